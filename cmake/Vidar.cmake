@@ -16,7 +16,7 @@ endfunction()
 # vidar_test(folder DEPS ...): one GoogleTest executable for tests/<folder>, discovered by CTest.
 function(vidar_test folder)
     cmake_parse_arguments(ARG "" "" "DEPS;LABELS" ${ARGN})
-    file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+    file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
     string(REPLACE "/" "_" target "${folder}")
     add_executable(${target}_tests ${sources})
     target_link_libraries(${target}_tests PRIVATE ${ARG_DEPS} vidar_test_support GTest::gtest GTest::gmock

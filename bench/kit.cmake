@@ -1,0 +1,1 @@
+vidar_bench(kit_render vidar_kit)

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <cairo.h>
+
+namespace kit {
+
+class TextLayer;
+
+// Draws a text layer's presented text on `cr`, whose current matrix maps the layer's own coordinates
+// (y up) to the device. The text starts at the top of the bounds and is clipped to them.
+void paintText(cairo_t* cr, const TextLayer& layer);
+
+} // namespace kit
