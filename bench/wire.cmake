@@ -1,0 +1,1 @@
+vidar_bench(wire_decode vidar_wire)

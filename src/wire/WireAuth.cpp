@@ -1,0 +1,118 @@
+#include "wire/WireAuth.h"
+
+#include "wire/WireRules.h"
+
+namespace vidar {
+
+using wire::ObjectReader;
+using wire::put;
+using wire::putIfPresent;
+
+Expected<WireDeviceInfo, WireDecodeError> WireDeviceInfo::decode(const nlohmann::json& json)
+{
+    ObjectReader reader(json, kTypeName);
+    WireDeviceInfo device {
+        reader.required<std::string>("platform"),
+        reader.optional<std::string>("name"),
+    };
+    return reader.finish(std::move(device));
+}
+
+nlohmann::json WireDeviceInfo::encode() const
+{
+    auto json = nlohmann::json::object();
+    put(json, "platform", platform);
+    putIfPresent(json, "name", name);
+    return json;
+}
+
+static nlohmann::json encodeSignIn(
+    const std::string& email, const std::string& password, const WireDeviceInfo& device)
+{
+    auto json = nlohmann::json::object();
+    put(json, "email", email);
+    put(json, "password", password);
+    put(json, "device", device);
+    return json;
+}
+
+nlohmann::json WireRegisterRequest::encode() const
+{
+    return encodeSignIn(email, password, device);
+}
+
+nlohmann::json WireLoginRequest::encode() const
+{
+    return encodeSignIn(email, password, device);
+}
+
+nlohmann::json WireRefreshRequest::encode() const
+{
+    auto json = nlohmann::json::object();
+    put(json, "refreshToken", refreshToken);
+    return json;
+}
+
+Expected<WireAccountOut, WireDecodeError> WireAccountOut::decode(const nlohmann::json& json)
+{
+    ObjectReader reader(json, kTypeName);
+    WireAccountOut account {
+        reader.required<std::string>("id"),
+        reader.required<bool>("onboarded"),
+        reader.required<bool>("isNew"),
+    };
+    return reader.finish(std::move(account));
+}
+
+nlohmann::json WireAccountOut::encode() const
+{
+    auto json = nlohmann::json::object();
+    put(json, "id", id);
+    put(json, "onboarded", onboarded);
+    put(json, "isNew", isNew);
+    return json;
+}
+
+Expected<WireTokenPair, WireDecodeError> WireTokenPair::decode(const nlohmann::json& json)
+{
+    ObjectReader reader(json, kTypeName);
+    WireTokenPair pair {
+        reader.required<std::string>("accountId"),
+        reader.required<std::string>("deviceId"),
+        reader.required<std::string>("accessToken"),
+        reader.required<std::string>("refreshToken"),
+        reader.required<WireAccountOut>("account"),
+    };
+    return reader.finish(std::move(pair));
+}
+
+nlohmann::json WireTokenPair::encode() const
+{
+    auto json = nlohmann::json::object();
+    put(json, "accountId", accountId);
+    put(json, "deviceId", deviceId);
+    put(json, "accessToken", accessToken);
+    put(json, "refreshToken", refreshToken);
+    put(json, "account", account);
+    return json;
+}
+
+Expected<WireAccessRefresh, WireDecodeError> WireAccessRefresh::decode(const nlohmann::json& json)
+{
+    ObjectReader reader(json, kTypeName);
+    WireAccessRefresh refresh {
+        reader.required<std::string>("accessToken"),
+        reader.required<std::string>("refreshToken"),
+    };
+    return reader.finish(std::move(refresh));
+}
+
+nlohmann::json WireAccessRefresh::encode() const
+{
+    auto json = nlohmann::json::object();
+    put(json, "accessToken", accessToken);
+    put(json, "refreshToken", refreshToken);
+    return json;
+}
+
+} // namespace vidar

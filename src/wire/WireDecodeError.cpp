@@ -1,0 +1,41 @@
+#include "wire/WireDecodeError.h"
+
+namespace vidar {
+
+static const char* kindText(WireDecodeError::Kind kind)
+{
+    switch (kind) {
+    case WireDecodeError::Kind::notJSON:
+        return "not valid JSON";
+    case WireDecodeError::Kind::notAnObject:
+        return "not a JSON object";
+    case WireDecodeError::Kind::missingKey:
+        return "missing key";
+    case WireDecodeError::Kind::nullValue:
+        return "null in place of a value";
+    case WireDecodeError::Kind::wrongType:
+        return "value of the wrong type";
+    case WireDecodeError::Kind::numberOutOfRange:
+        return "number does not fit the type";
+    case WireDecodeError::Kind::unknownJSON:
+        return "неизвестный JSON";
+    case WireDecodeError::Kind::nestingTooDeep:
+        return "nesting too deep";
+    }
+    return "undecodable";
+}
+
+std::string WireDecodeError::description() const
+{
+    std::string text = kindText(kind);
+    if (!path.empty())
+        text += " at " + path;
+    return text;
+}
+
+std::string WireDecodeError::message() const
+{
+    return type + ": " + description();
+}
+
+} // namespace vidar

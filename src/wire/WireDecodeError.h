@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+
+namespace vidar {
+
+// Why a wire message did not decode. It names the requested type, the kind of failure and where it happened
+// as a path of the schema's own keys and list indices ("items[2].tags"); it never quotes the input, which
+// may hold secrets such as the tokens of a sign-in answer.
+struct WireDecodeError {
+    enum class Kind {
+        notJSON,
+        notAnObject,
+        missingKey,
+        nullValue,
+        wrongType,
+        numberOutOfRange,
+        unknownJSON,
+        nestingTooDeep,
+    };
+
+    std::string type;
+    Kind kind { Kind::wrongType };
+    std::string path;
+
+    // The kind in words, followed by " at " and the path when there is one.
+    std::string description() const;
+    // The type's name, ": " and the description.
+    std::string message() const;
+
+    bool operator==(const WireDecodeError&) const = default;
+};
+
+} // namespace vidar

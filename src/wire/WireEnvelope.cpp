@@ -1,0 +1,104 @@
+#include "wire/WireEnvelope.h"
+
+#include "wire/WireRules.h"
+
+namespace vidar {
+
+using wire::ObjectReader;
+
+std::optional<WireEnvelope> WireEnvelope::parse(std::string_view text)
+{
+    auto json = parseJSONText(text);
+    if (!json)
+        return std::nullopt;
+    auto envelope = decode(*json);
+    if (!envelope)
+        return std::nullopt;
+    return std::move(*envelope);
+}
+
+Expected<WireEnvelope, WireDecodeError> WireEnvelope::decode(const nlohmann::json& json)
+{
+    if (!json.is_object())
+        return Unexpected<WireDecodeError>(
+            WireDecodeError { std::string(kTypeName), WireDecodeError::Kind::notAnObject, {} });
+
+    ObjectReader reader(json, kTypeName);
+    WireEnvelope envelope;
+    envelope.t = reader.required<std::string>("t");
+    if (reader.failed())
+        return reader.finish(std::move(envelope));
+
+    // Every other member is read on its own, and a member that does not read takes its default.
+    WireDecodeError ignored;
+    if (auto* ch = reader.find("ch"); ch && !wire::readValue(*ch, envelope.ch, ignored))
+        envelope.ch = "sys";
+    if (auto* seq = reader.find("seq")) {
+        std::int64_t value = 0;
+        if (wire::readValue(*seq, value, ignored))
+            envelope.seq = value;
+    }
+    if (auto* id = reader.find("id")) {
+        std::string value;
+        if (wire::readValue(*id, value, ignored))
+            envelope.id = std::move(value);
+    }
+    if (auto* ts = reader.find("ts")) {
+        std::string value;
+        if (wire::readValue(*ts, value, ignored))
+            envelope.ts = std::move(value);
+    }
+    if (auto* d = reader.find("d")) {
+        if (auto value = JSONValue::decode(*d))
+            envelope.d = std::move(*value);
+    }
+    return envelope;
+}
+
+Expected<WireReady, WireDecodeError> WireReady::decode(const nlohmann::json& json)
+{
+    ObjectReader reader(json, kTypeName);
+    WireReady ready {
+        reader.required<std::string>("connectionId"),
+        reader.required<std::int64_t>("heartbeatSec"),
+        reader.required<std::vector<std::string>>("channels"),
+        reader.required<std::string>("circleId"),
+    };
+    return reader.finish(std::move(ready));
+}
+
+Expected<WirePing, WireDecodeError> WirePing::decode(const nlohmann::json& json)
+{
+    ObjectReader reader(json, kTypeName);
+    WirePing ping { reader.optional<std::string>("ts") };
+    return reader.finish(std::move(ping));
+}
+
+Expected<WireBackfill, WireDecodeError> WireBackfill::decode(const nlohmann::json& json)
+{
+    ObjectReader reader(json, kTypeName);
+    WireBackfill backfill {
+        reader.required<std::int64_t>("sinceSeq"),
+        reader.optional<std::string>("reason"),
+    };
+    return reader.finish(std::move(backfill));
+}
+
+Expected<WireResumeComplete, WireDecodeError> WireResumeComplete::decode(const nlohmann::json& json)
+{
+    ObjectReader reader(json, kTypeName);
+    WireResumeComplete resume { reader.required<std::int64_t>("upToSeq") };
+    return reader.finish(std::move(resume));
+}
+
+Expected<WireCloseFrame, WireDecodeError> WireCloseFrame::decode(const nlohmann::json& json)
+{
+    ObjectReader reader(json, kTypeName);
+    WireCloseFrame close {
+        reader.required<std::int64_t>("code"),
+        reader.optional<std::string>("reason"),
+    };
+    return reader.finish(std::move(close));
+}
+
+} // namespace vidar

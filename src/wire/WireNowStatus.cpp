@@ -1,0 +1,71 @@
+#include "wire/WireNowStatus.h"
+
+#include "wire/WireRules.h"
+
+namespace vidar {
+
+using wire::ObjectReader;
+using wire::put;
+using wire::putIfPresent;
+
+Expected<WireNowElement, WireDecodeError> WireNowElement::decode(const nlohmann::json& json)
+{
+    ObjectReader reader(json, kTypeName);
+    WireNowElement element {
+        reader.required<std::string>("key"),
+        reader.optional<std::string>("text"),
+    };
+    return reader.finish(std::move(element));
+}
+
+nlohmann::json WireNowElement::encode() const
+{
+    auto json = nlohmann::json::object();
+    put(json, "key", key);
+    putIfPresent(json, "text", text);
+    return json;
+}
+
+Expected<WireNowStatus, WireDecodeError> WireNowStatus::decode(const nlohmann::json& json)
+{
+    ObjectReader reader(json, kTypeName);
+    WireNowStatus status {
+        reader.required<WireNowElement>("activity"),
+        reader.optional<WireNowElement>("availability"),
+        reader.optional<WireNowElement>("mood"),
+        reader.optional<WireNowElement>("intent"),
+        reader.optional<WireNowElement>("place"),
+    };
+    return reader.finish(std::move(status));
+}
+
+nlohmann::json WireNowStatus::encode() const
+{
+    auto json = nlohmann::json::object();
+    put(json, "activity", activity);
+    putIfPresent(json, "availability", availability);
+    putIfPresent(json, "mood", mood);
+    putIfPresent(json, "intent", intent);
+    putIfPresent(json, "place", place);
+    return json;
+}
+
+Expected<WireNowOut, WireDecodeError> WireNowOut::decode(const nlohmann::json& json)
+{
+    ObjectReader reader(json, kTypeName);
+    WireNowOut out {
+        reader.optional<WireNowStatus>("nowStatus"),
+        reader.optional<std::string>("updatedAt"),
+    };
+    return reader.finish(std::move(out));
+}
+
+nlohmann::json WireNowOut::encode() const
+{
+    auto json = nlohmann::json::object();
+    putIfPresent(json, "nowStatus", nowStatus);
+    putIfPresent(json, "updatedAt", updatedAt);
+    return json;
+}
+
+} // namespace vidar

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "wire/WireCoding.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vidar {
+
+// One element of a now-status: a catalogue key and the person's own text, carried unchanged.
+struct WireNowElement {
+    static constexpr std::string_view kTypeName { "WireNowElement" };
+
+    WireNowElement() = default;
+    WireNowElement(std::string key, std::optional<std::string> text = std::nullopt)
+        : key(std::move(key))
+        , text(std::move(text))
+    {
+    }
+
+    std::string key;
+    std::optional<std::string> text;
+
+    static Expected<WireNowElement, WireDecodeError> decode(const nlohmann::json&);
+    nlohmann::json encode() const;
+    bool operator==(const WireNowElement&) const = default;
+};
+
+// A whole now-status: the activity and four optional elements.
+struct WireNowStatus {
+    static constexpr std::string_view kTypeName { "WireNowStatus" };
+
+    WireNowStatus() = default;
+    WireNowStatus(WireNowElement activity, std::optional<WireNowElement> availability = std::nullopt,
+        std::optional<WireNowElement> mood = std::nullopt,
+        std::optional<WireNowElement> intent = std::nullopt,
+        std::optional<WireNowElement> place = std::nullopt)
+        : activity(std::move(activity))
+        , availability(std::move(availability))
+        , mood(std::move(mood))
+        , intent(std::move(intent))
+        , place(std::move(place))
+    {
+    }
+
+    WireNowElement activity;
+    std::optional<WireNowElement> availability;
+    std::optional<WireNowElement> mood;
+    std::optional<WireNowElement> intent;
+    std::optional<WireNowElement> place;
+
+    static Expected<WireNowStatus, WireDecodeError> decode(const nlohmann::json&);
+    nlohmann::json encode() const;
+    bool operator==(const WireNowStatus&) const = default;
+};
+
+// The answer of PUT /me/now and DELETE /me/now.
+struct WireNowOut {
+    static constexpr std::string_view kTypeName { "WireNowOut" };
+
+    std::optional<WireNowStatus> nowStatus;
+    std::optional<std::string> updatedAt;
+
+    static Expected<WireNowOut, WireDecodeError> decode(const nlohmann::json&);
+    nlohmann::json encode() const;
+    bool operator==(const WireNowOut&) const = default;
+};
+
+} // namespace vidar

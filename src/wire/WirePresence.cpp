@@ -1,0 +1,126 @@
+#include "wire/WirePresence.h"
+
+#include "wire/WireRules.h"
+
+namespace vidar {
+
+using wire::ObjectReader;
+using wire::put;
+using wire::putIfPresent;
+
+std::optional<std::string> WireHeartbeatBody::MoodPatch::mood() const
+{
+    if (m_case == Case::set)
+        return m_text;
+    return std::nullopt;
+}
+
+WireHeartbeatBody::WireHeartbeatBody(std::string state, std::optional<std::string> now, bool music,
+    std::optional<std::string> mood, std::optional<std::string> tz)
+    : state(std::move(state))
+    , now(std::move(now))
+    , music(music)
+    , moodPatch(mood ? MoodPatch::set(std::move(*mood)) : MoodPatch::keep())
+    , tz(std::move(tz))
+{
+}
+
+WireHeartbeatBody::WireHeartbeatBody(std::string state, std::optional<std::string> now, bool music,
+    MoodPatch moodPatch, std::optional<std::string> tz)
+    : state(std::move(state))
+    , now(std::move(now))
+    , music(music)
+    , moodPatch(std::move(moodPatch))
+    , tz(std::move(tz))
+{
+}
+
+nlohmann::json WireHeartbeatBody::encode() const
+{
+    auto json = nlohmann::json::object();
+    put(json, "state", state);
+    put(json, "music", music);
+    putIfPresent(json, "now", now);
+    switch (moodPatch.kind()) {
+    case MoodPatch::Case::set:
+        put(json, "mood", *moodPatch.mood());
+        break;
+    case MoodPatch::Case::keep:
+        break;
+    case MoodPatch::Case::clear:
+        json["mood"] = nullptr;
+        break;
+    }
+    putIfPresent(json, "tz", tz);
+    return json;
+}
+
+Expected<WireHeartbeatOut, WireDecodeError> WireHeartbeatOut::decode(const nlohmann::json& json)
+{
+    ObjectReader reader(json, kTypeName);
+    WireHeartbeatOut out {
+        reader.required<std::string>("acceptedAt"),
+        reader.required<std::string>("freshness"),
+        reader.required<std::int64_t>("nextHeartbeatSec"),
+    };
+    return reader.finish(std::move(out));
+}
+
+Expected<WirePresenceItem, WireDecodeError> WirePresenceItem::decode(const nlohmann::json& json)
+{
+    ObjectReader reader(json, kTypeName);
+    WirePresenceItem item {
+        reader.required<std::string>("friendId"),
+        reader.required<std::string>("freshness"),
+        reader.required<std::string>("mode"),
+        reader.required<double>("dim"),
+        reader.optional<std::string>("now"),
+        reader.required<bool>("music"),
+        reader.optional<std::string>("mood"),
+        reader.optional<std::string>("status"),
+        reader.optional<WireNowStatus>("nowStatus"),
+        reader.optional<std::string>("nowUpdatedAt"),
+    };
+    return reader.finish(std::move(item));
+}
+
+Expected<WirePresencePair, WireDecodeError> WirePresencePair::decode(const nlohmann::json& json)
+{
+    ObjectReader reader(json, kTypeName);
+    WirePresencePair pair {
+        reader.required<std::string>("a"),
+        reader.required<std::string>("b"),
+        reader.required<std::string>("activity"),
+        reader.optional<std::string>("label"),
+        reader.required<std::string>("startedAt"),
+    };
+    return reader.finish(std::move(pair));
+}
+
+Expected<WirePresenceSnapshotWS, WireDecodeError> WirePresenceSnapshotWS::decode(const nlohmann::json& json)
+{
+    ObjectReader reader(json, kTypeName);
+    WirePresenceSnapshotWS snapshot { reader.required<std::vector<WirePresenceItem>>("friends") };
+    return reader.finish(std::move(snapshot));
+}
+
+Expected<WirePairsSnapshotWS, WireDecodeError> WirePairsSnapshotWS::decode(const nlohmann::json& json)
+{
+    ObjectReader reader(json, kTypeName);
+    WirePairsSnapshotWS snapshot { reader.required<std::vector<WirePresencePair>>("pairs") };
+    return reader.finish(std::move(snapshot));
+}
+
+Expected<WirePresenceSnapshotREST, WireDecodeError> WirePresenceSnapshotREST::decode(
+    const nlohmann::json& json)
+{
+    ObjectReader reader(json, kTypeName);
+    WirePresenceSnapshotREST snapshot {
+        reader.required<std::string>("serverTime"),
+        reader.required<std::vector<WirePresenceItem>>("items"),
+        reader.optional<std::vector<WirePresencePair>>("pairs").value_or(std::vector<WirePresencePair> {}),
+    };
+    return reader.finish(std::move(snapshot));
+}
+
+} // namespace vidar
