@@ -1,0 +1,1 @@
+vidar_bench(model_history vidar_model)

@@ -1,0 +1,400 @@
+#include "model/HistoryLog.h"
+
+#include "kit/MainQueue.h"
+#include "model/AtomicFile.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+#include <sys/stat.h>
+
+namespace vidar {
+
+namespace {
+
+constexpr double kSaveDelay = 1.0;
+constexpr double kRetentionSeconds = HistoryLog::retentionDays * 86'400.0;
+
+bool isLight(const HistoryEntry& entry)
+{
+    return !entry.kind.isActionable();
+}
+
+bool isUnreadActionable(const HistoryEntry& entry)
+{
+    return !entry.isRead() && entry.kind.isActionable();
+}
+
+// Server-backed, incoming, and neither actionable nor an appearance.
+bool isReportable(const HistoryEntry& entry)
+{
+    return entry.friendUserId && !entry.mine && !entry.kind.isActionable()
+        && !entry.kind.is<HistoryEntry::Kind::Appeared>();
+}
+
+// Time, then sequence number (none first), then identifier. Comparing the identifiers' bytes
+// orders them exactly as their upper-case texts would, hyphens being at the same places.
+bool precedes(const HistoryEntry& a, const HistoryEntry& b)
+{
+    if (a.ts != b.ts)
+        return a.ts < b.ts;
+    const int64_t seqA = a.seq.value_or(std::numeric_limits<int64_t>::min());
+    const int64_t seqB = b.seq.value_or(std::numeric_limits<int64_t>::min());
+    if (seqA != seqB)
+        return seqA < seqB;
+    return a.id < b.id;
+}
+
+std::filesystem::path corruptCopyPath(const std::filesystem::path& storage)
+{
+    auto copy = storage;
+    copy += ".corrupt";
+    return copy;
+}
+
+} // namespace
+
+std::shared_ptr<HistoryLog> HistoryLog::create(
+    std::optional<std::filesystem::path> storageURL, Date now, DateSource clock)
+{
+    auto log = std::make_shared<HistoryLog>(Passkey {}, std::move(storageURL), std::move(clock));
+    log->load(now);
+    return log;
+}
+
+HistoryLog::HistoryLog(Passkey, std::optional<std::filesystem::path> storageURL, DateSource clock)
+    : m_storageURL(std::move(storageURL))
+    , m_clock(clock ? std::move(clock) : DateSource(systemDate))
+{
+}
+
+HistoryLog::~HistoryLog()
+{
+    // The pending save holds the log weakly and would find nothing; cancelling just frees it early.
+    if (m_saveWork)
+        m_saveWork->cancel();
+}
+
+std::optional<std::filesystem::path> HistoryLog::defaultStorageURL()
+{
+    std::filesystem::path base;
+    if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data == '/')
+        base = data;
+    else if (const char* home = std::getenv("HOME"); home && *home)
+        base = std::filesystem::path(home) / ".local" / "share";
+    else
+        return std::nullopt;
+    const auto folder = base / "Vidar";
+    std::error_code ignored;
+    std::filesystem::create_directories(base, ignored);
+    ::mkdir(folder.c_str(), 0700);
+    return folder / "history.json";
+}
+
+void HistoryLog::load(Date now)
+{
+    if (!m_storageURL)
+        return;
+    auto contents = AtomicFile::read(*m_storageURL);
+    if (!contents)
+        return;
+    auto document = nlohmann::json::parse(*contents, nullptr, false);
+    if (document.is_discarded() || !document.is_array()) {
+        // The next save replaces the file; keep what it held so it can still be looked at or mended.
+        (void)AtomicFile::copy(*m_storageURL, corruptCopyPath(*m_storageURL));
+        return;
+    }
+    // Entries are read one by one so that a single bad entry costs only itself.
+    m_entries.reserve(document.size());
+    for (size_t index = 0; index < document.size(); ++index) {
+        auto entry = HistoryEntry::fromJson(document[index], { "Index " + std::to_string(index) });
+        if (entry)
+            m_entries.push_back(std::move(*entry));
+    }
+    prune(now);
+    expireOldLight(now);
+}
+
+std::vector<HistoryEntry> HistoryLog::unread() const
+{
+    std::vector<HistoryEntry> result;
+    std::copy_if(m_entries.begin(), m_entries.end(), std::back_inserter(result),
+        [](const HistoryEntry& entry) { return !entry.isRead(); });
+    return result;
+}
+
+size_t HistoryLog::unreadCount() const
+{
+    return std::count_if(
+        m_entries.begin(), m_entries.end(), [](const HistoryEntry& entry) { return !entry.isRead(); });
+}
+
+size_t HistoryLog::unreadLoudCount() const
+{
+    return std::count_if(m_entries.begin(), m_entries.end(),
+        [](const HistoryEntry& entry) { return !entry.isRead() && !entry.kind.isAmbient(); });
+}
+
+size_t HistoryLog::unreadActionableCount() const
+{
+    return std::count_if(m_entries.begin(), m_entries.end(), isUnreadActionable);
+}
+
+std::vector<HistoryEntry> HistoryLog::unread(int64_t slot) const
+{
+    std::vector<HistoryEntry> result;
+    for (auto it = m_entries.rbegin(); it != m_entries.rend(); ++it) {
+        if (!it->isRead() && it->friendIndex == slot)
+            result.push_back(*it);
+    }
+    return result;
+}
+
+std::vector<HistoryEntry> HistoryLog::unread(const std::set<int64_t>& outside) const
+{
+    using Kind = HistoryEntry::Kind;
+    std::vector<HistoryEntry> result;
+    for (auto it = m_entries.rbegin(); it != m_entries.rend(); ++it) {
+        if (it->isRead() || it->mine || outside.contains(it->friendIndex))
+            continue;
+        if (it->kind.is<Kind::FriendRequest>() || it->kind.is<Kind::FriendJoined>()
+            || it->kind.is<Kind::Appeared>())
+            continue;
+        result.push_back(*it);
+    }
+    return result;
+}
+
+size_t HistoryLog::unreadCount(const std::set<int64_t>& outside) const
+{
+    return unread(outside).size();
+}
+
+std::optional<HistoryEntry> HistoryLog::entry(const Uuid& id) const
+{
+    auto found = std::find_if(
+        m_entries.begin(), m_entries.end(), [&](const HistoryEntry& entry) { return entry.id == id; });
+    if (found == m_entries.end())
+        return std::nullopt;
+    return *found;
+}
+
+std::vector<HistoryLog::Gift> HistoryLog::unperformedGestures(int64_t slot, double maxAge, Date now) const
+{
+    std::vector<Gift> gifts;
+    for (const auto& entry : m_entries) {
+        if (entry.isRead() || entry.friendIndex != slot)
+            continue;
+        if (entry.performed || entry.mine || !entry.gestureRaw || now - entry.ts > maxAge)
+            continue;
+        gifts.push_back({ entry.id, *entry.gestureRaw });
+    }
+    return gifts;
+}
+
+HistoryEntry HistoryLog::append(HistoryEntry entry)
+{
+    if (auto stored = this->entry(entry.id))
+        return *stored;
+    auto self = shared_from_this();
+    m_entries.push_back(entry);
+    std::stable_sort(m_entries.begin(), m_entries.end(), precedes);
+    prune(m_clock());
+    scheduleSave();
+    if (!entry.isRead())
+        notifyUnreadChange();
+    return entry;
+}
+
+bool HistoryLog::applyRead(Date now, const std::function<bool(const HistoryEntry&)>& selects)
+{
+    auto self = shared_from_this();
+    std::vector<Uuid> reported;
+    bool marked = false;
+    for (auto& entry : m_entries) {
+        if (entry.isRead() || !selects(entry))
+            continue;
+        if (isReportable(entry))
+            reported.push_back(entry.id);
+        entry.readAt = now;
+        marked = true;
+    }
+    if (marked) {
+        scheduleSave();
+        notifyUnreadChange();
+    }
+    if (!reported.empty()) {
+        if (auto callback = onDurableRead)
+            callback(reported);
+    }
+    return marked;
+}
+
+bool HistoryLog::markLightRead(Date now)
+{
+    return applyRead(now, isLight);
+}
+
+void HistoryLog::markLightRead(int64_t slot, Date now)
+{
+    applyRead(now, [&](const HistoryEntry& entry) { return isLight(entry) && entry.friendIndex == slot; });
+}
+
+void HistoryLog::markLightRead(const std::set<Uuid>& ids, Date now)
+{
+    if (ids.empty())
+        return;
+    applyRead(now, [&](const HistoryEntry& entry) { return isLight(entry) && ids.contains(entry.id); });
+}
+
+void HistoryLog::markLightReadKeepingGifts(int64_t slot, Date now)
+{
+    std::set<Uuid> kept;
+    for (const auto& gift : unperformedGestures(slot, lightRestoreWindow, now))
+        kept.insert(gift.id);
+    applyRead(now, [&](const HistoryEntry& entry) {
+        return isLight(entry) && entry.friendIndex == slot && !kept.contains(entry.id);
+    });
+}
+
+void HistoryLog::markRead(const Uuid& id, Date now)
+{
+    applyRead(now, [&](const HistoryEntry& entry) { return entry.id == id; });
+}
+
+void HistoryLog::collapsePreviousStatus(
+    const Uuid& incoming, std::optional<Uuid> friendUserId, std::optional<int64_t> slot)
+{
+    applyRead(m_clock(), [&](const HistoryEntry& entry) {
+        if (!entry.kind.isAmbient() || entry.mine || entry.id == incoming)
+            return false;
+        if (friendUserId && entry.friendUserId)
+            return *entry.friendUserId == *friendUserId;
+        return slot && entry.friendIndex == *slot;
+    });
+}
+
+void HistoryLog::markPerformed(const std::set<Uuid>& ids)
+{
+    if (ids.empty())
+        return;
+    bool changed = false;
+    for (auto& entry : m_entries) {
+        if (!entry.performed && ids.contains(entry.id)) {
+            entry.performed = true;
+            changed = true;
+        }
+    }
+    if (changed)
+        scheduleSave();
+}
+
+void HistoryLog::markPerformed(const Uuid& id)
+{
+    markPerformed(std::set<Uuid> { id });
+}
+
+void HistoryLog::updateRoom(const Uuid& id, std::vector<std::string> names, std::vector<int64_t> members,
+    std::optional<int64_t> minutes)
+{
+    using Room = HistoryEntry::Kind::Room;
+    auto found = std::find_if(
+        m_entries.begin(), m_entries.end(), [&](const HistoryEntry& entry) { return entry.id == id; });
+    if (found == m_entries.end())
+        return;
+    const auto* room = found->kind.as<Room>();
+    // A room with a length is over; its record is final.
+    if (!room || room->minutes)
+        return;
+    found->kind = Room { room->topic, std::move(members), std::move(names), minutes };
+    scheduleSave();
+}
+
+void HistoryLog::remove(const Uuid& id)
+{
+    auto found = std::find_if(
+        m_entries.begin(), m_entries.end(), [&](const HistoryEntry& entry) { return entry.id == id; });
+    if (found == m_entries.end())
+        return;
+    m_entries.erase(found);
+    scheduleSave();
+}
+
+void HistoryLog::prune(Date now)
+{
+    const Date cutoff = now - kRetentionSeconds;
+    std::erase_if(m_entries,
+        [&](const HistoryEntry& entry) { return entry.ts < cutoff && !isUnreadActionable(entry); });
+    if (m_entries.size() <= static_cast<size_t>(cap))
+        return;
+    // Oldest first, but an entry that still needs an answer is never dropped for room.
+    size_t excess = m_entries.size() - cap;
+    std::vector<HistoryEntry> kept;
+    kept.reserve(cap);
+    for (auto& entry : m_entries) {
+        if (excess > 0 && !isUnreadActionable(entry)) {
+            --excess;
+            continue;
+        }
+        kept.push_back(std::move(entry));
+    }
+    m_entries = std::move(kept);
+}
+
+void HistoryLog::expireOldLight(Date now)
+{
+    const Date cutoff = now - lightRestoreWindow;
+    for (auto& entry : m_entries) {
+        if (!entry.isRead() && isLight(entry) && entry.ts < cutoff)
+            entry.readAt = entry.ts;
+    }
+}
+
+void HistoryLog::notifyUnreadChange()
+{
+    // A copy, so that a callback replacing itself does not destroy the function it runs in.
+    if (auto callback = onUnreadChange)
+        callback();
+}
+
+void HistoryLog::scheduleSave()
+{
+    if (!m_storageURL || m_persistenceOff)
+        return;
+    if (m_saveWork)
+        m_saveWork->cancel();
+    m_saveWork = kit::WorkItem::create([weak = weak_from_this()] {
+        if (auto log = weak.lock())
+            log->saveNow();
+    });
+    kit::MainQueue::main().asyncAfter(kSaveDelay, m_saveWork);
+}
+
+void HistoryLog::saveNow()
+{
+    if (m_saveWork) {
+        m_saveWork->cancel();
+        m_saveWork.reset();
+    }
+    if (!m_storageURL || m_persistenceOff)
+        return;
+    nlohmann::json array = nlohmann::json::array();
+    for (const auto& entry : m_entries)
+        array.push_back(entry.toJson());
+    // Names and texts come from other people; a stray invalid byte must not stop the save.
+    const auto text = array.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    (void)AtomicFile::write(*m_storageURL, text);
+}
+
+void HistoryLog::stopPersisting()
+{
+    if (m_saveWork) {
+        m_saveWork->cancel();
+        m_saveWork.reset();
+    }
+    m_persistenceOff = true;
+}
+
+} // namespace vidar

@@ -1,0 +1,74 @@
+#include "model/Uuid.h"
+
+#include <boost/uuid/random_generator.hpp>
+
+namespace vidar {
+
+namespace {
+
+std::string format(const Uuid& uuid, const char* digits)
+{
+    std::string text;
+    text.reserve(36);
+    for (size_t i = 0; i < uuid.size(); ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10)
+            text += '-';
+        text += digits[uuid.data[i] >> 4];
+        text += digits[uuid.data[i] & 0x0F];
+    }
+    return text;
+}
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+} // namespace
+
+Uuid randomUuid()
+{
+    thread_local boost::uuids::random_generator generator;
+    return generator();
+}
+
+std::string uppercaseString(const Uuid& uuid)
+{
+    return format(uuid, "0123456789ABCDEF");
+}
+
+std::string lowercaseString(const Uuid& uuid)
+{
+    return format(uuid, "0123456789abcdef");
+}
+
+std::optional<Uuid> parseUuid(std::string_view text)
+{
+    if (text.size() != 36)
+        return std::nullopt;
+    Uuid uuid {};
+    size_t byte = 0;
+    for (size_t i = 0; i < text.size();) {
+        if (i == 8 || i == 13 || i == 18 || i == 23) {
+            if (text[i] != '-')
+                return std::nullopt;
+            ++i;
+            continue;
+        }
+        const int high = hexValue(text[i]);
+        const int low = hexValue(text[i + 1]);
+        if (high < 0 || low < 0)
+            return std::nullopt;
+        uuid.data[byte++] = static_cast<uint8_t>(high << 4 | low);
+        i += 2;
+    }
+    return uuid;
+}
+
+} // namespace vidar

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "model/CaseEnumeration.h"
+#include "rig/FrameGate.h"
+#include "rig/Tickable.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kit {
+class DisplayLink;
+}
+
+namespace vidar {
+
+// The user interface's one clock. Driven by the shelf window's display link, it turns display
+// refreshes into fixed steps at the rate of the current profile and advances every registered
+// Tickable, in registration order, by each step. It holds its tickables weakly. Every 5 s it
+// reports the rate it really delivered. Created once at launch by the application shell and kept
+// for the life of the process. Main thread only.
+class TickLoop final {
+public:
+    // The frame-rate profiles. Hover switches between ambient and onset; the status-item menu and
+    // VIDAR_PROFILE can pin any of them; compact pauses the display link.
+    class Profile {
+    public:
+        enum Value : uint8_t { ambient, onset, frozen, night, ownerIdle, compact };
+
+        constexpr Profile(Value value)
+            : m_value(value)
+        {
+        }
+        constexpr operator Value() const { return m_value; }
+
+        // Equal to the case name.
+        std::string_view rawValue() const;
+        static std::optional<Profile> fromRawValue(std::string_view);
+        static std::span<const Profile> allCases();
+
+        // Steps per second: 24, 60, 12, 8, 3 and 0.
+        double fps() const;
+        // The title in the status-item menu.
+        std::string_view titleRU() const;
+
+    private:
+        Value m_value;
+    };
+
+    // Where the clock's log lines go: the system log (a syslog priority and the text) and standard
+    // output (one line, flushed). Tests catch them; the defaults write to syslog and stdout.
+    struct LogOutput {
+        std::function<void(int priority, const std::string& text)> systemLog;
+        std::function<void(const std::string& line)> standardOutput;
+
+        static LogOutput standard();
+    };
+
+    explicit TickLoop(LogOutput = LogOutput::standard());
+    ~TickLoop();
+    TickLoop(const TickLoop&) = delete;
+    TickLoop& operator=(const TickLoop&) = delete;
+
+    // Takes the display link of the shelf window's content view and starts it (not paused).
+    // Called once.
+    void attach(std::unique_ptr<kit::DisplayLink>);
+
+    // Registers an object; it is advanced on every later step, after everything registered before
+    // it. There is no removal: a released object is skipped, and its entry is dropped once a later
+    // registration finds more than 32 entries. Registering twice advances twice.
+    void add(std::weak_ptr<Tickable>);
+
+    // Switches the rate; the same profile again does nothing at all. Compact pauses the display
+    // link, any other profile resumes it; the next refresh after a switch only records its time.
+    void setProfile(Profile);
+
+    Profile profile() const { return m_profile; }
+    // Steps delivered per second over the last finished 5 s window.
+    double measuredRate() const { return m_measuredRate; }
+    const FrameGate& gate() const { return m_gate; }
+    kit::DisplayLink* link() const { return m_link.get(); }
+
+    // The display link's callback, with the frame's timestamp in seconds; public so that tools and
+    // tests can step the clock by hand.
+    void step(double timestamp);
+
+private:
+    static constexpr size_t kPurgeThreshold = 32;
+    static constexpr double kMeasuringWindow = 5.0;
+
+    Profile m_profile { Profile::ambient };
+    double m_measuredRate { 0 };
+    FrameGate m_gate { 24 };
+    std::unique_ptr<kit::DisplayLink> m_link;
+    std::optional<double> m_last;
+    double m_windowTime { 0 };
+    int64_t m_windowAdvances { 0 };
+    LogOutput m_log;
+    std::vector<std::weak_ptr<Tickable>> m_tickables;
+};
+
+} // namespace vidar

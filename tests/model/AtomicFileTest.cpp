@@ -1,0 +1,71 @@
+#include "model/AtomicFile.h"
+
+#include "support/TestOutput.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+using vidar::AtomicFile;
+
+size_t filesIn(const std::filesystem::path& folder)
+{
+    return std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator());
+}
+
+TEST(AtomicFile, WritesWholeFilesAndReplacesThem)
+{
+    test::TempDir dir;
+    const auto path = dir / "state.json";
+    ASSERT_TRUE(AtomicFile::write(path, "[1,2,3]").has_value());
+    EXPECT_EQ(AtomicFile::read(path), "[1,2,3]");
+    ASSERT_TRUE(AtomicFile::write(path, "[]").has_value());
+    EXPECT_EQ(AtomicFile::read(path), "[]");
+    // No temporary file is left beside it.
+    EXPECT_EQ(filesIn(dir.path()), 1u);
+}
+
+TEST(AtomicFile, GivesTheRequestedMode)
+{
+    test::TempDir dir;
+    const auto path = dir / "session.json";
+    ASSERT_TRUE(AtomicFile::write(path, "secret", std::filesystem::perms(0600)).has_value());
+    struct stat status { };
+    ASSERT_EQ(::stat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+    ASSERT_TRUE(AtomicFile::write(path, "open").has_value());
+    ASSERT_EQ(::stat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0644u);
+}
+
+TEST(AtomicFile, ReportsFailuresAndLeavesNothingBehind)
+{
+    test::TempDir dir;
+    auto missing = AtomicFile::read(dir / "missing.json");
+    ASSERT_FALSE(missing.has_value());
+    EXPECT_EQ(missing.error(), std::errc::no_such_file_or_directory);
+
+    EXPECT_FALSE(AtomicFile::write(dir / "no" / "such" / "folder.json", "x").has_value());
+
+    // Renaming over a directory fails after the data was written; the temporary file must go.
+    std::filesystem::create_directory(dir / "occupied");
+    std::filesystem::create_directory(dir / "occupied" / "inside");
+    EXPECT_FALSE(AtomicFile::write(dir / "occupied", "x").has_value());
+    EXPECT_EQ(filesIn(dir.path()), 1u);
+}
+
+TEST(AtomicFile, CopiesContentsAndMode)
+{
+    test::TempDir dir;
+    ASSERT_TRUE(AtomicFile::write(dir / "a", "contents", std::filesystem::perms(0600)).has_value());
+    ASSERT_TRUE(AtomicFile::copy(dir / "a", dir / "b").has_value());
+    EXPECT_EQ(AtomicFile::read(dir / "b"), "contents");
+    struct stat status { };
+    ASSERT_EQ(::stat((dir / "b").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+    EXPECT_FALSE(AtomicFile::copy(dir / "missing", dir / "c").has_value());
+}
+
+} // namespace
