@@ -1,0 +1,154 @@
+#include "kit/gtk/FileUserDefaults.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kit {
+
+namespace {
+
+// Writes `bytes` to `file` through a temporary file beside it, so that a crash or a full disk never
+// leaves a half-written store. Returns an error text, or an empty string on success.
+std::string writeAtomically(const std::filesystem::path& file, const std::string& bytes)
+{
+    std::error_code error;
+    std::filesystem::create_directories(file.parent_path(), error);
+    if (error)
+        return error.message();
+    std::string pattern = (file.parent_path() / (file.filename().string() + ".XXXXXX")).string();
+    const int fd = mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0)
+        return std::strerror(errno);
+    size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const std::string reason = std::strerror(errno);
+            ::close(fd);
+            ::unlink(pattern.c_str());
+            return reason;
+        }
+        written += static_cast<size_t>(n);
+    }
+    // mkostemp makes the file owner-only; the store holds nothing secret, so it gets the usual mode.
+    ::fchmod(fd, 0644);
+    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+        const std::string reason = std::strerror(errno);
+        ::unlink(pattern.c_str());
+        return reason;
+    }
+    if (::rename(pattern.c_str(), file.c_str()) != 0) {
+        const std::string reason = std::strerror(errno);
+        ::unlink(pattern.c_str());
+        return reason;
+    }
+    return {};
+}
+
+} // namespace
+
+std::filesystem::path FileUserDefaults::standardPath()
+{
+    std::filesystem::path base;
+    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && config[0] == '/')
+        base = config;
+    else if (const char* home = std::getenv("HOME"); home && home[0] == '/')
+        base = std::filesystem::path(home) / ".config";
+    else
+        base = std::filesystem::temp_directory_path();
+    return base / "Vidar" / "defaults.json";
+}
+
+FileUserDefaults::FileUserDefaults(std::filesystem::path file)
+    : m_file(std::move(file))
+{
+    std::ifstream in(m_file, std::ios::binary);
+    if (!in)
+        return;
+    std::stringstream text;
+    text << in.rdbuf();
+    nlohmann::json parsed = nlohmann::json::parse(text.str(), nullptr, false);
+    if (parsed.is_object())
+        m_values = std::move(parsed);
+    else
+        std::fprintf(
+            stdout, "[defaults] файл %s не читается, настройки начнутся с чистого листа\n", m_file.c_str());
+}
+
+FileUserDefaults::~FileUserDefaults()
+{
+    synchronize();
+}
+
+std::optional<std::string> FileUserDefaults::string(std::string_view key) const
+{
+    auto it = m_values.find(key);
+    if (it == m_values.end() || !it->is_string())
+        return std::nullopt;
+    return it->get<std::string>();
+}
+
+void FileUserDefaults::setString(std::string_view key, std::string_view value)
+{
+    auto it = m_values.find(key);
+    if (it != m_values.end() && it->is_string() && it->get_ref<const std::string&>() == value)
+        return;
+    m_values[std::string(key)] = std::string(value);
+    changed();
+}
+
+void FileUserDefaults::removeObject(std::string_view key)
+{
+    auto it = m_values.find(key);
+    if (it == m_values.end())
+        return;
+    m_values.erase(it);
+    changed();
+}
+
+void FileUserDefaults::changed()
+{
+    m_dirty = true;
+    if (!MainQueue::hasMain()) {
+        synchronize();
+        return;
+    }
+    if (m_pendingWrite)
+        return;
+    // The store owns the item and cancels it before it goes, so `this` is alive whenever it runs.
+    m_pendingWrite = MainQueue::main().asyncAfter(kWriteDelay, [this] {
+        m_pendingWrite.reset();
+        synchronize();
+    });
+}
+
+void FileUserDefaults::synchronize()
+{
+    if (m_pendingWrite) {
+        m_pendingWrite->cancel();
+        m_pendingWrite.reset();
+    }
+    if (!m_dirty)
+        return;
+    m_dirty = false;
+    save();
+}
+
+void FileUserDefaults::save() const
+{
+    // Replacement characters instead of an exception for a value that is not valid UTF-8.
+    const std::string bytes = m_values.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+    if (std::string error = writeAtomically(m_file, bytes); !error.empty())
+        std::fprintf(stdout, "[defaults] не удалось сохранить %s: %s\n", m_file.c_str(), error.c_str());
+}
+
+} // namespace kit

@@ -1,0 +1,133 @@
+#include "kit/gtk/GlibMainQueue.h"
+
+#include <glib.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace kit {
+
+namespace {
+
+struct QueueSource {
+    GSource base;
+    GlibMainQueue* queue;
+};
+
+} // namespace
+
+int GlibMainQueue::dispatch(GSource* source, GSourceFunc, gpointer)
+{
+    reinterpret_cast<QueueSource*>(source)->queue->runDue();
+    return G_SOURCE_CONTINUE;
+}
+
+GlibMainQueue::GlibMainQueue()
+    : m_loop(g_main_loop_new(nullptr, FALSE))
+{
+    static GSourceFuncs funcs = { nullptr, nullptr, &GlibMainQueue::dispatch, nullptr, nullptr, nullptr };
+    m_source = g_source_new(&funcs, sizeof(QueueSource));
+    reinterpret_cast<QueueSource*>(m_source)->queue = this;
+    g_source_set_priority(m_source, G_PRIORITY_DEFAULT);
+    g_source_set_can_recurse(m_source, TRUE);
+    g_source_set_name(m_source, "kit main queue");
+    g_source_set_ready_time(m_source, -1);
+    g_source_attach(m_source, nullptr);
+}
+
+GlibMainQueue::~GlibMainQueue()
+{
+    g_source_destroy(m_source);
+    g_source_unref(m_source);
+    g_main_loop_unref(m_loop);
+}
+
+void GlibMainQueue::async(std::function<void()> work)
+{
+    post(g_get_monotonic_time(), WorkItem::create(std::move(work)));
+}
+
+void GlibMainQueue::asyncAfter(double delay, std::shared_ptr<WorkItem> item)
+{
+    // Due times are whole microseconds; rounding up keeps an item from running before its due
+    // time on the media clock, which reads the same monotonic clock.
+    const double delayMicroseconds = std::ceil(std::max(0.0, delay) * 1e6);
+    post(g_get_monotonic_time() + static_cast<int64_t>(delayMicroseconds), std::move(item));
+}
+
+void GlibMainQueue::post(int64_t due, std::shared_ptr<WorkItem> item)
+{
+    std::lock_guard lock(m_mutex);
+    m_entries.insert({ due, m_nextOrder++, std::move(item) });
+    // Setting the ready time wakes the loop when it sleeps in another thread.
+    updateReadyTimeLocked();
+}
+
+void GlibMainQueue::updateReadyTimeLocked()
+{
+    g_source_set_ready_time(m_source, m_entries.empty() ? -1 : m_entries.begin()->due);
+}
+
+void GlibMainQueue::runDue()
+{
+    const int64_t now = g_get_monotonic_time();
+    uint64_t endOrder;
+    {
+        std::lock_guard lock(m_mutex);
+        endOrder = m_nextOrder;
+    }
+    while (true) {
+        std::shared_ptr<WorkItem> item;
+        {
+            std::lock_guard lock(m_mutex);
+            auto it = std::find_if(m_entries.begin(), m_entries.end(),
+                [&](const Entry& entry) { return entry.due > now || entry.order < endOrder; });
+            if (it == m_entries.end() || it->due > now) {
+                updateReadyTimeLocked();
+                return;
+            }
+            item = it->item;
+            m_entries.erase(it);
+        }
+        item->perform();
+    }
+}
+
+void GlibMainQueue::run()
+{
+    g_main_loop_run(m_loop);
+}
+
+void GlibMainQueue::quit()
+{
+    g_main_loop_quit(m_loop);
+}
+
+bool GlibMainQueue::runUntil(const std::function<bool()>& done, double timeoutSeconds)
+{
+    bool timedOut = false;
+    GSource* timer = g_timeout_source_new(0);
+    const double timeout = std::max(0.0, timeoutSeconds) * 1e6;
+    g_source_set_ready_time(timer, g_get_monotonic_time() + static_cast<int64_t>(timeout));
+    g_source_set_callback(
+        timer,
+        [](gpointer flag) {
+            *static_cast<bool*>(flag) = true;
+            return G_SOURCE_REMOVE;
+        },
+        &timedOut, nullptr);
+    g_source_attach(timer, nullptr);
+    while (!done() && !timedOut)
+        g_main_context_iteration(nullptr, TRUE);
+    g_source_destroy(timer);
+    g_source_unref(timer);
+    return done();
+}
+
+size_t GlibMainQueue::pendingCount() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_entries.size();
+}
+
+} // namespace kit

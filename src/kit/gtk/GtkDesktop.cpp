@@ -1,0 +1,52 @@
+#include "kit/gtk/GtkDesktop.h"
+
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+
+#include <X11/Xlib.h>
+#include <cstdlib>
+
+namespace kit {
+
+std::expected<std::unique_ptr<GtkDesktop>, std::string> GtkDesktop::open()
+{
+    const char* name = std::getenv("DISPLAY");
+    if (!name || !*name)
+        return std::unexpected(std::string("[desktop] DISPLAY не задан: рабочего стола X11 нет"));
+    static bool s_initialised = false;
+    if (!s_initialised) {
+        // Input shapes, the pointer query and the displays' identities are X11's; under a Wayland
+        // session GTK goes through XWayland.
+        gdk_set_allowed_backends("x11");
+        if (!gtk_init_check(nullptr, nullptr))
+            return std::unexpected("[desktop] не удалось открыть дисплей X11 " + std::string(name));
+        s_initialised = true;
+    }
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display || !GDK_IS_X11_DISPLAY(display))
+        return std::unexpected("[desktop] дисплей " + std::string(name) + " — не X11");
+    return std::unique_ptr<GtkDesktop>(new GtkDesktop(gdk_x11_display_get_xdisplay(display)));
+}
+
+GtkDesktop::GtkDesktop(Display* display)
+    : m_display(display)
+    , m_screens(std::make_unique<X11Screens>(display))
+    , m_input(std::make_unique<X11InputState>(display, *m_screens))
+{
+}
+
+GtkDesktop::~GtkDesktop() = default;
+
+bool GtkDesktop::isComposited() const
+{
+    GdkScreen* screen = gdk_screen_get_default();
+    return screen && gdk_screen_is_composited(screen);
+}
+
+void GtkDesktop::sync() const
+{
+    gdk_display_flush(gdk_display_get_default());
+    XSync(m_display, False);
+}
+
+} // namespace kit

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "kit/gtk/GtkPasteboard.h"
+#include "kit/gtk/X11InputState.h"
+#include "kit/gtk/X11Screens.h"
+
+#include <expected>
+#include <memory>
+#include <string>
+
+struct _XDisplay;
+
+namespace kit {
+
+// The desktop session: GTK on the X11 display that DISPLAY names, and the services that belong to the
+// desktop rather than to a window (screens, the pointer and keyboard state, the clipboard). GTK can
+// be opened once per process; later sessions share that display. Made and used on the main thread,
+// kept by the application for the life of the process; windows made on it must not outlive it.
+class GtkDesktop {
+public:
+    // An error text when DISPLAY is unset or names no X server we can reach.
+    static std::expected<std::unique_ptr<GtkDesktop>, std::string> open();
+    ~GtkDesktop();
+    GtkDesktop(const GtkDesktop&) = delete;
+    GtkDesktop& operator=(const GtkDesktop&) = delete;
+
+    X11Screens& screens() { return *m_screens; }
+    const X11Screens& screens() const { return *m_screens; }
+    X11InputState& input() { return *m_input; }
+    GtkPasteboard& pasteboard() { return m_pasteboard; }
+
+    // Whether a compositing manager runs, so that windows can be see-through.
+    bool isComposited() const;
+    _XDisplay* xdisplay() const { return m_display; }
+    // Sends everything GTK and we asked of the X server and waits until it has been handled.
+    void sync() const;
+
+private:
+    explicit GtkDesktop(_XDisplay* display);
+
+    _XDisplay* m_display;
+    std::unique_ptr<X11Screens> m_screens;
+    std::unique_ptr<X11InputState> m_input;
+    GtkPasteboard m_pasteboard;
+};
+
+} // namespace kit

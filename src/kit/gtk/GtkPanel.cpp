@@ -1,0 +1,759 @@
+#include "kit/gtk/GtkPanel.h"
+
+#include "kit/Layer.h"
+#include "kit/Renderer.h"
+#include "kit/gtk/GtkDesktop.h"
+
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <algorithm>
+#include <cmath>
+
+namespace kit {
+
+namespace {
+
+// The change checker runs just after the display links of the default priority (the frame clock),
+// so a change made in a tick is drawn in the same refresh, and well before GTK paints.
+constexpr int kContentCheckPriority = G_PRIORITY_DEFAULT + 1;
+
+double mediaNow()
+{
+    return static_cast<double>(g_get_monotonic_time()) / 1e6;
+}
+
+ModifierFlags modifiersOf(unsigned state)
+{
+    ModifierFlags flags;
+    if (state & GDK_SHIFT_MASK)
+        flags = flags.with(Modifier::shift);
+    if (state & GDK_CONTROL_MASK)
+        flags = flags.with(Modifier::control);
+    if (state & GDK_MOD1_MASK)
+        flags = flags.with(Modifier::option);
+    if (state & (GDK_MOD4_MASK | GDK_SUPER_MASK))
+        flags = flags.with(Modifier::command);
+    if (state & GDK_LOCK_MASK)
+        flags = flags.with(Modifier::capsLock);
+    return flags;
+}
+
+std::optional<MouseButton> buttonOf(unsigned button)
+{
+    switch (button) {
+    case 1:
+        return MouseButton::left;
+    case 2:
+        return MouseButton::middle;
+    case 3:
+        return MouseButton::right;
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<MouseButton> lowestHeldButton(unsigned state)
+{
+    if (state & GDK_BUTTON1_MASK)
+        return MouseButton::left;
+    if (state & GDK_BUTTON3_MASK)
+        return MouseButton::right;
+    if (state & GDK_BUTTON2_MASK)
+        return MouseButton::middle;
+    return std::nullopt;
+}
+
+Key keyOf(guint keyval)
+{
+    switch (keyval) {
+    case GDK_KEY_Return:
+    case GDK_KEY_KP_Enter:
+    case GDK_KEY_ISO_Enter:
+        return Key::enter;
+    case GDK_KEY_Escape:
+        return Key::escape;
+    case GDK_KEY_Tab:
+    case GDK_KEY_ISO_Left_Tab:
+    case GDK_KEY_KP_Tab:
+        return Key::tab;
+    case GDK_KEY_BackSpace:
+        return Key::backspace;
+    case GDK_KEY_Delete:
+    case GDK_KEY_KP_Delete:
+        return Key::deleteForward;
+    case GDK_KEY_Left:
+    case GDK_KEY_KP_Left:
+        return Key::left;
+    case GDK_KEY_Right:
+    case GDK_KEY_KP_Right:
+        return Key::right;
+    case GDK_KEY_Up:
+    case GDK_KEY_KP_Up:
+        return Key::up;
+    case GDK_KEY_Down:
+    case GDK_KEY_KP_Down:
+        return Key::down;
+    case GDK_KEY_Home:
+    case GDK_KEY_KP_Home:
+        return Key::home;
+    case GDK_KEY_End:
+    case GDK_KEY_KP_End:
+        return Key::end;
+    case GDK_KEY_Page_Up:
+    case GDK_KEY_KP_Page_Up:
+        return Key::pageUp;
+    case GDK_KEY_Page_Down:
+    case GDK_KEY_KP_Page_Down:
+        return Key::pageDown;
+    default:
+        return Key::other;
+    }
+}
+
+double windowHeight(GdkWindow* window)
+{
+    return window ? gdk_window_get_height(window) : 0;
+}
+
+template <typename Handler>
+void connectHandler(GtkWidget* widget, const char* signal, Handler handler, gpointer self)
+{
+    g_signal_connect(widget, signal, G_CALLBACK(handler), self);
+}
+
+} // namespace
+
+struct GtkPanel::Signals {
+    static gboolean onDraw(GtkWidget* widget, cairo_t* cr, gpointer data);
+    static gboolean onButtonPress(GtkWidget*, GdkEventButton* event, gpointer data);
+    static gboolean onButtonRelease(GtkWidget*, GdkEventButton* event, gpointer data);
+    static gboolean onMotion(GtkWidget*, GdkEventMotion* event, gpointer data);
+    static gboolean onCrossing(GtkWidget*, GdkEventCrossing* event, gpointer data);
+    static gboolean onScroll(GtkWidget*, GdkEventScroll* event, gpointer data);
+    static gboolean onKeyPress(GtkWidget*, GdkEventKey* event, gpointer data);
+    static gboolean onKeyRelease(GtkWidget*, GdkEventKey* event, gpointer data);
+    static void onCommit(GtkIMContext*, const gchar* text, gpointer data);
+    static gboolean onConfigure(GtkWidget*, GdkEventConfigure* event, gpointer data);
+    static gboolean onMap(GtkWidget*, GdkEvent*, gpointer data);
+    static gboolean onUnmap(GtkWidget*, GdkEvent*, gpointer data);
+    static gboolean onVisibility(GtkWidget*, GdkEventVisibility* event, gpointer data);
+    static gboolean onWindowState(GtkWidget*, GdkEventWindowState* event, gpointer data);
+    static gboolean onFocusIn(GtkWidget*, GdkEventFocus*, gpointer data);
+    static gboolean onFocusOut(GtkWidget*, GdkEventFocus*, gpointer data);
+    static gboolean onDelete(GtkWidget*, GdkEvent*, gpointer);
+    static void onRealize(GtkWidget*, gpointer data);
+    static void onCompositedChanged(GdkScreen* screen, gpointer data);
+};
+
+GtkPanel::GtkPanel(GtkDesktop& desktop, const Rect& frame)
+    : m_desktop(desktop)
+    , m_contentChecker(desktop.screens().mainScreen() ? desktop.screens().mainScreen()->refreshRate : 60.0,
+          kContentCheckPriority)
+{
+    m_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    configureWindow();
+
+    m_inputMethod = gtk_im_multicontext_new();
+    g_signal_connect(m_inputMethod, "commit", G_CALLBACK(&Signals::onCommit), this);
+
+    m_compositedHandler = g_signal_connect(gtk_widget_get_screen(m_window), "composited-changed",
+        G_CALLBACK(&Signals::onCompositedChanged), this);
+
+    setFrame(frame);
+    // Where the panel starts is not a move.
+    m_reportedOrigin = std::pair { m_x, m_y };
+    gtk_widget_realize(m_window);
+
+    m_contentChecker.onFrame = [this](double) { checkContent(); };
+    m_contentChecker.start();
+    m_contentChecker.setPaused(true);
+}
+
+GtkPanel::~GtkPanel()
+{
+    m_contentChecker.stop();
+    g_signal_handler_disconnect(gtk_widget_get_screen(m_window), m_compositedHandler);
+    g_signal_handlers_disconnect_by_data(m_inputMethod, this);
+    g_signal_handlers_disconnect_by_data(m_window, this);
+    gtk_im_context_set_client_window(m_inputMethod, nullptr);
+    g_object_unref(m_inputMethod);
+    gtk_widget_destroy(m_window);
+}
+
+void GtkPanel::configureWindow()
+{
+    GtkWindow* window = GTK_WINDOW(m_window);
+    gtk_window_set_decorated(window, FALSE);
+    gtk_window_set_type_hint(window, GDK_WINDOW_TYPE_HINT_UTILITY);
+    gtk_window_set_skip_taskbar_hint(window, TRUE);
+    gtk_window_set_skip_pager_hint(window, TRUE);
+    gtk_window_set_accept_focus(window, FALSE);
+    gtk_window_set_focus_on_map(window, FALSE);
+    gtk_window_set_keep_above(window, m_level == WindowLevel::floating);
+    gtk_window_stick(window);
+    gtk_window_set_title(window, "Vidar");
+    gtk_widget_set_app_paintable(m_window, TRUE);
+
+    GdkScreen* screen = gtk_widget_get_screen(m_window);
+    GdkVisual* rgba = gdk_screen_get_rgba_visual(screen);
+    m_seeThrough = rgba && gdk_screen_is_composited(screen);
+    gtk_widget_set_visual(m_window, m_seeThrough ? rgba : gdk_screen_get_system_visual(screen));
+
+    gtk_widget_add_events(m_window,
+        GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK | GDK_ENTER_NOTIFY_MASK
+            | GDK_LEAVE_NOTIFY_MASK | GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK | GDK_KEY_PRESS_MASK
+            | GDK_KEY_RELEASE_MASK | GDK_VISIBILITY_NOTIFY_MASK | GDK_STRUCTURE_MASK | GDK_FOCUS_CHANGE_MASK);
+
+    connectHandler(m_window, "draw", &Signals::onDraw, this);
+    connectHandler(m_window, "button-press-event", &Signals::onButtonPress, this);
+    connectHandler(m_window, "button-release-event", &Signals::onButtonRelease, this);
+    connectHandler(m_window, "motion-notify-event", &Signals::onMotion, this);
+    connectHandler(m_window, "enter-notify-event", &Signals::onCrossing, this);
+    connectHandler(m_window, "leave-notify-event", &Signals::onCrossing, this);
+    connectHandler(m_window, "scroll-event", &Signals::onScroll, this);
+    connectHandler(m_window, "key-press-event", &Signals::onKeyPress, this);
+    connectHandler(m_window, "key-release-event", &Signals::onKeyRelease, this);
+    connectHandler(m_window, "configure-event", &Signals::onConfigure, this);
+    connectHandler(m_window, "map-event", &Signals::onMap, this);
+    connectHandler(m_window, "unmap-event", &Signals::onUnmap, this);
+    connectHandler(m_window, "visibility-notify-event", &Signals::onVisibility, this);
+    connectHandler(m_window, "window-state-event", &Signals::onWindowState, this);
+    connectHandler(m_window, "focus-in-event", &Signals::onFocusIn, this);
+    connectHandler(m_window, "focus-out-event", &Signals::onFocusOut, this);
+    connectHandler(m_window, "delete-event", &Signals::onDelete, this);
+    g_signal_connect(m_window, "realize", G_CALLBACK(&Signals::onRealize), this);
+}
+
+// What can only be said to a realized window; runs again whenever the window is realized anew.
+void GtkPanel::applyRealizedState()
+{
+    GdkWindow* window = gtk_widget_get_window(m_window);
+    if (!window)
+        return;
+    // No move, resize, minimise, maximise or close from the window manager: the program places
+    // the panel itself.
+    gdk_window_set_functions(window, static_cast<GdkWMFunction>(0));
+    gdk_window_set_decorations(window, static_cast<GdkWMDecoration>(0));
+    Display* display = GDK_WINDOW_XDISPLAY(window);
+    const Window xwindow = GDK_WINDOW_XID(window);
+    // Compositors of the compton family draw a shadow around every window unless told otherwise.
+    const long noShadow = 0;
+    XChangeProperty(display, xwindow, XInternAtom(display, "_COMPTON_SHADOW", False), XA_CARDINAL, 32,
+        PropModeReplace, reinterpret_cast<const unsigned char*>(&noShadow), 1);
+    gtk_im_context_set_client_window(m_inputMethod, window);
+}
+
+Rect GtkPanel::frame() const
+{
+    return m_desktop.screens().space().rectFromLogical(m_x, m_y, m_width, m_height);
+}
+
+void GtkPanel::setFrame(const Rect& frame)
+{
+    const Rect standard = frame.standardized();
+    const Point origin = m_desktop.screens().space().logicalOrigin(standard);
+    m_x = static_cast<int>(std::lround(origin.x));
+    m_y = static_cast<int>(std::lround(origin.y));
+    m_width = std::max(1, static_cast<int>(std::lround(standard.width())));
+    m_height = std::max(1, static_cast<int>(std::lround(standard.height())));
+    applyFrame();
+    resizeRootToWindow();
+}
+
+void GtkPanel::applyFrame()
+{
+    GtkWindow* window = GTK_WINDOW(m_window);
+    gtk_window_move(window, m_x, m_y);
+    gtk_window_resize(window, m_width, m_height);
+    gtk_window_set_default_size(window, m_width, m_height);
+}
+
+void GtkPanel::orderFront()
+{
+    if (!gtk_widget_get_visible(m_window)) {
+        // GTK forgets the position of a hidden window; say it again before mapping.
+        applyFrame();
+        gtk_widget_show(m_window);
+    }
+    if (GdkWindow* window = gtk_widget_get_window(m_window))
+        gdk_window_raise(window);
+    m_contentChecker.setPaused(false);
+}
+
+void GtkPanel::orderOut()
+{
+    if (m_isKey)
+        resignKey();
+    gtk_widget_hide(m_window);
+    m_contentChecker.setPaused(true);
+}
+
+bool GtkPanel::isVisible() const
+{
+    return gtk_widget_get_visible(m_window);
+}
+
+bool GtkPanel::isOnScreen() const
+{
+    return m_onScreen;
+}
+
+void GtkPanel::setLevel(WindowLevel level)
+{
+    m_level = level;
+    gtk_window_set_keep_above(GTK_WINDOW(m_window), level == WindowLevel::floating);
+    // Without a window manager nobody keeps the panel above; raising it now is the best there is.
+    if (level == WindowLevel::floating && isVisible())
+        if (GdkWindow* window = gtk_widget_get_window(m_window))
+            gdk_window_raise(window);
+}
+
+void GtkPanel::setIgnoresMouseEvents(bool ignores)
+{
+    if (ignores == m_ignoresMouseEvents)
+        return;
+    m_ignoresMouseEvents = ignores;
+    if (ignores) {
+        // An empty input shape: the server finds no part of the window under the pointer.
+        cairo_region_t* empty = cairo_region_create();
+        gtk_widget_input_shape_combine_region(m_window, empty);
+        cairo_region_destroy(empty);
+    } else {
+        gtk_widget_input_shape_combine_region(m_window, nullptr);
+    }
+}
+
+double GtkPanel::backingScaleFactor() const
+{
+    return gtk_widget_get_scale_factor(m_window);
+}
+
+std::optional<Screen> GtkPanel::screen() const
+{
+    return m_desktop.screens().screenShowing(frame());
+}
+
+void GtkPanel::makeKey()
+{
+    GdkWindow* window = gtk_widget_get_window(m_window);
+    if (!window || !isVisible())
+        return;
+    Display* display = GDK_WINDOW_XDISPLAY(window);
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    if (focus != GDK_WINDOW_XID(window))
+        m_focusBeforeKey = focus;
+    gtk_window_set_accept_focus(GTK_WINDOW(m_window), TRUE);
+    guint32 time = gtk_get_current_event_time();
+    if (time == GDK_CURRENT_TIME)
+        time = gdk_x11_get_server_time(window);
+    gdk_window_focus(window, time);
+}
+
+void GtkPanel::resignKey()
+{
+    gtk_window_set_accept_focus(GTK_WINDOW(m_window), FALSE);
+    GdkWindow* window = gtk_widget_get_window(m_window);
+    if (!window || !m_isKey)
+        return;
+    Display* display = GDK_WINDOW_XDISPLAY(window);
+    GdkDisplay* gdkDisplay = gdk_window_get_display(window);
+    // Back to the window that had the focus, if it still exists; else to whatever is under the pointer.
+    const Window previous = m_focusBeforeKey > PointerRoot ? m_focusBeforeKey : PointerRoot;
+    gdk_x11_display_error_trap_push(gdkDisplay);
+    XSetInputFocus(display, previous, RevertToPointerRoot, gdk_x11_get_server_time(window));
+    XSync(display, False);
+    if (gdk_x11_display_error_trap_pop(gdkDisplay))
+        XSetInputFocus(display, PointerRoot, RevertToPointerRoot, CurrentTime);
+    m_focusBeforeKey = 0;
+}
+
+void GtkPanel::setRootLayer(std::shared_ptr<Layer> layer)
+{
+    m_root = std::move(layer);
+    resizeRootToWindow();
+    m_drawnRoot = nullptr;
+    if (isVisible())
+        gtk_widget_queue_draw(m_window);
+}
+
+void GtkPanel::resizeRootToWindow()
+{
+    if (!m_root)
+        return;
+    const Rect bounds = m_root->bounds();
+    const Size size { static_cast<double>(m_width), static_cast<double>(m_height) };
+    if (bounds.size != size)
+        m_root->setBounds({ bounds.origin, size });
+}
+
+void GtkPanel::setOpaqueFallbackColor(const Color& color)
+{
+    m_fallbackColor = color.withAlpha(1).clamped();
+    if (!m_seeThrough && isVisible())
+        gtk_widget_queue_draw(m_window);
+}
+
+std::unique_ptr<DisplayLink> GtkPanel::makeDisplayLink()
+{
+    const auto current = screen() ? screen() : m_desktop.screens().mainScreen();
+    return std::make_unique<TimerDisplayLink>(current ? current->refreshRate : 60.0);
+}
+
+unsigned long GtkPanel::xid() const
+{
+    GdkWindow* window = gtk_widget_get_window(m_window);
+    return window ? GDK_WINDOW_XID(window) : 0;
+}
+
+void GtkPanel::checkContent()
+{
+    if (!m_root || !isVisible())
+        return;
+    if (m_root.get() != m_drawnRoot || m_root->treeVersion() != m_drawnVersion)
+        gtk_widget_queue_draw(m_window);
+}
+
+void GtkPanel::setOnScreenState(bool mapped, bool iconified, bool obscured)
+{
+    m_mapped = mapped;
+    m_iconified = iconified;
+    m_obscured = obscured;
+    const bool onScreen = mapped && !iconified && !obscured;
+    if (onScreen == m_onScreen)
+        return;
+    m_onScreen = onScreen;
+    if (onOcclusionChange)
+        onOcclusionChange();
+}
+
+void GtkPanel::setKeyState(bool key)
+{
+    if (key == m_isKey)
+        return;
+    m_isKey = key;
+    if (key)
+        gtk_im_context_focus_in(m_inputMethod);
+    else
+        gtk_im_context_focus_out(m_inputMethod);
+    if (onKeyStatusChange)
+        onKeyStatusChange();
+}
+
+void GtkPanel::deliver(const MouseEvent& event)
+{
+    if (onMouseEvent)
+        onMouseEvent(event);
+}
+
+void GtkPanel::deliver(const KeyEvent& event)
+{
+    if (onKeyEvent)
+        onKeyEvent(event);
+}
+
+MouseEvent GtkPanel::mouseEvent(
+    MouseEvent::Type type, double height, double x, double y, unsigned state) const
+{
+    MouseEvent event;
+    event.type = type;
+    event.locationInWindow = { x, height - y };
+    event.modifiers = modifiersOf(state);
+    event.timestamp = mediaNow();
+    return event;
+}
+
+gboolean GtkPanel::Signals::onDraw(GtkWidget* widget, cairo_t* cr, gpointer data)
+{
+    auto* self = static_cast<GtkPanel*>(data);
+    cairo_save(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    if (self->m_seeThrough) {
+        cairo_set_source_rgba(cr, 0, 0, 0, 0);
+    } else {
+        const Color& c = self->m_fallbackColor;
+        cairo_set_source_rgb(cr, c.red, c.green, c.blue);
+    }
+    cairo_paint(cr);
+    cairo_restore(cr);
+    if (self->m_root) {
+        const double scale = gtk_widget_get_scale_factor(widget);
+        const Size size { static_cast<double>(gtk_widget_get_allocated_width(widget)),
+            static_cast<double>(gtk_widget_get_allocated_height(widget)) };
+        const Rect viewport(self->m_root->bounds().origin, size);
+        // GTK hands over a context in window points: at a scale above 1 its surface carries a device
+        // scale, which even an identity matrix keeps. The renderer works in device pixels, so it draws
+        // through a context made while the surface's device scale is set aside.
+        cairo_surface_t* target = cairo_get_target(cr);
+        double scaleX = 1;
+        double scaleY = 1;
+        cairo_surface_get_device_scale(target, &scaleX, &scaleY);
+        if (scaleX == 1 && scaleY == 1) {
+            renderLayerTree(cr, *self->m_root, viewport, scale);
+        } else {
+            cairo_surface_set_device_scale(target, 1, 1);
+            cairo_t* pixels = cairo_create(target);
+            renderLayerTree(pixels, *self->m_root, viewport, scale);
+            cairo_destroy(pixels);
+            cairo_surface_set_device_scale(target, scaleX, scaleY);
+        }
+        self->m_drawnRoot = self->m_root.get();
+        self->m_drawnVersion = self->m_root->treeVersion();
+    }
+    ++self->m_renderCount;
+    return TRUE;
+}
+
+gboolean GtkPanel::Signals::onButtonPress(GtkWidget*, GdkEventButton* event, gpointer data)
+{
+    auto* self = static_cast<GtkPanel*>(data);
+    // GDK adds its own double- and triple-press events after the plain ones; counting is done here.
+    if (event->type != GDK_BUTTON_PRESS)
+        return TRUE;
+    const auto button = buttonOf(event->button);
+    if (!button)
+        return TRUE;
+    GtkSettings* settings = gtk_widget_get_settings(self->m_window);
+    gint doubleClickTime = 400;
+    gint doubleClickDistance = 5;
+    g_object_get(settings, "gtk-double-click-time", &doubleClickTime, "gtk-double-click-distance",
+        &doubleClickDistance, nullptr);
+    const bool continues = self->m_clickCount > 0 && event->button == self->m_lastPressButton
+        && event->time - self->m_lastPressTime <= static_cast<guint32>(doubleClickTime)
+        && std::abs(event->x - self->m_lastPressX) <= doubleClickDistance
+        && std::abs(event->y - self->m_lastPressY) <= doubleClickDistance;
+    self->m_clickCount = continues ? self->m_clickCount + 1 : 1;
+    self->m_lastPressTime = event->time;
+    self->m_lastPressButton = event->button;
+    self->m_lastPressX = event->x;
+    self->m_lastPressY = event->y;
+
+    MouseEvent mouse = self->mouseEvent(
+        MouseEvent::Type::down, windowHeight(event->window), event->x, event->y, event->state);
+    mouse.button = *button;
+    mouse.clickCount = self->m_clickCount;
+    self->deliver(mouse);
+    return TRUE;
+}
+
+gboolean GtkPanel::Signals::onButtonRelease(GtkWidget*, GdkEventButton* event, gpointer data)
+{
+    auto* self = static_cast<GtkPanel*>(data);
+    const auto button = buttonOf(event->button);
+    if (!button)
+        return TRUE;
+    MouseEvent mouse = self->mouseEvent(
+        MouseEvent::Type::up, windowHeight(event->window), event->x, event->y, event->state);
+    mouse.button = *button;
+    mouse.clickCount = event->button == self->m_lastPressButton ? self->m_clickCount : 1;
+    self->deliver(mouse);
+    return TRUE;
+}
+
+gboolean GtkPanel::Signals::onMotion(GtkWidget*, GdkEventMotion* event, gpointer data)
+{
+    auto* self = static_cast<GtkPanel*>(data);
+    const auto held = lowestHeldButton(event->state);
+    MouseEvent mouse = self->mouseEvent(held ? MouseEvent::Type::dragged : MouseEvent::Type::moved,
+        windowHeight(event->window), event->x, event->y, event->state);
+    if (held)
+        mouse.button = *held;
+    self->deliver(mouse);
+    return TRUE;
+}
+
+gboolean GtkPanel::Signals::onCrossing(GtkWidget*, GdkEventCrossing* event, gpointer data)
+{
+    auto* self = static_cast<GtkPanel*>(data);
+    if (event->detail == GDK_NOTIFY_INFERIOR)
+        return TRUE;
+    const auto type = event->type == GDK_ENTER_NOTIFY ? MouseEvent::Type::entered : MouseEvent::Type::exited;
+    self->deliver(self->mouseEvent(type, windowHeight(event->window), event->x, event->y, event->state));
+    return TRUE;
+}
+
+gboolean GtkPanel::Signals::onScroll(GtkWidget*, GdkEventScroll* event, gpointer data)
+{
+    auto* self = static_cast<GtkPanel*>(data);
+    MouseEvent mouse = self->mouseEvent(
+        MouseEvent::Type::scrollWheel, windowHeight(event->window), event->x, event->y, event->state);
+    switch (event->direction) {
+    case GDK_SCROLL_UP:
+        mouse.scrollingDeltaY = 1;
+        break;
+    case GDK_SCROLL_DOWN:
+        mouse.scrollingDeltaY = -1;
+        break;
+    case GDK_SCROLL_LEFT:
+        mouse.scrollingDeltaX = 1;
+        break;
+    case GDK_SCROLL_RIGHT:
+        mouse.scrollingDeltaX = -1;
+        break;
+    case GDK_SCROLL_SMOOTH: {
+        double dx = 0;
+        double dy = 0;
+        gdk_event_get_scroll_deltas(reinterpret_cast<GdkEvent*>(event), &dx, &dy);
+        // GDK counts towards the bottom and the right as positive.
+        mouse.scrollingDeltaX = -dx;
+        mouse.scrollingDeltaY = -dy;
+        break;
+    }
+    }
+    if (mouse.scrollingDeltaX != 0 || mouse.scrollingDeltaY != 0)
+        self->deliver(mouse);
+    return TRUE;
+}
+
+gboolean GtkPanel::Signals::onKeyPress(GtkWidget*, GdkEventKey* event, gpointer data)
+{
+    auto* self = static_cast<GtkPanel*>(data);
+    const bool repeat = !self->m_keysDown.insert(event->hardware_keycode).second;
+    self->m_filteringKeyPress = true;
+    self->m_committedText.clear();
+    const bool filtered = gtk_im_context_filter_keypress(self->m_inputMethod, event);
+    self->m_filteringKeyPress = false;
+    // The input method took the key into a sequence it is still composing.
+    if (filtered && self->m_committedText.empty())
+        return TRUE;
+    KeyEvent key;
+    key.type = KeyEvent::Type::keyDown;
+    key.key = keyOf(event->keyval);
+    key.characters = std::move(self->m_committedText);
+    self->m_committedText.clear();
+    key.keyCode = event->hardware_keycode;
+    key.modifiers = modifiersOf(event->state);
+    key.isRepeat = repeat;
+    key.timestamp = mediaNow();
+    self->deliver(key);
+    return TRUE;
+}
+
+gboolean GtkPanel::Signals::onKeyRelease(GtkWidget*, GdkEventKey* event, gpointer data)
+{
+    auto* self = static_cast<GtkPanel*>(data);
+    self->m_keysDown.erase(event->hardware_keycode);
+    if (gtk_im_context_filter_keypress(self->m_inputMethod, event))
+        return TRUE;
+    KeyEvent key;
+    key.type = KeyEvent::Type::keyUp;
+    key.key = keyOf(event->keyval);
+    key.keyCode = event->hardware_keycode;
+    key.modifiers = modifiersOf(event->state);
+    key.timestamp = mediaNow();
+    self->deliver(key);
+    return TRUE;
+}
+
+void GtkPanel::Signals::onCommit(GtkIMContext*, const gchar* text, gpointer data)
+{
+    auto* self = static_cast<GtkPanel*>(data);
+    if (self->m_filteringKeyPress) {
+        self->m_committedText += text;
+        return;
+    }
+    // Committed on its own, as at the end of a compose sequence.
+    KeyEvent key;
+    key.type = KeyEvent::Type::keyDown;
+    key.key = Key::none;
+    key.characters = text;
+    key.modifiers = self->m_desktop.input().modifierFlags();
+    key.timestamp = mediaNow();
+    self->deliver(key);
+}
+
+gboolean GtkPanel::Signals::onConfigure(GtkWidget*, GdkEventConfigure* event, gpointer data)
+{
+    auto* self = static_cast<GtkPanel*>(data);
+    const std::pair<int, int> origin { event->x, event->y };
+    const bool moved = self->m_reportedOrigin != origin;
+    self->m_reportedOrigin = origin;
+    self->m_x = event->x;
+    self->m_y = event->y;
+    self->m_width = std::max(1, event->width);
+    self->m_height = std::max(1, event->height);
+    self->resizeRootToWindow();
+    if (moved && self->onMove)
+        self->onMove();
+    return FALSE;
+}
+
+gboolean GtkPanel::Signals::onMap(GtkWidget*, GdkEvent*, gpointer data)
+{
+    auto* self = static_cast<GtkPanel*>(data);
+    self->setOnScreenState(true, self->m_iconified, false);
+    return FALSE;
+}
+
+gboolean GtkPanel::Signals::onUnmap(GtkWidget*, GdkEvent*, gpointer data)
+{
+    auto* self = static_cast<GtkPanel*>(data);
+    self->setOnScreenState(false, self->m_iconified, self->m_obscured);
+    return FALSE;
+}
+
+gboolean GtkPanel::Signals::onVisibility(GtkWidget*, GdkEventVisibility* event, gpointer data)
+{
+    auto* self = static_cast<GtkPanel*>(data);
+    self->setOnScreenState(self->m_mapped, self->m_iconified, event->state == GDK_VISIBILITY_FULLY_OBSCURED);
+    return FALSE;
+}
+
+gboolean GtkPanel::Signals::onWindowState(GtkWidget*, GdkEventWindowState* event, gpointer data)
+{
+    auto* self = static_cast<GtkPanel*>(data);
+    const bool iconified = event->new_window_state & GDK_WINDOW_STATE_ICONIFIED;
+    self->setOnScreenState(self->m_mapped, iconified, self->m_obscured);
+    return FALSE;
+}
+
+gboolean GtkPanel::Signals::onFocusIn(GtkWidget*, GdkEventFocus*, gpointer data)
+{
+    static_cast<GtkPanel*>(data)->setKeyState(true);
+    return FALSE;
+}
+
+gboolean GtkPanel::Signals::onFocusOut(GtkWidget*, GdkEventFocus*, gpointer data)
+{
+    auto* self = static_cast<GtkPanel*>(data);
+    // Once the user has moved on, the panel must not be handed the focus back by the window manager.
+    gtk_window_set_accept_focus(GTK_WINDOW(self->m_window), FALSE);
+    self->m_keysDown.clear();
+    self->setKeyState(false);
+    return FALSE;
+}
+
+gboolean GtkPanel::Signals::onDelete(GtkWidget*, GdkEvent*, gpointer)
+{
+    // The panel belongs to the program; a close request from the desktop is ignored.
+    return TRUE;
+}
+
+void GtkPanel::Signals::onRealize(GtkWidget*, gpointer data)
+{
+    static_cast<GtkPanel*>(data)->applyRealizedState();
+}
+
+void GtkPanel::Signals::onCompositedChanged(GdkScreen* screen, gpointer data)
+{
+    auto* self = static_cast<GtkPanel*>(data);
+    GdkVisual* rgba = gdk_screen_get_rgba_visual(screen);
+    const bool seeThrough = rgba && gdk_screen_is_composited(screen);
+    if (seeThrough == self->m_seeThrough)
+        return;
+    // A window's visual is fixed when it is created, so the X window is made anew with the other one.
+    const bool wasVisible = self->isVisible();
+    gtk_widget_hide(self->m_window);
+    gtk_widget_unrealize(self->m_window);
+    self->m_seeThrough = seeThrough;
+    gtk_widget_set_visual(self->m_window, seeThrough ? rgba : gdk_screen_get_system_visual(screen));
+    gtk_widget_realize(self->m_window);
+    if (wasVisible)
+        self->orderFront();
+}
+
+} // namespace kit

@@ -1,0 +1,129 @@
+#pragma once
+
+#include "kit/gtk/TimerDisplayLink.h"
+#include "kit/services/Panel.h"
+
+#include <cstdint>
+#include <set>
+#include <string>
+
+struct _GtkWidget;
+struct _GtkIMContext;
+
+namespace kit {
+
+class GtkDesktop;
+
+// A Panel as a GTK toplevel on X11. The window is undecorated and marked as a utility window that is
+// sticky, skips the task bar and pager, offers the window manager no functions (so it cannot be
+// moved or resized by it), refuses the focus until makeKey() and carries no compositor shadow. It is a
+// managed window, not an override-redirect one, so that a text field in it can get the keyboard focus;
+// with no window manager running it is placed and stacked exactly as asked.
+//
+// See-through: with a compositing manager the window has an ARGB visual and clears to transparent;
+// without one it clears to the opaque fallback colour. Click-through: ignoring the mouse gives the
+// window an empty X input shape, so the server sends pointer events to the window below.
+//
+// Drawing: the root layer fills the window (its bounds origin at the window's lower-left corner, its
+// size kept equal to the window's) and is drawn with the kit renderer in GTK's draw callback. A
+// checker runs once per display refresh, after the display links of the default priority, and asks
+// GTK for a frame only when the root's tree version moved; so an unchanged tree costs one comparison
+// per refresh and is never redrawn, and nothing at all runs while the panel is hidden.
+//
+// Made on a GtkDesktop that outlives it; main thread only.
+class GtkPanel final : public Panel {
+public:
+    GtkPanel(GtkDesktop& desktop, const Rect& frame);
+    ~GtkPanel() override;
+    GtkPanel(const GtkPanel&) = delete;
+    GtkPanel& operator=(const GtkPanel&) = delete;
+
+    Rect frame() const override;
+    void setFrame(const Rect& frame) override;
+    void orderFront() override;
+    void orderOut() override;
+    bool isVisible() const override;
+    bool isOnScreen() const override;
+    WindowLevel level() const override { return m_level; }
+    void setLevel(WindowLevel level) override;
+    bool ignoresMouseEvents() const override { return m_ignoresMouseEvents; }
+    void setIgnoresMouseEvents(bool ignores) override;
+    double backingScaleFactor() const override;
+    std::optional<Screen> screen() const override;
+    bool isKey() const override { return m_isKey; }
+    void makeKey() override;
+    void resignKey() override;
+    std::shared_ptr<Layer> rootLayer() const override { return m_root; }
+    void setRootLayer(std::shared_ptr<Layer> layer) override;
+    void setOpaqueFallbackColor(const Color& color) override;
+    std::unique_ptr<DisplayLink> makeDisplayLink() override;
+
+    // How many times the layer tree has been drawn into the window.
+    uint64_t renderCount() const { return m_renderCount; }
+    // Whether the window has a visual with alpha under a compositor.
+    bool isSeeThrough() const { return m_seeThrough; }
+    // The X window, for tests and tools.
+    unsigned long xid() const;
+
+private:
+    void configureWindow();
+    void applyRealizedState();
+    void applyFrame();
+    void checkContent();
+    void resizeRootToWindow();
+    void setOnScreenState(bool mapped, bool iconified, bool obscured);
+    void setKeyState(bool key);
+    void deliver(const MouseEvent& event);
+    void deliver(const KeyEvent& event);
+    // An event at (x, y) of a window `height` points tall, in GTK's y-down window coordinates.
+    MouseEvent mouseEvent(MouseEvent::Type type, double height, double x, double y, unsigned state) const;
+
+    // GTK's signal handlers, which reach the panel through their user data.
+    struct Signals;
+
+    GtkDesktop& m_desktop;
+    _GtkWidget* m_window { nullptr };
+    _GtkIMContext* m_inputMethod { nullptr };
+    TimerDisplayLink m_contentChecker;
+
+    // The window's place in GTK's coordinates (root origin, y down), as asked or as last reported.
+    int m_x { 0 };
+    int m_y { 0 };
+    int m_width { 1 };
+    int m_height { 1 };
+    // Where the server last said the window was, to tell real moves from repeated reports.
+    std::pair<int, int> m_reportedOrigin;
+
+    WindowLevel m_level { WindowLevel::floating };
+    bool m_ignoresMouseEvents { false };
+    bool m_seeThrough { false };
+    Color m_fallbackColor { Color::fromRGB255(28, 28, 32) };
+
+    bool m_mapped { false };
+    bool m_iconified { false };
+    bool m_obscured { false };
+    bool m_onScreen { false };
+    bool m_isKey { false };
+    unsigned long m_focusBeforeKey { 0 };
+
+    std::shared_ptr<Layer> m_root;
+    const Layer* m_drawnRoot { nullptr };
+    uint64_t m_drawnVersion { 0 };
+    uint64_t m_renderCount { 0 };
+
+    // Click counting across presses.
+    uint32_t m_lastPressTime { 0 };
+    unsigned m_lastPressButton { 0 };
+    double m_lastPressX { 0 };
+    double m_lastPressY { 0 };
+    int m_clickCount { 0 };
+    // Keys held down, to mark presses that come from the key repeating.
+    std::set<uint16_t> m_keysDown;
+    // Text the input method committed during the key press being filtered.
+    bool m_filteringKeyPress { false };
+    std::string m_committedText;
+
+    unsigned long m_compositedHandler { 0 };
+};
+
+} // namespace kit

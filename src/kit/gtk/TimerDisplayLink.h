@@ -1,0 +1,55 @@
+#pragma once
+
+#include "kit/DisplayLink.h"
+
+#include <cstdint>
+
+struct _GSource;
+
+namespace kit {
+
+// A display link on the GLib main loop: a source that fires at every refresh boundary of a display
+// of the given rate. GTK's own frame clock stops while a window is hidden, but the frame clock of
+// the program must go on, so the link runs on its own timer and never looks at a window.
+//
+// Refresh boundaries are whole multiples of the period on the monotonic clock, so every link of one
+// rate fires in the same wake-up, in the order of their priorities. The timestamp of a frame is its
+// boundary in media-clock seconds. A late wake-up delivers the latest boundary that has passed and
+// skips the ones before it, as a display does with a missed frame. Main thread only.
+class TimerDisplayLink final : public DisplayLink {
+public:
+    // Rates that are not positive and finite count as 60 per second. Lower priorities (higher
+    // numbers, GLib's order) fire after higher ones at the same boundary.
+    explicit TimerDisplayLink(double refreshRate = 60, int priority = 0);
+    ~TimerDisplayLink() override;
+    TimerDisplayLink(const TimerDisplayLink&) = delete;
+    TimerDisplayLink& operator=(const TimerDisplayLink&) = delete;
+
+    void start() override;
+    void stop() override;
+    void setPaused(bool paused) override;
+    bool isPaused() const override { return m_paused; }
+
+    double refreshRate() const { return m_refreshRate; }
+    // Takes effect from the next frame.
+    void setRefreshRate(double refreshRate);
+    // Whether the link is between start() and stop().
+    bool isRunning() const { return m_source != nullptr; }
+
+private:
+    static int dispatch(_GSource* source, int (*)(void*), void*);
+    void fire();
+    // Aims the source at the first boundary after `after` (microseconds), or nowhere while paused.
+    void scheduleAfter(int64_t after);
+    double periodMicroseconds() const { return 1e6 / m_refreshRate; }
+
+    double m_refreshRate { 60 };
+    int m_priority { 0 };
+    bool m_paused { false };
+    bool m_stopped { false };
+    // The boundary the source waits for, in microseconds on the monotonic clock.
+    int64_t m_nextBoundary { 0 };
+    _GSource* m_source { nullptr };
+};
+
+} // namespace kit

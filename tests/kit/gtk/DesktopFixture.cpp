@@ -1,0 +1,192 @@
+#include "DesktopFixture.h"
+
+#include "kit/MainQueue.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace test {
+
+void DesktopTest::SetUp()
+{
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display)
+        GTEST_SKIP() << "DISPLAY is not set: this test needs an X server (scripts/test starts Xvfb for it)";
+    std::string lockName = std::string("/tmp/vidar-display-") + display + ".lock";
+    std::replace(lockName.begin() + 5, lockName.end(), ':', '_');
+    m_lockFd = ::open(lockName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    ASSERT_GE(m_lockFd, 0) << lockName;
+    ASSERT_EQ(::flock(m_lockFd, LOCK_EX), 0);
+
+    queue = std::make_unique<kit::GlibMainQueue>();
+    kit::MainQueue::setMain(queue.get());
+    auto opened = kit::GtkDesktop::open();
+    ASSERT_TRUE(opened.has_value()) << opened.error();
+    desktop = std::move(*opened);
+    // Whatever an earlier test left behind (a pointer over a window, a held button) starts fresh.
+    xdotool("mouseup 1");
+    xdotool("mousemove 1 1");
+    settle();
+}
+
+void DesktopTest::TearDown()
+{
+    if (desktop)
+        settle();
+    desktop.reset();
+    if (queue)
+        kit::MainQueue::setMain(nullptr);
+    queue.reset();
+    if (m_lockFd >= 0) {
+        ::flock(m_lockFd, LOCK_UN);
+        ::close(m_lockFd);
+    }
+}
+
+bool DesktopTest::runUntil(const std::function<bool()>& done, double timeout)
+{
+    return queue->runUntil(done, timeout);
+}
+
+void DesktopTest::runFor(double seconds)
+{
+    queue->runUntil([] { return false; }, seconds);
+}
+
+void DesktopTest::settle()
+{
+    desktop->sync();
+    runFor(0.05);
+    desktop->sync();
+    runFor(0.05);
+}
+
+bool DesktopTest::xdotool(const std::string& arguments)
+{
+    const std::string command = "xdotool " + arguments + " >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
+int DesktopTest::rootHeight() const
+{
+    Display* display = desktop->xdisplay();
+    return DisplayHeight(display, DefaultScreen(display));
+}
+
+OtherClient::OtherClient()
+    : m_display(XOpenDisplay(nullptr))
+{
+}
+
+OtherClient::~OtherClient()
+{
+    if (!m_display)
+        return;
+    for (Window window : m_windows)
+        XDestroyWindow(m_display, window);
+    XCloseDisplay(m_display);
+}
+
+Window OtherClient::openWindow(int x, int y, int width, int height)
+{
+    const int screen = DefaultScreen(m_display);
+    XSetWindowAttributes attributes {};
+    attributes.background_pixel = WhitePixel(m_display, screen);
+    attributes.event_mask = ButtonPressMask | StructureNotifyMask | VisibilityChangeMask;
+    // Placed exactly where asked even if a window manager runs.
+    attributes.override_redirect = True;
+    const Window window
+        = XCreateWindow(m_display, DefaultRootWindow(m_display), x, y, width, height, 0, CopyFromParent,
+            InputOutput, CopyFromParent, CWBackPixel | CWEventMask | CWOverrideRedirect, &attributes);
+    XMapRaised(m_display, window);
+    XSync(m_display, False);
+    m_windows.push_back(window);
+    return window;
+}
+
+void OtherClient::closeWindow(Window window)
+{
+    XDestroyWindow(m_display, window);
+    XSync(m_display, False);
+    std::erase(m_windows, window);
+}
+
+void OtherClient::drain()
+{
+    XSync(m_display, False);
+    while (XPending(m_display)) {
+        XEvent event;
+        XNextEvent(m_display, &event);
+        if (event.type == ButtonPress)
+            m_presses.push_back(
+                { event.xbutton.window, event.xbutton.x, event.xbutton.y, event.xbutton.button });
+        else if (event.type == MapNotify)
+            m_mapped.push_back(event.xmap.window);
+        else if (event.type == SelectionNotify && event.xselection.requestor == m_requestor) {
+            if (event.xselection.property == None) {
+                m_clipboardAnswer = std::optional<std::string>();
+                continue;
+            }
+            Atom type = None;
+            int format = 0;
+            unsigned long count = 0;
+            unsigned long remaining = 0;
+            unsigned char* data = nullptr;
+            XGetWindowProperty(m_display, m_requestor, event.xselection.property, 0, 1 << 20, True,
+                AnyPropertyType, &type, &format, &count, &remaining, &data);
+            m_clipboardAnswer = std::optional<std::string>(
+                data ? std::string(reinterpret_cast<const char*>(data), count) : std::string());
+            if (data)
+                XFree(data);
+        }
+    }
+}
+
+void OtherClient::setProperty(Window window, const char* name, Atom type, const std::vector<long>& values)
+{
+    XChangeProperty(m_display, window, XInternAtom(m_display, name, False), type, 32, PropModeReplace,
+        reinterpret_cast<const unsigned char*>(values.data()), static_cast<int>(values.size()));
+    XSync(m_display, False);
+}
+
+void OtherClient::deleteProperty(Window window, const char* name)
+{
+    XDeleteProperty(m_display, window, XInternAtom(m_display, name, False));
+    XSync(m_display, False);
+}
+
+void OtherClient::requestClipboardText()
+{
+    if (m_requestor == None) {
+        m_requestor = XCreateSimpleWindow(m_display, root(), 0, 0, 1, 1, 0, 0, 0);
+        m_windows.push_back(m_requestor);
+    }
+    m_clipboardAnswer.reset();
+    XConvertSelection(m_display, XInternAtom(m_display, "CLIPBOARD", False),
+        XInternAtom(m_display, "UTF8_STRING", False), XInternAtom(m_display, "VIDAR_PASTE", False),
+        m_requestor, CurrentTime);
+    XSync(m_display, False);
+}
+
+std::optional<std::optional<std::string>> OtherClient::clipboardAnswer()
+{
+    drain();
+    return m_clipboardAnswer;
+}
+
+const std::vector<OtherClient::Press>& OtherClient::presses()
+{
+    drain();
+    return m_presses;
+}
+
+bool OtherClient::isMapped(Window window)
+{
+    drain();
+    return std::find(m_mapped.begin(), m_mapped.end(), window) != m_mapped.end();
+}
+
+} // namespace test

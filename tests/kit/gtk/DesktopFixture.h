@@ -1,0 +1,89 @@
+#pragma once
+
+#include "kit/gtk/GlibMainQueue.h"
+#include "kit/gtk/GtkDesktop.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace test {
+
+// A fixture for tests on a real X display. Skips when DISPLAY is unset. Tests on one display take
+// turns (a lock file per display), because CTest runs them in parallel and they share the pointer,
+// the keyboard focus and the root window's properties. Installs a GLib main queue as the main queue.
+class DesktopTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Runs the main loop until `done` holds, for at most `timeout` seconds of real time.
+    bool runUntil(const std::function<bool()>& done, double timeout = 5.0);
+    // Runs the main loop for `seconds` whatever happens.
+    void runFor(double seconds);
+    // Waits until the X server has handled everything asked so far and the loop has seen the replies.
+    void settle();
+
+    // Runs xdotool with these arguments and waits for it; false when it fails.
+    static bool xdotool(const std::string& arguments);
+    // The root window's pixel height, to turn y-up points into X rows.
+    int rootHeight() const;
+
+    std::unique_ptr<kit::GlibMainQueue> queue;
+    std::unique_ptr<kit::GtkDesktop> desktop;
+
+private:
+    int m_lockFd { -1 };
+};
+
+// Another program on the same display: its own connection, its own plain windows.
+class OtherClient {
+public:
+    OtherClient();
+    ~OtherClient();
+    OtherClient(const OtherClient&) = delete;
+    OtherClient& operator=(const OtherClient&) = delete;
+
+    bool isOpen() const { return m_display != nullptr; }
+    Display* display() const { return m_display; }
+    // A mapped, plain window at root pixels (x, y) that reports presses and visibility.
+    Window openWindow(int x, int y, int width, int height);
+    void closeWindow(Window window);
+    // Button presses its windows received so far (event window and position inside it).
+    struct Press {
+        Window window;
+        int x;
+        int y;
+        unsigned button;
+        bool operator==(const Press&) const = default;
+    };
+    const std::vector<Press>& presses();
+    // Whether the window has been mapped by the server.
+    bool isMapped(Window window);
+
+    // 32-bit properties, as window managers and panels set them.
+    void setProperty(Window window, const char* name, Atom type, const std::vector<long>& values);
+    void deleteProperty(Window window, const char* name);
+    Window root() const { return DefaultRootWindow(m_display); }
+
+    // Asks the CLIPBOARD's owner for its text as UTF-8, as a program pasting would.
+    void requestClipboardText();
+    // The answer once it has come: the text, or an empty optional inside when the owner refused.
+    std::optional<std::optional<std::string>> clipboardAnswer();
+
+private:
+    void drain();
+
+    Display* m_display { nullptr };
+    std::vector<Window> m_windows;
+    std::vector<Press> m_presses;
+    std::vector<Window> m_mapped;
+    Window m_requestor { None };
+    std::optional<std::optional<std::string>> m_clipboardAnswer;
+};
+
+} // namespace test

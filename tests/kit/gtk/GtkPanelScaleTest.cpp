@@ -1,0 +1,131 @@
+#include "DesktopFixture.h"
+#include "kit/Layer.h"
+#include "kit/gtk/GtkPanel.h"
+#include "kit/gtk/X11Capture.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <cstdlib>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+constexpr const char* kChildVariable = "VIDAR_TEST_SCALE_TWO_CHILD";
+
+bool isChild()
+{
+    return std::getenv(kChildVariable) != nullptr;
+}
+
+// GTK takes its scale once per process, when it opens the display. The test therefore runs itself
+// again in a fresh process with GDK_SCALE=2 and checks there; here it only waits for the verdict.
+class GtkPanelAtScaleTwo : public test::DesktopTest {
+protected:
+    void SetUp() override
+    {
+        if (isChild()) {
+            DesktopTest::SetUp();
+            return;
+        }
+        const char* display = std::getenv("DISPLAY");
+        if (!display || !*display)
+            GTEST_SKIP()
+                << "DISPLAY is not set: this test needs an X server (scripts/test starts Xvfb for it)";
+    }
+    void TearDown() override
+    {
+        if (isChild())
+            DesktopTest::TearDown();
+    }
+
+    // Runs this very test in a child process at scale 2; true when it passed there.
+    bool passesInChild()
+    {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string filter = std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
+        std::vector<std::string> variables;
+        for (char** entry = environ; *entry; ++entry) {
+            std::string variable(*entry);
+            if (!variable.starts_with("GDK_SCALE=") && !variable.starts_with(kChildVariable))
+                variables.push_back(variable);
+        }
+        variables.push_back("GDK_SCALE=2");
+        variables.push_back(std::string(kChildVariable) + "=1");
+        std::vector<char*> envp;
+        for (auto& variable : variables)
+            envp.push_back(variable.data());
+        envp.push_back(nullptr);
+        std::string program = "/proc/self/exe";
+        std::vector<char*> argv { program.data(), filter.data(), nullptr };
+        pid_t child = 0;
+        if (posix_spawn(&child, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0)
+            return false;
+        int status = 0;
+        waitpid(child, &status, 0);
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+};
+
+} // namespace
+
+TEST_F(GtkPanelAtScaleTwo, PointsAreTwoDevicePixels)
+{
+    if (!isChild()) {
+        EXPECT_TRUE(passesInChild())
+            << "the checks at scale 2 failed in the child process (its output is above)";
+        return;
+    }
+    Display* display = desktop->xdisplay();
+    const int width = DisplayWidth(display, DefaultScreen(display));
+    const int height = DisplayHeight(display, DefaultScreen(display));
+    EXPECT_EQ(desktop->screens().mainScreen()->frame, (kit::Rect { 0, 0, width / 2.0, height / 2.0 }));
+
+    kit::GtkPanel panel(*desktop, { 100, 100, 200, 100 });
+    panel.setOpaqueFallbackColor(kit::Color::fromHex(0x204060));
+    auto root = kit::Layer::create();
+    auto square = kit::Layer::create();
+    square->setBackgroundColor(kit::Color::fromHex(0xff0000));
+    square->setFrame({ 20, 10, 40, 30 });
+    root->addSublayer(square);
+    panel.setRootLayer(root);
+    std::vector<kit::MouseEvent> downs;
+    panel.onMouseEvent = [&](const kit::MouseEvent& event) {
+        if (event.type == kit::MouseEvent::Type::down)
+            downs.push_back(event);
+    };
+    panel.orderFront();
+    ASSERT_TRUE(runUntil([&] { return panel.isOnScreen() && panel.renderCount() > 0; }));
+    settle();
+    EXPECT_EQ(panel.backingScaleFactor(), 2.0);
+    EXPECT_EQ(panel.frame(), (kit::Rect { 100, 100, 200, 100 }));
+
+    // 200 by 100 points are 400 by 200 pixels; the top edge is 200 points above the bottom.
+    const int top = height - 400;
+    XWindowAttributes attributes {};
+    XGetWindowAttributes(display, panel.xid(), &attributes);
+    int x = 0;
+    int y = 0;
+    Window child = None;
+    XTranslateCoordinates(display, panel.xid(), DefaultRootWindow(display), 0, 0, &x, &y, &child);
+    EXPECT_EQ((kit::PixelRect { x, y, attributes.width, attributes.height }),
+        (kit::PixelRect { 200, top, 400, 200 }));
+
+    // The square covers points x 20..60, y 10..40: pixels 40..120 across, rows 120..180 from the top.
+    auto shot = kit::captureScreen(display, kit::PixelRect { 200, top, 400, 200 });
+    ASSERT_TRUE(shot.has_value()) << shot.error();
+    EXPECT_EQ(shot->pixel(41, 121), 0xffff0000u);
+    EXPECT_EQ(shot->pixel(118, 178), 0xffff0000u);
+    EXPECT_EQ(shot->pixel(38, 150), 0xff204060u);
+    EXPECT_EQ(shot->pixel(80, 182), 0xff204060u);
+
+    ASSERT_TRUE(xdotool("mousemove " + std::to_string(300) + " " + std::to_string(top + 40) + " click 1"));
+    ASSERT_TRUE(runUntil([&] { return !downs.empty(); }));
+    EXPECT_EQ(downs.front().locationInWindow, (kit::Point { 50, 80 }));
+    EXPECT_EQ(desktop->input().pointerLocation(), (kit::Point { 150, (height - top - 40) / 2.0 }));
+}

@@ -1,0 +1,133 @@
+#include "kit/gtk/TimerDisplayLink.h"
+
+#include "kit/gtk/GlibMainQueue.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+using kit::GlibMainQueue;
+using kit::TimerDisplayLink;
+
+namespace {
+
+// Whether `seconds` lies on a boundary of `rate` refreshes per second, to the microsecond the loop
+// schedules with.
+bool onBoundary(double seconds, double rate)
+{
+    const double periods = seconds * rate;
+    return std::abs(periods - std::round(periods)) * (1e6 / rate) <= 1.0;
+}
+
+} // namespace
+
+TEST(TimerDisplayLink, FiresOnRefreshBoundariesWithTheirTimestamps)
+{
+    GlibMainQueue queue;
+    TimerDisplayLink link(100);
+    std::vector<double> stamps;
+    std::vector<double> firedAt;
+    link.onFrame = [&](double timestamp) {
+        stamps.push_back(timestamp);
+        firedAt.push_back(queue.now());
+    };
+    link.start();
+    ASSERT_TRUE(queue.runUntil([&] { return stamps.size() >= 10; }, 5.0));
+    for (size_t i = 0; i < stamps.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(onBoundary(stamps[i], 100)) << stamps[i];
+        // A frame is reported once its moment has come, never ahead of it.
+        EXPECT_LE(stamps[i], firedAt[i] + 1e-6);
+        if (i > 0) {
+            EXPECT_GE(stamps[i] - stamps[i - 1], 0.01 - 1e-6);
+        }
+    }
+}
+
+TEST(TimerDisplayLink, PausedLinkIsSilentAndResumesOnTheNextRefresh)
+{
+    GlibMainQueue queue;
+    TimerDisplayLink link(200);
+    int frames = 0;
+    double lastStamp = 0;
+    link.onFrame = [&](double timestamp) {
+        ++frames;
+        lastStamp = timestamp;
+    };
+    link.start();
+    ASSERT_TRUE(queue.runUntil([&] { return frames >= 2; }, 5.0));
+    link.setPaused(true);
+    EXPECT_TRUE(link.isPaused());
+    const int before = frames;
+    queue.runUntil([] { return false; }, 0.1);
+    EXPECT_EQ(frames, before);
+
+    const double resumedAt = queue.now();
+    link.setPaused(false);
+    ASSERT_TRUE(queue.runUntil([&] { return frames > before; }, 5.0));
+    // No stale frame from the paused time is delivered after resuming.
+    EXPECT_GT(lastStamp, resumedAt);
+}
+
+TEST(TimerDisplayLink, LinksOfOneRateFireTogetherInPriorityOrder)
+{
+    GlibMainQueue queue;
+    TimerDisplayLink late(50, 10);
+    TimerDisplayLink early(50, 0);
+    std::vector<std::pair<char, double>> calls;
+    late.onFrame = [&](double t) { calls.push_back({ 'L', t }); };
+    early.onFrame = [&](double t) { calls.push_back({ 'E', t }); };
+    late.start();
+    early.start();
+    ASSERT_TRUE(queue.runUntil([&] { return calls.size() >= 8; }, 5.0));
+    for (size_t i = 0; i + 1 < 8; i += 2) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(calls[i].first, 'E');
+        EXPECT_EQ(calls[i + 1].first, 'L');
+        EXPECT_EQ(calls[i].second, calls[i + 1].second);
+    }
+}
+
+TEST(TimerDisplayLink, HandlerMayDestroyItsOwnLink)
+{
+    GlibMainQueue queue;
+    auto link = std::make_unique<TimerDisplayLink>(120);
+    int frames = 0;
+    link->onFrame = [&](double) {
+        ++frames;
+        link.reset();
+    };
+    link->start();
+    ASSERT_TRUE(queue.runUntil([&] { return !link; }, 5.0));
+    queue.runUntil([] { return false; }, 0.05);
+    EXPECT_EQ(frames, 1);
+}
+
+TEST(TimerDisplayLink, StoppedLinkStaysStopped)
+{
+    GlibMainQueue queue;
+    TimerDisplayLink link(120);
+    int frames = 0;
+    link.onFrame = [&](double) {
+        ++frames;
+        link.stop();
+        link.onFrame = nullptr;
+    };
+    link.start();
+    ASSERT_TRUE(queue.runUntil([&] { return frames == 1; }, 5.0));
+    link.start();
+    link.setPaused(false);
+    queue.runUntil([] { return false; }, 0.05);
+    EXPECT_EQ(frames, 1);
+    EXPECT_FALSE(link.isRunning());
+}
+
+TEST(TimerDisplayLink, UnusableRatesFallBackToSixty)
+{
+    for (double rate : { 0.0, -5.0, std::nan("") }) {
+        SCOPED_TRACE(rate);
+        EXPECT_EQ(TimerDisplayLink(rate).refreshRate(), 60.0);
+    }
+}
