@@ -1,1 +1,2 @@
 vidar_bench(kit_render vidar_kit)
+vidar_bench(kit_animation vidar_kit)

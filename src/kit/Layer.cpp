@@ -1,6 +1,11 @@
 #include "kit/Layer.h"
 
+#include "kit/Animation.h"
+#include "kit/AnimationEngine.h"
 #include "kit/Homography.h"
+#include "kit/LayerAnimations.h"
+#include "kit/Transaction.h"
+#include "kit/ViewAnimationGroup.h"
 
 #include <algorithm>
 #include <atomic>
@@ -69,6 +74,11 @@ std::shared_ptr<Layer> Layer::create()
     return std::shared_ptr<Layer>(new Layer);
 }
 
+Layer::Layer()
+    : m_createdEpoch(detail::commitEpoch())
+{
+}
+
 Layer::~Layer()
 {
     for (auto& sublayer : m_sublayers)
@@ -87,32 +97,27 @@ void Layer::markChanged()
 
 void Layer::setBounds(const Rect& bounds)
 {
-    if (assign(m_bounds, bounds))
-        markChanged();
+    setAnimatable(LayerKey::bounds, m_bounds, bounds);
 }
 
 void Layer::setPosition(Point position)
 {
-    if (assign(m_position, position))
-        markChanged();
+    setAnimatable(LayerKey::position, m_position, position);
 }
 
 void Layer::setAnchorPoint(Point anchorPoint)
 {
-    if (assign(m_anchorPoint, anchorPoint))
-        markChanged();
+    setAnimatable(LayerKey::anchorPoint, m_anchorPoint, anchorPoint);
 }
 
 void Layer::setZPosition(double zPosition)
 {
-    if (assign(m_zPosition, zPosition))
-        markChanged();
+    setAnimatable(LayerKey::zPosition, m_zPosition, zPosition);
 }
 
 void Layer::setTransform(const Transform3D& transform)
 {
-    if (assign(m_transform, transform))
-        markChanged();
+    setAnimatable(LayerKey::transform, m_transform, transform);
 }
 
 void Layer::setAffineTransform(const AffineTransform& transform)
@@ -145,11 +150,9 @@ Rect Layer::presentedFrame() const
 void Layer::setFrame(const Rect& frame)
 {
     Rect r = frame.standardized();
-    bool changed = assign(m_bounds, Rect { m_bounds.origin, r.size });
-    changed |= assign(m_position,
+    setBounds(Rect { m_bounds.origin, r.size });
+    setPosition(
         Point { r.origin.x + m_anchorPoint.x * r.size.width, r.origin.y + m_anchorPoint.y * r.size.height });
-    if (changed)
-        markChanged();
 }
 
 std::optional<Point> Layer::convertPoint(Point point, const Layer* other) const
@@ -165,8 +168,7 @@ std::optional<Point> Layer::convertPoint(Point point, const Layer* other) const
 
 void Layer::setOpacity(double opacity)
 {
-    if (assign(m_opacity, opacity))
-        markChanged();
+    setAnimatable(LayerKey::opacity, m_opacity, opacity);
 }
 
 void Layer::setHidden(bool hidden)
@@ -177,14 +179,12 @@ void Layer::setHidden(bool hidden)
 
 void Layer::setBackgroundColor(std::optional<Color> color)
 {
-    if (assign(m_backgroundColor, color))
-        markChanged();
+    setAnimatable(LayerKey::backgroundColor, m_backgroundColor, color);
 }
 
 void Layer::setCornerRadius(double radius)
 {
-    if (assign(m_cornerRadius, radius))
-        markChanged();
+    setAnimatable(LayerKey::cornerRadius, m_cornerRadius, radius);
 }
 
 void Layer::setCornerCurve(CornerCurve curve)
@@ -195,14 +195,12 @@ void Layer::setCornerCurve(CornerCurve curve)
 
 void Layer::setBorderColor(const Color& color)
 {
-    if (assign(m_borderColor, color))
-        markChanged();
+    setAnimatable(LayerKey::borderColor, m_borderColor, color);
 }
 
 void Layer::setBorderWidth(double width)
 {
-    if (assign(m_borderWidth, width))
-        markChanged();
+    setAnimatable(LayerKey::borderWidth, m_borderWidth, width);
 }
 
 void Layer::setMasksToBounds(bool masks)
@@ -213,32 +211,27 @@ void Layer::setMasksToBounds(bool masks)
 
 void Layer::setShadowColor(const Color& color)
 {
-    if (assign(m_shadowColor, color))
-        markChanged();
+    setAnimatable(LayerKey::shadowColor, m_shadowColor, color);
 }
 
 void Layer::setShadowOpacity(double opacity)
 {
-    if (assign(m_shadowOpacity, opacity))
-        markChanged();
+    setAnimatable(LayerKey::shadowOpacity, m_shadowOpacity, opacity);
 }
 
 void Layer::setShadowOffset(Size offset)
 {
-    if (assign(m_shadowOffset, offset))
-        markChanged();
+    setAnimatable(LayerKey::shadowOffset, m_shadowOffset, offset);
 }
 
 void Layer::setShadowRadius(double radius)
 {
-    if (assign(m_shadowRadius, radius))
-        markChanged();
+    setAnimatable(LayerKey::shadowRadius, m_shadowRadius, radius);
 }
 
 void Layer::setShadowPath(std::optional<Path> path)
 {
-    if (assign(m_shadowPath, path))
-        markChanged();
+    setAnimatable(LayerKey::shadowPath, m_shadowPath, path);
 }
 
 void Layer::setMask(std::shared_ptr<Layer> mask)
@@ -493,6 +486,124 @@ bool Layer::setValue(std::string_view key, const AnimatableValue& value)
     if (key == LayerKey::shadowPath)
         return set(&Layer::setShadowPath, Path {});
     return false;
+}
+
+bool Layer::wantsImplicitAnimation(std::string_view key) const
+{
+    // A layer that has not been shown yet takes its first values at once.
+    if (m_createdEpoch == detail::commitEpoch())
+        return false;
+    if (Transaction::disableActions())
+        return false;
+    if (m_viewBacking && !ViewAnimationGroup::isActive())
+        return false;
+    if (!(Transaction::animationDuration() > 0))
+        return false;
+    return !isActionDisabled(key);
+}
+
+void Layer::addImplicitAnimation(std::string_view key, std::optional<AnimatableValue> from)
+{
+    std::optional<AnimatableValue> to = value(key);
+    BasicAnimation animation;
+    animation.keyPath = std::string(key);
+    if (from && to) {
+        // No end value: the animation ends at whatever the model holds, even if it changes again
+        // without animation meanwhile.
+        animation.fromValue = std::move(from);
+    } else if (to && std::holds_alternative<Color>(*to)) {
+        // From no colour: the new colour fades in.
+        animation.fromValue = std::get<Color>(*to).withAlpha(0);
+    } else if (from && std::holds_alternative<Color>(*from)) {
+        // To no colour: the old colour fades out, then the model's absence shows.
+        animation.toValue = std::get<Color>(*from).withAlpha(0);
+        animation.fromValue = std::move(from);
+    } else {
+        return;
+    }
+    animation.duration = Transaction::animationDuration();
+    animation.timingFunction = Transaction::animationTimingFunction();
+    // A frame drawn before the animation's begin time still shows the old value.
+    animation.fillMode = FillMode::backwards;
+    addAnimation(animation, key);
+}
+
+void Layer::addAnimation(const Animation& animation, std::string_view key)
+{
+    double now = AnimationEngine::currentTime();
+    auto record = std::make_unique<detail::AnimationRecord>();
+    record->key = std::string(key);
+    record->animation = animation.clone();
+    record->beginTime = animation.beginTime.value_or(now);
+    record->animation->beginTime = record->beginTime;
+    record->ticket = Transaction::registerAnimation();
+    if (!m_animations)
+        m_animations = std::make_unique<detail::LayerAnimations>();
+    auto& records = m_animations->records;
+    auto existing
+        = std::find_if(records.begin(), records.end(), [&](const auto& entry) { return entry->key == key; });
+    if (existing != records.end()) {
+        detail::endLater(std::move((*existing)->ticket));
+        records.erase(existing);
+    }
+    records.push_back(std::move(record));
+    AnimationEngine::shared().registerLayer(*this);
+    AnimationEngine::shared().present(*this, now);
+}
+
+const Animation* Layer::animation(std::string_view key) const
+{
+    if (!m_animations)
+        return nullptr;
+    for (const auto& record : m_animations->records) {
+        if (record->key == key)
+            return record->animation.get();
+    }
+    return nullptr;
+}
+
+std::vector<std::string> Layer::animationKeys() const
+{
+    std::vector<std::string> keys;
+    if (m_animations) {
+        for (const auto& record : m_animations->records)
+            keys.push_back(record->key);
+    }
+    return keys;
+}
+
+bool Layer::hasAnimations() const
+{
+    return m_animations && !m_animations->records.empty();
+}
+
+void Layer::removeAnimation(std::string_view key)
+{
+    if (!m_animations)
+        return;
+    auto& records = m_animations->records;
+    auto it
+        = std::find_if(records.begin(), records.end(), [&](const auto& entry) { return entry->key == key; });
+    if (it == records.end())
+        return;
+    detail::endLater(std::move((*it)->ticket));
+    records.erase(it);
+    refreshPresentation();
+}
+
+void Layer::removeAllAnimations()
+{
+    if (!hasAnimations())
+        return;
+    for (auto& record : m_animations->records)
+        detail::endLater(std::move(record->ticket));
+    m_animations->records.clear();
+    refreshPresentation();
+}
+
+void Layer::refreshPresentation()
+{
+    AnimationEngine::shared().present(*this, AnimationEngine::currentTime());
 }
 
 const AnimatableValue* Layer::findPresented(std::string_view key) const

@@ -17,6 +17,11 @@
 
 namespace kit {
 
+class Animation;
+namespace detail {
+struct LayerAnimations;
+}
+
 // How contents are fitted into the bounds.
 enum class ContentsGravity {
     resize, // stretched to fill the bounds
@@ -37,6 +42,13 @@ enum class ContentsGravity {
 // like), which are the model values unless an animation has supplied its own with setPresentedValue().
 // Every change bumps a version counter of the layer and of all its ancestors, so a window can redraw
 // only when something under its root changed.
+//
+// Animations: addAnimation() runs an explicit animation under a key; AnimationEngine::evaluate() turns
+// the running animations into presented values once per frame. Changing an animatable property (every
+// number, point, size, rectangle, colour, transform and path property; not `hidden`) also adds an
+// implicit animation under the property's name, from the presented value to the new model value, with
+// the current transaction's duration and timing (see Transaction for when that happens). A view's own
+// layer (setIsViewBacking()) does so only inside a ViewAnimationGroup.
 class Layer : public std::enable_shared_from_this<Layer> {
 public:
     enum class Kind {
@@ -153,6 +165,26 @@ public:
     void enableAction(std::string_view key);
     bool isActionDisabled(std::string_view key) const;
 
+    // Whether the layer is a view's own layer, whose changes animate only inside a ViewAnimationGroup.
+    // The view sets it on the layer it owns.
+    bool isViewBacking() const { return m_viewBacking; }
+    void setIsViewBacking(bool viewBacking) { m_viewBacking = viewBacking; }
+
+    // Explicit animations. Adding keeps a copy of the animation under `key`, replacing (and ending) any
+    // animation already there, and registers it with the innermost open transaction, whose completion
+    // then waits for it. Model values are not touched. Presented values follow at once and at every
+    // frame evaluation.
+    void addAnimation(const Animation& animation, std::string_view key);
+    // The animation under the key: the layer's own copy, with its begin time resolved. Null when none.
+    const Animation* animation(std::string_view key) const;
+    // Keys in the order the animations were added (and apply).
+    std::vector<std::string> animationKeys() const;
+    bool hasAnimations() const;
+    // Ends and drops an animation; its property shows the model value again (or what the remaining
+    // animations show).
+    void removeAnimation(std::string_view key);
+    void removeAllAnimations();
+
     // Model values by property name (LayerKey); none for an unknown name or an absent optional value.
     virtual std::optional<AnimatableValue> value(std::string_view key) const;
     // Sets a model value by name; false when the name is unknown or the value has the wrong type.
@@ -200,10 +232,26 @@ public:
     void setNeedsDisplay() { markChanged(); }
 
 protected:
-    Layer() = default;
+    Layer();
 
     // Every setter ends here; it records the change for redrawing.
     void markChanged();
+    // Stores a model value of an animatable property, marks the layer changed when it differs, and adds
+    // the implicit animation of the change when one should run.
+    template <typename T> void setAnimatable(std::string_view key, T& field, const T& value)
+    {
+        if (field == value)
+            return;
+        if (!wantsImplicitAnimation(key)) {
+            field = value;
+            markChanged();
+            return;
+        }
+        std::optional<AnimatableValue> from = presentedValue(key);
+        field = value;
+        markChanged();
+        addImplicitAnimation(key, std::move(from));
+    }
     // Stores a model value and marks the layer changed when it differs.
     template <typename T> void setField(T& field, const T& value)
     {
@@ -236,6 +284,11 @@ protected:
     }
 
 private:
+    friend class AnimationEngine;
+
+    bool wantsImplicitAnimation(std::string_view key) const;
+    void addImplicitAnimation(std::string_view key, std::optional<AnimatableValue> from);
+    void refreshPresentation();
     const AnimatableValue* findPresented(std::string_view key) const;
     void attach(std::shared_ptr<Layer> layer, size_t index);
     bool canAdopt(const Layer& layer) const;
@@ -269,6 +322,10 @@ private:
     std::vector<std::shared_ptr<Layer>> m_sublayers;
     std::vector<std::string> m_disabledActions;
     std::unique_ptr<std::vector<std::pair<std::string, AnimatableValue>>> m_presented;
+    std::unique_ptr<detail::LayerAnimations> m_animations;
+    bool m_viewBacking { false };
+    // The commit epoch when the layer was made; until it moves on, changes do not animate implicitly.
+    uint64_t m_createdEpoch { 0 };
 
     uint64_t m_version { 0 };
     uint64_t m_treeVersion { 0 };

@@ -9,12 +9,12 @@ std::shared_ptr<ShapeLayer> ShapeLayer::create()
 
 void ShapeLayer::setPath(std::optional<Path> path)
 {
-    setField(m_path, path);
+    setAnimatable(LayerKey::path, m_path, path);
 }
 
 void ShapeLayer::setFillColor(std::optional<Color> color)
 {
-    setField(m_fillColor, color);
+    setAnimatable(LayerKey::fillColor, m_fillColor, color);
 }
 
 void ShapeLayer::setFillRule(FillRule rule)
@@ -24,12 +24,12 @@ void ShapeLayer::setFillRule(FillRule rule)
 
 void ShapeLayer::setStrokeColor(std::optional<Color> color)
 {
-    setField(m_strokeColor, color);
+    setAnimatable(LayerKey::strokeColor, m_strokeColor, color);
 }
 
 void ShapeLayer::setLineWidth(double width)
 {
-    setField(m_lineWidth, width);
+    setAnimatable(LayerKey::lineWidth, m_lineWidth, width);
 }
 
 void ShapeLayer::setLineCap(LineCap cap)
@@ -54,7 +54,7 @@ void ShapeLayer::setLineDashPattern(std::vector<double> pattern)
 
 void ShapeLayer::setLineDashPhase(double phase)
 {
-    setField(m_lineDashPhase, phase);
+    setAnimatable(LayerKey::lineDashPhase, m_lineDashPhase, phase);
 }
 
 std::optional<AnimatableValue> ShapeLayer::value(std::string_view key) const

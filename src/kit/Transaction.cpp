@@ -1,5 +1,7 @@
 #include "kit/Transaction.h"
 
+#include "kit/LayerAnimations.h"
+
 #include <optional>
 #include <vector>
 
@@ -31,6 +33,7 @@ public:
     }
 
     std::optional<bool> disableActions;
+    std::optional<bool> viewBackingAnimations;
     std::optional<double> duration;
     std::optional<TimingFunction> timing;
     std::function<void()> completion;
@@ -127,6 +130,22 @@ void Transaction::setCompletion(std::function<void()> completion)
 {
     if (!s_open.empty())
         s_open.back()->completion = std::move(completion);
+}
+
+void Transaction::flush()
+{
+    detail::advanceCommitEpoch();
+}
+
+bool Transaction::animatesViewBackingLayers()
+{
+    return innermost<bool>(&Group::viewBackingAnimations).value_or(false);
+}
+
+void Transaction::setAnimatesViewBackingLayers(bool animates)
+{
+    if (!s_open.empty())
+        s_open.back()->viewBackingAnimations = animates;
 }
 
 Transaction::AnimationTicket Transaction::registerAnimation()

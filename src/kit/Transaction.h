@@ -20,6 +20,15 @@ namespace kit {
 //     }
 //
 // The static setters act on the innermost open transaction; without one they do nothing.
+//
+// Changes made outside any transaction still animate, with the default settings (0.25 s, the standard
+// timing): every turn of the main loop behaves as if wrapped in a transaction of its own, so code that
+// wants a change to apply at once disables actions explicitly. Such outer changes have no completion.
+//
+// A layer animates implicitly only once it has been shown: after a frame evaluation
+// (AnimationEngine::evaluate()) or flush() following its creation. Properties set on a layer made in
+// the same turn take effect at once, so a new layer appears where it is put instead of sliding there
+// from its default place.
 class Transaction {
 public:
     Transaction();
@@ -39,6 +48,10 @@ public:
     // Replaces the completion of the innermost open transaction.
     static void setCompletion(std::function<void()>);
 
+    // Counts every layer made so far as shown, so that its next changes animate implicitly. The frame
+    // evaluation does this by itself; tests and tools that change new layers before any frame call it.
+    static void flush();
+
     class Group;
     // What an animation holds while it runs. Ending it, or destroying it, tells the transaction that
     // was open when the animation was added that the animation has ended; only the first end counts.
@@ -54,6 +67,9 @@ public:
 
         void end();
         bool isActive() const { return m_group != nullptr; }
+        // Lets go without counting as ended: the transaction's completion never runs. For animations
+        // that are dropped unfinished because everything is shutting down.
+        void abandon() { m_group.reset(); }
 
     private:
         std::shared_ptr<Group> m_group;
@@ -64,6 +80,12 @@ public:
     [[nodiscard]] static AnimationTicket registerAnimation();
 
 private:
+    friend class ViewAnimationGroup;
+    // Whether views' own layers animate their changes (set by ViewAnimationGroup, inherited by nested
+    // transactions).
+    static bool animatesViewBackingLayers();
+    static void setAnimatesViewBackingLayers(bool);
+
     std::shared_ptr<Group> m_group;
 };
 

@@ -1,5 +1,9 @@
 #include "kit/gtk/GtkDesktop.h"
 
+#include "kit/AnimationEngine.h"
+#include "kit/CurrentInput.h"
+#include "kit/GeneralPasteboard.h"
+
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
@@ -35,7 +39,28 @@ GtkDesktop::GtkDesktop(Display* display)
 {
 }
 
-GtkDesktop::~GtkDesktop() = default;
+GtkDesktop::~GtkDesktop()
+{
+    if (m_animationFrame)
+        m_animationFrame->stop();
+    if (CurrentInput::source() == m_input.get())
+        CurrentInput::setSource(nullptr);
+    if (GeneralPasteboard::get() == &m_pasteboard)
+        GeneralPasteboard::set(nullptr);
+}
+
+void GtkDesktop::installAsCurrent()
+{
+    CurrentInput::setSource(m_input.get());
+    GeneralPasteboard::set(&m_pasteboard);
+    if (m_animationFrame)
+        return;
+    const auto main = m_screens->mainScreen();
+    m_animationFrame
+        = std::make_unique<TimerDisplayLink>(main ? main->refreshRate : 60.0, FrameStage::animation);
+    m_animationFrame->onFrame = [](double timestamp) { AnimationEngine::shared().evaluate(timestamp); };
+    m_animationFrame->start();
+}
 
 bool GtkDesktop::isComposited() const
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kit/gtk/GtkPasteboard.h"
+#include "kit/gtk/TimerDisplayLink.h"
 #include "kit/gtk/X11InputState.h"
 #include "kit/gtk/X11Screens.h"
 
@@ -16,6 +17,11 @@ namespace kit {
 // desktop rather than to a window (screens, the pointer and keyboard state, the clipboard). GTK can
 // be opened once per process; later sessions share that display. Made and used on the main thread,
 // kept by the application for the life of the process; windows made on it must not outlive it.
+//
+// The program makes it the current desktop once, right after opening it (installAsCurrent()): from
+// then on CurrentInput and GeneralPasteboard answer from this desktop, and the animations of every
+// layer are evaluated once per refresh of the main screen, between the program's display links and
+// the panels' drawing, whether or not any window is shown.
 class GtkDesktop {
 public:
     // An error text when DISPLAY is unset or names no X server we can reach.
@@ -28,6 +34,13 @@ public:
     const X11Screens& screens() const { return *m_screens; }
     X11InputState& input() { return *m_input; }
     GtkPasteboard& pasteboard() { return m_pasteboard; }
+
+    // Installs the input state as CurrentInput's source and the clipboard as the general pasteboard,
+    // and starts evaluating animations at every refresh. Destroying the desktop takes all of it back
+    // (the sources only while they are still this desktop's).
+    void installAsCurrent();
+    // Whether installAsCurrent() was called and the frame of animations runs.
+    bool isCurrent() const { return m_animationFrame != nullptr; }
 
     // Whether a compositing manager runs, so that windows can be see-through.
     bool isComposited() const;
@@ -42,6 +55,7 @@ private:
     std::unique_ptr<X11Screens> m_screens;
     std::unique_ptr<X11InputState> m_input;
     GtkPasteboard m_pasteboard;
+    std::unique_ptr<TimerDisplayLink> m_animationFrame;
 };
 
 } // namespace kit

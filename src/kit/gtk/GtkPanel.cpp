@@ -16,9 +16,12 @@ namespace kit {
 
 namespace {
 
-// The change checker runs just after the display links of the default priority (the frame clock),
-// so a change made in a tick is drawn in the same refresh, and well before GTK paints.
-constexpr int kContentCheckPriority = G_PRIORITY_DEFAULT + 1;
+// The change checker runs after the display links of the program and the evaluation of animations, so
+// a change made in a tick is drawn in the same refresh, and well before GTK paints.
+constexpr int kContentCheckPriority = FrameStage::draw;
+// Frames asked for and not yet confirmed by the server; more than this many in flight means the server
+// is not answering, and the oldest are forgotten.
+constexpr size_t kMaximumPendingFrames = 16;
 
 double mediaNow()
 {
@@ -163,8 +166,8 @@ GtkPanel::GtkPanel(GtkDesktop& desktop, const Rect& frame)
         G_CALLBACK(&Signals::onCompositedChanged), this);
 
     setFrame(frame);
-    // Where the panel starts is not a move.
-    m_reportedOrigin = std::pair { m_x, m_y };
+    // Where the panel starts is not a move, and its size is not a resize.
+    m_reported = { m_x, m_y, m_width, m_height };
     gtk_widget_realize(m_window);
 
     m_contentChecker.onFrame = [this](double) { checkContent(); };
@@ -259,6 +262,12 @@ void GtkPanel::setFrame(const Rect& frame)
     m_y = static_cast<int>(std::lround(origin.y));
     m_width = std::max(1, static_cast<int>(std::lround(standard.width())));
     m_height = std::max(1, static_cast<int>(std::lround(standard.height())));
+    const Geometry asked { m_x, m_y, m_width, m_height };
+    if (m_pendingFrames.empty() || m_pendingFrames.back() != asked) {
+        if (m_pendingFrames.size() == kMaximumPendingFrames)
+            m_pendingFrames.pop_front();
+        m_pendingFrames.push_back(asked);
+    }
     applyFrame();
     resizeRootToWindow();
 }
@@ -412,6 +421,10 @@ unsigned long GtkPanel::xid() const
 
 void GtkPanel::checkContent()
 {
+    if (!isVisible())
+        return;
+    if (onWillDraw)
+        onWillDraw();
     if (!m_root || !isVisible())
         return;
     if (m_root.get() != m_drawnRoot || m_root->treeVersion() != m_drawnVersion)
@@ -669,16 +682,39 @@ void GtkPanel::Signals::onCommit(GtkIMContext*, const gchar* text, gpointer data
 gboolean GtkPanel::Signals::onConfigure(GtkWidget*, GdkEventConfigure* event, gpointer data)
 {
     auto* self = static_cast<GtkPanel*>(data);
-    const std::pair<int, int> origin { event->x, event->y };
-    const bool moved = self->m_reportedOrigin != origin;
-    self->m_reportedOrigin = origin;
-    self->m_x = event->x;
-    self->m_y = event->y;
-    self->m_width = std::max(1, event->width);
-    self->m_height = std::max(1, event->height);
+    const Geometry reported { event->x, event->y, std::max(1, event->width), std::max(1, event->height) };
+    // The server answers every frame the program asked for, in order. An answer to a frame asked for
+    // before the latest one is out of date: taking it would send the window back there until the next
+    // answer. A geometry nobody asked for comes from the desktop and wins over whatever was asked.
+    auto& pending = self->m_pendingFrames;
+    if (const auto answered = std::find(pending.begin(), pending.end(), reported);
+        answered != pending.end()) {
+        const bool latest = std::next(answered) == pending.end();
+        pending.erase(pending.begin(), std::next(answered));
+        if (!latest)
+            return FALSE;
+    } else {
+        pending.clear();
+    }
+    // Screen points have y up, so a window that grows downwards moves its origin.
+    const auto& space = self->m_desktop.screens().space();
+    const bool moved = space.rectFromLogical(reported.x, reported.y, reported.width, reported.height).origin
+        != space
+               .rectFromLogical(
+                   self->m_reported.x, self->m_reported.y, self->m_reported.width, self->m_reported.height)
+               .origin;
+    const bool resized
+        = self->m_reported.width != reported.width || self->m_reported.height != reported.height;
+    self->m_reported = reported;
+    self->m_x = reported.x;
+    self->m_y = reported.y;
+    self->m_width = reported.width;
+    self->m_height = reported.height;
     self->resizeRootToWindow();
     if (moved && self->onMove)
         self->onMove();
+    if (resized && self->onResize)
+        self->onResize();
     return FALSE;
 }
 

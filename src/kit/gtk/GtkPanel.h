@@ -4,6 +4,7 @@
 #include "kit/services/Panel.h"
 
 #include <cstdint>
+#include <deque>
 #include <set>
 #include <string>
 
@@ -26,9 +27,15 @@ class GtkDesktop;
 //
 // Drawing: the root layer fills the window (its bounds origin at the window's lower-left corner, its
 // size kept equal to the window's) and is drawn with the kit renderer in GTK's draw callback. A
-// checker runs once per display refresh, after the display links of the default priority, and asks
-// GTK for a frame only when the root's tree version moved; so an unchanged tree costs one comparison
-// per refresh and is never redrawn, and nothing at all runs while the panel is hidden.
+// checker runs once per display refresh, after the program's display links and the evaluation of
+// animations (FrameStage), calls onWillDraw and asks GTK for a frame only when the root's tree version
+// moved; so an unchanged tree costs one comparison per refresh and is never redrawn, and nothing at
+// all runs while the panel is hidden. Animations change presented values, which moves the version.
+//
+// Geometry: frame() is what the program last asked for until the server answers; a size or place the
+// desktop imposes (a configure nobody asked for) then replaces it and is reported by onMove and
+// onResize. Answers to frames asked for before the latest one are passed over, so a panel moved or
+// resized at every frame never jumps back.
 //
 // Made on a GtkDesktop that outlives it; main thread only.
 class GtkPanel final : public Panel {
@@ -91,8 +98,17 @@ private:
     int m_y { 0 };
     int m_width { 1 };
     int m_height { 1 };
-    // Where the server last said the window was, to tell real moves from repeated reports.
-    std::pair<int, int> m_reportedOrigin;
+    struct Geometry {
+        int x { 0 };
+        int y { 0 };
+        int width { 1 };
+        int height { 1 };
+        bool operator==(const Geometry&) const = default;
+    };
+    // Where the server last said the window was, to tell real moves and resizes from repeated reports.
+    Geometry m_reported;
+    // Frames asked of the server and not yet answered, oldest first.
+    std::deque<Geometry> m_pendingFrames;
 
     WindowLevel m_level { WindowLevel::floating };
     bool m_ignoresMouseEvents { false };

@@ -8,6 +8,16 @@ struct _GSource;
 
 namespace kit {
 
+// Where the links of one refresh fire, in GLib's priority order (lower numbers first): the program's
+// own display links (its tick), then the evaluation of animations, then the panels' look for changes to
+// draw. Links of one rate share their wake-ups, so a change made in a tick is animated, laid out and
+// drawn in the same refresh.
+namespace FrameStage {
+inline constexpr int tick = 0; // G_PRIORITY_DEFAULT
+inline constexpr int animation = tick + 1;
+inline constexpr int draw = tick + 2;
+} // namespace FrameStage
+
 // A display link on the GLib main loop: a source that fires at every refresh boundary of a display
 // of the given rate. GTK's own frame clock stops while a window is hidden, but the frame clock of
 // the program must go on, so the link runs on its own timer and never looks at a window.
@@ -20,7 +30,7 @@ class TimerDisplayLink final : public DisplayLink {
 public:
     // Rates that are not positive and finite count as 60 per second. Lower priorities (higher
     // numbers, GLib's order) fire after higher ones at the same boundary.
-    explicit TimerDisplayLink(double refreshRate = 60, int priority = 0);
+    explicit TimerDisplayLink(double refreshRate = 60, int priority = FrameStage::tick);
     ~TimerDisplayLink() override;
     TimerDisplayLink(const TimerDisplayLink&) = delete;
     TimerDisplayLink& operator=(const TimerDisplayLink&) = delete;

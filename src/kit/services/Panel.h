@@ -83,6 +83,11 @@ public:
     std::function<void(const KeyEvent&)> onKeyEvent;
     // The panel moved on the screen, by the program or by the desktop.
     std::function<void()> onMove;
+    // The panel's size changed, by the program or by the desktop; frame() has the new size.
+    std::function<void()> onResize;
+    // Once per display refresh while the panel is shown, just before it looks for changes to draw: the
+    // moment to lay out, so that whatever layout changes is drawn in the same refresh.
+    std::function<void()> onWillDraw;
     // isOnScreen() changed.
     std::function<void()> onOcclusionChange;
     // isKey() changed.

@@ -1,0 +1,1 @@
+vidar_bench(rig_build vidar_rig)

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "kit/Font.h"
+#include "kit/TextStyle.h"
+
+#include <pango/pangocairo.h>
+
+#include <memory>
+#include <optional>
+
+namespace kit::pango {
+
+// Shared set-up of the kit's own Pango layouts (labels with runs of several styles, font metrics), made
+// the same way as the layouts of text layers: the same faces, no hinting, unrounded glyph positions,
+// so that what is measured here matches what the renderer draws.
+
+struct GObjectRelease {
+    void operator()(gpointer object) const
+    {
+        if (object)
+            g_object_unref(object);
+    }
+};
+struct FontDescriptionRelease {
+    void operator()(PangoFontDescription* description) const { pango_font_description_free(description); }
+};
+using LayoutHandle = std::unique_ptr<PangoLayout, GObjectRelease>;
+using FontDescriptionHandle = std::unique_ptr<PangoFontDescription, FontDescriptionRelease>;
+
+// A description of the font at its size (clamped to what Pango can lay out).
+FontDescriptionHandle fontDescription(const Font& font);
+// Font options and glyph positioning for a context of ours.
+void prepareContext(PangoContext* context);
+// One context per thread for measuring without drawing.
+PangoContext* measuringContext();
+
+// Applies a text block's paragraph settings to a layout: alignment, wrapping at `width` (none: one
+// unbounded line per paragraph), truncation and the line limit (or, with none, the lines that fit in
+// `height`).
+void applyParagraph(
+    PangoLayout* layout, const TextStyle& style, std::optional<double> width, std::optional<double> height);
+
+// The laid-out size in points, counting only the first `maximumLines` lines when a limit is set.
+struct LayoutExtent {
+    double width { 0 };
+    double height { 0 };
+};
+LayoutExtent layoutExtent(PangoLayout* layout, int maximumLines);
+
+} // namespace kit::pango

@@ -1,0 +1,264 @@
+#include "kit/AnimationEngine.h"
+
+#include "AnimationSupport.h"
+#include "kit/Animation.h"
+#include "kit/Layer.h"
+#include "kit/Transaction.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using kit::BasicAnimation;
+using kit::FillMode;
+using kit::KeyframeAnimation;
+using kit::Layer;
+using kit::Transaction;
+
+class AnimationEngine : public test::AnimationTest { };
+
+// The bloom ring: a layer that removes itself when its animation ends.
+std::weak_ptr<Layer> addRing(Layer& card, double duration, int& removed)
+{
+    auto ring = Layer::create();
+    card.addSublayer(ring);
+    std::weak_ptr<Layer> weak = ring;
+    Transaction transaction;
+    Transaction::setCompletion([weak, &removed] {
+        if (auto layer = weak.lock()) {
+            layer->removeFromSuperlayer();
+            ++removed;
+        }
+    });
+    ring->addAnimation(KeyframeAnimation("opacity", { 0.0, 0.9, 0.0 }, { 0, 0.19, 1 }, duration), "bloom");
+    return weak;
+}
+
+TEST_F(AnimationEngine, CompletionThatRemovesTheLayer)
+{
+    auto card = Layer::create();
+    int removed = 0;
+    auto first = addRing(*card, 0.62, removed);
+    auto second = addRing(*card, 0.62, removed); // ends in the same frame as the first
+    auto third = addRing(*card, 1.0, removed);
+    frameAt(0.7);
+    EXPECT_EQ(removed, 2);
+    // Only the card held them: removing them released them.
+    EXPECT_TRUE(first.expired());
+    EXPECT_TRUE(second.expired());
+    ASSERT_FALSE(third.expired());
+    EXPECT_EQ(card->sublayers().size(), 1u);
+    frameAt(1.0);
+    EXPECT_EQ(removed, 3);
+    EXPECT_TRUE(card->sublayers().empty());
+    EXPECT_TRUE(third.expired());
+}
+
+TEST_F(AnimationEngine, CompletionThatAddsANewAnimationOnTheSameKey)
+{
+    auto layer = Layer::create();
+    int pulses = 0;
+    std::function<void()> pulse = [&] {
+        if (++pulses > 3)
+            return;
+        Transaction transaction;
+        Transaction::setCompletion(pulse);
+        layer->addAnimation(BasicAnimation("opacity", 1.0, 0.0, 0.5), "pulse");
+    };
+    pulse();
+    EXPECT_EQ(pulses, 1);
+    frameAt(0.25);
+    EXPECT_TRUE(test::near(layer->presentedOpacity(), 0.5));
+    frameAt(0.5);
+    // The completion added the next pulse from the frame's own time: it shows its start at once.
+    EXPECT_EQ(pulses, 2);
+    EXPECT_EQ(layer->animationKeys(), std::vector<std::string> { "pulse" });
+    EXPECT_EQ(layer->presentedOpacity(), 1.0);
+    frameAt(0.75);
+    EXPECT_TRUE(test::near(layer->presentedOpacity(), 0.5));
+    frameAt(1.0);
+    frameAt(1.5);
+    EXPECT_EQ(pulses, 4);
+    EXPECT_FALSE(layer->hasAnimations());
+    EXPECT_EQ(layer->presentedOpacity(), 1.0);
+}
+
+TEST_F(AnimationEngine, LayerReleasedWhileAnimating)
+{
+    int completed = 0;
+    std::weak_ptr<Layer> weak;
+    {
+        auto card = Layer::create();
+        auto badge = Layer::create();
+        card->addSublayer(badge);
+        weak = badge;
+        Transaction transaction;
+        Transaction::setCompletion([&completed, badge] {
+            // The completion keeps the badge alive until it has run.
+            ++completed;
+            EXPECT_EQ(badge->superlayer(), nullptr);
+        });
+        badge->addAnimation(BasicAnimation("opacity", 1.0, 0.0, 1.0), "out");
+        card->addAnimation(BasicAnimation("opacity", 1.0, 0.0, 1.0), "out");
+        frameAt(0.5);
+    } // card released mid-flight; the badge lives on in the completion only
+    EXPECT_EQ(completed, 0);
+    frameAt(0.6);
+    EXPECT_EQ(completed, 0); // the badge still animates
+    frameAt(1.0);
+    EXPECT_EQ(completed, 1);
+    EXPECT_TRUE(weak.expired());
+}
+
+TEST_F(AnimationEngine, ReleasingTheLastLayerEndsItsAnimationsOnTheMainQueue)
+{
+    int completed = 0;
+    auto layer = Layer::create();
+    {
+        Transaction transaction;
+        Transaction::setCompletion([&] { ++completed; });
+        layer->addAnimation(BasicAnimation("opacity", 1.0, 0.0, 1.0), "out");
+    }
+    layer.reset();
+    EXPECT_EQ(completed, 0); // not from inside the layer's destructor
+    time.queue.drain();
+    EXPECT_EQ(completed, 1);
+    frameAt(2);
+    EXPECT_EQ(completed, 1);
+}
+
+TEST_F(AnimationEngine, ACompletionReleasingAnotherEndedLayerStillFiresBoth)
+{
+    std::vector<std::string> fired;
+    auto a = Layer::create();
+    auto b = Layer::create();
+    {
+        Transaction transaction;
+        Transaction::setCompletion([&] {
+            fired.push_back("a");
+            b.reset();
+        });
+        a->addAnimation(BasicAnimation("opacity", 1.0, 0.0, 0.5), "out");
+    }
+    {
+        Transaction transaction;
+        Transaction::setCompletion([&] { fired.push_back("b"); });
+        b->addAnimation(BasicAnimation("opacity", 1.0, 0.0, 0.5), "out");
+    }
+    frameAt(0.5);
+    EXPECT_EQ(fired, (std::vector<std::string> { "a", "b" }));
+    time.queue.drain();
+    EXPECT_EQ(fired.size(), 2u);
+}
+
+TEST_F(AnimationEngine, ACompletionThatRemovesAnimationsAndTheWholeTree)
+{
+    auto root = Layer::create();
+    std::vector<std::weak_ptr<Layer>> leaves;
+    int completed = 0;
+    for (int i = 0; i < 4; ++i) {
+        auto leaf = Layer::create();
+        root->addSublayer(leaf);
+        leaves.push_back(leaf);
+        leaf->addAnimation(BasicAnimation("opacity", 0.0, 1.0, 2.0), "long");
+    }
+    {
+        Transaction transaction;
+        Transaction::setCompletion([&] {
+            ++completed;
+            for (auto& weak : leaves) {
+                if (auto leaf = weak.lock())
+                    leaf->removeAllAnimations();
+            }
+            root.reset();
+        });
+        root->addAnimation(BasicAnimation("opacity", 0.0, 1.0, 0.5), "short");
+    }
+    frameAt(0.5);
+    EXPECT_EQ(completed, 1);
+    for (const auto& weak : leaves)
+        EXPECT_TRUE(weak.expired());
+    frameAt(1);
+    EXPECT_EQ(completed, 1);
+}
+
+TEST_F(AnimationEngine, RemovingAFadeLetsTheCallerFinishBeforeTheCompletion)
+{
+    // Hide adds a kept fade whose completion hides the card unless it was shown again meanwhile;
+    // show bumps its epoch after removing the fade. The completion must see the new epoch.
+    auto card = Layer::create();
+    int epoch = 0;
+    bool hidden = false;
+    {
+        int remembered = ++epoch;
+        Transaction transaction;
+        Transaction::setCompletion([&, remembered] {
+            if (epoch == remembered)
+                hidden = true;
+        });
+        BasicAnimation fade("opacity", 1.0, 0.0, 0.2);
+        fade.fillMode = FillMode::forwards;
+        fade.removedOnCompletion = false;
+        card->addAnimation(fade, "fade");
+    }
+    frameAt(0.1);
+    card->removeAnimation("fade");
+    ++epoch;
+    time.queue.drain();
+    EXPECT_FALSE(hidden);
+    EXPECT_EQ(card->presentedOpacity(), 1.0);
+}
+
+TEST_F(AnimationEngine, WorkDroppedWithItsQueueRunsNoCompletion)
+{
+    int completed = 0;
+    auto layer = Layer::create();
+    {
+        Transaction transaction;
+        Transaction::setCompletion([&] { ++completed; });
+        layer->addAnimation(BasicAnimation("opacity", 1.0, 0.0, 1.0), "out");
+    }
+    {
+        test::VirtualTime other; // a main queue that goes away before it runs anything
+        layer->removeAnimation("out");
+    }
+    kit::MainQueue::setMain(&time.queue);
+    time.queue.drain();
+    frameAt(2);
+    EXPECT_EQ(completed, 0);
+}
+
+TEST_F(AnimationEngine, WithoutAMainQueueRemovalEndsAtOnce)
+{
+    int completed = 0;
+    auto layer = Layer::create();
+    {
+        Transaction transaction;
+        Transaction::setCompletion([&] { ++completed; });
+        layer->addAnimation(BasicAnimation("opacity", 1.0, 0.0, 1.0), "out");
+    }
+    kit::MainQueue::setMain(nullptr);
+    layer->removeAnimation("out");
+    kit::MainQueue::setMain(&time.queue);
+    EXPECT_EQ(completed, 1);
+}
+
+TEST_F(AnimationEngine, EvaluationWritesOnlyWhatChanged)
+{
+    auto layer = Layer::create();
+    BasicAnimation hold("opacity", 0.5, 0.5, 1.0);
+    layer->addAnimation(hold, "hold");
+    frameAt(0.1);
+    uint64_t version = layer->version();
+    frameAt(0.2); // same presented value: nothing to redraw
+    EXPECT_EQ(layer->version(), version);
+    frameAt(1.0);
+    EXPECT_NE(layer->version(), version);
+    EXPECT_FALSE(layer->hasPresentedValues());
+}
+
+} // namespace

@@ -1,0 +1,357 @@
+// Windows of views on the real desktop: a kit::Window on a GtkPanel, driven with xdotool.
+
+#include "DesktopFixture.h"
+#include "kit/Animation.h"
+#include "kit/AnimationEngine.h"
+#include "kit/CurrentInput.h"
+#include "kit/EventDispatcher.h"
+#include "kit/GeneralPasteboard.h"
+#include "kit/Label.h"
+#include "kit/Layer.h"
+#include "kit/TextField.h"
+#include "kit/Transaction.h"
+#include "kit/View.h"
+#include "kit/Window.h"
+#include "kit/gtk/GtkPanel.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using kit::GtkPanel;
+using kit::MouseEvent;
+using kit::Point;
+using kit::Rect;
+using kit::Size;
+using kit::TrackingArea;
+using kit::View;
+
+using Log = std::vector<std::string>;
+
+std::string formatPoint(Point point)
+{
+    auto number = [](double value) {
+        std::string text = std::to_string(value);
+        text.erase(text.find_last_not_of('0') + 1);
+        if (text.back() == '.')
+            text.pop_back();
+        return text;
+    };
+    return number(point.x) + "," + number(point.y);
+}
+
+// A view that writes the pointer events it hears into a log as "name:event x,y", the point in its own
+// coordinates. It acts on the first click, as the views of a panel that never takes the focus must.
+class Recorder : public View {
+public:
+    static std::shared_ptr<Recorder> create(std::string name, const Rect& frame, Log& log)
+    {
+        return std::shared_ptr<Recorder>(new Recorder(std::move(name), frame, log));
+    }
+
+    bool acceptsFirstMouse(const MouseEvent&) const override { return true; }
+    void track()
+    {
+        addTrackingArea(bounds(), TrackingArea::mouseEnteredAndExited | TrackingArea::activeAlways);
+    }
+
+    int layouts { 0 };
+
+protected:
+    void mouseDown(const MouseEvent& event) override { record("down", event); }
+    void mouseUp(const MouseEvent& event) override { record("up", event); }
+    void mouseEntered(const MouseEvent&) override { m_log.push_back(m_name + ":entered"); }
+    void mouseExited(const MouseEvent&) override { m_log.push_back(m_name + ":exited"); }
+    void layout() override { ++layouts; }
+
+private:
+    Recorder(std::string name, const Rect& frame, Log& log)
+        : View(frame)
+        , m_name(std::move(name))
+        , m_log(log)
+    {
+    }
+
+    void record(const char* what, const MouseEvent& event)
+    {
+        m_log.push_back(
+            m_name + ":" + what + " " + formatPoint(convertPointFromView(event.locationInWindow, nullptr)));
+    }
+
+    std::string m_name;
+    Log& m_log;
+};
+
+class DesktopWindowTest : public test::DesktopTest {
+protected:
+    void TearDown() override
+    {
+        // The window's panel must go before the desktop it was made on.
+        window.reset();
+        DesktopTest::TearDown();
+    }
+
+    // A window of views in a panel at `frame`, shown and mapped.
+    void open(const Rect& frame)
+    {
+        auto owned = std::make_unique<GtkPanel>(*desktop, frame);
+        panel = owned.get();
+        window = kit::Window::create(std::move(owned));
+        panel->orderFront();
+        ASSERT_TRUE(runUntil([&] { return panel->isOnScreen(); }));
+        settle();
+    }
+
+    // The root-window pixel of a window point, as xdotool wants it ("x y", y down).
+    std::string pixel(Point point) const
+    {
+        const Point screen = window->convertPointToScreen(point);
+        return std::to_string(static_cast<int>(screen.x)) + " "
+            + std::to_string(rootHeight() - static_cast<int>(screen.y));
+    }
+
+    bool clickAt(Point point) { return xdotool("mousemove " + pixel(point) + " click 1"); }
+
+    // Runs until the log holds `count` lines (or gives up), then returns it.
+    const Log& waitForLog(size_t count)
+    {
+        runUntil([&] { return log.size() >= count; });
+        return log;
+    }
+
+    GtkPanel* panel { nullptr };
+    std::shared_ptr<kit::Window> window;
+    Log log;
+};
+
+} // namespace
+
+TEST_F(DesktopWindowTest, AClickLandsOnTheNestedViewUnderItAtItsOwnPoint)
+{
+    open({ 300, 300, 320, 240 });
+    auto outer = Recorder::create("outer", { 40, 30, 200, 150 }, log);
+    auto inner = Recorder::create("inner", { 50, 40, 80, 60 }, log);
+    outer->addSubview(inner);
+    window->contentView()->addSubview(outer);
+
+    // Window (100, 85) is 10 right of the inner view's left edge and 15 above its bottom.
+    ASSERT_TRUE(clickAt({ 100, 85 }));
+    EXPECT_EQ(waitForLog(2), (Log { "inner:down 10,15", "inner:up 10,15" }));
+
+    // Beside the inner view, the outer one takes it.
+    log.clear();
+    ASSERT_TRUE(clickAt({ 60, 50 }));
+    EXPECT_EQ(waitForLog(2), (Log { "outer:down 20,20", "outer:up 20,20" }));
+
+    // A flipped superview counts its y from the top.
+    log.clear();
+    outer->setFlipped(true);
+    ASSERT_TRUE(clickAt({ 60, 170 }));
+    EXPECT_EQ(waitForLog(2), (Log { "outer:down 20,10", "outer:up 20,10" }));
+}
+
+TEST_F(DesktopWindowTest, AWindowIgnoringTheMouseLetsTheClickThroughToTheProgramBelow)
+{
+    test::OtherClient other;
+    ASSERT_TRUE(other.isOpen());
+    const Window below = other.openWindow(300, rootHeight() - 540, 320, 240);
+    ASSERT_TRUE(runUntil([&] { return other.isMapped(below); }));
+    open({ 300, 300, 320, 240 });
+    auto spot = Recorder::create("spot", { 0, 0, 320, 240 }, log);
+    window->contentView()->addSubview(spot);
+
+    window->panel().setIgnoresMouseEvents(true);
+    settle();
+    // Window (60, 200) is 60 right of the left edge and 40 rows below the top.
+    ASSERT_TRUE(clickAt({ 60, 200 }));
+    ASSERT_TRUE(runUntil([&] { return !other.presses().empty(); }));
+    settle();
+    EXPECT_EQ(other.presses(), (std::vector<test::OtherClient::Press> { { below, 60, 40, 1 } }));
+    EXPECT_EQ(log, Log {});
+
+    window->panel().setIgnoresMouseEvents(false);
+    settle();
+    ASSERT_TRUE(clickAt({ 60, 200 }));
+    EXPECT_EQ(waitForLog(2), (Log { "spot:down 60,200", "spot:up 60,200" }));
+    EXPECT_EQ(other.presses().size(), 1u);
+}
+
+TEST_F(DesktopWindowTest, ThePointerCrossingAViewIsTrackedInAndOut)
+{
+    open({ 300, 300, 320, 240 });
+    auto spot = Recorder::create("spot", { 100, 80, 60, 40 }, log);
+    spot->track();
+    window->contentView()->addSubview(spot);
+    ASSERT_TRUE(xdotool("mousemove " + pixel({ 20, 20 })));
+    settle();
+    EXPECT_EQ(log, Log {});
+
+    ASSERT_TRUE(xdotool("mousemove " + pixel({ 130, 100 })));
+    EXPECT_EQ(waitForLog(1), (Log { "spot:entered" }));
+    ASSERT_TRUE(xdotool("mousemove " + pixel({ 20, 20 })));
+    EXPECT_EQ(waitForLog(2), (Log { "spot:entered", "spot:exited" }));
+
+    // Straight from inside the view to outside the window: the window's own leave ends the entry.
+    ASSERT_TRUE(xdotool("mousemove " + pixel({ 140, 90 })));
+    waitForLog(3);
+    ASSERT_TRUE(xdotool("mousemove 5 5"));
+    EXPECT_EQ(waitForLog(4), (Log { "spot:entered", "spot:exited", "spot:entered", "spot:exited" }));
+    EXPECT_EQ(window->dispatcher().pointerLocation(), std::nullopt);
+}
+
+TEST_F(DesktopWindowTest, TypingCopyingAndPastingInTextFields)
+{
+    desktop->installAsCurrent();
+    open({ 300, 300, 320, 240 });
+    auto first = kit::TextField::create({ 20, 180, 280, 30 });
+    auto second = kit::TextField::create({ 20, 130, 280, 30 });
+    window->contentView()->addSubview(first);
+    window->contentView()->addSubview(second);
+
+    // A click makes the field the first responder and asks the desktop for the keyboard focus.
+    ASSERT_TRUE(clickAt({ 60, 195 }));
+    ASSERT_TRUE(runUntil([&] { return window->isKey() && first->isEditing(); }));
+    ASSERT_TRUE(xdotool("type --delay 20 'Hi there'"));
+    ASSERT_TRUE(runUntil([&] { return first->text() == "Hi there"; })) << first->text();
+
+    // Letters the keyboard layout lacks: xdotool lends them a spare key, the input method commits them.
+    ASSERT_TRUE(xdotool("type --delay 20 ' привет, ёж'"));
+    ASSERT_TRUE(runUntil([&] { return first->text() == "Hi there привет, ёж"; })) << first->text();
+
+    // Control-A, Control-C: the whole text goes to the desktop's clipboard, where others read it.
+    ASSERT_TRUE(xdotool("key ctrl+a ctrl+c"));
+    test::OtherClient other;
+    ASSERT_TRUE(other.isOpen());
+    ASSERT_TRUE(runUntil([&] {
+        if (!other.clipboardAnswer())
+            other.requestClipboardText();
+        runFor(0.02);
+        return other.clipboardAnswer() == std::optional<std::string>("Hi there привет, ёж");
+    })) << other.clipboardAnswer().value_or("(no answer)").value_or("(refused)");
+
+    // The second field, clicked, pastes it with Control-V.
+    ASSERT_TRUE(clickAt({ 60, 145 }));
+    ASSERT_TRUE(runUntil([&] { return second->isEditing(); }));
+    EXPECT_FALSE(first->isEditing());
+    ASSERT_TRUE(xdotool("key ctrl+v"));
+    ASSERT_TRUE(runUntil([&] { return second->text() == "Hi there привет, ёж"; })) << second->text();
+    EXPECT_EQ(first->text(), "Hi there привет, ёж");
+}
+
+TEST_F(DesktopWindowTest, TheContentViewFollowsASizeTheDesktopImposes)
+{
+    open({ 300, 300, 320, 240 });
+    auto spot = Recorder::create("spot", { 10, 10, 50, 50 }, log);
+    window->contentView()->addSubview(spot);
+    window->onMove = [&] { log.push_back("moved"); };
+
+    // Another program (the window manager, say) resizes the X window.
+    ASSERT_TRUE(xdotool("windowsize " + std::to_string(panel->xid()) + " 400 300"));
+    ASSERT_TRUE(runUntil([&] { return window->contentView()->frame() == Rect { 0, 0, 400, 300 }; }));
+    settle();
+    EXPECT_EQ(window->frame().size, (Size { 400, 300 }));
+    EXPECT_EQ(panel->rootLayer()->bounds(), (Rect { 0, 0, 400, 300 }));
+    EXPECT_EQ(window->contentView()->layer()->bounds(), (Rect { 0, 0, 400, 300 }));
+
+    // The top edge stayed where it was, so the lower-left corner went 60 points down: a move.
+    EXPECT_EQ(window->frame().origin, (Point { 300, 240 }));
+    EXPECT_EQ(log, (Log { "moved" }));
+
+    // A click lands by the new size: window (35, 35) is inside the subview.
+    log.clear();
+    ASSERT_TRUE(clickAt({ 35, 35 }));
+    EXPECT_EQ(waitForLog(2), (Log { "spot:down 25,25", "spot:up 25,25" }));
+}
+
+TEST_F(DesktopWindowTest, AnIdleViewTreeIsNotRedrawnAndAnAnimationIsDrawnUntilItEnds)
+{
+    desktop->installAsCurrent();
+    open({ 300, 300, 320, 240 });
+    auto content = window->contentView();
+    content->layer()->setBackgroundColor(kit::Color::fromHex(0x202028));
+    auto title = kit::Label::create("Полка");
+    title->setFrame({ 20, 190, 200, 24 });
+    title->setTextColor(kit::Color::white());
+    content->addSubview(title);
+    auto field = kit::TextField::create({ 20, 150, 200, 28 });
+    field->setPlaceholder("сообщение");
+    content->addSubview(field);
+    auto card = Recorder::create("card", { 20, 20, 120, 100 }, log);
+    card->layer()->setBackgroundColor(kit::Color::fromHex(0xFF8A5B));
+    content->addSubview(card);
+    ASSERT_TRUE(runUntil([&] { return panel->renderCount() > 0; }));
+    settle();
+
+    // A second of frames in which nothing changes draws nothing.
+    const uint64_t idle = panel->renderCount();
+    runFor(1.0);
+    EXPECT_EQ(panel->renderCount(), idle);
+
+    // A fade runs on the frame of animations and is drawn while it runs.
+    bool ended = false;
+    {
+        kit::Transaction transaction;
+        kit::Transaction::setCompletion([&] { ended = true; });
+        card->layer()->addAnimation(kit::BasicAnimation("opacity", 1.0, 0.2, 0.5), "fade");
+    }
+    ASSERT_TRUE(runUntil([&] { return ended; }));
+    // Frames in between, not just the start and the end.
+    EXPECT_GE(panel->renderCount(), idle + 3);
+    EXPECT_FALSE(card->layer()->hasAnimations());
+    EXPECT_EQ(card->layer()->presentedOpacity(), 1.0);
+
+    // The frame that took the fade off is drawn; after it, nothing more.
+    settle();
+    const uint64_t after = panel->renderCount();
+    runFor(1.0);
+    EXPECT_EQ(panel->renderCount(), after);
+}
+
+TEST_F(DesktopWindowTest, LayoutRequestedInATickIsDoneBeforeTheWindowDraws)
+{
+    open({ 300, 300, 320, 240 });
+    auto spot = Recorder::create("spot", { 10, 10, 50, 50 }, log);
+    window->contentView()->addSubview(spot);
+    ASSERT_TRUE(runUntil([&] { return panel->renderCount() > 0; }));
+    settle();
+
+    // A display link of the program's own, as the frame clock has: what it changes is laid out and
+    // drawn in the refresh it was changed in.
+    auto link = panel->makeDisplayLink();
+    int layoutsAtDraw = -1;
+    uint64_t rendersBefore = panel->renderCount();
+    link->onFrame = [&](double) {
+        link->setPaused(true);
+        spot->setFrameSize({ 70, 70 });
+    };
+    const uint64_t idle = panel->renderCount();
+    link->start();
+    ASSERT_TRUE(runUntil([&] { return panel->renderCount() > idle; }));
+    layoutsAtDraw = spot->layouts;
+    EXPECT_EQ(layoutsAtDraw, 1);
+    EXPECT_EQ(panel->renderCount(), rendersBefore + 1);
+    link->stop();
+}
+
+TEST_F(DesktopWindowTest, InstalledDesktopAnswersForThePointerAndTheClipboard)
+{
+    EXPECT_NE(kit::CurrentInput::source(), &desktop->input());
+    desktop->installAsCurrent();
+    EXPECT_TRUE(desktop->isCurrent());
+    EXPECT_EQ(kit::CurrentInput::source(), &desktop->input());
+    EXPECT_EQ(kit::GeneralPasteboard::get(), &desktop->pasteboard());
+
+    // The pointer anywhere on the display, in y-up screen points.
+    ASSERT_TRUE(xdotool("mousemove 250 300 mousedown 1"));
+    EXPECT_EQ(kit::CurrentInput::pointerLocation(), (Point { 250, rootHeight() - 300.0 }));
+    EXPECT_EQ(kit::CurrentInput::pressedMouseButtons(), kit::MouseButtons {}.with(kit::MouseButton::left));
+    ASSERT_TRUE(xdotool("mouseup 1"));
+    EXPECT_EQ(kit::CurrentInput::pressedMouseButtons(), kit::MouseButtons {});
+
+    desktop.reset();
+    EXPECT_EQ(kit::CurrentInput::source(), nullptr);
+    EXPECT_EQ(kit::GeneralPasteboard::get(), nullptr);
+}
