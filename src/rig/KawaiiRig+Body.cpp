@@ -30,24 +30,6 @@ Transform3D rotation(double angle)
     return Transform3D::makeRotation(angle, 0, 0, 1);
 }
 
-// Ten points about `center`, alternately at `outer` and `inner`, starting straight up and going
-// left.
-Path star(Point center, double outer, double inner)
-{
-    Path path;
-    for (int i = 0; i < 10; ++i) {
-        double rho = i % 2 == 0 ? outer : inner;
-        double angle = i * 36 * pi / 180;
-        Point point { center.x - rho * std::sin(angle), center.y + rho * std::cos(angle) };
-        if (i == 0)
-            path.moveTo(point);
-        else
-            path.addLineTo(point);
-    }
-    path.closeSubpath();
-    return path;
-}
-
 Path circle(Point center, double radius)
 {
     return Path::ellipse({ center.x - radius, center.y - radius, 2 * radius, 2 * radius });
@@ -173,7 +155,7 @@ void KawaiiRig::buildChestIcon(Preset::ChestIcon icon)
         break;
     case Preset::ChestIcon::star:
         color = Color::fromHex(0xF2C879);
-        path = star({ 40, 7.5 }, 6.2, 2.8);
+        path = RigPaths::starPath({ 40, 7.5 }, 6.2, 2.8);
         break;
     case Preset::ChestIcon::bolt: {
         color = Color::fromHex(0xF5C24B);
@@ -302,7 +284,7 @@ void KawaiiRig::buildTattoo(Preset::Tattoo tattoo)
         path.addRoundedRect({ 58.4, 48.1, 5.2, 1.8 }, 0.9);
         break;
     case Preset::Tattoo::underEye:
-        path = star({ 52, 50 }, 2.7, 1.15);
+        path = RigPaths::starPath({ 52, 50 }, 2.7, 1.15);
         break;
     case Preset::Tattoo::teardrop:
         path.moveTo({ 52, 47.4 });

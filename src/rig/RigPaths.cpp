@@ -39,9 +39,19 @@ Path closedPolygon(std::initializer_list<Point> points)
     return path;
 }
 
+// (1 - min(d, 1)^n)^(1/n), with a negative base counting as 0: the superellipse's extent at a
+// relative distance d from its centre.
+double superellipseExtent(double d, double n)
+{
+    double base = 1 - std::pow(std::min(d, 1.0), n);
+    return std::pow(std::max(base, 0.0), 1 / n);
+}
+
+} // namespace
+
 // Ten points alternating between an outer and an inner radius about `center`, starting straight up
 // and going left (counter-clockwise).
-Path starPath(Point center, double outer, double inner)
+Path RigPaths::starPath(Point center, double outer, double inner)
 {
     Path path;
     for (int i = 0; i < 10; ++i) {
@@ -56,16 +66,6 @@ Path starPath(Point center, double outer, double inner)
     path.closeSubpath();
     return path;
 }
-
-// (1 - min(d, 1)^n)^(1/n), with a negative base counting as 0: the superellipse's extent at a
-// relative distance d from its centre.
-double superellipseExtent(double d, double n)
-{
-    double base = 1 - std::pow(std::min(d, 1.0), n);
-    return std::pow(std::max(base, 0.0), 1 / n);
-}
-
-} // namespace
 
 double RigPaths::jawExponent(int64_t jaw)
 {

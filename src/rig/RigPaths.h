@@ -33,6 +33,9 @@ struct RigPaths {
     // A heart whose lobes bulge upwards, centred on `center`, `width` wide, with lobes of radius
     // `lobe`; its tip points down.
     static kit::Path heartPath(kit::Point center, double width, double lobe);
+    // Ten points alternating between `outer` and `inner` about `center`, starting straight up and
+    // going left (counter-clockwise).
+    static kit::Path starPath(kit::Point center, double outer, double inner);
     // The band of a full beard, from the face's lower edge up to a curve under the mouth.
     static kit::Path fullBeardPath(int64_t jaw);
 };
