@@ -39,7 +39,11 @@ Window::Window(std::unique_ptr<Panel> panel)
     };
     m_panel->onKeyStatusChange = [this] { keyStatusChanged(); };
     m_panel->onResize = [this] { panelDidResize(); };
-    m_panel->onWillDraw = [this] { layoutIfNeeded(); };
+    // Only a window that asked for layout walks its views: an idle refresh costs one test.
+    m_panel->onWillDraw = [this] {
+        if (m_layoutPending)
+            layoutIfNeeded();
+    };
 }
 
 Window::~Window()
@@ -194,12 +198,14 @@ void Window::sendEvent(const KeyEvent& event)
 void Window::layoutIfNeeded()
 {
     m_layoutScheduled = false;
+    m_layoutPending = false;
     if (auto content = m_contentView)
         content->layoutSubtreeIfNeeded();
 }
 
 void Window::scheduleLayout()
 {
+    m_layoutPending = true;
     if (m_layoutScheduled || !MainQueue::hasMain())
         return;
     auto weak = weak_from_this();

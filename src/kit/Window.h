@@ -88,6 +88,8 @@ private:
     std::weak_ptr<View> m_firstResponder;
     std::unique_ptr<EventDispatcher> m_dispatcher;
     bool m_layoutScheduled { false };
+    // Some view asked for layout since the last pass.
+    bool m_layoutPending { false };
 };
 
 } // namespace kit

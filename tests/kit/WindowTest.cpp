@@ -79,6 +79,27 @@ TEST(Window, ContentViewFillsTheWindowAndFollowsItsSize)
     EXPECT_EQ(replacement->window(), window.get());
 }
 
+TEST(Window, FollowsASizeTheDesktopGivesThePanel)
+{
+    kit::HeadlessPanel* panel = nullptr;
+    auto window = makeWindow(panel);
+    auto child = View::create({ 10, 10, 20, 20 });
+    window->contentView()->addSubview(child);
+
+    // The panel resized without the window asking, as a window manager may do.
+    panel->setFrame({ 100, 200, 500, 300 });
+    EXPECT_EQ(window->contentView()->frame(), (Rect { 0, 0, 500, 300 }));
+    EXPECT_EQ(panel->rootLayer()->bounds(), (Rect { 0, 0, 500, 300 }));
+    EXPECT_EQ(window->contentView()->layer()->bounds(), (Rect { 0, 0, 500, 300 }));
+    EXPECT_TRUE(window->contentView()->needsLayout());
+    EXPECT_EQ(child->frame(), (Rect { 10, 10, 20, 20 }));
+
+    // Before it draws, the panel has the window lay out.
+    ASSERT_TRUE(panel->onWillDraw);
+    panel->onWillDraw();
+    EXPECT_FALSE(window->contentView()->needsLayout());
+}
+
 TEST(Window, FirstResponderChangesAskBothViews)
 {
     kit::HeadlessPanel* panel = nullptr;

@@ -22,6 +22,8 @@ constexpr int kContentCheckPriority = FrameStage::draw;
 // Frames asked for and not yet confirmed by the server; more than this many in flight means the server
 // is not answering, and the oldest are forgotten.
 constexpr size_t kMaximumPendingFrames = 16;
+// How long a geometry that answers no frame asked for waits for the answer to the latest one.
+constexpr int64_t kAnswerTimeoutMicroseconds = 250'000;
 
 double mediaNow()
 {
@@ -140,6 +142,7 @@ struct GtkPanel::Signals {
     static gboolean onKeyRelease(GtkWidget*, GdkEventKey* event, gpointer data);
     static void onCommit(GtkIMContext*, const gchar* text, gpointer data);
     static gboolean onConfigure(GtkWidget*, GdkEventConfigure* event, gpointer data);
+    static gboolean onAnswerTimeout(gpointer data);
     static gboolean onMap(GtkWidget*, GdkEvent*, gpointer data);
     static gboolean onUnmap(GtkWidget*, GdkEvent*, gpointer data);
     static gboolean onVisibility(GtkWidget*, GdkEventVisibility* event, gpointer data);
@@ -178,6 +181,8 @@ GtkPanel::GtkPanel(GtkDesktop& desktop, const Rect& frame)
 GtkPanel::~GtkPanel()
 {
     m_contentChecker.stop();
+    if (m_answerTimeout)
+        g_source_remove(m_answerTimeout);
     g_signal_handler_disconnect(gtk_widget_get_screen(m_window), m_compositedHandler);
     g_signal_handlers_disconnect_by_data(m_inputMethod, this);
     g_signal_handlers_disconnect_by_data(m_window, this);
@@ -263,6 +268,7 @@ void GtkPanel::setFrame(const Rect& frame)
     m_width = std::max(1, static_cast<int>(std::lround(standard.width())));
     m_height = std::max(1, static_cast<int>(std::lround(standard.height())));
     const Geometry asked { m_x, m_y, m_width, m_height };
+    m_lastFrameRequest = g_get_monotonic_time();
     if (m_pendingFrames.empty() || m_pendingFrames.back() != asked) {
         if (m_pendingFrames.size() == kMaximumPendingFrames)
             m_pendingFrames.pop_front();
@@ -429,6 +435,33 @@ void GtkPanel::checkContent()
         return;
     if (m_root.get() != m_drawnRoot || m_root->treeVersion() != m_drawnVersion)
         gtk_widget_queue_draw(m_window);
+}
+
+void GtkPanel::armAnswerTimeout()
+{
+    if (m_answerTimeout)
+        return;
+    m_answerTimeout = g_timeout_add(kAnswerTimeoutMicroseconds / 1000, &Signals::onAnswerTimeout, this);
+}
+
+void GtkPanel::takeGeometry(const Geometry& geometry)
+{
+    // Screen points have y up, so a window that grows downwards moves its origin.
+    const auto& space = m_desktop.screens().space();
+    const bool moved = space.rectFromLogical(geometry.x, geometry.y, geometry.width, geometry.height).origin
+        != space.rectFromLogical(m_reported.x, m_reported.y, m_reported.width, m_reported.height).origin;
+    const bool resized = m_reported.width != geometry.width || m_reported.height != geometry.height;
+    m_reported = geometry;
+    m_x = geometry.x;
+    m_y = geometry.y;
+    m_width = geometry.width;
+    m_height = geometry.height;
+    resizeRootToWindow();
+    // The move last: its listener may do anything, even destroy the panel.
+    if (resized && onResize)
+        onResize();
+    if (moved && onMove)
+        onMove();
 }
 
 void GtkPanel::setOnScreenState(bool mapped, bool iconified, bool obscured)
@@ -683,9 +716,11 @@ gboolean GtkPanel::Signals::onConfigure(GtkWidget*, GdkEventConfigure* event, gp
 {
     auto* self = static_cast<GtkPanel*>(data);
     const Geometry reported { event->x, event->y, std::max(1, event->width), std::max(1, event->height) };
-    // The server answers every frame the program asked for, in order. An answer to a frame asked for
-    // before the latest one is out of date: taking it would send the window back there until the next
-    // answer. A geometry nobody asked for comes from the desktop and wins over whatever was asked.
+    // The server answers the frames the program asked for in order, GTK sending a new place and a new
+    // size as two requests. Only the answer to the latest frame is taken: an earlier answer, or the new
+    // place still at the old size, would send the window back until the next answer. A geometry that
+    // answers nothing asked for is the desktop's, unless a frame asked for is still on its way; then it
+    // is taken only if no answer to that frame comes in time (a window manager may have adjusted it).
     auto& pending = self->m_pendingFrames;
     if (const auto answered = std::find(pending.begin(), pending.end(), reported);
         answered != pending.end()) {
@@ -693,29 +728,32 @@ gboolean GtkPanel::Signals::onConfigure(GtkWidget*, GdkEventConfigure* event, gp
         pending.erase(pending.begin(), std::next(answered));
         if (!latest)
             return FALSE;
-    } else {
-        pending.clear();
+        self->m_unanswered.reset();
+    } else if (!pending.empty()) {
+        self->m_unanswered = reported;
+        self->armAnswerTimeout();
+        return FALSE;
     }
-    // Screen points have y up, so a window that grows downwards moves its origin.
-    const auto& space = self->m_desktop.screens().space();
-    const bool moved = space.rectFromLogical(reported.x, reported.y, reported.width, reported.height).origin
-        != space
-               .rectFromLogical(
-                   self->m_reported.x, self->m_reported.y, self->m_reported.width, self->m_reported.height)
-               .origin;
-    const bool resized
-        = self->m_reported.width != reported.width || self->m_reported.height != reported.height;
-    self->m_reported = reported;
-    self->m_x = reported.x;
-    self->m_y = reported.y;
-    self->m_width = reported.width;
-    self->m_height = reported.height;
-    self->resizeRootToWindow();
-    if (moved && self->onMove)
-        self->onMove();
-    if (resized && self->onResize)
-        self->onResize();
+    self->takeGeometry(reported);
     return FALSE;
+}
+
+gboolean GtkPanel::Signals::onAnswerTimeout(gpointer data)
+{
+    auto* self = static_cast<GtkPanel*>(data);
+    self->m_answerTimeout = 0;
+    if (!self->m_unanswered || self->m_pendingFrames.empty())
+        return G_SOURCE_REMOVE;
+    // The program is still asking for new frames: wait for their answers.
+    if (g_get_monotonic_time() - self->m_lastFrameRequest < kAnswerTimeoutMicroseconds) {
+        self->armAnswerTimeout();
+        return G_SOURCE_REMOVE;
+    }
+    const Geometry geometry = *self->m_unanswered;
+    self->m_unanswered.reset();
+    self->m_pendingFrames.clear();
+    self->takeGeometry(geometry);
+    return G_SOURCE_REMOVE;
 }
 
 gboolean GtkPanel::Signals::onMap(GtkWidget*, GdkEvent*, gpointer data)

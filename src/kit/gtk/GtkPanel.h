@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -73,11 +74,23 @@ public:
     unsigned long xid() const;
 
 private:
+    // A place and size in GTK's coordinates (root origin, y down).
+    struct Geometry {
+        int x { 0 };
+        int y { 0 };
+        int width { 1 };
+        int height { 1 };
+        bool operator==(const Geometry&) const = default;
+    };
+
     void configureWindow();
     void applyRealizedState();
     void applyFrame();
     void checkContent();
     void resizeRootToWindow();
+    void armAnswerTimeout();
+    // Takes the geometry the server reported as the frame, telling of a move or a resize.
+    void takeGeometry(const Geometry& geometry);
     void setOnScreenState(bool mapped, bool iconified, bool obscured);
     void setKeyState(bool key);
     void deliver(const MouseEvent& event);
@@ -98,17 +111,15 @@ private:
     int m_y { 0 };
     int m_width { 1 };
     int m_height { 1 };
-    struct Geometry {
-        int x { 0 };
-        int y { 0 };
-        int width { 1 };
-        int height { 1 };
-        bool operator==(const Geometry&) const = default;
-    };
     // Where the server last said the window was, to tell real moves and resizes from repeated reports.
     Geometry m_reported;
     // Frames asked of the server and not yet answered, oldest first.
     std::deque<Geometry> m_pendingFrames;
+    // The last geometry reported while frames were pending that answered none of them.
+    std::optional<Geometry> m_unanswered;
+    // Monotonic microseconds of the last setFrame().
+    int64_t m_lastFrameRequest { 0 };
+    unsigned m_answerTimeout { 0 };
 
     WindowLevel m_level { WindowLevel::floating };
     bool m_ignoresMouseEvents { false };

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+#include <utility>
 
 namespace test {
 
@@ -123,6 +124,8 @@ void OtherClient::drain()
         if (event.type == ButtonPress)
             m_presses.push_back(
                 { event.xbutton.window, event.xbutton.x, event.xbutton.y, event.xbutton.button });
+        else if (event.type == ConfigureRequest)
+            m_configureRequests.push_back(event.xconfigurerequest);
         else if (event.type == MapNotify)
             m_mapped.push_back(event.xmap.window);
         else if (event.type == SelectionNotify && event.xselection.requestor == m_requestor) {
@@ -156,6 +159,49 @@ void OtherClient::deleteProperty(Window window, const char* name)
 {
     XDeleteProperty(m_display, window, XInternAtom(m_display, name, False));
     XSync(m_display, False);
+}
+
+bool OtherClient::redirectConfigureRequests()
+{
+    const Atom check = XInternAtom(m_display, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check != None) {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long remaining = 0;
+        unsigned char* data = nullptr;
+        XGetWindowProperty(m_display, root(), check, 0, 1, False, AnyPropertyType, &type, &format, &count,
+            &remaining, &data);
+        if (data)
+            XFree(data);
+        if (count > 0)
+            return false;
+    }
+    XSelectInput(m_display, root(), SubstructureRedirectMask);
+    XSync(m_display, False);
+    return true;
+}
+
+int OtherClient::answerConfigureRequests(
+    const std::function<void(XWindowChanges& changes, unsigned long& mask)>& adjust)
+{
+    drain();
+    const auto requests = std::exchange(m_configureRequests, {});
+    for (const auto& request : requests) {
+        XWindowChanges changes {};
+        changes.x = request.x;
+        changes.y = request.y;
+        changes.width = request.width;
+        changes.height = request.height;
+        changes.border_width = request.border_width;
+        changes.sibling = request.above;
+        changes.stack_mode = request.detail;
+        unsigned long mask = request.value_mask;
+        adjust(changes, mask);
+        XConfigureWindow(m_display, request.window, static_cast<unsigned>(mask), &changes);
+    }
+    XSync(m_display, False);
+    return static_cast<int>(requests.size());
 }
 
 void OtherClient::requestClipboardText()

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -70,6 +71,14 @@ public:
     void deleteProperty(Window window, const char* name);
     Window root() const { return DefaultRootWindow(m_display); }
 
+    // Stands in for a window manager's handling of geometry: from now on other clients' requests to
+    // move or resize their top-level windows come here instead of being carried out. False when a
+    // window manager runs already.
+    bool redirectConfigureRequests();
+    // Carries out the requests that have come, each changed by `adjust` first; returns how many.
+    int answerConfigureRequests(
+        const std::function<void(XWindowChanges& changes, unsigned long& mask)>& adjust);
+
     // Asks the CLIPBOARD's owner for its text as UTF-8, as a program pasting would.
     void requestClipboardText();
     // The answer once it has come: the text, or an empty optional inside when the owner refused.
@@ -82,6 +91,7 @@ private:
     std::vector<Window> m_windows;
     std::vector<Press> m_presses;
     std::vector<Window> m_mapped;
+    std::vector<XConfigureRequestEvent> m_configureRequests;
     Window m_requestor { None };
     std::optional<std::optional<std::string>> m_clipboardAnswer;
 };

@@ -2,20 +2,23 @@
 
 #include "DesktopFixture.h"
 #include "kit/Animation.h"
-#include "kit/AnimationEngine.h"
 #include "kit/CurrentInput.h"
 #include "kit/EventDispatcher.h"
 #include "kit/GeneralPasteboard.h"
 #include "kit/Label.h"
 #include "kit/Layer.h"
+#include "kit/ScrollView.h"
 #include "kit/TextField.h"
 #include "kit/Transaction.h"
 #include "kit/View.h"
 #include "kit/Window.h"
 #include "kit/gtk/GtkPanel.h"
+#include "kit/gtk/X11Capture.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -65,7 +68,12 @@ protected:
     void mouseUp(const MouseEvent& event) override { record("up", event); }
     void mouseEntered(const MouseEvent&) override { m_log.push_back(m_name + ":entered"); }
     void mouseExited(const MouseEvent&) override { m_log.push_back(m_name + ":exited"); }
-    void layout() override { ++layouts; }
+    // Layout that shows: a layout done after the window drew would need a drawing of its own.
+    void layout() override
+    {
+        ++layouts;
+        layer()->setCornerRadius(bounds().width() / 10);
+    }
 
 private:
     Recorder(std::string name, const Rect& frame, Log& log)
@@ -83,6 +91,63 @@ private:
 
     std::string m_name;
     Log& m_log;
+};
+
+// Sets the display's keyboard layouts for its lifetime and then puts back the ones it had.
+class KeyboardLayouts {
+public:
+    explicit KeyboardLayouts(const std::string& layouts)
+        : m_previous(query())
+        , m_set(!m_previous.empty() && run("setxkbmap -layout " + layouts))
+    {
+    }
+    ~KeyboardLayouts()
+    {
+        if (m_set)
+            run("setxkbmap " + m_previous);
+    }
+    KeyboardLayouts(const KeyboardLayouts&) = delete;
+    KeyboardLayouts& operator=(const KeyboardLayouts&) = delete;
+
+    bool isSet() const { return m_set; }
+
+private:
+    static bool run(const std::string& command)
+    {
+        return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+    }
+
+    // The layouts and variants in force, as setxkbmap arguments; empty when they cannot be read.
+    static std::string query()
+    {
+        FILE* pipe = popen("setxkbmap -query 2>/dev/null", "r");
+        if (!pipe)
+            return {};
+        std::string arguments;
+        char line[256];
+        while (std::fgets(line, sizeof line, pipe)) {
+            std::string text(line);
+            const auto colon = text.find(':');
+            if (colon == std::string::npos)
+                continue;
+            const std::string key = text.substr(0, colon);
+            const auto start = text.find_first_not_of(" \t", colon + 1);
+            const auto end = text.find_last_not_of(" \t\n");
+            if (start == std::string::npos || end < start)
+                continue;
+            const std::string value = text.substr(start, end - start + 1);
+            // Layout names are plain words and commas; anything else is not passed to a shell.
+            if (value.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_,-()") != std::string::npos)
+                continue;
+            if (key == "layout" || key == "variant")
+                arguments += " -" + key + " " + value;
+        }
+        pclose(pipe);
+        return arguments.find("-layout") == std::string::npos ? std::string() : arguments;
+    }
+
+    std::string m_previous;
+    bool m_set;
 };
 
 class DesktopWindowTest : public test::DesktopTest {
@@ -217,28 +282,62 @@ TEST_F(DesktopWindowTest, TypingCopyingAndPastingInTextFields)
     ASSERT_TRUE(xdotool("type --delay 20 'Hi there'"));
     ASSERT_TRUE(runUntil([&] { return first->text() == "Hi there"; })) << first->text();
 
-    // Letters the keyboard layout lacks: xdotool lends them a spare key, the input method commits them.
+    // Russian as its users type it: a second layout on the same keys, the letters on their own keys.
+    KeyboardLayouts layouts("us,ru");
+    ASSERT_TRUE(layouts.isSet());
+    settle();
     ASSERT_TRUE(xdotool("type --delay 20 ' привет, ёж'"));
     ASSERT_TRUE(runUntil([&] { return first->text() == "Hi there привет, ёж"; })) << first->text();
 
     // Control-A, Control-C: the whole text goes to the desktop's clipboard, where others read it.
     ASSERT_TRUE(xdotool("key ctrl+a ctrl+c"));
+    const std::string typed = "Hi there привет, ёж";
+    ASSERT_TRUE(runUntil([&] {
+        return first->selection() == kit::TextField::Selection { 0, typed.size() };
+    }));
+    settle();
     test::OtherClient other;
     ASSERT_TRUE(other.isOpen());
-    ASSERT_TRUE(runUntil([&] {
-        if (!other.clipboardAnswer())
-            other.requestClipboardText();
-        runFor(0.02);
-        return other.clipboardAnswer() == std::optional<std::string>("Hi there привет, ёж");
-    })) << other.clipboardAnswer().value_or("(no answer)").value_or("(refused)");
+    other.requestClipboardText();
+    ASSERT_TRUE(runUntil([&] { return other.clipboardAnswer().has_value(); }));
+    EXPECT_EQ(*other.clipboardAnswer(), std::optional<std::string>(typed));
 
     // The second field, clicked, pastes it with Control-V.
     ASSERT_TRUE(clickAt({ 60, 145 }));
     ASSERT_TRUE(runUntil([&] { return second->isEditing(); }));
     EXPECT_FALSE(first->isEditing());
     ASSERT_TRUE(xdotool("key ctrl+v"));
-    ASSERT_TRUE(runUntil([&] { return second->text() == "Hi there привет, ёж"; })) << second->text();
-    EXPECT_EQ(first->text(), "Hi there привет, ёж");
+    ASSERT_TRUE(runUntil([&] { return second->text() == typed; })) << second->text();
+    EXPECT_EQ(first->text(), typed);
+}
+
+TEST_F(DesktopWindowTest, TheWheelScrollsTheScrollViewUnderThePointer)
+{
+    desktop->installAsCurrent();
+    open({ 300, 300, 320, 240 });
+    auto scroll = kit::ScrollView::create({ 20, 20, 200, 200 });
+    auto document = View::create({ 0, 0, 200, 2000 });
+    document->setFlipped(true);
+    scroll->setDocumentView(document);
+    window->contentView()->addSubview(scroll);
+    ASSERT_TRUE(runUntil([&] { return panel->renderCount() > 0; }));
+    settle();
+    ASSERT_EQ(scroll->visibleOrigin(), (Point { 0, 0 }));
+
+    // Two notches towards the user: the document moves up by two lines.
+    ASSERT_TRUE(xdotool("mousemove " + pixel({ 100, 100 }) + " click 5 click 5"));
+    const Point expected { 0, 2 * scroll->lineScroll() };
+    ASSERT_TRUE(runUntil([&] { return scroll->visibleOrigin() == expected; }))
+        << formatPoint(scroll->visibleOrigin());
+    EXPECT_FALSE(scroll->knobFrame().isEmpty());
+
+    // The scroller fades away; then the window is still again.
+    ASSERT_TRUE(runUntil([&] { return scroll->knobFrame().isEmpty(); }));
+    settle();
+    runFor(0.5);
+    const uint64_t still = panel->renderCount();
+    runFor(0.5);
+    EXPECT_EQ(panel->renderCount(), still);
 }
 
 TEST_F(DesktopWindowTest, TheContentViewFollowsASizeTheDesktopImposes)
@@ -266,6 +365,37 @@ TEST_F(DesktopWindowTest, TheContentViewFollowsASizeTheDesktopImposes)
     EXPECT_EQ(waitForLog(2), (Log { "spot:down 25,25", "spot:up 25,25" }));
 }
 
+TEST_F(DesktopWindowTest, TheScreenShowsTheViewTreeWhereItsFramesSay)
+{
+    open({ 400, 300, 200, 100 });
+    window->contentView()->layer()->setBackgroundColor(kit::Color::fromHex(0x204060));
+    auto square = View::create({ 20, 10, 40, 30 });
+    square->layer()->setBackgroundColor(kit::Color::fromHex(0xFF0000));
+    auto dot = View::create({ 30, 20, 6, 6 });
+    dot->layer()->setBackgroundColor(kit::Color::fromHex(0x00FF00));
+    square->addSubview(dot);
+    window->contentView()->addSubview(square);
+    const uint64_t before = panel->renderCount();
+    ASSERT_TRUE(runUntil([&] { return panel->renderCount() > before; }));
+    settle();
+
+    auto shot = kit::captureScreen(desktop->xdisplay(), kit::PixelRect { 400, rootHeight() - 400, 200, 100 });
+    ASSERT_TRUE(shot.has_value()) << shot.error();
+    // Rows count from the top: the square spans window y 10..40, rows 60..90; the dot y 30..36 of
+    // the window, rows 64..70, and x 50..56.
+    struct Probe {
+        int x, y;
+        uint32_t pixel;
+    };
+    const Probe probes[] = { { 21, 89, 0xffff0000 }, { 59, 61, 0xffff0000 }, { 19, 75, 0xff204060 },
+        { 40, 91, 0xff204060 }, { 53, 67, 0xff00ff00 }, { 49, 67, 0xffff0000 }, { 57, 67, 0xffff0000 },
+        { 150, 20, 0xff204060 } };
+    for (const auto& probe : probes) {
+        SCOPED_TRACE(formatPoint(Point { static_cast<double>(probe.x), static_cast<double>(probe.y) }));
+        EXPECT_EQ(shot->pixel(probe.x, probe.y), probe.pixel);
+    }
+}
+
 TEST_F(DesktopWindowTest, AnIdleViewTreeIsNotRedrawnAndAnAnimationIsDrawnUntilItEnds)
 {
     desktop->installAsCurrent();
@@ -291,13 +421,14 @@ TEST_F(DesktopWindowTest, AnIdleViewTreeIsNotRedrawnAndAnAnimationIsDrawnUntilIt
     EXPECT_EQ(panel->renderCount(), idle);
 
     // A fade runs on the frame of animations and is drawn while it runs.
-    bool ended = false;
+    // (The flag outlives the test body: a completion may still come while the window is torn down.)
+    auto ended = std::make_shared<bool>(false);
     {
         kit::Transaction transaction;
-        kit::Transaction::setCompletion([&] { ended = true; });
+        kit::Transaction::setCompletion([ended] { *ended = true; });
         card->layer()->addAnimation(kit::BasicAnimation("opacity", 1.0, 0.2, 0.5), "fade");
     }
-    ASSERT_TRUE(runUntil([&] { return ended; }));
+    ASSERT_TRUE(runUntil([&] { return *ended; }));
     // Frames in between, not just the start and the end.
     EXPECT_GE(panel->renderCount(), idle + 3);
     EXPECT_FALSE(card->layer()->hasAnimations());
@@ -310,29 +441,28 @@ TEST_F(DesktopWindowTest, AnIdleViewTreeIsNotRedrawnAndAnAnimationIsDrawnUntilIt
     EXPECT_EQ(panel->renderCount(), after);
 }
 
-TEST_F(DesktopWindowTest, LayoutRequestedInATickIsDoneBeforeTheWindowDraws)
+TEST_F(DesktopWindowTest, WhatATickChangesIsLaidOutAndDrawnInTheSameRefresh)
 {
     open({ 300, 300, 320, 240 });
     auto spot = Recorder::create("spot", { 10, 10, 50, 50 }, log);
     window->contentView()->addSubview(spot);
     ASSERT_TRUE(runUntil([&] { return panel->renderCount() > 0; }));
     settle();
+    spot->layouts = 0;
 
-    // A display link of the program's own, as the frame clock has: what it changes is laid out and
-    // drawn in the refresh it was changed in.
+    // A display link of the program's own, as the frame clock has, changes a view's size once.
     auto link = panel->makeDisplayLink();
-    int layoutsAtDraw = -1;
-    uint64_t rendersBefore = panel->renderCount();
     link->onFrame = [&](double) {
         link->setPaused(true);
         spot->setFrameSize({ 70, 70 });
     };
     const uint64_t idle = panel->renderCount();
     link->start();
+    // When the window draws, the view has been laid out already, and one drawing shows it all.
     ASSERT_TRUE(runUntil([&] { return panel->renderCount() > idle; }));
-    layoutsAtDraw = spot->layouts;
-    EXPECT_EQ(layoutsAtDraw, 1);
-    EXPECT_EQ(panel->renderCount(), rendersBefore + 1);
+    EXPECT_EQ(spot->layouts, 1);
+    runFor(0.3);
+    EXPECT_EQ(panel->renderCount(), idle + 1);
     link->stop();
 }
 

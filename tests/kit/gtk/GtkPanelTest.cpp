@@ -427,3 +427,60 @@ TEST_F(GtkPanelTest, AnUnchangedTreeIsNotRedrawnAndAChangeIsDrawnOnce)
     show(panel);
     EXPECT_TRUE(runUntil([&] { return panel.renderCount() > hidden; }));
 }
+
+TEST_F(GtkPanelTest, FramesAskedInQuickSuccessionNeverJumpBack)
+{
+    GtkPanel panel(*desktop, { 100, 100, 200, 100 });
+    show(panel);
+    std::vector<Rect> seen;
+    panel.onMove = [&] { seen.push_back(panel.frame()); };
+    panel.onResize = [&] { seen.push_back(panel.frame()); };
+
+    // Each frame reaches the server before the next is asked for; the answers come in afterwards.
+    const Rect frames[] = { { 150, 120, 220, 110 }, { 200, 140, 240, 120 }, { 250, 160, 260, 130 } };
+    for (const Rect& frame : frames) {
+        panel.setFrame(frame);
+        desktop->sync();
+        ASSERT_EQ(panel.frame(), frame);
+    }
+    ASSERT_TRUE(runUntil([&] { return !seen.empty(); }));
+    settle();
+    // Only the latest frame is ever reported: once as a move, once as a resize.
+    EXPECT_EQ(seen, (std::vector<Rect> { frames[2], frames[2] }));
+    EXPECT_EQ(panel.frame(), frames[2]);
+    EXPECT_EQ(serverGeometry(panel), (kit::PixelRect { 250, rootHeight() - 290, 260, 130 }));
+
+    // A size nobody asked for is the desktop's and is taken.
+    seen.clear();
+    ASSERT_TRUE(xdotool("windowsize " + std::to_string(panel.xid()) + " 300 130"));
+    ASSERT_TRUE(runUntil([&] { return !seen.empty(); }));
+    EXPECT_EQ(panel.frame(), (Rect { 250, 160, 300, 130 }));
+    EXPECT_EQ(seen, (std::vector<Rect> { Rect { 250, 160, 300, 130 } }));
+}
+
+TEST_F(GtkPanelTest, AFrameAWindowManagerAdjustsIsTakenAsItAdjustedIt)
+{
+    GtkPanel panel(*desktop, { 100, 100, 200, 100 });
+    show(panel);
+    test::OtherClient manager;
+    ASSERT_TRUE(manager.isOpen());
+    if (!manager.redirectConfigureRequests())
+        GTEST_SKIP() << "a window manager runs on this display";
+    std::vector<Rect> seen;
+    panel.onMove = [&] { seen.push_back(panel.frame()); };
+    panel.onResize = [&] { seen.push_back(panel.frame()); };
+
+    // The program asks for 400 points of width; the window manager allows 300.
+    panel.setFrame({ 100, 100, 400, 100 });
+    EXPECT_EQ(panel.frame(), (Rect { 100, 100, 400, 100 }));
+    ASSERT_TRUE(runUntil([&] {
+        manager.answerConfigureRequests([](XWindowChanges& changes, unsigned long& mask) {
+            if (mask & CWWidth)
+                changes.width = std::min(changes.width, 300);
+        });
+        return !seen.empty();
+    }));
+    settle();
+    EXPECT_EQ(panel.frame(), (Rect { 100, 100, 300, 100 }));
+    EXPECT_EQ(seen, (std::vector<Rect> { Rect { 100, 100, 300, 100 } }));
+}
