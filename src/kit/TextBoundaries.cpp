@@ -1,5 +1,7 @@
 #include "kit/TextBoundaries.h"
 
+#include "kit/CharacterBreaks.h"
+
 #include <unicode/brkiter.h>
 #include <unicode/utext.h>
 
@@ -10,20 +12,6 @@
 namespace kit {
 
 namespace {
-
-// Creating a break iterator loads ICU's rules, far too slow to do per keystroke.
-icu::BreakIterator* characterBreaks()
-{
-    thread_local std::unique_ptr<icu::BreakIterator> iterator = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::BreakIterator> created(
-            icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-        if (U_FAILURE(status))
-            created.reset();
-        return created;
-    }();
-    return iterator.get();
-}
 
 // Without ICU every byte that starts a UTF-8 sequence is a boundary: still never inside a scalar.
 std::vector<size_t> scalarBoundaries(std::string_view text)

@@ -1,5 +1,7 @@
 #include "kit/Unicode.h"
 
+#include "kit/CharacterBreaks.h"
+
 #include <unicode/brkiter.h>
 #include <unicode/uchar.h>
 #include <unicode/utext.h>
@@ -43,21 +45,6 @@ size_t scalarCountOfValid(std::string_view text)
     return count;
 }
 
-// One character break iterator per thread: creating one loads ICU's rules, which is far too slow
-// to do per call. Null when ICU's data cannot be loaded; callers then fall back to scalars.
-icu::BreakIterator* characterBreaks()
-{
-    thread_local std::unique_ptr<icu::BreakIterator> iterator = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::BreakIterator> created(
-            icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-        if (U_FAILURE(status))
-            created.reset();
-        return created;
-    }();
-    return iterator.get();
-}
-
 // Calls `visit(start, end)` with the byte range of every grapheme cluster of well-formed UTF-8 in
 // order, until it returns false.
 template <typename Visit> void forEachGrapheme(std::string_view text, Visit visit)
@@ -96,6 +83,19 @@ template <typename Visit> void forEachGrapheme(std::string_view text, Visit visi
 }
 
 } // namespace
+
+icu::BreakIterator* characterBreaks()
+{
+    thread_local std::unique_ptr<icu::BreakIterator> iterator = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::BreakIterator> created(
+            icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+        if (U_FAILURE(status))
+            created.reset();
+        return created;
+    }();
+    return iterator.get();
+}
 
 bool isValidUtf8(std::string_view text)
 {
