@@ -1,0 +1,543 @@
+#include "net/ApiClient.h"
+
+#include "net/CurlTransport.h"
+#include "net/Unicode.h"
+#include "wire/WireRules.h"
+
+#include <boost/uuid/uuid.hpp>
+#include <boost/uuid/uuid_generators.hpp>
+#include <boost/uuid/uuid_io.hpp>
+
+namespace vidar {
+
+Expected<WireHealth, WireDecodeError> WireHealth::decode(const nlohmann::json& json)
+{
+    wire::ObjectReader reader(json, kTypeName);
+    WireHealth health;
+    health.status = reader.required<std::string>("status");
+    health.db = reader.required<bool>("db");
+    return reader.finish(std::move(health));
+}
+
+std::string IdempotencyKeys::make()
+{
+    thread_local boost::uuids::random_generator generator;
+    return boost::uuids::to_string(generator()); // canonical and already lower-case
+}
+
+std::shared_ptr<ApiClient> ApiClient::create(Url baseURL, std::shared_ptr<HttpTransport> transport)
+{
+    if (!transport)
+        transport = std::make_shared<CurlTransport>();
+    return std::shared_ptr<ApiClient>(new ApiClient(std::move(baseURL), std::move(transport)));
+}
+
+ApiClient::ApiClient(Url baseURL, std::shared_ptr<HttpTransport> transport)
+    : m_baseURL(std::move(baseURL))
+    , m_transport(std::move(transport))
+{
+}
+
+std::string ApiClient::makeURL(std::string_view path, const std::vector<QueryItem>& query) const
+{
+    if (path.starts_with('/'))
+        path.remove_prefix(1);
+    Url url = m_baseURL;
+    std::string base = url.path;
+    if (base.ends_with('/'))
+        base.pop_back();
+    url.path = path.empty() ? base : base + "/" + escapePathForURL(path);
+    if (!query.empty())
+        url.query = buildQuery(query);
+    return url.toString();
+}
+
+kit::Task<NetResult<std::string>> ApiClient::perform(std::string method, std::string path,
+    std::vector<QueryItem> query, std::optional<std::string> body, std::optional<std::string> idempotencyKey,
+    bool retrying)
+{
+    auto self = shared_from_this();
+
+    HttpRequest request;
+    request.method = method;
+    request.url = makeURL(path, query);
+    request.headers.emplace_back("Accept", "application/json");
+    if (body) {
+        request.body = body;
+        request.headers.emplace_back("Content-Type", "application/json");
+    }
+    if (idempotencyKey)
+        request.headers.emplace_back("Idempotency-Key", *idempotencyKey);
+    if (m_tokenProvider) {
+        if (auto token = m_tokenProvider())
+            request.headers.emplace_back("Authorization", "Bearer " + *token);
+    }
+
+    auto send
+        = [transport = m_transport, request = std::move(request)](kit::Completion<HttpResult> done) mutable {
+              transport->send(std::move(request), [done](HttpResult answer) { done(std::move(answer)); });
+          };
+    auto result = co_await kit::awaitCallback<HttpResult>(std::move(send));
+
+    if (!result) {
+        if (result.error().kind == HttpFailure::Kind::invalidResponse)
+            co_return std::unexpected(VidarNetError::invalidResponse());
+        co_return std::unexpected(VidarNetError::transport(result.error().description));
+    }
+    HttpResponse& response = *result;
+    if (response.status >= 200 && response.status <= 299)
+        co_return std::move(response.body);
+
+    ApiError error = ApiError::decode(response.body, response.status, RateLimitInfo::from(response.headers));
+    // Sign-in and refresh answers never refresh (the refresh itself goes to /auth/token); logout may.
+    const bool refreshablePath = path.find("/auth/") == std::string::npos || path.ends_with("/auth/logout");
+    if (error.isTokenExpired() && !retrying && refreshablePath && m_refreshHook) {
+        auto hook = m_refreshHook;
+        const bool refreshed = co_await hook();
+        if (refreshed)
+            co_return co_await perform(std::move(method), std::move(path), std::move(query), std::move(body),
+                std::move(idempotencyKey), true);
+    }
+    co_return std::unexpected(VidarNetError::api(std::move(error)));
+}
+
+kit::Task<NetResult<void>> ApiClient::del(std::string path)
+{
+    auto bytes
+        = co_await perform("DELETE", std::move(path), std::vector<QueryItem>(), std::nullopt, std::nullopt);
+    if (!bytes)
+        co_return std::unexpected(std::move(bytes.error()));
+    co_return NetResult<void> {};
+}
+
+kit::Task<NetResult<WireHealth>> ApiClient::health()
+{
+    return get<WireHealth>("/health");
+}
+
+std::string ApiClient::normalizedHandle(std::string_view handle)
+{
+    if (handle.starts_with('@'))
+        handle.remove_prefix(1);
+    return unicodeLowercased(handle);
+}
+
+std::string ApiClient::pathHandle(std::string_view handle)
+{
+    return encodePathSegment(normalizedHandle(handle));
+}
+
+std::string ApiClient::pathCode(std::string_view code)
+{
+    return encodePathSegment(code);
+}
+
+NetResult<std::string> ApiClient::segmentPath(
+    std::string_view prefix, std::string_view value, std::string_view suffix)
+{
+    if (!isUsablePathSegment(value))
+        return std::unexpected(VidarNetError::invalidRequest("refused path segment"));
+    std::string path(prefix);
+    path += encodePathSegment(value);
+    path += suffix;
+    return path;
+}
+
+// Authentication.
+
+kit::Task<NetResult<WireTokenPair>> ApiClient::registerAccount(
+    std::string email, std::string password, WireDeviceInfo device)
+{
+    return post<WireTokenPair>(
+        "/auth/register", WireRegisterRequest { std::move(email), std::move(password), std::move(device) });
+}
+
+kit::Task<NetResult<WireTokenPair>> ApiClient::login(
+    std::string email, std::string password, WireDeviceInfo device)
+{
+    return post<WireTokenPair>(
+        "/auth/login", WireLoginRequest { std::move(email), std::move(password), std::move(device) });
+}
+
+kit::Task<NetResult<WireAccessRefresh>> ApiClient::refreshSession(std::string refreshToken)
+{
+    return post<WireAccessRefresh>("/auth/token", WireRefreshRequest { std::move(refreshToken) });
+}
+
+kit::Task<NetResult<void>> ApiClient::logout()
+{
+    return postNoContent("/auth/logout", EmptyBody {});
+}
+
+// Own profile, handles and presence.
+
+kit::Task<NetResult<WireProfileMe>> ApiClient::getMe()
+{
+    return get<WireProfileMe>("/me");
+}
+
+kit::Task<NetResult<WireProfileMe>> ApiClient::patchIdentity(WireIdentityPatch patch)
+{
+    return this->patch<WireProfileMe>("/me", std::move(patch));
+}
+
+kit::Task<NetResult<WireAppearance>> ApiClient::putAppearance(WireAppearance appearance)
+{
+    return put<WireAppearance>("/me/appearance", std::move(appearance));
+}
+
+kit::Task<NetResult<WireSettings>> ApiClient::patchSettings(WireSettings settings)
+{
+    return patch<WireSettings>("/me/settings", std::move(settings));
+}
+
+kit::Task<NetResult<WireNowOut>> ApiClient::putNow(WireNowStatus now)
+{
+    return put<WireNowOut>("/me/now", std::move(now));
+}
+
+kit::Task<NetResult<WireNowOut>> ApiClient::deleteNow()
+{
+    return del<WireNowOut>("/me/now");
+}
+
+kit::Task<NetResult<WireOnboardedOut>> ApiClient::markOnboarded()
+{
+    return post<WireOnboardedOut>("/account/onboarded", EmptyBody {});
+}
+
+kit::Task<NetResult<WireHandleAvailability>> ApiClient::checkHandle(std::string handle)
+{
+    auto path = segmentPath("/handles/", normalizedHandle(handle), "/available");
+    if (!path)
+        co_return std::unexpected(std::move(path.error()));
+    co_return co_await get<WireHandleAvailability>(std::move(*path));
+}
+
+kit::Task<NetResult<WireReservationOut>> ApiClient::reserveHandle(std::string handle)
+{
+    return post<WireReservationOut>("/handles/reserve", WireHandleBody { normalizedHandle(handle) });
+}
+
+kit::Task<NetResult<WireHandleCommitted>> ApiClient::commitHandle(std::string handle)
+{
+    return post<WireHandleCommitted>("/handles/commit", WireHandleBody { normalizedHandle(handle) });
+}
+
+kit::Task<NetResult<WireHeartbeatOut>> ApiClient::postHeartbeat(WireHeartbeatBody body)
+{
+    return post<WireHeartbeatOut>("/presence/heartbeat", std::move(body));
+}
+
+kit::Task<NetResult<WirePresenceSnapshotREST>> ApiClient::getPresence()
+{
+    return get<WirePresenceSnapshotREST>("/presence", { { "scope", "circle" } });
+}
+
+// Friends, requests, search, invitations and blocks.
+
+kit::Task<NetResult<WireRoster>> ApiClient::getRoster()
+{
+    return get<WireRoster>("/friends");
+}
+
+kit::Task<NetResult<WireAppearance>> ApiClient::getFriendAppearance(std::string friendId)
+{
+    auto path = segmentPath("/friends/", friendId, "/appearance");
+    if (!path)
+        co_return std::unexpected(std::move(path.error()));
+    co_return co_await get<WireAppearance>(std::move(*path));
+}
+
+kit::Task<NetResult<WireFriendCard>> ApiClient::setFriendCircle(std::string friendId, bool inCircle)
+{
+    auto path = segmentPath("/friends/", friendId);
+    if (!path)
+        co_return std::unexpected(std::move(path.error()));
+    WireCirclePatch body { inCircle };
+    co_return co_await patch<WireFriendCard>(std::move(*path), std::move(body));
+}
+
+kit::Task<NetResult<void>> ApiClient::unfriend(std::string friendId)
+{
+    auto path = segmentPath("/friends/", friendId);
+    if (!path)
+        co_return std::unexpected(std::move(path.error()));
+    co_return co_await del(std::move(*path));
+}
+
+kit::Task<NetResult<WireFriendRequestList>> ApiClient::getFriendRequests(std::optional<std::string> direction)
+{
+    std::vector<QueryItem> query;
+    if (direction)
+        query.push_back({ "direction", *direction });
+    return get<WireFriendRequestList>("/friend-requests", std::move(query));
+}
+
+kit::Task<NetResult<WireFriendRequestOut>> ApiClient::sendFriendRequest(
+    std::optional<std::string> handle, std::optional<std::string> userId)
+{
+    return post<WireFriendRequestOut>(
+        "/friend-requests", WireFriendRequestBody(std::move(handle), std::move(userId)));
+}
+
+kit::Task<NetResult<WireFriendAccepted>> ApiClient::acceptFriendRequest(std::string requestId)
+{
+    auto path = segmentPath("/friend-requests/", requestId, "/accept");
+    if (!path)
+        co_return std::unexpected(std::move(path.error()));
+    EmptyBody body {};
+    co_return co_await post<WireFriendAccepted>(std::move(*path), std::move(body));
+}
+
+kit::Task<NetResult<void>> ApiClient::declineFriendRequest(std::string requestId)
+{
+    auto path = segmentPath("/friend-requests/", requestId, "/decline");
+    if (!path)
+        co_return std::unexpected(std::move(path.error()));
+    EmptyBody body;
+    co_return co_await postNoContent(std::move(*path), body);
+}
+
+kit::Task<NetResult<void>> ApiClient::retractFriendRequest(std::string requestId)
+{
+    auto path = segmentPath("/friend-requests/", requestId);
+    if (!path)
+        co_return std::unexpected(std::move(path.error()));
+    co_return co_await del(std::move(*path));
+}
+
+kit::Task<NetResult<WireSearchResponse>> ApiClient::searchUsers(std::string query, std::int64_t limit)
+{
+    return get<WireSearchResponse>(
+        "/users/search", { { "q", std::move(query) }, { "limit", std::to_string(limit) } });
+}
+
+kit::Task<NetResult<WireInviteOut>> ApiClient::createInvite(std::int64_t maxUses, std::int64_t ttlHours)
+{
+    return post<WireInviteOut>("/invites", WireInviteBody { "circle", maxUses, ttlHours });
+}
+
+kit::Task<NetResult<WireInvitePreview>> ApiClient::previewInvite(std::string code)
+{
+    auto path = segmentPath("/invites/", code);
+    if (!path)
+        co_return std::unexpected(std::move(path.error()));
+    co_return co_await get<WireInvitePreview>(std::move(*path));
+}
+
+kit::Task<NetResult<WireInviteAccepted>> ApiClient::acceptInvite(std::string code)
+{
+    auto path = segmentPath("/invites/", code, "/accept");
+    if (!path)
+        co_return std::unexpected(std::move(path.error()));
+    EmptyBody body {};
+    co_return co_await post<WireInviteAccepted>(std::move(*path), std::move(body));
+}
+
+kit::Task<NetResult<void>> ApiClient::revokeInvite(std::string code)
+{
+    auto path = segmentPath("/invites/", code);
+    if (!path)
+        co_return std::unexpected(std::move(path.error()));
+    co_return co_await del(std::move(*path));
+}
+
+kit::Task<NetResult<WireBlockList>> ApiClient::getBlocks()
+{
+    return get<WireBlockList>("/blocks");
+}
+
+kit::Task<NetResult<WireBlockOut>> ApiClient::blockUser(
+    std::optional<std::string> userId, std::optional<std::string> handle)
+{
+    return post<WireBlockOut>("/blocks", WireBlockBody(std::move(handle), std::move(userId)));
+}
+
+kit::Task<NetResult<void>> ApiClient::unblockUser(std::string userId)
+{
+    auto path = segmentPath("/blocks/", userId);
+    if (!path)
+        co_return std::unexpected(std::move(path.error()));
+    co_return co_await del(std::move(*path));
+}
+
+// Inbox, touches and rooms.
+
+kit::Task<NetResult<WireInboxPage>> ApiClient::getInbox(std::int64_t since, std::int64_t limit)
+{
+    return get<WireInboxPage>(
+        "/inbox", { { "since", std::to_string(since) }, { "limit", std::to_string(limit) } });
+}
+
+kit::Task<NetResult<WireAckOut>> ApiClient::ackInbox(std::int64_t seq)
+{
+    return post<WireAckOut>("/inbox/ack", WireAckBody { seq });
+}
+
+kit::Task<NetResult<WireInboxSeenOut>> ApiClient::markInboxSeen(std::vector<std::string> eventIds)
+{
+    return post<WireInboxSeenOut>("/inbox/seen", WireInboxSeenBody { std::move(eventIds) });
+}
+
+kit::Task<NetResult<WireTouchOut>> ApiClient::postReaction(
+    std::string friendId, std::string id, std::string emoji)
+{
+    auto path = segmentPath("/friends/", friendId, "/reactions");
+    if (!path)
+        co_return std::unexpected(std::move(path.error()));
+    WireReactionBody body { std::move(id), std::move(emoji) };
+    co_return co_await post<WireTouchOut>(std::move(*path), std::move(body));
+}
+
+kit::Task<NetResult<WireTouchOut>> ApiClient::postGesture(
+    std::string friendId, std::string id, std::string gesture)
+{
+    auto path = segmentPath("/friends/", friendId, "/gestures");
+    if (!path)
+        co_return std::unexpected(std::move(path.error()));
+    WireGestureBody body { std::move(id), std::move(gesture) };
+    co_return co_await post<WireTouchOut>(std::move(*path), std::move(body));
+}
+
+kit::Task<NetResult<WireTouchOut>> ApiClient::postBubble(
+    std::string friendId, std::string id, std::string text)
+{
+    auto path = segmentPath("/friends/", friendId, "/bubbles");
+    if (!path)
+        co_return std::unexpected(std::move(path.error()));
+    WireBubbleBody body { std::move(id), std::move(text) };
+    co_return co_await post<WireTouchOut>(std::move(*path), std::move(body));
+}
+
+kit::Task<NetResult<WireRoomOut>> ApiClient::createRoom(
+    std::string inviteeId, std::string activity, std::optional<std::string> customLabel)
+{
+    return post<WireRoomOut>("/rooms",
+        WireCreateRoomBody(std::move(activity), std::move(inviteeId), std::move(customLabel), std::nullopt,
+            std::nullopt, std::nullopt));
+}
+
+kit::Task<NetResult<WireRoomOut>> ApiClient::createRoom(
+    std::string activity, std::optional<std::string> topic, bool openDoor, std::vector<std::string> invite)
+{
+    return post<WireRoomOut>("/rooms",
+        WireCreateRoomBody(
+            std::move(activity), std::nullopt, std::nullopt, std::move(topic), openDoor, std::move(invite)));
+}
+
+kit::Task<NetResult<WireRoomList>> ApiClient::getRooms()
+{
+    return get<WireRoomList>("/rooms");
+}
+
+kit::Task<NetResult<WireRoomState>> ApiClient::getRoom(std::string roomId)
+{
+    auto path = segmentPath("/rooms/", roomId);
+    if (!path)
+        co_return std::unexpected(std::move(path.error()));
+    co_return co_await get<WireRoomState>(std::move(*path));
+}
+
+kit::Task<NetResult<WireRoomState>> ApiClient::joinRoom(std::string roomId)
+{
+    auto path = segmentPath("/rooms/", roomId, "/join");
+    if (!path)
+        co_return std::unexpected(std::move(path.error()));
+    EmptyBody body {};
+    co_return co_await post<WireRoomState>(std::move(*path), std::move(body));
+}
+
+kit::Task<NetResult<WireRoomState>> ApiClient::acceptRoom(std::string roomId)
+{
+    auto path = segmentPath("/rooms/", roomId, "/accept");
+    if (!path)
+        co_return std::unexpected(std::move(path.error()));
+    EmptyBody body {};
+    co_return co_await post<WireRoomState>(std::move(*path), std::move(body));
+}
+
+kit::Task<NetResult<WireInRoomOut>> ApiClient::postRoomReaction(std::string roomId, std::string emoji)
+{
+    auto path = segmentPath("/rooms/", roomId, "/reactions");
+    if (!path)
+        co_return std::unexpected(std::move(path.error()));
+    WireInRoomBody body { std::move(emoji) };
+    co_return co_await post<WireInRoomOut>(std::move(*path), std::move(body));
+}
+
+kit::Task<NetResult<WireInRoomOut>> ApiClient::postRoomGesture(std::string roomId, std::string gesture)
+{
+    auto path = segmentPath("/rooms/", roomId, "/gestures");
+    if (!path)
+        co_return std::unexpected(std::move(path.error()));
+    WireInRoomBody body { std::move(gesture) };
+    co_return co_await post<WireInRoomOut>(std::move(*path), std::move(body));
+}
+
+kit::Task<NetResult<WireInRoomOut>> ApiClient::postRoomBubble(std::string roomId, std::string text)
+{
+    auto path = segmentPath("/rooms/", roomId, "/bubbles");
+    if (!path)
+        co_return std::unexpected(std::move(path.error()));
+    WireInRoomBody body { std::move(text) };
+    co_return co_await post<WireInRoomOut>(std::move(*path), std::move(body));
+}
+
+kit::Task<NetResult<WireRoomOut>> ApiClient::inviteToRoom(
+    std::string roomId, std::vector<std::string> userIds)
+{
+    auto path = segmentPath("/rooms/", roomId, "/invite");
+    if (!path)
+        co_return std::unexpected(std::move(path.error()));
+    WireInviteToRoomBody body { std::move(userIds) };
+    co_return co_await post<WireRoomOut>(std::move(*path), std::move(body));
+}
+
+kit::Task<NetResult<WireKnockOut>> ApiClient::knockRoom(std::string roomId)
+{
+    auto path = segmentPath("/rooms/", roomId, "/knock");
+    if (!path)
+        co_return std::unexpected(std::move(path.error()));
+    EmptyBody body {};
+    co_return co_await post<WireKnockOut>(std::move(*path), std::move(body));
+}
+
+kit::Task<NetResult<WireTransitionOut>> ApiClient::declineRoom(
+    std::string roomId, std::optional<std::string> reason)
+{
+    auto path = segmentPath("/rooms/", roomId, "/decline");
+    if (!path)
+        co_return std::unexpected(std::move(path.error()));
+    WireDeclineBody body { std::move(reason) };
+    co_return co_await post<WireTransitionOut>(std::move(*path), std::move(body));
+}
+
+kit::Task<NetResult<WireTransitionOut>> ApiClient::cancelRoom(std::string roomId)
+{
+    auto path = segmentPath("/rooms/", roomId, "/cancel");
+    if (!path)
+        co_return std::unexpected(std::move(path.error()));
+    EmptyBody body {};
+    co_return co_await post<WireTransitionOut>(std::move(*path), std::move(body));
+}
+
+kit::Task<NetResult<WireTransitionOut>> ApiClient::reviveRoom(std::string roomId)
+{
+    auto path = segmentPath("/rooms/", roomId, "/revive");
+    if (!path)
+        co_return std::unexpected(std::move(path.error()));
+    EmptyBody body {};
+    co_return co_await post<WireTransitionOut>(std::move(*path), std::move(body));
+}
+
+kit::Task<NetResult<WireTransitionOut>> ApiClient::leaveRoom(std::string roomId)
+{
+    auto path = segmentPath("/rooms/", roomId, "/leave");
+    if (!path)
+        co_return std::unexpected(std::move(path.error()));
+    EmptyBody body {};
+    co_return co_await post<WireTransitionOut>(std::move(*path), std::move(body));
+}
+
+} // namespace vidar

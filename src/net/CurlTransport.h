@@ -1,0 +1,48 @@
+#pragma once
+
+#include "net/HttpTransport.h"
+
+#include <condition_variable>
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace vidar {
+
+// HTTP over libcurl on one worker thread that drives any number of transfers at once (curl's multi
+// interface, connections kept alive and reused). Redirects are never followed, only http and https are
+// spoken, TLS peers and host names are always verified, and nothing is cached. A transfer fails when no data
+// has moved for `idleTimeoutSeconds`; there is no limit on a transfer that keeps moving.
+class CurlTransport final : public HttpTransport {
+public:
+    struct Options {
+        long idleTimeoutSeconds { 60 };
+        long connectTimeoutSeconds { 60 };
+        // An answer larger than this fails rather than exhaust memory.
+        std::size_t maxResponseBytes { 32u << 20 };
+    };
+
+    CurlTransport();
+    explicit CurlTransport(Options options);
+    // Ends every transfer still running with a transport failure ("cancelled") and joins the worker.
+    ~CurlTransport() override;
+    CurlTransport(const CurlTransport&) = delete;
+    CurlTransport& operator=(const CurlTransport&) = delete;
+
+    void send(HttpRequest request, std::function<void(HttpResult)> done) override;
+
+private:
+    struct Transfer;
+    void run();
+
+    Options m_options;
+    void* m_multi { nullptr };
+    std::mutex m_mutex;
+    std::vector<std::unique_ptr<Transfer>> m_submitted;
+    bool m_stopping { false };
+    std::thread m_worker;
+};
+
+} // namespace vidar

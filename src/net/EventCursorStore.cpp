@@ -1,0 +1,100 @@
+#include "net/EventCursorStore.h"
+
+#include "net/BackendConfig.h"
+#include "net/Files.h"
+#include "wire/WireRules.h"
+
+namespace vidar {
+
+std::shared_ptr<EventCursorStore> EventCursorStore::create(std::optional<std::filesystem::path> url)
+{
+    return std::shared_ptr<EventCursorStore>(new EventCursorStore(std::move(url)));
+}
+
+EventCursorStore::EventCursorStore(std::optional<std::filesystem::path> url)
+    : m_url(std::move(url))
+{
+    if (!m_url)
+        return;
+    auto bytes = files::readWhole(*m_url);
+    if (!bytes)
+        return;
+    auto json = parseJSONText(*bytes);
+    if (!json)
+        return;
+    wire::ObjectReader reader(*json, "EventCursorStore.Stored");
+    const auto stored = reader.required<std::int64_t>("appliedSeq");
+    if (!reader.failed())
+        m_appliedSeq = std::max<std::int64_t>(0, stored);
+}
+
+std::optional<std::filesystem::path> EventCursorStore::defaultStorageURL()
+{
+    BackendConfig config
+        = BackendConfig::fromEnvironment(BackendConfig::processEnvironment(), [](std::string_view) {});
+    if (!config.dataHome)
+        return std::nullopt;
+    const auto directory = *config.dataHome / "Vidar";
+    files::createPrivateDirectories(directory);
+    return directory / "inbox-cursor.json";
+}
+
+bool EventCursorStore::admit(std::int64_t seq)
+{
+    if (seq <= m_appliedSeq)
+        return false;
+    m_appliedSeq = seq;
+    scheduleSave();
+    return true;
+}
+
+void EventCursorStore::reset(std::int64_t seq)
+{
+    m_appliedSeq = std::max<std::int64_t>(0, seq);
+    scheduleSave();
+}
+
+void EventCursorStore::scheduleSave()
+{
+    if (!m_url || m_persistenceOff)
+        return;
+    if (m_saveWork)
+        m_saveWork->cancel();
+    std::weak_ptr<EventCursorStore> weak = weak_from_this();
+    m_saveWork = kit::MainQueue::main().asyncAfter(kSaveDelay, [weak] {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        if (self->m_saveWork)
+            self->m_saveWork->cancel();
+        self->m_saveWork = nullptr;
+        self->write();
+    });
+}
+
+void EventCursorStore::write()
+{
+    if (!m_url || m_persistenceOff)
+        return;
+    nlohmann::json json = nlohmann::json::object();
+    json["appliedSeq"] = m_appliedSeq;
+    files::writeAtomically(*m_url, dumpJSON(json), 0600);
+}
+
+void EventCursorStore::flush()
+{
+    if (m_saveWork)
+        m_saveWork->cancel();
+    m_saveWork = nullptr;
+    write();
+}
+
+void EventCursorStore::stopPersisting()
+{
+    if (m_saveWork)
+        m_saveWork->cancel();
+    m_saveWork = nullptr;
+    m_persistenceOff = true;
+}
+
+} // namespace vidar

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "kit/MainQueue.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+namespace vidar {
+
+// The highest inbox sequence number already applied, so that no event is applied twice, also across
+// restarts, and so that the realtime channel can say where to resume. Persisted as inbox-cursor.json
+// ({"appliedSeq": n}) 1.0 s after the last change. Main thread only; its delayed save runs on the main queue
+// and holds the store weakly, so releasing the store without flush() loses the last second of changes.
+class EventCursorStore final : public std::enable_shared_from_this<EventCursorStore> {
+public:
+    static constexpr double kSaveDelay = 1.0;
+
+    // Loads the cursor; a missing, corrupt or negative value starts at 0. Nothing is written here.
+    static std::shared_ptr<EventCursorStore> create(std::optional<std::filesystem::path> url);
+    // "inbox-cursor.json" in the mock mode's folder under the data home ($XDG_DATA_HOME or ~/.local/share,
+    // then "Vidar"), created; nothing when no data home is known.
+    static std::optional<std::filesystem::path> defaultStorageURL();
+
+    std::int64_t cursor() const { return m_appliedSeq; }
+    // True, and the cursor moves there, only for a number above the cursor.
+    bool admit(std::int64_t seq);
+    // Sets the cursor (a negative number gives 0), also backwards.
+    void reset(std::int64_t seq);
+    // Writes now, dropping the pending save.
+    void flush();
+    // Ends all writing for good; the cursor goes on working in memory.
+    void stopPersisting();
+
+    EventCursorStore(const EventCursorStore&) = delete;
+    EventCursorStore& operator=(const EventCursorStore&) = delete;
+
+private:
+    explicit EventCursorStore(std::optional<std::filesystem::path> url);
+    void scheduleSave();
+    void write();
+
+    std::int64_t m_appliedSeq { 0 };
+    std::optional<std::filesystem::path> m_url;
+    std::shared_ptr<kit::WorkItem> m_saveWork;
+    bool m_persistenceOff { false };
+};
+
+} // namespace vidar

@@ -1,0 +1,162 @@
+#include "net/EventCursorStore.h"
+
+#include "support/TestOutput.h"
+#include "support/VirtualTime.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+using namespace vidar;
+
+std::string readText(const std::filesystem::path& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void writeText(const std::filesystem::path& path, const std::string& text)
+{
+    std::ofstream(path) << text;
+}
+
+class EventCursorStoreTest : public test::VirtualTimeTest {
+protected:
+    test::TempDir temp;
+    std::filesystem::path file { temp.path() / "inbox-cursor.json" };
+};
+
+TEST_F(EventCursorStoreTest, AFreshStoreAdmitsOnlyNumbersAboveZero)
+{
+    auto store = EventCursorStore::create(file);
+    EXPECT_EQ(store->cursor(), 0);
+    EXPECT_FALSE(store->admit(0));
+    EXPECT_FALSE(store->admit(-5));
+    EXPECT_TRUE(store->admit(1));
+    EXPECT_EQ(store->cursor(), 1);
+    EXPECT_FALSE(store->admit(1));
+    EXPECT_TRUE(store->admit(10)); // numbers may jump
+    EXPECT_FALSE(store->admit(3));
+    EXPECT_EQ(store->cursor(), 10);
+}
+
+TEST_F(EventCursorStoreTest, LoadsTolerantly)
+{
+    struct Case {
+        std::string text;
+        std::int64_t cursor;
+    };
+    const Case cases[] = {
+        { R"({"appliedSeq": 42})", 42 },
+        { R"({"appliedSeq": -4})", 0 },
+        { R"({"appliedSeq": "42"})", 0 },
+        { R"({"appliedSeq": 1.5})", 0 },
+        { R"({"other": 1})", 0 },
+        { "{not json", 0 },
+        { R"({"appliedSeq": 9223372036854775807, "x": 1})", INT64_MAX },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        writeText(file, c.text);
+        EXPECT_EQ(EventCursorStore::create(file)->cursor(), c.cursor);
+        EXPECT_EQ(readText(file), c.text); // loading writes nothing
+    }
+    EXPECT_EQ(EventCursorStore::create(temp.path() / "missing.json")->cursor(), 0);
+}
+
+TEST_F(EventCursorStoreTest, ABurstOfChangesIsWrittenOnceASecondAfterTheLast)
+{
+    writeText(file, "{corrupt");
+    auto store = EventCursorStore::create(file);
+    store->admit(5);
+    time.advance(0.2);
+    store->admit(6);
+    time.advance(0.3);
+    store->admit(7);
+    time.advance(0.99);
+    EXPECT_EQ(readText(file), "{corrupt");
+    time.advance(0.01);
+    EXPECT_EQ(nlohmann::json::parse(readText(file)), nlohmann::json::parse(R"({"appliedSeq":7})"));
+    // Exactly one write: a mark left in the file survives everything that is still due.
+    writeText(file, "mark");
+    time.advance(10);
+    EXPECT_EQ(readText(file), "mark");
+}
+
+TEST_F(EventCursorStoreTest, RefusedNumbersScheduleNothingAndResetMovesBackwards)
+{
+    auto store = EventCursorStore::create(file);
+    store->admit(9);
+    time.advance(1);
+    writeText(file, "mark");
+    EXPECT_FALSE(store->admit(9));
+    time.advance(5);
+    EXPECT_EQ(readText(file), "mark");
+
+    store->reset(3);
+    EXPECT_EQ(store->cursor(), 3);
+    EXPECT_TRUE(store->admit(4));
+    store->reset(-2);
+    EXPECT_EQ(store->cursor(), 0);
+    store->reset(0); // unchanged, still saved
+    time.advance(1);
+    EXPECT_EQ(nlohmann::json::parse(readText(file)), nlohmann::json::parse(R"({"appliedSeq":0})"));
+}
+
+TEST_F(EventCursorStoreTest, FlushWritesAtOnceAndNoSecondWriteFollows)
+{
+    auto store = EventCursorStore::create(file);
+    store->admit(12);
+    store->flush();
+    EXPECT_EQ(nlohmann::json::parse(readText(file)), nlohmann::json::parse(R"({"appliedSeq":12})"));
+    writeText(file, "mark");
+    time.advance(5);
+    EXPECT_EQ(readText(file), "mark");
+}
+
+TEST_F(EventCursorStoreTest, AfterStopPersistingNothingIsWritten)
+{
+    auto store = EventCursorStore::create(file);
+    store->admit(3);
+    store->stopPersisting();
+    EXPECT_TRUE(store->admit(4));
+    EXPECT_EQ(store->cursor(), 4);
+    store->flush();
+    time.advance(5);
+    EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+TEST_F(EventCursorStoreTest, WithoutALocationOrAfterReleaseNothingIsWritten)
+{
+    auto memoryOnly = EventCursorStore::create(std::nullopt);
+    EXPECT_TRUE(memoryOnly->admit(1));
+    memoryOnly->flush();
+    EXPECT_EQ(time.queue.pendingCount(), 0u);
+
+    auto store = EventCursorStore::create(file);
+    store->admit(2);
+    store = nullptr;
+    time.advance(5);
+    EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+TEST_F(EventCursorStoreTest, TheDefaultLocationIsInTheMockFolderOfTheDataHome)
+{
+    const char* old = std::getenv("XDG_DATA_HOME");
+    const std::string saved = old ? old : "";
+    ::setenv("XDG_DATA_HOME", (temp.path() / "data").c_str(), 1);
+    EXPECT_EQ(EventCursorStore::defaultStorageURL(), temp.path() / "data/Vidar/inbox-cursor.json");
+    EXPECT_TRUE(std::filesystem::is_directory(temp.path() / "data/Vidar"));
+    if (old)
+        ::setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    else
+        ::unsetenv("XDG_DATA_HOME");
+}
+
+} // namespace

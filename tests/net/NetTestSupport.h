@@ -1,0 +1,58 @@
+#pragma once
+
+#include "kit/Task.h"
+#include "net/ApiClient.h"
+#include "net/server/LoopbackServer.h"
+#include "support/VirtualTime.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <utility>
+
+namespace test {
+
+// Starts the task and runs the main queue (waiting in real time for worker threads) until it ends.
+template <typename T> T await(kit::ManualMainQueue& queue, kit::Task<T> task, double timeoutSeconds = 10.0)
+{
+    task.start();
+    const bool done = queue.runUntil([&] { return task.isDone(); }, timeoutSeconds);
+    EXPECT_TRUE(done) << "task did not finish";
+    if (!done)
+        std::abort(); // a result that never came cannot be returned; fail loudly rather than hang
+    return std::move(task.result());
+}
+
+inline void await(kit::ManualMainQueue& queue, kit::Task<void> task, double timeoutSeconds = 10.0)
+{
+    task.start();
+    const bool done = queue.runUntil([&] { return task.isDone(); }, timeoutSeconds);
+    EXPECT_TRUE(done) << "task did not finish";
+}
+
+// Runs the main queue until `done` holds, also when `done` watches another thread (the server) and nothing
+// arrives on the queue meanwhile: the queue only wakes for its own work, so it is asked in short slices.
+inline bool waitUntil(
+    kit::ManualMainQueue& queue, const std::function<bool()>& done, double timeoutSeconds = 10.0)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (queue.runUntil(done, 0.01))
+            return true;
+    }
+    return done();
+}
+
+// A loopback backend and a REST client on it, on virtual main-queue time.
+class LoopbackTest : public ::testing::Test {
+protected:
+    template <typename T> T run(kit::Task<T> task) { return await(time.queue, std::move(task)); }
+
+    VirtualTime time;
+    LoopbackServer server;
+    std::shared_ptr<vidar::ApiClient> api { vidar::ApiClient::create(*vidar::Url::parse(server.baseURL())) };
+};
+
+} // namespace test

@@ -1,0 +1,505 @@
+#include "net/WebSocketClient.h"
+
+#include "net/NetTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace vidar;
+using nlohmann::json;
+
+TEST(WebSocketFrames, HelloPongAndSubscriptionTexts)
+{
+    EXPECT_EQ(json::parse(WebSocketClient::helloFrame("at-1", 42, {})),
+        json::parse(R"({"t":"hello","d":{"access":"at-1","resume":{"inbox":42,"rooms":[]}}})"));
+    EXPECT_EQ(json::parse(WebSocketClient::helloFrame("at-1", 0, { "r1", "r2" })),
+        json::parse(
+            R"({"t":"hello","d":{"access":"at-1","resume":{"inbox":0,"rooms":[{"roomId":"r1"},{"roomId":"r2"}]}}})"));
+    EXPECT_EQ(json::parse(WebSocketClient::pongFrame(std::nullopt)), json::parse(R"({"t":"pong","d":{}})"));
+    EXPECT_EQ(json::parse(WebSocketClient::pongFrame("2024-01-01T00:00:00Z")),
+        json::parse(R"({"t":"pong","d":{"echoTs":"2024-01-01T00:00:00Z"}})"));
+    EXPECT_EQ(
+        json::parse(WebSocketClient::subFrame("r\"1")), json::parse(R"({"t":"sub","d":{"roomId":"r\"1"}})"));
+    EXPECT_EQ(
+        json::parse(WebSocketClient::unsubFrame("r1")), json::parse(R"({"t":"unsub","d":{"roomId":"r1"}})"));
+}
+
+TEST(WebSocketBackoff, GrowsExponentiallyToThirtySecondsTimesTheJitter)
+{
+    struct Case {
+        int attempt;
+        double jitter;
+        double delay;
+    };
+    const Case cases[] = {
+        { 0, 0.5, 0.5 },
+        { 4, 0.9375, 15 },
+        { 100, 1, 30 },
+        { 3, -1, 0 },
+        { 5, 2, 30 },
+        { -3, 1, 1 },
+        { 1, 0.25, 0.5 },
+        { 4, 1, 16 },
+        { 5, 0.5, 15 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.attempt) + " " + std::to_string(c.jitter));
+        EXPECT_DOUBLE_EQ(WebSocketClient::backoffDelay(c.attempt, c.jitter), c.delay);
+    }
+    for (int i = 0; i < 100; ++i) {
+        const double drawn = WebSocketClient::backoffDelay(3);
+        EXPECT_GE(drawn, 0);
+        EXPECT_LT(drawn, 8);
+    }
+}
+
+TEST(WebSocketErrorFrame, IsLoggedWithControlCharactersEscapedAndCut)
+{
+    EXPECT_EQ(WebSocketClient::errorFrameLogLine(R"({"t":"error","d":{"m":"x"}})"),
+        R"([ws] error-фрейм (не фатально): {"t":"error","d":{"m":"x"}})");
+    EXPECT_EQ(WebSocketClient::errorFrameLogLine("a\nb\x1b[31mc\td"),
+        "[ws] error-фрейм (не фатально): a\\nb\\u001b[31mc\\td");
+    std::string longText;
+    for (int i = 0; i < 400; ++i)
+        longText += "ж";
+    const std::string line = WebSocketClient::errorFrameLogLine(longText);
+    std::string expected = "[ws] error-фрейм (не фатально): ";
+    for (int i = 0; i < 300; ++i)
+        expected += "ж";
+    EXPECT_EQ(line, expected + "…");
+}
+
+// A realtime client on the loopback server, with providers and handlers that record what happens.
+class WebSocketClientTest : public test::LoopbackTest {
+protected:
+    void SetUp() override
+    {
+        accountId = server.addAccount("owner@example.com", "pw");
+        token = server.signIn(accountId).accessToken;
+    }
+    void TearDown() override
+    {
+        if (client)
+            client->stop();
+        client = nullptr;
+        transport = nullptr;
+    }
+
+    std::shared_ptr<WebSocketClient> makeClient()
+    {
+        WebSocketClient::Handlers handlers;
+        handlers.onReady
+            = [this](const WireReady& ready) { events.push_back("ready " + ready.connectionId); };
+        handlers.onPresenceSnapshot = [this](const std::vector<WirePresenceItem>& friends) {
+            events.push_back("presence " + std::to_string(friends.size()));
+        };
+        handlers.onPairsSnapshot = [this](const std::vector<WirePresencePair>& pairs) {
+            events.push_back("pairs " + std::to_string(pairs.size()));
+        };
+        handlers.onInboxFrame = [this](const WireEnvelope& envelope, bool live) {
+            events.push_back(
+                "inbox " + envelope.t + " " + std::to_string(*envelope.seq) + (live ? " live" : " replay"));
+            inboxSeqs.push_back(*envelope.seq);
+        };
+        handlers.onRoomEvent = [this](const std::string& type, const WireInRoomEvent& event) {
+            events.push_back("room " + type + " " + event.roomId + " " + event.value);
+        };
+        handlers.onResumeComplete
+            = [this](std::int64_t upTo) { events.push_back("resumed " + std::to_string(upTo)); };
+        handlers.onBackfillNeeded
+            = [this](std::int64_t since) { events.push_back("backfill " + std::to_string(since)); };
+        handlers.onConnectionChange = [this](bool up) {
+            events.push_back(up ? "up" : "down");
+            if (!up)
+                ++attemptsEnded;
+        };
+
+        WebSocketClient::Providers providers;
+        providers.token = [this]() -> kit::Task<std::optional<std::string>> { co_return token; };
+        providers.refresh = [this]() -> kit::Task<bool> {
+            ++refreshCalls;
+            if (refreshGives)
+                token = *refreshGives;
+            co_return refreshGives.has_value();
+        };
+        providers.resumeCursor = [this]() -> kit::Task<std::int64_t> { co_return cursor; };
+        providers.relogin = [this]() -> kit::Task<void> {
+            ++reloginCalls;
+            co_return;
+        };
+
+        WebSocketClient::Options options;
+        options.random = [this] { return jitter; };
+        options.log = [this](const std::string& line) { logs.push_back(line); };
+        client
+            = WebSocketClient::create(*Url::parse(server.wsURL()), transport, handlers, providers, options);
+        return client;
+    }
+
+    bool waitFor(const std::function<bool()>& condition, double seconds = 10)
+    {
+        return test::waitUntil(time.queue, condition, seconds);
+    }
+    bool hasEvent(const std::string& event) const
+    {
+        return std::find(events.begin(), events.end(), event) != events.end();
+    }
+    bool hasLog(const std::string& line) const
+    {
+        return std::find(logs.begin(), logs.end(), line) != logs.end();
+    }
+    std::vector<json> framesOf(int connection) const
+    {
+        std::vector<json> out;
+        auto all = server.framesReceived();
+        if (connection < static_cast<int>(all.size())) {
+            for (const auto& text : all[connection])
+                out.push_back(json::parse(text));
+        }
+        return out;
+    }
+
+    std::string accountId;
+    std::optional<std::string> token;
+    std::optional<std::string> refreshGives;
+    std::int64_t cursor { 0 };
+    double jitter { 0 };
+    int refreshCalls { 0 };
+    int reloginCalls { 0 };
+    int attemptsEnded { 0 };
+    std::vector<std::string> events;
+    std::vector<std::int64_t> inboxSeqs;
+    std::vector<std::string> logs;
+    std::shared_ptr<BeastRealtimeTransport> transport { std::make_shared<BeastRealtimeTransport>() };
+    std::shared_ptr<WebSocketClient> client;
+};
+
+TEST_F(WebSocketClientTest, GreetsWithTheTokenAndResumeCursorThenSubscribesWantedRoomsAfterReady)
+{
+    server.appendInbox("touch", { { "emoji", "🔥" } });
+    server.appendInbox("touch", { { "emoji", "👋" } });
+    server.appendInbox("touch", { { "emoji", "✨" } });
+    cursor = 1;
+    makeClient();
+    client->watch("room-a");
+    client->watch("room-b");
+    client->watch("room-a"); // already wanted: nothing more
+    client->start();
+    ASSERT_TRUE(waitFor([&] { return hasEvent("resumed 3"); }));
+    ASSERT_TRUE(waitFor([&] { return framesOf(0).size() >= 3; }));
+
+    const auto frames = framesOf(0);
+    ASSERT_EQ(frames.size(), 3u);
+    EXPECT_EQ(frames[0],
+        json::parse(R"({"t":"hello","d":{"access":")" + *token + R"(","resume":{"inbox":1,"rooms":[]}}})"));
+    std::set<json> subs { frames[1], frames[2] };
+    EXPECT_EQ(subs,
+        (std::set<json> { json::parse(WebSocketClient::subFrame("room-a")),
+            json::parse(WebSocketClient::subFrame("room-b")) }));
+    EXPECT_EQ(events,
+        (std::vector<std::string> {
+            "ready conn-0", "up", "inbox touch 2 replay", "inbox touch 3 replay", "resumed 3" }));
+
+    // Live events after the replay carry the live flag; watching a new room subscribes at once.
+    server.appendInbox("gesture", { { "gesture", "wave" } });
+    client->watch("room-c");
+    client->unwatch("room-a");
+    client->unwatch("room-zzz"); // never wanted: nothing sent
+    ASSERT_TRUE(waitFor([&] { return hasEvent("inbox gesture 4 live") && framesOf(0).size() >= 5; }));
+    const auto later = framesOf(0);
+    ASSERT_EQ(later.size(), 5u);
+    EXPECT_EQ(later[3], json::parse(WebSocketClient::subFrame("room-c")));
+    EXPECT_EQ(later[4], json::parse(WebSocketClient::unsubFrame("room-a")));
+}
+
+TEST_F(WebSocketClientTest, DispatchesEachFrameTypeToItsHandlerInArrivalOrder)
+{
+    test::WebSocketBehaviour quiet;
+    quiet.replayInbox = false;
+    server.setWebSocketBehaviour(quiet);
+    makeClient();
+    client->start();
+    ASSERT_TRUE(waitFor([&] { return hasEvent("up"); }));
+    events.clear();
+
+    const json presenceItem = { { "friendId", "f1" }, { "freshness", "live" }, { "mode", "awake" },
+        { "dim", 0.0 }, { "music", false } };
+    const std::vector<std::string> frames = {
+        "not json at all", R"({"d":{}})",
+        json({ { "t", "presenceSnapshot" }, { "seq", 99 },
+                 { "d", { { "friends", { presenceItem, presenceItem } } } } })
+            .dump(),
+        R"({"t":"presenceSnapshot","d":{"friends":[{"friendId":1}]}})", // malformed: dropped
+        R"({"t":"pairsSnapshot","d":{"pairs":[{"a":"x","b":"y","activity":"study","startedAt":"2024-01-01T00:00:00Z"}]}})",
+        R"({"t":"ping","d":{"ts":"T1"}})", R"({"t":"ping","d":{"ts":5}})", R"({"t":"pong"})",
+        R"({"t":"subAck","seq":7})", R"({"t":"touch","ch":"inbox","seq":10,"id":"e10","d":{"emoji":"🔥"}})",
+        R"({"t":"touch","ch":"inbox","d":{"emoji":"no seq"}})",
+        R"({"t":"inRoomGesture","d":{"roomId":"r1","fromFriend":"f1","value":"wave"}})",
+        R"({"t":"inRoomBubble","d":{"roomId":"r1","fromFriend":"f1"}})", // malformed: dropped
+        R"({"t":"error","d":{"message":"slow down"}})",
+        R"({"t":"backfillViaRest","d":{"reason":"gap"}})", // malformed, but the replay is over all the same
+        R"({"t":"touch","ch":"inbox","seq":11,"id":"e11","d":{}})",
+        R"({"t":"resumeComplete","d":{"upToSeq":11}})",
+        R"({"t":"ready","d":{"connectionId":"c2"}})", // malformed: no second "ready"
+    };
+    for (const auto& frame : frames)
+        server.pushFrame(frame);
+    ASSERT_TRUE(waitFor([&] { return hasEvent("resumed 11"); }));
+
+    EXPECT_EQ(events,
+        (std::vector<std::string> { "presence 2", "pairs 1", "inbox touch 10 replay",
+            "room inRoomGesture r1 wave", "inbox touch 11 live", "resumed 11" }));
+    EXPECT_TRUE(hasLog(R"([ws] error-фрейм (не фатально): {"t":"error","d":{"message":"slow down"}})"));
+    ASSERT_TRUE(waitFor([&] { return framesOf(0).size() >= 3; }));
+    const auto sent = framesOf(0);
+    ASSERT_EQ(sent.size(), 3u); // hello and two pongs
+    EXPECT_EQ(sent[1], json::parse(R"({"t":"pong","d":{"echoTs":"T1"}})"));
+    EXPECT_EQ(sent[2], json::parse(R"({"t":"pong","d":{}})"));
+    EXPECT_EQ(server.webSocketConnections(), 1);
+}
+
+TEST_F(WebSocketClientTest, ADroppedConnectionReconnectsAndTheLiveFlagStartsOverFalse)
+{
+    jitter = 0.5;
+    makeClient();
+    client->start();
+    ASSERT_TRUE(waitFor([&] { return hasEvent("resumed 0"); }));
+    server.dropWebSockets();
+    ASSERT_TRUE(waitFor([&] { return attemptsEnded == 1; }));
+    // A connection that had reached "ready": n=0, below one second.
+    EXPECT_EQ(logs.back(), "[ws] реконнект через 0.5 c (n=0)");
+    EXPECT_EQ(server.webSocketConnections(), 1);
+    time.advance(0.5);
+    ASSERT_TRUE(waitFor([&] {
+        return server.webSocketConnections() == 2 && std::count(events.begin(), events.end(), "up") == 2;
+    }));
+    server.pushFrame(R"({"t":"touch","seq":5,"d":{}})");
+    ASSERT_TRUE(waitFor([&] { return !inboxSeqs.empty(); }));
+    // The server replays nothing newer, then says so; frames before that are replays.
+    EXPECT_EQ(events.back(), "inbox touch 5 live");
+}
+
+TEST_F(WebSocketClientTest, ReactsToCloseCodesFromTheServerAndFromCloseFrames)
+{
+    struct Case {
+        std::string name;
+        std::function<void(test::LoopbackServer&)> end;
+        std::optional<std::string> refreshGives;
+        std::vector<std::string> logs; // after the attempt ended, in order
+        int refreshCalls;
+        int reloginCalls;
+        bool reconnects;
+    };
+    const Case cases[] = {
+        { "4001 from the server", [](auto& s) { s.closeWebSockets(4001); }, "fresh",
+            { "[ws] 4001 token_expired — обновляю токен", "[ws] реконнект через 0.0 c (n=0)" }, 1, 0, true },
+        { "4003 refreshed", [](auto& s) { s.closeWebSockets(4003); }, "fresh",
+            { "[ws] 4003 — сессия ротирована, обновил токен, переподключаюсь",
+                "[ws] реконнект через 0.0 c (n=0)" },
+            1, 0, true },
+        { "4003 not refreshed", [](auto& s) { s.closeWebSockets(4003); }, std::nullopt,
+            { "[ws] 4003 forbidden — релогин", "[ws] реконнект через 0.0 c (n=0)" }, 1, 1, true },
+        { "sessionRevoked", [](auto& s) { s.pushFrame(R"({"t":"sessionRevoked"})"); }, std::nullopt,
+            { "[ws] 4003 forbidden — релогин", "[ws] реконнект через 0.0 c (n=0)" }, 1, 1, true },
+        { "4010 from the server", [](auto& s) { s.closeWebSockets(4010); }, std::nullopt,
+            { "[ws] 4010 replaced — не переподключаюсь" }, 0, 0, false },
+        { "close frame 4010",
+            [](auto& s) { s.pushFrame(R"({"t":"close","d":{"code":4010,"reason":"other device"}})"); },
+            std::nullopt, { "[ws] 4010 replaced — не переподключаюсь" }, 0, 0, false },
+        { "close frame without code", [](auto& s) { s.pushFrame(R"({"t":"close","d":{"reason":"?"}})"); },
+            std::nullopt, { "[ws] реконнект через 0.0 c (n=0)" }, 0, 0, true },
+        { "1000", [](auto& s) { s.closeWebSockets(1000); }, std::nullopt,
+            { "[ws] реконнект через 0.0 c (n=0)" }, 0, 0, true },
+        { "dropped", [](auto& s) { s.dropWebSockets(); }, std::nullopt,
+            { "[ws] реконнект через 0.0 c (n=0)" }, 0, 0, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::LoopbackServer own;
+        const std::string account = own.addAccount("a@b", "pw");
+        token = own.signIn(account).accessToken;
+        refreshGives = c.refreshGives ? std::optional(own.signIn(account).accessToken) : std::nullopt;
+        refreshCalls = reloginCalls = attemptsEnded = 0;
+        logs.clear();
+        events.clear();
+        WebSocketClient::Handlers handlers;
+        handlers.onConnectionChange
+            = [this](bool up) { up ? events.push_back("up") : (void)++attemptsEnded; };
+        WebSocketClient::Providers providers;
+        providers.token = [this]() -> kit::Task<std::optional<std::string>> { co_return token; };
+        providers.refresh = [this]() -> kit::Task<bool> {
+            ++refreshCalls;
+            if (refreshGives)
+                token = *refreshGives;
+            co_return refreshGives.has_value();
+        };
+        providers.resumeCursor = []() -> kit::Task<std::int64_t> { co_return 0; };
+        providers.relogin = [this]() -> kit::Task<void> {
+            ++reloginCalls;
+            co_return;
+        };
+        WebSocketClient::Options options { [] { return 0.0; },
+            [this](const std::string& line) { logs.push_back(line); } };
+        auto ws = WebSocketClient::create(*Url::parse(own.wsURL()), transport, handlers, providers, options);
+        ws->start();
+        ASSERT_TRUE(waitFor([&] { return events.size() == 1; }));
+        c.end(own);
+        ASSERT_TRUE(waitFor([&] { return attemptsEnded == 1; }));
+        time.queue.drain();
+        EXPECT_EQ(logs, c.logs);
+        EXPECT_EQ(refreshCalls, c.refreshCalls);
+        EXPECT_EQ(reloginCalls, c.reloginCalls);
+        if (c.reconnects) {
+            EXPECT_TRUE(waitFor([&] { return events.size() == 2; }));
+            EXPECT_EQ(own.webSocketConnections(), 2);
+        } else {
+            // Nothing more happens, and start() does nothing until stop().
+            ws->start();
+            time.advance(60);
+            EXPECT_FALSE(waitFor([&] { return own.webSocketConnections() > 1; }, 0.3));
+            EXPECT_EQ(attemptsEnded, 1);
+            ws->stop();
+            ws->start();
+            EXPECT_TRUE(waitFor([&] { return own.webSocketConnections() == 2; }));
+        }
+        ws->stop();
+        // The client always closes with 1001, whatever code decided its next step.
+        ASSERT_TRUE(waitFor([&] { return !own.closeCodesReceived().empty(); }));
+        if (c.name.starts_with("close frame") || c.name == "sessionRevoked") {
+            EXPECT_EQ(own.closeCodesReceived()[0], 1001);
+        }
+    }
+}
+
+TEST_F(WebSocketClientTest, WithoutATokenNoConnectionIsOpenedAndTheBackoffGrowsToThirtySeconds)
+{
+    token = std::nullopt;
+    jitter = 0.999;
+    makeClient();
+    client->start();
+    for (int n = 1; n <= 7; ++n) {
+        time.queue.drain();
+        ASSERT_EQ(attemptsEnded, n);
+        const double expected = std::min(std::ldexp(1.0, n), 30.0) * 0.999;
+        char line[80];
+        std::snprintf(line, sizeof line, "[ws] реконнект через %.1f c (n=%d)", expected, n);
+        EXPECT_EQ(logs.back(), line);
+        EXPECT_EQ(logs[logs.size() - 2], "[ws] 4003 forbidden — релогин");
+        time.advance(expected);
+    }
+    // The last advance ran the eighth attempt.
+    EXPECT_EQ(refreshCalls, 8);
+    EXPECT_EQ(reloginCalls, 8);
+    EXPECT_EQ(server.webSocketConnections(), 0);
+    EXPECT_EQ(std::count(events.begin(), events.end(), "down"), 8);
+}
+
+TEST_F(WebSocketClientTest, StopDuringTheBackoffEndsTheLoopAtOnce)
+{
+    token = std::nullopt;
+    jitter = 0.5;
+    makeClient();
+    client->start();
+    time.queue.drain();
+    ASSERT_EQ(attemptsEnded, 1);
+    client->stop();
+    time.advance(100);
+    EXPECT_EQ(attemptsEnded, 1);
+    EXPECT_EQ(refreshCalls, 1);
+}
+
+TEST_F(WebSocketClientTest, StopDuringAConnectionClosesItWithGoingAway)
+{
+    makeClient();
+    client->start();
+    ASSERT_TRUE(waitFor([&] { return hasEvent("up"); }));
+    client->stop();
+    ASSERT_TRUE(waitFor([&] { return !server.closeCodesReceived().empty(); }));
+    EXPECT_EQ(server.closeCodesReceived(), std::vector<int> { 1001 });
+    ASSERT_TRUE(waitFor([&] { return attemptsEnded == 1; }));
+    time.advance(60);
+    EXPECT_FALSE(waitFor([&] { return server.webSocketConnections() > 1; }, 0.3));
+}
+
+TEST_F(WebSocketClientTest, TheWatchdogClosesASilentConnectionAtTheFirstCheckPastTheDeadline)
+{
+    test::WebSocketBehaviour behaviour;
+    behaviour.heartbeatSec = 10;
+    server.setWebSocketBehaviour(behaviour);
+    jitter = 0.5;
+    makeClient();
+    client->start();
+    ASSERT_TRUE(waitFor([&] { return hasEvent("resumed 0"); }));
+    // Checks at 10, 20 and 30 s find at most 30 s of silence; the one at 40 s closes.
+    time.advance(30);
+    EXPECT_FALSE(waitFor([&] { return attemptsEnded > 0; }, 0.3));
+    time.advance(10);
+    ASSERT_TRUE(waitFor([&] { return attemptsEnded == 1; }));
+    EXPECT_EQ(logs[0], "[ws] нет фреймов > 30 c — рву сокет");
+    EXPECT_EQ(logs[1], "[ws] реконнект через 0.5 c (n=0)");
+}
+
+TEST_F(WebSocketClientTest, AnyFrameResetsTheWatchdogAndTheDefaultDeadlineIsSixtySeconds)
+{
+    test::WebSocketBehaviour behaviour;
+    behaviour.sendReady = false; // greeted only: the 25-second watchdog stays
+    server.setWebSocketBehaviour(behaviour);
+    makeClient();
+    client->start();
+    ASSERT_TRUE(waitFor([&] { return hasEvent("resumed 0"); }));
+    time.advance(50);
+    server.pushFrame(R"({"t":"pong"})");
+    ASSERT_TRUE(waitFor([&] {
+        time.queue.drain();
+        return !server.framesReceived().empty();
+    }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    time.queue.drain();
+    // The pong at 50 s moved the measure: the check at 75 s sees 25 s.
+    time.advance(25);
+    EXPECT_FALSE(waitFor([&] { return attemptsEnded > 0; }, 0.3));
+    time.advance(50);
+    ASSERT_TRUE(waitFor([&] { return attemptsEnded == 1; }));
+    EXPECT_EQ(logs[0], "[ws] нет фреймов > 60 c — рву сокет");
+    EXPECT_FALSE(hasEvent("up"));
+}
+
+TEST_F(WebSocketClientTest, AClientDroppedWithoutStopEndsItsLoop)
+{
+    makeClient();
+    client->start();
+    ASSERT_TRUE(waitFor([&] { return hasEvent("up"); }));
+    std::weak_ptr<WebSocketClient> weak = client;
+    client = nullptr;
+    EXPECT_TRUE(weak.expired());
+    ASSERT_TRUE(waitFor([&] { return !server.closeCodesReceived().empty(); }));
+    time.advance(60);
+    EXPECT_EQ(server.webSocketConnections(), 1);
+}
+
+TEST_F(WebSocketClientTest, AnUnreachableServerIsAnOrdinaryDisconnect)
+{
+    std::string closedURL;
+    {
+        test::LoopbackServer gone;
+        closedURL = gone.wsURL();
+    }
+    WebSocketClient::Providers providers;
+    providers.token = []() -> kit::Task<std::optional<std::string>> { co_return std::string("t"); };
+    providers.refresh = []() -> kit::Task<bool> { co_return false; };
+    providers.resumeCursor = []() -> kit::Task<std::int64_t> { co_return 0; };
+    providers.relogin = []() -> kit::Task<void> { co_return; };
+    WebSocketClient::Handlers handlers;
+    handlers.onConnectionChange = [this](bool up) { up ? void() : (void)++attemptsEnded; };
+    client = WebSocketClient::create(*Url::parse(closedURL), transport, handlers, providers,
+        { [] { return 0.25; }, [this](const std::string& line) { logs.push_back(line); } });
+    client->start();
+    ASSERT_TRUE(waitFor([&] { return attemptsEnded == 1; }));
+    EXPECT_EQ(logs, (std::vector<std::string> { "[ws] реконнект через 0.5 c (n=1)" }));
+}
+
+} // namespace

@@ -1,0 +1,768 @@
+#include "net/server/LoopbackServer.h"
+
+#include <boost/asio.hpp>
+#include <boost/beast.hpp>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <deque>
+#include <future>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+
+namespace test {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+using tcp = asio::ip::tcp;
+using asio::use_awaitable;
+constexpr auto kNoThrow = asio::as_tuple(asio::use_awaitable);
+
+namespace {
+
+constexpr int kMaxRequestsPerConnection = 1'000'000;
+constexpr int kMaxFramesPerConnection = 100'000;
+constexpr int kMaxConnections = 100'000;
+constexpr auto kIdleTimeout = std::chrono::seconds(30);
+
+std::string accountIdFor(size_t n)
+{
+    char id[40];
+    std::snprintf(id, sizeof id, "00000000-0000-4000-8000-%012zu", n);
+    return id;
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
+std::string queryValue(std::string_view query, std::string_view name)
+{
+    size_t start = 0;
+    while (start <= query.size()) {
+        size_t end = query.find('&', start);
+        if (end == std::string_view::npos)
+            end = query.size();
+        auto item = query.substr(start, end - start);
+        auto equals = item.find('=');
+        if (item.substr(0, equals) == name)
+            return equals == std::string_view::npos ? std::string() : std::string(item.substr(equals + 1));
+        start = end + 1;
+    }
+    return {};
+}
+
+} // namespace
+
+std::optional<std::string> RecordedRequest::header(std::string_view name) const
+{
+    for (const auto& [key, value] : headers) {
+        if (equalsIgnoringCase(key, name))
+            return value;
+    }
+    return std::nullopt;
+}
+
+nlohmann::json RecordedRequest::jsonBody() const
+{
+    return nlohmann::json::parse(body, nullptr, false).is_discarded() ? nlohmann::json()
+                                                                      : nlohmann::json::parse(body);
+}
+
+HttpReply HttpReply::json(int status, const nlohmann::json& body)
+{
+    return { status, body.dump(), { { "Content-Type", "application/json" } } };
+}
+
+HttpReply HttpReply::error(int status, std::string code)
+{
+    return json(status, { { "code", std::move(code) }, { "title", "error " + std::to_string(status) } });
+}
+
+HttpReply HttpReply::empty(int status)
+{
+    return { status, {}, {} };
+}
+
+// One open realtime connection. Lives on the server's thread; writes go through one queue, one at a time.
+class WsSession : public std::enable_shared_from_this<WsSession> {
+public:
+    explicit WsSession(beast::tcp_stream stream, int index)
+        : ws(std::move(stream))
+        , index(index)
+    {
+    }
+
+    void send(std::string text) { enqueue({ Item::Kind::text, std::move(text), 0 }); }
+    void close(int code) { enqueue({ Item::Kind::close, {}, code }); }
+    void drop()
+    {
+        closed = true;
+        beast::error_code ignored;
+        beast::get_lowest_layer(ws).socket().shutdown(tcp::socket::shutdown_both, ignored);
+        beast::get_lowest_layer(ws).socket().close(ignored);
+    }
+
+    websocket::stream<beast::tcp_stream> ws;
+    int index;
+    bool live { false }; // greeted and replayed: new inbox events go out at once
+    bool closed { false };
+
+private:
+    struct Item {
+        enum class Kind { text, close } kind;
+        std::string text;
+        int code;
+    };
+
+    void enqueue(Item item)
+    {
+        if (closed)
+            return;
+        m_outbox.push_back(std::move(item));
+        if (!m_writing)
+            writeNext();
+    }
+
+    void writeNext()
+    {
+        if (m_outbox.empty() || closed) {
+            m_writing = false;
+            return;
+        }
+        m_writing = true;
+        auto self = shared_from_this();
+        if (m_outbox.front().kind == Item::Kind::close) {
+            closed = true;
+            ws.async_close(websocket::close_code(m_outbox.front().code), [self](beast::error_code) {
+                self->m_outbox.clear();
+                self->m_writing = false;
+            });
+            return;
+        }
+        ws.text(true);
+        ws.async_write(asio::buffer(m_outbox.front().text), [self](beast::error_code error, size_t) {
+            self->m_outbox.pop_front();
+            if (error) {
+                self->m_outbox.clear();
+                self->m_writing = false;
+                return;
+            }
+            self->writeNext();
+        });
+    }
+
+    std::deque<Item> m_outbox;
+    bool m_writing { false };
+};
+
+struct LoopbackServer::Impl : std::enable_shared_from_this<LoopbackServer::Impl> {
+    struct InboxEvent {
+        std::int64_t seq;
+        std::string id;
+        std::string type;
+        nlohmann::json payload;
+    };
+    struct RouteKey {
+        std::string method;
+        std::string path;
+        auto operator<=>(const RouteKey&) const = default;
+    };
+    struct PendingFault {
+        Fault fault;
+        int remaining;
+    };
+
+    asio::io_context io;
+    tcp::acceptor acceptor { io };
+    std::thread thread;
+    std::uint16_t port { 0 };
+
+    mutable std::mutex mutex;
+    std::vector<RecordedRequest> log;
+    std::map<RouteKey, Handler> routes;
+    std::map<RouteKey, std::deque<PendingFault>> faults;
+    std::map<std::string, std::pair<std::string, std::string>> accounts; // email -> (id, password)
+    std::map<std::string, std::string> accessTokens; // token -> account id
+    std::set<std::string> expiredAccess;
+    std::map<std::string, std::string> refreshTokens; // token -> account id
+    std::set<std::string> usedRefresh;
+    int nextToken { 1 };
+    std::vector<InboxEvent> inbox;
+    WebSocketBehaviour behaviour;
+    std::vector<std::vector<std::string>> frames;
+    int wsConnections { 0 };
+    std::vector<int> closeCodes;
+    std::vector<std::weak_ptr<WsSession>> sessions; // server thread only
+    std::vector<std::weak_ptr<beast::tcp_stream>> httpStreams; // server thread only
+
+    Tokens issue(const std::string& accountId)
+    {
+        Tokens tokens;
+        tokens.accountId = accountId;
+        tokens.deviceId = "device-" + std::to_string(nextToken);
+        tokens.accessToken = "at-" + std::to_string(nextToken);
+        tokens.refreshToken = "rt-" + std::to_string(nextToken);
+        ++nextToken;
+        accessTokens[tokens.accessToken] = accountId;
+        refreshTokens[tokens.refreshToken] = accountId;
+        return tokens;
+    }
+
+    static nlohmann::json pairJSON(const Tokens& tokens, bool isNew)
+    {
+        return { { "accountId", tokens.accountId }, { "deviceId", tokens.deviceId },
+            { "accessToken", tokens.accessToken }, { "refreshToken", tokens.refreshToken },
+            { "account", { { "id", tokens.accountId }, { "onboarded", true }, { "isNew", isNew } } } };
+    }
+
+    // Checks the bearer token; an answer when the request may not go on. Called with the mutex held.
+    std::optional<HttpReply> authorize(const RecordedRequest& request)
+    {
+        auto header = request.header("Authorization");
+        if (!header || !header->starts_with("Bearer "))
+            return HttpReply::error(401, "unauthorized");
+        const std::string token = header->substr(7);
+        if (!accessTokens.contains(token))
+            return HttpReply::error(401, "unauthorized");
+        if (expiredAccess.contains(token))
+            return HttpReply::error(401, "token_expired");
+        return std::nullopt;
+    }
+
+    static nlohmann::json frameJSON(const InboxEvent& event)
+    {
+        return { { "t", event.type }, { "ch", "inbox" }, { "seq", event.seq }, { "id", event.id },
+            { "ts", "2024-05-01T10:00:00Z" }, { "d", event.payload } };
+    }
+
+    // The built-in backend. Called with the mutex held.
+    HttpReply builtIn(const RecordedRequest& request)
+    {
+        const auto& m = request.method;
+        const auto& p = request.path;
+        auto body = request.jsonBody();
+        if (m == "GET" && p == "/v1/health")
+            return HttpReply::json({ { "status", "ok" }, { "db", true } });
+        if (m == "POST" && p == "/v1/auth/register") {
+            const std::string email = body.value("email", "");
+            if (accounts.contains(email))
+                return HttpReply::error(409, "email_taken");
+            const std::string id = accountIdFor(accounts.size() + 1);
+            accounts[email] = { id, body.value("password", "") };
+            return HttpReply::json(201, pairJSON(issue(id), true));
+        }
+        if (m == "POST" && p == "/v1/auth/login") {
+            auto it = accounts.find(body.value("email", ""));
+            if (it == accounts.end() || it->second.second != body.value("password", ""))
+                return HttpReply::error(401, "invalid_credentials");
+            return HttpReply::json(pairJSON(issue(it->second.first), false));
+        }
+        if (m == "POST" && p == "/v1/auth/token") {
+            const std::string token = body.value("refreshToken", "");
+            if (usedRefresh.contains(token))
+                return HttpReply::error(401, "refresh_reused");
+            auto it = refreshTokens.find(token);
+            if (it == refreshTokens.end())
+                return HttpReply::error(401, "invalid_grant");
+            usedRefresh.insert(token);
+            const std::string accountId = it->second;
+            refreshTokens.erase(it);
+            auto tokens = issue(accountId);
+            return HttpReply::json(
+                { { "accessToken", tokens.accessToken }, { "refreshToken", tokens.refreshToken } });
+        }
+        if (m == "POST" && p == "/v1/auth/logout") {
+            if (auto refused = authorize(request))
+                return *refused;
+            return HttpReply::empty(204);
+        }
+        if (m == "GET" && p == "/v1/inbox") {
+            if (auto refused = authorize(request))
+                return *refused;
+            const std::int64_t since = std::stoll("0" + queryValue(request.query, "since"));
+            const std::int64_t limit
+                = std::max<std::int64_t>(1, std::stoll("0" + queryValue(request.query, "limit")));
+            auto items = nlohmann::json::array();
+            std::int64_t last = since;
+            for (const auto& event : inbox) {
+                if (event.seq <= since || static_cast<std::int64_t>(items.size()) >= limit)
+                    continue;
+                items.push_back({ { "id", event.id }, { "seq", event.seq }, { "type", event.type },
+                    { "from", "00000000-0000-4000-8000-00000000f00d" }, { "payload", event.payload },
+                    { "createdAt", "2024-05-01T10:00:00Z" } });
+                last = event.seq;
+            }
+            nlohmann::json page
+                = { { "items", items }, { "latestSeq", inbox.empty() ? 0 : inbox.back().seq } };
+            if (static_cast<std::int64_t>(items.size()) >= limit)
+                page["nextCursor"] = last;
+            return HttpReply::json(page);
+        }
+        if (m == "POST" && p == "/v1/inbox/ack") {
+            if (auto refused = authorize(request))
+                return *refused;
+            return HttpReply::json({ { "cursor", body.value("seq", 0) } });
+        }
+        return HttpReply::error(404, "not_found");
+    }
+
+    // What to do with one request: a fault, a test's route or the built-in backend.
+    std::pair<std::optional<Fault>, HttpReply> answer(const RecordedRequest& request)
+    {
+        Handler handler;
+        {
+            std::lock_guard lock(mutex);
+            log.push_back(request);
+            auto it = faults.find({ request.method, request.path });
+            if (it != faults.end() && !it->second.empty()) {
+                Fault fault = it->second.front().fault;
+                if (--it->second.front().remaining <= 0)
+                    it->second.pop_front();
+                if (fault.reply || fault.dropSocket || fault.garbage)
+                    return { fault, fault.reply.value_or(HttpReply {}) };
+                // A pure delay or trickle answers normally afterwards.
+                auto routed = routes.find({ request.method, request.path });
+                if (routed == routes.end())
+                    return { fault, builtIn(request) };
+                handler = routed->second;
+                auto reply = handler(request);
+                return { fault, reply };
+            }
+            auto routed = routes.find({ request.method, request.path });
+            if (routed == routes.end())
+                return { std::nullopt, builtIn(request) };
+            handler = routed->second;
+        }
+        return { std::nullopt, handler(request) };
+    }
+
+    asio::awaitable<void> wait(double seconds)
+    {
+        asio::steady_timer timer(co_await asio::this_coro::executor);
+        timer.expires_after(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double>(seconds)));
+        co_await timer.async_wait(kNoThrow);
+    }
+
+    static std::string rawHead(const HttpReply& reply, size_t length)
+    {
+        std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " Status\r\n";
+        for (const auto& [name, value] : reply.headers)
+            head += name + ": " + value + "\r\n";
+        head += "Content-Length: " + std::to_string(length) + "\r\nConnection: close\r\n\r\n";
+        return head;
+    }
+
+    asio::awaitable<void> httpSession(tcp::socket socket)
+    {
+        auto stream = std::make_shared<beast::tcp_stream>(std::move(socket));
+        std::erase_if(httpStreams, [](const auto& weak) { return weak.expired(); });
+        httpStreams.push_back(stream);
+
+        beast::flat_buffer buffer;
+        for (int handled = 0; handled < kMaxRequestsPerConnection; ++handled) {
+            http::request_parser<http::string_body> parser;
+            parser.body_limit(8u << 20);
+            stream->expires_after(kIdleTimeout);
+            auto [readError, read] = co_await http::async_read(*stream, buffer, parser, kNoThrow);
+            if (readError)
+                co_return;
+            auto request = parser.release();
+            if (websocket::is_upgrade(request)) {
+                stream->expires_never();
+                co_await webSocketSession(std::move(*stream), std::move(request));
+                co_return;
+            }
+
+            RecordedRequest recorded;
+            recorded.method = std::string(request.method_string());
+            recorded.target = std::string(request.target());
+            const auto question = recorded.target.find('?');
+            recorded.path = recorded.target.substr(0, question);
+            recorded.query = question == std::string::npos ? "" : recorded.target.substr(question + 1);
+            for (const auto& field : request)
+                recorded.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
+            recorded.body = request.body();
+
+            auto [fault, reply] = answer(recorded);
+            if (fault && fault->delaySeconds > 0)
+                co_await wait(fault->delaySeconds);
+            if (fault && fault->dropSocket) {
+                beast::error_code ignored;
+                stream->socket().shutdown(tcp::socket::shutdown_both, ignored);
+                stream->socket().close(ignored);
+                co_return;
+            }
+            if (fault && fault->garbage) {
+                static const std::string garbage = "NOT HTTP AT ALL\r\n\r\n";
+                co_await asio::async_write(stream->socket(), asio::buffer(garbage), kNoThrow);
+                beast::error_code ignored;
+                stream->socket().shutdown(tcp::socket::shutdown_both, ignored);
+                co_return;
+            }
+            if (fault && fault->trickleInterval > 0) {
+                const std::string head = rawHead(reply, reply.body.size());
+                co_await asio::async_write(stream->socket(), asio::buffer(head), kNoThrow);
+                for (char byte : reply.body) {
+                    co_await wait(fault->trickleInterval);
+                    auto [error, n]
+                        = co_await asio::async_write(stream->socket(), asio::buffer(&byte, 1), kNoThrow);
+                    if (error)
+                        co_return;
+                }
+                beast::error_code ignored;
+                stream->socket().shutdown(tcp::socket::shutdown_both, ignored);
+                co_return;
+            }
+
+            http::response<http::string_body> response { static_cast<http::status>(reply.status),
+                request.version() };
+            for (const auto& [name, value] : reply.headers)
+                response.set(name, value);
+            response.body() = reply.body;
+            response.keep_alive(request.keep_alive());
+            response.prepare_payload();
+            stream->expires_after(kIdleTimeout);
+            auto [writeError, written] = co_await http::async_write(*stream, response, kNoThrow);
+            if (writeError || !response.keep_alive())
+                co_return;
+        }
+    }
+
+    asio::awaitable<void> webSocketSession(beast::tcp_stream stream, http::request<http::string_body> request)
+    {
+        int index;
+        {
+            std::lock_guard lock(mutex);
+            index = wsConnections++;
+            frames.emplace_back();
+        }
+        auto session = std::make_shared<WsSession>(std::move(stream), index);
+        sessions.push_back(session);
+        auto& ws = session->ws;
+        websocket::stream_base::timeout timeouts {};
+        timeouts.handshake_timeout = std::chrono::seconds(5);
+        timeouts.idle_timeout = kIdleTimeout;
+        timeouts.keep_alive_pings = false;
+        ws.set_option(timeouts);
+        ws.read_message_max(1u << 20);
+        auto [acceptError] = co_await ws.async_accept(request, kNoThrow);
+        if (acceptError)
+            co_return;
+
+        bool greeted = false;
+        beast::flat_buffer buffer;
+        for (int count = 0; count < kMaxFramesPerConnection; ++count) {
+            auto [error, n] = co_await ws.async_read(buffer, kNoThrow);
+            if (error) {
+                std::lock_guard lock(mutex);
+                closeCodes.push_back(
+                    error == websocket::error::closed ? static_cast<int>(ws.reason().code) : -1);
+                break;
+            }
+            std::string text = beast::buffers_to_string(buffer.data());
+            buffer.consume(buffer.size());
+            if (!ws.got_text())
+                continue;
+            {
+                std::lock_guard lock(mutex);
+                frames[index].push_back(text);
+            }
+            auto frame = nlohmann::json::parse(text, nullptr, false);
+            if (frame.is_discarded() || !frame.is_object())
+                continue;
+            const std::string type = frame.value("t", "");
+            if (type == "hello" && !greeted) {
+                greeted = true;
+                greet(*session, frame);
+            } else if (type == "sub" && frame.contains("d")) {
+                session->send(nlohmann::json({ { "t", "subAck" }, { "d", frame["d"] } }).dump());
+            }
+        }
+        session->closed = true;
+    }
+
+    void greet(WsSession& session, const nlohmann::json& hello)
+    {
+        std::lock_guard lock(mutex);
+        if (behaviour.closeAfterHello) {
+            session.close(*behaviour.closeAfterHello);
+            return;
+        }
+        const auto& d = hello.contains("d") && hello["d"].is_object() ? hello["d"] : nlohmann::json::object();
+        const std::string access = d.value("access", "");
+        if (behaviour.validateToken) {
+            if (!accessTokens.contains(access)) {
+                session.close(4003);
+                return;
+            }
+            if (expiredAccess.contains(access)) {
+                session.close(4001);
+                return;
+            }
+        }
+        if (behaviour.sendReady) {
+            session.send(nlohmann::json(
+                { { "t", "ready" },
+                    { "d",
+                        { { "connectionId", "conn-" + std::to_string(session.index) },
+                            { "heartbeatSec", behaviour.heartbeatSec },
+                            { "channels", { "inbox", "presence" } }, { "circleId", "circle-1" } } } })
+                             .dump());
+        }
+        if (!behaviour.replayInbox)
+            return;
+        std::int64_t cursor = 0;
+        if (d.contains("resume") && d["resume"].is_object() && d["resume"].contains("inbox")
+            && d["resume"]["inbox"].is_number_integer())
+            cursor = d["resume"]["inbox"].get<std::int64_t>();
+        std::int64_t upTo = cursor;
+        for (const auto& event : inbox) {
+            if (event.seq <= cursor)
+                continue;
+            session.send(frameJSON(event).dump());
+            upTo = event.seq;
+        }
+        session.send(nlohmann::json({ { "t", "resumeComplete" }, { "d", { { "upToSeq", upTo } } } }).dump());
+        session.live = true;
+    }
+
+    asio::awaitable<void> acceptLoop()
+    {
+        for (int accepted = 0; accepted < kMaxConnections; ++accepted) {
+            auto [error, socket] = co_await acceptor.async_accept(kNoThrow);
+            if (error)
+                co_return;
+            asio::co_spawn(io, httpSession(std::move(socket)), asio::detached);
+        }
+    }
+
+    template <typename F> void onServerThread(F work)
+    {
+        std::promise<void> done;
+        asio::post(io, [&] {
+            work();
+            done.set_value();
+        });
+        done.get_future().wait();
+    }
+
+    std::vector<std::shared_ptr<WsSession>> liveSessions()
+    {
+        std::vector<std::shared_ptr<WsSession>> out;
+        for (auto& weak : sessions) {
+            if (auto session = weak.lock(); session && !session->closed)
+                out.push_back(session);
+        }
+        return out;
+    }
+};
+
+LoopbackServer::LoopbackServer()
+    : m_impl(std::make_shared<Impl>())
+{
+    tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), 0);
+    m_impl->acceptor.open(endpoint.protocol());
+    m_impl->acceptor.set_option(asio::socket_base::reuse_address(true));
+    m_impl->acceptor.bind(endpoint);
+    m_impl->acceptor.listen();
+    m_impl->port = m_impl->acceptor.local_endpoint().port();
+    asio::co_spawn(m_impl->io, m_impl->acceptLoop(), asio::detached);
+    m_impl->thread = std::thread([impl = m_impl.get()] { impl->io.run(); });
+}
+
+LoopbackServer::~LoopbackServer()
+{
+    m_impl->onServerThread([&] {
+        beast::error_code ignored;
+        m_impl->acceptor.close(ignored);
+        for (auto& session : m_impl->liveSessions())
+            session->drop();
+        for (auto& weak : m_impl->httpStreams) {
+            if (auto stream = weak.lock())
+                stream->socket().close(ignored);
+        }
+    });
+    m_impl->io.stop();
+    m_impl->thread.join();
+}
+
+std::uint16_t LoopbackServer::port() const
+{
+    return m_impl->port;
+}
+
+std::string LoopbackServer::baseURL() const
+{
+    return "http://127.0.0.1:" + std::to_string(port()) + "/v1";
+}
+
+std::string LoopbackServer::wsURL() const
+{
+    return "ws://127.0.0.1:" + std::to_string(port()) + "/v1/ws";
+}
+
+void LoopbackServer::route(std::string method, std::string path, Handler handler)
+{
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->routes[{ std::move(method), std::move(path) }] = std::move(handler);
+}
+
+void LoopbackServer::failNext(std::string method, std::string path, Fault fault, int times)
+{
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->faults[{ std::move(method), std::move(path) }].push_back({ std::move(fault), times });
+}
+
+std::vector<RecordedRequest> LoopbackServer::requests() const
+{
+    std::lock_guard lock(m_impl->mutex);
+    return m_impl->log;
+}
+
+std::vector<RecordedRequest> LoopbackServer::requests(std::string_view method, std::string_view path) const
+{
+    std::lock_guard lock(m_impl->mutex);
+    std::vector<RecordedRequest> out;
+    for (const auto& request : m_impl->log) {
+        if (request.method == method && request.path == path)
+            out.push_back(request);
+    }
+    return out;
+}
+
+void LoopbackServer::clearLog()
+{
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->log.clear();
+}
+
+std::string LoopbackServer::addAccount(std::string email, std::string password)
+{
+    std::lock_guard lock(m_impl->mutex);
+    const std::string id = accountIdFor(m_impl->accounts.size() + 1);
+    m_impl->accounts[std::move(email)] = { id, std::move(password) };
+    return id;
+}
+
+LoopbackServer::Tokens LoopbackServer::signIn(const std::string& accountId)
+{
+    std::lock_guard lock(m_impl->mutex);
+    return m_impl->issue(accountId);
+}
+
+void LoopbackServer::expireAccessTokens()
+{
+    std::lock_guard lock(m_impl->mutex);
+    for (const auto& [token, account] : m_impl->accessTokens)
+        m_impl->expiredAccess.insert(token);
+}
+
+void LoopbackServer::revokeRefreshTokens()
+{
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->refreshTokens.clear();
+}
+
+bool LoopbackServer::isValidAccess(const std::string& token) const
+{
+    std::lock_guard lock(m_impl->mutex);
+    return m_impl->accessTokens.contains(token) && !m_impl->expiredAccess.contains(token);
+}
+
+std::int64_t LoopbackServer::appendInbox(std::string type, nlohmann::json payload)
+{
+    Impl::InboxEvent event;
+    {
+        std::lock_guard lock(m_impl->mutex);
+        event.seq = m_impl->inbox.empty() ? 1 : m_impl->inbox.back().seq + 1;
+        char id[40];
+        std::snprintf(id, sizeof id, "00000000-0000-4000-9000-%012lld", static_cast<long long>(event.seq));
+        event.id = id;
+        event.type = std::move(type);
+        event.payload = std::move(payload);
+        m_impl->inbox.push_back(event);
+    }
+    auto text = Impl::frameJSON(event).dump();
+    m_impl->onServerThread([&] {
+        for (auto& session : m_impl->liveSessions()) {
+            if (session->live)
+                session->send(text);
+        }
+    });
+    return event.seq;
+}
+
+std::int64_t LoopbackServer::latestSeq() const
+{
+    std::lock_guard lock(m_impl->mutex);
+    return m_impl->inbox.empty() ? 0 : m_impl->inbox.back().seq;
+}
+
+void LoopbackServer::setWebSocketBehaviour(WebSocketBehaviour behaviour)
+{
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->behaviour = behaviour;
+}
+
+void LoopbackServer::pushFrame(std::string text)
+{
+    m_impl->onServerThread([&] {
+        for (auto& session : m_impl->liveSessions())
+            session->send(text);
+    });
+}
+
+void LoopbackServer::closeWebSockets(int code)
+{
+    m_impl->onServerThread([&] {
+        for (auto& session : m_impl->liveSessions())
+            session->close(code);
+    });
+}
+
+void LoopbackServer::dropWebSockets()
+{
+    m_impl->onServerThread([&] {
+        for (auto& session : m_impl->liveSessions())
+            session->drop();
+    });
+}
+
+std::vector<std::vector<std::string>> LoopbackServer::framesReceived() const
+{
+    std::lock_guard lock(m_impl->mutex);
+    return m_impl->frames;
+}
+
+std::vector<int> LoopbackServer::closeCodesReceived() const
+{
+    std::lock_guard lock(m_impl->mutex);
+    return m_impl->closeCodes;
+}
+
+int LoopbackServer::webSocketConnections() const
+{
+    std::lock_guard lock(m_impl->mutex);
+    return m_impl->wsConnections;
+}
+
+int LoopbackServer::openWebSockets() const
+{
+    int open = 0;
+    const_cast<Impl&>(*m_impl).onServerThread(
+        [&] { open = static_cast<int>(m_impl->liveSessions().size()); });
+    return open;
+}
+
+} // namespace test
