@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <optional>
@@ -157,6 +158,156 @@ TEST(RigSceneLayer, DeskWorkGeometry)
     auto* thumb = props[6]->sublayers()[2].get();
     EXPECT_EQ(thumb->anchorPoint(), kit::Point(1, 0.5));
     EXPECT_NEAR(thumb->position().x, 0.69 * w - 0.42 * w, 1e-9);
+}
+
+const kit::ShapeLayer& shapeAt(const kit::Layer& parent, size_t index)
+{
+    return dynamic_cast<const kit::ShapeLayer&>(*parent.sublayers().at(index));
+}
+
+RigSceneLayer& shown(RigSceneLayer& scene, SceneFamily family)
+{
+    scene.setPalette(kSkin, true);
+    scene.setFamily(family);
+    scene.snapToTarget();
+    return scene;
+}
+
+TEST(RigSceneLayer, GamingAndMediaGeometry)
+{
+    using kit::Color;
+    {
+        RigSceneLayer scene;
+        const kit::Layer& front = *shown(scene, SceneFamily::gaming).front();
+        ASSERT_EQ(front.sublayers().size(), 3u);
+        const kit::Layer& pad = *front.sublayers()[0];
+        EXPECT_EQ(pad.bounds(), kit::Rect(0, 0, 40, 18));
+        EXPECT_EQ(pad.position(), kit::Point(40, 12));
+        ASSERT_EQ(pad.sublayers().size(), 4u);
+        const auto& body = shapeAt(pad, 0);
+        test::expectRectNear(body.path()->bounds(), { 1.5, 2, 37, 13 });
+        EXPECT_EQ(body.fillColor(), Color::fromHex(0xC3C8D4));
+        EXPECT_EQ(body.lineWidth(), 1.6);
+        test::expectRectNear(shapeAt(pad, 1).path()->bounds(), { 9.6, 4.3, 6.4, 6.4 });
+        EXPECT_EQ(shapeAt(pad, 1).fillColor(), Color::fromHex(0x24242C));
+        EXPECT_EQ(shapeAt(pad, 2).path(), kit::Path::ellipse({ 24.4, 8.4, 3.6, 3.6 }));
+        EXPECT_EQ(shapeAt(pad, 2).fillColor(), Color::fromHex(0xF2C879));
+        EXPECT_EQ(shapeAt(pad, 3).path(), kit::Path::ellipse({ 28.4, 4.9, 3.6, 3.6 }));
+        EXPECT_EQ(shapeAt(pad, 3).fillColor(), Color::fromHex(0xEF7E7E));
+        // The hands hold the pad still; only the pad rocks.
+        EXPECT_EQ(front.sublayers()[1]->position(), kit::Point(27, 13));
+        EXPECT_EQ(front.sublayers()[1]->transform(), kit::Transform3D::makeRotation(0.55, 0, 0, 1));
+        EXPECT_EQ(front.sublayers()[2]->position(), kit::Point(53, 13));
+        EXPECT_EQ(front.sublayers()[2]->transform(), kit::Transform3D::makeRotation(-0.55, 0, 0, 1));
+    }
+    {
+        RigSceneLayer scene;
+        const kit::Layer& front = *shown(scene, SceneFamily::media).front();
+        ASSERT_EQ(front.sublayers().size(), 5u);
+        EXPECT_EQ(shapeAt(front, 0).path(), kit::Path::roundedRect({ 15, 5, 50, 21 }, 3.2));
+        EXPECT_EQ(shapeAt(front, 0).fillColor(), Color::fromHex(0x24242C));
+        const auto& screen = shapeAt(front, 1);
+        EXPECT_EQ(screen.path(), kit::Path::roundedRect({ 17.5, 7.5, 45, 16 }, 2));
+        EXPECT_EQ(screen.fillColor(), Color::fromHex(0x8ED6E8, 0.9));
+        EXPECT_EQ(screen.bounds(), kit::Rect(0, 0, 80, 100));
+        EXPECT_EQ(screen.anchorPoint(), kit::Point(0.5, 0.155));
+        EXPECT_EQ(screen.position(), kit::Point(40, 15.5));
+        test::expectRectNear(shapeAt(front, 2).path()->bounds(), { 37, 11.4, 7, 8.2 });
+        EXPECT_EQ(shapeAt(front, 2).fillColor(), Color::fromHex(0x24242C, 0.8));
+        EXPECT_EQ(front.sublayers()[3]->position(), kit::Point(14.5, 13));
+        EXPECT_EQ(front.sublayers()[3]->transform(), kit::Transform3D::makeRotation(-1.35, 0, 0, 1));
+        EXPECT_EQ(front.sublayers()[4]->position(), kit::Point(65.5, 13));
+    }
+}
+
+TEST(RigSceneLayer, FoodSleepAmbientAndBubbleGeometry)
+{
+    using kit::Color;
+    {
+        RigSceneLayer scene;
+        const kit::Layer& front = *shown(scene, SceneFamily::food).front();
+        ASSERT_EQ(front.sublayers().size(), 6u);
+        EXPECT_EQ(shapeAt(front, 0).path(), kit::Path::ellipse({ 19, 1, 42, 10 }));
+        EXPECT_EQ(shapeAt(front, 0).fillColor(), Color::fromHex(0xE7E2D6));
+        EXPECT_EQ(shapeAt(front, 1).path(), kit::Path::ellipse({ 25, 2.6, 30, 6.6 }));
+        EXPECT_EQ(shapeAt(front, 1).fillColor(), Color::fromHex(0xD5CFC0));
+        EXPECT_EQ(shapeAt(front, 2).path(), kit::Path::ellipse({ 31, 4.4, 18, 7.6 }));
+        EXPECT_EQ(shapeAt(front, 2).fillColor(), Color::fromHex(0xE8A45C));
+        const double wispX[] = { 32, 40, 48 };
+        for (size_t i = 0; i < 3; ++i) {
+            SCOPED_TRACE(i);
+            const auto& wisp = shapeAt(front, 3 + i);
+            EXPECT_EQ(wisp.position().x, wispX[i]);
+            EXPECT_GE(wisp.position().y, 11);
+            EXPECT_EQ(wisp.fillColor(), std::nullopt);
+            EXPECT_EQ(wisp.strokeColor(), Color::fromHex(0xE7E2D6));
+            EXPECT_EQ(wisp.lineWidth(), 1.5);
+            test::expectRectNear(wisp.path()->bounds(), { -1.3, 0, 2.6, 10 }, 1e-9);
+        }
+    }
+    {
+        RigSceneLayer scene;
+        const kit::Layer& front = *shown(scene, SceneFamily::sleep).front();
+        ASSERT_EQ(front.sublayers().size(), 3u);
+        const double zx[] = { 56, 63, 70 };
+        const double sizes[] = { 5.4, 6.8, 8.4 };
+        for (size_t i = 0; i < 3; ++i) {
+            SCOPED_TRACE(i);
+            const auto& z = shapeAt(front, i);
+            EXPECT_EQ(z.position().x, zx[i]);
+            EXPECT_EQ(z.fillColor(), Color::fromHex(0xE7E2D6));
+            EXPECT_EQ(z.lineWidth(), 1.2);
+            EXPECT_EQ(test::subpathCount(*z.path()), 3);
+            // A bar along the top and one along the bottom, joined by a diagonal from the lower
+            // left to the upper right.
+            double s = sizes[i];
+            double th = std::max(0.22 * s, 1.4);
+            EXPECT_TRUE(z.path()->contains({ -0.4 * s, 0.5 * s - th / 2 }));
+            EXPECT_TRUE(z.path()->contains({ 0.4 * s, -0.5 * s + th / 2 }));
+            EXPECT_TRUE(z.path()->contains({ 0.15 * s, 0.15 * s }));
+            EXPECT_FALSE(z.path()->contains({ -0.15 * s, 0.15 * s }));
+        }
+    }
+    {
+        RigSceneLayer scene;
+        const kit::Layer& front = *shown(scene, SceneFamily::ambient).front();
+        ASSERT_EQ(front.sublayers().size(), 3u);
+        EXPECT_EQ(shapeAt(front, 0).path(), kit::Path::roundedRect({ 44, 5, 36, 4.6 }, 2.3));
+        EXPECT_EQ(shapeAt(front, 0).fillColor(), Color::fromHex(0xC3C8D4, 0.8));
+        const auto& forearm = shapeAt(front, 1);
+        EXPECT_EQ(forearm.bounds(), kit::Rect(0, 0, 7, 13));
+        EXPECT_EQ(forearm.anchorPoint(), kit::Point(0.5, 0));
+        EXPECT_EQ(forearm.position(), kit::Point(57, 8.5));
+        EXPECT_EQ(forearm.transform(), kit::Transform3D::makeRotation(0.22, 0, 0, 1));
+        EXPECT_EQ(forearm.fillColor(), kSkin);
+        EXPECT_EQ(front.sublayers()[2]->position(), kit::Point(59.5, 9.4));
+        EXPECT_EQ(front.sublayers()[2]->transform(), kit::Transform3D::makeRotation(0.32, 0, 0, 1));
+    }
+    {
+        RigSceneLayer scene;
+        const kit::Layer& front = *shown(scene, SceneFamily::vibing).front();
+        ASSERT_EQ(front.sublayers().size(), 3u);
+        const double bubbleX[] = { 11, 18, 8 };
+        const double radii[] = { 4.2, 3, 3.4 };
+        for (size_t i = 0; i < 3; ++i) {
+            SCOPED_TRACE(i);
+            const auto& bubble = shapeAt(front, i);
+            EXPECT_EQ(bubble.position().x, bubbleX[i]);
+            EXPECT_EQ(bubble.bounds(), kit::Rect(0, 0, 2 * radii[i], 2 * radii[i]));
+            EXPECT_EQ(bubble.fillColor(), std::nullopt);
+            EXPECT_EQ(bubble.strokeColor(), Color::fromHex(0x9FE0C4));
+            EXPECT_EQ(bubble.lineWidth(), 1.8);
+        }
+    }
+    {
+        RigSceneLayer scene;
+        const kit::Layer& front = *shown(scene, SceneFamily::altered).front();
+        ASSERT_EQ(front.sublayers().size(), 2u);
+        EXPECT_EQ(front.sublayers()[0]->position().x, 68);
+        EXPECT_EQ(front.sublayers()[1]->position().x, 13);
+        EXPECT_EQ(shapeAt(front, 0).path(), kit::Path::ellipse({ -1.1, -1.1, 2.2, 2.2 }));
+        EXPECT_EQ(shapeAt(front, 0).fillColor(), kit::Color::fromHex(0xF2C879));
+    }
 }
 
 TEST(RigSceneLayer, PlainPropsHaveNoOutline)
