@@ -121,9 +121,12 @@ Url BackendConfig::resolveBase(
 Url BackendConfig::deriveWSURL(const Url& base)
 {
     Url url = base;
-    if (url.scheme == "https")
+    // resolveBase accepts the scheme in any case, so the mapping must too: an "HTTPS" realtime URL left as
+    // it is would be refused on every connection attempt.
+    const std::string scheme = url.normalizedScheme();
+    if (scheme == "https")
         url.scheme = "wss";
-    else if (url.scheme == "http")
+    else if (scheme == "http")
         url.scheme = "ws";
     if (url.path.ends_with('/'))
         url.path.pop_back();

@@ -37,7 +37,7 @@ struct BackendConfig {
     static BackendConfig fromEnvironment(const Environment&, const WarningSink& warn = writeToStandardError);
     static Url resolveBase(const std::optional<std::string>& apiBase, const std::optional<std::string>& env,
         const WarningSink& warn = writeToStandardError);
-    // https -> wss, http -> ws; one trailing "/" of the path dropped and "/ws" appended.
+    // https -> wss, http -> ws (in any case); one trailing "/" of the path dropped and "/ws" appended.
     static Url deriveWSURL(const Url& base);
 
     // Plain HTTP to this machine, port 8000, path /v1.

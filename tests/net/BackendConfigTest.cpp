@@ -116,6 +116,8 @@ TEST(BackendConfig, DerivesTheRealtimeURL)
         { "http://127.0.0.1:8000/v1", "ws://127.0.0.1:8000/v1/ws" },
         { "https://api.example.com", "wss://api.example.com/ws" },
         { "https://api.example.com/v1?k=1#f", "wss://api.example.com/v1/ws?k=1#f" },
+        { "HTTPS://api.example.com/v1", "wss://api.example.com/v1/ws" },
+        { "Http://127.0.0.1:8000/v1", "ws://127.0.0.1:8000/v1/ws" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.base);
