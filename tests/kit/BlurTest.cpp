@@ -51,8 +51,9 @@ TEST(Blur, SpreadsLikeAGaussianOfTheGivenSigma)
         // Symmetric about the centre, peak at the centre.
         EXPECT_EQ(plane.at(60 - 7, 60), plane.at(60 + 7, 60));
         EXPECT_EQ(plane.at(60, 60 - 7), plane.at(60, 60 + 7));
-        if (sigma > 4)
+        if (sigma > 4) {
             EXPECT_LT(plane.at(60, 60), 255);
+        }
         EXPECT_GE(plane.at(60, 60), plane.at(66, 60));
     }
 }
