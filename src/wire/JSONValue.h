@@ -6,10 +6,12 @@
 
 #include <concepts>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -34,10 +36,18 @@ public:
         : m_value(value)
     {
     }
+    // An unsigned value past the signed 64-bit range becomes a double, as it does when decoded, rather
+    // than wrapping round to a negative integer.
     template <std::integral I>
     requires(!std::same_as<I, bool>) JSONValue(I value)
-        : m_value(static_cast<std::int64_t>(value))
     {
+        if constexpr (std::is_unsigned_v<I>) {
+            if (value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+                m_value = static_cast<double>(value);
+                return;
+            }
+        }
+        m_value = static_cast<std::int64_t>(value);
     }
     JSONValue(double value)
         : m_value(value)

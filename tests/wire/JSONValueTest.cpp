@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 
@@ -148,6 +149,15 @@ TEST(JSONValue, AnIntegerAboveTheSignedRangeRoundTripsAsTheSameDouble)
 {
     auto value = decodeText("9223372036854775808");
     EXPECT_EQ(decodeText(vidar::dumpJSON(value.encode())), value);
+}
+
+TEST(JSONValue, UnsignedValuesBuiltInCodeNeverWrapToNegative)
+{
+    const std::uint64_t huge = std::uint64_t { 1 } << 63;
+    EXPECT_EQ(JSONValue(huge), decodeText("9223372036854775808"));
+    EXPECT_EQ(JSONValue(huge).kind(), JSONValue::Kind::floating);
+    EXPECT_EQ(JSONValue(std::uint64_t { 42 }), JSONValue(std::int64_t { 42 }));
+    EXPECT_EQ(JSONValue(std::uint64_t { 42 }).kind(), JSONValue::Kind::integer);
 }
 
 TEST(JSONValue, DecodedReadsAWireType)
