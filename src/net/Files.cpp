@@ -1,7 +1,8 @@
 #include "net/Files.h"
 
+#include "model/AtomicFile.h"
+
 #include <cerrno>
-#include <fcntl.h>
 #include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,29 +23,7 @@ void createPrivateDirectories(const std::filesystem::path& directory)
 
 bool writeAtomically(const std::filesystem::path& file, std::string_view bytes, mode_t mode)
 {
-    const auto directory = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
-    std::string pattern = (directory / ("." + file.filename().string() + ".XXXXXX")).string();
-    // mkstemp creates the file 0600 and exclusively; fchmod then sets the wanted mode before any byte.
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0)
-        return false;
-    bool ok = ::fchmod(fd, mode) == 0;
-    size_t written = 0;
-    while (ok && written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            ok = false;
-        else
-            written += static_cast<size_t>(n);
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (ok && ::rename(pattern.c_str(), file.c_str()) == 0)
-        return true;
-    ::unlink(pattern.c_str());
-    return false;
+    return AtomicFile::write(file, bytes, std::filesystem::perms(mode)).has_value();
 }
 
 std::optional<std::string> readWhole(const std::filesystem::path& file, std::size_t maxBytes)
