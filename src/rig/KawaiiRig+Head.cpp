@@ -5,6 +5,7 @@
 #include "kit/ShapeLayer.h"
 #include "kit/Transaction.h"
 #include "rig/KawaiiRig.h"
+#include "rig/MoodLook.h"
 #include "rig/RigDrawing.h"
 #include "rig/RigPaths.h"
 
@@ -30,30 +31,15 @@ size_t level(int64_t value)
     return static_cast<size_t>(std::clamp<int64_t>(value, 0, 2));
 }
 
-// The mouth's curve for a mood: half-width and depth below the corners (negative: a frown).
+// The mouth's curve for a mood: a quadratic curve between its corners at y 46.5, bent down into a
+// smile by a positive curve and up into a frown by a negative one.
 Path mouthPath(Mood mood)
 {
-    double w = 4.5;
-    double d = 2.2;
-    switch (mood) {
-    case Mood::sunny:
-        w = 6.0;
-        d = 4.2;
-        break;
-    case Mood::neutral:
-        break;
-    case Mood::tired:
-        w = 4.0;
-        d = 0.4;
-        break;
-    case Mood::down:
-        w = 4.5;
-        d = -2.4;
-        break;
-    }
+    auto look = MoodLook::of(mood);
+    double w = look.mouthHalfWidth;
     Path path;
     path.moveTo({ 40 - w, 46.5 });
-    path.addQuadCurveTo({ 40 + w, 46.5 }, { 40, 46.5 - d });
+    path.addQuadCurveTo({ 40 + w, 46.5 }, { 40, 46.5 - look.mouthCurve });
     return path;
 }
 

@@ -1,14 +1,12 @@
 #include "rig/KawaiiRig.h"
 
 #include "kit/Animation.h"
-#include "kit/AnimationEngine.h"
 #include "kit/Layer.h"
 #include "kit/ShapeLayer.h"
 #include "kit/Transaction.h"
 #include "model/RigPalettes.h"
 #include "rig/RigDrawing.h"
 #include "rig/RigPaths.h"
-#include "rig/RigRandom.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,19 +28,21 @@ template <size_t N> Color entry(const std::array<uint32_t, N>& table, int64_t in
 
 } // namespace
 
-std::shared_ptr<KawaiiRig> KawaiiRig::create(const Preset& preset, Style style)
+std::shared_ptr<KawaiiRig> KawaiiRig::create(const Preset& preset, Style style, RigRandom random)
 {
-    return std::shared_ptr<KawaiiRig>(new KawaiiRig(preset, style));
+    return std::shared_ptr<KawaiiRig>(new KawaiiRig(preset, style, std::move(random)));
 }
 
-KawaiiRig::KawaiiRig(const Preset& preset, Style style)
+KawaiiRig::KawaiiRig(const Preset& preset, Style style, RigRandom random)
     : m_style(style)
+    , m_random(random ? std::move(random) : systemRigRandom())
     , m_rootLayer(kit::Layer::create())
     , m_preset(preset)
     , m_bodyGroup(kit::Layer::create())
     , m_headGroup(kit::Layer::create())
     , m_armGroup(kit::Layer::create())
     , m_headphonesGroup(kit::Layer::create())
+    , m_scene(m_random)
     , m_chestGroup(kit::Layer::create())
     , m_pupilL(kit::ShapeLayer::create())
     , m_pupilR(kit::ShapeLayer::create())
@@ -55,9 +55,9 @@ KawaiiRig::KawaiiRig(const Preset& preset, Style style)
 {
     // Heads created together start at different points of their breathing, and the first blink
     // comes 0.8 to 4 seconds after creation.
-    m_time = rigRandom(0, 4);
-    m_breathPhase = rigRandom(0, 2 * std::numbers::pi);
-    m_blinkTimer = rigRandom(0.8, 4.0);
+    m_time = m_random(0, 4);
+    m_breathPhase = m_random(0, 2 * std::numbers::pi);
+    m_blinkTimer = m_random(0.8, 4.0);
 
     m_rootLayer->setName("root");
     m_bodyGroup->setName("body");
@@ -176,6 +176,10 @@ void KawaiiRig::build(const Preset& preset)
 
 void KawaiiRig::apply(const Preset& preset, Animate animate)
 {
+    // The groups that outlive a build (the parked arm, the headphones' opacity) take their values at
+    // once; only the pop below animates, and only when asked.
+    kit::Transaction transaction;
+    kit::Transaction::setDisableActions(true);
     m_preset = preset;
     m_rootLayer->removeAllSublayers();
     build(m_preset);
@@ -195,27 +199,22 @@ void KawaiiRig::apply(const Preset& preset, Animate animate)
     }
 }
 
-double KawaiiRig::mediaNow()
-{
-    return kit::AnimationEngine::currentTime();
-}
-
 void KawaiiRig::setLookTarget(std::optional<kit::Point> target)
 {
     m_lookTarget = target;
     if (target)
-        m_lastLookSeen = mediaNow();
+        m_lastLookSeen = m_time;
 }
 
 bool KawaiiRig::isGlancing() const
 {
-    return mediaNow() < m_glanceUntil;
+    return m_time < m_glanceUntil;
 }
 
 void KawaiiRig::glance(kit::Point at, double hold)
 {
     setLookTarget(at);
-    m_glanceUntil = mediaNow() + hold;
+    m_glanceUntil = m_time + hold;
 }
 
 void KawaiiRig::set(VitalMode mode)
@@ -272,48 +271,6 @@ void KawaiiRig::openEyes(double seconds)
     m_blinkPhase = BlinkPhase::idle;
     m_blinkTimer = std::max(m_blinkTimer, seconds);
     m_lastLidScale = -1;
-}
-
-void KawaiiRig::advance(double seconds)
-{
-    m_scene.setDimTarget(m_mode.isAwake() ? 1.0 : 0.4);
-    m_scene.setGestureTarget(m_nodTime || m_reactTime ? 1.0 : 0.0);
-    m_scene.advance(seconds);
-
-    kit::Transaction transaction;
-    kit::Transaction::setDisableActions(true);
-    applyFrame();
-}
-
-void KawaiiRig::applyFrame()
-{
-    m_scene.applyFrame();
-
-    // The props of these families cover the chest.
-    auto shown = m_scene.shown();
-    bool hideChest
-        = shown == SceneFamily::deskWork || shown == SceneFamily::gaming || shown == SceneFamily::media;
-    if (hideChest != m_chestHidden) {
-        m_chestHidden = hideChest;
-        m_chestGroup->setHidden(hideChest);
-    }
-
-    // The scene's share of the head and body pose, shrunk while a gesture runs.
-    const auto& pose = m_scene.live();
-    double damp = 1 - 0.65 * m_scene.gesture();
-    double bobY = m_scene.bobY();
-    double sway = m_scene.swayAngle();
-    m_headGroup->setTransform(Transform3D::makeTranslation(pose.lean * damp, bobY - pose.headDrop * damp)
-                                  .rotated((pose.headTilt + sway) * damp, 0, 0, 1));
-    m_bodyGroup->setTransform(
-        Transform3D::makeTranslation(0.7 * pose.lean * damp, 0.6 * bobY).rotated(0.5 * sway, 0, 0, 1));
-
-    double lid = std::max({ pose.lidFloor, m_lidBase, m_blinkProgress, 0.001 });
-    if (std::abs(lid - m_lastLidScale) > 0.001) {
-        m_lastLidScale = lid;
-        m_lidL->setTransform(Transform3D::makeScale(1, lid, 1));
-        m_lidR->setTransform(Transform3D::makeScale(1, lid, 1));
-    }
 }
 
 } // namespace vidar

@@ -2,13 +2,16 @@
 
 #include "kit/Color.h"
 #include "kit/Geometry.h"
+#include "kit/Transform3D.h"
 #include "model/RigPreset.h"
 #include "rig/HeadPuppet.h"
+#include "rig/RigRandom.h"
 #include "rig/RigSceneLayer.h"
 
 #include <limits>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace kit {
 class Layer;
@@ -36,8 +39,9 @@ public:
         fist,
     };
 
-    // A complete, drawable rig. The style is fixed for the rig's life; the look can change.
-    static std::shared_ptr<KawaiiRig> create(const Preset&, Style);
+    // A complete, drawable rig. The style is fixed for the rig's life; the look can change. Its
+    // random draws (starting phases, blink intervals, eye movements) come from `random`.
+    static std::shared_ptr<KawaiiRig> create(const Preset&, Style, RigRandom random = systemRigRandom());
     ~KawaiiRig() override;
     KawaiiRig(const KawaiiRig&) = delete;
     KawaiiRig& operator=(const KawaiiRig&) = delete;
@@ -62,6 +66,16 @@ public:
     // The scene family last handed over.
     std::optional<SceneFamily> currentScene() const { return m_scene.family(); }
     const RigSceneLayer& scene() const { return m_scene; }
+
+    // What the steps have eased so far: the effective energy (mood included), the resting lid
+    // closure (0 open, 1 shut), how far the head has sunk (points), the gaze and its goal (each
+    // component in -1...1) and the closure of a running blink.
+    double effectiveEnergy() const { return m_effEnergy; }
+    double lidBase() const { return m_lidBase; }
+    double headDrop() const { return m_headDrop; }
+    kit::Point gaze() const { return m_gaze; }
+    kit::Point gazeGoal() const { return m_gazeGoal; }
+    double blinkProgress() const { return m_blinkProgress; }
 
     // HeadPuppet
     const std::shared_ptr<kit::Layer>& rootLayer() const override { return m_rootLayer; }
@@ -90,7 +104,7 @@ private:
         opening,
     };
 
-    KawaiiRig(const Preset&, Style);
+    KawaiiRig(const Preset&, Style, RigRandom);
 
     // The whole layer tree, bottom to top; what a build adds, in order, is its z-order.
     void build(const Preset&);
@@ -124,11 +138,24 @@ private:
     void buildHeadphones();
 
     void setMouth(Mood, Animate);
-    void applyFrame();
-    // The media clock's time: what glances and the look-target memory are measured on.
-    static double mediaNow();
+
+    // Idle life, one step of dt seconds each.
+    void easeVitals(double dt);
+    void stepBlink(double dt);
+    void stepSaccades(double dt);
+    void easeGaze(double dt);
+    // What a step moves besides the eased state.
+    struct Motion {
+        double breath;
+        double nodOffset;
+        double bounce;
+        double browLift;
+        kit::Transform3D arm;
+    };
+    void applyFrame(double dt, const Motion&);
 
     const Style m_style;
+    RigRandom m_random;
     const std::shared_ptr<kit::Layer> m_rootLayer;
     Preset m_preset;
     std::optional<kit::Point> m_lookTarget;

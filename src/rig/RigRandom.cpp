@@ -4,11 +4,13 @@
 
 namespace vidar {
 
-double rigRandom(double low, double high)
+RigRandom systemRigRandom()
 {
-    static std::mt19937_64 generator { std::random_device {}() };
-    std::uniform_real_distribution<double> distribution(low, high);
-    return distribution(generator);
+    return [](double low, double high) {
+        static std::mt19937_64 generator { std::random_device {}() };
+        std::uniform_real_distribution<double> distribution(low, high);
+        return distribution(generator);
+    };
 }
 
 } // namespace vidar

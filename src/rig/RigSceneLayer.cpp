@@ -113,10 +113,10 @@ RigSceneLayer::Pose RigSceneLayer::Pose::target(std::optional<SceneFamily> famil
     return {};
 }
 
-RigSceneLayer::RigSceneLayer()
+RigSceneLayer::RigSceneLayer(const RigRandom& random)
     : m_back(kit::Layer::create())
     , m_front(kit::Layer::create())
-    , m_t(rigRandom(0, 10))
+    , m_t(random(0, 10))
 {
     for (const auto& layer : { m_back, m_front }) {
         layer->setBounds({ 0, 0, 80, 100 });

@@ -2,6 +2,7 @@
 
 #include "kit/Color.h"
 #include "kit/Geometry.h"
+#include "rig/RigRandom.h"
 #include "rig/SceneFamily.h"
 
 #include <limits>
@@ -42,7 +43,8 @@ public:
         static Pose target(std::optional<SceneFamily>);
     };
 
-    RigSceneLayer();
+    // The props start their motions at a random point of their cycles, drawn from `random`.
+    explicit RigSceneLayer(const RigRandom& random = systemRigRandom());
     ~RigSceneLayer();
     RigSceneLayer(const RigSceneLayer&) = delete;
     RigSceneLayer& operator=(const RigSceneLayer&) = delete;

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -942,7 +943,10 @@ TEST(KawaiiRig, ChestHidesBehindDeskGamingAndMediaProps)
 
 TEST(KawaiiRig, ScenePoseMovesTheHeadAndLids)
 {
-    auto rig = KawaiiRig::create(Preset::owner(), Style::kawaii);
+    // Breathing starts where the first step of 0.02 s brings it to the middle of its swing.
+    test::FixedRandom random;
+    random.answers.push_back({ 0, 2 * std::numbers::pi, 2 * std::numbers::pi * (1 - 0.02 / 3.6) });
+    auto rig = KawaiiRig::create(Preset::owner(), Style::kawaii, random);
     rig->setScene(SceneFamily::sleep, Animate::no);
     rig->advance(0.02);
     // The head sinks 3.2 points and tilts by −0.1 (no sway in this family); the lids close to 0.92.
@@ -970,12 +974,15 @@ TEST(KawaiiRig, ContractSettersStoreWhatTheyAreGiven)
     rig->set(vidar::VitalMode::night());
     EXPECT_EQ(rig->mode(), vidar::VitalMode::night());
 
+    // A glance is held for the rig's own steps, whatever the media clock does.
     rig->glance({ 70, 80 }, 1.5);
     EXPECT_EQ(rig->lookTarget(), kit::Point(70, 80));
     EXPECT_TRUE(rig->isGlancing());
-    time.advance(1.4);
+    time.advance(10);
     EXPECT_TRUE(rig->isGlancing());
-    time.advance(0.2);
+    rig->advance(1.4);
+    EXPECT_TRUE(rig->isGlancing());
+    rig->advance(0.2);
     EXPECT_FALSE(rig->isGlancing());
     EXPECT_EQ(rig->lookTarget(), kit::Point(70, 80));
     rig->setLookTarget(std::nullopt);

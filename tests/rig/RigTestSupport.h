@@ -29,6 +29,39 @@ inline void PrintTo(const RigPreset& p, std::ostream* out)
 
 namespace test {
 
+// A random source for rigs that answers every draw from [low, high) the same way: `fraction` of the
+// way from low to high (0.5, the middle, by default, which puts saccades at rest), except draws from
+// the ranges listed in `answers`, which get the value given there. Copies share nothing.
+struct FixedRandom {
+    struct Answer {
+        double low, high, value;
+    };
+    double fraction { 0.5 };
+    std::vector<Answer> answers;
+
+    double operator()(double low, double high) const
+    {
+        for (const auto& answer : answers) {
+            if (answer.low == low && answer.high == high)
+                return answer.value;
+        }
+        return low + fraction * (high - low);
+    }
+};
+
+// The layer of the tree with the given name, for tests that disturb a layer on purpose.
+inline std::shared_ptr<kit::Layer> mutableLayer(
+    const std::shared_ptr<kit::Layer>& layer, const std::string& name)
+{
+    if (layer->name() == name)
+        return layer;
+    for (const auto& sublayer : layer->sublayers()) {
+        if (auto found = mutableLayer(sublayer, name))
+            return found;
+    }
+    return nullptr;
+}
+
 // The names of a layer's sublayers, in order (bottom to top).
 inline std::vector<std::string> sublayerNames(const kit::Layer& layer)
 {
