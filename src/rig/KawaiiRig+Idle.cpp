@@ -67,11 +67,10 @@ void KawaiiRig::advance(double dt)
     easeGaze(dt);
 
     Motion motion;
-    // The arm stays parked below the edge.
-    motion.arm = Transform3D::makeTranslation(0, -58, 0);
+    motion.arm = advanceGesture(dt);
 
     m_scene.setDimTarget(m_mode.isAwake() ? 1.0 : 0.4);
-    m_scene.setGestureTarget(m_nodTime || m_reactTime ? 1.0 : 0.0);
+    m_scene.setGestureTarget(m_program || m_nodTime || m_reactTime ? 1.0 : 0.0);
     m_scene.advance(dt);
 
     // The phase moves on by this step's share of the current period. Deriving it from the rig's

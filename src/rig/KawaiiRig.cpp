@@ -254,17 +254,6 @@ void KawaiiRig::setSceneMirrored(bool mirrored)
     m_scene.setMirrored(mirrored);
 }
 
-void KawaiiRig::nod()
-{
-    // The head's gesture programs (nod, reaction, the hand gestures of touches) are not part of
-    // the rig yet; until they are, a touch leaves the head as it is.
-}
-
-void KawaiiRig::react()
-{
-    // See nod().
-}
-
 void KawaiiRig::openEyes(double seconds)
 {
     m_blinkProgress = 0;

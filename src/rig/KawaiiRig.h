@@ -77,6 +77,11 @@ public:
     kit::Point gazeGoal() const { return m_gazeGoal; }
     double blinkProgress() const { return m_blinkProgress; }
 
+    // Gesture programs: true while one runs; how many wait behind it (at most three).
+    bool isGesturing() const { return m_program.has_value(); }
+    bool isPlayingGesture() const { return m_program.has_value(); }
+    size_t queuedGestureCount() const { return m_queue.size(); }
+
     // HeadPuppet
     const std::shared_ptr<kit::Layer>& rootLayer() const override { return m_rootLayer; }
     std::optional<kit::Point> lookTarget() const override { return m_lookTarget; }
@@ -91,6 +96,7 @@ public:
     void nod() override;
     void react() override;
     void glance(kit::Point at, double hold) override;
+    void play(PingGesture) override;
     void openEyes(double seconds) override;
 
     // Tickable
@@ -102,6 +108,23 @@ private:
         closing,
         closed,
         opening,
+    };
+
+    // A queued hand or head motion: the gesture of a touch, the reaction (played with the horns
+    // sign) or a nod. Two pings are the same program only with the same gesture.
+    struct GestureProgram {
+        enum class Kind {
+            ping,
+            koza,
+            nod,
+        };
+        Kind kind;
+        PingGesture gesture { PingGesture::wave };
+
+        bool operator==(const GestureProgram& other) const
+        {
+            return kind == other.kind && (kind != Kind::ping || gesture == other.gesture);
+        }
     };
 
     KawaiiRig(const Preset&, Style, RigRandom);
@@ -154,6 +177,14 @@ private:
     };
     void applyFrame(double dt, const Motion&);
 
+    // Gesture programs.
+    void enqueue(GestureProgram);
+    void begin(GestureProgram);
+    // One step of the running program; the arm's transform for this step.
+    kit::Transform3D advanceGesture(double dt);
+    kit::Transform3D armPose(GestureProgram, double t);
+    void spawnSparkles();
+
     const Style m_style;
     RigRandom m_random;
     const std::shared_ptr<kit::Layer> m_rootLayer;
@@ -196,6 +227,11 @@ private:
     std::optional<double> m_reactTime;
     double m_headphonesTarget { 0 };
     double m_headphonesAlpha { 0 };
+    std::optional<GestureProgram> m_program;
+    std::vector<GestureProgram> m_queue;
+    double m_gestureGap { 0 };
+    double m_programT { 0 };
+    bool m_sparkled { false };
     const std::shared_ptr<kit::Layer> m_handGroup;
     kit::Color m_armSkin { kit::Color::white() };
     HandShape m_currentHand { HandShape::koza };
