@@ -205,6 +205,14 @@ void KawaiiRig::applyFrame(double dt, const Motion& motion)
             .scaled(1 + 0.012 * motion.breath, 1 - 0.018 * motion.breath, 1)
             .rotated(0.5 * sway, 0, 0, 1));
     m_armGroup->setTransform(motion.arm);
+    // A raised hand is drawn in front of the face, not behind it; parked, the arm goes back
+    // between body and head.
+    bool armInFront = m_program && m_program->kind != GestureProgram::Kind::nod
+        && !(m_program->kind == GestureProgram::Kind::ping && m_program->gesture == PingGesture::peek);
+    if (armInFront != m_armInFront) {
+        m_armInFront = armInFront;
+        m_armGroup->setZPosition(armInFront ? 1 : 0);
+    }
 
     if (std::abs(m_headphonesAlpha - m_headphonesTarget) > 0.004) {
         m_headphonesAlpha += std::min(dt / 0.3, 1.0) * (m_headphonesTarget - m_headphonesAlpha);

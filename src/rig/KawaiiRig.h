@@ -242,6 +242,7 @@ private:
     double m_lastBrowShift { std::numeric_limits<double>::infinity() };
     double m_lastMoodSad { std::numeric_limits<double>::infinity() };
     bool m_chestHidden { false };
+    bool m_armInFront { false };
 };
 
 } // namespace vidar

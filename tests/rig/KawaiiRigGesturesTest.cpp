@@ -432,6 +432,37 @@ TEST(KawaiiRigGestures, ARunningProgramShrinksTheScenePose)
     EXPECT_LT(rig->scene().gesture(), 0.5);
 }
 
+TEST(KawaiiRigGestures, ARaisedHandIsDrawnInFrontOfTheFace)
+{
+    struct Case {
+        const char* name;
+        std::function<void(KawaiiRig&)> start;
+        bool inFront;
+    };
+    const Case cases[] = {
+        { "wave", [](KawaiiRig& r) { r.play(PingGesture::wave); }, true },
+        { "fistBump", [](KawaiiRig& r) { r.play(PingGesture::fistBump); }, true },
+        { "react", [](KawaiiRig& r) { r.react(); }, true },
+        { "peek: the arm stays down", [](KawaiiRig& r) { r.play(PingGesture::peek); }, false },
+        { "nod: the arm stays down", [](KawaiiRig& r) { r.nod(); }, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::VirtualTime time;
+        auto rig = makeRig();
+        const kit::Layer& armGroup = layer(*rig, "arm");
+        const kit::Layer& head = layer(*rig, "head");
+        // Parked, the arm lies between the body and the head.
+        rig->advance(0.02);
+        EXPECT_EQ(armGroup.zPosition(), head.zPosition());
+        c.start(*rig);
+        rig->advance(0.5);
+        EXPECT_EQ(armGroup.zPosition() > head.zPosition(), c.inFront);
+        run(*rig, 2, 0.02);
+        EXPECT_EQ(armGroup.zPosition(), head.zPosition());
+    }
+}
+
 bool anyAnimations(const kit::Layer& layer)
 {
     if (layer.hasAnimations())
