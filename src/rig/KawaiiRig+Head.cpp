@@ -142,7 +142,20 @@ void KawaiiRig::buildEyes(Color skin, Preset::EyeSymbol symbol, int64_t scale)
         lid->setAnchorPoint({ 0.5, 1 });
         lid->setPosition({ eye.x, eye.y + r + 1 });
         lid->setTransform(Transform3D::makeScale(1, 0.001, 1));
-        m_headGroup->addSublayer(lid);
+
+        // A closed lid stays inside its eye: drawn larger than the white, it would paint skin over
+        // a fringe of hair and over the eye's own outline. The clip reaches just past the edge
+        // of the white (kawaii) or a little into the outline (the outlined styles), so that no
+        // white shows at the seam while the outline stays. Its coordinates are the head's.
+        double c = isOutlined() ? r - 0.5 : r + 0.3;
+        auto clip = kit::Layer::create();
+        clip->setName(left ? "lidClipL" : "lidClipR");
+        clip->setBounds({ eye.x - c, eye.y - c, 2 * c, 2 * c });
+        clip->setPosition(eye);
+        clip->setCornerRadius(c);
+        clip->setMasksToBounds(true);
+        clip->addSublayer(lid);
+        m_headGroup->addSublayer(clip);
 
         (left ? m_pupilL : m_pupilR) = symbolLayer;
         (left ? m_lidL : m_lidR) = lid;

@@ -108,8 +108,8 @@ TEST(KawaiiRig, BuildsTheWholeTreeInZOrder)
         (Names { "torso", "collar", "drawstring", "drawstringTip", "drawstring", "drawstringTip", "chest" }));
     EXPECT_EQ(test::sublayerNames(*test::findLayer(root, "arm")), (Names { "sleeve", "hand" }));
     EXPECT_EQ(test::sublayerNames(head(*rig)),
-        (Names { "ear", "ear", "face", "hair", "blush", "blush", "eyeWhite", "pupilL", "lidL", "eyeWhite",
-            "pupilR", "lidR", "browL", "browR", "mouth", "nose", "tattoo", "headphones" }));
+        (Names { "ear", "ear", "face", "hair", "blush", "blush", "eyeWhite", "pupilL", "lidClipL", "eyeWhite",
+            "pupilR", "lidClipR", "browL", "browR", "mouth", "nose", "tattoo", "headphones" }));
     EXPECT_EQ(test::sublayerNames(chest(*rig)), (Names { "chestIcon" }));
     EXPECT_EQ(test::sublayerNames(*test::findLayer(root, "headphones")),
         (Names { "headphoneBand", "headphoneCup", "headphoneCup" }));
@@ -125,8 +125,8 @@ TEST(KawaiiRig, EveryOptionInItsPlace)
     auto rig = KawaiiRig::create(all, Style::hybrid);
     EXPECT_EQ(test::sublayerNames(head(*rig)),
         (Names { "ear", "ear", "stud", "stud", "face", "hair", "blush", "blush", "beard", "mustache",
-            "eyeWhite", "pupilL", "lidL", "eyeWhite", "pupilR", "lidR", "browL", "browR", "mouth", "nose",
-            "glasses", "tattoo", "headphones" }));
+            "eyeWhite", "pupilL", "lidClipL", "eyeWhite", "pupilR", "lidClipR", "browL", "browR", "mouth",
+            "nose", "glasses", "tattoo", "headphones" }));
 }
 
 TEST(KawaiiRig, RootAndGroupGeometry)
@@ -386,6 +386,19 @@ TEST(KawaiiRig, EyesByScaleAndStyle)
         EXPECT_EQ(lid->anchorPoint(), kit::Point(0.5, 1));
         EXPECT_NEAR(lid->position().y, 60 + c.radius + 1, 1e-9);
         EXPECT_EQ(lid->transform(), kit::Transform3D::makeScale(1, 0.001, 1));
+
+        // The lid is clipped to a circle on the eye: just past the white, or a little into the
+        // outline of the outlined styles. In head coordinates, like the lid itself.
+        const kit::Layer* clip = test::findLayer(root, "lidClipR");
+        ASSERT_EQ(clip->sublayers().size(), 1u);
+        EXPECT_EQ(clip->sublayers()[0].get(), lid);
+        double clipRadius = c.style == Style::kawaii ? c.radius + 0.3 : c.radius - 0.5;
+        test::expectRectNear(
+            clip->frame(), { 52 - clipRadius, 60 - clipRadius, 2 * clipRadius, 2 * clipRadius });
+        EXPECT_NEAR(clip->bounds().minX(), 52 - clipRadius, 1e-9);
+        EXPECT_NEAR(clip->cornerRadius(), clipRadius, 1e-9);
+        EXPECT_TRUE(clip->masksToBounds());
+        EXPECT_EQ(clip->transform(), kit::Transform3D());
     }
 }
 
