@@ -216,8 +216,8 @@ void KawaiiRig::buildEarrings(Preset::Earring earring)
         return;
     case Preset::Earring::hoops:
         // Two interlinked rings hanging from the left ear.
-        for (auto [center, radius] :
-            { std::pair { Point { 11, 51 }, 2.6 }, std::pair { Point { 14, 48 }, 2.0 } }) {
+        for (auto [center, radius] : { std::pair { Point { 11 + earInset(), 51 }, 2.6 },
+                 std::pair { Point { 14 + earInset(), 48 }, 2.0 } }) {
             auto ring = rigShape(circle(center, radius), std::nullopt);
             ring->setName("hoop");
             ring->setStrokeColor(kGold);
@@ -226,7 +226,7 @@ void KawaiiRig::buildEarrings(Preset::Earring earring)
         }
         return;
     case Preset::Earring::stud:
-        for (double x : { 12.5, 67.5 }) {
+        for (double x : { 12.5 + earInset(), 67.5 - earInset() }) {
             auto stud = rigShape(Path::ellipse({ x - 1.9, 53.5, 3.8, 3.8 }), kGold);
             stud->setName("stud");
             styled(*stud, 1.2);
@@ -298,6 +298,10 @@ void KawaiiRig::buildTattoo(Preset::Tattoo tattoo)
             path.addEllipse({ corner.x, corner.y, 2, 2 });
         break;
     }
+    // The cheek marks sit out near the round face's edge; the sticker face's right cheek lies
+    // about 7 points further in, so there they move in with it and stay on the face.
+    if (m_style == Style::sticker && (tattoo == Preset::Tattoo::cross || tattoo == Preset::Tattoo::dots))
+        path = path.transformed(kit::AffineTransform::makeTranslation(-7, -1));
     auto layer = rigShape(path, Color::fromHex(m_style == Style::kawaii ? 0xB49DF0 : 0x7C4DD6));
     layer->setName("tattoo");
     m_headGroup->addSublayer(layer);
@@ -369,7 +373,8 @@ void KawaiiRig::buildFacialHair(Preset::FacialHair facialHair, Color color, int6
         return;
     }
     case Preset::FacialHair::full:
-        add(RigPaths::fullBeardPath(jaw), "beard");
+        // The band follows the lower edge of the face it is drawn on.
+        add(m_style == Style::sticker ? RigPaths::stickerBeardPath() : RigPaths::fullBeardPath(jaw), "beard");
         mustache();
         return;
     }
@@ -409,6 +414,12 @@ void KawaiiRig::buildHeadphones()
 
     Path arc;
     arc.addArc({ 40, 61 }, 28.5, 0.1 * pi, 0.9 * pi, kit::ArcDirection::counterClockwise);
+    if (earInset() != 0) {
+        // Over a narrower face the band narrows too, so that its ends still meet the cups.
+        double squeeze = (40 - 13 - earInset()) / (40 - 13);
+        arc = arc.transformed(
+            kit::AffineTransform::makeTranslation(40, 0).scaled(squeeze, 1).translated(-40, 0));
+    }
     auto band = rigShape(arc, std::nullopt);
     band->setName("headphoneBand");
     band->setStrokeColor(kInk);
@@ -416,7 +427,7 @@ void KawaiiRig::buildHeadphones()
     band->setLineCap(kit::LineCap::round);
     m_headphonesGroup->addSublayer(band);
 
-    for (double x : { 9.0, 63.0 }) {
+    for (double x : { 9.0 + earInset(), 63.0 - earInset() }) {
         auto cup = rigShape(Path::roundedRect({ x, 53, 8, 14 }, 4), kInk);
         cup->setName("headphoneCup");
         styled(*cup, 1.6);

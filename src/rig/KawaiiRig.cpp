@@ -143,7 +143,7 @@ void KawaiiRig::build(const Preset& preset)
     m_headGroup->setPosition({ 40, 30 });
     m_rootLayer->addSublayer(m_headGroup);
 
-    for (double x : { 13.0, 67.0 }) {
+    for (double x : { 13.0 + earInset(), 67.0 - earInset() }) {
         auto ear = rigShape(kit::Path::ellipse({ x - 4.5, 53.5, 9, 9 }), skin);
         ear->setName("ear");
         styled(*ear, 1.6);

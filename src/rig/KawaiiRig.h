@@ -140,6 +140,9 @@ private:
     // The outline of the outlined styles (dark, round joins and caps); nothing for kawaii.
     kit::ShapeLayer& styled(kit::ShapeLayer&, double width) const;
     bool isOutlined() const { return m_style != Style::kawaii; }
+    // How far the ears, and what hangs on them, move in towards the narrower sticker face, so that
+    // they tuck under it as they do under the round face (0 for the round face).
+    double earInset() const { return m_style == Style::sticker ? 5 : 0; }
 
     // Head and face.
     void buildHair(Preset::HairStyle, kit::Color color);

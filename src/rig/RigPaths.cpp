@@ -39,6 +39,63 @@ Path closedPolygon(std::initializer_list<Point> points)
     return path;
 }
 
+// A cubic Bézier segment: start, first control, second control, end.
+struct Cubic {
+    Point start, control1, control2, end;
+
+    Point at(double t) const
+    {
+        double u = 1 - t;
+        double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
+        return { a * start.x + b * control1.x + c * control2.x + d * end.x,
+            a * start.y + b * control1.y + c * control2.y + d * end.y };
+    }
+    // The part from t to 1 (before: false) or from 0 to t (before: true), by de Casteljau.
+    Cubic split(double t, bool before) const
+    {
+        auto mix = [t](Point p, Point q) { return Point { p.x + t * (q.x - p.x), p.y + t * (q.y - p.y) }; };
+        Point ab = mix(start, control1), bc = mix(control1, control2), cd = mix(control2, end);
+        Point abc = mix(ab, bc), bcd = mix(bc, cd);
+        Point mid = mix(abc, bcd);
+        return before ? Cubic { start, ab, abc, mid } : Cubic { mid, bcd, cd, end };
+    }
+    Cubic reversed() const { return { end, control2, control1, start }; }
+    // Where a segment whose height changes one way only passes height y.
+    double parameterAtY(double y) const
+    {
+        double low = 0, high = 1;
+        bool rising = end.y > start.y;
+        for (int i = 0; i < 60; ++i) {
+            double middle = (low + high) / 2;
+            if ((at(middle).y < y) == rising)
+                low = middle;
+            else
+                high = middle;
+        }
+        return (low + high) / 2;
+    }
+};
+
+// The sticker face, clockwise from its upper left: over the top, down the right cheek, round the
+// chin and up the left cheek.
+constexpr Cubic kStickerFace[] = {
+    { { 19, 72 }, { 20, 83 }, { 30, 87 }, { 40, 87 } },
+    { { 40, 87 }, { 50, 87 }, { 60, 83 }, { 61, 72 } },
+    { { 61, 72 }, { 62, 60 }, { 60, 48 }, { 54, 41 } },
+    { { 54, 41 }, { 50, 37 }, { 45, 35 }, { 40, 35 } },
+    { { 40, 35 }, { 35, 35 }, { 30, 37 }, { 26, 41 } },
+    { { 26, 41 }, { 20, 48 }, { 18, 60 }, { 19, 72 } },
+};
+
+// The two cubic curves from the jaw line at height 55 up under the mouth and back, shared by both
+// beards: from (right, 55) to (40, 43.6) and on to (left, 55).
+void addBeardTop(Path& path, double left)
+{
+    path.addCurveTo({ 40, 43.6 }, { 58, 49 }, { 48, 44.2 });
+    path.addCurveTo({ left, 55 }, { 32, 44.2 }, { 22, 49 });
+    path.closeSubpath();
+}
+
 // (1 - min(d, 1)^n)^(1/n), with a negative base counting as 0: the superellipse's extent at a
 // relative distance d from its centre.
 double superellipseExtent(double d, double n)
@@ -96,13 +153,9 @@ Path RigPaths::roundFacePath(int64_t jaw)
 Path RigPaths::stickerFacePath()
 {
     Path path;
-    path.moveTo({ 19, 72 });
-    path.addCurveTo({ 40, 87 }, { 20, 83 }, { 30, 87 });
-    path.addCurveTo({ 61, 72 }, { 50, 87 }, { 60, 83 });
-    path.addCurveTo({ 54, 41 }, { 62, 60 }, { 60, 48 });
-    path.addCurveTo({ 40, 35 }, { 50, 37 }, { 45, 35 });
-    path.addCurveTo({ 26, 41 }, { 35, 35 }, { 30, 37 });
-    path.addCurveTo({ 19, 72 }, { 20, 48 }, { 18, 60 });
+    path.moveTo(kStickerFace[0].start);
+    for (const auto& segment : kStickerFace)
+        path.addCurveTo(segment.end, segment.control1, segment.control2);
     path.closeSubpath();
     return path;
 }
@@ -188,9 +241,23 @@ Path RigPaths::fullBeardPath(int64_t jaw)
         path.addLineTo({ x, faceLowerEdge(x, n) });
     }
     path.addLineTo({ xR, 55 });
-    path.addCurveTo({ 40, 43.6 }, { 58, 49 }, { 48, 44.2 });
-    path.addCurveTo({ xL, 55 }, { 32, 44.2 }, { 22, 49 });
-    path.closeSubpath();
+    addBeardTop(path, xL);
+    return path;
+}
+
+Path RigPaths::stickerBeardPath()
+{
+    // The sticker face's edge below height 55, left to right: up the left cheek's lower part
+    // backwards, the chin backwards, then the right cheek's lower part backwards.
+    const Cubic& rightCheek = kStickerFace[2];
+    const Cubic& leftCheek = kStickerFace[5];
+    Cubic leftLow = leftCheek.split(leftCheek.parameterAtY(55), true).reversed();
+    Cubic rightLow = rightCheek.split(rightCheek.parameterAtY(55), false).reversed();
+    Path path;
+    path.moveTo(leftLow.start);
+    for (const Cubic& segment : { leftLow, kStickerFace[4].reversed(), kStickerFace[3].reversed(), rightLow })
+        path.addCurveTo(segment.end, segment.control1, segment.control2);
+    addBeardTop(path, leftLow.start.x);
     return path;
 }
 

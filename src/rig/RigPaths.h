@@ -38,6 +38,8 @@ struct RigPaths {
     static kit::Path starPath(kit::Point center, double outer, double inner);
     // The band of a full beard, from the face's lower edge up to a curve under the mouth.
     static kit::Path fullBeardPath(int64_t jaw);
+    // The same band on the narrower sticker face, following that face's own lower edge.
+    static kit::Path stickerBeardPath();
 };
 
 } // namespace vidar

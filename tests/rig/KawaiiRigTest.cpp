@@ -594,9 +594,11 @@ TEST(KawaiiRig, Earrings)
         auto hoops = test::findAll(*rig->rootLayer(), "hoop");
         auto* big = dynamic_cast<const kit::ShapeLayer*>(hoops[0]);
         auto* small = dynamic_cast<const kit::ShapeLayer*>(hoops[1]);
-        // Both on the left ear, gold, never a dark outline.
-        test::expectRectNear(big->path()->bounds(), { 11 - 2.6, 51 - 2.6, 5.2, 5.2 });
-        test::expectRectNear(small->path()->bounds(), { 12, 46, 4, 4 });
+        // Both on the left ear, gold, never a dark outline. The sticker face's ears sit 5 points
+        // further in, and so does what hangs on them.
+        double inset = style == Style::sticker ? 5 : 0;
+        test::expectRectNear(big->path()->bounds(), { 11 - 2.6 + inset, 51 - 2.6, 5.2, 5.2 });
+        test::expectRectNear(small->path()->bounds(), { 12 + inset, 46, 4, 4 });
         EXPECT_EQ(big->strokeColor(), Color::fromHex(0xF2C879));
         EXPECT_EQ(big->lineWidth(), style == Style::kawaii ? 1.6 : 2.0);
         EXPECT_EQ(big->fillColor(), std::nullopt);
@@ -605,7 +607,7 @@ TEST(KawaiiRig, Earrings)
         rig = KawaiiRig::create(preset, style);
         auto studs = test::findAll(*rig->rootLayer(), "stud");
         auto* right = dynamic_cast<const kit::ShapeLayer*>(studs[1]);
-        test::expectRectNear(right->path()->bounds(), { 67.5 - 1.9, 53.5, 3.8, 3.8 });
+        test::expectRectNear(right->path()->bounds(), { 67.5 - 1.9 - inset, 53.5, 3.8, 3.8 });
         EXPECT_EQ(right->strokeColor().has_value(), style != Style::kawaii);
         if (style != Style::kawaii) {
             EXPECT_EQ(right->lineWidth(), 1.2);
@@ -808,7 +810,12 @@ TEST(KawaiiRig, Headphones)
         EXPECT_EQ(band->lineWidth(), 3);
         EXPECT_NEAR(band->path()->bounds().maxY(), 61 + 28.5, 1e-3);
         auto* cup = dynamic_cast<const kit::ShapeLayer*>(group.sublayers()[2].get());
-        test::expectRectNear(cup->path()->bounds(), { 63, 53, 8, 14 });
+        double inset = style == Style::sticker ? 5 : 0;
+        test::expectRectNear(cup->path()->bounds(), { 63 - inset, 53, 8, 14 });
+        // The band's ends come down over the cups' middles.
+        auto* leftCup = dynamic_cast<const kit::ShapeLayer*>(group.sublayers()[1].get());
+        EXPECT_NEAR(band->path()->bounds().maxX(), cup->path()->bounds().midX(), 0.15);
+        EXPECT_NEAR(band->path()->bounds().minX(), leftCup->path()->bounds().midX(), 0.15);
         EXPECT_EQ(cup->strokeColor().has_value(), style != Style::kawaii);
     }
 }
@@ -1113,6 +1120,100 @@ TEST(KawaiiRig, FramesAndSceneChangesNeverAnimateBehindTheRigsBack)
     for (int i = 0; i < 10; ++i)
         rig->advance(1.0 / 24);
     EXPECT_FALSE(anyAnimations(*rig->rootLayer()));
+}
+
+} // namespace
+
+namespace {
+
+// The x where the sticker face's fill begins (left) or ends (right) at height y.
+double stickerFaceEdge(double y, bool left)
+{
+    kit::Path face = RigPaths::stickerFacePath();
+    double x = 40;
+    double step = left ? -0.001 : 0.001;
+    while (face.contains({ x + step, y }))
+        x += step;
+    return x;
+}
+
+// Every point of a path's outline, finely.
+std::vector<kit::Point> outlinePoints(const kit::Path& path)
+{
+    std::vector<kit::Point> points;
+    for (const auto& polyline : path.flattened(0.01))
+        points.insert(points.end(), polyline.begin(), polyline.end());
+    return points;
+}
+
+TEST(KawaiiRig, TheStickerFaceHoldsWhatSitsOnIt)
+{
+    kit::Path face = RigPaths::stickerFacePath();
+    // Half the face's outline: what lies on the face clears it.
+    const double outline = 1.1;
+
+    for (auto tattoo : { Preset::Tattoo::cross, Preset::Tattoo::dots }) {
+        SCOPED_TRACE(int(tattoo));
+        Preset preset = plain();
+        preset.tattoo = tattoo;
+        auto rig = KawaiiRig::create(preset, Style::sticker);
+        for (kit::Point p : outlinePoints(*test::findShape(head(*rig), "tattoo")->path())) {
+            for (kit::Point d :
+                { kit::Point { outline, 0 }, { -outline, 0 }, { 0, outline }, { 0, -outline } })
+                ASSERT_TRUE(face.contains({ p.x + d.x, p.y + d.y })) << p.x << "," << p.y;
+        }
+        // Still on the right cheek, below the eye.
+        EXPECT_GT(test::findShape(head(*rig), "tattoo")->path()->bounds().minX(), 48);
+    }
+
+    // The full beard follows the sticker face's own jaw line: out to the face's edge at the jaw
+    // line's height, down to its chin, never beyond it.
+    Preset bearded = plain();
+    bearded.facialHair = Preset::FacialHair::full;
+    auto rig = KawaiiRig::create(bearded, Style::sticker);
+    const kit::Path& beard = *test::findShape(head(*rig), "beard")->path();
+    EXPECT_EQ(beard, RigPaths::stickerBeardPath());
+    kit::Rect bounds = beard.bounds();
+    EXPECT_NEAR(bounds.minX(), stickerFaceEdge(55, true), 0.01);
+    EXPECT_NEAR(bounds.maxX(), stickerFaceEdge(55, false), 0.01);
+    EXPECT_NEAR(bounds.minY(), 35, 0.01);
+    for (kit::Point p : outlinePoints(beard)) {
+        // A hair's breadth towards the middle of the band is on the face.
+        double dx = 40 - p.x, dy = 48 - p.y;
+        double length = std::hypot(dx, dy);
+        ASSERT_TRUE(face.contains({ p.x + 0.02 * dx / length, p.y + 0.02 * dy / length }))
+            << p.x << "," << p.y;
+    }
+
+    // The ears tuck under the face's outline as they do under the round face, and still show.
+    auto ears = test::findAll(head(*rig), "ear");
+    ASSERT_EQ(ears.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        kit::Rect ear = dynamic_cast<const kit::ShapeLayer*>(ears[i])->path()->bounds();
+        double inner = i == 0 ? ear.maxX() : ear.minX();
+        double outer = i == 0 ? ear.minX() : ear.maxX();
+        double inward = i == 0 ? -1 : 1;
+        EXPECT_TRUE(face.contains({ inner + inward * outline, 58 }));
+        EXPECT_FALSE(face.contains({ outer - inward * 2 * outline, 58 }));
+        EXPECT_NEAR(ear.midX(), i == 0 ? 18 : 62, 1e-9);
+    }
+}
+
+TEST(KawaiiRig, TheRoundFacesKeepTheirEarsAndBeards)
+{
+    for (Style style : { Style::kawaii, Style::hybrid }) {
+        SCOPED_TRACE(style.rawValue());
+        Preset bearded = plain();
+        bearded.facialHair = Preset::FacialHair::full;
+        bearded.jaw = 1;
+        auto rig = KawaiiRig::create(bearded, style);
+        EXPECT_EQ(test::findShape(head(*rig), "beard")->path(), RigPaths::fullBeardPath(1));
+        auto ears = test::findAll(head(*rig), "ear");
+        ASSERT_EQ(ears.size(), 2u);
+        EXPECT_NEAR(dynamic_cast<const kit::ShapeLayer*>(ears[0])->path()->bounds().midX(), 13, 1e-9);
+        EXPECT_NEAR(dynamic_cast<const kit::ShapeLayer*>(ears[1])->path()->bounds().midX(), 67, 1e-9);
+    }
 }
 
 } // namespace
