@@ -236,7 +236,7 @@ std::vector<Cell> accessoryCells(AccessorySheet sheet)
     return cells;
 }
 
-// The arm raised to its gesture pose with each hand shape.
+// The arm raised by a gesture (a wave, held at the moment it is fully up) with each hand shape.
 std::vector<Cell> handCells()
 {
     const std::pair<const char*, KawaiiRig::HandShape> shapes[] = {
@@ -249,9 +249,9 @@ std::vector<Cell> handCells()
     for (auto [name, shape] : shapes) {
         cells.push_back({ name, [shape](Style style) {
                              auto rig = rigWith(style, [](Preset&) {});
+                             rig->play(vidar::PingGesture::wave);
+                             rig->advance(0.3);
                              rig->buildHand(shape);
-                             if (auto* arm = findNamed(*rig->rootLayer(), "arm"))
-                                 arm->setTransform(kit::Transform3D::makeTranslation(2, 12));
                              return rig;
                          } });
     }
