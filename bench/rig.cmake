@@ -1,1 +1,2 @@
 vidar_bench(rig_build vidar_rig)
+vidar_bench(rig_frame vidar_rig)
