@@ -82,7 +82,8 @@ public:
     bool isPlayingGesture() const { return m_program.has_value(); }
     size_t queuedGestureCount() const { return m_queue.size(); }
 
-    // HeadPuppet
+    // HeadPuppet. A glance is held, and a look target remembered, for seconds of the rig's own
+    // steps: a rig that is not advanced holds them.
     const std::shared_ptr<kit::Layer>& rootLayer() const override { return m_rootLayer; }
     std::optional<kit::Point> lookTarget() const override { return m_lookTarget; }
     void setLookTarget(std::optional<kit::Point>) override;
