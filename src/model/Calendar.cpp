@@ -113,4 +113,26 @@ std::optional<Date> Calendar::addingDays(int days, Date date) const
     return Date::fromUnixTime(moved / 1000.0);
 }
 
+double Calendar::hourOfDay(Date date) const
+{
+    int32_t hour = 12;
+    int32_t minute = 0;
+    if (m_calendar) {
+        std::unique_ptr<icu::Calendar> calendar(m_calendar->clone());
+        UErrorCode status = U_ZERO_ERROR;
+        calendar->setTime(toUDate(date), status);
+        if (U_SUCCESS(status)) {
+            UErrorCode hourStatus = U_ZERO_ERROR;
+            const int32_t readHour = calendar->get(UCAL_HOUR_OF_DAY, hourStatus);
+            if (U_SUCCESS(hourStatus))
+                hour = readHour;
+            UErrorCode minuteStatus = U_ZERO_ERROR;
+            const int32_t readMinute = calendar->get(UCAL_MINUTE, minuteStatus);
+            if (U_SUCCESS(minuteStatus))
+                minute = readMinute;
+        }
+    }
+    return hour + minute / 60.0;
+}
+
 } // namespace vidar

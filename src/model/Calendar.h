@@ -37,6 +37,10 @@ public:
     // The date moved by whole calendar days (same wall-clock time where it exists), not by
     // multiples of 86,400 s; none when the calendar cannot compute it.
     std::optional<Date> addingDays(int days, Date date) const;
+    // The wall-clock time of day of the date as hours with a fraction: the hour plus the minute / 60
+    // (seconds ignored). An hour the calendar cannot give counts as 12, a minute as 0, so a failing
+    // calendar reads as midday rather than as night.
+    double hourOfDay(Date date) const;
 
 private:
     explicit Calendar(std::unique_ptr<icu::Calendar>);

@@ -61,3 +61,38 @@ TEST(Calendar, CopiesAreIndependentValues)
 }
 
 } // namespace
+
+TEST(Calendar, HourOfDayIsTheLocalHourPlusMinutesWithoutSeconds)
+{
+    const auto moscow = Calendar::withTimeZone("Europe/Moscow");
+    const auto utc = Calendar::withTimeZone("UTC");
+    const auto losAngeles = Calendar::withTimeZone("America/Los_Angeles");
+    ASSERT_TRUE(moscow && utc && losAngeles);
+    struct Case {
+        const Calendar& calendar;
+        Date date;
+        double hour;
+    };
+    const Case cases[] = {
+        { *moscow, kMoscowJustAfterMidnight, 10 / 60.0 },
+        { *utc, kMoscowJustAfterMidnight, 21 + 10 / 60.0 },
+        // Seconds do not count: 21:10:59 is still 21:10.
+        { *utc, kMoscowJustAfterMidnight + 59, 21 + 10 / 60.0 },
+        { *utc, kMoscowJustAfterMidnight + 50 * 60, 22.0 },
+        // Daylight saving time in May: UTC-7.
+        { *losAngeles, kMoscowJustAfterMidnight, 14 + 10 / 60.0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.date.sinceReferenceDate);
+        EXPECT_DOUBLE_EQ(c.calendar.hourOfDay(c.date), c.hour);
+    }
+}
+
+TEST(Calendar, HourOfDayOfACalendarWithoutRulesIsMidday)
+{
+    auto calendar = *Calendar::withTimeZone("UTC");
+    const Calendar moved = std::move(calendar);
+    // A moved-from calendar has nothing to compute with: it reads as 12:00, never as night.
+    EXPECT_EQ(calendar.hourOfDay(kMoscowJustAfterMidnight), 12.0); // NOLINT(bugprone-use-after-move)
+    EXPECT_DOUBLE_EQ(moved.hourOfDay(kMoscowJustAfterMidnight), 21 + 10 / 60.0);
+}
