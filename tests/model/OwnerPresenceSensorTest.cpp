@@ -1,0 +1,179 @@
+#include "model/OwnerPresenceSensor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+#include <string>
+
+namespace {
+
+using vidar::AppCategory;
+using vidar::Calendar;
+using vidar::Date;
+using vidar::OwnerPresence;
+using vidar::OwnerPresenceSensor;
+using State = OwnerPresence::State;
+
+std::string describe(const State& state)
+{
+    switch (state.kind()) {
+    case State::Kind::active:
+        return "active " + std::to_string(state.energy());
+    case State::Kind::dozing:
+        return "dozing";
+    case State::Kind::night:
+        return "night";
+    }
+    return "?";
+}
+
+TEST(OwnerPresenceSensor, ClassifiesByIdleTimeThenHour)
+{
+    struct Case {
+        double idle;
+        double hour;
+        State state;
+    };
+    const double nan = std::nan("");
+    const Case cases[] = {
+        // Recent input is active whatever the hour.
+        { 0, 12, State::active(1.0) },
+        { 89.9, 3, State::active(1.0) },
+        { 89.9, nan, State::active(1.0) },
+        { 90, 3, State::night() },
+        { 90, 12, State::active(0.8) },
+        { 179.9, 12, State::active(0.8) },
+        { 180, 12, State::active(0.6) },
+        { 419.9, 12, State::active(0.6) },
+        { 420, 12, State::dozing() },
+        { 1e9, 12, State::dozing() },
+        // The night window: from 23:00 inclusive to 07:30 exclusive.
+        { 300, 22 + 59 / 60.0, State::active(0.6) },
+        { 300, 23, State::night() },
+        { 300, 0, State::night() },
+        { 600, 7 + 29 / 60.0, State::night() },
+        { 600, 7.5, State::dozing() },
+        { 100, 7.5, State::active(0.8) },
+        // An hour that is not a number counts as night.
+        { 100, nan, State::night() },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "idle " << c.idle << " hour " << c.hour);
+        const State state = OwnerPresenceSensor::state(c.idle, c.hour);
+        EXPECT_EQ(state, c.state) << describe(state);
+    }
+}
+
+TEST(OwnerPresenceSensor, StatesCompareByKindAndActiveEnergy)
+{
+    EXPECT_EQ(State::active(0.8), State::active(0.8));
+    EXPECT_NE(State::active(0.8), State::active(0.6));
+    EXPECT_NE(State::active(1.0), State::dozing());
+    EXPECT_EQ(State::night(), State::night());
+    EXPECT_NE(State::night(), State::dozing());
+    const OwnerPresence reading { .state = State::dozing(), .idleSeconds = 500 };
+    EXPECT_EQ(reading, (OwnerPresence { .state = State::dozing(), .idleSeconds = 500 }));
+    EXPECT_NE(reading, (OwnerPresence { .state = State::dozing(), .idleSeconds = 501 }));
+}
+
+TEST(OwnerPresenceSensor, ReadsTheIdleTimeAtTheLocalHourOfNow)
+{
+    // 2024-05-09 21:10 UTC: 00:10 in Moscow, 21:10 in UTC.
+    const Date date = Date::fromUnixTime(1715289000);
+    double idle = 300;
+    int asked = 0;
+    auto idleQuery = [&] {
+        ++asked;
+        return idle;
+    };
+    const OwnerPresenceSensor moscow(idleQuery, {}, *Calendar::withTimeZone("Europe/Moscow"));
+    const OwnerPresenceSensor utc(idleQuery, {}, *Calendar::withTimeZone("UTC"));
+
+    EXPECT_EQ(moscow.read(date), (OwnerPresence { .state = State::night(), .idleSeconds = 300 }));
+    EXPECT_EQ(utc.read(date), (OwnerPresence { .state = State::active(0.6), .idleSeconds = 300 }));
+    // Two hours later it is night in UTC as well (23:10).
+    EXPECT_EQ(utc.read(date + 2 * 3600), (OwnerPresence { .state = State::night(), .idleSeconds = 300 }));
+    // Every reading asks afresh.
+    idle = 5;
+    EXPECT_EQ(moscow.read(date), (OwnerPresence { .state = State::active(1.0), .idleSeconds = 5 }));
+    EXPECT_EQ(asked, 4);
+}
+
+TEST(OwnerPresenceSensor, CalendarWithoutAnHourReadsAsMiddayNeverNight)
+{
+    auto calendar = *Calendar::withTimeZone("UTC");
+    Calendar kept = std::move(calendar);
+    (void)kept;
+    // A calendar that can give no hour: midday, so a long idle time dozes instead of sleeping.
+    const OwnerPresenceSensor sensor([] { return 3600.0; }, {}, std::move(calendar));
+    EXPECT_EQ(sensor.read(Date::fromUnixTime(1715289000)).state, State::dozing());
+}
+
+TEST(OwnerPresenceSensor, MatchesTheFrontApplicationAgainstTheFragmentTable)
+{
+    struct Case {
+        std::string identifier;
+        std::optional<AppCategory> category;
+    };
+    const Case cases[] = {
+        // Every row of the table, written as it might appear.
+        { "com.apple.dt.Xcode", AppCategory::coding },
+        { "jetbrains-idea", AppCategory::coding },
+        { "jetbrains-pycharm-ce", AppCategory::coding },
+        { "pycharm", AppCategory::coding },
+        { "IntelliJ", AppCategory::coding },
+        { "gnome-terminal-server.Gnome-terminal", AppCategory::coding },
+        { "com.googlecode.iterm2", AppCategory::coding },
+        { "com.microsoft.VSCode", AppCategory::coding },
+        { "cursor.Cursor", AppCategory::coding },
+        { "sublime_text.Sublime_text", AppCategory::coding },
+        { "dev.zed.Zed", AppCategory::coding },
+        { "figma-linux", AppCategory::drawing },
+        { "com.bohemiancoding.sketch3", AppCategory::drawing },
+        { "com.adobe.Photoshop", AppCategory::drawing },
+        { "com.seriflabs.affinitydesigner2", AppCategory::drawing },
+        { "com.pixelmatorteam.pixelmator.x", AppCategory::drawing },
+        { "steam.Steam", AppCategory::gaming },
+        { "com.epicgames.launcher", AppCategory::gaming },
+        { "com.codeweavers.CrossOver", AppCategory::gaming },
+        { "com.apple.Music", AppCategory::listening },
+        { "spotify.Spotify", AppCategory::listening },
+        // Capitals and mixed case still match.
+        { "XCODE", AppCategory::coding },
+        { "SpOtIfY", AppCategory::listening },
+        // The earlier row wins.
+        { "music-xcode", AppCategory::coding },
+        { "steam-music", AppCategory::gaming },
+        // Plain containment, so short rows match inside unrelated words.
+        { "org.gnome.Nautilus.Zedless", AppCategory::coding },
+        { "Blazed", AppCategory::coding },
+        // Nothing in the table.
+        { "firefox.Firefox", std::nullopt },
+        { "code.Code", std::nullopt },
+        { "org.gnome.Nautilus", std::nullopt },
+        { "", std::nullopt },
+        // Near misses.
+        { "z e d", std::nullopt },
+        { "musi", std::nullopt },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.identifier);
+        EXPECT_EQ(OwnerPresenceSensor::category(c.identifier), c.category);
+        const OwnerPresenceSensor sensor(
+            {}, [&]() -> std::optional<std::string> { return c.identifier; }, *Calendar::withTimeZone("UTC"));
+        EXPECT_EQ(sensor.frontmostCategory(), c.category);
+    }
+}
+
+TEST(OwnerPresenceSensor, NothingInFrontIsNoCategoryAndNeverNeutral)
+{
+    const OwnerPresenceSensor nothingInFront({}, [] { return std::optional<std::string>(); });
+    EXPECT_EQ(nothingInFront.frontmostCategory(), std::nullopt);
+    const OwnerPresenceSensor noQueries({}, {});
+    EXPECT_EQ(noQueries.frontmostCategory(), std::nullopt);
+    EXPECT_EQ(noQueries.systemIdleSeconds(), 0);
+    EXPECT_EQ(OwnerPresenceSensor::category("neutral"), std::nullopt);
+}
+
+} // namespace
