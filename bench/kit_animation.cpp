@@ -1,7 +1,7 @@
+#include "core/MainQueue.h"
 #include "kit/Animation.h"
 #include "kit/AnimationEngine.h"
 #include "kit/Layer.h"
-#include "kit/MainQueue.h"
 #include "kit/Transaction.h"
 
 #include <benchmark/benchmark.h>
@@ -41,9 +41,9 @@ struct Scene {
 // layer's own turn), evaluated at a new time every frame as a 60 Hz display link would.
 void BM_Evaluate500LayersThreeAnimationsEach(benchmark::State& state)
 {
-    kit::ManualMediaClock clock;
-    kit::ManualMainQueue queue(clock);
-    kit::MainQueue::setMain(&queue);
+    core::ManualMediaClock clock;
+    core::ManualMainQueue queue(clock);
+    core::MainQueue::setMain(&queue);
     Scene scene;
     // Long enough that no run ends while the benchmark cycles through it.
     const double runLength = 10;
@@ -74,7 +74,7 @@ void BM_Evaluate500LayersThreeAnimationsEach(benchmark::State& state)
         layer->removeAllAnimations();
     kit::AnimationEngine::shared().evaluate(clock.now());
     queue.drain();
-    kit::MainQueue::setMain(nullptr);
+    core::MainQueue::setMain(nullptr);
 }
 BENCHMARK(BM_Evaluate500LayersThreeAnimationsEach)->Unit(benchmark::kMicrosecond);
 
@@ -82,9 +82,9 @@ BENCHMARK(BM_Evaluate500LayersThreeAnimationsEach)->Unit(benchmark::kMicrosecond
 // transform changes inside one transaction with actions disabled.
 void BM_500ChangesWithActionsDisabled(benchmark::State& state)
 {
-    kit::ManualMediaClock clock;
-    kit::ManualMainQueue queue(clock);
-    kit::MainQueue::setMain(&queue);
+    core::ManualMediaClock clock;
+    core::ManualMainQueue queue(clock);
+    core::MainQueue::setMain(&queue);
     Scene scene;
     kit::Transaction::flush();
     double phase = 0;
@@ -100,7 +100,7 @@ void BM_500ChangesWithActionsDisabled(benchmark::State& state)
     }
     if (scene.layers.front()->hasAnimations())
         state.SkipWithError("a change animated");
-    kit::MainQueue::setMain(nullptr);
+    core::MainQueue::setMain(nullptr);
 }
 BENCHMARK(BM_500ChangesWithActionsDisabled)->Unit(benchmark::kMicrosecond);
 

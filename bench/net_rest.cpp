@@ -1,4 +1,4 @@
-#include "kit/MainQueue.h"
+#include "core/MainQueue.h"
 #include "net/ApiClient.h"
 #include "net/server/LoopbackServer.h"
 
@@ -11,11 +11,11 @@ namespace {
 using namespace vidar;
 
 struct Loopback {
-    Loopback() { kit::MainQueue::setMain(&queue); }
-    ~Loopback() { kit::MainQueue::setMain(nullptr); }
+    Loopback() { core::MainQueue::setMain(&queue); }
+    ~Loopback() { core::MainQueue::setMain(nullptr); }
 
-    kit::ManualMediaClock clock;
-    kit::ManualMainQueue queue { clock };
+    core::ManualMediaClock clock;
+    core::ManualMainQueue queue { clock };
     test::LoopbackServer server;
     std::shared_ptr<ApiClient> api { ApiClient::create(*Url::parse(server.baseURL())) };
 };
@@ -42,7 +42,7 @@ void RestRoundTripConcurrent(benchmark::State& state)
     Loopback loopback;
     const auto inFlight = static_cast<size_t>(state.range(0));
     for (auto _ : state) {
-        std::vector<kit::Task<NetResult<WireHealth>>> tasks;
+        std::vector<core::Task<NetResult<WireHealth>>> tasks;
         tasks.reserve(inFlight);
         for (size_t i = 0; i < inFlight; ++i) {
             tasks.push_back(loopback.api->health());

@@ -1,8 +1,8 @@
 #include "kit/AnimationEngine.h"
 
+#include "core/MainQueue.h"
 #include "kit/Layer.h"
 #include "kit/LayerAnimations.h"
-#include "kit/MainQueue.h"
 
 #include <algorithm>
 #include <array>
@@ -333,12 +333,12 @@ void endLater(Transaction::AnimationTicket ticket)
 {
     if (!ticket.isActive())
         return;
-    if (!MainQueue::hasMain()) {
+    if (!core::MainQueue::hasMain()) {
         ticket.end();
         return;
     }
     auto pending = std::make_shared<PendingEnd>(std::move(ticket));
-    MainQueue::main().async([pending] { pending->ticket.end(); });
+    core::MainQueue::main().async([pending] { pending->ticket.end(); });
 }
 
 uint64_t commitEpoch()
@@ -361,9 +361,9 @@ AnimationEngine& AnimationEngine::shared()
 
 double AnimationEngine::currentTime()
 {
-    if (MainQueue::hasMain())
-        return MainQueue::main().now();
-    return SystemMediaClock().now();
+    if (core::MainQueue::hasMain())
+        return core::MainQueue::main().now();
+    return core::SystemMediaClock().now();
 }
 
 void AnimationEngine::registerLayer(Layer& layer)

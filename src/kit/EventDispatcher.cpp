@@ -1,6 +1,6 @@
 #include "kit/EventDispatcher.h"
 
-#include "kit/MainQueue.h"
+#include "core/MainQueue.h"
 #include "kit/View.h"
 #include "kit/Window.h"
 
@@ -109,13 +109,13 @@ void EventDispatcher::dispatch(const KeyEvent& event)
 void EventDispatcher::setNeedsTrackingUpdate()
 {
     m_trackingDirty = true;
-    if (m_trackingScheduled || m_tracking || !MainQueue::hasMain())
+    if (m_trackingScheduled || m_tracking || !core::MainQueue::hasMain())
         return;
     auto window = m_window.weak_from_this();
     if (window.expired())
         return;
     m_trackingScheduled = true;
-    MainQueue::main().async([window] {
+    core::MainQueue::main().async([window] {
         if (auto strong = window.lock()) {
             strong->dispatcher().m_trackingScheduled = false;
             strong->layoutIfNeeded();

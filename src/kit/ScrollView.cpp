@@ -1,8 +1,8 @@
 #include "kit/ScrollView.h"
 
+#include "core/MainQueue.h"
 #include "kit/ClipView.h"
 #include "kit/Layer.h"
-#include "kit/MainQueue.h"
 
 #include <algorithm>
 #include <cmath>
@@ -123,10 +123,10 @@ void ScrollView::flashScrollers()
     updateScroller();
     if (m_fade)
         m_fade->cancel();
-    if (!MainQueue::hasMain())
+    if (!core::MainQueue::hasMain())
         return;
     std::weak_ptr<View> weak = weak_from_this();
-    m_fade = MainQueue::main().asyncAfter(kScrollerLinger, [weak] {
+    m_fade = core::MainQueue::main().asyncAfter(kScrollerLinger, [weak] {
         if (auto view = std::static_pointer_cast<ScrollView>(weak.lock())) {
             view->m_knobShown = false;
             view->updateScroller();

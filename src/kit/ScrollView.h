@@ -5,11 +5,14 @@
 
 #include <memory>
 
+namespace core {
+class WorkItem;
+}
+
 namespace kit {
 
 class ClipView;
 class Layer;
-class WorkItem;
 
 // A vertically scrolling viewport onto a document view, usually flipped so that its content stacks from
 // the top. The wheel scrolls it; a thin overlay scroller, drawn over the content at the right edge,
@@ -66,7 +69,7 @@ private:
     KnobStyle m_knobStyle { KnobStyle::dark };
     bool m_hasVerticalScroller { true };
     bool m_knobShown { false };
-    std::shared_ptr<WorkItem> m_fade;
+    std::shared_ptr<core::WorkItem> m_fade;
 };
 
 } // namespace kit

@@ -17,7 +17,7 @@ constexpr double kMaxImageSide = 16384;
 
 } // namespace
 
-std::expected<Image, RenderError> renderToImage(const Layer& root, Size size, double scale)
+core::Expected<Image, RenderError> renderToImage(const Layer& root, Size size, double scale)
 {
     if (!(scale > 0) || !std::isfinite(scale))
         return std::unexpected(RenderError { "scale must be a positive number" });
@@ -49,7 +49,7 @@ std::expected<Image, RenderError> renderToImage(const Layer& root, Size size, do
     return image;
 }
 
-std::expected<void, RenderError> writePNG(const Image& image, const std::filesystem::path& path)
+core::Expected<void, RenderError> writePNG(const Image& image, const std::filesystem::path& path)
 {
     if (image.isEmpty())
         return std::unexpected(RenderError { "empty image" });
@@ -65,7 +65,7 @@ std::expected<void, RenderError> writePNG(const Image& image, const std::filesys
     return {};
 }
 
-std::expected<void, RenderError> renderToPNG(
+core::Expected<void, RenderError> renderToPNG(
     const Layer& root, Size size, double scale, const std::filesystem::path& path)
 {
     auto image = renderToImage(root, size, scale);

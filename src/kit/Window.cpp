@@ -1,8 +1,8 @@
 #include "kit/Window.h"
 
+#include "core/MainQueue.h"
 #include "kit/EventDispatcher.h"
 #include "kit/Layer.h"
-#include "kit/MainQueue.h"
 #include "kit/View.h"
 #include "kit/services/Panel.h"
 
@@ -206,13 +206,13 @@ void Window::layoutIfNeeded()
 void Window::scheduleLayout()
 {
     m_layoutPending = true;
-    if (m_layoutScheduled || !MainQueue::hasMain())
+    if (m_layoutScheduled || !core::MainQueue::hasMain())
         return;
     auto weak = weak_from_this();
     if (weak.expired())
         return;
     m_layoutScheduled = true;
-    MainQueue::main().async([weak] {
+    core::MainQueue::main().async([weak] {
         if (auto window = weak.lock())
             window->layoutIfNeeded();
     });

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <expected>
+#include "core/Expected.h"
+
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -12,15 +13,15 @@ namespace vidar {
 // temporary file in the same directory, is flushed to disk and then renamed over the target, so a
 // reader (or a crash) sees either the old file or the new one, never a part of either.
 struct AtomicFile {
-    [[nodiscard]] static std::expected<std::string, std::error_code> read(const std::filesystem::path&);
+    [[nodiscard]] static core::Expected<std::string, std::error_code> read(const std::filesystem::path&);
 
     // `mode` is the permission of the new file; the temporary file never has more than it, so a
     // file meant to be private (0600) is never readable by others, not even while being written.
-    [[nodiscard]] static std::expected<void, std::error_code> write(const std::filesystem::path&,
+    [[nodiscard]] static core::Expected<void, std::error_code> write(const std::filesystem::path&,
         std::string_view contents, std::filesystem::perms mode = std::filesystem::perms(0644));
 
     // Copies a file whole and atomically (the copy is written like any other file).
-    [[nodiscard]] static std::expected<void, std::error_code> copy(
+    [[nodiscard]] static core::Expected<void, std::error_code> copy(
         const std::filesystem::path& from, const std::filesystem::path& to);
 };
 

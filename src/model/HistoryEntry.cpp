@@ -104,7 +104,7 @@ nlohmann::json HistoryEntry::Kind::toJson() const
     return object;
 }
 
-std::expected<HistoryEntry::Kind, DecodingError> HistoryEntry::Kind::fromJson(
+core::Expected<HistoryEntry::Kind, DecodingError> HistoryEntry::Kind::fromJson(
     const nlohmann::json& value, std::vector<std::string> codingPath)
 {
     JsonReader outer(value, codingPath);
@@ -197,7 +197,7 @@ nlohmann::json HistoryEntry::toJson() const
     return object;
 }
 
-std::expected<HistoryEntry, DecodingError> HistoryEntry::fromJson(
+core::Expected<HistoryEntry, DecodingError> HistoryEntry::fromJson(
     const nlohmann::json& value, std::vector<std::string> codingPath)
 {
     JsonReader reader(value, std::move(codingPath));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Expected.h"
 #include "model/Date.h"
 #include "model/DecodingError.h"
 #include "model/Uuid.h"
@@ -7,7 +8,6 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
-#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -142,7 +142,7 @@ struct HistoryEntry {
         std::string glyph() const;
 
         nlohmann::json toJson() const;
-        [[nodiscard]] static std::expected<Kind, DecodingError> fromJson(
+        [[nodiscard]] static core::Expected<Kind, DecodingError> fromJson(
             const nlohmann::json&, std::vector<std::string> codingPath = { "kind" });
 
         bool operator==(const Kind&) const = default;
@@ -181,7 +181,7 @@ struct HistoryEntry {
     // Strict: a required key that is missing, null or of the wrong type, or any present key of the
     // wrong type, fails the entry; only absence and null take the defaults. A missing or null "id"
     // gets a new random identifier; a missing "readAt" means read at "ts".
-    [[nodiscard]] static std::expected<HistoryEntry, DecodingError> fromJson(
+    [[nodiscard]] static core::Expected<HistoryEntry, DecodingError> fromJson(
         const nlohmann::json&, std::vector<std::string> codingPath = {});
 
     // A room's title from its member names: "ты", one name, or "A, B и C".

@@ -1,6 +1,6 @@
 #include "model/HistoryLog.h"
 
-#include "kit/MainQueue.h"
+#include "core/MainQueue.h"
 #include "model/AtomicFile.h"
 
 #include <nlohmann/json.hpp>
@@ -365,11 +365,11 @@ void HistoryLog::scheduleSave()
         return;
     if (m_saveWork)
         m_saveWork->cancel();
-    m_saveWork = kit::WorkItem::create([weak = weak_from_this()] {
+    m_saveWork = core::WorkItem::create([weak = weak_from_this()] {
         if (auto log = weak.lock())
             log->saveNow();
     });
-    kit::MainQueue::main().asyncAfter(kSaveDelay, m_saveWork);
+    core::MainQueue::main().asyncAfter(kSaveDelay, m_saveWork);
 }
 
 void HistoryLog::saveNow()

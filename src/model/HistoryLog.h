@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace kit {
+namespace core {
 class WorkItem;
 }
 
@@ -125,7 +125,7 @@ private:
     std::vector<HistoryEntry> m_entries;
     std::optional<std::filesystem::path> m_storageURL;
     DateSource m_clock;
-    std::shared_ptr<kit::WorkItem> m_saveWork;
+    std::shared_ptr<core::WorkItem> m_saveWork;
     bool m_persistenceOff { false };
 };
 

@@ -31,7 +31,7 @@ nlohmann::json OwnerNowElement::toJson() const
     return object;
 }
 
-std::expected<OwnerNowElement, DecodingError> OwnerNowElement::fromJson(
+core::Expected<OwnerNowElement, DecodingError> OwnerNowElement::fromJson(
     const nlohmann::json& value, std::vector<std::string> codingPath)
 {
     JsonReader reader(value, std::move(codingPath));
@@ -146,7 +146,7 @@ nlohmann::json OwnerNowStatus::toJson() const
     return object;
 }
 
-std::expected<OwnerNowStatus, DecodingError> OwnerNowStatus::fromJson(
+core::Expected<OwnerNowStatus, DecodingError> OwnerNowStatus::fromJson(
     const nlohmann::json& value, std::vector<std::string> codingPath)
 {
     JsonReader reader(value, codingPath);

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "core/Expected.h"
 #include "model/DecodingError.h"
 #include "model/NowCatalog.h"
 
 #include <nlohmann/json_fwd.hpp>
 
-#include <expected>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,7 +26,7 @@ struct OwnerNowElement {
 
     // {"key": ..., "text": ...}; "text" only when there is one.
     nlohmann::json toJson() const;
-    [[nodiscard]] static std::expected<OwnerNowElement, DecodingError> fromJson(
+    [[nodiscard]] static core::Expected<OwnerNowElement, DecodingError> fromJson(
         const nlohmann::json&, std::vector<std::string> codingPath = {});
 
     bool operator==(const OwnerNowElement&) const = default;
@@ -77,7 +77,7 @@ struct OwnerNowStatus {
     nlohmann::json toJson() const;
     // A missing activity, an element without key or a member of the wrong type fails the whole
     // status; missing or null optional elements are none; unknown members are ignored.
-    [[nodiscard]] static std::expected<OwnerNowStatus, DecodingError> fromJson(
+    [[nodiscard]] static core::Expected<OwnerNowStatus, DecodingError> fromJson(
         const nlohmann::json&, std::vector<std::string> codingPath = {});
 
     bool operator==(const OwnerNowStatus&) const = default;

@@ -10,7 +10,7 @@
 
 namespace vidar {
 
-Expected<WireHealth, WireDecodeError> WireHealth::decode(const nlohmann::json& json)
+core::Expected<WireHealth, WireDecodeError> WireHealth::decode(const nlohmann::json& json)
 {
     wire::ObjectReader reader(json, kTypeName);
     WireHealth health;
@@ -52,7 +52,7 @@ std::string ApiClient::makeURL(std::string_view path, const std::vector<QueryIte
     return url.toString();
 }
 
-kit::Task<NetResult<std::string>> ApiClient::perform(std::string method, std::string path,
+core::Task<NetResult<std::string>> ApiClient::perform(std::string method, std::string path,
     std::vector<QueryItem> query, std::optional<std::string> body, std::optional<std::string> idempotencyKey,
     bool retrying)
 {
@@ -74,10 +74,10 @@ kit::Task<NetResult<std::string>> ApiClient::perform(std::string method, std::st
     }
 
     auto send
-        = [transport = m_transport, request = std::move(request)](kit::Completion<HttpResult> done) mutable {
+        = [transport = m_transport, request = std::move(request)](core::Completion<HttpResult> done) mutable {
               transport->send(std::move(request), [done](HttpResult answer) { done(std::move(answer)); });
           };
-    auto result = co_await kit::awaitCallback<HttpResult>(std::move(send));
+    auto result = co_await core::awaitCallback<HttpResult>(std::move(send));
 
     if (!result) {
         if (result.error().kind == HttpFailure::Kind::invalidResponse)
@@ -101,7 +101,7 @@ kit::Task<NetResult<std::string>> ApiClient::perform(std::string method, std::st
     co_return std::unexpected(VidarNetError::api(std::move(error)));
 }
 
-kit::Task<NetResult<void>> ApiClient::del(std::string path)
+core::Task<NetResult<void>> ApiClient::del(std::string path)
 {
     auto bytes
         = co_await perform("DELETE", std::move(path), std::vector<QueryItem>(), std::nullopt, std::nullopt);
@@ -110,7 +110,7 @@ kit::Task<NetResult<void>> ApiClient::del(std::string path)
     co_return NetResult<void> {};
 }
 
-kit::Task<NetResult<WireHealth>> ApiClient::health()
+core::Task<NetResult<WireHealth>> ApiClient::health()
 {
     return get<WireHealth>("/health");
 }
@@ -145,68 +145,68 @@ NetResult<std::string> ApiClient::segmentPath(
 
 // Authentication.
 
-kit::Task<NetResult<WireTokenPair>> ApiClient::registerAccount(
+core::Task<NetResult<WireTokenPair>> ApiClient::registerAccount(
     std::string email, std::string password, WireDeviceInfo device)
 {
     return post<WireTokenPair>(
         "/auth/register", WireRegisterRequest { std::move(email), std::move(password), std::move(device) });
 }
 
-kit::Task<NetResult<WireTokenPair>> ApiClient::login(
+core::Task<NetResult<WireTokenPair>> ApiClient::login(
     std::string email, std::string password, WireDeviceInfo device)
 {
     return post<WireTokenPair>(
         "/auth/login", WireLoginRequest { std::move(email), std::move(password), std::move(device) });
 }
 
-kit::Task<NetResult<WireAccessRefresh>> ApiClient::refreshSession(std::string refreshToken)
+core::Task<NetResult<WireAccessRefresh>> ApiClient::refreshSession(std::string refreshToken)
 {
     return post<WireAccessRefresh>("/auth/token", WireRefreshRequest { std::move(refreshToken) });
 }
 
-kit::Task<NetResult<void>> ApiClient::logout()
+core::Task<NetResult<void>> ApiClient::logout()
 {
     return postNoContent("/auth/logout", EmptyBody {});
 }
 
 // Own profile, handles and presence.
 
-kit::Task<NetResult<WireProfileMe>> ApiClient::getMe()
+core::Task<NetResult<WireProfileMe>> ApiClient::getMe()
 {
     return get<WireProfileMe>("/me");
 }
 
-kit::Task<NetResult<WireProfileMe>> ApiClient::patchIdentity(WireIdentityPatch patch)
+core::Task<NetResult<WireProfileMe>> ApiClient::patchIdentity(WireIdentityPatch patch)
 {
     return this->patch<WireProfileMe>("/me", std::move(patch));
 }
 
-kit::Task<NetResult<WireAppearance>> ApiClient::putAppearance(WireAppearance appearance)
+core::Task<NetResult<WireAppearance>> ApiClient::putAppearance(WireAppearance appearance)
 {
     return put<WireAppearance>("/me/appearance", std::move(appearance));
 }
 
-kit::Task<NetResult<WireSettings>> ApiClient::patchSettings(WireSettings settings)
+core::Task<NetResult<WireSettings>> ApiClient::patchSettings(WireSettings settings)
 {
     return patch<WireSettings>("/me/settings", std::move(settings));
 }
 
-kit::Task<NetResult<WireNowOut>> ApiClient::putNow(WireNowStatus now)
+core::Task<NetResult<WireNowOut>> ApiClient::putNow(WireNowStatus now)
 {
     return put<WireNowOut>("/me/now", std::move(now));
 }
 
-kit::Task<NetResult<WireNowOut>> ApiClient::deleteNow()
+core::Task<NetResult<WireNowOut>> ApiClient::deleteNow()
 {
     return del<WireNowOut>("/me/now");
 }
 
-kit::Task<NetResult<WireOnboardedOut>> ApiClient::markOnboarded()
+core::Task<NetResult<WireOnboardedOut>> ApiClient::markOnboarded()
 {
     return post<WireOnboardedOut>("/account/onboarded", EmptyBody {});
 }
 
-kit::Task<NetResult<WireHandleAvailability>> ApiClient::checkHandle(std::string handle)
+core::Task<NetResult<WireHandleAvailability>> ApiClient::checkHandle(std::string handle)
 {
     auto path = segmentPath("/handles/", normalizedHandle(handle), "/available");
     if (!path)
@@ -214,34 +214,34 @@ kit::Task<NetResult<WireHandleAvailability>> ApiClient::checkHandle(std::string 
     co_return co_await get<WireHandleAvailability>(std::move(*path));
 }
 
-kit::Task<NetResult<WireReservationOut>> ApiClient::reserveHandle(std::string handle)
+core::Task<NetResult<WireReservationOut>> ApiClient::reserveHandle(std::string handle)
 {
     return post<WireReservationOut>("/handles/reserve", WireHandleBody { normalizedHandle(handle) });
 }
 
-kit::Task<NetResult<WireHandleCommitted>> ApiClient::commitHandle(std::string handle)
+core::Task<NetResult<WireHandleCommitted>> ApiClient::commitHandle(std::string handle)
 {
     return post<WireHandleCommitted>("/handles/commit", WireHandleBody { normalizedHandle(handle) });
 }
 
-kit::Task<NetResult<WireHeartbeatOut>> ApiClient::postHeartbeat(WireHeartbeatBody body)
+core::Task<NetResult<WireHeartbeatOut>> ApiClient::postHeartbeat(WireHeartbeatBody body)
 {
     return post<WireHeartbeatOut>("/presence/heartbeat", std::move(body));
 }
 
-kit::Task<NetResult<WirePresenceSnapshotREST>> ApiClient::getPresence()
+core::Task<NetResult<WirePresenceSnapshotREST>> ApiClient::getPresence()
 {
     return get<WirePresenceSnapshotREST>("/presence", { { "scope", "circle" } });
 }
 
 // Friends, requests, search, invitations and blocks.
 
-kit::Task<NetResult<WireRoster>> ApiClient::getRoster()
+core::Task<NetResult<WireRoster>> ApiClient::getRoster()
 {
     return get<WireRoster>("/friends");
 }
 
-kit::Task<NetResult<WireAppearance>> ApiClient::getFriendAppearance(std::string friendId)
+core::Task<NetResult<WireAppearance>> ApiClient::getFriendAppearance(std::string friendId)
 {
     auto path = segmentPath("/friends/", friendId, "/appearance");
     if (!path)
@@ -249,7 +249,7 @@ kit::Task<NetResult<WireAppearance>> ApiClient::getFriendAppearance(std::string 
     co_return co_await get<WireAppearance>(std::move(*path));
 }
 
-kit::Task<NetResult<WireFriendCard>> ApiClient::setFriendCircle(std::string friendId, bool inCircle)
+core::Task<NetResult<WireFriendCard>> ApiClient::setFriendCircle(std::string friendId, bool inCircle)
 {
     auto path = segmentPath("/friends/", friendId);
     if (!path)
@@ -258,7 +258,7 @@ kit::Task<NetResult<WireFriendCard>> ApiClient::setFriendCircle(std::string frie
     co_return co_await patch<WireFriendCard>(std::move(*path), std::move(body));
 }
 
-kit::Task<NetResult<void>> ApiClient::unfriend(std::string friendId)
+core::Task<NetResult<void>> ApiClient::unfriend(std::string friendId)
 {
     auto path = segmentPath("/friends/", friendId);
     if (!path)
@@ -266,7 +266,8 @@ kit::Task<NetResult<void>> ApiClient::unfriend(std::string friendId)
     co_return co_await del(std::move(*path));
 }
 
-kit::Task<NetResult<WireFriendRequestList>> ApiClient::getFriendRequests(std::optional<std::string> direction)
+core::Task<NetResult<WireFriendRequestList>> ApiClient::getFriendRequests(
+    std::optional<std::string> direction)
 {
     std::vector<QueryItem> query;
     if (direction)
@@ -274,14 +275,14 @@ kit::Task<NetResult<WireFriendRequestList>> ApiClient::getFriendRequests(std::op
     return get<WireFriendRequestList>("/friend-requests", std::move(query));
 }
 
-kit::Task<NetResult<WireFriendRequestOut>> ApiClient::sendFriendRequest(
+core::Task<NetResult<WireFriendRequestOut>> ApiClient::sendFriendRequest(
     std::optional<std::string> handle, std::optional<std::string> userId)
 {
     return post<WireFriendRequestOut>(
         "/friend-requests", WireFriendRequestBody(std::move(handle), std::move(userId)));
 }
 
-kit::Task<NetResult<WireFriendAccepted>> ApiClient::acceptFriendRequest(std::string requestId)
+core::Task<NetResult<WireFriendAccepted>> ApiClient::acceptFriendRequest(std::string requestId)
 {
     auto path = segmentPath("/friend-requests/", requestId, "/accept");
     if (!path)
@@ -290,7 +291,7 @@ kit::Task<NetResult<WireFriendAccepted>> ApiClient::acceptFriendRequest(std::str
     co_return co_await post<WireFriendAccepted>(std::move(*path), std::move(body));
 }
 
-kit::Task<NetResult<void>> ApiClient::declineFriendRequest(std::string requestId)
+core::Task<NetResult<void>> ApiClient::declineFriendRequest(std::string requestId)
 {
     auto path = segmentPath("/friend-requests/", requestId, "/decline");
     if (!path)
@@ -299,7 +300,7 @@ kit::Task<NetResult<void>> ApiClient::declineFriendRequest(std::string requestId
     co_return co_await postNoContent(std::move(*path), body);
 }
 
-kit::Task<NetResult<void>> ApiClient::retractFriendRequest(std::string requestId)
+core::Task<NetResult<void>> ApiClient::retractFriendRequest(std::string requestId)
 {
     auto path = segmentPath("/friend-requests/", requestId);
     if (!path)
@@ -307,18 +308,18 @@ kit::Task<NetResult<void>> ApiClient::retractFriendRequest(std::string requestId
     co_return co_await del(std::move(*path));
 }
 
-kit::Task<NetResult<WireSearchResponse>> ApiClient::searchUsers(std::string query, std::int64_t limit)
+core::Task<NetResult<WireSearchResponse>> ApiClient::searchUsers(std::string query, std::int64_t limit)
 {
     return get<WireSearchResponse>(
         "/users/search", { { "q", std::move(query) }, { "limit", std::to_string(limit) } });
 }
 
-kit::Task<NetResult<WireInviteOut>> ApiClient::createInvite(std::int64_t maxUses, std::int64_t ttlHours)
+core::Task<NetResult<WireInviteOut>> ApiClient::createInvite(std::int64_t maxUses, std::int64_t ttlHours)
 {
     return post<WireInviteOut>("/invites", WireInviteBody { "circle", maxUses, ttlHours });
 }
 
-kit::Task<NetResult<WireInvitePreview>> ApiClient::previewInvite(std::string code)
+core::Task<NetResult<WireInvitePreview>> ApiClient::previewInvite(std::string code)
 {
     auto path = segmentPath("/invites/", code);
     if (!path)
@@ -326,7 +327,7 @@ kit::Task<NetResult<WireInvitePreview>> ApiClient::previewInvite(std::string cod
     co_return co_await get<WireInvitePreview>(std::move(*path));
 }
 
-kit::Task<NetResult<WireInviteAccepted>> ApiClient::acceptInvite(std::string code)
+core::Task<NetResult<WireInviteAccepted>> ApiClient::acceptInvite(std::string code)
 {
     auto path = segmentPath("/invites/", code, "/accept");
     if (!path)
@@ -335,7 +336,7 @@ kit::Task<NetResult<WireInviteAccepted>> ApiClient::acceptInvite(std::string cod
     co_return co_await post<WireInviteAccepted>(std::move(*path), std::move(body));
 }
 
-kit::Task<NetResult<void>> ApiClient::revokeInvite(std::string code)
+core::Task<NetResult<void>> ApiClient::revokeInvite(std::string code)
 {
     auto path = segmentPath("/invites/", code);
     if (!path)
@@ -343,18 +344,18 @@ kit::Task<NetResult<void>> ApiClient::revokeInvite(std::string code)
     co_return co_await del(std::move(*path));
 }
 
-kit::Task<NetResult<WireBlockList>> ApiClient::getBlocks()
+core::Task<NetResult<WireBlockList>> ApiClient::getBlocks()
 {
     return get<WireBlockList>("/blocks");
 }
 
-kit::Task<NetResult<WireBlockOut>> ApiClient::blockUser(
+core::Task<NetResult<WireBlockOut>> ApiClient::blockUser(
     std::optional<std::string> userId, std::optional<std::string> handle)
 {
     return post<WireBlockOut>("/blocks", WireBlockBody(std::move(handle), std::move(userId)));
 }
 
-kit::Task<NetResult<void>> ApiClient::unblockUser(std::string userId)
+core::Task<NetResult<void>> ApiClient::unblockUser(std::string userId)
 {
     auto path = segmentPath("/blocks/", userId);
     if (!path)
@@ -364,23 +365,23 @@ kit::Task<NetResult<void>> ApiClient::unblockUser(std::string userId)
 
 // Inbox, touches and rooms.
 
-kit::Task<NetResult<WireInboxPage>> ApiClient::getInbox(std::int64_t since, std::int64_t limit)
+core::Task<NetResult<WireInboxPage>> ApiClient::getInbox(std::int64_t since, std::int64_t limit)
 {
     return get<WireInboxPage>(
         "/inbox", { { "since", std::to_string(since) }, { "limit", std::to_string(limit) } });
 }
 
-kit::Task<NetResult<WireAckOut>> ApiClient::ackInbox(std::int64_t seq)
+core::Task<NetResult<WireAckOut>> ApiClient::ackInbox(std::int64_t seq)
 {
     return post<WireAckOut>("/inbox/ack", WireAckBody { seq });
 }
 
-kit::Task<NetResult<WireInboxSeenOut>> ApiClient::markInboxSeen(std::vector<std::string> eventIds)
+core::Task<NetResult<WireInboxSeenOut>> ApiClient::markInboxSeen(std::vector<std::string> eventIds)
 {
     return post<WireInboxSeenOut>("/inbox/seen", WireInboxSeenBody { std::move(eventIds) });
 }
 
-kit::Task<NetResult<WireTouchOut>> ApiClient::postReaction(
+core::Task<NetResult<WireTouchOut>> ApiClient::postReaction(
     std::string friendId, std::string id, std::string emoji)
 {
     auto path = segmentPath("/friends/", friendId, "/reactions");
@@ -390,7 +391,7 @@ kit::Task<NetResult<WireTouchOut>> ApiClient::postReaction(
     co_return co_await post<WireTouchOut>(std::move(*path), std::move(body));
 }
 
-kit::Task<NetResult<WireTouchOut>> ApiClient::postGesture(
+core::Task<NetResult<WireTouchOut>> ApiClient::postGesture(
     std::string friendId, std::string id, std::string gesture)
 {
     auto path = segmentPath("/friends/", friendId, "/gestures");
@@ -400,7 +401,7 @@ kit::Task<NetResult<WireTouchOut>> ApiClient::postGesture(
     co_return co_await post<WireTouchOut>(std::move(*path), std::move(body));
 }
 
-kit::Task<NetResult<WireTouchOut>> ApiClient::postBubble(
+core::Task<NetResult<WireTouchOut>> ApiClient::postBubble(
     std::string friendId, std::string id, std::string text)
 {
     auto path = segmentPath("/friends/", friendId, "/bubbles");
@@ -410,7 +411,7 @@ kit::Task<NetResult<WireTouchOut>> ApiClient::postBubble(
     co_return co_await post<WireTouchOut>(std::move(*path), std::move(body));
 }
 
-kit::Task<NetResult<WireRoomOut>> ApiClient::createRoom(
+core::Task<NetResult<WireRoomOut>> ApiClient::createRoom(
     std::string inviteeId, std::string activity, std::optional<std::string> customLabel)
 {
     return post<WireRoomOut>("/rooms",
@@ -418,7 +419,7 @@ kit::Task<NetResult<WireRoomOut>> ApiClient::createRoom(
             std::nullopt, std::nullopt));
 }
 
-kit::Task<NetResult<WireRoomOut>> ApiClient::createRoom(
+core::Task<NetResult<WireRoomOut>> ApiClient::createRoom(
     std::string activity, std::optional<std::string> topic, bool openDoor, std::vector<std::string> invite)
 {
     return post<WireRoomOut>("/rooms",
@@ -426,12 +427,12 @@ kit::Task<NetResult<WireRoomOut>> ApiClient::createRoom(
             std::move(activity), std::nullopt, std::nullopt, std::move(topic), openDoor, std::move(invite)));
 }
 
-kit::Task<NetResult<WireRoomList>> ApiClient::getRooms()
+core::Task<NetResult<WireRoomList>> ApiClient::getRooms()
 {
     return get<WireRoomList>("/rooms");
 }
 
-kit::Task<NetResult<WireRoomState>> ApiClient::getRoom(std::string roomId)
+core::Task<NetResult<WireRoomState>> ApiClient::getRoom(std::string roomId)
 {
     auto path = segmentPath("/rooms/", roomId);
     if (!path)
@@ -439,7 +440,7 @@ kit::Task<NetResult<WireRoomState>> ApiClient::getRoom(std::string roomId)
     co_return co_await get<WireRoomState>(std::move(*path));
 }
 
-kit::Task<NetResult<WireRoomState>> ApiClient::joinRoom(std::string roomId)
+core::Task<NetResult<WireRoomState>> ApiClient::joinRoom(std::string roomId)
 {
     auto path = segmentPath("/rooms/", roomId, "/join");
     if (!path)
@@ -448,7 +449,7 @@ kit::Task<NetResult<WireRoomState>> ApiClient::joinRoom(std::string roomId)
     co_return co_await post<WireRoomState>(std::move(*path), std::move(body));
 }
 
-kit::Task<NetResult<WireRoomState>> ApiClient::acceptRoom(std::string roomId)
+core::Task<NetResult<WireRoomState>> ApiClient::acceptRoom(std::string roomId)
 {
     auto path = segmentPath("/rooms/", roomId, "/accept");
     if (!path)
@@ -457,7 +458,7 @@ kit::Task<NetResult<WireRoomState>> ApiClient::acceptRoom(std::string roomId)
     co_return co_await post<WireRoomState>(std::move(*path), std::move(body));
 }
 
-kit::Task<NetResult<WireInRoomOut>> ApiClient::postRoomReaction(std::string roomId, std::string emoji)
+core::Task<NetResult<WireInRoomOut>> ApiClient::postRoomReaction(std::string roomId, std::string emoji)
 {
     auto path = segmentPath("/rooms/", roomId, "/reactions");
     if (!path)
@@ -466,7 +467,7 @@ kit::Task<NetResult<WireInRoomOut>> ApiClient::postRoomReaction(std::string room
     co_return co_await post<WireInRoomOut>(std::move(*path), std::move(body));
 }
 
-kit::Task<NetResult<WireInRoomOut>> ApiClient::postRoomGesture(std::string roomId, std::string gesture)
+core::Task<NetResult<WireInRoomOut>> ApiClient::postRoomGesture(std::string roomId, std::string gesture)
 {
     auto path = segmentPath("/rooms/", roomId, "/gestures");
     if (!path)
@@ -475,7 +476,7 @@ kit::Task<NetResult<WireInRoomOut>> ApiClient::postRoomGesture(std::string roomI
     co_return co_await post<WireInRoomOut>(std::move(*path), std::move(body));
 }
 
-kit::Task<NetResult<WireInRoomOut>> ApiClient::postRoomBubble(std::string roomId, std::string text)
+core::Task<NetResult<WireInRoomOut>> ApiClient::postRoomBubble(std::string roomId, std::string text)
 {
     auto path = segmentPath("/rooms/", roomId, "/bubbles");
     if (!path)
@@ -484,7 +485,7 @@ kit::Task<NetResult<WireInRoomOut>> ApiClient::postRoomBubble(std::string roomId
     co_return co_await post<WireInRoomOut>(std::move(*path), std::move(body));
 }
 
-kit::Task<NetResult<WireRoomOut>> ApiClient::inviteToRoom(
+core::Task<NetResult<WireRoomOut>> ApiClient::inviteToRoom(
     std::string roomId, std::vector<std::string> userIds)
 {
     auto path = segmentPath("/rooms/", roomId, "/invite");
@@ -494,7 +495,7 @@ kit::Task<NetResult<WireRoomOut>> ApiClient::inviteToRoom(
     co_return co_await post<WireRoomOut>(std::move(*path), std::move(body));
 }
 
-kit::Task<NetResult<WireKnockOut>> ApiClient::knockRoom(std::string roomId)
+core::Task<NetResult<WireKnockOut>> ApiClient::knockRoom(std::string roomId)
 {
     auto path = segmentPath("/rooms/", roomId, "/knock");
     if (!path)
@@ -503,7 +504,7 @@ kit::Task<NetResult<WireKnockOut>> ApiClient::knockRoom(std::string roomId)
     co_return co_await post<WireKnockOut>(std::move(*path), std::move(body));
 }
 
-kit::Task<NetResult<WireTransitionOut>> ApiClient::declineRoom(
+core::Task<NetResult<WireTransitionOut>> ApiClient::declineRoom(
     std::string roomId, std::optional<std::string> reason)
 {
     auto path = segmentPath("/rooms/", roomId, "/decline");
@@ -513,7 +514,7 @@ kit::Task<NetResult<WireTransitionOut>> ApiClient::declineRoom(
     co_return co_await post<WireTransitionOut>(std::move(*path), std::move(body));
 }
 
-kit::Task<NetResult<WireTransitionOut>> ApiClient::cancelRoom(std::string roomId)
+core::Task<NetResult<WireTransitionOut>> ApiClient::cancelRoom(std::string roomId)
 {
     auto path = segmentPath("/rooms/", roomId, "/cancel");
     if (!path)
@@ -522,7 +523,7 @@ kit::Task<NetResult<WireTransitionOut>> ApiClient::cancelRoom(std::string roomId
     co_return co_await post<WireTransitionOut>(std::move(*path), std::move(body));
 }
 
-kit::Task<NetResult<WireTransitionOut>> ApiClient::reviveRoom(std::string roomId)
+core::Task<NetResult<WireTransitionOut>> ApiClient::reviveRoom(std::string roomId)
 {
     auto path = segmentPath("/rooms/", roomId, "/revive");
     if (!path)
@@ -531,7 +532,7 @@ kit::Task<NetResult<WireTransitionOut>> ApiClient::reviveRoom(std::string roomId
     co_return co_await post<WireTransitionOut>(std::move(*path), std::move(body));
 }
 
-kit::Task<NetResult<WireTransitionOut>> ApiClient::leaveRoom(std::string roomId)
+core::Task<NetResult<WireTransitionOut>> ApiClient::leaveRoom(std::string roomId)
 {
     auto path = segmentPath("/rooms/", roomId, "/leave");
     if (!path)

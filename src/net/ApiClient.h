@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kit/Task.h"
+#include "core/Task.h"
 #include "net/HttpTransport.h"
 #include "net/NetError.h"
 #include "net/PercentEncoding.h"
@@ -29,7 +29,7 @@ struct WireHealth {
     std::string status;
     bool db { false };
 
-    static Expected<WireHealth, WireDecodeError> decode(const nlohmann::json&);
+    static core::Expected<WireHealth, WireDecodeError> decode(const nlohmann::json&);
     bool operator==(const WireHealth&) const = default;
 };
 
@@ -48,7 +48,7 @@ std::string make();
 class ApiClient final : public std::enable_shared_from_this<ApiClient> {
 public:
     using TokenProvider = std::function<std::optional<std::string>()>;
-    using RefreshHook = std::function<kit::Task<bool>()>;
+    using RefreshHook = std::function<core::Task<bool>()>;
 
     // Without a transport the client makes its own libcurl transport.
     static std::shared_ptr<ApiClient> create(Url baseURL, std::shared_ptr<HttpTransport> transport = nullptr);
@@ -57,90 +57,92 @@ public:
     void setTokenProvider(TokenProvider provider) { m_tokenProvider = std::move(provider); }
     void setRefreshHook(RefreshHook hook) { m_refreshHook = std::move(hook); }
 
-    kit::Task<NetResult<WireHealth>> health();
+    core::Task<NetResult<WireHealth>> health();
 
     // The generic verbs. Paths begin with "/" and are joined to the base URL's path.
     template <WireDecodable R>
-    kit::Task<NetResult<R>> get(std::string path, std::vector<QueryItem> query = {});
+    core::Task<NetResult<R>> get(std::string path, std::vector<QueryItem> query = {});
     template <WireDecodable R, WireEncodable B>
-    kit::Task<NetResult<R>> post(std::string path, B body, std::optional<std::string> idempotencyKey = {});
-    template <WireDecodable R, WireEncodable B> kit::Task<NetResult<R>> put(std::string path, B body);
-    template <WireDecodable R, WireEncodable B> kit::Task<NetResult<R>> patch(std::string path, B body);
+    core::Task<NetResult<R>> post(std::string path, B body, std::optional<std::string> idempotencyKey = {});
+    template <WireDecodable R, WireEncodable B> core::Task<NetResult<R>> put(std::string path, B body);
+    template <WireDecodable R, WireEncodable B> core::Task<NetResult<R>> patch(std::string path, B body);
     template <WireEncodable B>
-    kit::Task<NetResult<void>> postNoContent(
+    core::Task<NetResult<void>> postNoContent(
         std::string path, B body, std::optional<std::string> idempotencyKey = {});
     // DELETE; the answer's body is ignored.
-    kit::Task<NetResult<void>> del(std::string path);
+    core::Task<NetResult<void>> del(std::string path);
     // DELETE with a decoded answer.
-    template <WireDecodable R> kit::Task<NetResult<R>> del(std::string path);
+    template <WireDecodable R> core::Task<NetResult<R>> del(std::string path);
 
     // Authentication.
-    kit::Task<NetResult<WireTokenPair>> registerAccount(
+    core::Task<NetResult<WireTokenPair>> registerAccount(
         std::string email, std::string password, WireDeviceInfo device);
-    kit::Task<NetResult<WireTokenPair>> login(std::string email, std::string password, WireDeviceInfo device);
-    kit::Task<NetResult<WireAccessRefresh>> refreshSession(std::string refreshToken);
-    kit::Task<NetResult<void>> logout();
+    core::Task<NetResult<WireTokenPair>> login(
+        std::string email, std::string password, WireDeviceInfo device);
+    core::Task<NetResult<WireAccessRefresh>> refreshSession(std::string refreshToken);
+    core::Task<NetResult<void>> logout();
 
     // Own profile, handles and presence.
-    kit::Task<NetResult<WireProfileMe>> getMe();
-    kit::Task<NetResult<WireProfileMe>> patchIdentity(WireIdentityPatch patch);
-    kit::Task<NetResult<WireAppearance>> putAppearance(WireAppearance appearance);
-    kit::Task<NetResult<WireSettings>> patchSettings(WireSettings settings);
-    kit::Task<NetResult<WireNowOut>> putNow(WireNowStatus now);
-    kit::Task<NetResult<WireNowOut>> deleteNow();
-    kit::Task<NetResult<WireOnboardedOut>> markOnboarded();
-    kit::Task<NetResult<WireHandleAvailability>> checkHandle(std::string handle);
-    kit::Task<NetResult<WireReservationOut>> reserveHandle(std::string handle);
-    kit::Task<NetResult<WireHandleCommitted>> commitHandle(std::string handle);
-    kit::Task<NetResult<WireHeartbeatOut>> postHeartbeat(WireHeartbeatBody body);
-    kit::Task<NetResult<WirePresenceSnapshotREST>> getPresence();
+    core::Task<NetResult<WireProfileMe>> getMe();
+    core::Task<NetResult<WireProfileMe>> patchIdentity(WireIdentityPatch patch);
+    core::Task<NetResult<WireAppearance>> putAppearance(WireAppearance appearance);
+    core::Task<NetResult<WireSettings>> patchSettings(WireSettings settings);
+    core::Task<NetResult<WireNowOut>> putNow(WireNowStatus now);
+    core::Task<NetResult<WireNowOut>> deleteNow();
+    core::Task<NetResult<WireOnboardedOut>> markOnboarded();
+    core::Task<NetResult<WireHandleAvailability>> checkHandle(std::string handle);
+    core::Task<NetResult<WireReservationOut>> reserveHandle(std::string handle);
+    core::Task<NetResult<WireHandleCommitted>> commitHandle(std::string handle);
+    core::Task<NetResult<WireHeartbeatOut>> postHeartbeat(WireHeartbeatBody body);
+    core::Task<NetResult<WirePresenceSnapshotREST>> getPresence();
 
     // Friends, requests, search, invitations and blocks.
-    kit::Task<NetResult<WireRoster>> getRoster();
-    kit::Task<NetResult<WireAppearance>> getFriendAppearance(std::string friendId);
-    kit::Task<NetResult<WireFriendCard>> setFriendCircle(std::string friendId, bool inCircle);
-    kit::Task<NetResult<void>> unfriend(std::string friendId);
-    kit::Task<NetResult<WireFriendRequestList>> getFriendRequests(std::optional<std::string> direction);
-    kit::Task<NetResult<WireFriendRequestOut>> sendFriendRequest(
+    core::Task<NetResult<WireRoster>> getRoster();
+    core::Task<NetResult<WireAppearance>> getFriendAppearance(std::string friendId);
+    core::Task<NetResult<WireFriendCard>> setFriendCircle(std::string friendId, bool inCircle);
+    core::Task<NetResult<void>> unfriend(std::string friendId);
+    core::Task<NetResult<WireFriendRequestList>> getFriendRequests(std::optional<std::string> direction);
+    core::Task<NetResult<WireFriendRequestOut>> sendFriendRequest(
         std::optional<std::string> handle, std::optional<std::string> userId);
-    kit::Task<NetResult<WireFriendAccepted>> acceptFriendRequest(std::string requestId);
-    kit::Task<NetResult<void>> declineFriendRequest(std::string requestId);
-    kit::Task<NetResult<void>> retractFriendRequest(std::string requestId);
-    kit::Task<NetResult<WireSearchResponse>> searchUsers(std::string query, std::int64_t limit);
-    kit::Task<NetResult<WireInviteOut>> createInvite(std::int64_t maxUses, std::int64_t ttlHours);
-    kit::Task<NetResult<WireInvitePreview>> previewInvite(std::string code);
-    kit::Task<NetResult<WireInviteAccepted>> acceptInvite(std::string code);
-    kit::Task<NetResult<void>> revokeInvite(std::string code);
-    kit::Task<NetResult<WireBlockList>> getBlocks();
-    kit::Task<NetResult<WireBlockOut>> blockUser(
+    core::Task<NetResult<WireFriendAccepted>> acceptFriendRequest(std::string requestId);
+    core::Task<NetResult<void>> declineFriendRequest(std::string requestId);
+    core::Task<NetResult<void>> retractFriendRequest(std::string requestId);
+    core::Task<NetResult<WireSearchResponse>> searchUsers(std::string query, std::int64_t limit);
+    core::Task<NetResult<WireInviteOut>> createInvite(std::int64_t maxUses, std::int64_t ttlHours);
+    core::Task<NetResult<WireInvitePreview>> previewInvite(std::string code);
+    core::Task<NetResult<WireInviteAccepted>> acceptInvite(std::string code);
+    core::Task<NetResult<void>> revokeInvite(std::string code);
+    core::Task<NetResult<WireBlockList>> getBlocks();
+    core::Task<NetResult<WireBlockOut>> blockUser(
         std::optional<std::string> userId, std::optional<std::string> handle);
-    kit::Task<NetResult<void>> unblockUser(std::string userId);
+    core::Task<NetResult<void>> unblockUser(std::string userId);
 
     // Inbox, touches and rooms.
-    kit::Task<NetResult<WireInboxPage>> getInbox(std::int64_t since, std::int64_t limit);
-    kit::Task<NetResult<WireAckOut>> ackInbox(std::int64_t seq);
-    kit::Task<NetResult<WireInboxSeenOut>> markInboxSeen(std::vector<std::string> eventIds);
-    kit::Task<NetResult<WireTouchOut>> postReaction(std::string friendId, std::string id, std::string emoji);
-    kit::Task<NetResult<WireTouchOut>> postGesture(std::string friendId, std::string id, std::string gesture);
-    kit::Task<NetResult<WireTouchOut>> postBubble(std::string friendId, std::string id, std::string text);
-    kit::Task<NetResult<WireRoomOut>> createRoom(
+    core::Task<NetResult<WireInboxPage>> getInbox(std::int64_t since, std::int64_t limit);
+    core::Task<NetResult<WireAckOut>> ackInbox(std::int64_t seq);
+    core::Task<NetResult<WireInboxSeenOut>> markInboxSeen(std::vector<std::string> eventIds);
+    core::Task<NetResult<WireTouchOut>> postReaction(std::string friendId, std::string id, std::string emoji);
+    core::Task<NetResult<WireTouchOut>> postGesture(
+        std::string friendId, std::string id, std::string gesture);
+    core::Task<NetResult<WireTouchOut>> postBubble(std::string friendId, std::string id, std::string text);
+    core::Task<NetResult<WireRoomOut>> createRoom(
         std::string inviteeId, std::string activity, std::optional<std::string> customLabel);
-    kit::Task<NetResult<WireRoomOut>> createRoom(std::string activity, std::optional<std::string> topic,
+    core::Task<NetResult<WireRoomOut>> createRoom(std::string activity, std::optional<std::string> topic,
         bool openDoor, std::vector<std::string> invite);
-    kit::Task<NetResult<WireRoomList>> getRooms();
-    kit::Task<NetResult<WireRoomState>> getRoom(std::string roomId);
-    kit::Task<NetResult<WireRoomState>> joinRoom(std::string roomId);
-    kit::Task<NetResult<WireRoomState>> acceptRoom(std::string roomId);
-    kit::Task<NetResult<WireInRoomOut>> postRoomReaction(std::string roomId, std::string emoji);
-    kit::Task<NetResult<WireInRoomOut>> postRoomGesture(std::string roomId, std::string gesture);
-    kit::Task<NetResult<WireInRoomOut>> postRoomBubble(std::string roomId, std::string text);
-    kit::Task<NetResult<WireRoomOut>> inviteToRoom(std::string roomId, std::vector<std::string> userIds);
-    kit::Task<NetResult<WireKnockOut>> knockRoom(std::string roomId);
-    kit::Task<NetResult<WireTransitionOut>> declineRoom(
+    core::Task<NetResult<WireRoomList>> getRooms();
+    core::Task<NetResult<WireRoomState>> getRoom(std::string roomId);
+    core::Task<NetResult<WireRoomState>> joinRoom(std::string roomId);
+    core::Task<NetResult<WireRoomState>> acceptRoom(std::string roomId);
+    core::Task<NetResult<WireInRoomOut>> postRoomReaction(std::string roomId, std::string emoji);
+    core::Task<NetResult<WireInRoomOut>> postRoomGesture(std::string roomId, std::string gesture);
+    core::Task<NetResult<WireInRoomOut>> postRoomBubble(std::string roomId, std::string text);
+    core::Task<NetResult<WireRoomOut>> inviteToRoom(std::string roomId, std::vector<std::string> userIds);
+    core::Task<NetResult<WireKnockOut>> knockRoom(std::string roomId);
+    core::Task<NetResult<WireTransitionOut>> declineRoom(
         std::string roomId, std::optional<std::string> reason);
-    kit::Task<NetResult<WireTransitionOut>> cancelRoom(std::string roomId);
-    kit::Task<NetResult<WireTransitionOut>> reviveRoom(std::string roomId);
-    kit::Task<NetResult<WireTransitionOut>> leaveRoom(std::string roomId);
+    core::Task<NetResult<WireTransitionOut>> cancelRoom(std::string roomId);
+    core::Task<NetResult<WireTransitionOut>> reviveRoom(std::string roomId);
+    core::Task<NetResult<WireTransitionOut>> leaveRoom(std::string roomId);
 
     // "@Night_Owl" -> "night_owl": one leading "@" dropped, Unicode default lower-casing; nothing trimmed.
     static std::string normalizedHandle(std::string_view handle);
@@ -154,7 +156,7 @@ public:
     std::string makeURL(std::string_view path, const std::vector<QueryItem>& query) const;
 
     // One request through the pipeline; the body bytes of a 2xx answer.
-    kit::Task<NetResult<std::string>> perform(std::string method, std::string path,
+    core::Task<NetResult<std::string>> perform(std::string method, std::string path,
         std::vector<QueryItem> query, std::optional<std::string> body,
         std::optional<std::string> idempotencyKey, bool retrying = false);
 
@@ -183,7 +185,7 @@ template <WireDecodable R> NetResult<R> ApiClient::decode(std::string_view bytes
 }
 
 template <WireDecodable R>
-kit::Task<NetResult<R>> ApiClient::get(std::string path, std::vector<QueryItem> query)
+core::Task<NetResult<R>> ApiClient::get(std::string path, std::vector<QueryItem> query)
 {
     auto bytes = co_await perform("GET", std::move(path), std::move(query), std::nullopt, std::nullopt);
     if (!bytes)
@@ -192,7 +194,7 @@ kit::Task<NetResult<R>> ApiClient::get(std::string path, std::vector<QueryItem> 
 }
 
 template <WireDecodable R, WireEncodable B>
-kit::Task<NetResult<R>> ApiClient::post(std::string path, B body, std::optional<std::string> idempotencyKey)
+core::Task<NetResult<R>> ApiClient::post(std::string path, B body, std::optional<std::string> idempotencyKey)
 {
     auto bytes = co_await perform(
         "POST", std::move(path), std::vector<QueryItem>(), encodeWire(body), std::move(idempotencyKey));
@@ -201,7 +203,7 @@ kit::Task<NetResult<R>> ApiClient::post(std::string path, B body, std::optional<
     co_return decode<R>(*bytes);
 }
 
-template <WireDecodable R, WireEncodable B> kit::Task<NetResult<R>> ApiClient::put(std::string path, B body)
+template <WireDecodable R, WireEncodable B> core::Task<NetResult<R>> ApiClient::put(std::string path, B body)
 {
     auto bytes
         = co_await perform("PUT", std::move(path), std::vector<QueryItem>(), encodeWire(body), std::nullopt);
@@ -210,7 +212,8 @@ template <WireDecodable R, WireEncodable B> kit::Task<NetResult<R>> ApiClient::p
     co_return decode<R>(*bytes);
 }
 
-template <WireDecodable R, WireEncodable B> kit::Task<NetResult<R>> ApiClient::patch(std::string path, B body)
+template <WireDecodable R, WireEncodable B>
+core::Task<NetResult<R>> ApiClient::patch(std::string path, B body)
 {
     auto bytes = co_await perform(
         "PATCH", std::move(path), std::vector<QueryItem>(), encodeWire(body), std::nullopt);
@@ -220,7 +223,7 @@ template <WireDecodable R, WireEncodable B> kit::Task<NetResult<R>> ApiClient::p
 }
 
 template <WireEncodable B>
-kit::Task<NetResult<void>> ApiClient::postNoContent(
+core::Task<NetResult<void>> ApiClient::postNoContent(
     std::string path, B body, std::optional<std::string> idempotencyKey)
 {
     auto bytes = co_await perform(
@@ -230,7 +233,7 @@ kit::Task<NetResult<void>> ApiClient::postNoContent(
     co_return NetResult<void> {};
 }
 
-template <WireDecodable R> kit::Task<NetResult<R>> ApiClient::del(std::string path)
+template <WireDecodable R> core::Task<NetResult<R>> ApiClient::del(std::string path)
 {
     auto bytes
         = co_await perform("DELETE", std::move(path), std::vector<QueryItem>(), std::nullopt, std::nullopt);

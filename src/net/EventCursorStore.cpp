@@ -61,7 +61,7 @@ void EventCursorStore::scheduleSave()
     if (m_saveWork)
         m_saveWork->cancel();
     std::weak_ptr<EventCursorStore> weak = weak_from_this();
-    m_saveWork = kit::MainQueue::main().asyncAfter(kSaveDelay, [weak] {
+    m_saveWork = core::MainQueue::main().asyncAfter(kSaveDelay, [weak] {
         auto self = weak.lock();
         if (!self)
             return;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kit/MainQueue.h"
+#include "core/MainQueue.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -43,7 +43,7 @@ private:
 
     std::int64_t m_appliedSeq { 0 };
     std::optional<std::filesystem::path> m_url;
-    std::shared_ptr<kit::WorkItem> m_saveWork;
+    std::shared_ptr<core::WorkItem> m_saveWork;
     bool m_persistenceOff { false };
 };
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/Expected.h"
 #include "net/NetError.h"
 
-#include <expected>
 #include <functional>
 #include <optional>
 #include <string>
@@ -29,7 +29,7 @@ struct HttpFailure {
     std::string description;
 };
 
-using HttpResult = std::expected<HttpResponse, HttpFailure>;
+using HttpResult = core::Expected<HttpResponse, HttpFailure>;
 
 // Carries HTTP exchanges off the main thread. `send` may be called from any thread; `done` is called exactly
 // once per request, on the transport's own thread (also when the transport shuts down, with a transport

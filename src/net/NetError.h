@@ -1,7 +1,8 @@
 #pragma once
 
+#include "core/Expected.h"
+
 #include <cstdint>
-#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -115,6 +116,6 @@ private:
     std::string m_text;
 };
 
-template <typename T> using NetResult = std::expected<T, VidarNetError>;
+template <typename T> using NetResult = core::Expected<T, VidarNetError>;
 
 } // namespace vidar

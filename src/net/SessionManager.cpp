@@ -45,7 +45,7 @@ void SessionManager::attach(ApiClient& api)
     api.setRefreshHook([weak] { return refreshThrough(weak); });
 }
 
-kit::Task<bool> SessionManager::refreshThrough(std::weak_ptr<SessionManager> weak)
+core::Task<bool> SessionManager::refreshThrough(std::weak_ptr<SessionManager> weak)
 {
     auto self = weak.lock();
     if (!self)
@@ -75,7 +75,7 @@ void SessionManager::persist()
         m_store->save(*m_session);
 }
 
-kit::Task<std::expected<std::string, SessionManager::EnsureError>> SessionManager::ensureSession()
+core::Task<core::Expected<std::string, SessionManager::EnsureError>> SessionManager::ensureSession()
 {
     auto self = shared_from_this();
     if (m_session)
@@ -88,12 +88,12 @@ kit::Task<std::expected<std::string, SessionManager::EnsureError>> SessionManage
     co_return std::move(*result);
 }
 
-kit::Task<NetResult<std::string>> SessionManager::authenticate(std::string email, std::string password)
+core::Task<NetResult<std::string>> SessionManager::authenticate(std::string email, std::string password)
 {
     return performAuth(std::move(email), std::move(password));
 }
 
-kit::Task<NetResult<std::string>> SessionManager::performAuth(std::string email, std::string password)
+core::Task<NetResult<std::string>> SessionManager::performAuth(std::string email, std::string password)
 {
     auto self = shared_from_this();
     auto pair = co_await m_api->registerAccount(email, password, m_device);
@@ -109,12 +109,12 @@ kit::Task<NetResult<std::string>> SessionManager::performAuth(std::string email,
     co_return pair->accountId;
 }
 
-kit::Task<bool> SessionManager::refresh()
+core::Task<bool> SessionManager::refresh()
 {
     auto self = shared_from_this();
     if (!m_refreshInFlight && !m_session)
         co_return false;
-    auto join = [this](kit::Completion<bool> done) {
+    auto join = [this](core::Completion<bool> done) {
         m_refreshWaiters.push_back(std::move(done));
         if (m_refreshInFlight)
             return;
@@ -123,10 +123,10 @@ kit::Task<bool> SessionManager::refresh()
         m_refreshInFlight = true;
         runRefresh(weak_from_this(), m_session->refreshToken, m_generation).detach();
     };
-    co_return co_await kit::awaitCallback<bool>(std::move(join));
+    co_return co_await core::awaitCallback<bool>(std::move(join));
 }
 
-kit::Task<void> SessionManager::runRefresh(
+core::Task<void> SessionManager::runRefresh(
     std::weak_ptr<SessionManager> weak, std::string refreshToken, std::uint64_t generation)
 {
     std::shared_ptr<ApiClient> api;
@@ -160,7 +160,7 @@ kit::Task<void> SessionManager::runRefresh(
         waiter(renewed);
 }
 
-kit::Task<bool> SessionManager::forceRelogin()
+core::Task<bool> SessionManager::forceRelogin()
 {
     auto self = shared_from_this();
     if (!m_credentials)
@@ -170,7 +170,7 @@ kit::Task<bool> SessionManager::forceRelogin()
     co_return result.has_value();
 }
 
-kit::Task<void> SessionManager::signOut()
+core::Task<void> SessionManager::signOut()
 {
     auto self = shared_from_this();
     auto ignored = co_await m_api->logout();

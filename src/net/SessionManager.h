@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kit/Task.h"
+#include "core/Task.h"
 #include "net/ApiClient.h"
 #include "net/TokenStore.h"
 
@@ -41,16 +41,16 @@ public:
     // Installs the token provider and the refresh hook on the client.
     void attach(ApiClient& api);
     // The held session's account id; else signs in with the credentials; else SessionError::noCredentials.
-    kit::Task<std::expected<std::string, EnsureError>> ensureSession();
+    core::Task<core::Expected<std::string, EnsureError>> ensureSession();
     // Signs in with these (not remembered); the account id.
-    kit::Task<NetResult<std::string>> authenticate(std::string email, std::string password);
+    core::Task<NetResult<std::string>> authenticate(std::string email, std::string password);
     // Whether a new token pair is held. Joins a refresh already in flight.
-    kit::Task<bool> refresh();
+    core::Task<bool> refresh();
     // Drops the session and signs in again with the credentials; false without credentials (a held session
     // then stays) or when the sign-in fails.
-    kit::Task<bool> forceRelogin();
+    core::Task<bool> forceRelogin();
     // Logs out on the server (outcome ignored), then drops the session and wipes the store.
-    kit::Task<void> signOut();
+    core::Task<void> signOut();
     // Wipes the store and stops writing to it for good; the session stays in memory, so requests sent
     // afterwards (the logout) are still authorised.
     void forgetLocally();
@@ -59,10 +59,10 @@ private:
     SessionManager(std::shared_ptr<ApiClient> api, std::unique_ptr<TokenStore> store,
         std::optional<Credentials> credentials, WireDeviceInfo device);
 
-    kit::Task<NetResult<std::string>> performAuth(std::string email, std::string password);
+    core::Task<NetResult<std::string>> performAuth(std::string email, std::string password);
     // The refresh hook's body; a coroutine of its own so that it never refers to the hook's closure.
-    static kit::Task<bool> refreshThrough(std::weak_ptr<SessionManager> weak);
-    static kit::Task<void> runRefresh(
+    static core::Task<bool> refreshThrough(std::weak_ptr<SessionManager> weak);
+    static core::Task<void> runRefresh(
         std::weak_ptr<SessionManager> weak, std::string refreshToken, std::uint64_t generation);
     void hold(StoredSession session);
     void drop();
@@ -77,7 +77,7 @@ private:
     // whether the session it was sent for is still the one held.
     std::uint64_t m_generation { 0 };
     bool m_refreshInFlight { false };
-    std::vector<kit::Completion<bool>> m_refreshWaiters;
+    std::vector<core::Completion<bool>> m_refreshWaiters;
     bool m_needsRelogin { false };
     bool m_persisting { true };
 };

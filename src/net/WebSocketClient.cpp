@@ -15,20 +15,20 @@ double drawUniform()
     return std::uniform_real_distribution<double>(0.0, 1.0)(generator);
 }
 
-kit::Task<RealtimeConnection::Message> receiveFrom(std::shared_ptr<RealtimeConnection> connection)
+core::Task<RealtimeConnection::Message> receiveFrom(std::shared_ptr<RealtimeConnection> connection)
 {
-    auto start = [connection](kit::Completion<RealtimeConnection::Message> done) {
+    auto start = [connection](core::Completion<RealtimeConnection::Message> done) {
         connection->receive([done](RealtimeConnection::Message message) { done(std::move(message)); });
     };
-    co_return co_await kit::awaitCallback<RealtimeConnection::Message>(std::move(start));
+    co_return co_await core::awaitCallback<RealtimeConnection::Message>(std::move(start));
 }
 
-kit::Task<bool> sendTo(std::shared_ptr<RealtimeConnection> connection, std::string text)
+core::Task<bool> sendTo(std::shared_ptr<RealtimeConnection> connection, std::string text)
 {
-    auto start = [connection, text = std::move(text)](kit::Completion<bool> done) mutable {
+    auto start = [connection, text = std::move(text)](core::Completion<bool> done) mutable {
         connection->send(std::move(text), [done](bool sent) { done(sent); });
     };
-    co_return co_await kit::awaitCallback<bool>(std::move(start));
+    co_return co_await core::awaitCallback<bool>(std::move(start));
 }
 
 // A heartbeat the watchdog can sleep on: at least 1 s, at most a day.
@@ -55,7 +55,7 @@ WebSocketClient::WebSocketClient(Url url, std::shared_ptr<RealtimeTransport> tra
     , m_handlers(std::move(handlers))
     , m_providers(std::move(providers))
     , m_options(std::move(options))
-    , m_lastFrameAt(kit::MainQueue::main().now())
+    , m_lastFrameAt(core::MainQueue::main().now())
 {
     if (!m_options.random)
         m_options.random = drawUniform;
@@ -202,12 +202,12 @@ void WebSocketClient::scheduleLivenessCheck(
     std::weak_ptr<RealtimeConnection> connection, double heartbeat, std::uint64_t generation)
 {
     std::weak_ptr<WebSocketClient> weak = weak_from_this();
-    m_livenessWork = kit::MainQueue::main().asyncAfter(heartbeat, [weak, connection, heartbeat, generation] {
+    m_livenessWork = core::MainQueue::main().asyncAfter(heartbeat, [weak, connection, heartbeat, generation] {
         auto self = weak.lock();
         if (!self || self->m_livenessGeneration != generation)
             return;
         const double deadline = 2 * heartbeat + 10;
-        const double silent = kit::MainQueue::main().now() - self->m_lastFrameAt;
+        const double silent = core::MainQueue::main().now() - self->m_lastFrameAt;
         if (silent > deadline) {
             self->log(
                 "[ws] нет фреймов > " + std::to_string(static_cast<long long>(deadline)) + " c — рву сокет");
@@ -301,12 +301,12 @@ std::optional<int> WebSocketClient::handle(
     return std::nullopt;
 }
 
-kit::Task<int> WebSocketClient::connectOnce(std::weak_ptr<WebSocketClient> weak, std::uint64_t generation)
+core::Task<int> WebSocketClient::connectOnce(std::weak_ptr<WebSocketClient> weak, std::uint64_t generation)
 {
     // Each provider is copied into this frame before it is called, so that its closure outlives the await
     // even when the client goes away meanwhile.
     decltype(Providers::token) tokenProvider;
-    std::optional<kit::Task<std::optional<std::string>>> tokenTask;
+    std::optional<core::Task<std::optional<std::string>>> tokenTask;
     if (auto self = weak.lock()) {
         tokenProvider = self->m_providers.token;
         tokenTask = tokenProvider();
@@ -319,7 +319,7 @@ kit::Task<int> WebSocketClient::connectOnce(std::weak_ptr<WebSocketClient> weak,
 
     std::shared_ptr<RealtimeConnection> connection;
     decltype(Providers::resumeCursor) cursorProvider;
-    std::optional<kit::Task<std::int64_t>> cursorTask;
+    std::optional<core::Task<std::int64_t>> cursorTask;
     if (auto self = weak.lock()) {
         self->m_resumeCompleted = false;
         connection = self->m_transport->open(self->m_url);
@@ -343,7 +343,7 @@ kit::Task<int> WebSocketClient::connectOnce(std::weak_ptr<WebSocketClient> weak,
             connection->close(CloseCode::goingAway);
             co_return -1;
         }
-        self->m_lastFrameAt = kit::MainQueue::main().now();
+        self->m_lastFrameAt = core::MainQueue::main().now();
         self->startLiveness(connection, kDefaultHeartbeatSec);
         if (self->isStopped(generation)) {
             connection->close(CloseCode::goingAway);
@@ -363,7 +363,7 @@ kit::Task<int> WebSocketClient::connectOnce(std::weak_ptr<WebSocketClient> weak,
             self->stopLiveness();
             co_return message.closeCode == 0 ? -1 : message.closeCode;
         }
-        self->m_lastFrameAt = kit::MainQueue::main().now();
+        self->m_lastFrameAt = core::MainQueue::main().now();
         if (message.kind == RealtimeConnection::Message::Kind::text) {
             if (auto code = self->handle(message.text, connection)) {
                 connection->close(CloseCode::goingAway);
@@ -378,7 +378,7 @@ kit::Task<int> WebSocketClient::connectOnce(std::weak_ptr<WebSocketClient> weak,
     }
 }
 
-kit::Task<void> WebSocketClient::runLoop(std::weak_ptr<WebSocketClient> weak, std::uint64_t generation)
+core::Task<void> WebSocketClient::runLoop(std::weak_ptr<WebSocketClient> weak, std::uint64_t generation)
 {
     int attempt = 0;
     decltype(Providers::refresh) refreshProvider;
@@ -394,7 +394,7 @@ kit::Task<void> WebSocketClient::runLoop(std::weak_ptr<WebSocketClient> weak, st
 
         const int code = co_await connectOnce(weak, generation);
 
-        std::optional<kit::Task<bool>> refreshTask;
+        std::optional<core::Task<bool>> refreshTask;
         {
             auto self = weak.lock();
             if (!self)
@@ -417,7 +417,7 @@ kit::Task<void> WebSocketClient::runLoop(std::weak_ptr<WebSocketClient> weak, st
         if (refreshTask) {
             const bool refreshed = co_await std::move(*refreshTask);
             if (code == CloseCode::forbidden) {
-                std::optional<kit::Task<void>> reloginTask;
+                std::optional<core::Task<void>> reloginTask;
                 if (auto self = weak.lock()) {
                     if (refreshed) {
                         self->log("[ws] 4003 — сессия ротирована, обновил токен, переподключаюсь");
@@ -448,14 +448,14 @@ kit::Task<void> WebSocketClient::runLoop(std::weak_ptr<WebSocketClient> weak, st
                 co_return;
         }
 
-        auto sleep = [weak, delay](kit::Completion<void> done) {
+        auto sleep = [weak, delay](core::Completion<void> done) {
             auto self = weak.lock();
             if (!self)
                 return done();
             self->m_wake = done;
-            self->m_sleepWork = kit::MainQueue::main().asyncAfter(delay, [done] { done(); });
+            self->m_sleepWork = core::MainQueue::main().asyncAfter(delay, [done] { done(); });
         };
-        co_await kit::awaitCallback<void>(std::move(sleep));
+        co_await core::awaitCallback<void>(std::move(sleep));
         if (auto self = weak.lock()) {
             self->m_wake.reset();
             self->m_sleepWork = nullptr;

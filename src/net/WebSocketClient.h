@@ -1,7 +1,7 @@
 #pragma once
 
-#include "kit/MainQueue.h"
-#include "kit/Task.h"
+#include "core/MainQueue.h"
+#include "core/Task.h"
 #include "net/RealtimeTransport.h"
 #include "net/Url.h"
 #include "wire/Wire.h"
@@ -46,10 +46,10 @@ public:
 
     // Asked on the main thread; none may fail.
     struct Providers {
-        std::function<kit::Task<std::optional<std::string>>()> token; // no token: no session
-        std::function<kit::Task<bool>()> refresh; // a new access token was obtained
-        std::function<kit::Task<std::int64_t>()> resumeCursor; // the inbox cursor
-        std::function<kit::Task<void>()> relogin; // sign in again
+        std::function<core::Task<std::optional<std::string>>()> token; // no token: no session
+        std::function<core::Task<bool>()> refresh; // a new access token was obtained
+        std::function<core::Task<std::int64_t>()> resumeCursor; // the inbox cursor
+        std::function<core::Task<void>()> relogin; // sign in again
     };
 
     struct CloseCode {
@@ -102,8 +102,8 @@ private:
     WebSocketClient(Url url, std::shared_ptr<RealtimeTransport> transport, Handlers handlers,
         Providers providers, Options options);
 
-    static kit::Task<void> runLoop(std::weak_ptr<WebSocketClient> weak, std::uint64_t generation);
-    static kit::Task<int> connectOnce(std::weak_ptr<WebSocketClient> weak, std::uint64_t generation);
+    static core::Task<void> runLoop(std::weak_ptr<WebSocketClient> weak, std::uint64_t generation);
+    static core::Task<int> connectOnce(std::weak_ptr<WebSocketClient> weak, std::uint64_t generation);
     bool isStopped(std::uint64_t generation) const { return m_stopped || generation != m_loopGeneration; }
     std::optional<int> handle(const std::string& text, const std::shared_ptr<RealtimeConnection>& connection);
     void startLiveness(std::shared_ptr<RealtimeConnection> connection, double heartbeat);
@@ -126,10 +126,10 @@ private:
     double m_lastFrameAt { 0 };
     bool m_resumeCompleted { false };
     std::set<std::string> m_wantedRooms;
-    std::shared_ptr<kit::WorkItem> m_livenessWork;
+    std::shared_ptr<core::WorkItem> m_livenessWork;
     std::uint64_t m_livenessGeneration { 0 };
-    std::optional<kit::Completion<void>> m_wake; // ends the back-off sleep early
-    std::shared_ptr<kit::WorkItem> m_sleepWork;
+    std::optional<core::Completion<void>> m_wake; // ends the back-off sleep early
+    std::shared_ptr<core::WorkItem> m_sleepWork;
 };
 
 } // namespace vidar

@@ -97,12 +97,12 @@ static bool decodeValue(const nlohmann::json& json, int depth, JSONValue& out, W
     return false;
 }
 
-Expected<JSONValue, WireDecodeError> JSONValue::decode(const nlohmann::json& json)
+core::Expected<JSONValue, WireDecodeError> JSONValue::decode(const nlohmann::json& json)
 {
     JSONValue value;
     WireDecodeError error { std::string(kTypeName), WireDecodeError::Kind::unknownJSON, {} };
     if (!decodeValue(json, 0, value, error))
-        return Unexpected<WireDecodeError>(std::move(error));
+        return core::Unexpected<WireDecodeError>(std::move(error));
     return value;
 }
 

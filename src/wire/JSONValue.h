@@ -93,7 +93,7 @@ public:
 
     // Reads any JSON value: null, bool, an integer that fits 64 signed bits, every other number as a double,
     // string, array, object. Fails with "неизвестный JSON" for anything else, and beyond kMaxDepth levels.
-    static Expected<JSONValue, WireDecodeError> decode(const nlohmann::json& json);
+    static core::Expected<JSONValue, WireDecodeError> decode(const nlohmann::json& json);
     // Writes the value as one JSON value.
     nlohmann::json encode() const;
 

@@ -8,7 +8,7 @@ using wire::ObjectReader;
 using wire::put;
 using wire::putIfPresent;
 
-Expected<WireDeviceInfo, WireDecodeError> WireDeviceInfo::decode(const nlohmann::json& json)
+core::Expected<WireDeviceInfo, WireDecodeError> WireDeviceInfo::decode(const nlohmann::json& json)
 {
     ObjectReader reader(json, kTypeName);
     WireDeviceInfo device {
@@ -53,7 +53,7 @@ nlohmann::json WireRefreshRequest::encode() const
     return json;
 }
 
-Expected<WireAccountOut, WireDecodeError> WireAccountOut::decode(const nlohmann::json& json)
+core::Expected<WireAccountOut, WireDecodeError> WireAccountOut::decode(const nlohmann::json& json)
 {
     ObjectReader reader(json, kTypeName);
     WireAccountOut account {
@@ -73,7 +73,7 @@ nlohmann::json WireAccountOut::encode() const
     return json;
 }
 
-Expected<WireTokenPair, WireDecodeError> WireTokenPair::decode(const nlohmann::json& json)
+core::Expected<WireTokenPair, WireDecodeError> WireTokenPair::decode(const nlohmann::json& json)
 {
     ObjectReader reader(json, kTypeName);
     WireTokenPair pair {
@@ -97,7 +97,7 @@ nlohmann::json WireTokenPair::encode() const
     return json;
 }
 
-Expected<WireAccessRefresh, WireDecodeError> WireAccessRefresh::decode(const nlohmann::json& json)
+core::Expected<WireAccessRefresh, WireDecodeError> WireAccessRefresh::decode(const nlohmann::json& json)
 {
     ObjectReader reader(json, kTypeName);
     WireAccessRefresh refresh {

@@ -22,7 +22,7 @@ struct WireDeviceInfo {
     std::string platform;
     std::optional<std::string> name;
 
-    static Expected<WireDeviceInfo, WireDecodeError> decode(const nlohmann::json&);
+    static core::Expected<WireDeviceInfo, WireDecodeError> decode(const nlohmann::json&);
     nlohmann::json encode() const;
     bool operator==(const WireDeviceInfo&) const = default;
 };
@@ -60,7 +60,7 @@ struct WireAccountOut {
     bool onboarded { false };
     bool isNew { false };
 
-    static Expected<WireAccountOut, WireDecodeError> decode(const nlohmann::json&);
+    static core::Expected<WireAccountOut, WireDecodeError> decode(const nlohmann::json&);
     nlohmann::json encode() const;
     bool operator==(const WireAccountOut&) const = default;
 };
@@ -75,7 +75,7 @@ struct WireTokenPair {
     std::string refreshToken;
     WireAccountOut account;
 
-    static Expected<WireTokenPair, WireDecodeError> decode(const nlohmann::json&);
+    static core::Expected<WireTokenPair, WireDecodeError> decode(const nlohmann::json&);
     nlohmann::json encode() const;
     bool operator==(const WireTokenPair&) const = default;
 };
@@ -87,7 +87,7 @@ struct WireAccessRefresh {
     std::string accessToken;
     std::string refreshToken;
 
-    static Expected<WireAccessRefresh, WireDecodeError> decode(const nlohmann::json&);
+    static core::Expected<WireAccessRefresh, WireDecodeError> decode(const nlohmann::json&);
     nlohmann::json encode() const;
     bool operator==(const WireAccessRefresh&) const = default;
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "wire/Expected.h"
+#include "core/Expected.h"
 #include "wire/WireDecodeError.h"
 
 #include <nlohmann/json.hpp>
@@ -12,14 +12,14 @@
 
 namespace vidar {
 
-// A wire type that can be read from JSON: `static Expected<T, WireDecodeError> decode(const nlohmann::json&)`
-// and its unqualified name in `kTypeName`, which every decoding error carries.
+// A wire type that can be read from JSON: `static core::Expected<T, WireDecodeError> decode(const
+// nlohmann::json&)` and its unqualified name in `kTypeName`, which every decoding error carries.
 template <typename T>
 concept WireDecodable = requires(const nlohmann::json& json)
 {
     {
         T::decode(json)
-        } -> std::same_as<Expected<T, WireDecodeError>>;
+        } -> std::same_as<core::Expected<T, WireDecodeError>>;
     {
         T::kTypeName
         } -> std::convertible_to<std::string_view>;
@@ -42,11 +42,11 @@ std::optional<nlohmann::json> parseJSONText(std::string_view text);
 std::string dumpJSON(const nlohmann::json& json);
 
 // Decodes one message from its JSON text.
-template <WireDecodable T> Expected<T, WireDecodeError> decodeWire(std::string_view text)
+template <WireDecodable T> core::Expected<T, WireDecodeError> decodeWire(std::string_view text)
 {
     auto json = parseJSONText(text);
     if (!json)
-        return Unexpected<WireDecodeError>(
+        return core::Unexpected<WireDecodeError>(
             WireDecodeError { std::string(T::kTypeName), WireDecodeError::Kind::notJSON, {} });
     return T::decode(*json);
 }

@@ -17,10 +17,10 @@ std::optional<WireEnvelope> WireEnvelope::parse(std::string_view text)
     return std::move(*envelope);
 }
 
-Expected<WireEnvelope, WireDecodeError> WireEnvelope::decode(const nlohmann::json& json)
+core::Expected<WireEnvelope, WireDecodeError> WireEnvelope::decode(const nlohmann::json& json)
 {
     if (!json.is_object())
-        return Unexpected<WireDecodeError>(
+        return core::Unexpected<WireDecodeError>(
             WireDecodeError { std::string(kTypeName), WireDecodeError::Kind::notAnObject, {} });
 
     ObjectReader reader(json, kTypeName);
@@ -55,7 +55,7 @@ Expected<WireEnvelope, WireDecodeError> WireEnvelope::decode(const nlohmann::jso
     return envelope;
 }
 
-Expected<WireReady, WireDecodeError> WireReady::decode(const nlohmann::json& json)
+core::Expected<WireReady, WireDecodeError> WireReady::decode(const nlohmann::json& json)
 {
     ObjectReader reader(json, kTypeName);
     WireReady ready {
@@ -67,14 +67,14 @@ Expected<WireReady, WireDecodeError> WireReady::decode(const nlohmann::json& jso
     return reader.finish(std::move(ready));
 }
 
-Expected<WirePing, WireDecodeError> WirePing::decode(const nlohmann::json& json)
+core::Expected<WirePing, WireDecodeError> WirePing::decode(const nlohmann::json& json)
 {
     ObjectReader reader(json, kTypeName);
     WirePing ping { reader.optional<std::string>("ts") };
     return reader.finish(std::move(ping));
 }
 
-Expected<WireBackfill, WireDecodeError> WireBackfill::decode(const nlohmann::json& json)
+core::Expected<WireBackfill, WireDecodeError> WireBackfill::decode(const nlohmann::json& json)
 {
     ObjectReader reader(json, kTypeName);
     WireBackfill backfill {
@@ -84,14 +84,14 @@ Expected<WireBackfill, WireDecodeError> WireBackfill::decode(const nlohmann::jso
     return reader.finish(std::move(backfill));
 }
 
-Expected<WireResumeComplete, WireDecodeError> WireResumeComplete::decode(const nlohmann::json& json)
+core::Expected<WireResumeComplete, WireDecodeError> WireResumeComplete::decode(const nlohmann::json& json)
 {
     ObjectReader reader(json, kTypeName);
     WireResumeComplete resume { reader.required<std::int64_t>("upToSeq") };
     return reader.finish(std::move(resume));
 }
 
-Expected<WireCloseFrame, WireDecodeError> WireCloseFrame::decode(const nlohmann::json& json)
+core::Expected<WireCloseFrame, WireDecodeError> WireCloseFrame::decode(const nlohmann::json& json)
 {
     ObjectReader reader(json, kTypeName);
     WireCloseFrame close {

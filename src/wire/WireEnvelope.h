@@ -25,7 +25,7 @@ struct WireEnvelope {
 
     // The envelope of one frame text; nothing when the text is not JSON, not an object or has no text "t".
     static std::optional<WireEnvelope> parse(std::string_view text);
-    static Expected<WireEnvelope, WireDecodeError> decode(const nlohmann::json&);
+    static core::Expected<WireEnvelope, WireDecodeError> decode(const nlohmann::json&);
 
     // `d` read as a body type; nothing when it does not decode.
     template <WireDecodable T> std::optional<T> body() const { return d.decoded<T>(); }
@@ -42,7 +42,7 @@ struct WireReady {
     std::vector<std::string> channels;
     std::string circleId;
 
-    static Expected<WireReady, WireDecodeError> decode(const nlohmann::json&);
+    static core::Expected<WireReady, WireDecodeError> decode(const nlohmann::json&);
     bool operator==(const WireReady&) const = default;
 };
 
@@ -52,7 +52,7 @@ struct WirePing {
 
     std::optional<std::string> ts;
 
-    static Expected<WirePing, WireDecodeError> decode(const nlohmann::json&);
+    static core::Expected<WirePing, WireDecodeError> decode(const nlohmann::json&);
     bool operator==(const WirePing&) const = default;
 };
 
@@ -63,7 +63,7 @@ struct WireBackfill {
     std::int64_t sinceSeq { 0 };
     std::optional<std::string> reason;
 
-    static Expected<WireBackfill, WireDecodeError> decode(const nlohmann::json&);
+    static core::Expected<WireBackfill, WireDecodeError> decode(const nlohmann::json&);
     bool operator==(const WireBackfill&) const = default;
 };
 
@@ -73,7 +73,7 @@ struct WireResumeComplete {
 
     std::int64_t upToSeq { 0 };
 
-    static Expected<WireResumeComplete, WireDecodeError> decode(const nlohmann::json&);
+    static core::Expected<WireResumeComplete, WireDecodeError> decode(const nlohmann::json&);
     bool operator==(const WireResumeComplete&) const = default;
 };
 
@@ -84,7 +84,7 @@ struct WireCloseFrame {
     std::int64_t code { 0 };
     std::optional<std::string> reason;
 
-    static Expected<WireCloseFrame, WireDecodeError> decode(const nlohmann::json&);
+    static core::Expected<WireCloseFrame, WireDecodeError> decode(const nlohmann::json&);
     bool operator==(const WireCloseFrame&) const = default;
 };
 

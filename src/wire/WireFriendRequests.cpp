@@ -25,7 +25,7 @@ nlohmann::json WireFriendRequestBody::encode() const
     return wire::encodePersonBody(handle, userId);
 }
 
-Expected<WireFriendRequestOut, WireDecodeError> WireFriendRequestOut::decode(const nlohmann::json& json)
+core::Expected<WireFriendRequestOut, WireDecodeError> WireFriendRequestOut::decode(const nlohmann::json& json)
 {
     ObjectReader reader(json, kTypeName);
     WireFriendRequestOut out {
@@ -38,7 +38,7 @@ Expected<WireFriendRequestOut, WireDecodeError> WireFriendRequestOut::decode(con
     return reader.finish(std::move(out));
 }
 
-Expected<WireRequestUser, WireDecodeError> WireRequestUser::decode(const nlohmann::json& json)
+core::Expected<WireRequestUser, WireDecodeError> WireRequestUser::decode(const nlohmann::json& json)
 {
     ObjectReader reader(json, kTypeName);
     WireRequestUser user {
@@ -52,7 +52,8 @@ Expected<WireRequestUser, WireDecodeError> WireRequestUser::decode(const nlohman
     return reader.finish(std::move(user));
 }
 
-Expected<WireFriendRequestItem, WireDecodeError> WireFriendRequestItem::decode(const nlohmann::json& json)
+core::Expected<WireFriendRequestItem, WireDecodeError> WireFriendRequestItem::decode(
+    const nlohmann::json& json)
 {
     ObjectReader reader(json, kTypeName);
     WireFriendRequestItem item {
@@ -66,7 +67,8 @@ Expected<WireFriendRequestItem, WireDecodeError> WireFriendRequestItem::decode(c
     return reader.finish(std::move(item));
 }
 
-Expected<WireFriendRequestList, WireDecodeError> WireFriendRequestList::decode(const nlohmann::json& json)
+core::Expected<WireFriendRequestList, WireDecodeError> WireFriendRequestList::decode(
+    const nlohmann::json& json)
 {
     ObjectReader reader(json, kTypeName);
     WireFriendRequestList list {
@@ -76,7 +78,7 @@ Expected<WireFriendRequestList, WireDecodeError> WireFriendRequestList::decode(c
     return reader.finish(std::move(list));
 }
 
-Expected<WireFriendAccepted, WireDecodeError> WireFriendAccepted::decode(const nlohmann::json& json)
+core::Expected<WireFriendAccepted, WireDecodeError> WireFriendAccepted::decode(const nlohmann::json& json)
 {
     ObjectReader reader(json, kTypeName);
     WireFriendAccepted accepted {
@@ -92,7 +94,7 @@ Expected<WireFriendAccepted, WireDecodeError> WireFriendAccepted::decode(const n
     return reader.finish(std::move(accepted));
 }
 
-Expected<WireSearchItem, WireDecodeError> WireSearchItem::decode(const nlohmann::json& json)
+core::Expected<WireSearchItem, WireDecodeError> WireSearchItem::decode(const nlohmann::json& json)
 {
     ObjectReader reader(json, kTypeName);
     WireSearchItem item {
@@ -107,7 +109,7 @@ Expected<WireSearchItem, WireDecodeError> WireSearchItem::decode(const nlohmann:
     return reader.finish(std::move(item));
 }
 
-Expected<WireSearchResponse, WireDecodeError> WireSearchResponse::decode(const nlohmann::json& json)
+core::Expected<WireSearchResponse, WireDecodeError> WireSearchResponse::decode(const nlohmann::json& json)
 {
     ObjectReader reader(json, kTypeName);
     WireSearchResponse response {

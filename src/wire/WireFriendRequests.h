@@ -36,7 +36,7 @@ struct WireFriendRequestOut {
     std::optional<std::string> handle;
     std::string createdAt;
 
-    static Expected<WireFriendRequestOut, WireDecodeError> decode(const nlohmann::json&);
+    static core::Expected<WireFriendRequestOut, WireDecodeError> decode(const nlohmann::json&);
     bool operator==(const WireFriendRequestOut&) const = default;
 };
 
@@ -51,7 +51,7 @@ struct WireRequestUser {
     std::vector<std::string> tags;
     std::int64_t appearanceVersion { 0 };
 
-    static Expected<WireRequestUser, WireDecodeError> decode(const nlohmann::json&);
+    static core::Expected<WireRequestUser, WireDecodeError> decode(const nlohmann::json&);
     bool operator==(const WireRequestUser&) const = default;
 };
 
@@ -66,7 +66,7 @@ struct WireFriendRequestItem {
     std::optional<std::string> handle;
     std::optional<WireRequestUser> user;
 
-    static Expected<WireFriendRequestItem, WireDecodeError> decode(const nlohmann::json&);
+    static core::Expected<WireFriendRequestItem, WireDecodeError> decode(const nlohmann::json&);
     bool operator==(const WireFriendRequestItem&) const = default;
 };
 
@@ -77,7 +77,7 @@ struct WireFriendRequestList {
     std::vector<WireFriendRequestItem> items;
     std::optional<std::string> nextCursor;
 
-    static Expected<WireFriendRequestList, WireDecodeError> decode(const nlohmann::json&);
+    static core::Expected<WireFriendRequestList, WireDecodeError> decode(const nlohmann::json&);
     bool operator==(const WireFriendRequestList&) const = default;
 };
 
@@ -94,7 +94,7 @@ struct WireFriendAccepted {
     bool inCircle { false };
     std::string addedAt;
 
-    static Expected<WireFriendAccepted, WireDecodeError> decode(const nlohmann::json&);
+    static core::Expected<WireFriendAccepted, WireDecodeError> decode(const nlohmann::json&);
     bool operator==(const WireFriendAccepted&) const = default;
 };
 
@@ -110,7 +110,7 @@ struct WireSearchItem {
     std::string relation;
     std::optional<bool> bot;
 
-    static Expected<WireSearchItem, WireDecodeError> decode(const nlohmann::json&);
+    static core::Expected<WireSearchItem, WireDecodeError> decode(const nlohmann::json&);
     bool operator==(const WireSearchItem&) const = default;
 };
 
@@ -121,7 +121,7 @@ struct WireSearchResponse {
     std::vector<WireSearchItem> items;
     std::optional<std::string> nextCursor;
 
-    static Expected<WireSearchResponse, WireDecodeError> decode(const nlohmann::json&);
+    static core::Expected<WireSearchResponse, WireDecodeError> decode(const nlohmann::json&);
     bool operator==(const WireSearchResponse&) const = default;
 };
 

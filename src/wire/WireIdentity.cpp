@@ -8,7 +8,8 @@ using wire::ObjectReader;
 using wire::put;
 using wire::putIfPresent;
 
-Expected<WireHandleAvailability, WireDecodeError> WireHandleAvailability::decode(const nlohmann::json& json)
+core::Expected<WireHandleAvailability, WireDecodeError> WireHandleAvailability::decode(
+    const nlohmann::json& json)
 {
     ObjectReader reader(json, kTypeName);
     WireHandleAvailability availability {
@@ -35,7 +36,7 @@ nlohmann::json WireHandleBody::encode() const
     return json;
 }
 
-Expected<WireReservationOut, WireDecodeError> WireReservationOut::decode(const nlohmann::json& json)
+core::Expected<WireReservationOut, WireDecodeError> WireReservationOut::decode(const nlohmann::json& json)
 {
     ObjectReader reader(json, kTypeName);
     WireReservationOut reservation {
@@ -53,7 +54,7 @@ nlohmann::json WireReservationOut::encode() const
     return json;
 }
 
-Expected<WireHandleCommitted, WireDecodeError> WireHandleCommitted::decode(const nlohmann::json& json)
+core::Expected<WireHandleCommitted, WireDecodeError> WireHandleCommitted::decode(const nlohmann::json& json)
 {
     ObjectReader reader(json, kTypeName);
     WireHandleCommitted committed { reader.required<std::string>("handle") };
@@ -67,7 +68,7 @@ nlohmann::json WireHandleCommitted::encode() const
     return json;
 }
 
-Expected<WireOnboardedOut, WireDecodeError> WireOnboardedOut::decode(const nlohmann::json& json)
+core::Expected<WireOnboardedOut, WireDecodeError> WireOnboardedOut::decode(const nlohmann::json& json)
 {
     ObjectReader reader(json, kTypeName);
     WireOnboardedOut onboardedOut { reader.required<bool>("onboarded") };

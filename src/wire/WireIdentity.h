@@ -17,7 +17,7 @@ struct WireHandleAvailability {
     bool available { false };
     std::vector<std::string> suggestions;
 
-    static Expected<WireHandleAvailability, WireDecodeError> decode(const nlohmann::json&);
+    static core::Expected<WireHandleAvailability, WireDecodeError> decode(const nlohmann::json&);
     nlohmann::json encode() const;
     bool operator==(const WireHandleAvailability&) const = default;
 };
@@ -36,7 +36,7 @@ struct WireReservationOut {
     std::string handle;
     std::string expiresAt;
 
-    static Expected<WireReservationOut, WireDecodeError> decode(const nlohmann::json&);
+    static core::Expected<WireReservationOut, WireDecodeError> decode(const nlohmann::json&);
     nlohmann::json encode() const;
     bool operator==(const WireReservationOut&) const = default;
 };
@@ -47,7 +47,7 @@ struct WireHandleCommitted {
 
     std::string handle;
 
-    static Expected<WireHandleCommitted, WireDecodeError> decode(const nlohmann::json&);
+    static core::Expected<WireHandleCommitted, WireDecodeError> decode(const nlohmann::json&);
     nlohmann::json encode() const;
     bool operator==(const WireHandleCommitted&) const = default;
 };
@@ -58,7 +58,7 @@ struct WireOnboardedOut {
 
     bool onboarded { false };
 
-    static Expected<WireOnboardedOut, WireDecodeError> decode(const nlohmann::json&);
+    static core::Expected<WireOnboardedOut, WireDecodeError> decode(const nlohmann::json&);
     nlohmann::json encode() const;
     bool operator==(const WireOnboardedOut&) const = default;
 };

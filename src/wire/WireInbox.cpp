@@ -7,7 +7,7 @@ namespace vidar {
 using wire::ObjectReader;
 using wire::put;
 
-Expected<WireInboxItem, WireDecodeError> WireInboxItem::decode(const nlohmann::json& json)
+core::Expected<WireInboxItem, WireDecodeError> WireInboxItem::decode(const nlohmann::json& json)
 {
     ObjectReader reader(json, kTypeName);
     WireInboxItem item;
@@ -28,7 +28,7 @@ Expected<WireInboxItem, WireDecodeError> WireInboxItem::decode(const nlohmann::j
     return reader.finish(std::move(item));
 }
 
-Expected<WireInboxPage, WireDecodeError> WireInboxPage::decode(const nlohmann::json& json)
+core::Expected<WireInboxPage, WireDecodeError> WireInboxPage::decode(const nlohmann::json& json)
 {
     ObjectReader reader(json, kTypeName);
     WireInboxPage page {
@@ -46,7 +46,7 @@ nlohmann::json WireAckBody::encode() const
     return json;
 }
 
-Expected<WireAckOut, WireDecodeError> WireAckOut::decode(const nlohmann::json& json)
+core::Expected<WireAckOut, WireDecodeError> WireAckOut::decode(const nlohmann::json& json)
 {
     ObjectReader reader(json, kTypeName);
     WireAckOut out { reader.required<std::int64_t>("cursor") };

@@ -24,7 +24,7 @@ struct WireInboxItem {
     std::string createdAt;
     std::optional<std::string> readAt;
 
-    static Expected<WireInboxItem, WireDecodeError> decode(const nlohmann::json&);
+    static core::Expected<WireInboxItem, WireDecodeError> decode(const nlohmann::json&);
     bool operator==(const WireInboxItem&) const = default;
 };
 
@@ -36,7 +36,7 @@ struct WireInboxPage {
     std::optional<std::int64_t> nextCursor;
     std::int64_t latestSeq { 0 };
 
-    static Expected<WireInboxPage, WireDecodeError> decode(const nlohmann::json&);
+    static core::Expected<WireInboxPage, WireDecodeError> decode(const nlohmann::json&);
     bool operator==(const WireInboxPage&) const = default;
 };
 
@@ -54,7 +54,7 @@ struct WireAckOut {
 
     std::int64_t cursor { 0 };
 
-    static Expected<WireAckOut, WireDecodeError> decode(const nlohmann::json&);
+    static core::Expected<WireAckOut, WireDecodeError> decode(const nlohmann::json&);
     bool operator==(const WireAckOut&) const = default;
 };
 

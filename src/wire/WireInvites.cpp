@@ -16,7 +16,7 @@ nlohmann::json WireInviteBody::encode() const
     return json;
 }
 
-Expected<WireInviteOut, WireDecodeError> WireInviteOut::decode(const nlohmann::json& json)
+core::Expected<WireInviteOut, WireDecodeError> WireInviteOut::decode(const nlohmann::json& json)
 {
     ObjectReader reader(json, kTypeName);
     WireInviteOut out {
@@ -31,7 +31,7 @@ Expected<WireInviteOut, WireDecodeError> WireInviteOut::decode(const nlohmann::j
     return reader.finish(std::move(out));
 }
 
-Expected<WireInviteInviter, WireDecodeError> WireInviteInviter::decode(const nlohmann::json& json)
+core::Expected<WireInviteInviter, WireDecodeError> WireInviteInviter::decode(const nlohmann::json& json)
 {
     ObjectReader reader(json, kTypeName);
     WireInviteInviter inviter {
@@ -44,7 +44,7 @@ Expected<WireInviteInviter, WireDecodeError> WireInviteInviter::decode(const nlo
     return reader.finish(std::move(inviter));
 }
 
-Expected<WireInvitePreview, WireDecodeError> WireInvitePreview::decode(const nlohmann::json& json)
+core::Expected<WireInvitePreview, WireDecodeError> WireInvitePreview::decode(const nlohmann::json& json)
 {
     ObjectReader reader(json, kTypeName);
     WireInvitePreview preview {
@@ -57,7 +57,7 @@ Expected<WireInvitePreview, WireDecodeError> WireInvitePreview::decode(const nlo
     return reader.finish(std::move(preview));
 }
 
-Expected<WireInviteAccepted, WireDecodeError> WireInviteAccepted::decode(const nlohmann::json& json)
+core::Expected<WireInviteAccepted, WireDecodeError> WireInviteAccepted::decode(const nlohmann::json& json)
 {
     ObjectReader reader(json, kTypeName);
     WireInviteAccepted accepted { reader.required<WireFriendCard>("friend") };
@@ -69,7 +69,7 @@ nlohmann::json WireBlockBody::encode() const
     return wire::encodePersonBody(handle, userId);
 }
 
-Expected<WireBlockOut, WireDecodeError> WireBlockOut::decode(const nlohmann::json& json)
+core::Expected<WireBlockOut, WireDecodeError> WireBlockOut::decode(const nlohmann::json& json)
 {
     ObjectReader reader(json, kTypeName);
     WireBlockOut block {
@@ -80,7 +80,7 @@ Expected<WireBlockOut, WireDecodeError> WireBlockOut::decode(const nlohmann::jso
     return reader.finish(std::move(block));
 }
 
-Expected<WireBlockList, WireDecodeError> WireBlockList::decode(const nlohmann::json& json)
+core::Expected<WireBlockList, WireDecodeError> WireBlockList::decode(const nlohmann::json& json)
 {
     ObjectReader reader(json, kTypeName);
     WireBlockList list {

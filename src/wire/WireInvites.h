@@ -34,7 +34,7 @@ struct WireInviteOut {
     std::string expiresAt;
     std::string createdAt;
 
-    static Expected<WireInviteOut, WireDecodeError> decode(const nlohmann::json&);
+    static core::Expected<WireInviteOut, WireDecodeError> decode(const nlohmann::json&);
     bool operator==(const WireInviteOut&) const = default;
 };
 
@@ -48,7 +48,7 @@ struct WireInviteInviter {
     std::int64_t appearanceVersion { 0 };
     std::optional<WireAppearance> appearance;
 
-    static Expected<WireInviteInviter, WireDecodeError> decode(const nlohmann::json&);
+    static core::Expected<WireInviteInviter, WireDecodeError> decode(const nlohmann::json&);
     bool operator==(const WireInviteInviter&) const = default;
 };
 
@@ -62,7 +62,7 @@ struct WireInvitePreview {
     bool valid { false };
     std::string expiresAt;
 
-    static Expected<WireInvitePreview, WireDecodeError> decode(const nlohmann::json&);
+    static core::Expected<WireInvitePreview, WireDecodeError> decode(const nlohmann::json&);
     bool operator==(const WireInvitePreview&) const = default;
 };
 
@@ -72,7 +72,7 @@ struct WireInviteAccepted {
 
     WireFriendCard friend_;
 
-    static Expected<WireInviteAccepted, WireDecodeError> decode(const nlohmann::json&);
+    static core::Expected<WireInviteAccepted, WireDecodeError> decode(const nlohmann::json&);
     bool operator==(const WireInviteAccepted&) const = default;
 };
 
@@ -99,7 +99,7 @@ struct WireBlockOut {
     std::optional<std::string> handle;
     std::string blockedAt;
 
-    static Expected<WireBlockOut, WireDecodeError> decode(const nlohmann::json&);
+    static core::Expected<WireBlockOut, WireDecodeError> decode(const nlohmann::json&);
     bool operator==(const WireBlockOut&) const = default;
 };
 
@@ -110,7 +110,7 @@ struct WireBlockList {
     std::vector<WireBlockOut> items;
     std::optional<std::string> nextCursor;
 
-    static Expected<WireBlockList, WireDecodeError> decode(const nlohmann::json&);
+    static core::Expected<WireBlockList, WireDecodeError> decode(const nlohmann::json&);
     bool operator==(const WireBlockList&) const = default;
 };
 

@@ -8,7 +8,7 @@ using wire::ObjectReader;
 using wire::put;
 using wire::putIfPresent;
 
-Expected<WireNowElement, WireDecodeError> WireNowElement::decode(const nlohmann::json& json)
+core::Expected<WireNowElement, WireDecodeError> WireNowElement::decode(const nlohmann::json& json)
 {
     ObjectReader reader(json, kTypeName);
     WireNowElement element {
@@ -26,7 +26,7 @@ nlohmann::json WireNowElement::encode() const
     return json;
 }
 
-Expected<WireNowStatus, WireDecodeError> WireNowStatus::decode(const nlohmann::json& json)
+core::Expected<WireNowStatus, WireDecodeError> WireNowStatus::decode(const nlohmann::json& json)
 {
     ObjectReader reader(json, kTypeName);
     WireNowStatus status {
@@ -50,7 +50,7 @@ nlohmann::json WireNowStatus::encode() const
     return json;
 }
 
-Expected<WireNowOut, WireDecodeError> WireNowOut::decode(const nlohmann::json& json)
+core::Expected<WireNowOut, WireDecodeError> WireNowOut::decode(const nlohmann::json& json)
 {
     ObjectReader reader(json, kTypeName);
     WireNowOut out {

@@ -22,7 +22,7 @@ struct WireNowElement {
     std::string key;
     std::optional<std::string> text;
 
-    static Expected<WireNowElement, WireDecodeError> decode(const nlohmann::json&);
+    static core::Expected<WireNowElement, WireDecodeError> decode(const nlohmann::json&);
     nlohmann::json encode() const;
     bool operator==(const WireNowElement&) const = default;
 };
@@ -50,7 +50,7 @@ struct WireNowStatus {
     std::optional<WireNowElement> intent;
     std::optional<WireNowElement> place;
 
-    static Expected<WireNowStatus, WireDecodeError> decode(const nlohmann::json&);
+    static core::Expected<WireNowStatus, WireDecodeError> decode(const nlohmann::json&);
     nlohmann::json encode() const;
     bool operator==(const WireNowStatus&) const = default;
 };
@@ -62,7 +62,7 @@ struct WireNowOut {
     std::optional<WireNowStatus> nowStatus;
     std::optional<std::string> updatedAt;
 
-    static Expected<WireNowOut, WireDecodeError> decode(const nlohmann::json&);
+    static core::Expected<WireNowOut, WireDecodeError> decode(const nlohmann::json&);
     nlohmann::json encode() const;
     bool operator==(const WireNowOut&) const = default;
 };

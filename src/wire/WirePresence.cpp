@@ -55,7 +55,7 @@ nlohmann::json WireHeartbeatBody::encode() const
     return json;
 }
 
-Expected<WireHeartbeatOut, WireDecodeError> WireHeartbeatOut::decode(const nlohmann::json& json)
+core::Expected<WireHeartbeatOut, WireDecodeError> WireHeartbeatOut::decode(const nlohmann::json& json)
 {
     ObjectReader reader(json, kTypeName);
     WireHeartbeatOut out {
@@ -66,7 +66,7 @@ Expected<WireHeartbeatOut, WireDecodeError> WireHeartbeatOut::decode(const nlohm
     return reader.finish(std::move(out));
 }
 
-Expected<WirePresenceItem, WireDecodeError> WirePresenceItem::decode(const nlohmann::json& json)
+core::Expected<WirePresenceItem, WireDecodeError> WirePresenceItem::decode(const nlohmann::json& json)
 {
     ObjectReader reader(json, kTypeName);
     WirePresenceItem item {
@@ -84,7 +84,7 @@ Expected<WirePresenceItem, WireDecodeError> WirePresenceItem::decode(const nlohm
     return reader.finish(std::move(item));
 }
 
-Expected<WirePresencePair, WireDecodeError> WirePresencePair::decode(const nlohmann::json& json)
+core::Expected<WirePresencePair, WireDecodeError> WirePresencePair::decode(const nlohmann::json& json)
 {
     ObjectReader reader(json, kTypeName);
     WirePresencePair pair {
@@ -97,21 +97,22 @@ Expected<WirePresencePair, WireDecodeError> WirePresencePair::decode(const nlohm
     return reader.finish(std::move(pair));
 }
 
-Expected<WirePresenceSnapshotWS, WireDecodeError> WirePresenceSnapshotWS::decode(const nlohmann::json& json)
+core::Expected<WirePresenceSnapshotWS, WireDecodeError> WirePresenceSnapshotWS::decode(
+    const nlohmann::json& json)
 {
     ObjectReader reader(json, kTypeName);
     WirePresenceSnapshotWS snapshot { reader.required<std::vector<WirePresenceItem>>("friends") };
     return reader.finish(std::move(snapshot));
 }
 
-Expected<WirePairsSnapshotWS, WireDecodeError> WirePairsSnapshotWS::decode(const nlohmann::json& json)
+core::Expected<WirePairsSnapshotWS, WireDecodeError> WirePairsSnapshotWS::decode(const nlohmann::json& json)
 {
     ObjectReader reader(json, kTypeName);
     WirePairsSnapshotWS snapshot { reader.required<std::vector<WirePresencePair>>("pairs") };
     return reader.finish(std::move(snapshot));
 }
 
-Expected<WirePresenceSnapshotREST, WireDecodeError> WirePresenceSnapshotREST::decode(
+core::Expected<WirePresenceSnapshotREST, WireDecodeError> WirePresenceSnapshotREST::decode(
     const nlohmann::json& json)
 {
     ObjectReader reader(json, kTypeName);

@@ -67,7 +67,7 @@ struct WireHeartbeatOut {
     std::string freshness;
     std::int64_t nextHeartbeatSec { 0 };
 
-    static Expected<WireHeartbeatOut, WireDecodeError> decode(const nlohmann::json&);
+    static core::Expected<WireHeartbeatOut, WireDecodeError> decode(const nlohmann::json&);
     bool operator==(const WireHeartbeatOut&) const = default;
 };
 
@@ -86,7 +86,7 @@ struct WirePresenceItem {
     std::optional<WireNowStatus> nowStatus;
     std::optional<std::string> nowUpdatedAt;
 
-    static Expected<WirePresenceItem, WireDecodeError> decode(const nlohmann::json&);
+    static core::Expected<WirePresenceItem, WireDecodeError> decode(const nlohmann::json&);
     bool operator==(const WirePresenceItem&) const = default;
 };
 
@@ -100,7 +100,7 @@ struct WirePresencePair {
     std::optional<std::string> label;
     std::string startedAt;
 
-    static Expected<WirePresencePair, WireDecodeError> decode(const nlohmann::json&);
+    static core::Expected<WirePresencePair, WireDecodeError> decode(const nlohmann::json&);
     bool operator==(const WirePresencePair&) const = default;
 };
 
@@ -110,7 +110,7 @@ struct WirePresenceSnapshotWS {
 
     std::vector<WirePresenceItem> friends;
 
-    static Expected<WirePresenceSnapshotWS, WireDecodeError> decode(const nlohmann::json&);
+    static core::Expected<WirePresenceSnapshotWS, WireDecodeError> decode(const nlohmann::json&);
     bool operator==(const WirePresenceSnapshotWS&) const = default;
 };
 
@@ -120,7 +120,7 @@ struct WirePairsSnapshotWS {
 
     std::vector<WirePresencePair> pairs;
 
-    static Expected<WirePairsSnapshotWS, WireDecodeError> decode(const nlohmann::json&);
+    static core::Expected<WirePairsSnapshotWS, WireDecodeError> decode(const nlohmann::json&);
     bool operator==(const WirePairsSnapshotWS&) const = default;
 };
 
@@ -132,7 +132,7 @@ struct WirePresenceSnapshotREST {
     std::vector<WirePresenceItem> items;
     std::vector<WirePresencePair> pairs;
 
-    static Expected<WirePresenceSnapshotREST, WireDecodeError> decode(const nlohmann::json&);
+    static core::Expected<WirePresenceSnapshotREST, WireDecodeError> decode(const nlohmann::json&);
     bool operator==(const WirePresenceSnapshotREST&) const = default;
 };
 

@@ -8,7 +8,7 @@ using wire::ObjectReader;
 using wire::put;
 using wire::putIfPresent;
 
-Expected<WireAppearance, WireDecodeError> WireAppearance::decode(const nlohmann::json& json)
+core::Expected<WireAppearance, WireDecodeError> WireAppearance::decode(const nlohmann::json& json)
 {
     ObjectReader reader(json, kTypeName);
     WireAppearance appearance {
@@ -54,7 +54,7 @@ nlohmann::json WireAppearance::encode() const
     return json;
 }
 
-Expected<WireSettings, WireDecodeError> WireSettings::decode(const nlohmann::json& json)
+core::Expected<WireSettings, WireDecodeError> WireSettings::decode(const nlohmann::json& json)
 {
     ObjectReader reader(json, kTypeName);
     WireSettings settings {
@@ -78,7 +78,7 @@ nlohmann::json WireSettings::encode() const
     return json;
 }
 
-Expected<WirePushPrefs, WireDecodeError> WirePushPrefs::decode(const nlohmann::json& json)
+core::Expected<WirePushPrefs, WireDecodeError> WirePushPrefs::decode(const nlohmann::json& json)
 {
     ObjectReader reader(json, kTypeName);
     WirePushPrefs prefs {
@@ -102,7 +102,7 @@ nlohmann::json WirePushPrefs::encode() const
     return json;
 }
 
-Expected<WireProfileMe, WireDecodeError> WireProfileMe::decode(const nlohmann::json& json)
+core::Expected<WireProfileMe, WireDecodeError> WireProfileMe::decode(const nlohmann::json& json)
 {
     ObjectReader reader(json, kTypeName);
     // Read in the order of the wire form, so that the first failure reported is the first in that order.

@@ -32,7 +32,7 @@ struct WireAppearance {
     std::int64_t noseSize { 0 };
     std::string styleRaw;
 
-    static Expected<WireAppearance, WireDecodeError> decode(const nlohmann::json&);
+    static core::Expected<WireAppearance, WireDecodeError> decode(const nlohmann::json&);
     nlohmann::json encode() const;
     bool operator==(const WireAppearance&) const = default;
 };
@@ -47,7 +47,7 @@ struct WireSettings {
     std::string nowPrivacy;
     bool showTogether { true };
 
-    static Expected<WireSettings, WireDecodeError> decode(const nlohmann::json&);
+    static core::Expected<WireSettings, WireDecodeError> decode(const nlohmann::json&);
     nlohmann::json encode() const;
     bool operator==(const WireSettings&) const = default;
 };
@@ -62,7 +62,7 @@ struct WirePushPrefs {
     bool evenAtNight { false };
     bool masterOff { false };
 
-    static Expected<WirePushPrefs, WireDecodeError> decode(const nlohmann::json&);
+    static core::Expected<WirePushPrefs, WireDecodeError> decode(const nlohmann::json&);
     nlohmann::json encode() const;
     bool operator==(const WirePushPrefs&) const = default;
 };
@@ -87,7 +87,7 @@ struct WireProfileMe {
     std::optional<std::string> nowUpdatedAt;
     std::vector<std::string> unlocks;
 
-    static Expected<WireProfileMe, WireDecodeError> decode(const nlohmann::json&);
+    static core::Expected<WireProfileMe, WireDecodeError> decode(const nlohmann::json&);
     nlohmann::json encode() const;
     bool operator==(const WireProfileMe&) const = default;
 };

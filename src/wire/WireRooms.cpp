@@ -41,7 +41,7 @@ nlohmann::json WireInRoomBody::encode() const
     return json;
 }
 
-Expected<WireRoomOut, WireDecodeError> WireRoomOut::decode(const nlohmann::json& json)
+core::Expected<WireRoomOut, WireDecodeError> WireRoomOut::decode(const nlohmann::json& json)
 {
     ObjectReader reader(json, kTypeName);
     WireRoomOut out {
@@ -59,7 +59,7 @@ Expected<WireRoomOut, WireDecodeError> WireRoomOut::decode(const nlohmann::json&
     return reader.finish(std::move(out));
 }
 
-Expected<WireTransitionOut, WireDecodeError> WireTransitionOut::decode(const nlohmann::json& json)
+core::Expected<WireTransitionOut, WireDecodeError> WireTransitionOut::decode(const nlohmann::json& json)
 {
     ObjectReader reader(json, kTypeName);
     WireTransitionOut out {
@@ -71,7 +71,7 @@ Expected<WireTransitionOut, WireDecodeError> WireTransitionOut::decode(const nlo
     return reader.finish(std::move(out));
 }
 
-Expected<WireKnockOut, WireDecodeError> WireKnockOut::decode(const nlohmann::json& json)
+core::Expected<WireKnockOut, WireDecodeError> WireKnockOut::decode(const nlohmann::json& json)
 {
     ObjectReader reader(json, kTypeName);
     WireKnockOut out {
@@ -82,7 +82,7 @@ Expected<WireKnockOut, WireDecodeError> WireKnockOut::decode(const nlohmann::jso
     return reader.finish(std::move(out));
 }
 
-Expected<WireParticipant, WireDecodeError> WireParticipant::decode(const nlohmann::json& json)
+core::Expected<WireParticipant, WireDecodeError> WireParticipant::decode(const nlohmann::json& json)
 {
     ObjectReader reader(json, kTypeName);
     WireParticipant participant {
@@ -92,7 +92,7 @@ Expected<WireParticipant, WireDecodeError> WireParticipant::decode(const nlohman
     return reader.finish(std::move(participant));
 }
 
-Expected<WireRoomState, WireDecodeError> WireRoomState::decode(const nlohmann::json& json)
+core::Expected<WireRoomState, WireDecodeError> WireRoomState::decode(const nlohmann::json& json)
 {
     ObjectReader reader(json, kTypeName);
     WireRoomState state {
@@ -111,7 +111,7 @@ Expected<WireRoomState, WireDecodeError> WireRoomState::decode(const nlohmann::j
     return reader.finish(std::move(state));
 }
 
-Expected<WireRoomListItem, WireDecodeError> WireRoomListItem::decode(const nlohmann::json& json)
+core::Expected<WireRoomListItem, WireDecodeError> WireRoomListItem::decode(const nlohmann::json& json)
 {
     ObjectReader reader(json, kTypeName);
     WireRoomListItem item {
@@ -127,14 +127,14 @@ Expected<WireRoomListItem, WireDecodeError> WireRoomListItem::decode(const nlohm
     return reader.finish(std::move(item));
 }
 
-Expected<WireRoomList, WireDecodeError> WireRoomList::decode(const nlohmann::json& json)
+core::Expected<WireRoomList, WireDecodeError> WireRoomList::decode(const nlohmann::json& json)
 {
     ObjectReader reader(json, kTypeName);
     WireRoomList list { reader.required<std::vector<WireRoomListItem>>("items") };
     return reader.finish(std::move(list));
 }
 
-Expected<WireInRoomOut, WireDecodeError> WireInRoomOut::decode(const nlohmann::json& json)
+core::Expected<WireInRoomOut, WireDecodeError> WireInRoomOut::decode(const nlohmann::json& json)
 {
     ObjectReader reader(json, kTypeName);
     WireInRoomOut out {
@@ -145,7 +145,7 @@ Expected<WireInRoomOut, WireDecodeError> WireInRoomOut::decode(const nlohmann::j
     return reader.finish(std::move(out));
 }
 
-Expected<WireInRoomEvent, WireDecodeError> WireInRoomEvent::decode(const nlohmann::json& json)
+core::Expected<WireInRoomEvent, WireDecodeError> WireInRoomEvent::decode(const nlohmann::json& json)
 {
     ObjectReader reader(json, kTypeName);
     WireInRoomEvent event {

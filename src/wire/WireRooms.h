@@ -75,7 +75,7 @@ struct WireRoomOut {
     std::optional<std::string> inviteeId;
     std::optional<std::string> expiresAt;
 
-    static Expected<WireRoomOut, WireDecodeError> decode(const nlohmann::json&);
+    static core::Expected<WireRoomOut, WireDecodeError> decode(const nlohmann::json&);
     bool operator==(const WireRoomOut&) const = default;
 };
 
@@ -88,7 +88,7 @@ struct WireTransitionOut {
     std::optional<std::string> expiresAt;
     std::optional<std::int64_t> seq;
 
-    static Expected<WireTransitionOut, WireDecodeError> decode(const nlohmann::json&);
+    static core::Expected<WireTransitionOut, WireDecodeError> decode(const nlohmann::json&);
     bool operator==(const WireTransitionOut&) const = default;
 };
 
@@ -100,7 +100,7 @@ struct WireKnockOut {
     bool delivered { false };
     std::optional<std::int64_t> seq;
 
-    static Expected<WireKnockOut, WireDecodeError> decode(const nlohmann::json&);
+    static core::Expected<WireKnockOut, WireDecodeError> decode(const nlohmann::json&);
     bool operator==(const WireKnockOut&) const = default;
 };
 
@@ -111,7 +111,7 @@ struct WireParticipant {
     std::string userId;
     std::string role;
 
-    static Expected<WireParticipant, WireDecodeError> decode(const nlohmann::json&);
+    static core::Expected<WireParticipant, WireDecodeError> decode(const nlohmann::json&);
     bool operator==(const WireParticipant&) const = default;
 };
 
@@ -131,7 +131,7 @@ struct WireRoomState {
     std::optional<std::string> startedAt;
     std::optional<std::int64_t> seq;
 
-    static Expected<WireRoomState, WireDecodeError> decode(const nlohmann::json&);
+    static core::Expected<WireRoomState, WireDecodeError> decode(const nlohmann::json&);
     bool operator==(const WireRoomState&) const = default;
 };
 
@@ -148,7 +148,7 @@ struct WireRoomListItem {
     std::optional<std::string> startedAt;
     std::optional<std::string> expiresAt;
 
-    static Expected<WireRoomListItem, WireDecodeError> decode(const nlohmann::json&);
+    static core::Expected<WireRoomListItem, WireDecodeError> decode(const nlohmann::json&);
     bool operator==(const WireRoomListItem&) const = default;
 };
 
@@ -158,7 +158,7 @@ struct WireRoomList {
 
     std::vector<WireRoomListItem> items;
 
-    static Expected<WireRoomList, WireDecodeError> decode(const nlohmann::json&);
+    static core::Expected<WireRoomList, WireDecodeError> decode(const nlohmann::json&);
     bool operator==(const WireRoomList&) const = default;
 };
 
@@ -170,7 +170,7 @@ struct WireInRoomOut {
     std::string type;
     std::string value;
 
-    static Expected<WireInRoomOut, WireDecodeError> decode(const nlohmann::json&);
+    static core::Expected<WireInRoomOut, WireDecodeError> decode(const nlohmann::json&);
     bool operator==(const WireInRoomOut&) const = default;
 };
 
@@ -183,7 +183,7 @@ struct WireInRoomEvent {
     std::string fromFriend;
     std::string value;
 
-    static Expected<WireInRoomEvent, WireDecodeError> decode(const nlohmann::json&);
+    static core::Expected<WireInRoomEvent, WireDecodeError> decode(const nlohmann::json&);
     bool operator==(const WireInRoomEvent&) const = default;
 };
 

@@ -7,7 +7,7 @@ namespace vidar {
 using wire::ObjectReader;
 using wire::put;
 
-Expected<WireFriendCard, WireDecodeError> WireFriendCard::decode(const nlohmann::json& json)
+core::Expected<WireFriendCard, WireDecodeError> WireFriendCard::decode(const nlohmann::json& json)
 {
     ObjectReader reader(json, kTypeName);
     WireFriendCard card {
@@ -24,7 +24,7 @@ Expected<WireFriendCard, WireDecodeError> WireFriendCard::decode(const nlohmann:
     return reader.finish(std::move(card));
 }
 
-Expected<WireRoster, WireDecodeError> WireRoster::decode(const nlohmann::json& json)
+core::Expected<WireRoster, WireDecodeError> WireRoster::decode(const nlohmann::json& json)
 {
     ObjectReader reader(json, kTypeName);
     WireRoster roster {

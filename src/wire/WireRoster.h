@@ -24,7 +24,7 @@ struct WireFriendCard {
     std::string addedAt;
     std::optional<bool> bot;
 
-    static Expected<WireFriendCard, WireDecodeError> decode(const nlohmann::json&);
+    static core::Expected<WireFriendCard, WireDecodeError> decode(const nlohmann::json&);
     bool operator==(const WireFriendCard&) const = default;
 };
 
@@ -37,7 +37,7 @@ struct WireRoster {
     std::vector<WireFriendCard> items;
     std::optional<std::string> nextCursor;
 
-    static Expected<WireRoster, WireDecodeError> decode(const nlohmann::json&);
+    static core::Expected<WireRoster, WireDecodeError> decode(const nlohmann::json&);
     bool operator==(const WireRoster&) const = default;
 };
 

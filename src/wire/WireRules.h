@@ -113,10 +113,10 @@ public:
 
     bool failed() const { return m_error.has_value(); }
 
-    template <typename T> Expected<T, WireDecodeError> finish(T&& value)
+    template <typename T> core::Expected<T, WireDecodeError> finish(T&& value)
     {
         if (m_error)
-            return Unexpected<WireDecodeError>(std::move(*m_error));
+            return core::Unexpected<WireDecodeError>(std::move(*m_error));
         return std::forward<T>(value);
     }
 

@@ -30,7 +30,7 @@ nlohmann::json WireBubbleBody::encode() const
     return encodeTouch(id, "text", text);
 }
 
-Expected<WireTouchOut, WireDecodeError> WireTouchOut::decode(const nlohmann::json& json)
+core::Expected<WireTouchOut, WireDecodeError> WireTouchOut::decode(const nlohmann::json& json)
 {
     ObjectReader reader(json, kTypeName);
     WireTouchOut out {
@@ -48,7 +48,7 @@ nlohmann::json WireInboxSeenBody::encode() const
     return json;
 }
 
-Expected<WireSeenItem, WireDecodeError> WireSeenItem::decode(const nlohmann::json& json)
+core::Expected<WireSeenItem, WireDecodeError> WireSeenItem::decode(const nlohmann::json& json)
 {
     ObjectReader reader(json, kTypeName);
     WireSeenItem item {
@@ -58,7 +58,7 @@ Expected<WireSeenItem, WireDecodeError> WireSeenItem::decode(const nlohmann::jso
     return reader.finish(std::move(item));
 }
 
-Expected<WireInboxSeenOut, WireDecodeError> WireInboxSeenOut::decode(const nlohmann::json& json)
+core::Expected<WireInboxSeenOut, WireDecodeError> WireInboxSeenOut::decode(const nlohmann::json& json)
 {
     ObjectReader reader(json, kTypeName);
     WireInboxSeenOut out {
@@ -68,7 +68,7 @@ Expected<WireInboxSeenOut, WireDecodeError> WireInboxSeenOut::decode(const nlohm
     return reader.finish(std::move(out));
 }
 
-Expected<WireReadOut, WireDecodeError> WireReadOut::decode(const nlohmann::json& json)
+core::Expected<WireReadOut, WireDecodeError> WireReadOut::decode(const nlohmann::json& json)
 {
     ObjectReader reader(json, kTypeName);
     WireReadOut out { reader.required<std::int64_t>("readCount") };

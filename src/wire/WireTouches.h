@@ -44,7 +44,7 @@ struct WireTouchOut {
     std::int64_t seq { 0 };
     std::string createdAt;
 
-    static Expected<WireTouchOut, WireDecodeError> decode(const nlohmann::json&);
+    static core::Expected<WireTouchOut, WireDecodeError> decode(const nlohmann::json&);
     bool operator==(const WireTouchOut&) const = default;
 };
 
@@ -63,7 +63,7 @@ struct WireSeenItem {
     std::string eventId;
     std::string seenAt;
 
-    static Expected<WireSeenItem, WireDecodeError> decode(const nlohmann::json&);
+    static core::Expected<WireSeenItem, WireDecodeError> decode(const nlohmann::json&);
     bool operator==(const WireSeenItem&) const = default;
 };
 
@@ -74,7 +74,7 @@ struct WireInboxSeenOut {
     std::vector<WireSeenItem> seen;
     std::vector<std::string> unknownIds;
 
-    static Expected<WireInboxSeenOut, WireDecodeError> decode(const nlohmann::json&);
+    static core::Expected<WireInboxSeenOut, WireDecodeError> decode(const nlohmann::json&);
     bool operator==(const WireInboxSeenOut&) const = default;
 };
 
@@ -84,7 +84,7 @@ struct WireReadOut {
 
     std::int64_t readCount { 0 };
 
-    static Expected<WireReadOut, WireDecodeError> decode(const nlohmann::json&);
+    static core::Expected<WireReadOut, WireDecodeError> decode(const nlohmann::json&);
     bool operator==(const WireReadOut&) const = default;
 };
 

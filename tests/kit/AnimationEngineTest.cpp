@@ -226,7 +226,7 @@ TEST_F(AnimationEngine, WorkDroppedWithItsQueueRunsNoCompletion)
         test::VirtualTime other; // a main queue that goes away before it runs anything
         layer->removeAnimation("out");
     }
-    kit::MainQueue::setMain(&time.queue);
+    core::MainQueue::setMain(&time.queue);
     time.queue.drain();
     frameAt(2);
     EXPECT_EQ(completed, 0);
@@ -241,9 +241,9 @@ TEST_F(AnimationEngine, WithoutAMainQueueRemovalEndsAtOnce)
         Transaction::setCompletion([&] { ++completed; });
         layer->addAnimation(BasicAnimation("opacity", 1.0, 0.0, 1.0), "out");
     }
-    kit::MainQueue::setMain(nullptr);
+    core::MainQueue::setMain(nullptr);
     layer->removeAnimation("out");
-    kit::MainQueue::setMain(&time.queue);
+    core::MainQueue::setMain(&time.queue);
     EXPECT_EQ(completed, 1);
 }
 

@@ -284,7 +284,7 @@ TEST_F(ApiClientTest, RequestsRunConcurrently)
     // Each answer waits a while; one after the other they would take far longer than together.
     for (int i = 0; i < 8; ++i)
         server.failNext("GET", "/v1/health", Fault::delay(0.3));
-    std::vector<kit::Task<NetResult<WireHealth>>> tasks;
+    std::vector<core::Task<NetResult<WireHealth>>> tasks;
     for (int i = 0; i < 8; ++i) {
         tasks.push_back(api->health());
         tasks.back().start();
@@ -339,9 +339,9 @@ struct FakeRefresh {
 
     ApiClient::RefreshHook hook()
     {
-        return [this]() -> kit::Task<bool> {
+        return [this]() -> core::Task<bool> {
             ++calls;
-            co_await kit::sleepFor(0);
+            co_await core::sleepFor(0);
             if (beforeAnswer)
                 beforeAnswer();
             co_return answer;
@@ -372,7 +372,7 @@ TEST_F(ApiClientTest, TheRefreshRuleAppliesOnceAndNeverOnSignInPaths)
     struct Case {
         std::string name;
         std::string method, path;
-        std::function<kit::Task<NetResult<void>>(ApiClient&)> call;
+        std::function<core::Task<NetResult<void>>(ApiClient&)> call;
         int expiredAnswers;
         bool hookInstalled;
         bool hookAnswer;
@@ -380,7 +380,7 @@ TEST_F(ApiClientTest, TheRefreshRuleAppliesOnceAndNeverOnSignInPaths)
         int requests;
         std::optional<std::string> code; // nothing: success
     };
-    auto ignore = [](auto task) -> kit::Task<NetResult<void>> {
+    auto ignore = [](auto task) -> core::Task<NetResult<void>> {
         auto result = co_await std::move(task);
         if (!result)
             co_return std::unexpected(result.error());

@@ -17,22 +17,22 @@ using namespace vidar;
 // cursor admits.
 class EndToEndTest : public test::LoopbackTest {
 protected:
-    static kit::Task<std::optional<std::string>> tokenOf(std::weak_ptr<SessionManager> weak)
+    static core::Task<std::optional<std::string>> tokenOf(std::weak_ptr<SessionManager> weak)
     {
         auto session = weak.lock();
         co_return session ? session->currentAccess() : std::nullopt;
     }
-    static kit::Task<bool> refreshOf(std::weak_ptr<SessionManager> weak)
+    static core::Task<bool> refreshOf(std::weak_ptr<SessionManager> weak)
     {
         auto session = weak.lock();
         co_return session ? co_await session->refresh() : false;
     }
-    static kit::Task<void> reloginOf(std::weak_ptr<SessionManager> weak)
+    static core::Task<void> reloginOf(std::weak_ptr<SessionManager> weak)
     {
         if (auto session = weak.lock())
             co_await session->forceRelogin();
     }
-    static kit::Task<std::int64_t> cursorOf(std::weak_ptr<EventCursorStore> weak)
+    static core::Task<std::int64_t> cursorOf(std::weak_ptr<EventCursorStore> weak)
     {
         auto cursor = weak.lock();
         co_return cursor ? cursor->cursor() : 0;

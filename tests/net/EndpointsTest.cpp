@@ -8,7 +8,7 @@ namespace {
 using namespace vidar;
 using nlohmann::json;
 
-template <typename T> kit::Task<void> discard(kit::Task<T> task)
+template <typename T> core::Task<void> discard(core::Task<T> task)
 {
     auto ignored = co_await std::move(task);
     (void)ignored;
@@ -21,7 +21,7 @@ TEST_F(ApiEndpoints, EveryEndpointSendsItsMethodPathQueryAndBody)
 {
     struct Case {
         std::string name;
-        std::function<kit::Task<void>(ApiClient&)> call;
+        std::function<core::Task<void>(ApiClient&)> call;
         std::string method;
         std::string target; // below /v1
         std::optional<json> body; // nothing: no body and no content type
@@ -187,8 +187,8 @@ TEST_F(ApiEndpoints, EveryEndpointSendsItsMethodPathQueryAndBody)
 
 TEST_F(ApiEndpoints, TheSameTouchSentTwiceMakesTwoIdenticalRequests)
 {
-    run(api->postGesture("f-1", "3f1c0b6e-0000-4000-8000-000000000001", "wave"));
-    run(api->postGesture("f-1", "3f1c0b6e-0000-4000-8000-000000000001", "wave"));
+    (void)run(api->postGesture("f-1", "3f1c0b6e-0000-4000-8000-000000000001", "wave"));
+    (void)run(api->postGesture("f-1", "3f1c0b6e-0000-4000-8000-000000000001", "wave"));
     auto requests = server.requests("POST", "/v1/friends/f-1/gestures");
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].body, requests[1].body);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kit/Task.h"
+#include "core/Task.h"
 #include "net/ApiClient.h"
 #include "net/server/LoopbackServer.h"
 #include "support/VirtualTime.h"
@@ -15,7 +15,7 @@
 namespace test {
 
 // Starts the task and runs the main queue (waiting in real time for worker threads) until it ends.
-template <typename T> T await(kit::ManualMainQueue& queue, kit::Task<T> task, double timeoutSeconds = 10.0)
+template <typename T> T await(core::ManualMainQueue& queue, core::Task<T> task, double timeoutSeconds = 10.0)
 {
     task.start();
     const bool done = queue.runUntil([&] { return task.isDone(); }, timeoutSeconds);
@@ -25,7 +25,7 @@ template <typename T> T await(kit::ManualMainQueue& queue, kit::Task<T> task, do
     return std::move(task.result());
 }
 
-inline void await(kit::ManualMainQueue& queue, kit::Task<void> task, double timeoutSeconds = 10.0)
+inline void await(core::ManualMainQueue& queue, core::Task<void> task, double timeoutSeconds = 10.0)
 {
     task.start();
     const bool done = queue.runUntil([&] { return task.isDone(); }, timeoutSeconds);
@@ -35,7 +35,7 @@ inline void await(kit::ManualMainQueue& queue, kit::Task<void> task, double time
 // Runs the main queue until `done` holds, also when `done` watches another thread (the server) and nothing
 // arrives on the queue meanwhile: the queue only wakes for its own work, so it is asked in short slices.
 inline bool waitUntil(
-    kit::ManualMainQueue& queue, const std::function<bool()>& done, double timeoutSeconds = 10.0)
+    core::ManualMainQueue& queue, const std::function<bool()>& done, double timeoutSeconds = 10.0)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
     while (std::chrono::steady_clock::now() < deadline) {
@@ -48,7 +48,7 @@ inline bool waitUntil(
 // A loopback backend and a REST client on it, on virtual main-queue time.
 class LoopbackTest : public ::testing::Test {
 protected:
-    template <typename T> T run(kit::Task<T> task) { return await(time.queue, std::move(task)); }
+    template <typename T> T run(core::Task<T> task) { return await(time.queue, std::move(task)); }
 
     VirtualTime time;
     LoopbackServer server;

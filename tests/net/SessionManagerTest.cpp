@@ -163,7 +163,7 @@ TEST_F(SessionManagerTest, ConcurrentRefreshesShareOneRequestAndAnswer)
     storeSession(server.signIn(id));
     auto manager = makeManager();
     server.failNext("POST", "/v1/auth/token", Fault::delay(0.2));
-    std::vector<kit::Task<bool>> refreshes;
+    std::vector<core::Task<bool>> refreshes;
     for (int i = 0; i < 3; ++i) {
         refreshes.push_back(manager->refresh());
         refreshes.back().start();
@@ -188,7 +188,7 @@ TEST_F(SessionManagerTest, ExpiredTokensOfConcurrentRequestsAreRefreshedOnceAndE
     server.expireAccessTokens();
     // The refresh answers late, so that every expired answer meets it still in flight.
     server.failNext("POST", "/v1/auth/token", Fault::delay(0.3));
-    std::vector<kit::Task<NetResult<WireAckOut>>> acks;
+    std::vector<core::Task<NetResult<WireAckOut>>> acks;
     for (int i = 1; i <= 4; ++i) {
         acks.push_back(api->ackInbox(i));
         acks.back().start();

@@ -119,15 +119,15 @@ protected:
         };
 
         WebSocketClient::Providers providers;
-        providers.token = [this]() -> kit::Task<std::optional<std::string>> { co_return token; };
-        providers.refresh = [this]() -> kit::Task<bool> {
+        providers.token = [this]() -> core::Task<std::optional<std::string>> { co_return token; };
+        providers.refresh = [this]() -> core::Task<bool> {
             ++refreshCalls;
             if (refreshGives)
                 token = *refreshGives;
             co_return refreshGives.has_value();
         };
-        providers.resumeCursor = [this]() -> kit::Task<std::int64_t> { co_return cursor; };
-        providers.relogin = [this]() -> kit::Task<void> {
+        providers.resumeCursor = [this]() -> core::Task<std::int64_t> { co_return cursor; };
+        providers.relogin = [this]() -> core::Task<void> {
             ++reloginCalls;
             co_return;
         };
@@ -330,15 +330,15 @@ TEST_F(WebSocketClientTest, ReactsToCloseCodesFromTheServerAndFromCloseFrames)
         handlers.onConnectionChange
             = [this](bool up) { up ? events.push_back("up") : (void)++attemptsEnded; };
         WebSocketClient::Providers providers;
-        providers.token = [this]() -> kit::Task<std::optional<std::string>> { co_return token; };
-        providers.refresh = [this]() -> kit::Task<bool> {
+        providers.token = [this]() -> core::Task<std::optional<std::string>> { co_return token; };
+        providers.refresh = [this]() -> core::Task<bool> {
             ++refreshCalls;
             if (refreshGives)
                 token = *refreshGives;
             co_return refreshGives.has_value();
         };
-        providers.resumeCursor = []() -> kit::Task<std::int64_t> { co_return 0; };
-        providers.relogin = [this]() -> kit::Task<void> {
+        providers.resumeCursor = []() -> core::Task<std::int64_t> { co_return 0; };
+        providers.relogin = [this]() -> core::Task<void> {
             ++reloginCalls;
             co_return;
         };
@@ -489,10 +489,10 @@ TEST_F(WebSocketClientTest, AnUnreachableServerIsAnOrdinaryDisconnect)
         closedURL = gone.wsURL();
     }
     WebSocketClient::Providers providers;
-    providers.token = []() -> kit::Task<std::optional<std::string>> { co_return std::string("t"); };
-    providers.refresh = []() -> kit::Task<bool> { co_return false; };
-    providers.resumeCursor = []() -> kit::Task<std::int64_t> { co_return 0; };
-    providers.relogin = []() -> kit::Task<void> { co_return; };
+    providers.token = []() -> core::Task<std::optional<std::string>> { co_return std::string("t"); };
+    providers.refresh = []() -> core::Task<bool> { co_return false; };
+    providers.resumeCursor = []() -> core::Task<std::int64_t> { co_return 0; };
+    providers.relogin = []() -> core::Task<void> { co_return; };
     WebSocketClient::Handlers handlers;
     handlers.onConnectionChange = [this](bool up) { up ? void() : (void)++attemptsEnded; };
     client = WebSocketClient::create(*Url::parse(closedURL), transport, handlers, providers,

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kit/MainQueue.h"
+#include "core/MainQueue.h"
 
 #include <gtest/gtest.h>
 
@@ -9,16 +9,16 @@ namespace test {
 // Installs a manual main queue on virtual time for the life of a test.
 class VirtualTime {
 public:
-    VirtualTime() { kit::MainQueue::setMain(&queue); }
-    ~VirtualTime() { kit::MainQueue::setMain(nullptr); }
+    VirtualTime() { core::MainQueue::setMain(&queue); }
+    ~VirtualTime() { core::MainQueue::setMain(nullptr); }
     VirtualTime(const VirtualTime&) = delete;
     VirtualTime& operator=(const VirtualTime&) = delete;
 
     void advance(double seconds) { queue.advance(seconds); }
     double now() const { return clock.now(); }
 
-    kit::ManualMediaClock clock;
-    kit::ManualMainQueue queue { clock };
+    core::ManualMediaClock clock;
+    core::ManualMainQueue queue { clock };
 };
 
 // A fixture base for tests that need the main queue.

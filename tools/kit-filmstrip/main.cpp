@@ -1,7 +1,7 @@
+#include "core/MainQueue.h"
 #include "kit/Animation.h"
 #include "kit/AnimationEngine.h"
 #include "kit/Layer.h"
-#include "kit/MainQueue.h"
 #include "kit/ShapeLayer.h"
 #include "kit/Snapshot.h"
 #include "kit/TextLayer.h"
@@ -182,9 +182,9 @@ int main(int argc, char** argv)
     }
 
     // Virtual media time: animations begin at the clock's time and frames are evaluated at chosen ones.
-    kit::ManualMediaClock clock;
-    kit::ManualMainQueue queue(clock);
-    kit::MainQueue::setMain(&queue);
+    core::ManualMediaClock clock;
+    core::ManualMainQueue queue(clock);
+    core::MainQueue::setMain(&queue);
     double start = clock.now();
 
     auto pop = makePopScene();
@@ -202,7 +202,7 @@ int main(int argc, char** argv)
             auto image = kit::renderToImage(*scene, kFrameSize, kScale);
             if (!image) {
                 std::fprintf(stderr, "kit-filmstrip: %s\n", image.error().message.c_str());
-                kit::MainQueue::setMain(nullptr);
+                core::MainQueue::setMain(nullptr);
                 return 1;
             }
             frames->push_back(std::move(*image));
@@ -220,7 +220,7 @@ int main(int argc, char** argv)
         },
         times);
     auto written = kit::renderToPNG(*sheet, sheet->bounds().size, kScale, output);
-    kit::MainQueue::setMain(nullptr);
+    core::MainQueue::setMain(nullptr);
     if (!written) {
         std::fprintf(stderr, "kit-filmstrip: %s\n", written.error().message.c_str());
         return 1;

@@ -99,7 +99,7 @@ int main(int argc, char** argv)
     }
 
     kit::GlibMainQueue queue;
-    kit::MainQueue::setMain(&queue);
+    core::MainQueue::setMain(&queue);
     auto opened = kit::GtkDesktop::open();
     if (!opened) {
         std::fprintf(stderr, "%s\n", opened.error().c_str());
@@ -155,6 +155,6 @@ int main(int argc, char** argv)
     }
     std::printf("[demo] снимок экрана: %s (%dx%d)\n", output.c_str(), shot->width(), shot->height());
     window.reset();
-    kit::MainQueue::setMain(nullptr);
+    core::MainQueue::setMain(nullptr);
     return 0;
 }

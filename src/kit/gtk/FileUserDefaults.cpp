@@ -118,14 +118,14 @@ void FileUserDefaults::removeObject(std::string_view key)
 void FileUserDefaults::changed()
 {
     m_dirty = true;
-    if (!MainQueue::hasMain()) {
+    if (!core::MainQueue::hasMain()) {
         synchronize();
         return;
     }
     if (m_pendingWrite)
         return;
     // The store owns the item and cancels it before it goes, so `this` is alive whenever it runs.
-    m_pendingWrite = MainQueue::main().asyncAfter(kWriteDelay, [this] {
+    m_pendingWrite = core::MainQueue::main().asyncAfter(kWriteDelay, [this] {
         m_pendingWrite.reset();
         synchronize();
     });

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kit/MainQueue.h"
+#include "core/MainQueue.h"
 #include "kit/services/UserDefaults.h"
 
 #include <nlohmann/json.hpp>
@@ -50,7 +50,7 @@ private:
     std::filesystem::path m_file;
     nlohmann::json m_values = nlohmann::json::object();
     bool m_dirty { false };
-    std::shared_ptr<WorkItem> m_pendingWrite;
+    std::shared_ptr<core::WorkItem> m_pendingWrite;
 };
 
 } // namespace kit

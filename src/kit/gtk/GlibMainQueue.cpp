@@ -44,10 +44,10 @@ GlibMainQueue::~GlibMainQueue()
 
 void GlibMainQueue::async(std::function<void()> work)
 {
-    post(g_get_monotonic_time(), WorkItem::create(std::move(work)));
+    post(g_get_monotonic_time(), core::WorkItem::create(std::move(work)));
 }
 
-void GlibMainQueue::asyncAfter(double delay, std::shared_ptr<WorkItem> item)
+void GlibMainQueue::asyncAfter(double delay, std::shared_ptr<core::WorkItem> item)
 {
     // Due times are whole microseconds; rounding up keeps an item from running before its due
     // time on the media clock, which reads the same monotonic clock.
@@ -55,7 +55,7 @@ void GlibMainQueue::asyncAfter(double delay, std::shared_ptr<WorkItem> item)
     post(g_get_monotonic_time() + static_cast<int64_t>(delayMicroseconds), std::move(item));
 }
 
-void GlibMainQueue::post(int64_t due, std::shared_ptr<WorkItem> item)
+void GlibMainQueue::post(int64_t due, std::shared_ptr<core::WorkItem> item)
 {
     std::lock_guard lock(m_mutex);
     m_entries.insert({ due, m_nextOrder++, std::move(item) });
@@ -77,7 +77,7 @@ void GlibMainQueue::runDue()
         endOrder = m_nextOrder;
     }
     while (true) {
-        std::shared_ptr<WorkItem> item;
+        std::shared_ptr<core::WorkItem> item;
         {
             std::lock_guard lock(m_mutex);
             auto it = std::find_if(m_entries.begin(), m_entries.end(),

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kit/MainQueue.h"
+#include "core/MainQueue.h"
 
 #include <cstdint>
 #include <mutex>
@@ -20,17 +20,17 @@ namespace kit {
 // keep running due items.
 //
 // Destroying the queue withdraws every item it still holds, so nothing it was given runs later.
-class GlibMainQueue final : public MainQueue {
+class GlibMainQueue final : public core::MainQueue {
 public:
     GlibMainQueue();
     ~GlibMainQueue() override;
     GlibMainQueue(const GlibMainQueue&) = delete;
     GlibMainQueue& operator=(const GlibMainQueue&) = delete;
 
-    const MediaClock& clock() const override { return m_clock; }
+    const core::MediaClock& clock() const override { return m_clock; }
     void async(std::function<void()> work) override;
-    void asyncAfter(double delay, std::shared_ptr<WorkItem> item) override;
-    using MainQueue::asyncAfter;
+    void asyncAfter(double delay, std::shared_ptr<core::WorkItem> item) override;
+    using core::MainQueue::asyncAfter;
 
     // Runs the main loop until quit() is called from within it.
     void run();
@@ -45,7 +45,7 @@ private:
     struct Entry {
         int64_t due;
         uint64_t order;
-        std::shared_ptr<WorkItem> item;
+        std::shared_ptr<core::WorkItem> item;
 
         bool operator<(const Entry& other) const
         {
@@ -55,12 +55,12 @@ private:
     // GLib's dispatch hook of the queue's source (gboolean (GSource*, GSourceFunc, gpointer)).
     static int dispatch(_GSource* source, int (*)(void*), void*);
 
-    void post(int64_t due, std::shared_ptr<WorkItem> item);
+    void post(int64_t due, std::shared_ptr<core::WorkItem> item);
     void runDue();
     // With the lock held: points the source's ready time at the earliest entry.
     void updateReadyTimeLocked();
 
-    SystemMediaClock m_clock;
+    core::SystemMediaClock m_clock;
     mutable std::mutex m_mutex;
     std::set<Entry> m_entries;
     uint64_t m_nextOrder { 0 };

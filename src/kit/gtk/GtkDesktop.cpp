@@ -12,7 +12,7 @@
 
 namespace kit {
 
-std::expected<std::unique_ptr<GtkDesktop>, std::string> GtkDesktop::open()
+core::Expected<std::unique_ptr<GtkDesktop>, std::string> GtkDesktop::open()
 {
     const char* name = std::getenv("DISPLAY");
     if (!name || !*name)

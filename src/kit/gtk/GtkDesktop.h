@@ -1,11 +1,11 @@
 #pragma once
 
+#include "core/Expected.h"
 #include "kit/gtk/GtkPasteboard.h"
 #include "kit/gtk/TimerDisplayLink.h"
 #include "kit/gtk/X11InputState.h"
 #include "kit/gtk/X11Screens.h"
 
-#include <expected>
 #include <memory>
 #include <string>
 
@@ -25,7 +25,7 @@ namespace kit {
 class GtkDesktop {
 public:
     // An error text when DISPLAY is unset or names no X server we can reach.
-    static std::expected<std::unique_ptr<GtkDesktop>, std::string> open();
+    static core::Expected<std::unique_ptr<GtkDesktop>, std::string> open();
     ~GtkDesktop();
     GtkDesktop(const GtkDesktop&) = delete;
     GtkDesktop& operator=(const GtkDesktop&) = delete;

@@ -23,7 +23,7 @@ uint32_t channel(unsigned long pixel, unsigned long mask)
 
 } // namespace
 
-std::expected<Image, std::string> captureScreen(Display* display, std::optional<PixelRect> area)
+core::Expected<Image, std::string> captureScreen(Display* display, std::optional<PixelRect> area)
 {
     const Window root = DefaultRootWindow(display);
     const PixelRect whole { 0, 0, DisplayWidth(display, DefaultScreen(display)),

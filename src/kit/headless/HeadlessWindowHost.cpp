@@ -1,10 +1,10 @@
 #include "kit/headless/HeadlessWindowHost.h"
 
+#include "core/MainQueue.h"
 #include "kit/CurrentInput.h"
 #include "kit/EventDispatcher.h"
 #include "kit/GeneralPasteboard.h"
 #include "kit/Layer.h"
-#include "kit/MainQueue.h"
 #include "kit/TextBoundaries.h"
 #include "kit/View.h"
 #include "kit/Window.h"
@@ -41,7 +41,7 @@ View& HeadlessWindowHost::contentView() const
 
 double HeadlessWindowHost::now() const
 {
-    return MainQueue::hasMain() ? MainQueue::main().now() : 0;
+    return core::MainQueue::hasMain() ? core::MainQueue::main().now() : 0;
 }
 
 void HeadlessWindowHost::sendMouse(MouseEvent::Type type, Point location, int clickCount)
@@ -172,14 +172,14 @@ void HeadlessWindowHost::settle()
     m_window->dispatcher().updateTracking();
 }
 
-std::expected<Image, RenderError> HeadlessWindowHost::render() const
+core::Expected<Image, RenderError> HeadlessWindowHost::render() const
 {
     m_window->layoutIfNeeded();
     const Rect frame = m_window->frame();
     return renderToImage(*m_panel->rootLayer(), frame.size, m_panel->backingScaleFactor());
 }
 
-std::expected<void, RenderError> HeadlessWindowHost::renderToPNG(const std::filesystem::path& path) const
+core::Expected<void, RenderError> HeadlessWindowHost::renderToPNG(const std::filesystem::path& path) const
 {
     auto image = render();
     if (!image)

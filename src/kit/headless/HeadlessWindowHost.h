@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Expected.h"
 #include "kit/Geometry.h"
 #include "kit/Image.h"
 #include "kit/Snapshot.h"
@@ -7,7 +8,6 @@
 #include "kit/headless/HeadlessPasteboard.h"
 #include "kit/services/Events.h"
 
-#include <expected>
 #include <filesystem>
 #include <memory>
 #include <string_view>
@@ -65,8 +65,8 @@ public:
     void settle();
 
     // The whole view tree, laid out first, at the window's scale factor.
-    [[nodiscard]] std::expected<Image, RenderError> render() const;
-    [[nodiscard]] std::expected<void, RenderError> renderToPNG(const std::filesystem::path& path) const;
+    [[nodiscard]] core::Expected<Image, RenderError> render() const;
+    [[nodiscard]] core::Expected<void, RenderError> renderToPNG(const std::filesystem::path& path) const;
 
 private:
     void sendMouse(MouseEvent::Type type, Point location, int clickCount);

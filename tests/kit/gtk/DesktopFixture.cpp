@@ -1,6 +1,6 @@
 #include "DesktopFixture.h"
 
-#include "kit/MainQueue.h"
+#include "core/MainQueue.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -23,7 +23,7 @@ void DesktopTest::SetUp()
     ASSERT_EQ(::flock(m_lockFd, LOCK_EX), 0);
 
     queue = std::make_unique<kit::GlibMainQueue>();
-    kit::MainQueue::setMain(queue.get());
+    core::MainQueue::setMain(queue.get());
     auto opened = kit::GtkDesktop::open();
     ASSERT_TRUE(opened.has_value()) << opened.error();
     desktop = std::move(*opened);
@@ -39,7 +39,7 @@ void DesktopTest::TearDown()
         settle();
     desktop.reset();
     if (queue)
-        kit::MainQueue::setMain(nullptr);
+        core::MainQueue::setMain(nullptr);
     queue.reset();
     if (m_lockFd >= 0) {
         ::flock(m_lockFd, LOCK_UN);

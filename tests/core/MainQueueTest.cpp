@@ -1,4 +1,4 @@
-#include "kit/MainQueue.h"
+#include "core/MainQueue.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 namespace {
 
 struct Fixture {
-    kit::ManualMediaClock clock { 0.0 };
-    kit::ManualMainQueue queue { clock };
+    core::ManualMediaClock clock { 0.0 };
+    core::ManualMainQueue queue { clock };
 };
 
 TEST(ManualMainQueue, RunsDueItemsInTimeOrderThenSchedulingOrder)

@@ -1,8 +1,8 @@
-#include "kit/MediaClock.h"
+#include "core/MediaClock.h"
 
 #include <chrono>
 
-namespace kit {
+namespace core {
 
 double SystemMediaClock::now() const
 {
@@ -10,4 +10,4 @@ double SystemMediaClock::now() const
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-} // namespace kit
+} // namespace core

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kit/MainQueue.h"
+#include "core/MainQueue.h"
 
 #include <cassert>
 #include <coroutine>
@@ -13,7 +13,7 @@
 #include <utility>
 #include <variant>
 
-namespace kit {
+namespace core {
 
 // Sequential asynchronous flows for the main thread, written as C++20 coroutines.
 //
@@ -32,7 +32,7 @@ namespace kit {
 //
 // g++ 12 miscompiles aggregate temporaries inside a co_await expression: a lambda or a braced
 // `Type { ... }` written as an argument there is copied bitwise and destroyed twice. Name such values
-// first (`auto start = [...] { ... }; co_await kit::awaitCallback<T>(std::move(start));`).
+// first (`auto start = [...] { ... }; co_await core::awaitCallback<T>(std::move(start));`).
 template <typename T = void> class Task;
 
 template <typename T> class Completion;
@@ -411,4 +411,4 @@ inline Task<void> TaskPromise<void>::get_return_object() noexcept
 
 } // namespace detail
 
-} // namespace kit
+} // namespace core

@@ -1,10 +1,10 @@
-#include "kit/MainQueue.h"
+#include "core/MainQueue.h"
 
 #include <algorithm>
 #include <cassert>
 #include <chrono>
 
-namespace kit {
+namespace core {
 
 namespace {
 MainQueue* s_main = nullptr;
@@ -112,4 +112,4 @@ size_t ManualMainQueue::pendingCount() const
     return m_entries.size();
 }
 
-} // namespace kit
+} // namespace core

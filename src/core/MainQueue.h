@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kit/MediaClock.h"
+#include "core/MediaClock.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -9,7 +9,7 @@
 #include <mutex>
 #include <vector>
 
-namespace kit {
+namespace core {
 
 // A unit of delayed work that can be cancelled before it runs. Cancelling after it ran does nothing.
 class WorkItem {
@@ -105,4 +105,4 @@ private:
     uint64_t m_nextOrder { 0 };
 };
 
-} // namespace kit
+} // namespace core

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace kit {
+namespace core {
 
 // The monotonic time every animation, debounce and cadence is measured against, in seconds.
 // Injected everywhere so that tests can step it by hand.
@@ -31,4 +31,4 @@ private:
     double m_now;
 };
 
-} // namespace kit
+} // namespace core

@@ -2,20 +2,40 @@
 
 #include <version>
 
-// The wire folder reports failures as Expected<T, E>. With g++ 12 this is std::expected itself. clang 14
-// (used only to build the fuzz target) cannot compile libstdc++'s <expected>, so there a minimal stand-in
-// with the same spelling of the operations we use takes its place.
+// Fallible operations report failures as Expected<T, E>: std::expected, marked [[nodiscard]] once here so
+// that no caller can drop an error unread. clang 14 (used only to build the fuzz target) cannot compile
+// libstdc++'s <expected>, so there a minimal stand-in with the same spelling of the operations we use takes
+// its place.
 #if defined(__cpp_lib_expected)
 
 #include <expected>
+#include <utility>
 
-namespace vidar {
+namespace core {
 
-template <typename T, typename E> using Expected = std::expected<T, E>;
+template <typename T, typename E> class [[nodiscard]] Expected : public std::expected<T, E> {
+public:
+    using Base = std::expected<T, E>;
+    using Base::Base;
+
+    constexpr Expected() = default;
+    // The results of and_then, transform and other operations of the standard type.
+    constexpr Expected(Base other)
+        : Base(std::move(other))
+    {
+    }
+
+    // Without it the standard type's comparison with a plain value would take the other Expected as that
+    // value.
+    friend constexpr bool operator==(const Expected& a, const Expected& b)
+    {
+        return static_cast<const Base&>(a) == static_cast<const Base&>(b);
+    }
+};
 
 template <typename E> using Unexpected = std::unexpected<E>;
 
-} // namespace vidar
+} // namespace core
 
 #else
 
@@ -23,7 +43,7 @@ template <typename E> using Unexpected = std::unexpected<E>;
 #include <utility>
 #include <variant>
 
-namespace vidar {
+namespace core {
 
 template <typename E> class Unexpected {
 public:
@@ -40,7 +60,7 @@ private:
     E m_error;
 };
 
-template <typename T, typename E> class Expected {
+template <typename T, typename E> class [[nodiscard]] Expected {
 public:
     using value_type = T;
     using error_type = E;
@@ -113,6 +133,6 @@ private:
     std::variant<T, E> m_storage;
 };
 
-} // namespace vidar
+} // namespace core
 
 #endif

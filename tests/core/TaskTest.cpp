@@ -1,11 +1,11 @@
-#include "kit/Task.h"
+#include "core/Task.h"
 
+#include "core/Expected.h"
 #include "support/VirtualTime.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <expected>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,13 +14,13 @@ namespace {
 
 using test::VirtualTimeTest;
 
-kit::Task<int> answer(std::vector<std::string>& trace)
+core::Task<int> answer(std::vector<std::string>& trace)
 {
     trace.push_back("answer");
     co_return 42;
 }
 
-kit::Task<std::string> sequence(std::vector<std::string>& trace)
+core::Task<std::string> sequence(std::vector<std::string>& trace)
 {
     trace.push_back("start");
     const int a = co_await answer(trace);
@@ -29,9 +29,9 @@ kit::Task<std::string> sequence(std::vector<std::string>& trace)
 }
 
 // Completes on a worker thread, as the network clients do.
-kit::Task<std::expected<int, std::string>> fromWorker(int value, std::thread::id& resumedOn)
+core::Task<core::Expected<int, std::string>> fromWorker(int value, std::thread::id& resumedOn)
 {
-    auto start = [value](kit::Completion<std::expected<int, std::string>> done) {
+    auto start = [value](core::Completion<core::Expected<int, std::string>> done) {
         std::thread([done, value] {
             if (value < 0)
                 done(std::unexpected("negative"));
@@ -39,7 +39,7 @@ kit::Task<std::expected<int, std::string>> fromWorker(int value, std::thread::id
                 done(value * 2);
         }).detach();
     };
-    auto result = co_await kit::awaitCallback<std::expected<int, std::string>>(std::move(start));
+    auto result = co_await core::awaitCallback<core::Expected<int, std::string>>(std::move(start));
     resumedOn = std::this_thread::get_id();
     co_return result;
 }
@@ -72,7 +72,7 @@ TEST_F(TaskTest, ResumesOnTheMainQueueNotOnTheWorkerThread)
 {
     struct Case {
         int value;
-        std::expected<int, std::string> expected;
+        core::Expected<int, std::string> expected;
     };
     const Case cases[] = { { 21, 42 }, { -1, std::unexpected("negative") } };
     for (const auto& c : cases) {
@@ -90,12 +90,12 @@ TEST_F(TaskTest, ResumesOnTheMainQueueNotOnTheWorkerThread)
 TEST_F(TaskTest, CompletionCalledInlineStillResumesOnlyWhenTheQueueRuns)
 {
     bool resumed = false;
-    auto flow = [&]() -> kit::Task<int> {
-        auto start = [](kit::Completion<int> done) {
+    auto flow = [&]() -> core::Task<int> {
+        auto start = [](core::Completion<int> done) {
             done(7);
             done(8); // the first call wins
         };
-        int v = co_await kit::awaitCallback<int>(std::move(start));
+        int v = co_await core::awaitCallback<int>(std::move(start));
         resumed = true;
         co_return v;
     };
@@ -110,8 +110,8 @@ TEST_F(TaskTest, CompletionCalledInlineStillResumesOnlyWhenTheQueueRuns)
 TEST_F(TaskTest, DetachedTaskRunsToTheEndAndReportsItsResult)
 {
     std::vector<int> results;
-    auto flow = []() -> kit::Task<int> {
-        co_await kit::sleepFor(2.0);
+    auto flow = []() -> core::Task<int> {
+        co_await core::sleepFor(2.0);
         co_return 5;
     };
     flow().detach([&](int v) { results.push_back(v); });
@@ -125,13 +125,13 @@ TEST_F(TaskTest, DetachedFlowWhoseCompletionIsDroppedIsReleasedWhole)
 {
     int alive = 0;
     bool finished = false;
-    std::optional<kit::Completion<void>> kept;
-    auto inner = [&]() -> kit::Task<void> {
+    std::optional<core::Completion<void>> kept;
+    auto inner = [&]() -> core::Task<void> {
         Alive guard(alive);
-        auto start = [&](kit::Completion<void> done) { kept = done; };
-        co_await kit::awaitCallback<void>(std::move(start));
+        auto start = [&](core::Completion<void> done) { kept = done; };
+        co_await core::awaitCallback<void>(std::move(start));
     };
-    auto outer = [&]() -> kit::Task<void> {
+    auto outer = [&]() -> core::Task<void> {
         Alive guard(alive);
         co_await inner();
         finished = true;
@@ -147,12 +147,12 @@ TEST_F(TaskTest, DetachedFlowWhoseCompletionIsDroppedIsReleasedWhole)
 TEST_F(TaskTest, OwnedTaskDestroyedWhilePendingIgnoresALateCompletion)
 {
     int alive = 0;
-    std::optional<kit::Completion<int>> kept;
+    std::optional<core::Completion<int>> kept;
     {
-        auto flow = [&]() -> kit::Task<int> {
+        auto flow = [&]() -> core::Task<int> {
             Alive guard(alive);
-            auto start = [&](kit::Completion<int> done) { kept = done; };
-            co_return co_await kit::awaitCallback<int>(std::move(start));
+            auto start = [&](core::Completion<int> done) { kept = done; };
+            co_return co_await core::awaitCallback<int>(std::move(start));
         };
         auto task = flow();
         task.start();
@@ -168,16 +168,16 @@ TEST_F(TaskTest, PendingResumptionThrownAwayWithTheQueueReleasesTheFlow)
 {
     int alive = 0;
     {
-        kit::ManualMediaClock clock;
-        kit::ManualMainQueue queue(clock);
-        kit::MainQueue::setMain(&queue);
-        auto flow = [&]() -> kit::Task<void> {
+        core::ManualMediaClock clock;
+        core::ManualMainQueue queue(clock);
+        core::MainQueue::setMain(&queue);
+        auto flow = [&]() -> core::Task<void> {
             Alive guard(alive);
-            co_await kit::sleepFor(10.0);
+            co_await core::sleepFor(10.0);
         };
         flow().detach();
         EXPECT_EQ(alive, 1);
-        kit::MainQueue::setMain(&time.queue);
+        core::MainQueue::setMain(&time.queue);
     }
     // The dropped sleep hands the abandonment to the queue that is still there.
     time.queue.drain();
@@ -186,8 +186,8 @@ TEST_F(TaskTest, PendingResumptionThrownAwayWithTheQueueReleasesTheFlow)
 
 TEST_F(TaskTest, LongChainsOfReadyTasksDoNotGrowTheStack)
 {
-    auto leaf = [](int i) -> kit::Task<int> { co_return i; };
-    auto loop = [&]() -> kit::Task<long> {
+    auto leaf = [](int i) -> core::Task<int> { co_return i; };
+    auto loop = [&]() -> core::Task<long> {
         long sum = 0;
         for (int i = 0; i < 200000; ++i)
             sum += co_await leaf(1);
@@ -204,12 +204,12 @@ TEST_F(TaskTest, ManyWorkersCompletingAtOnceResumeEveryTask)
     constexpr int kCount = 32;
     std::atomic<int> started { 0 };
     std::vector<int> results;
-    auto flow = [&](int i) -> kit::Task<int> {
-        auto start = [&, i](kit::Completion<int> done) {
+    auto flow = [&](int i) -> core::Task<int> {
+        auto start = [&, i](core::Completion<int> done) {
             ++started;
             std::thread([done, i] { done(i); }).detach();
         };
-        co_return co_await kit::awaitCallback<int>(std::move(start));
+        co_return co_await core::awaitCallback<int>(std::move(start));
     };
     for (int i = 0; i < kCount; ++i)
         flow(i).detach([&](int v) { results.push_back(v); });
