@@ -1,7 +1,7 @@
 #include "kit/AttributedText.h"
 
+#include "core/Unicode.h"
 #include "kit/PangoSupport.h"
-#include "kit/Unicode.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,7 +37,7 @@ void setRuns(PangoLayout* layout, const AttributedText& text, const Font& baseFo
         insert(attributes, pango_attr_font_features_new("tnum 1"), 0, everything);
     for (const auto& run : text.runs) {
         const size_t start = joined.size();
-        joined += sanitizedUtf8(run.text);
+        joined += core::sanitizedUtf8(run.text);
         const size_t end = joined.size();
         if (start == end)
             continue;

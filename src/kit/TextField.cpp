@@ -1,12 +1,12 @@
 #include "kit/TextField.h"
 
+#include "core/TextBoundaries.h"
+#include "core/Unicode.h"
 #include "kit/GeneralPasteboard.h"
 #include "kit/KeyCode.h"
 #include "kit/Layer.h"
-#include "kit/TextBoundaries.h"
 #include "kit/TextLayer.h"
 #include "kit/TextLayout.h"
-#include "kit/Unicode.h"
 #include "kit/Window.h"
 #include "kit/services/Pasteboard.h"
 
@@ -23,7 +23,7 @@ const Color kSelectionColor = Color::fromRGB255(64, 128, 255, 0.45);
 // Text for a single line: line breaks and tabs become spaces, other control characters go.
 std::string singleLine(std::string_view text)
 {
-    const std::string valid = sanitizedUtf8(text);
+    const std::string valid = core::sanitizedUtf8(text);
     std::string result;
     result.reserve(valid.size());
     for (size_t i = 0; i < valid.size(); ++i) {
@@ -163,8 +163,8 @@ void TextField::setLineBreakMode(LineBreakMode mode)
 
 void TextField::setSelection(Selection selection)
 {
-    m_selection = { graphemeBoundaryAtOrBefore(m_text, selection.anchor),
-        graphemeBoundaryAtOrBefore(m_text, selection.caret) };
+    m_selection = { core::graphemeBoundaryAtOrBefore(m_text, selection.anchor),
+        core::graphemeBoundaryAtOrBefore(m_text, selection.caret) };
     refresh();
 }
 
@@ -206,7 +206,7 @@ void TextField::deleteBackward()
     if (m_selection.isEmpty()) {
         if (m_selection.caret == 0)
             return;
-        m_selection.anchor = previousGraphemeBoundary(m_text, m_selection.caret);
+        m_selection.anchor = core::previousGraphemeBoundary(m_text, m_selection.caret);
     }
     replaceSelection({});
 }
@@ -216,7 +216,7 @@ void TextField::deleteForward()
     if (m_selection.isEmpty()) {
         if (m_selection.caret >= m_text.size())
             return;
-        m_selection.anchor = nextGraphemeBoundary(m_text, m_selection.caret);
+        m_selection.anchor = core::nextGraphemeBoundary(m_text, m_selection.caret);
     }
     replaceSelection({});
 }
@@ -325,7 +325,7 @@ void TextField::keyDown(const KeyEvent& event)
         else if (!extend && !m_selection.isEmpty())
             moveCaret(m_selection.start(), false);
         else
-            moveCaret(previousGraphemeBoundary(m_text, m_selection.caret), extend);
+            moveCaret(core::previousGraphemeBoundary(m_text, m_selection.caret), extend);
         return;
     case Key::right:
         if (command)
@@ -333,7 +333,7 @@ void TextField::keyDown(const KeyEvent& event)
         else if (!extend && !m_selection.isEmpty())
             moveCaret(m_selection.end(), false);
         else
-            moveCaret(nextGraphemeBoundary(m_text, m_selection.caret), extend);
+            moveCaret(core::nextGraphemeBoundary(m_text, m_selection.caret), extend);
         return;
     case Key::up:
     case Key::home:
@@ -411,7 +411,7 @@ std::string TextField::displayText() const
     if (!m_secure)
         return m_text;
     std::string bullets;
-    const size_t count = graphemeCount(m_text);
+    const size_t count = core::graphemeCount(m_text);
     bullets.reserve(count * kBullet.size());
     for (size_t i = 0; i < count; ++i)
         bullets += kBullet;
@@ -422,7 +422,7 @@ size_t TextField::displayOffset(size_t offset) const
 {
     if (!m_secure)
         return offset;
-    return graphemeCount(std::string_view(m_text).substr(0, offset)) * kBullet.size();
+    return core::graphemeCount(std::string_view(m_text).substr(0, offset)) * kBullet.size();
 }
 
 TextStyle TextField::lineStyle() const
@@ -440,7 +440,7 @@ double TextField::widthOf(std::string_view text) const
 
 size_t TextField::offsetAt(double x) const
 {
-    const auto boundaries = graphemeBoundaries(m_text);
+    const auto boundaries = core::graphemeBoundaries(m_text);
     const std::string display = displayText();
     const double target = x + m_scroll;
     auto widthAt = [&](size_t index) {

@@ -1,6 +1,6 @@
 #include "model/OwnerNowStatus.h"
 
-#include "kit/Unicode.h"
+#include "core/Unicode.h"
 #include "model/JsonReader.h"
 #include "model/TextClamp.h"
 
@@ -16,7 +16,7 @@ std::optional<std::string> OwnerNowElement::normalizedText(const std::optional<s
 {
     if (!text)
         return std::nullopt;
-    std::string trimmed = kit::trimWhitespaceAndNewlines(*text);
+    std::string trimmed = core::trimWhitespaceAndNewlines(*text);
     if (trimmed.empty())
         return std::nullopt;
     return TextClamp::toScalars(trimmed, kTextLimit);

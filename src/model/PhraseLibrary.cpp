@@ -1,6 +1,6 @@
 #include "model/PhraseLibrary.h"
 
-#include "kit/Unicode.h"
+#include "core/Unicode.h"
 #include "model/TextClamp.h"
 
 namespace vidar {
@@ -53,7 +53,7 @@ const std::vector<std::string>& PhraseLibrary::declines()
 
 std::string PhraseLibrary::clamp(std::string_view text)
 {
-    return TextClamp::toScalars(kit::trimWhitespaceAndNewlines(text), maxLength);
+    return TextClamp::toScalars(core::trimWhitespaceAndNewlines(text), maxLength);
 }
 
 } // namespace vidar

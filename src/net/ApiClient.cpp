@@ -1,7 +1,7 @@
 #include "net/ApiClient.h"
 
+#include "core/Unicode.h"
 #include "net/CurlTransport.h"
-#include "net/Unicode.h"
 #include "wire/WireRules.h"
 
 #include <boost/uuid/uuid.hpp>
@@ -119,7 +119,7 @@ std::string ApiClient::normalizedHandle(std::string_view handle)
 {
     if (handle.starts_with('@'))
         handle.remove_prefix(1);
-    return unicodeLowercased(handle);
+    return core::unicodeLowercased(handle);
 }
 
 std::string ApiClient::pathHandle(std::string_view handle)

@@ -1,7 +1,7 @@
 #include "net/BackendConfig.h"
 
+#include "core/Unicode.h"
 #include "net/Files.h"
-#include "net/Unicode.h"
 
 #include <pwd.h>
 #include <unistd.h>
@@ -100,7 +100,7 @@ Url BackendConfig::resolveBase(
         return dev;
     }
     if (env) {
-        const std::string lowered = unicodeLowercased(*env);
+        const std::string lowered = core::unicodeLowercased(*env);
         if (lowered == "prod") {
             if (const auto& prod = defaultProdBase())
                 return *prod;
@@ -137,8 +137,9 @@ Url BackendConfig::deriveWSURL(const Url& base)
 BackendConfig BackendConfig::fromEnvironment(const Environment& env, const WarningSink& warn)
 {
     BackendConfig config;
-    config.backend = unicodeLowercased(lookup(env, "VIDAR_BACKEND").value_or("")) == "live" ? Backend::live
-                                                                                            : Backend::mock;
+    config.backend = core::unicodeLowercased(lookup(env, "VIDAR_BACKEND").value_or("")) == "live"
+        ? Backend::live
+        : Backend::mock;
     config.apiBaseURL = resolveBase(lookup(env, "VIDAR_API_BASE"), lookup(env, "VIDAR_ENV"), warn);
     config.wsURL = deriveWSURL(config.apiBaseURL);
 

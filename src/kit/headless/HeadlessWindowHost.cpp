@@ -1,11 +1,11 @@
 #include "kit/headless/HeadlessWindowHost.h"
 
 #include "core/MainQueue.h"
+#include "core/TextBoundaries.h"
 #include "kit/CurrentInput.h"
 #include "kit/EventDispatcher.h"
 #include "kit/GeneralPasteboard.h"
 #include "kit/Layer.h"
-#include "kit/TextBoundaries.h"
 #include "kit/View.h"
 #include "kit/Window.h"
 #include "kit/headless/HeadlessPanel.h"
@@ -133,7 +133,7 @@ void HeadlessWindowHost::sendKey(KeyEvent event)
 
 void HeadlessWindowHost::typeText(std::string_view text)
 {
-    auto boundaries = graphemeBoundaries(text);
+    auto boundaries = core::graphemeBoundaries(text);
     for (size_t i = 0; i + 1 < boundaries.size(); ++i) {
         KeyEvent event;
         event.key = Key::other;

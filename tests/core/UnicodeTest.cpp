@@ -1,4 +1,4 @@
-#include "kit/Unicode.h"
+#include "core/Unicode.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +45,7 @@ TEST(Unicode, RecognisesWellFormedUtf8)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(kit::isValidUtf8(c.text), c.valid);
+        EXPECT_EQ(core::isValidUtf8(c.text), c.valid);
     }
 }
 
@@ -67,8 +67,8 @@ TEST(Unicode, ReplacesIllFormedSequencesWithTheReplacementCharacter)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(kit::sanitizedUtf8(c.in), c.out);
-        EXPECT_TRUE(kit::isValidUtf8(kit::sanitizedUtf8(c.in)));
+        EXPECT_EQ(core::sanitizedUtf8(c.in), c.out);
+        EXPECT_TRUE(core::isValidUtf8(core::sanitizedUtf8(c.in)));
     }
 }
 
@@ -94,8 +94,8 @@ TEST(Unicode, CountsScalarsAndGraphemeClusters)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(kit::scalarCount(c.text), c.scalars);
-        EXPECT_EQ(kit::graphemeCount(c.text), c.graphemes);
+        EXPECT_EQ(core::scalarCount(c.text), c.scalars);
+        EXPECT_EQ(core::graphemeCount(c.text), c.graphemes);
     }
 }
 
@@ -117,7 +117,7 @@ TEST(Unicode, GraphemePrefixTakesWholeCharacters)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(kit::graphemePrefix(c.text, c.count), c.prefix);
+        EXPECT_EQ(core::graphemePrefix(c.text, c.count), c.prefix);
     }
 }
 
@@ -144,7 +144,7 @@ TEST(Unicode, ClampsToScalarsWithoutCuttingACharacter)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(kit::clampToScalars(c.text, c.limit), c.out);
+        EXPECT_EQ(core::clampToScalars(c.text, c.limit), c.out);
     }
 }
 
@@ -152,8 +152,8 @@ TEST(Unicode, ClampNeverReturnsInvalidUtf8)
 {
     // A cut inside a UTF-8 character: the clamp counts the broken byte as one replacement character.
     const std::string text = "abc\xE2\x82";
-    EXPECT_EQ(kit::clampToScalars(text, 10), "abc\uFFFD");
-    EXPECT_EQ(kit::clampToScalars(text, 3), "abc");
+    EXPECT_EQ(core::clampToScalars(text, 10), "abc\uFFFD");
+    EXPECT_EQ(core::clampToScalars(text, 3), "abc");
 }
 
 TEST(Unicode, TrimsWhiteSpaceAndLineBreaksAtBothEnds)
@@ -178,7 +178,7 @@ TEST(Unicode, TrimsWhiteSpaceAndLineBreaksAtBothEnds)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(kit::trimWhitespaceAndNewlines(c.in), c.out);
+        EXPECT_EQ(core::trimWhitespaceAndNewlines(c.in), c.out);
     }
 }
 
@@ -187,11 +187,11 @@ TEST(Unicode, ClassifiesWhiteSpace)
     for (char32_t scalar : { U' ', U'\t', U'\n', U'\r', U'\u000B', U'\u000C', U'\u0085', U'\u00A0', U'\u2003',
              U'\u2028', U'\u2029', U'\u3000' }) {
         SCOPED_TRACE(static_cast<uint32_t>(scalar));
-        EXPECT_TRUE(kit::isWhitespaceOrNewline(scalar));
+        EXPECT_TRUE(core::isWhitespaceOrNewline(scalar));
     }
     for (char32_t scalar : { U'a', U'ж', U'\u200B', U'\uFEFF', U'\u0000', U'\U0001F600' }) {
         SCOPED_TRACE(static_cast<uint32_t>(scalar));
-        EXPECT_FALSE(kit::isWhitespaceOrNewline(scalar));
+        EXPECT_FALSE(core::isWhitespaceOrNewline(scalar));
     }
 }
 

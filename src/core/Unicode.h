@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace kit {
+namespace core {
 
 // Text helpers for the limits and trims applied to people's texts (names, statuses, bubbles).
 // Limits count Unicode scalars or user-perceived characters (extended grapheme clusters, as ICU
@@ -42,4 +42,7 @@ bool isWhitespaceOrNewline(char32_t scalar);
 // The text without white space and line breaks (as above) at either end.
 std::string trimWhitespaceAndNewlines(std::string_view text);
 
-} // namespace kit
+// Unicode default lower-casing, independent of any locale.
+std::string unicodeLowercased(std::string_view text);
+
+} // namespace core

@@ -2,11 +2,11 @@
 
 #include <unicode/brkiter.h>
 
-namespace kit {
+namespace core {
 
 // One character (grapheme cluster) break iterator per thread: creating one loads ICU's rules, far
 // too slow to do per call or per keystroke. Null when ICU's data cannot be loaded; callers then fall
 // back to Unicode scalars.
 icu::BreakIterator* characterBreaks();
 
-} // namespace kit
+} // namespace core

@@ -1,6 +1,6 @@
-#include "kit/TextBoundaries.h"
+#include "core/TextBoundaries.h"
 
-#include "kit/CharacterBreaks.h"
+#include "core/CharacterBreaks.h"
 
 #include <unicode/brkiter.h>
 #include <unicode/utext.h>
@@ -9,7 +9,7 @@
 #include <limits>
 #include <memory>
 
-namespace kit {
+namespace core {
 
 namespace {
 
@@ -83,4 +83,4 @@ size_t graphemeBoundaryAtOrBefore(std::string_view text, size_t offset)
     return it == boundaries.begin() ? 0 : *(it - 1);
 }
 
-} // namespace kit
+} // namespace core

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-namespace kit {
+namespace core {
 
 // Where a caret may stand in a text: between extended grapheme clusters as ICU breaks them, so that
 // moving or deleting by one step never splits an emoji with its skin-tone modifier, a flag or a
@@ -24,4 +24,4 @@ size_t nextGraphemeBoundary(std::string_view text, size_t offset);
 // offsets past the end give text.size().
 size_t graphemeBoundaryAtOrBefore(std::string_view text, size_t offset);
 
-} // namespace kit
+} // namespace core

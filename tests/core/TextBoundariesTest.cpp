@@ -1,4 +1,4 @@
-#include "kit/TextBoundaries.h"
+#include "core/TextBoundaries.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +27,7 @@ TEST(TextBoundaries, StepOverWholeUserPerceivedCharacters)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(kit::graphemeBoundaries(c.text), c.boundaries);
+        EXPECT_EQ(core::graphemeBoundaries(c.text), c.boundaries);
     }
 }
 
@@ -49,9 +49,9 @@ TEST(TextBoundaries, NeighboursAndInnerOffsets)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.offset);
-        EXPECT_EQ(kit::previousGraphemeBoundary(text, c.offset), c.previous);
-        EXPECT_EQ(kit::nextGraphemeBoundary(text, c.offset), c.next);
-        EXPECT_EQ(kit::graphemeBoundaryAtOrBefore(text, c.offset), c.atOrBefore);
+        EXPECT_EQ(core::previousGraphemeBoundary(text, c.offset), c.previous);
+        EXPECT_EQ(core::nextGraphemeBoundary(text, c.offset), c.next);
+        EXPECT_EQ(core::graphemeBoundaryAtOrBefore(text, c.offset), c.atOrBefore);
     }
 }
 

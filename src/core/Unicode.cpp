@@ -1,16 +1,18 @@
-#include "kit/Unicode.h"
+#include "core/Unicode.h"
 
-#include "kit/CharacterBreaks.h"
+#include "core/CharacterBreaks.h"
 
 #include <unicode/brkiter.h>
+#include <unicode/locid.h>
 #include <unicode/uchar.h>
+#include <unicode/unistr.h>
 #include <unicode/utext.h>
 #include <unicode/utf8.h>
 
 #include <limits>
 #include <memory>
 
-namespace kit {
+namespace core {
 
 namespace {
 
@@ -223,4 +225,14 @@ std::string trimWhitespaceAndNewlines(std::string_view text)
     return std::string(view.substr(begin, end - begin));
 }
 
-} // namespace kit
+std::string unicodeLowercased(std::string_view text)
+{
+    auto unicode
+        = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    unicode.toLower(icu::Locale::getRoot());
+    std::string out;
+    unicode.toUTF8String(out);
+    return out;
+}
+
+} // namespace core
