@@ -1,10 +1,10 @@
 #include "kit/TextLayout.h"
 
+#include "core/Unicode.h"
 #include "kit/PangoSupport.h"
 #include "kit/TextLayer.h"
 #include "kit/TextPainter.h"
 
-#include <glib.h>
 #include <pango/pangocairo.h>
 
 #include <algorithm>
@@ -16,14 +16,13 @@ namespace kit {
 
 namespace {
 
-// Outside text may hold any bytes; Pango needs valid UTF-8.
+// Outside text may hold any bytes; Pango needs valid UTF-8 without NUL. Ill-formed bytes become U+FFFD by
+// the program's one rule, so a text measures and draws as it counts everywhere else; a NUL ends the text.
 std::string validUTF8(std::string_view text)
 {
-    if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr))
-        return std::string(text);
-    gchar* repaired = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
-    std::string result(repaired);
-    g_free(repaired);
+    std::string result = core::sanitizedUtf8(text);
+    if (auto nul = result.find('\0'); nul != std::string::npos)
+        result.resize(nul);
     return result;
 }
 

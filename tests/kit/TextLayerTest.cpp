@@ -130,6 +130,28 @@ TEST(TextLayer, InvalidUTF8IsDrawnWithReplacementCharacters)
     EXPECT_GT(test::ink(out.image).count, 20);
 }
 
+TEST(TextLayer, IllFormedBytesAreRepairedByTheProgramsOneRule)
+{
+    // A cut three-byte sequence is one maximal ill-formed subsequence: one U+FFFD, as every count of the
+    // program sees it, not one per byte.
+    TextStyle style;
+    style.font = Font::system(14);
+    struct Case {
+        std::string broken;
+        std::string repaired;
+    };
+    const Case cases[] = {
+        { "a\xE2\x82z", "a\uFFFDz" },
+        { "a\xF0\x9F\x98z", "a\uFFFDz" },
+        { "a\xFF\xFEz", "a\uFFFD\uFFFDz" },
+        { std::string("ab\0cd", 5), "ab" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.repaired);
+        EXPECT_EQ(kit::measureText(c.broken, style), kit::measureText(c.repaired, style));
+    }
+}
+
 TEST(TextLayer, WeightsChangeTheInk)
 {
     auto regular = test::ink(renderText(textLayer("добавить друга", 20)).image);
