@@ -1,6 +1,6 @@
 // Loading and saving a full history: 400 entries of mixed kinds, the most the log keeps under
 // ordinary use. A save includes the flush to disk that makes it durable.
-#include "model/AtomicFile.h"
+#include "core/AtomicFile.h"
 #include "model/HistoryLog.h"
 
 #include <benchmark/benchmark.h>
@@ -67,7 +67,7 @@ void writeSampleFile(const std::filesystem::path& path)
         text += memory->entries()[i].toJson().dump();
     }
     text += "]";
-    if (!vidar::AtomicFile::write(path, text))
+    if (!core::AtomicFile::write(path, text))
         std::abort();
 }
 

@@ -1,7 +1,7 @@
 #include "model/HistoryLog.h"
 
+#include "core/AtomicFile.h"
 #include "core/MainQueue.h"
-#include "model/AtomicFile.h"
 
 #include <nlohmann/json.hpp>
 
@@ -97,13 +97,13 @@ void HistoryLog::load(Date now)
 {
     if (!m_storageURL)
         return;
-    auto contents = AtomicFile::read(*m_storageURL);
+    auto contents = core::AtomicFile::read(*m_storageURL);
     if (!contents)
         return;
     auto document = nlohmann::json::parse(*contents, nullptr, false);
     if (document.is_discarded() || !document.is_array()) {
         // The next save replaces the file; keep what it held so it can still be looked at or mended.
-        (void)AtomicFile::copy(*m_storageURL, corruptCopyPath(*m_storageURL));
+        (void)core::AtomicFile::copy(*m_storageURL, corruptCopyPath(*m_storageURL));
         return;
     }
     // Entries are read one by one so that a single bad entry costs only itself.
@@ -385,7 +385,7 @@ void HistoryLog::saveNow()
         array.push_back(entry.toJson());
     // Names and texts come from other people; a stray invalid byte must not stop the save.
     const auto text = array.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    (void)AtomicFile::write(*m_storageURL, text);
+    (void)core::AtomicFile::write(*m_storageURL, text);
 }
 
 void HistoryLog::stopPersisting()

@@ -1,5 +1,6 @@
 #include "net/EventCursorStore.h"
 
+#include "core/AtomicFile.h"
 #include "net/BackendConfig.h"
 #include "net/Files.h"
 #include "wire/WireRules.h"
@@ -78,7 +79,7 @@ void EventCursorStore::write()
         return;
     nlohmann::json json = nlohmann::json::object();
     json["appliedSeq"] = m_appliedSeq;
-    files::writeAtomically(*m_url, dumpJSON(json), 0600);
+    (void)core::AtomicFile::write(*m_url, dumpJSON(json), std::filesystem::perms(0600));
 }
 
 void EventCursorStore::flush()

@@ -1,7 +1,5 @@
 #include "net/Files.h"
 
-#include "model/AtomicFile.h"
-
 #include <cerrno>
 #include <fstream>
 #include <sys/stat.h>
@@ -19,11 +17,6 @@ void createPrivateDirectories(const std::filesystem::path& directory)
         if (::mkdir(current.c_str(), 0700) != 0 && errno != EEXIST)
             return;
     }
-}
-
-bool writeAtomically(const std::filesystem::path& file, std::string_view bytes, mode_t mode)
-{
-    return AtomicFile::write(file, bytes, std::filesystem::perms(mode)).has_value();
 }
 
 std::optional<std::string> readWhole(const std::filesystem::path& file, std::size_t maxBytes)

@@ -1,5 +1,6 @@
 #include "net/TokenStore.h"
 
+#include "core/AtomicFile.h"
 #include "net/Files.h"
 #include "wire/WireRules.h"
 
@@ -47,7 +48,7 @@ void FileTokenStore::save(const StoredSession& session)
 {
     if (m_url.has_parent_path())
         files::createPrivateDirectories(m_url.parent_path());
-    files::writeAtomically(m_url, session.toJSON(), 0600);
+    (void)core::AtomicFile::write(m_url, session.toJSON(), std::filesystem::perms(0600));
     // Also when the write failed: an older file must not stay readable by others.
     ::chmod(m_url.c_str(), 0600);
 }

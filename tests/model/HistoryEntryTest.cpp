@@ -1,6 +1,6 @@
 #include "model/HistoryEntry.h"
 
-#include "model/AtomicFile.h"
+#include "core/AtomicFile.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -29,7 +29,7 @@ vidar::Uuid numbered(int n)
 
 json fixture(const char* name)
 {
-    auto contents = vidar::AtomicFile::read(std::filesystem::path(VIDAR_TEST_DATA) / name);
+    auto contents = core::AtomicFile::read(std::filesystem::path(VIDAR_TEST_DATA) / name);
     EXPECT_TRUE(contents.has_value()) << name;
     return json::parse(contents.value_or("null"));
 }

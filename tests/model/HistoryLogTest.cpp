@@ -1,6 +1,6 @@
 #include "model/HistoryLog.h"
 
-#include "model/AtomicFile.h"
+#include "core/AtomicFile.h"
 #include "support/TestOutput.h"
 #include "support/VirtualTime.h"
 
@@ -590,16 +590,16 @@ TEST_F(HistoryLogTest, AnUnreadableFileIsKeptAsACorruptCopy)
         SCOPED_TRACE(text);
         test::TempDir dir;
         const auto path = dir / "history.json";
-        ASSERT_TRUE(vidar::AtomicFile::write(path, text).has_value());
+        ASSERT_TRUE(core::AtomicFile::write(path, text).has_value());
         auto log = fileLog(path);
         EXPECT_TRUE(log->entries().empty());
-        EXPECT_EQ(vidar::AtomicFile::read(dir / "history.json.corrupt"), text);
+        EXPECT_EQ(core::AtomicFile::read(dir / "history.json.corrupt"), text);
         // The file itself stays until the next save replaces it; the copy survives that save.
-        EXPECT_EQ(vidar::AtomicFile::read(path), text);
+        EXPECT_EQ(core::AtomicFile::read(path), text);
         log->append(entry(1, kNow, Kind::bubble("new")));
         log->saveNow();
-        EXPECT_EQ(json::parse(vidar::AtomicFile::read(path).value()).size(), 1u);
-        EXPECT_EQ(vidar::AtomicFile::read(dir / "history.json.corrupt"), text);
+        EXPECT_EQ(json::parse(core::AtomicFile::read(path).value()).size(), 1u);
+        EXPECT_EQ(core::AtomicFile::read(dir / "history.json.corrupt"), text);
     }
 }
 
@@ -626,7 +626,7 @@ TEST_F(HistoryLogTest, TenChangesAreSavedOnceASecondAfterTheLast)
     EXPECT_FALSE(std::filesystem::exists(path));
     time.advance(0.02);
     ASSERT_TRUE(std::filesystem::exists(path));
-    const auto saved = json::parse(vidar::AtomicFile::read(path).value());
+    const auto saved = json::parse(core::AtomicFile::read(path).value());
     ASSERT_TRUE(saved.is_array());
     EXPECT_EQ(saved.size(), 10u);
 
@@ -726,7 +726,7 @@ TEST_F(HistoryLogTest, WriteFailuresAreSwallowedAndRetriedByTheNextSave)
     std::filesystem::create_directory(folder);
     log->append(entry(2, kNow, Kind::bubble("y")));
     time.advance(2);
-    EXPECT_EQ(json::parse(vidar::AtomicFile::read(path).value()).size(), 2u);
+    EXPECT_EQ(json::parse(core::AtomicFile::read(path).value()).size(), 2u);
 }
 
 TEST_F(HistoryLogTest, InvalidUtf8InANameDoesNotStopTheSave)

@@ -1,60 +1,13 @@
 #include "kit/gtk/FileUserDefaults.h"
 
-#include <cerrno>
+#include "core/AtomicFile.h"
+
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
 #include <fstream>
 #include <sstream>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace kit {
-
-namespace {
-
-// Writes `bytes` to `file` through a temporary file beside it, so that a crash or a full disk never
-// leaves a half-written store. Returns an error text, or an empty string on success.
-std::string writeAtomically(const std::filesystem::path& file, const std::string& bytes)
-{
-    std::error_code error;
-    std::filesystem::create_directories(file.parent_path(), error);
-    if (error)
-        return error.message();
-    std::string pattern = (file.parent_path() / (file.filename().string() + ".XXXXXX")).string();
-    const int fd = mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0)
-        return std::strerror(errno);
-    size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            const std::string reason = std::strerror(errno);
-            ::close(fd);
-            ::unlink(pattern.c_str());
-            return reason;
-        }
-        written += static_cast<size_t>(n);
-    }
-    // mkostemp makes the file owner-only; the store holds nothing secret, so it gets the usual mode.
-    ::fchmod(fd, 0644);
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
-        const std::string reason = std::strerror(errno);
-        ::unlink(pattern.c_str());
-        return reason;
-    }
-    if (::rename(pattern.c_str(), file.c_str()) != 0) {
-        const std::string reason = std::strerror(errno);
-        ::unlink(pattern.c_str());
-        return reason;
-    }
-    return {};
-}
-
-} // namespace
 
 std::filesystem::path FileUserDefaults::standardPath()
 {
@@ -147,8 +100,16 @@ void FileUserDefaults::save() const
 {
     // Replacement characters instead of an exception for a value that is not valid UTF-8.
     const std::string bytes = m_values.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
-    if (std::string error = writeAtomically(m_file, bytes); !error.empty())
-        std::fprintf(stdout, "[defaults] не удалось сохранить %s: %s\n", m_file.c_str(), error.c_str());
+    std::error_code error;
+    std::filesystem::create_directories(m_file.parent_path(), error);
+    // The store holds nothing secret, so it gets the usual mode.
+    if (!error) {
+        if (auto written = core::AtomicFile::write(m_file, bytes, std::filesystem::perms(0644)); !written)
+            error = written.error();
+    }
+    if (error)
+        std::fprintf(
+            stdout, "[defaults] не удалось сохранить %s: %s\n", m_file.c_str(), error.message().c_str());
 }
 
 } // namespace kit

@@ -7,22 +7,22 @@
 #include <string_view>
 #include <system_error>
 
-namespace vidar {
+namespace core {
 
 // Whole-file reads and atomic whole-file writes for the program's state files. A write goes to a
 // temporary file in the same directory, is flushed to disk and then renamed over the target, so a
 // reader (or a crash) sees either the old file or the new one, never a part of either.
 struct AtomicFile {
-    [[nodiscard]] static core::Expected<std::string, std::error_code> read(const std::filesystem::path&);
+    [[nodiscard]] static Expected<std::string, std::error_code> read(const std::filesystem::path&);
 
     // `mode` is the permission of the new file; the temporary file never has more than it, so a
     // file meant to be private (0600) is never readable by others, not even while being written.
-    [[nodiscard]] static core::Expected<void, std::error_code> write(const std::filesystem::path&,
+    [[nodiscard]] static Expected<void, std::error_code> write(const std::filesystem::path&,
         std::string_view contents, std::filesystem::perms mode = std::filesystem::perms(0644));
 
     // Copies a file whole and atomically (the copy is written like any other file).
-    [[nodiscard]] static core::Expected<void, std::error_code> copy(
+    [[nodiscard]] static Expected<void, std::error_code> copy(
         const std::filesystem::path& from, const std::filesystem::path& to);
 };
 
-} // namespace vidar
+} // namespace core

@@ -1,11 +1,11 @@
-#include "model/AtomicFile.h"
+#include "core/AtomicFile.h"
 
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace vidar {
+namespace core {
 
 namespace {
 
@@ -44,7 +44,7 @@ private:
 
 } // namespace
 
-core::Expected<std::string, std::error_code> AtomicFile::read(const std::filesystem::path& path)
+Expected<std::string, std::error_code> AtomicFile::read(const std::filesystem::path& path)
 {
     FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (file.get() < 0)
@@ -65,7 +65,7 @@ core::Expected<std::string, std::error_code> AtomicFile::read(const std::filesys
     return contents;
 }
 
-core::Expected<void, std::error_code> AtomicFile::write(
+Expected<void, std::error_code> AtomicFile::write(
     const std::filesystem::path& path, std::string_view contents, std::filesystem::perms mode)
 {
     const auto directory = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
@@ -78,7 +78,7 @@ core::Expected<void, std::error_code> AtomicFile::write(
     if (file.get() < 0)
         return std::unexpected(lastError());
 
-    auto fail = [&](std::error_code error) -> core::Expected<void, std::error_code> {
+    auto fail = [&](std::error_code error) -> Expected<void, std::error_code> {
         ::unlink(temporary.c_str());
         return std::unexpected(error);
     };
@@ -109,7 +109,7 @@ core::Expected<void, std::error_code> AtomicFile::write(
     return {};
 }
 
-core::Expected<void, std::error_code> AtomicFile::copy(
+Expected<void, std::error_code> AtomicFile::copy(
     const std::filesystem::path& from, const std::filesystem::path& to)
 {
     auto contents = read(from);
@@ -121,4 +121,4 @@ core::Expected<void, std::error_code> AtomicFile::copy(
     return write(to, *contents, mode);
 }
 
-} // namespace vidar
+} // namespace core
