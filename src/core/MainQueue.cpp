@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cassert>
 #include <chrono>
+#include <thread>
 
 namespace core {
 
 namespace {
 MainQueue* s_main = nullptr;
-}
+std::atomic<std::thread::id> s_mainThread;
+} // namespace
 
 MainQueue& MainQueue::main()
 {
@@ -24,6 +26,13 @@ bool MainQueue::hasMain()
 void MainQueue::setMain(MainQueue* queue)
 {
     s_main = queue;
+    s_mainThread = queue ? std::this_thread::get_id() : std::thread::id();
+}
+
+bool MainQueue::isMainThread()
+{
+    const auto thread = s_mainThread.load();
+    return thread == std::thread::id() || thread == std::this_thread::get_id();
 }
 
 void ManualMainQueue::async(std::function<void()> work)
@@ -37,6 +46,7 @@ void ManualMainQueue::async(std::function<void()> work)
 
 void ManualMainQueue::asyncAfter(double delay, std::shared_ptr<WorkItem> item)
 {
+    assertMainThread();
     {
         std::lock_guard lock(m_mutex);
         m_entries.push_back({ m_clock.now() + std::max(0.0, delay), m_nextOrder++, std::move(item) });

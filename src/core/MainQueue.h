@@ -3,6 +3,7 @@
 #include "core/MediaClock.h"
 
 #include <atomic>
+#include <cassert>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -58,11 +59,22 @@ public:
         return item;
     }
 
-    // The process's main queue. Set once at start-up (or by a test fixture) and cleared by it.
+    // The process's main queue. Set once at start-up (or by a test fixture) and cleared by it; the thread
+    // that sets it is the main thread from then on.
     static MainQueue& main();
     static bool hasMain();
     static void setMain(MainQueue*);
+    // Whether the caller runs on the thread that installed the main queue; any thread while none is
+    // installed (tools and render tests that need no queue).
+    static bool isMainThread();
 };
+
+// Main-thread-only entry points call it first: a debug build stops at the first call from another thread,
+// where the fault is, instead of at the data race it would cause later. Costs nothing in a release build.
+inline void assertMainThread()
+{
+    assert(MainQueue::isMainThread() && "a main-thread-only entry point was called on another thread");
+}
 
 // A main queue driven by hand, on a ManualMediaClock: nothing runs until the owner drains or
 // advances it. Due items run in time order, ties in the order they were scheduled; items posted

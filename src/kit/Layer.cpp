@@ -1,5 +1,6 @@
 #include "kit/Layer.h"
 
+#include "core/MainQueue.h"
 #include "kit/Animation.h"
 #include "kit/AnimationEngine.h"
 #include "kit/Homography.h"
@@ -295,6 +296,7 @@ bool Layer::canAdopt(const Layer& layer) const
 
 void Layer::attach(std::shared_ptr<Layer> layer, size_t index)
 {
+    core::assertMainThread();
     if (!layer)
         return;
     if (!canAdopt(*layer)) {
@@ -350,6 +352,7 @@ void Layer::insertSublayerAbove(std::shared_ptr<Layer> layer, const Layer* sibli
 
 void Layer::removeFromSuperlayer()
 {
+    core::assertMainThread();
     Layer* superlayer = m_superlayer;
     if (!superlayer)
         return;
@@ -530,6 +533,7 @@ void Layer::addImplicitAnimation(std::string_view key, std::optional<AnimatableV
 
 void Layer::addAnimation(const Animation& animation, std::string_view key)
 {
+    core::assertMainThread();
     double now = AnimationEngine::currentTime();
     auto record = std::make_unique<detail::AnimationRecord>();
     record->key = std::string(key);

@@ -1,5 +1,6 @@
 #include "kit/View.h"
 
+#include "core/MainQueue.h"
 #include "kit/EventDispatcher.h"
 #include "kit/Layer.h"
 #include "kit/Window.h"
@@ -160,6 +161,7 @@ void View::addSubview(std::shared_ptr<View> view, Ordering ordering, const View*
 
 void View::attach(std::shared_ptr<View> view, Ordering ordering, const View* sibling)
 {
+    core::assertMainThread();
     if (!view || isDescendant(view.get()))
         return;
     if (sibling == view.get())
@@ -192,6 +194,7 @@ void View::attach(std::shared_ptr<View> view, Ordering ordering, const View* sib
 
 void View::removeFromSuperview()
 {
+    core::assertMainThread();
     if (!m_superview)
         return;
     // The caller may hold the last reference only through the superview.
@@ -352,6 +355,7 @@ Point View::convertPointFromScreen(Point point) const
 
 void View::setNeedsLayout()
 {
+    core::assertMainThread();
     m_needsLayout = true;
     if (m_window)
         m_window->scheduleLayout();

@@ -3,10 +3,13 @@
 #include "kit/GradientLayer.h"
 #include "kit/ShapeLayer.h"
 #include "kit/TextLayer.h"
+#include "kit/View.h"
+#include "support/VirtualTime.h"
 
 #include <gtest/gtest.h>
 
 #include <numbers>
+#include <thread>
 
 namespace {
 
@@ -370,5 +373,22 @@ TEST(Layer, AMaskBelongsToOneLayerAndIsNoSublayer)
     EXPECT_EQ(first->mask(), nullptr);
     EXPECT_EQ(second->mask(), mask);
 }
+
+#ifndef NDEBUG
+TEST(LayerTreeDeathTest, TreesChangeOnlyOnTheMainThread)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    test::VirtualTime time;
+    auto root = Layer::create();
+    auto child = Layer::create();
+    auto view = kit::View::create();
+    auto fromWorker = [](auto call) { std::thread(call).join(); };
+    EXPECT_DEATH(fromWorker([&] { root->addSublayer(child); }), "main-thread-only");
+    EXPECT_DEATH(fromWorker([&] { view->addSubview(kit::View::create()); }), "main-thread-only");
+    root->addSublayer(child);
+    EXPECT_DEATH(fromWorker([&] { child->removeFromSuperlayer(); }), "main-thread-only");
+    EXPECT_EQ(child->superlayer(), root.get());
+}
+#endif
 
 } // namespace

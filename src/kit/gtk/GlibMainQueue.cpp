@@ -49,6 +49,7 @@ void GlibMainQueue::async(std::function<void()> work)
 
 void GlibMainQueue::asyncAfter(double delay, std::shared_ptr<core::WorkItem> item)
 {
+    core::assertMainThread();
     // Due times are whole microseconds; rounding up keeps an item from running before its due
     // time on the media clock, which reads the same monotonic clock.
     const double delayMicroseconds = std::ceil(std::max(0.0, delay) * 1e6);
