@@ -1,7 +1,6 @@
 #include "model/HistoryLog.h"
 
 #include "core/AtomicFile.h"
-#include "core/MainQueue.h"
 
 #include <nlohmann/json.hpp>
 
@@ -67,15 +66,11 @@ std::shared_ptr<HistoryLog> HistoryLog::create(
 HistoryLog::HistoryLog(Passkey, std::optional<std::filesystem::path> storageURL, DateSource clock)
     : m_storageURL(std::move(storageURL))
     , m_clock(clock ? std::move(clock) : DateSource(systemDate))
+    , m_save(kSaveDelay, [this] { saveNow(); })
 {
 }
 
-HistoryLog::~HistoryLog()
-{
-    // The pending save holds the log weakly and would find nothing; cancelling just frees it early.
-    if (m_saveWork)
-        m_saveWork->cancel();
-}
+HistoryLog::~HistoryLog() = default;
 
 std::optional<std::filesystem::path> HistoryLog::defaultStorageURL()
 {
@@ -363,21 +358,12 @@ void HistoryLog::scheduleSave()
 {
     if (!m_storageURL || m_persistenceOff)
         return;
-    if (m_saveWork)
-        m_saveWork->cancel();
-    m_saveWork = core::WorkItem::create([weak = weak_from_this()] {
-        if (auto log = weak.lock())
-            log->saveNow();
-    });
-    core::MainQueue::main().asyncAfter(kSaveDelay, m_saveWork);
+    m_save.schedule();
 }
 
 void HistoryLog::saveNow()
 {
-    if (m_saveWork) {
-        m_saveWork->cancel();
-        m_saveWork.reset();
-    }
+    m_save.cancel();
     if (!m_storageURL || m_persistenceOff)
         return;
     nlohmann::json array = nlohmann::json::array();
@@ -390,10 +376,7 @@ void HistoryLog::saveNow()
 
 void HistoryLog::stopPersisting()
 {
-    if (m_saveWork) {
-        m_saveWork->cancel();
-        m_saveWork.reset();
-    }
+    m_save.cancel();
     m_persistenceOff = true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Debouncer.h"
 #include "model/Date.h"
 #include "model/HistoryEntry.h"
 #include "model/Uuid.h"
@@ -12,10 +13,6 @@
 #include <set>
 #include <string>
 #include <vector>
-
-namespace core {
-class WorkItem;
-}
 
 namespace vidar {
 
@@ -125,7 +122,7 @@ private:
     std::vector<HistoryEntry> m_entries;
     std::optional<std::filesystem::path> m_storageURL;
     DateSource m_clock;
-    std::shared_ptr<core::WorkItem> m_saveWork;
+    core::Debouncer m_save;
     bool m_persistenceOff { false };
 };
 

@@ -14,6 +14,7 @@ std::shared_ptr<EventCursorStore> EventCursorStore::create(std::optional<std::fi
 
 EventCursorStore::EventCursorStore(std::optional<std::filesystem::path> url)
     : m_url(std::move(url))
+    , m_save(kSaveDelay, [this] { write(); })
 {
     if (!m_url)
         return;
@@ -59,18 +60,7 @@ void EventCursorStore::scheduleSave()
 {
     if (!m_url || m_persistenceOff)
         return;
-    if (m_saveWork)
-        m_saveWork->cancel();
-    std::weak_ptr<EventCursorStore> weak = weak_from_this();
-    m_saveWork = core::MainQueue::main().asyncAfter(kSaveDelay, [weak] {
-        auto self = weak.lock();
-        if (!self)
-            return;
-        if (self->m_saveWork)
-            self->m_saveWork->cancel();
-        self->m_saveWork = nullptr;
-        self->write();
-    });
+    m_save.schedule();
 }
 
 void EventCursorStore::write()
@@ -84,17 +74,13 @@ void EventCursorStore::write()
 
 void EventCursorStore::flush()
 {
-    if (m_saveWork)
-        m_saveWork->cancel();
-    m_saveWork = nullptr;
+    m_save.cancel();
     write();
 }
 
 void EventCursorStore::stopPersisting()
 {
-    if (m_saveWork)
-        m_saveWork->cancel();
-    m_saveWork = nullptr;
+    m_save.cancel();
     m_persistenceOff = true;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/MainQueue.h"
+#include "core/Debouncer.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -12,7 +12,7 @@ namespace vidar {
 // The highest inbox sequence number already applied, so that no event is applied twice, also across
 // restarts, and so that the realtime channel can say where to resume. Persisted as inbox-cursor.json
 // ({"appliedSeq": n}) 1.0 s after the last change. Main thread only; its delayed save runs on the main queue
-// and holds the store weakly, so releasing the store without flush() loses the last second of changes.
+// and goes with the store, so releasing the store without flush() loses the last second of changes.
 class EventCursorStore final : public std::enable_shared_from_this<EventCursorStore> {
 public:
     static constexpr double kSaveDelay = 1.0;
@@ -43,7 +43,7 @@ private:
 
     std::int64_t m_appliedSeq { 0 };
     std::optional<std::filesystem::path> m_url;
-    std::shared_ptr<core::WorkItem> m_saveWork;
+    core::Debouncer m_save;
     bool m_persistenceOff { false };
 };
 

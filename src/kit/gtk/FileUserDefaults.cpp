@@ -71,25 +71,12 @@ void FileUserDefaults::removeObject(std::string_view key)
 void FileUserDefaults::changed()
 {
     m_dirty = true;
-    if (!core::MainQueue::hasMain()) {
-        synchronize();
-        return;
-    }
-    if (m_pendingWrite)
-        return;
-    // The store owns the item and cancels it before it goes, so `this` is alive whenever it runs.
-    m_pendingWrite = core::MainQueue::main().asyncAfter(kWriteDelay, [this] {
-        m_pendingWrite.reset();
-        synchronize();
-    });
+    m_write.schedule();
 }
 
 void FileUserDefaults::synchronize()
 {
-    if (m_pendingWrite) {
-        m_pendingWrite->cancel();
-        m_pendingWrite.reset();
-    }
+    m_write.cancel();
     if (!m_dirty)
         return;
     m_dirty = false;

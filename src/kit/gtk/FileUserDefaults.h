@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/MainQueue.h"
+#include "core/Debouncer.h"
 #include "kit/services/UserDefaults.h"
 
 #include <nlohmann/json.hpp>
@@ -50,7 +50,8 @@ private:
     std::filesystem::path m_file;
     nlohmann::json m_values = nlohmann::json::object();
     bool m_dirty { false };
-    std::shared_ptr<core::WorkItem> m_pendingWrite;
+    core::Debouncer m_write { kWriteDelay, [this] { synchronize(); },
+        core::Debouncer::Deadline::afterFirstRequest };
 };
 
 } // namespace kit
