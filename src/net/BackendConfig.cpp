@@ -75,14 +75,8 @@ const std::optional<Url>& BackendConfig::defaultProdBase()
     return url;
 }
 
-void BackendConfig::writeToStandardError(std::string_view text)
-{
-    ssize_t ignored = ::write(STDERR_FILENO, text.data(), text.size());
-    (void)ignored;
-}
-
-Url BackendConfig::resolveBase(
-    const std::optional<std::string>& apiBase, const std::optional<std::string>& env, const WarningSink& warn)
+Url BackendConfig::resolveBase(const std::optional<std::string>& apiBase,
+    const std::optional<std::string>& env, const core::LogSink& warn)
 {
     const Url& dev = defaultDevBase();
     if (apiBase && !apiBase->empty()) {
@@ -91,12 +85,11 @@ Url BackendConfig::resolveBase(
             // Tokens and passwords would cross the network in the clear.
             if (parsed->normalizedScheme() == "http" && !parsed->isLoopbackHost()) {
                 warn("[config] VIDAR_API_BASE без TLS (" + parsed->redacted()
-                    + ") — токены и пароль пойдут открытым текстом\n");
+                    + ") — токены и пароль пойдут открытым текстом");
             }
             return *parsed;
         }
-        warn("[config] VIDAR_API_BASE невалиден (" + redactUserinfo(*apiBase) + ") — беру " + dev.toString()
-            + "\n");
+        warn("[config] VIDAR_API_BASE невалиден (" + redactUserinfo(*apiBase) + ") — беру " + dev.toString());
         return dev;
     }
     if (env) {
@@ -106,13 +99,13 @@ Url BackendConfig::resolveBase(
                 return *prod;
             warn("[config] VIDAR_ENV=prod, но адрес прода не задан при сборке (VIDAR_PROD_API_BASE) — беру "
                  "dev ("
-                + std::string(kLoopbackHostName) + ")\n");
+                + std::string(kLoopbackHostName) + ")");
             return dev;
         }
         if (lowered.empty() || lowered == "dev")
             return dev;
         warn("[config] VIDAR_ENV=" + lowered + " не распознан — беру dev (" + std::string(kLoopbackHostName)
-            + "). Прод: VIDAR_ENV=prod\n");
+            + "). Прод: VIDAR_ENV=prod");
         return dev;
     }
     return dev;
@@ -134,7 +127,7 @@ Url BackendConfig::deriveWSURL(const Url& base)
     return url;
 }
 
-BackendConfig BackendConfig::fromEnvironment(const Environment& env, const WarningSink& warn)
+BackendConfig BackendConfig::fromEnvironment(const Environment& env, const core::LogSink& warn)
 {
     BackendConfig config;
     config.backend = core::unicodeLowercased(lookup(env, "VIDAR_BACKEND").value_or("")) == "live"

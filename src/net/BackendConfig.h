@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/LogSink.h"
 #include "net/Url.h"
 
 #include <filesystem>
@@ -21,9 +22,6 @@ std::optional<Backend> backendFromRaw(std::string_view raw);
 // each state file lives. An immutable value; the file-location functions create directories (owner-only).
 struct BackendConfig {
     using Environment = std::map<std::string, std::string>;
-    // Receives each "[config] ..." warning, line feed included, as one piece.
-    using WarningSink = std::function<void(std::string_view)>;
-
     Backend backend { Backend::mock };
     Url apiBaseURL;
     Url wsURL;
@@ -34,9 +32,11 @@ struct BackendConfig {
     // ~/.local/share; absent when neither is known.
     std::optional<std::filesystem::path> dataHome;
 
-    static BackendConfig fromEnvironment(const Environment&, const WarningSink& warn = writeToStandardError);
+    // Each "[config] ..." warning goes to `warn`, by default to standard error.
+    static BackendConfig fromEnvironment(
+        const Environment&, const core::LogSink& warn = core::LogSink::standardError());
     static Url resolveBase(const std::optional<std::string>& apiBase, const std::optional<std::string>& env,
-        const WarningSink& warn = writeToStandardError);
+        const core::LogSink& warn = core::LogSink::standardError());
     // https -> wss, http -> ws (in any case); one trailing "/" of the path dropped and "/ws" appended.
     static Url deriveWSURL(const Url& base);
 
@@ -53,8 +53,6 @@ struct BackendConfig {
 
     // The process environment as a map.
     static Environment processEnvironment();
-    // One write(2) to standard error, never through buffered output.
-    static void writeToStandardError(std::string_view text);
 
     bool operator==(const BackendConfig&) const = default;
 };

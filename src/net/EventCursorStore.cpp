@@ -33,7 +33,7 @@ EventCursorStore::EventCursorStore(std::optional<std::filesystem::path> url)
 std::optional<std::filesystem::path> EventCursorStore::defaultStorageURL()
 {
     BackendConfig config
-        = BackendConfig::fromEnvironment(BackendConfig::processEnvironment(), [](std::string_view) {});
+        = BackendConfig::fromEnvironment(BackendConfig::processEnvironment(), core::LogSink {});
     if (!config.dataHome)
         return std::nullopt;
     const auto directory = *config.dataHome / "Vidar";

@@ -4,7 +4,6 @@
 #include "net/Files.h"
 #include "wire/WireRules.h"
 
-#include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -60,14 +59,14 @@ void FileTokenStore::wipe()
 }
 
 KeychainTokenStore::KeychainTokenStore(
-    std::string service, std::string account, std::shared_ptr<Keyring> keyring, LogSink log)
+    std::string service, std::string account, std::shared_ptr<Keyring> keyring, core::LogSink log)
     : m_service(std::move(service))
     , m_account(std::move(account))
     , m_keyring(std::move(keyring))
     , m_log(std::move(log))
 {
     if (!m_log)
-        m_log = [](const std::string& line) { std::printf("%s\n", line.c_str()); };
+        m_log = core::LogSink::standardOutput();
 }
 
 void KeychainTokenStore::fallBackToMemory()

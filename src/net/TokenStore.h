@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/LogSink.h"
+
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -83,10 +85,8 @@ public:
     static constexpr std::string_view kService { "org.vidar.Vidar" };
     static constexpr std::string_view kAccount { "default" };
 
-    using LogSink = std::function<void(const std::string&)>;
-
     KeychainTokenStore(std::string service, std::string account,
-        std::shared_ptr<Keyring> keyring = makeSystemKeyring(), LogSink log = {});
+        std::shared_ptr<Keyring> keyring = makeSystemKeyring(), core::LogSink log = {});
 
     std::optional<StoredSession> load() override;
     void save(const StoredSession&) override;
@@ -100,7 +100,7 @@ private:
     std::string m_service;
     std::string m_account;
     std::shared_ptr<Keyring> m_keyring;
-    LogSink m_log;
+    core::LogSink m_log;
     bool m_memoryOnly { false };
     std::optional<StoredSession> m_memory;
 };

@@ -60,7 +60,7 @@ WebSocketClient::WebSocketClient(Url url, std::shared_ptr<RealtimeTransport> tra
     if (!m_options.random)
         m_options.random = drawUniform;
     if (!m_options.log)
-        m_options.log = [](const std::string& line) { std::printf("%s\n", line.c_str()); };
+        m_options.log = core::LogSink::standardOutput();
 }
 
 WebSocketClient::~WebSocketClient()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/LogSink.h"
 #include "core/MainQueue.h"
 #include "core/Task.h"
 #include "net/RealtimeTransport.h"
@@ -64,8 +65,8 @@ public:
     struct Options {
         // Uniform in [0, 1): the back-off jitter. Defaults to a seeded generator.
         std::function<double()> random;
-        // One "[ws] ..." line. Defaults to standard output.
-        std::function<void(const std::string&)> log;
+        // The "[ws] ..." lines. Defaults to standard output.
+        core::LogSink log;
     };
 
     static constexpr double kDefaultHeartbeatSec = 25;

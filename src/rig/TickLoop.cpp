@@ -3,7 +3,6 @@
 #include "kit/DisplayLink.h"
 
 #include <cstdio>
-#include <syslog.h>
 
 namespace vidar {
 
@@ -78,14 +77,7 @@ std::string_view TickLoop::Profile::titleRU() const
 
 TickLoop::LogOutput TickLoop::LogOutput::standard()
 {
-    return {
-        [](int priority, const std::string& text) { ::syslog(LOG_USER | priority, "%s", text.c_str()); },
-        [](const std::string& line) {
-            std::fputs(line.c_str(), stdout);
-            std::fputc('\n', stdout);
-            std::fflush(stdout);
-        },
-    };
+    return { core::LogSink::systemLog(), core::LogSink::standardOutput() };
 }
 
 TickLoop::TickLoop(LogOutput log)
@@ -135,9 +127,9 @@ void TickLoop::setProfile(Profile profile)
     m_last.reset();
     m_windowTime = 0;
     m_windowAdvances = 0;
-    if (m_log.systemLog)
-        m_log.systemLog(LOG_INFO,
-            format("profile → %s (%.*f fps)", std::string(profile.rawValue()).c_str(), 0, profile.fps()));
+    m_log.systemLog(
+        format("profile → %s (%.*f fps)", std::string(profile.rawValue()).c_str(), 0, profile.fps()),
+        core::LogLevel::info);
 }
 
 void TickLoop::step(double timestamp)
@@ -163,12 +155,10 @@ void TickLoop::step(double timestamp)
     m_windowTime += delta;
     if (m_windowTime >= kMeasuringWindow) {
         m_measuredRate = static_cast<double>(m_windowAdvances) / m_windowTime;
-        if (m_log.systemLog)
-            m_log.systemLog(LOG_NOTICE,
-                format("advance rate %.*f/s, target %.*f", 1, m_measuredRate, 0, m_gate.targetFPS));
-        if (m_log.standardOutput)
-            m_log.standardOutput(
-                format("[tickloop] advance %.1f/s (target %.0f)", m_measuredRate, m_gate.targetFPS));
+        m_log.systemLog(format("advance rate %.*f/s, target %.*f", 1, m_measuredRate, 0, m_gate.targetFPS),
+            core::LogLevel::notice);
+        m_log.standardOutput(
+            format("[tickloop] advance %.1f/s (target %.0f)", m_measuredRate, m_gate.targetFPS));
         m_windowTime = 0;
         m_windowAdvances = 0;
     }

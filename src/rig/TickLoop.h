@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/LogSink.h"
 #include "model/CaseEnumeration.h"
 #include "rig/FrameGate.h"
 #include "rig/Tickable.h"
@@ -52,11 +53,11 @@ public:
         Value m_value;
     };
 
-    // Where the clock's log lines go: the system log (a syslog priority and the text) and standard
-    // output (one line, flushed). Tests catch them; the defaults write to syslog and stdout.
+    // Where the clock's log lines go: the system log (at a level) and standard output. Tests catch
+    // them; the defaults write to syslog and stdout.
     struct LogOutput {
-        std::function<void(int priority, const std::string& text)> systemLog;
-        std::function<void(const std::string& line)> standardOutput;
+        core::LogSink systemLog;
+        core::LogSink standardOutput;
 
         static LogOutput standard();
     };

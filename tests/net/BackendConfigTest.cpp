@@ -12,9 +12,9 @@ using namespace vidar;
 
 struct Captured {
     std::vector<std::string> warnings;
-    BackendConfig::WarningSink sink()
+    core::LogSink sink()
     {
-        return [this](std::string_view text) { warnings.emplace_back(text); };
+        return [this](const std::string& line) { warnings.push_back(line); };
     }
 };
 
@@ -65,23 +65,23 @@ TEST(BackendConfig, ResolvesTheBaseURLAndWarnsAboutUnusableValues)
         { "http://localhost:9000/v1", std::nullopt, "http://localhost:9000/v1", {} },
         { "http://[::1]:9000/v1", std::nullopt, "http://[::1]:9000/v1", {} },
         { "api.example.com/v1", "prod", dev,
-            { "[config] VIDAR_API_BASE невалиден (api.example.com/v1) — беру " + dev + "\n" } },
+            { "[config] VIDAR_API_BASE невалиден (api.example.com/v1) — беру " + dev } },
         { "ftp://api.example.com/v1", std::nullopt, dev,
-            { "[config] VIDAR_API_BASE невалиден (ftp://api.example.com/v1) — беру " + dev + "\n" } },
+            { "[config] VIDAR_API_BASE невалиден (ftp://api.example.com/v1) — беру " + dev } },
         { "https:///v1", std::nullopt, dev,
-            { "[config] VIDAR_API_BASE невалиден (https:///v1) — беру " + dev + "\n" } },
+            { "[config] VIDAR_API_BASE невалиден (https:///v1) — беру " + dev } },
         { "https://user:secret@ex ample.com", std::nullopt, dev,
-            { "[config] VIDAR_API_BASE невалиден (https://ex ample.com) — беру " + dev + "\n" } },
+            { "[config] VIDAR_API_BASE невалиден (https://ex ample.com) — беру " + dev } },
         { "", "dev", dev, {} },
         { std::nullopt, "Dev", dev, {} },
         { std::nullopt, "", dev, {} },
         { std::nullopt, "Staging", dev,
-            { "[config] VIDAR_ENV=staging не распознан — беру dev (127.0.0.1). Прод: VIDAR_ENV=prod\n" } },
+            { "[config] VIDAR_ENV=staging не распознан — беру dev (127.0.0.1). Прод: VIDAR_ENV=prod" } },
         { std::nullopt, std::nullopt, dev, {} },
         // Plain HTTP leaves this machine: accepted, with one warning that hides the credentials.
         { "http://user:pw@api.example.com/v1", std::nullopt, "http://user:pw@api.example.com/v1",
             { "[config] VIDAR_API_BASE без TLS (http://api.example.com/v1) — токены и пароль пойдут открытым "
-              "текстом\n" } },
+              "текстом" } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.apiBase.value_or("<unset>") + " / " + c.env.value_or("<unset>"));

@@ -6,7 +6,6 @@
 
 #include <memory>
 #include <string>
-#include <syslog.h>
 #include <vector>
 
 namespace {
@@ -71,7 +70,7 @@ private:
 };
 
 struct LogLine {
-    int priority;
+    core::LogLevel level;
     std::string text;
     bool operator==(const LogLine&) const = default;
 };
@@ -87,8 +86,8 @@ struct Fixture {
     std::vector<LogLine> system;
     std::vector<std::string> output;
     TickLoop loop { TickLoop::LogOutput {
-        [this](int priority, const std::string& text) {
-            system.push_back({ priority, text });
+        [this](core::LogLevel level, const std::string& text) {
+            system.push_back({ level, text });
         },
         [this](const std::string& line) { output.push_back(line); },
     } };
@@ -163,7 +162,8 @@ TEST(TickLoop, SixtyHertzAmbientReportsItsRateEveryFiveSeconds)
     for (double step : recorder->steps)
         ASSERT_EQ(step, 1.0 / 24);
     EXPECT_NEAR(f.loop.measuredRate(), 24.0, 0.25);
-    EXPECT_EQ(f.system, (std::vector<LogLine> { { LOG_NOTICE, "advance rate 24.0/s, target 24" } }));
+    EXPECT_EQ(
+        f.system, (std::vector<LogLine> { { core::LogLevel::notice, "advance rate 24.0/s, target 24" } }));
     EXPECT_EQ(f.output, std::vector<std::string> { "[tickloop] advance 24.0/s (target 24)" });
 
     // The window starts again: nothing more is reported until another five seconds have passed.
@@ -182,7 +182,7 @@ TEST(TickLoop, SwitchingProfilesLogsOnceAndRestartsTheTimestamps)
     EXPECT_TRUE(f.system.empty());
 
     f.loop.setProfile(TickLoop::Profile::onset);
-    EXPECT_EQ(f.system, (std::vector<LogLine> { { LOG_INFO, "profile → onset (60 fps)" } }));
+    EXPECT_EQ(f.system, (std::vector<LogLine> { { core::LogLevel::info, "profile → onset (60 fps)" } }));
     EXPECT_EQ(f.loop.gate().targetFPS, 60);
     // The next callback only records its time, however late it is.
     f.loop.step(3.0);
@@ -191,7 +191,7 @@ TEST(TickLoop, SwitchingProfilesLogsOnceAndRestartsTheTimestamps)
     EXPECT_EQ(recorder->steps, std::vector<double> { 1.0 / 60 });
 
     f.loop.setProfile(TickLoop::Profile::ownerIdle);
-    EXPECT_EQ(f.system.back(), (LogLine { LOG_INFO, "profile → ownerIdle (3 fps)" }));
+    EXPECT_EQ(f.system.back(), (LogLine { core::LogLevel::info, "profile → ownerIdle (3 fps)" }));
     EXPECT_EQ(f.system.size(), 2u);
 }
 

@@ -2,7 +2,6 @@
 
 #include "core/AtomicFile.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -21,8 +20,9 @@ std::filesystem::path FileUserDefaults::standardPath()
     return base / "Vidar" / "defaults.json";
 }
 
-FileUserDefaults::FileUserDefaults(std::filesystem::path file)
+FileUserDefaults::FileUserDefaults(std::filesystem::path file, core::LogSink log)
     : m_file(std::move(file))
+    , m_log(std::move(log))
 {
     std::ifstream in(m_file, std::ios::binary);
     if (!in)
@@ -33,8 +33,7 @@ FileUserDefaults::FileUserDefaults(std::filesystem::path file)
     if (parsed.is_object())
         m_values = std::move(parsed);
     else
-        std::fprintf(
-            stdout, "[defaults] файл %s не читается, настройки начнутся с чистого листа\n", m_file.c_str());
+        m_log("[defaults] файл " + m_file.string() + " не читается, настройки начнутся с чистого листа");
 }
 
 FileUserDefaults::~FileUserDefaults()
@@ -95,8 +94,7 @@ void FileUserDefaults::save() const
             error = written.error();
     }
     if (error)
-        std::fprintf(
-            stdout, "[defaults] не удалось сохранить %s: %s\n", m_file.c_str(), error.message().c_str());
+        m_log("[defaults] не удалось сохранить " + m_file.string() + ": " + error.message());
 }
 
 } // namespace kit

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Debouncer.h"
+#include "core/LogSink.h"
 #include "kit/services/UserDefaults.h"
 
 #include <nlohmann/json.hpp>
@@ -29,7 +30,8 @@ public:
 
     static constexpr double kWriteDelay = 0.5;
 
-    explicit FileUserDefaults(std::filesystem::path file = standardPath());
+    explicit FileUserDefaults(
+        std::filesystem::path file = standardPath(), core::LogSink log = core::LogSink::standardOutput());
     ~FileUserDefaults() override;
     FileUserDefaults(const FileUserDefaults&) = delete;
     FileUserDefaults& operator=(const FileUserDefaults&) = delete;
@@ -48,6 +50,7 @@ private:
     void save() const;
 
     std::filesystem::path m_file;
+    core::LogSink m_log;
     nlohmann::json m_values = nlohmann::json::object();
     bool m_dirty { false };
     core::Debouncer m_write { kWriteDelay, [this] { synchronize(); },
