@@ -32,7 +32,7 @@ HistoryEntry sampleEntry(int n)
         Kind::statusChanged("\U0001F3AE", "\U0001F3AE Gaming"),
         Kind::friendJoined("anya", true),
     };
-    HistoryEntry entry { .id = vidar::randomUuid(),
+    HistoryEntry entry { .id = core::randomUuid(),
         .ts = kNow - 3 * 86'400 + n * 600.25,
         .friendIndex = n % 5,
         .name = "Аня Иванова",
@@ -42,7 +42,7 @@ HistoryEntry sampleEntry(int n)
     if (n % 2 == 0)
         entry.readAt = entry.ts + 30;
     if (n % 4 != 0) {
-        entry.friendUserId = vidar::randomUuid();
+        entry.friendUserId = core::randomUuid();
         entry.seq = 1000 + n;
     }
     return entry;

@@ -180,7 +180,7 @@ core::Expected<HistoryEntry::Kind, DecodingError> HistoryEntry::Kind::fromJson(
 nlohmann::json HistoryEntry::toJson() const
 {
     nlohmann::json object = nlohmann::json::object();
-    object["id"] = uppercaseString(id);
+    object["id"] = core::uppercaseString(id);
     object["ts"] = ts.sinceReferenceDate;
     object["friend"] = friendIndex;
     object["name"] = name;
@@ -188,7 +188,7 @@ nlohmann::json HistoryEntry::toJson() const
     object["readAt"] = readAt ? nlohmann::json(readAt->sinceReferenceDate) : nlohmann::json();
     object["kind"] = kind.toJson();
     if (friendUserId)
-        object["friendUserId"] = uppercaseString(*friendUserId);
+        object["friendUserId"] = core::uppercaseString(*friendUserId);
     if (seq)
         object["seq"] = *seq;
     if (gestureRaw)
@@ -226,7 +226,7 @@ core::Expected<HistoryEntry, DecodingError> HistoryEntry::fromJson(
         return std::unexpected(kind.error());
 
     return HistoryEntry {
-        .id = id ? *id : randomUuid(),
+        .id = id ? *id : core::randomUuid(),
         .ts = Date { ts },
         .friendIndex = friendIndex,
         .name = std::move(name),

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/Expected.h"
+#include "core/Uuid.h"
 #include "model/Date.h"
 #include "model/DecodingError.h"
-#include "model/Uuid.h"
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -152,7 +152,7 @@ struct HistoryEntry {
     };
 
     // Identity; an entry recording an inbox event of the backend carries that event's identifier.
-    Uuid id {};
+    core::Uuid id {};
     // When the moment happened.
     Date ts {};
     // The other person's friend index, -1 when the moment has no slot. (JSON key "friend".)
@@ -165,7 +165,7 @@ struct HistoryEntry {
     std::optional<Date> readAt {};
     Kind kind;
     // The other person's user identifier, when known (live mode).
-    std::optional<Uuid> friendUserId {};
+    std::optional<core::Uuid> friendUserId {};
     // The inbox sequence number of the backend event the entry records.
     std::optional<int64_t> seq {};
     // For a received gesture, the raw value of its PingGesture, so it can still be played.

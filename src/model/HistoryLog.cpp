@@ -167,7 +167,7 @@ size_t HistoryLog::unreadCount(const std::set<int64_t>& outside) const
     return unread(outside).size();
 }
 
-std::optional<HistoryEntry> HistoryLog::entry(const Uuid& id) const
+std::optional<HistoryEntry> HistoryLog::entry(const core::Uuid& id) const
 {
     auto found = std::find_if(
         m_entries.begin(), m_entries.end(), [&](const HistoryEntry& entry) { return entry.id == id; });
@@ -206,7 +206,7 @@ HistoryEntry HistoryLog::append(HistoryEntry entry)
 bool HistoryLog::applyRead(Date now, const std::function<bool(const HistoryEntry&)>& selects)
 {
     auto self = shared_from_this();
-    std::vector<Uuid> reported;
+    std::vector<core::Uuid> reported;
     bool marked = false;
     for (auto& entry : m_entries) {
         if (entry.isRead() || !selects(entry))
@@ -237,7 +237,7 @@ void HistoryLog::markLightRead(int64_t slot, Date now)
     applyRead(now, [&](const HistoryEntry& entry) { return isLight(entry) && entry.friendIndex == slot; });
 }
 
-void HistoryLog::markLightRead(const std::set<Uuid>& ids, Date now)
+void HistoryLog::markLightRead(const std::set<core::Uuid>& ids, Date now)
 {
     if (ids.empty())
         return;
@@ -246,7 +246,7 @@ void HistoryLog::markLightRead(const std::set<Uuid>& ids, Date now)
 
 void HistoryLog::markLightReadKeepingGifts(int64_t slot, Date now)
 {
-    std::set<Uuid> kept;
+    std::set<core::Uuid> kept;
     for (const auto& gift : unperformedGestures(slot, lightRestoreWindow, now))
         kept.insert(gift.id);
     applyRead(now, [&](const HistoryEntry& entry) {
@@ -254,13 +254,13 @@ void HistoryLog::markLightReadKeepingGifts(int64_t slot, Date now)
     });
 }
 
-void HistoryLog::markRead(const Uuid& id, Date now)
+void HistoryLog::markRead(const core::Uuid& id, Date now)
 {
     applyRead(now, [&](const HistoryEntry& entry) { return entry.id == id; });
 }
 
 void HistoryLog::collapsePreviousStatus(
-    const Uuid& incoming, std::optional<Uuid> friendUserId, std::optional<int64_t> slot)
+    const core::Uuid& incoming, std::optional<core::Uuid> friendUserId, std::optional<int64_t> slot)
 {
     applyRead(m_clock(), [&](const HistoryEntry& entry) {
         if (!entry.kind.isAmbient() || entry.mine || entry.id == incoming)
@@ -271,7 +271,7 @@ void HistoryLog::collapsePreviousStatus(
     });
 }
 
-void HistoryLog::markPerformed(const std::set<Uuid>& ids)
+void HistoryLog::markPerformed(const std::set<core::Uuid>& ids)
 {
     if (ids.empty())
         return;
@@ -286,13 +286,13 @@ void HistoryLog::markPerformed(const std::set<Uuid>& ids)
         scheduleSave();
 }
 
-void HistoryLog::markPerformed(const Uuid& id)
+void HistoryLog::markPerformed(const core::Uuid& id)
 {
-    markPerformed(std::set<Uuid> { id });
+    markPerformed(std::set<core::Uuid> { id });
 }
 
-void HistoryLog::updateRoom(const Uuid& id, std::vector<std::string> names, std::vector<int64_t> members,
-    std::optional<int64_t> minutes)
+void HistoryLog::updateRoom(const core::Uuid& id, std::vector<std::string> names,
+    std::vector<int64_t> members, std::optional<int64_t> minutes)
 {
     using Room = HistoryEntry::Kind::Room;
     auto found = std::find_if(
@@ -307,7 +307,7 @@ void HistoryLog::updateRoom(const Uuid& id, std::vector<std::string> names, std:
     scheduleSave();
 }
 
-void HistoryLog::remove(const Uuid& id)
+void HistoryLog::remove(const core::Uuid& id)
 {
     auto found = std::find_if(
         m_entries.begin(), m_entries.end(), [&](const HistoryEntry& entry) { return entry.id == id; });

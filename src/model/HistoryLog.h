@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/Debouncer.h"
+#include "core/Uuid.h"
 #include "model/Date.h"
 #include "model/HistoryEntry.h"
-#include "model/Uuid.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -34,7 +34,7 @@ public:
 
     // A received gesture not yet played on the friend's card.
     struct Gift {
-        Uuid id;
+        core::Uuid id;
         std::string raw;
         bool operator==(const Gift&) const = default;
     };
@@ -68,7 +68,7 @@ public:
     // appearances excepted), newest first: what happened with people who are not on the shelf.
     std::vector<HistoryEntry> unread(const std::set<int64_t>& outside) const;
     size_t unreadCount(const std::set<int64_t>& outside) const;
-    std::optional<HistoryEntry> entry(const Uuid& id) const;
+    std::optional<HistoryEntry> entry(const core::Uuid& id) const;
     // The gifts of a friend slot, oldest first: unread incoming gestures not yet performed, with a
     // raw gesture, at most `maxAge` seconds old.
     std::vector<Gift> unperformedGestures(int64_t slot, double maxAge, Date now) const;
@@ -82,24 +82,24 @@ public:
     bool markLightRead(Date now);
     void markLightRead(int64_t slot, Date now);
     // An empty set does nothing at all.
-    void markLightRead(const std::set<Uuid>& ids, Date now);
+    void markLightRead(const std::set<core::Uuid>& ids, Date now);
     // Like markLightRead(slot, now) but keeps the slot's gifts of the last day unread.
     void markLightReadKeepingGifts(int64_t slot, Date now);
     // Any kind, actionable ones included.
-    void markRead(const Uuid& id, Date now);
+    void markRead(const core::Uuid& id, Date now);
     // Marks a friend's earlier unread incoming status changes read at the current time when the
     // status change `incoming` arrives; the friend is matched by user id when both sides have one,
     // else by slot.
     void collapsePreviousStatus(
-        const Uuid& incoming, std::optional<Uuid> friendUserId, std::optional<int64_t> slot);
+        const core::Uuid& incoming, std::optional<core::Uuid> friendUserId, std::optional<int64_t> slot);
     // Sets `performed`; read state untouched, no callback.
-    void markPerformed(const std::set<Uuid>& ids);
-    void markPerformed(const Uuid& id);
+    void markPerformed(const std::set<core::Uuid>& ids);
+    void markPerformed(const core::Uuid& id);
     // Rewrites the members, names and length of a room that is still open (no minutes yet).
-    void updateRoom(const Uuid& id, std::vector<std::string> names, std::vector<int64_t> members,
+    void updateRoom(const core::Uuid& id, std::vector<std::string> names, std::vector<int64_t> members,
         std::optional<int64_t> minutes);
     // Removes the first entry with that id; calls nothing, callers refresh their counts.
-    void remove(const Uuid& id);
+    void remove(const core::Uuid& id);
     // Drops entries older than the retention (unless unread and actionable), then the oldest
     // beyond the cap (skipping unread actionable ones). Neither saves nor calls back.
     void prune(Date now);
@@ -110,7 +110,7 @@ public:
     void stopPersisting();
 
     std::function<void()> onUnreadChange;
-    std::function<void(const std::vector<Uuid>&)> onDurableRead;
+    std::function<void(const std::vector<core::Uuid>&)> onDurableRead;
 
 private:
     void load(Date now);

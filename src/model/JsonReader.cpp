@@ -188,24 +188,24 @@ std::optional<bool> JsonReader::optionalBoolean(std::string_view key)
     return read<bool>(key, Need::optional, "a Boolean", asBoolean);
 }
 
-std::optional<Uuid> JsonReader::readUuid(std::string_view key, Need need)
+std::optional<core::Uuid> JsonReader::readUuid(std::string_view key, Need need)
 {
     auto text = read<std::string>(key, need, "a string", asString);
     if (!text)
         return std::nullopt;
-    auto uuid = parseUuid(*text);
+    auto uuid = core::parseUuid(*text);
     if (!uuid)
         fail({ DecodingError::Kind::dataCorrupted, pathTo(key),
             "Attempted to decode UUID from invalid UUID string." });
     return uuid;
 }
 
-Uuid JsonReader::uuid(std::string_view key)
+core::Uuid JsonReader::uuid(std::string_view key)
 {
-    return readUuid(key, Need::required).value_or(Uuid {});
+    return readUuid(key, Need::required).value_or(core::Uuid {});
 }
 
-std::optional<Uuid> JsonReader::optionalUuid(std::string_view key)
+std::optional<core::Uuid> JsonReader::optionalUuid(std::string_view key)
 {
     return readUuid(key, Need::optional);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/Uuid.h"
 #include "model/DecodingError.h"
-#include "model/Uuid.h"
 
 #include <nlohmann/json.hpp>
 
@@ -41,8 +41,8 @@ public:
     std::optional<double> optionalNumber(std::string_view key);
     bool boolean(std::string_view key);
     std::optional<bool> optionalBoolean(std::string_view key);
-    Uuid uuid(std::string_view key);
-    std::optional<Uuid> optionalUuid(std::string_view key);
+    core::Uuid uuid(std::string_view key);
+    std::optional<core::Uuid> optionalUuid(std::string_view key);
     std::vector<int64_t> integerArray(std::string_view key);
     std::vector<std::string> stringArray(std::string_view key);
     // The member as an object (required); null when it fails.
@@ -53,7 +53,7 @@ private:
     const nlohmann::json* lookup(std::string_view key, Need);
     template <typename T, typename Convert>
     std::optional<T> read(std::string_view key, Need, std::string_view expected, Convert);
-    std::optional<Uuid> readUuid(std::string_view key, Need);
+    std::optional<core::Uuid> readUuid(std::string_view key, Need);
     void mismatch(std::vector<std::string> path, std::string_view expected, const nlohmann::json& found);
 
     const nlohmann::json& m_value;

@@ -1,12 +1,9 @@
 #include "net/ApiClient.h"
 
 #include "core/Unicode.h"
+#include "core/Uuid.h"
 #include "net/CurlTransport.h"
 #include "wire/WireRules.h"
-
-#include <boost/uuid/uuid.hpp>
-#include <boost/uuid/uuid_generators.hpp>
-#include <boost/uuid/uuid_io.hpp>
 
 namespace vidar {
 
@@ -21,8 +18,7 @@ core::Expected<WireHealth, WireDecodeError> WireHealth::decode(const nlohmann::j
 
 std::string IdempotencyKeys::make()
 {
-    thread_local boost::uuids::random_generator generator;
-    return boost::uuids::to_string(generator()); // canonical and already lower-case
+    return core::lowercaseString(core::randomUuid());
 }
 
 std::shared_ptr<ApiClient> ApiClient::create(Url baseURL, std::shared_ptr<HttpTransport> transport)

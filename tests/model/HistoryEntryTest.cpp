@@ -15,12 +15,12 @@ using vidar::HistoryEntry;
 using Kind = HistoryEntry::Kind;
 using nlohmann::json;
 
-vidar::Uuid uuid(const char* text)
+core::Uuid uuid(const char* text)
 {
-    return *vidar::parseUuid(text);
+    return *core::parseUuid(text);
 }
 
-vidar::Uuid numbered(int n)
+core::Uuid numbered(int n)
 {
     char text[37];
     std::snprintf(text, sizeof text, "00000000-0000-4000-8000-%012X", n);

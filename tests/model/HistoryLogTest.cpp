@@ -11,25 +11,25 @@
 
 namespace {
 
+using core::Uuid;
 using vidar::Date;
 using vidar::HistoryEntry;
 using vidar::HistoryLog;
-using vidar::Uuid;
 using Kind = HistoryEntry::Kind;
 using nlohmann::json;
 
 constexpr double kDay = 86'400;
 constexpr Date kNow { 700'000'000 };
 
-Uuid numbered(int n)
+core::Uuid numbered(int n)
 {
     char text[37];
     std::snprintf(text, sizeof text, "00000000-0000-4000-8000-%012X", n);
-    return *vidar::parseUuid(text);
+    return *core::parseUuid(text);
 }
 
-const Uuid kFriendA = *vidar::parseUuid("AAAAAAAA-0000-4000-8000-000000000000");
-const Uuid kFriendB = *vidar::parseUuid("BBBBBBBB-0000-4000-8000-000000000000");
+const core::Uuid kFriendA = *core::parseUuid("AAAAAAAA-0000-4000-8000-000000000000");
+const core::Uuid kFriendB = *core::parseUuid("BBBBBBBB-0000-4000-8000-000000000000");
 
 // An unread, incoming, performed entry; tests change what they need.
 HistoryEntry entry(int n, Date ts, Kind kind, int64_t slot = 0)
@@ -42,17 +42,17 @@ HistoryEntry entry(int n, Date ts, Kind kind, int64_t slot = 0)
         .performed = true };
 }
 
-std::vector<Uuid> ids(const std::vector<HistoryEntry>& entries)
+std::vector<core::Uuid> ids(const std::vector<HistoryEntry>& entries)
 {
-    std::vector<Uuid> result;
+    std::vector<core::Uuid> result;
     for (const auto& e : entries)
         result.push_back(e.id);
     return result;
 }
 
-std::vector<Uuid> numberedIds(std::initializer_list<int> numbers)
+std::vector<core::Uuid> numberedIds(std::initializer_list<int> numbers)
 {
-    std::vector<Uuid> result;
+    std::vector<core::Uuid> result;
     for (int n : numbers)
         result.push_back(numbered(n));
     return result;
@@ -74,7 +74,7 @@ protected:
     void watch(HistoryLog& log)
     {
         log.onUnreadChange = [this] { calls.push_back("unread"); };
-        log.onDurableRead = [this](const std::vector<Uuid>& read) {
+        log.onDurableRead = [this](const std::vector<core::Uuid>& read) {
             calls.push_back("durable");
             durable.push_back(read);
         };
@@ -91,7 +91,7 @@ protected:
 
     Date now { kNow };
     std::vector<std::string> calls;
-    std::vector<std::vector<Uuid>> durable;
+    std::vector<std::vector<core::Uuid>> durable;
 };
 
 TEST_F(HistoryLogTest, KeepsEntriesOrderedByTimeThenSequenceThenIdentifier)
@@ -306,7 +306,7 @@ TEST_F(HistoryLogTest, ReadMarksReportServerBackedIncomingEntriesAfterTheUnreadC
         EXPECT_EQ(log->entry(c.entry.id)->readAt, kNow);
         if (c.reported) {
             EXPECT_EQ(calls, (std::vector<std::string> { "unread", "durable" }));
-            EXPECT_EQ(durable, std::vector<std::vector<Uuid>> { { c.entry.id } });
+            EXPECT_EQ(durable, std::vector<std::vector<core::Uuid>> { { c.entry.id } });
         } else {
             EXPECT_EQ(calls, std::vector<std::string> { "unread" });
         }
@@ -334,7 +334,7 @@ TEST_F(HistoryLogTest, ReadMarkersSelectTheirEntries)
     struct Case {
         const char* name;
         std::function<void(HistoryLog&)> mark;
-        std::vector<Uuid> marked;
+        std::vector<core::Uuid> marked;
     };
     const Case cases[] = {
         { "all light", [&](HistoryLog& log) { EXPECT_TRUE(log.markLightRead(at)); },
@@ -342,7 +342,7 @@ TEST_F(HistoryLogTest, ReadMarkersSelectTheirEntries)
         { "one slot", [&](HistoryLog& log) { log.markLightRead(int64_t { 0 }, at); }, numberedIds({ 1, 2 }) },
         { "by ids, actionable skipped",
             [&](HistoryLog& log) {
-                log.markLightRead(std::set<Uuid> { numbered(2), numbered(4) }, at);
+                log.markLightRead(std::set<core::Uuid> { numbered(2), numbered(4) }, at);
             },
             numberedIds({ 2 }) },
         { "one id, actionable too", [&](HistoryLog& log) { log.markRead(numbered(4), at); },
@@ -354,7 +354,7 @@ TEST_F(HistoryLogTest, ReadMarkersSelectTheirEntries)
         durable.clear();
         auto log = build();
         c.mark(*log);
-        std::vector<Uuid> marked;
+        std::vector<core::Uuid> marked;
         for (const auto& e : log->entries()) {
             if (e.readAt == at)
                 marked.push_back(e.id);
@@ -362,14 +362,14 @@ TEST_F(HistoryLogTest, ReadMarkersSelectTheirEntries)
         EXPECT_EQ(marked, c.marked);
         // The entry read before keeps its old time.
         EXPECT_EQ(log->entry(numbered(5))->readAt, kNow - 30);
-        std::vector<Uuid> reportable;
+        std::vector<core::Uuid> reportable;
         for (const auto& id : c.marked) {
             if (id != numbered(4))
                 reportable.push_back(id);
         }
         EXPECT_EQ(durable,
-            reportable.empty() ? std::vector<std::vector<Uuid>> {}
-                               : std::vector<std::vector<Uuid>> { reportable });
+            reportable.empty() ? std::vector<std::vector<core::Uuid>> {}
+                               : std::vector<std::vector<core::Uuid>> { reportable });
     }
 }
 
@@ -380,8 +380,8 @@ TEST_F(HistoryLogTest, EmptySetsDoNothingAtAll)
     log->append(entry(1, kNow, Kind::gesture("e", "wave")));
     log->saveNow();
     watch(*log);
-    log->markLightRead(std::set<Uuid> {}, kNow);
-    log->markPerformed(std::set<Uuid> {});
+    log->markLightRead(std::set<core::Uuid> {}, kNow);
+    log->markPerformed(std::set<core::Uuid> {});
     EXPECT_TRUE(calls.empty());
     EXPECT_FALSE(savesSoon(dir / "history.json"));
     EXPECT_EQ(log->unreadCount(), 1u);
@@ -430,7 +430,7 @@ TEST_F(HistoryLogTest, UnperformedGesturesOldestFirstWithinTheAge)
 
 TEST_F(HistoryLogTest, CollapsesAFriendsEarlierStatusEntries)
 {
-    auto status = [&](int n, int64_t slot, std::optional<Uuid> user) {
+    auto status = [&](int n, int64_t slot, std::optional<core::Uuid> user) {
         auto e = entry(n, kNow - 100 + n, Kind::statusChanged("e", "line"), slot);
         e.friendUserId = user;
         return e;
@@ -451,7 +451,7 @@ TEST_F(HistoryLogTest, CollapsesAFriendsEarlierStatusEntries)
     EXPECT_EQ(ids(log->unread()), numberedIds({ 3, 5, 7, 6 }));
     EXPECT_EQ(log->entry(numbered(1))->readAt, kNow + 9);
     EXPECT_EQ(calls, (std::vector<std::string> { "unread", "durable" }));
-    EXPECT_EQ(durable, std::vector<std::vector<Uuid>> { numberedIds({ 1, 2 }) });
+    EXPECT_EQ(durable, std::vector<std::vector<core::Uuid>> { numberedIds({ 1, 2 }) });
 }
 
 TEST_F(HistoryLogTest, CollapseWithoutUserIdMatchesBySlotOnly)
@@ -486,7 +486,7 @@ TEST_F(HistoryLogTest, MarkPerformedTouchesNothingElse)
     EXPECT_TRUE(calls.empty());
     EXPECT_TRUE(savesSoon(dir / "history.json"));
     // Already performed, or unknown: nothing to save.
-    log->markPerformed(std::set<Uuid> { numbered(1), numbered(2) });
+    log->markPerformed(std::set<core::Uuid> { numbered(1), numbered(2) });
     EXPECT_FALSE(savesSoon(dir / "history.json"));
 }
 

@@ -1,8 +1,8 @@
-#include "model/Uuid.h"
+#include "core/Uuid.h"
 
 #include <boost/uuid/random_generator.hpp>
 
-namespace vidar {
+namespace core {
 
 namespace {
 
@@ -71,4 +71,4 @@ std::optional<Uuid> parseUuid(std::string_view text)
     return uuid;
 }
 
-} // namespace vidar
+} // namespace core

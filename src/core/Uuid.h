@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace vidar {
+namespace core {
 
 // Identifiers of people, events, rooms and history entries.
 using Uuid = boost::uuids::uuid;
@@ -24,4 +24,4 @@ std::string lowercaseString(const Uuid&);
 // (braces, missing hyphens, surrounding spaces) gives none.
 std::optional<Uuid> parseUuid(std::string_view text);
 
-} // namespace vidar
+} // namespace core
