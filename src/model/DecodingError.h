@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/JsonError.h"
+
 #include <string>
 #include <vector>
 
@@ -35,6 +37,10 @@ struct DecodingError {
         }
         return text;
     }
+
+    // The JSON reader's failure in these terms: array positions as "Index 2", a missing key's path ending at
+    // the object that lacks it.
+    static DecodingError from(const core::JsonError&);
 
     bool operator==(const DecodingError&) const = default;
 };

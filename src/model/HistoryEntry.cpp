@@ -1,6 +1,6 @@
 #include "model/HistoryEntry.h"
 
-#include "model/JsonReader.h"
+#include "core/JsonReader.h"
 
 #include <array>
 
@@ -107,9 +107,9 @@ nlohmann::json HistoryEntry::Kind::toJson() const
 core::Expected<HistoryEntry::Kind, DecodingError> HistoryEntry::Kind::fromJson(
     const nlohmann::json& value, std::vector<std::string> codingPath)
 {
-    JsonReader outer(value, codingPath);
+    core::JsonReader outer(value, codingPath);
     if (outer.failed())
-        return std::unexpected(outer.error());
+        return std::unexpected(DecodingError::from(outer.error()));
 
     // Exactly one key must name a case; unknown keys beside it are ignored.
     std::optional<size_t> found;
@@ -127,53 +127,53 @@ core::Expected<HistoryEntry::Kind, DecodingError> HistoryEntry::Kind::fromJson(
     const std::string_view name = kCaseNames[*found];
     const auto& innerValue = outer.object(name);
     if (outer.failed())
-        return std::unexpected(outer.error());
-    JsonReader in(innerValue, outer.pathTo(name));
+        return std::unexpected(DecodingError::from(outer.error()));
+    core::JsonReader in(innerValue, outer.pathTo(name));
 
     auto decoded = [&]() -> Value {
         switch (*found) {
         case 0: {
-            auto emoji = in.string("emoji");
-            return Gesture { std::move(emoji), in.string("label") };
+            auto emoji = in.required<std::string>("emoji");
+            return Gesture { std::move(emoji), in.required<std::string>("label") };
         }
         case 1:
-            return Bubble { in.string("text") };
+            return Bubble { in.required<std::string>("text") };
         case 2:
-            return Reaction { in.string("emoji") };
+            return Reaction { in.required<std::string>("emoji") };
         case 3:
             return Appeared {};
         case 4: {
-            auto partner = in.integer("partner");
-            auto partnerName = in.string("partnerName");
-            return Together { partner, std::move(partnerName), in.optionalString("activity") };
+            auto partner = in.required<int64_t>("partner");
+            auto partnerName = in.required<std::string>("partnerName");
+            return Together { partner, std::move(partnerName), in.optional<std::string>("activity") };
         }
         case 5: {
-            auto topic = in.optionalString("topic");
-            auto members = in.integerArray("members");
-            auto names = in.stringArray("names");
+            auto topic = in.optional<std::string>("topic");
+            auto members = in.required<std::vector<int64_t>>("members");
+            auto names = in.required<std::vector<std::string>>("names");
             return Room { std::move(topic), std::move(members), std::move(names),
-                in.optionalInteger("minutes") };
+                in.optional<int64_t>("minutes") };
         }
         case 6:
-            return TogetherInvite { in.string("activity") };
+            return TogetherInvite { in.required<std::string>("activity") };
         case 7:
-            return FriendRequest { in.string("handle") };
+            return FriendRequest { in.required<std::string>("handle") };
         case 8:
-            return RoomKnock { in.optionalString("topic") };
+            return RoomKnock { in.optional<std::string>("topic") };
         case 9: {
-            auto emoji = in.string("emoji");
-            return StatusChanged { std::move(emoji), in.string("line") };
+            auto emoji = in.required<std::string>("emoji");
+            return StatusChanged { std::move(emoji), in.required<std::string>("line") };
         }
         case 10: {
-            auto handle = in.string("handle");
-            return FriendJoined { std::move(handle), in.boolean("viaInvite") };
+            auto handle = in.required<std::string>("handle");
+            return FriendJoined { std::move(handle), in.required<bool>("viaInvite") };
         }
         default:
-            return RewardUnlocked { in.string("title") };
+            return RewardUnlocked { in.required<std::string>("title") };
         }
     }();
     if (in.failed())
-        return std::unexpected(in.error());
+        return std::unexpected(DecodingError::from(in.error()));
     return Kind(std::move(decoded));
 }
 
@@ -200,26 +200,26 @@ nlohmann::json HistoryEntry::toJson() const
 core::Expected<HistoryEntry, DecodingError> HistoryEntry::fromJson(
     const nlohmann::json& value, std::vector<std::string> codingPath)
 {
-    JsonReader reader(value, std::move(codingPath));
-    auto id = reader.optionalUuid("id");
-    const double ts = reader.number("ts");
-    const int64_t friendIndex = reader.integer("friend");
-    auto name = reader.string("name");
-    const bool mine = reader.optionalBoolean("mine").value_or(false);
+    core::JsonReader reader(value, std::move(codingPath));
+    auto id = reader.optional<core::Uuid>("id");
+    const double ts = reader.required<double>("ts");
+    const int64_t friendIndex = reader.required<int64_t>("friend");
+    auto name = reader.required<std::string>("name");
+    const bool mine = reader.optional<bool>("mine").value_or(false);
     // A missing "readAt" comes from files written before read marks existed: read at its own time.
     // An explicit null means unread.
     std::optional<Date> readAt;
     if (!reader.contains("readAt"))
         readAt = Date { ts };
-    else if (auto seconds = reader.optionalNumber("readAt"))
+    else if (auto seconds = reader.optional<double>("readAt"))
         readAt = Date { *seconds };
     const auto& kindValue = reader.object("kind");
-    auto friendUserId = reader.optionalUuid("friendUserId");
-    auto seq = reader.optionalInteger("seq");
-    auto gestureRaw = reader.optionalString("gestureRaw");
-    const bool performed = reader.optionalBoolean("performed").value_or(true);
+    auto friendUserId = reader.optional<core::Uuid>("friendUserId");
+    auto seq = reader.optional<int64_t>("seq");
+    auto gestureRaw = reader.optional<std::string>("gestureRaw");
+    const bool performed = reader.optional<bool>("performed").value_or(true);
     if (reader.failed())
-        return std::unexpected(reader.error());
+        return std::unexpected(DecodingError::from(reader.error()));
 
     auto kind = Kind::fromJson(kindValue, reader.pathTo("kind"));
     if (!kind)

@@ -1,7 +1,7 @@
 #include "model/OwnerNowStatus.h"
 
+#include "core/JsonReader.h"
 #include "core/Unicode.h"
-#include "model/JsonReader.h"
 #include "model/TextClamp.h"
 
 namespace vidar {
@@ -34,11 +34,11 @@ nlohmann::json OwnerNowElement::toJson() const
 core::Expected<OwnerNowElement, DecodingError> OwnerNowElement::fromJson(
     const nlohmann::json& value, std::vector<std::string> codingPath)
 {
-    JsonReader reader(value, std::move(codingPath));
-    auto key = reader.string("key");
-    auto text = reader.optionalString("text");
+    core::JsonReader reader(value, std::move(codingPath));
+    auto key = reader.required<std::string>("key");
+    auto text = reader.optional<std::string>("text");
     if (reader.failed())
-        return std::unexpected(reader.error());
+        return std::unexpected(DecodingError::from(reader.error()));
     return OwnerNowElement(std::move(key), std::move(text));
 }
 
@@ -149,10 +149,10 @@ nlohmann::json OwnerNowStatus::toJson() const
 core::Expected<OwnerNowStatus, DecodingError> OwnerNowStatus::fromJson(
     const nlohmann::json& value, std::vector<std::string> codingPath)
 {
-    JsonReader reader(value, codingPath);
+    core::JsonReader reader(value, codingPath);
     const auto& activityValue = reader.object("activity");
     if (reader.failed())
-        return std::unexpected(reader.error());
+        return std::unexpected(DecodingError::from(reader.error()));
     auto activity = OwnerNowElement::fromJson(activityValue, reader.pathTo("activity"));
     if (!activity)
         return std::unexpected(activity.error());

@@ -1,9 +1,10 @@
 #include "net/EventCursorStore.h"
 
 #include "core/AtomicFile.h"
+#include "core/JsonReader.h"
 #include "net/BackendConfig.h"
 #include "net/Files.h"
-#include "wire/WireRules.h"
+#include "wire/WireCoding.h"
 
 namespace vidar {
 
@@ -24,7 +25,7 @@ EventCursorStore::EventCursorStore(std::optional<std::filesystem::path> url)
     auto json = parseJSONText(*bytes);
     if (!json)
         return;
-    wire::ObjectReader reader(*json, "EventCursorStore.Stored");
+    core::JsonReader reader(*json);
     const auto stored = reader.required<std::int64_t>("appliedSeq");
     if (!reader.failed())
         m_appliedSeq = std::max<std::int64_t>(0, stored);

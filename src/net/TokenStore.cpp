@@ -1,8 +1,9 @@
 #include "net/TokenStore.h"
 
 #include "core/AtomicFile.h"
+#include "core/JsonReader.h"
 #include "net/Files.h"
-#include "wire/WireRules.h"
+#include "wire/WireCoding.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,7 +15,7 @@ std::optional<StoredSession> StoredSession::fromJSON(std::string_view text)
     auto json = parseJSONText(text);
     if (!json)
         return std::nullopt;
-    wire::ObjectReader reader(*json, "StoredSession");
+    core::JsonReader reader(*json);
     StoredSession session;
     session.accessToken = reader.required<std::string>("accessToken");
     session.refreshToken = reader.required<std::string>("refreshToken");

@@ -1,5 +1,7 @@
 #include "wire/WireDecodeError.h"
 
+#include "wire/WireRules.h"
+
 namespace vidar {
 
 static const char* kindText(WireDecodeError::Kind kind)
@@ -17,6 +19,8 @@ static const char* kindText(WireDecodeError::Kind kind)
         return "value of the wrong type";
     case WireDecodeError::Kind::numberOutOfRange:
         return "number does not fit the type";
+    case WireDecodeError::Kind::invalidValue:
+        return "invalid value";
     case WireDecodeError::Kind::unknownJSON:
         return "неизвестный JSON";
     case WireDecodeError::Kind::nestingTooDeep:
@@ -36,6 +40,14 @@ std::string WireDecodeError::description() const
 std::string WireDecodeError::message() const
 {
     return type + ": " + description();
+}
+
+WireDecodeError WireDecodeError::from(std::string_view typeName, const core::JsonError& error)
+{
+    std::string path;
+    for (const auto& component : error.path)
+        path = wire::joinPath(path, component);
+    return { std::string(typeName), error.kind, std::move(path) };
 }
 
 } // namespace vidar

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "core/JsonError.h"
+
 #include <string>
+#include <string_view>
 
 namespace vidar {
 
@@ -8,16 +11,8 @@ namespace vidar {
 // as a path of the schema's own keys and list indices ("items[2].tags"); it never quotes the input, which
 // may hold secrets such as the tokens of a sign-in answer.
 struct WireDecodeError {
-    enum class Kind {
-        notJSON,
-        notAnObject,
-        missingKey,
-        nullValue,
-        wrongType,
-        numberOutOfRange,
-        unknownJSON,
-        nestingTooDeep,
-    };
+    // The kinds of core's JSON reader, which reads every member.
+    using Kind = core::JsonError::Kind;
 
     std::string type;
     Kind kind { Kind::wrongType };
@@ -27,6 +22,9 @@ struct WireDecodeError {
     std::string description() const;
     // The type's name, ": " and the description.
     std::string message() const;
+
+    // The reader's failure in decoding `typeName`, its path joined in the schema's terms.
+    static WireDecodeError from(std::string_view typeName, const core::JsonError&);
 
     bool operator==(const WireDecodeError&) const = default;
 };

@@ -30,22 +30,22 @@ core::Expected<WireEnvelope, WireDecodeError> WireEnvelope::decode(const nlohman
         return reader.finish(std::move(envelope));
 
     // Every other member is read on its own, and a member that does not read takes its default.
-    WireDecodeError ignored;
-    if (auto* ch = reader.find("ch"); ch && !wire::readValue(*ch, envelope.ch, ignored))
+    core::JsonError ignored;
+    if (auto* ch = reader.find("ch"); ch && !core::readJsonValue(*ch, envelope.ch, ignored))
         envelope.ch = "sys";
     if (auto* seq = reader.find("seq")) {
         std::int64_t value = 0;
-        if (wire::readValue(*seq, value, ignored))
+        if (core::readJsonValue(*seq, value, ignored))
             envelope.seq = value;
     }
     if (auto* id = reader.find("id")) {
         std::string value;
-        if (wire::readValue(*id, value, ignored))
+        if (core::readJsonValue(*id, value, ignored))
             envelope.id = std::move(value);
     }
     if (auto* ts = reader.find("ts")) {
         std::string value;
-        if (wire::readValue(*ts, value, ignored))
+        if (core::readJsonValue(*ts, value, ignored))
             envelope.ts = std::move(value);
     }
     if (auto* d = reader.find("d")) {

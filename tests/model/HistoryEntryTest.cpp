@@ -234,6 +234,9 @@ TEST(HistoryEntry, PresentKeysOfTheWrongTypeFailTheEntry)
         { "friendUserId", 7, ErrorKind::typeMismatch },
         { "seq", "7", ErrorKind::typeMismatch },
         { "seq", 7.5, ErrorKind::typeMismatch },
+        // A whole number written as a double counts only where a double is exact, as on the wire.
+        { "seq", 1e17, ErrorKind::typeMismatch },
+        { "friend", 9007199254740994.0, ErrorKind::typeMismatch },
         { "gestureRaw", 1, ErrorKind::typeMismatch },
         { "performed", "yes", ErrorKind::typeMismatch },
     };
