@@ -1,5 +1,5 @@
+#include "core/MainQueue.h"
 #include "kit/AnimationEngine.h"
-#include "kit/MainQueue.h"
 #include "rig/KawaiiRig.h"
 
 #include <benchmark/benchmark.h>
@@ -20,9 +20,9 @@ using vidar::VitalMode;
 // sad. Steps of 1/60 s, the onset profile's rate.
 void BM_AdvanceFiveRigs(benchmark::State& state)
 {
-    kit::ManualMediaClock clock;
-    kit::ManualMainQueue queue(clock);
-    kit::MainQueue::setMain(&queue);
+    core::ManualMediaClock clock;
+    core::ManualMainQueue queue(clock);
+    core::MainQueue::setMain(&queue);
     const KawaiiRig::Style styles[]
         = { KawaiiRig::Style::kawaii, KawaiiRig::Style::sticker, KawaiiRig::Style::hybrid };
     std::vector<std::shared_ptr<KawaiiRig>> rigs;
@@ -44,7 +44,7 @@ void BM_AdvanceFiveRigs(benchmark::State& state)
         kit::AnimationEngine::shared().evaluate(clock.now());
         queue.drain();
     }
-    kit::MainQueue::setMain(nullptr);
+    core::MainQueue::setMain(nullptr);
 }
 BENCHMARK(BM_AdvanceFiveRigs);
 

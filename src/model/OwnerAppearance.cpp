@@ -1,6 +1,6 @@
 #include "model/OwnerAppearance.h"
 
-#include "model/JsonReader.h"
+#include "core/JsonReader.h"
 
 #include <nlohmann/json.hpp>
 
@@ -152,19 +152,21 @@ nlohmann::json OwnerAppearance::toJson() const
     return object;
 }
 
-std::expected<OwnerAppearance, DecodingError> OwnerAppearance::fromJson(
+core::Expected<OwnerAppearance, DecodingError> OwnerAppearance::fromJson(
     const nlohmann::json& value, std::vector<std::string> codingPath)
 {
     if (!value.is_object())
         return std::unexpected(DecodingError { DecodingError::Kind::typeMismatch, std::move(codingPath),
-            "Expected an object but found " + jsonTypeName(value) + " instead." });
+            "Expected an object but found " + std::string(value.type_name()) + " instead." });
     OwnerAppearance look = default_();
     for (const auto& axis : kAxes) {
         auto found = value.find(axis.key);
         if (found == value.end())
             continue;
-        if (auto integer = jsonInteger(*found)) {
-            look.*axis.field = *integer;
+        int64_t integer = 0;
+        core::JsonError ignored;
+        if (core::readJsonValue(*found, integer, ignored)) {
+            look.*axis.field = integer;
             continue;
         }
         // Old profile files kept these three as switches; a full beard was the only beard then.

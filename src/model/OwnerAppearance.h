@@ -1,12 +1,12 @@
 #pragma once
 
+#include "core/Expected.h"
 #include "model/DecodingError.h"
 #include "model/RigPreset.h"
 
 #include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
-#include <expected>
 #include <functional>
 #include <span>
 #include <string>
@@ -58,7 +58,7 @@ struct OwnerAppearance {
     // Tolerant per key: an axis that is missing or not an integer takes the default look's value
     // (blush, tattoo and beard also accept the booleans of old profile files); a style that is
     // not a string is "kawaii". Only a value that is not an object fails.
-    [[nodiscard]] static std::expected<OwnerAppearance, DecodingError> fromJson(
+    [[nodiscard]] static core::Expected<OwnerAppearance, DecodingError> fromJson(
         const nlohmann::json&, std::vector<std::string> codingPath = {});
 
     bool operator==(const OwnerAppearance&) const = default;

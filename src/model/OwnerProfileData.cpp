@@ -1,6 +1,6 @@
 #include "model/OwnerProfileData.h"
 
-#include "kit/Unicode.h"
+#include "core/Unicode.h"
 #include "model/TextClamp.h"
 
 #include <nlohmann/json.hpp>
@@ -67,12 +67,12 @@ nlohmann::json OwnerProfileData::toJson() const
     object["onboarded"] = onboarded;
     nlohmann::json pinned = nlohmann::json::array();
     for (const auto& id : pinnedOrder)
-        pinned.push_back(uppercaseString(id));
+        pinned.push_back(core::uppercaseString(id));
     object["pinnedOrder"] = std::move(pinned);
     return object;
 }
 
-std::expected<OwnerProfileData, DecodingError> OwnerProfileData::fromJson(
+core::Expected<OwnerProfileData, DecodingError> OwnerProfileData::fromJson(
     const nlohmann::json& value, std::vector<std::string> codingPath)
 {
     if (!value.is_object())
@@ -107,13 +107,13 @@ std::expected<OwnerProfileData, DecodingError> OwnerProfileData::fromJson(
     if (auto settings = value.find("settings"); settings != value.end())
         profile.settings = AppSettings::fromJson(*settings);
     profile.onboarded = boolean(value, "onboarded");
-    profile.pinnedOrder = arrayOf<Uuid>(value, "pinnedOrder", [](const nlohmann::json& element) {
-        return element.is_string() ? parseUuid(element.get<std::string>()) : std::nullopt;
+    profile.pinnedOrder = arrayOf<core::Uuid>(value, "pinnedOrder", [](const nlohmann::json& element) {
+        return element.is_string() ? core::parseUuid(element.get<std::string>()) : std::nullopt;
     });
 
     // The old free-text status becomes the activity's text once; a blank one becomes nothing.
     if (!migrated && !profile.nowStatus && profile.status) {
-        std::string text = kit::trimWhitespaceAndNewlines(*profile.status);
+        std::string text = core::trimWhitespaceAndNewlines(*profile.status);
         if (!text.empty())
             profile.nowStatus = OwnerNowStatus(
                 OwnerNowElement("just_vibing", TextClamp::toScalars(text, OwnerNowElement::kTextLimit)));

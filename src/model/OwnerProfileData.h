@@ -1,14 +1,14 @@
 #pragma once
 
+#include "core/Expected.h"
+#include "core/Uuid.h"
 #include "model/AppSettings.h"
 #include "model/DecodingError.h"
 #include "model/OwnerAppearance.h"
 #include "model/OwnerNowStatus.h"
-#include "model/Uuid.h"
 
 #include <nlohmann/json_fwd.hpp>
 
-#include <expected>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,7 +33,7 @@ struct OwnerProfileData {
     // that key's default; a bad element of tags or pinnedOrder is skipped; a malformed now-status
     // is dropped). An old free-text status that was never migrated becomes the now-status' text,
     // and every profile read is marked migrated.
-    [[nodiscard]] static std::expected<OwnerProfileData, DecodingError> fromJson(
+    [[nodiscard]] static core::Expected<OwnerProfileData, DecodingError> fromJson(
         const nlohmann::json&, std::vector<std::string> codingPath = {});
 
     bool operator==(const OwnerProfileData&) const = default;
@@ -51,7 +51,7 @@ struct OwnerProfileData {
     bool nowMigrated { false };
     AppSettings settings {};
     bool onboarded { false };
-    std::vector<Uuid> pinnedOrder {};
+    std::vector<core::Uuid> pinnedOrder {};
 };
 
 } // namespace vidar

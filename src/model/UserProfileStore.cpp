@@ -1,6 +1,6 @@
 #include "model/UserProfileStore.h"
 
-#include "model/AtomicFile.h"
+#include "core/AtomicFile.h"
 
 #include <nlohmann/json.hpp>
 
@@ -35,7 +35,7 @@ void UserProfileStore::load()
 {
     if (!m_storageURL)
         return;
-    auto contents = AtomicFile::read(*m_storageURL);
+    auto contents = core::AtomicFile::read(*m_storageURL);
     if (!contents)
         return;
     auto document = nlohmann::json::parse(*contents, nullptr, false);
@@ -44,7 +44,7 @@ void UserProfileStore::load()
         // mended.
         auto copy = *m_storageURL;
         copy += ".corrupt";
-        (void)AtomicFile::copy(*m_storageURL, copy);
+        (void)core::AtomicFile::copy(*m_storageURL, copy);
         return;
     }
     if (auto profile = OwnerProfileData::fromJson(document)) {
@@ -62,7 +62,7 @@ void UserProfileStore::write() const
         return;
     // Names and texts are typed by people; a stray invalid byte must not stop the save.
     auto text = m_data.toJson().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    (void)AtomicFile::write(*m_storageURL, text);
+    (void)core::AtomicFile::write(*m_storageURL, text);
 }
 
 void UserProfileStore::save(const OwnerAppearance& appearance)

@@ -69,7 +69,7 @@ TEST(OwnerProfileData, WritesPresentOptionalsOnlyAndReadsEverythingBack)
     full.nowMigrated = true;
     full.settings.compact = true;
     full.onboarded = true;
-    full.pinnedOrder = { *vidar::parseUuid("a1b2c3d4-0000-4000-8000-00000000000f") };
+    full.pinnedOrder = { *core::parseUuid("a1b2c3d4-0000-4000-8000-00000000000f") };
     json encoded = full.toJson();
     EXPECT_EQ(encoded["pinnedOrder"], json::array({ "A1B2C3D4-0000-4000-8000-00000000000F" }));
     EXPECT_EQ(encoded["nowStatus"]["activity"]["key"], "coding");
@@ -145,7 +145,7 @@ TEST(OwnerProfileData, ABadValueCostsOnlyItself)
     EXPECT_EQ(decoded->settings, AppSettings { .quietHours = true });
     EXPECT_TRUE(decoded->onboarded);
     ASSERT_EQ(decoded->pinnedOrder.size(), 1u);
-    EXPECT_EQ(vidar::uppercaseString(decoded->pinnedOrder[0]), "6F9619FF-8B86-D011-B42D-00C04FC964FF");
+    EXPECT_EQ(core::uppercaseString(decoded->pinnedOrder[0]), "6F9619FF-8B86-D011-B42D-00C04FC964FF");
 
     // An appearance that is not an object: the default look, the rest as it is.
     object["appearance"] = "kawaii";

@@ -1,6 +1,6 @@
 #include "model/UserProfileStore.h"
 
-#include "model/AtomicFile.h"
+#include "core/AtomicFile.h"
 #include "support/TestOutput.h"
 
 #include <gtest/gtest.h>
@@ -37,7 +37,7 @@ std::filesystem::path install(const test::TempDir& dir, const std::string& name)
 
 std::string contents(const std::filesystem::path& path)
 {
-    auto text = vidar::AtomicFile::read(path);
+    auto text = core::AtomicFile::read(path);
     return text ? *text : std::string();
 }
 
@@ -124,7 +124,7 @@ TEST(UserProfileStore, AnOldStatusMigratesAndOlderSettingsTakeDefaults)
             .demoPending = false,
             .systemNotifications = true }));
     ASSERT_EQ(data.pinnedOrder.size(), 2u);
-    EXPECT_EQ(vidar::uppercaseString(data.pinnedOrder[1]), "A1B2C3D4-0000-4000-8000-00000000000F");
+    EXPECT_EQ(core::uppercaseString(data.pinnedOrder[1]), "A1B2C3D4-0000-4000-8000-00000000000F");
     // Loading writes nothing.
     EXPECT_EQ(contents(path), contents(fixture("profile-legacy-status.json")));
 
@@ -181,7 +181,7 @@ TEST(UserProfileStore, BadValuesCostOnlyThemselves)
     EXPECT_EQ(data.nowStatus, OwnerNowStatus(OwnerNowElement("just_vibing", "на созвоне")));
     EXPECT_EQ(data.settings, AppSettings { .quietHours = true });
     ASSERT_EQ(data.pinnedOrder.size(), 1u);
-    EXPECT_EQ(vidar::uppercaseString(data.pinnedOrder[0]), "A1B2C3D4-0000-4000-8000-00000000000F");
+    EXPECT_EQ(core::uppercaseString(data.pinnedOrder[0]), "A1B2C3D4-0000-4000-8000-00000000000F");
 }
 
 TEST(UserProfileStore, AnUnreadableFileIsKeptAsideBeforeItIsOverwritten)
@@ -201,7 +201,7 @@ TEST(UserProfileStore, AnUnreadableFileIsKeptAsideBeforeItIsOverwritten)
         SCOPED_TRACE(c.name);
         test::TempDir dir;
         auto path = dir / "profile.json";
-        ASSERT_TRUE(vidar::AtomicFile::write(path, c.text));
+        ASSERT_TRUE(core::AtomicFile::write(path, c.text));
         UserProfileStore store(path);
         EXPECT_EQ(store.data(), OwnerProfileData::default_());
         EXPECT_EQ(contents(dir / "profile.json.corrupt"), c.text);

@@ -3,9 +3,10 @@
 // touch (wave, high five, peace, knock, salute, fist bump, peek), the reaction with its sparkles, a
 // nod, and a head falling into a doze and into the night. Each sheet has one row per drawing style.
 
+#include "core/Expected.h"
+#include "core/MainQueue.h"
 #include "kit/AnimationEngine.h"
 #include "kit/Layer.h"
-#include "kit/MainQueue.h"
 #include "kit/Snapshot.h"
 #include "kit/TextLayer.h"
 #include "kit/Transaction.h"
@@ -13,7 +14,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <expected>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -92,8 +92,8 @@ struct Strip {
 // Steps one rig at 60 steps a second from the subject's start and draws it at kFrames evenly spaced
 // moments; the animation engine is evaluated at the same virtual times, so sparkles and the mouth's
 // moves show as they would on screen.
-std::expected<Strip, kit::RenderError> film(
-    const Subject& subject, Style style, kit::ManualMediaClock& clock, kit::ManualMainQueue& queue)
+core::Expected<Strip, kit::RenderError> film(
+    const Subject& subject, Style style, core::ManualMediaClock& clock, core::ManualMainQueue& queue)
 {
     std::shared_ptr<KawaiiRig> rig;
     std::shared_ptr<kit::Layer> card;
@@ -210,9 +210,9 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    kit::ManualMediaClock clock;
-    kit::ManualMainQueue queue(clock);
-    kit::MainQueue::setMain(&queue);
+    core::ManualMediaClock clock;
+    core::ManualMainQueue queue(clock);
+    core::MainQueue::setMain(&queue);
 
     int failures = 0;
     for (const auto& subject : subjects()) {
@@ -245,6 +245,6 @@ int main(int argc, char** argv)
         }
         std::printf("%s\n", path.c_str());
     }
-    kit::MainQueue::setMain(nullptr);
+    core::MainQueue::setMain(nullptr);
     return failures == 0 ? 0 : 1;
 }

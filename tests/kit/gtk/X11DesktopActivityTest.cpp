@@ -1,7 +1,7 @@
 #include "kit/gtk/X11DesktopActivity.h"
 
 #include "DesktopFixture.h"
-#include "kit/MainQueue.h"
+#include "core/MainQueue.h"
 
 #include <gtest/gtest.h>
 
@@ -130,7 +130,7 @@ TEST_F(X11DesktopActivityTest, ActiveWindowWithoutAClassOrGoneIsNoApplication)
 TEST_F(X11DesktopActivityTest, IdleTimeGrowsWithoutInputAndFallsWithIt)
 {
     // The counter moves without any event to wake the loop, so the loop is woken to look again.
-    std::shared_ptr<kit::WorkItem> poll;
+    std::shared_ptr<core::WorkItem> poll;
     std::function<void()> keepPolling = [&] { poll = queue->asyncAfter(0.1, [&] { keepPolling(); }); };
     keepPolling();
     auto waitForIdle = [&](double& seen) {
