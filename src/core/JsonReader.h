@@ -18,19 +18,20 @@ namespace core {
 // The one set of rules for reading JSON values as member types, for every record the program reads from
 // its files or from the network. Each reads one value; on failure it fills `error` (its kind, what was
 // expected and found, and the path inside the value for nested records) and returns false.
-bool readJsonValue(const nlohmann::json&, std::string& out, JsonError& error);
-bool readJsonValue(const nlohmann::json&, bool& out, JsonError& error);
+[[nodiscard]] bool readJsonValue(const nlohmann::json&, std::string& out, JsonError& error);
+[[nodiscard]] bool readJsonValue(const nlohmann::json&, bool& out, JsonError& error);
 // Integers must be exact: 1.5 is refused and 2.0 reads as 2, but a whole number written as a double is
 // taken only within ±2^53, where a double still holds every whole number; an integer outside 64 signed bits
 // fails.
-bool readJsonValue(const nlohmann::json&, std::int64_t& out, JsonError& error);
+[[nodiscard]] bool readJsonValue(const nlohmann::json&, std::int64_t& out, JsonError& error);
 // Any finite JSON number.
-bool readJsonValue(const nlohmann::json&, double& out, JsonError& error);
+[[nodiscard]] bool readJsonValue(const nlohmann::json&, double& out, JsonError& error);
 // A string in the 36-character hyphenated form, either case (see parseUuid).
-bool readJsonValue(const nlohmann::json&, Uuid& out, JsonError& error);
+[[nodiscard]] bool readJsonValue(const nlohmann::json&, Uuid& out, JsonError& error);
 
 // An array whose elements each read as T; a null element fails.
-template <typename T> bool readJsonValue(const nlohmann::json& json, std::vector<T>& out, JsonError& error)
+template <typename T>
+[[nodiscard]] bool readJsonValue(const nlohmann::json& json, std::vector<T>& out, JsonError& error)
 {
     if (!json.is_array()) {
         error.kind = JsonError::Kind::wrongType;

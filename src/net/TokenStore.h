@@ -55,13 +55,13 @@ private:
 // The desktop keyring as the session store needs it: one secret text per service and account.
 class Keyring {
 public:
-    enum class Status {
+    enum class [[nodiscard]] Status {
         ok,
         notFound,
         unavailable, // no keyring service at all
         failed,
     };
-    struct Lookup {
+    struct [[nodiscard]] Lookup {
         Status status { Status::notFound };
         std::string secret;
     };

@@ -94,7 +94,8 @@ nlohmann::json encodePersonBody(
 namespace vidar {
 
 // A wire type as a member of another: core's reader finds it beside the type.
-template <WireDecodable T> bool readJsonValue(const nlohmann::json& json, T& out, core::JsonError& error)
+template <WireDecodable T>
+[[nodiscard]] bool readJsonValue(const nlohmann::json& json, T& out, core::JsonError& error)
 {
     auto result = T::decode(json);
     if (!result) {
