@@ -22,7 +22,7 @@ namespace core {
 // (`std::move(task).detach()`), and it runs until its first suspension right there. Work on other
 // threads comes back through `awaitCallback`: the operation gets a `Completion<T>`, which any
 // thread may call once, and the awaiting task resumes on `MainQueue::main()`, never on the thread
-// that completed it. Failures travel as values (`std::expected`); an exception that leaves a task
+// that completed it. Failures travel as values (`core::Expected`); an exception that leaves a task
 // ends the process.
 //
 // Ownership: an awaited task belongs to the awaiting one, a started task to the `Task` object that
