@@ -8,13 +8,15 @@
 
 namespace vidar {
 
-std::shared_ptr<EventCursorStore> EventCursorStore::create(std::optional<std::filesystem::path> url)
+std::shared_ptr<EventCursorStore> EventCursorStore::create(
+    std::optional<std::filesystem::path> url, core::LogSink log)
 {
-    return std::shared_ptr<EventCursorStore>(new EventCursorStore(std::move(url)));
+    return std::shared_ptr<EventCursorStore>(new EventCursorStore(std::move(url), std::move(log)));
 }
 
-EventCursorStore::EventCursorStore(std::optional<std::filesystem::path> url)
+EventCursorStore::EventCursorStore(std::optional<std::filesystem::path> url, core::LogSink log)
     : m_url(std::move(url))
+    , m_log(std::move(log))
     , m_save(kSaveDelay, [this] { write(); })
 {
     if (!m_url)
@@ -70,7 +72,9 @@ void EventCursorStore::write()
         return;
     nlohmann::json json = nlohmann::json::object();
     json["appliedSeq"] = m_appliedSeq;
-    (void)core::AtomicFile::write(*m_url, dumpJSON(json), std::filesystem::perms(0600));
+    if (auto written = core::AtomicFile::write(*m_url, dumpJSON(json), std::filesystem::perms(0600));
+        !written)
+        m_log("[inbox] не удалось сохранить курсор в " + m_url->string() + ": " + written.error().message());
 }
 
 void EventCursorStore::flush()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Debouncer.h"
+#include "core/LogSink.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -17,8 +18,10 @@ class EventCursorStore final : public std::enable_shared_from_this<EventCursorSt
 public:
     static constexpr double kSaveDelay = 1.0;
 
-    // Loads the cursor; a missing, corrupt or negative value starts at 0. Nothing is written here.
-    static std::shared_ptr<EventCursorStore> create(std::optional<std::filesystem::path> url);
+    // Loads the cursor; a missing, corrupt or negative value starts at 0. Nothing is written here. A save
+    // that fails leaves one line in `log`.
+    static std::shared_ptr<EventCursorStore> create(
+        std::optional<std::filesystem::path> url, core::LogSink log = core::LogSink::standardOutput());
     // "inbox-cursor.json" in the mock mode's folder under the data home ($XDG_DATA_HOME or ~/.local/share,
     // then "Vidar"), created; nothing when no data home is known.
     static std::optional<std::filesystem::path> defaultStorageURL();
@@ -37,12 +40,13 @@ public:
     EventCursorStore& operator=(const EventCursorStore&) = delete;
 
 private:
-    explicit EventCursorStore(std::optional<std::filesystem::path> url);
+    EventCursorStore(std::optional<std::filesystem::path> url, core::LogSink log);
     void scheduleSave();
     void write();
 
     std::int64_t m_appliedSeq { 0 };
     std::optional<std::filesystem::path> m_url;
+    core::LogSink m_log;
     core::Debouncer m_save;
     bool m_persistenceOff { false };
 };

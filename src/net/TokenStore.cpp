@@ -48,7 +48,9 @@ void FileTokenStore::save(const StoredSession& session)
 {
     if (m_url.has_parent_path())
         files::createPrivateDirectories(m_url.parent_path());
-    (void)core::AtomicFile::write(m_url, session.toJSON(), std::filesystem::perms(0600));
+    if (auto written = core::AtomicFile::write(m_url, session.toJSON(), std::filesystem::perms(0600));
+        !written)
+        m_log("[session] не удалось сохранить " + m_url.string() + ": " + written.error().message());
     // Also when the write failed: an older file must not stay readable by others.
     ::chmod(m_url.c_str(), 0600);
 }

@@ -38,8 +38,10 @@ public:
 // and atomically, in a directory created owner-only (0700) when missing.
 class FileTokenStore final : public TokenStore {
 public:
-    explicit FileTokenStore(std::filesystem::path url)
+    // A save that fails leaves one line in `log` (never a token).
+    explicit FileTokenStore(std::filesystem::path url, core::LogSink log = core::LogSink::standardOutput())
         : m_url(std::move(url))
+        , m_log(std::move(log))
     {
     }
 
@@ -50,6 +52,7 @@ public:
 
 private:
     std::filesystem::path m_url;
+    core::LogSink m_log;
 };
 
 // The desktop keyring as the session store needs it: one secret text per service and account.

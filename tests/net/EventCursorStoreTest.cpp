@@ -159,4 +159,18 @@ TEST_F(EventCursorStoreTest, TheDefaultLocationIsInTheMockFolderOfTheDataHome)
         ::unsetenv("XDG_DATA_HOME");
 }
 
+TEST_F(EventCursorStoreTest, AFailedSaveLeavesOneLogLine)
+{
+    const auto missing = temp.path() / "gone" / "inbox-cursor.json";
+    std::vector<std::string> lines;
+    auto store = EventCursorStore::create(missing, [&](const std::string& line) { lines.push_back(line); });
+    EXPECT_TRUE(store->admit(7));
+    time.advance(1.0);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(lines[0].starts_with("[inbox] не удалось сохранить курсор в " + missing.string() + ": "))
+        << lines[0];
+    // The cursor goes on in memory.
+    EXPECT_EQ(store->cursor(), 7);
+}
+
 } // namespace

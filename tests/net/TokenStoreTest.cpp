@@ -106,6 +106,22 @@ TEST(FileTokenStore, TheFileIsNeverReadableByOthersWhileItIsWritten)
     EXPECT_EQ(modeOf(temp.path() / "session.json"), 0600u);
 }
 
+TEST(FileTokenStore, AFailedSaveLeavesOneLogLineWithoutTheTokens)
+{
+    // A file where the state directory should be: neither the directory nor the session can be made.
+    test::TempDir temp;
+    writeFile(temp.path() / "state", "not a directory");
+    const auto file = temp.path() / "state" / "session.json";
+    std::vector<std::string> lines;
+    FileTokenStore store(file, [&](const std::string& line) { lines.push_back(line); });
+    store.save(kSession);
+    EXPECT_EQ(store.load(), std::nullopt);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(lines[0].starts_with("[session] не удалось сохранить " + file.string() + ": ")) << lines[0];
+    EXPECT_EQ(lines[0].find(kSession.accessToken), std::string::npos);
+    EXPECT_EQ(lines[0].find(kSession.refreshToken), std::string::npos);
+}
+
 TEST(FileTokenStore, CorruptFilesLoadAsNothing)
 {
     test::TempDir temp;
