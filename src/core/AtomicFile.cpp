@@ -109,6 +109,30 @@ Expected<void, std::error_code> AtomicFile::write(
     return {};
 }
 
+Expected<void, std::error_code> AtomicFile::append(
+    const std::filesystem::path& path, std::string_view contents, std::filesystem::perms mode)
+{
+    FileDescriptor file(
+        ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, static_cast<mode_t>(mode) & 07777));
+    if (file.get() < 0)
+        return std::unexpected(lastError());
+    size_t written = 0;
+    while (written < contents.size()) {
+        const ssize_t count = ::write(file.get(), contents.data() + written, contents.size() - written);
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            return std::unexpected(lastError());
+        }
+        written += static_cast<size_t>(count);
+    }
+    if (::fsync(file.get()) != 0)
+        return std::unexpected(lastError());
+    if (auto error = file.close())
+        return std::unexpected(error);
+    return {};
+}
+
 Expected<void, std::error_code> AtomicFile::copy(
     const std::filesystem::path& from, const std::filesystem::path& to)
 {

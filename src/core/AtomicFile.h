@@ -20,6 +20,11 @@ struct AtomicFile {
     [[nodiscard]] static Expected<void, std::error_code> write(const std::filesystem::path&,
         std::string_view contents, std::filesystem::perms mode = std::filesystem::perms(0644));
 
+    // Adds `contents` at the end of the file, which is created with `mode` when missing, and flushes it to
+    // disk; what the file held is never touched. Not atomic: a crash in the middle may leave a partial tail.
+    [[nodiscard]] static Expected<void, std::error_code> append(const std::filesystem::path&,
+        std::string_view contents, std::filesystem::perms mode = std::filesystem::perms(0600));
+
     // Copies a file whole and atomically (the copy is written like any other file).
     [[nodiscard]] static Expected<void, std::error_code> copy(
         const std::filesystem::path& from, const std::filesystem::path& to);

@@ -56,21 +56,31 @@ std::filesystem::path corruptCopyPath(const std::filesystem::path& storage)
 } // namespace
 
 std::shared_ptr<HistoryLog> HistoryLog::create(
-    std::optional<std::filesystem::path> storageURL, Date now, DateSource clock)
+    std::optional<std::filesystem::path> storageURL, Date now, DateSource clock, core::LogSink lines)
 {
-    auto log = std::make_shared<HistoryLog>(Passkey {}, std::move(storageURL), std::move(clock));
+    auto log
+        = std::make_shared<HistoryLog>(Passkey {}, std::move(storageURL), std::move(clock), std::move(lines));
     log->load(now);
     return log;
 }
 
-HistoryLog::HistoryLog(Passkey, std::optional<std::filesystem::path> storageURL, DateSource clock)
+HistoryLog::HistoryLog(
+    Passkey, std::optional<std::filesystem::path> storageURL, DateSource clock, core::LogSink log)
     : m_storageURL(std::move(storageURL))
     , m_clock(clock ? std::move(clock) : DateSource(systemDate))
+    , m_log(std::move(log))
     , m_save(kSaveDelay, [this] { saveNow(); })
 {
 }
 
 HistoryLog::~HistoryLog() = default;
+
+std::filesystem::path HistoryLog::rejectedURL(const std::filesystem::path& storageURL)
+{
+    auto rejected = storageURL;
+    rejected += ".rejected";
+    return rejected;
+}
 
 std::optional<std::filesystem::path> HistoryLog::defaultStorageURL()
 {
@@ -101,12 +111,14 @@ void HistoryLog::load(Date now)
         (void)core::AtomicFile::copy(*m_storageURL, corruptCopyPath(*m_storageURL));
         return;
     }
-    // Entries are read one by one so that a single bad entry costs only itself.
+    // Entries are read one by one so that a single bad entry costs only itself, and is kept aside.
     m_entries.reserve(document.size());
     for (size_t index = 0; index < document.size(); ++index) {
         auto entry = HistoryEntry::fromJson(document[index], { "Index " + std::to_string(index) });
         if (entry)
             m_entries.push_back(std::move(*entry));
+        else
+            m_rejected.push_back(std::move(document[index]));
     }
     prune(now);
     expireOldLight(now);
@@ -369,9 +381,36 @@ void HistoryLog::saveNow()
     nlohmann::json array = nlohmann::json::array();
     for (const auto& entry : m_entries)
         array.push_back(entry.toJson());
+    // This save drops the entries that did not decode from the file: they go beside it first.
+    if (!setRejectedAside()) {
+        for (const auto& rejected : m_rejected)
+            array.push_back(rejected);
+    }
     // Names and texts come from other people; a stray invalid byte must not stop the save.
     const auto text = array.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    (void)core::AtomicFile::write(*m_storageURL, text);
+    if (auto written = core::AtomicFile::write(*m_storageURL, text); !written)
+        m_log("[history] не удалось сохранить " + m_storageURL->string() + ": " + written.error().message());
+}
+
+bool HistoryLog::setRejectedAside()
+{
+    if (m_rejected.empty())
+        return true;
+    std::string lines;
+    for (const auto& rejected : m_rejected) {
+        lines += rejected.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        lines += '\n';
+    }
+    const auto aside = rejectedURL(*m_storageURL);
+    if (auto appended = core::AtomicFile::append(aside, lines); !appended) {
+        m_log("[history] не удалось отложить нечитаемые записи в " + aside.string() + ": "
+            + appended.error().message() + " — они остаются в " + m_storageURL->filename().string());
+        return false;
+    }
+    m_log("[history] нечитаемых записей: " + std::to_string(m_rejected.size()) + ", отложены в "
+        + aside.string());
+    m_rejected.clear();
+    return true;
 }
 
 void HistoryLog::stopPersisting()

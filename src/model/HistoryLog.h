@@ -1,9 +1,12 @@
 #pragma once
 
 #include "core/Debouncer.h"
+#include "core/LogSink.h"
 #include "core/Uuid.h"
 #include "model/Date.h"
 #include "model/HistoryEntry.h"
+
+#include <nlohmann/json.hpp>
 
 #include <cstdint>
 #include <filesystem>
@@ -42,9 +45,14 @@ public:
     // Loads the file when there is one (`now` is the reference time of the pruning and expiry done
     // at load); without a file the log lives in memory only. `clock` gives the current date where
     // an operation needs one of its own (append's pruning, the status collapse).
-    static std::shared_ptr<HistoryLog> create(
-        std::optional<std::filesystem::path> storageURL, Date now, DateSource clock = systemDate);
-    HistoryLog(Passkey, std::optional<std::filesystem::path> storageURL, DateSource clock);
+    //
+    // An entry of the file that does not decode is never lost: the first save after the load appends it,
+    // as one line of JSON, to the file beside it named like it plus ".rejected" (see rejectedURL), and
+    // while that fails the save carries it through unchanged. A failed save and every entry set aside
+    // leave one line in `log`.
+    static std::shared_ptr<HistoryLog> create(std::optional<std::filesystem::path> storageURL, Date now,
+        DateSource clock = systemDate, core::LogSink log = core::LogSink::standardOutput());
+    HistoryLog(Passkey, std::optional<std::filesystem::path> storageURL, DateSource clock, core::LogSink log);
     ~HistoryLog();
 
     // history.json in the folder "Vidar" of the user's data directory ($XDG_DATA_HOME, else
@@ -53,6 +61,8 @@ public:
     static std::optional<std::filesystem::path> defaultStorageURL();
 
     const std::optional<std::filesystem::path>& storageURL() const { return m_storageURL; }
+    // Where entries that do not decode are kept: the storage file's name plus ".rejected".
+    static std::filesystem::path rejectedURL(const std::filesystem::path& storageURL);
 
     // Queries: no side effects.
     const std::vector<HistoryEntry>& entries() const { return m_entries; }
@@ -117,11 +127,16 @@ private:
     void expireOldLight(Date now);
     bool applyRead(Date now, const std::function<bool(const HistoryEntry&)>& selects);
     void scheduleSave();
+    // Appends the entries that did not decode to the rejected file; false when that failed.
+    bool setRejectedAside();
     void notifyUnreadChange();
 
     std::vector<HistoryEntry> m_entries;
     std::optional<std::filesystem::path> m_storageURL;
     DateSource m_clock;
+    core::LogSink m_log;
+    // Entries of the loaded file that did not decode, as they stood, until they are set aside.
+    std::vector<nlohmann::json> m_rejected;
     core::Debouncer m_save;
     bool m_persistenceOff { false };
 };

@@ -10,6 +10,12 @@ namespace {
 
 using core::AtomicFile;
 
+unsigned modeOf(const std::filesystem::path& path)
+{
+    struct stat status { };
+    return ::stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
+}
+
 size_t filesIn(const std::filesystem::path& folder)
 {
     return std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator());
@@ -19,10 +25,10 @@ TEST(AtomicFile, WritesWholeFilesAndReplacesThem)
 {
     test::TempDir dir;
     const auto path = dir / "state.json";
-    ASSERT_TRUE(core::AtomicFile::write(path, "[1,2,3]").has_value());
-    EXPECT_EQ(core::AtomicFile::read(path), "[1,2,3]");
-    ASSERT_TRUE(core::AtomicFile::write(path, "[]").has_value());
-    EXPECT_EQ(core::AtomicFile::read(path), "[]");
+    ASSERT_TRUE(AtomicFile::write(path, "[1,2,3]").has_value());
+    EXPECT_EQ(AtomicFile::read(path), "[1,2,3]");
+    ASSERT_TRUE(AtomicFile::write(path, "[]").has_value());
+    EXPECT_EQ(AtomicFile::read(path), "[]");
     // No temporary file is left beside it.
     EXPECT_EQ(filesIn(dir.path()), 1u);
 }
@@ -31,11 +37,11 @@ TEST(AtomicFile, GivesTheRequestedMode)
 {
     test::TempDir dir;
     const auto path = dir / "session.json";
-    ASSERT_TRUE(core::AtomicFile::write(path, "secret", std::filesystem::perms(0600)).has_value());
+    ASSERT_TRUE(AtomicFile::write(path, "secret", std::filesystem::perms(0600)).has_value());
     struct stat status { };
     ASSERT_EQ(::stat(path.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0600u);
-    ASSERT_TRUE(core::AtomicFile::write(path, "open").has_value());
+    ASSERT_TRUE(AtomicFile::write(path, "open").has_value());
     ASSERT_EQ(::stat(path.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0644u);
 }
@@ -43,29 +49,42 @@ TEST(AtomicFile, GivesTheRequestedMode)
 TEST(AtomicFile, ReportsFailuresAndLeavesNothingBehind)
 {
     test::TempDir dir;
-    auto missing = core::AtomicFile::read(dir / "missing.json");
+    auto missing = AtomicFile::read(dir / "missing.json");
     ASSERT_FALSE(missing.has_value());
     EXPECT_EQ(missing.error(), std::errc::no_such_file_or_directory);
 
-    EXPECT_FALSE(core::AtomicFile::write(dir / "no" / "such" / "folder.json", "x").has_value());
+    EXPECT_FALSE(AtomicFile::write(dir / "no" / "such" / "folder.json", "x").has_value());
 
     // Renaming over a directory fails after the data was written; the temporary file must go.
     std::filesystem::create_directory(dir / "occupied");
     std::filesystem::create_directory(dir / "occupied" / "inside");
-    EXPECT_FALSE(core::AtomicFile::write(dir / "occupied", "x").has_value());
+    EXPECT_FALSE(AtomicFile::write(dir / "occupied", "x").has_value());
     EXPECT_EQ(filesIn(dir.path()), 1u);
 }
 
 TEST(AtomicFile, CopiesContentsAndMode)
 {
     test::TempDir dir;
-    ASSERT_TRUE(core::AtomicFile::write(dir / "a", "contents", std::filesystem::perms(0600)).has_value());
-    ASSERT_TRUE(core::AtomicFile::copy(dir / "a", dir / "b").has_value());
-    EXPECT_EQ(core::AtomicFile::read(dir / "b"), "contents");
+    ASSERT_TRUE(AtomicFile::write(dir / "a", "contents", std::filesystem::perms(0600)).has_value());
+    ASSERT_TRUE(AtomicFile::copy(dir / "a", dir / "b").has_value());
+    EXPECT_EQ(AtomicFile::read(dir / "b"), "contents");
     struct stat status { };
     ASSERT_EQ(::stat((dir / "b").c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0600u);
-    EXPECT_FALSE(core::AtomicFile::copy(dir / "missing", dir / "c").has_value());
+    EXPECT_FALSE(AtomicFile::copy(dir / "missing", dir / "c").has_value());
+}
+
+TEST(AtomicFile, AppendsWithoutTouchingWhatIsThere)
+{
+    test::TempDir dir;
+    const auto path = dir / "log.jsonl";
+    ASSERT_TRUE(AtomicFile::append(path, "one\n").has_value());
+    EXPECT_EQ(modeOf(path), 0600u);
+    ASSERT_TRUE(AtomicFile::append(path, "two\n").has_value());
+    EXPECT_EQ(AtomicFile::read(path), "one\ntwo\n");
+    EXPECT_FALSE(AtomicFile::append(dir / "no" / "such" / "folder", "x").has_value());
+    std::filesystem::create_directory(dir / "occupied");
+    EXPECT_FALSE(AtomicFile::append(dir / "occupied", "x").has_value());
 }
 
 } // namespace

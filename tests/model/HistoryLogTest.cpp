@@ -756,4 +756,103 @@ TEST_F(HistoryLogTest, DefaultStorageIsInTheUsersDataFolder)
     EXPECT_EQ(status.st_mode & 0777, 0700u);
 }
 
+// The lines a log writes, caught.
+struct CaughtLines {
+    std::vector<std::string> lines;
+    core::LogSink sink()
+    {
+        return [this](const std::string& line) { lines.push_back(line); };
+    }
+};
+
+std::vector<json> jsonLines(const std::filesystem::path& path)
+{
+    std::vector<json> values;
+    const auto text = core::AtomicFile::read(path).value();
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t end = text.find('\n', start);
+        EXPECT_NE(end, std::string::npos) << "every line ends with a line feed";
+        values.push_back(json::parse(text.substr(start, end - start)));
+        start = end + 1;
+    }
+    return values;
+}
+
+TEST_F(HistoryLogTest, EntriesThatDoNotDecodeAreAppendedBesideTheFileAtTheFirstSave)
+{
+    test::TempDir dir;
+    const auto path = dir / "history.json";
+    const auto rejected = dir / "history.json.rejected";
+    EXPECT_EQ(HistoryLog::rejectedURL(path), rejected);
+    ASSERT_TRUE(
+        std::filesystem::copy_file(std::filesystem::path(VIDAR_TEST_DATA) / "history-bad-entry.json", path));
+    const auto original = json::parse(core::AtomicFile::read(path).value());
+    // What an earlier launch set aside stays: the file is only ever appended to.
+    ASSERT_TRUE(core::AtomicFile::write(rejected, "{\"earlier\":1}\n").has_value());
+    now = Date { 1100 };
+    CaughtLines caught;
+    auto log = HistoryLog::create(path, now, clock(), caught.sink());
+    ASSERT_EQ(ids(log->entries()), numberedIds({ 1, 4 }));
+    // Loading alone writes nothing.
+    EXPECT_EQ(jsonLines(rejected), std::vector<json> { json::parse(R"({"earlier":1})") });
+
+    log->append(entry(5, Date { 1090 }, Kind::bubble("новая")));
+    time.advance(1);
+    const std::vector<json> expected { json::parse(R"({"earlier":1})"), original[1], original[2],
+        original[3] };
+    EXPECT_EQ(jsonLines(rejected), expected);
+    EXPECT_EQ(ids(HistoryLog::create(path, now, clock())->entries()), numberedIds({ 1, 4, 5 }));
+    EXPECT_EQ(caught.lines,
+        std::vector<std::string> { "[history] нечитаемых записей: 3, отложены в " + rejected.string() });
+
+    // Set aside once: later saves add nothing.
+    log->append(entry(6, Date { 1095 }, Kind::bubble("ещё")));
+    log->saveNow();
+    EXPECT_EQ(jsonLines(rejected), expected);
+}
+
+TEST_F(HistoryLogTest, WhileTheRejectedFileCannotBeWrittenTheEntriesStayInTheHistory)
+{
+    test::TempDir dir;
+    const auto path = dir / "history.json";
+    ASSERT_TRUE(
+        std::filesystem::copy_file(std::filesystem::path(VIDAR_TEST_DATA) / "history-bad-entry.json", path));
+    const auto original = json::parse(core::AtomicFile::read(path).value());
+    // A folder in the way: appending fails.
+    std::filesystem::create_directory(dir / "history.json.rejected");
+    now = Date { 1100 };
+    CaughtLines caught;
+    auto log = HistoryLog::create(path, now, clock(), caught.sink());
+    log->saveNow();
+    const auto saved = json::parse(core::AtomicFile::read(path).value());
+    ASSERT_EQ(saved.size(), 5u);
+    EXPECT_EQ(std::vector<json>(saved.begin() + 2, saved.end()),
+        (std::vector<json> { original[1], original[2], original[3] }));
+    ASSERT_EQ(caught.lines.size(), 1u);
+    EXPECT_TRUE(caught.lines[0].starts_with("[history] не удалось отложить нечитаемые записи в "))
+        << caught.lines[0];
+
+    // Once the way is clear, the next save sets them aside.
+    std::filesystem::remove(dir / "history.json.rejected");
+    log->saveNow();
+    EXPECT_EQ(jsonLines(dir / "history.json.rejected").size(), 3u);
+    EXPECT_EQ(json::parse(core::AtomicFile::read(path).value()).size(), 2u);
+}
+
+TEST_F(HistoryLogTest, AFailedSaveLeavesOneLogLine)
+{
+    test::TempDir dir;
+    const auto path = dir / "gone" / "history.json";
+    CaughtLines caught;
+    auto log = HistoryLog::create(path, now, clock(), caught.sink());
+    log->append(entry(1, kNow, Kind::bubble("x")));
+    time.advance(1);
+    ASSERT_EQ(caught.lines.size(), 1u);
+    EXPECT_TRUE(caught.lines[0].starts_with("[history] не удалось сохранить " + path.string() + ": "))
+        << caught.lines[0];
+    // The entries stay in memory.
+    EXPECT_EQ(ids(log->entries()), numberedIds({ 1 }));
+}
+
 } // namespace
