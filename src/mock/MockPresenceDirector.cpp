@@ -66,19 +66,12 @@ int64_t truncatedForLog(double value)
     return static_cast<int64_t>(value);
 }
 
-void writeToStandardOutput(std::string_view line)
-{
-    std::string text(line);
-    text += '\n';
-    std::fwrite(text.data(), 1, text.size(), stdout);
-}
-
 } // namespace
 
 MockPresenceDirector::MockPresenceDirector(
-    uint64_t seed, std::optional<double> viewerHour, DiaryWriter diary, DateSource now)
+    uint64_t seed, std::optional<double> viewerHour, core::LogSink diary, DateSource now)
     : m_rng(seed)
-    , m_diary(diary ? std::move(diary) : DiaryWriter(writeToStandardOutput))
+    , m_diary(std::move(diary))
 {
     m_viewerStartHour = viewerHour ? *viewerHour : Calendar::current().hourOfDay(now ? now() : systemDate());
 

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "core/LogSink.h"
 #include "mock/FriendSnapshot.h"
 #include "mock/SplitMix64.h"
 #include "model/AppCategory.h"
 #include "model/Date.h"
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,12 +22,10 @@ namespace vidar {
 // diary line for every change of a friend's phase. Owned by the mock adapter; main thread only.
 class MockPresenceDirector {
 public:
-    // Where the diary's lines go (without a line end); standard output when none is given.
-    using DiaryWriter = std::function<void(std::string_view line)>;
-
     // viewerHour is the owner's hour of day with its fraction; without it, the local time of `now`.
-    MockPresenceDirector(
-        uint64_t seed, std::optional<double> viewerHour, DiaryWriter diary = {}, DateSource now = systemDate);
+    // The diary's lines go to `diary`, standard output unless told otherwise.
+    MockPresenceDirector(uint64_t seed, std::optional<double> viewerHour,
+        core::LogSink diary = core::LogSink::standardOutput(), DateSource now = systemDate);
 
     // Moves the simulated clock by the elapsed real seconds times the time scale, steps every friend
     // and publishes.
@@ -85,7 +83,7 @@ private:
     double m_simMinutes { 0 };
     double m_viewerStartHour { 0 };
     SplitMix64 m_rng;
-    DiaryWriter m_diary;
+    core::LogSink m_diary;
 };
 
 } // namespace vidar
