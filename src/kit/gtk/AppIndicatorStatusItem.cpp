@@ -1,0 +1,141 @@
+#include "kit/gtk/AppIndicatorStatusItem.h"
+
+#include "kit/Color.h"
+#include "kit/Layer.h"
+#include "kit/ShapeLayer.h"
+#include "kit/Snapshot.h"
+#include "kit/Symbol.h"
+#include "kit/gtk/GtkMenuMirror.h"
+#include "kit/services/Menu.h"
+
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <libayatana-appindicator/app-indicator.h>
+#include <libdbusmenu-glib/menuitem.h>
+#include <libdbusmenu-glib/server.h>
+#include <system_error>
+
+namespace kit {
+
+namespace {
+
+constexpr int kIconPixels = 64;
+
+} // namespace
+
+AppIndicatorStatusItem::AppIndicatorStatusItem(std::string identifier, std::filesystem::path iconDirectory)
+    : m_iconDirectory(std::move(iconDirectory))
+{
+    std::error_code error;
+    std::filesystem::create_directories(m_iconDirectory, error);
+    m_indicator.reset(app_indicator_new_with_path(
+        identifier.c_str(), "", APP_INDICATOR_CATEGORY_APPLICATION_STATUS, m_iconDirectory.c_str()));
+    // A tray shows nothing for an item without a menu, so an empty one stands in until setMenu().
+    setMenu(Menu::create());
+}
+
+AppIndicatorStatusItem::~AppIndicatorStatusItem() = default;
+
+std::string AppIndicatorStatusItem::iconName(std::string_view symbolName)
+{
+    std::string name = "vidar-status-" + std::string(symbolName);
+    std::replace(name.begin(), name.end(), '.', '-');
+    return name;
+}
+
+std::expected<void, std::string> AppIndicatorStatusItem::writeSymbolIcon(
+    std::string_view symbolName, int pixels, const std::filesystem::path& file)
+{
+    // Drawn for the largest size a tray asks for; the tray scales it down.
+    const double size = pixels;
+    const double pointSize = size / 1.4;
+    const auto symbol = Symbol::named(symbolName, pointSize, FontWeight::semibold);
+    if (!symbol)
+        return std::unexpected("[status] нет символа " + std::string(symbolName));
+    const Point origin { (size - symbol->size.width) / 2, (size - symbol->size.height) / 2 };
+    auto root = Layer::create();
+    root->setFrame({ 0, 0, size, size });
+    // A dark edge under light strokes keeps the icon readable on any panel colour.
+    const struct {
+        Color color;
+        double width;
+    } strokes[] = {
+        { Color::black(0.55), symbol->lineWidth + size / 16 },
+        { Color::fromHex(0xF4F4F4), symbol->lineWidth },
+    };
+    for (const auto& stroke : strokes) {
+        auto shape = ShapeLayer::create();
+        shape->setFrame({ origin, symbol->size });
+        shape->setPath(symbol->path);
+        shape->setFillColor(std::nullopt);
+        shape->setStrokeColor(stroke.color);
+        shape->setLineWidth(stroke.width);
+        shape->setLineCap(LineCap::round);
+        shape->setLineJoin(LineJoin::round);
+        root->addSublayer(shape);
+    }
+    auto written = renderToPNG(*root, { size, size }, 1.0, file);
+    if (!written)
+        return std::unexpected("[status] иконка не записана: " + written.error().message);
+    return {};
+}
+
+void AppIndicatorStatusItem::setSymbol(std::string_view symbolName, std::string_view accessibilityDescription)
+{
+    const std::string name = iconName(symbolName);
+    auto written = writeSymbolIcon(symbolName, kIconPixels, m_iconDirectory / (name + ".png"));
+    if (!written) {
+        std::fprintf(stderr, "%s\n", written.error().c_str());
+        return;
+    }
+    m_symbolName = std::string(symbolName);
+    const std::string description(accessibilityDescription);
+    app_indicator_set_icon_full(m_indicator.get(), name.c_str(), description.c_str());
+    app_indicator_set_title(m_indicator.get(), description.c_str());
+    // The item shows from its first icon on.
+    app_indicator_set_status(m_indicator.get(), APP_INDICATOR_STATUS_ACTIVE);
+}
+
+void AppIndicatorStatusItem::setMenu(std::shared_ptr<Menu> menu)
+{
+    if (!menu)
+        menu = Menu::create();
+    m_rootAboutToShow.reset();
+    m_root.reset();
+    auto mirror = std::make_unique<GtkMenuMirror>(menu);
+    app_indicator_set_menu(m_indicator.get(), GTK_MENU(mirror->widget()));
+    m_mirror = std::move(mirror);
+    m_menu = std::move(menu);
+    watchRootMenuItem();
+}
+
+void AppIndicatorStatusItem::watchRootMenuItem()
+{
+    // The tray asks for the top menu through the exported root item; the GTK menu itself is never
+    // shown then, so its "show" does not tell us.
+    DbusmenuServer* server = nullptr;
+    g_object_get(m_indicator.get(), "dbus-menu-server", &server, nullptr);
+    const GObjectHandle<DbusmenuServer> serverHandle(server);
+    if (!server)
+        return;
+    DbusmenuMenuitem* root = nullptr;
+    g_object_get(server, DBUSMENU_SERVER_PROP_ROOT_NODE, &root, nullptr);
+    m_root.reset(root);
+    if (!root)
+        return;
+    m_rootAboutToShow = SignalConnection(root,
+        g_signal_connect(root, DBUSMENU_MENUITEM_SIGNAL_ABOUT_TO_SHOW,
+            G_CALLBACK(&AppIndicatorStatusItem::onRootAboutToShow), this));
+}
+
+int AppIndicatorStatusItem::onRootAboutToShow(DbusmenuMenuitem*, void* self)
+{
+    auto* item = static_cast<AppIndicatorStatusItem*>(self);
+    if (item->m_menu)
+        item->m_menu->willOpen();
+    return TRUE;
+}
+
+} // namespace kit
