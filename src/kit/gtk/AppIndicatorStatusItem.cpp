@@ -130,6 +130,19 @@ void AppIndicatorStatusItem::watchRootMenuItem()
             G_CALLBACK(&AppIndicatorStatusItem::onRootAboutToShow), this));
 }
 
+std::string AppIndicatorStatusItem::menuObjectPath() const
+{
+    DbusmenuServer* server = nullptr;
+    g_object_get(m_indicator.get(), "dbus-menu-server", &server, nullptr);
+    const GObjectHandle<DbusmenuServer> serverHandle(server);
+    if (!server)
+        return {};
+    gchar* path = nullptr;
+    g_object_get(server, DBUSMENU_SERVER_PROP_DBUS_OBJECT, &path, nullptr);
+    const GMemory<gchar> pathHandle(path);
+    return path ? std::string(path) : std::string();
+}
+
 int AppIndicatorStatusItem::onRootAboutToShow(DbusmenuMenuitem*, void* self)
 {
     auto* item = static_cast<AppIndicatorStatusItem*>(self);

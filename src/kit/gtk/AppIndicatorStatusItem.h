@@ -40,9 +40,10 @@ public:
     // The icon name under which the symbol is written into the icon directory.
     static std::string iconName(std::string_view symbolName);
 
-    // For tests: the GTK menu shown, and the indicator.
+    // For tests: the GTK menu shown, and the D-Bus object path under which the menu is offered to the
+    // tray (com.canonical.dbusmenu on the session bus); empty when it is not offered.
     const GtkMenuMirror* mirror() const { return m_mirror.get(); }
-    _AppIndicator* indicator() const { return m_indicator.get(); }
+    std::string menuObjectPath() const;
 
 private:
     static int onRootAboutToShow(_DbusmenuMenuitem*, void* self);

@@ -8,13 +8,18 @@
 
 namespace kit {
 
+void GtkMenuMirror::MenuRelease::operator()(GtkWidget* menu) const
+{
+    // Destroying the menu destroys its pop-up window too and detaches it from its item.
+    gtk_widget_destroy(menu);
+    g_object_unref(menu);
+}
+
 GtkMenuMirror::GtkMenuMirror(std::shared_ptr<Menu> menu)
     : m_menu(std::move(menu))
-    , m_widget(gtk_menu_new())
+    , m_widget(GTK_WIDGET(g_object_ref_sink(gtk_menu_new())))
 {
-    // The menu is a child of its own pop-up window, which holds the reference; destroying the menu
-    // destroys that window too.
-    g_signal_connect(m_widget, "show", G_CALLBACK(&GtkMenuMirror::onShow), this);
+    g_signal_connect(m_widget.get(), "show", G_CALLBACK(&GtkMenuMirror::onShow), this);
     m_menu->onChange = [this](Menu&) { sync(); };
     rebuild();
 }
@@ -24,10 +29,9 @@ GtkMenuMirror::~GtkMenuMirror()
     m_menu->onChange = nullptr;
     for (auto& entry : m_entries)
         g_signal_handlers_disconnect_by_data(entry.widget, this);
-    g_signal_handlers_disconnect_by_data(m_widget, this);
+    g_signal_handlers_disconnect_by_data(m_widget.get(), this);
     // Submenu mirrors go first: their menus hang from our items.
     m_entries.clear();
-    gtk_widget_destroy(m_widget);
 }
 
 GtkWidget* GtkMenuMirror::widgetFor(const MenuItem& item) const
@@ -71,9 +75,14 @@ void GtkMenuMirror::sync()
 
 void GtkMenuMirror::rebuild()
 {
+    // Submenus that stay keep their mirror (and their GTK menu, which may be open).
+    std::vector<std::unique_ptr<GtkMenuMirror>> submenus;
     for (auto& entry : m_entries) {
         g_signal_handlers_disconnect_by_data(entry.widget, this);
-        entry.submenu.reset();
+        if (entry.submenu) {
+            gtk_menu_item_set_submenu(GTK_MENU_ITEM(entry.widget), nullptr);
+            submenus.push_back(std::move(entry.submenu));
+        }
         gtk_widget_destroy(entry.widget);
     }
     m_entries.clear();
@@ -92,10 +101,13 @@ void GtkMenuMirror::rebuild()
             break;
         }
         if (entry.kind == Kind::submenu) {
-            entry.submenu = std::make_unique<GtkMenuMirror>(item->submenu());
+            const auto kept = std::find_if(submenus.begin(), submenus.end(),
+                [&](const auto& mirror) { return mirror && mirror->menu() == item->submenu(); });
+            entry.submenu = kept != submenus.end() ? std::move(*kept)
+                                                   : std::make_unique<GtkMenuMirror>(item->submenu());
             gtk_menu_item_set_submenu(GTK_MENU_ITEM(entry.widget), entry.submenu->widget());
         }
-        gtk_menu_shell_append(GTK_MENU_SHELL(m_widget), entry.widget);
+        gtk_menu_shell_append(GTK_MENU_SHELL(m_widget.get()), entry.widget);
         g_signal_connect(entry.widget, "activate", G_CALLBACK(&GtkMenuMirror::onActivate), this);
         m_entries.push_back(std::move(entry));
         update(m_entries.back());

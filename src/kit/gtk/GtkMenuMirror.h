@@ -24,7 +24,7 @@ public:
     GtkMenuMirror& operator=(const GtkMenuMirror&) = delete;
 
     // The GtkMenu, owned by the mirror.
-    _GtkWidget* widget() const { return m_widget; }
+    _GtkWidget* widget() const { return m_widget.get(); }
     const std::shared_ptr<Menu>& menu() const { return m_menu; }
 
     // The GTK item that shows `item`; none when it is in no menu this mirror shows.
@@ -52,8 +52,13 @@ private:
     void update(Entry& entry);
     void activated(_GtkWidget* widget);
 
+    // Our own reference to the menu: a submenu detached from its item would otherwise go with it.
+    struct MenuRelease {
+        void operator()(_GtkWidget* menu) const;
+    };
+
     std::shared_ptr<Menu> m_menu;
-    _GtkWidget* m_widget { nullptr };
+    std::unique_ptr<_GtkWidget, MenuRelease> m_widget;
     std::vector<Entry> m_entries;
     bool m_updating { false };
 };

@@ -1,0 +1,272 @@
+#include "kit/gtk/AppIndicatorStatusItem.h"
+
+#include "DesktopFixture.h"
+#include "kit/Image.h"
+#include "kit/services/Menu.h"
+
+#include <cairo.h>
+#include <gio/gio.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+using kit::Menu;
+using kit::MenuItem;
+
+namespace {
+
+std::filesystem::path scratchDirectory(const char* name)
+{
+    auto path = std::filesystem::temp_directory_path()
+        / (std::string("vidar-status-test-") + name + "-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(path);
+    return path;
+}
+
+TEST(AppIndicatorStatusItem, DrawsTheSymbolIconAndRefusesUnknownSymbols)
+{
+    const auto directory = scratchDirectory("icon");
+    std::filesystem::create_directories(directory);
+    const auto file = directory / (kit::AppIndicatorStatusItem::iconName("person.2") + ".png");
+    EXPECT_EQ(file.filename(), "vidar-status-person-2.png");
+    auto written = kit::AppIndicatorStatusItem::writeSymbolIcon("person.2", 64, file);
+    ASSERT_TRUE(written.has_value()) << written.error();
+    cairo_surface_t* image = cairo_image_surface_create_from_png(file.c_str());
+    ASSERT_EQ(cairo_surface_status(image), CAIRO_STATUS_SUCCESS);
+    EXPECT_EQ(cairo_image_surface_get_width(image), 64);
+    EXPECT_EQ(cairo_image_surface_get_height(image), 64);
+    // Something is drawn, and the corners stay clear.
+    cairo_surface_flush(image);
+    const auto* pixels = cairo_image_surface_get_data(image);
+    const int stride = cairo_image_surface_get_stride(image);
+    int opaque = 0;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            opaque += pixels[y * stride + x * 4 + 3] > 200 ? 1 : 0;
+    EXPECT_GT(opaque, 200);
+    EXPECT_EQ(pixels[3], 0);
+    cairo_surface_destroy(image);
+
+    auto refused = kit::AppIndicatorStatusItem::writeSymbolIcon("no.such.symbol", 64, directory / "x.png");
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_NE(refused.error().find("no.such.symbol"), std::string::npos);
+    std::filesystem::remove_all(directory);
+}
+
+// The test speaks to the status item as a tray does: over its own connection to the session bus,
+// through the menu's com.canonical.dbusmenu object.
+class AppIndicatorStatusItemTest : public test::DesktopTest {
+protected:
+    void SetUp() override
+    {
+        const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+        if (!bus || !*bus)
+            GTEST_SKIP() << "no session bus: run under dbus-run-session (scripts/test does)";
+        test::DesktopTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        GError* error = nullptr;
+        m_tray = g_dbus_connection_new_for_address_sync(bus,
+            static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT
+                | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+            nullptr, nullptr, &error);
+        ASSERT_NE(m_tray, nullptr) << error->message;
+        // The process's shared connection, which the item uses; held, so that it stays the same one.
+        m_ours = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+        ASSERT_NE(m_ours, nullptr);
+        m_itemName = g_dbus_connection_get_unique_name(m_ours);
+    }
+    void TearDown() override
+    {
+        if (m_tray) {
+            g_dbus_connection_close_sync(m_tray, nullptr, nullptr);
+            g_object_unref(m_tray);
+        }
+        if (m_ours)
+            g_object_unref(m_ours);
+        test::DesktopTest::TearDown();
+    }
+
+    // Calls a method of the menu object and runs the main loop until the answer comes; none on error.
+    GVariant* call(const std::string& path, const char* method, GVariant* parameters)
+    {
+        struct Answer {
+            bool done { false };
+            GVariant* value { nullptr };
+            std::string error;
+        } answer;
+        g_dbus_connection_call(
+            m_tray, m_itemName.c_str(), path.c_str(), "com.canonical.dbusmenu", method, parameters, nullptr,
+            G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
+            [](GObject* source, GAsyncResult* result, gpointer data) {
+                auto* answer = static_cast<Answer*>(data);
+                GError* error = nullptr;
+                answer->value = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+                if (error) {
+                    answer->error = error->message;
+                    g_error_free(error);
+                }
+                answer->done = true;
+            },
+            &answer);
+        runUntil([&] { return answer.done; }, 10.0);
+        lastError = answer.error;
+        return answer.value;
+    }
+
+    struct Node {
+        int id;
+        std::string label;
+        bool visible;
+        std::string toggle;
+        std::vector<Node> children;
+    };
+    static Node node(GVariant* layout)
+    {
+        Node out { 0, {}, true, {}, {} };
+        GVariant* properties = nullptr;
+        GVariant* children = nullptr;
+        g_variant_get(layout, "(i@a{sv}@av)", &out.id, &properties, &children);
+        const gchar* label = nullptr;
+        if (g_variant_lookup(properties, "label", "&s", &label))
+            out.label = label;
+        gboolean visible = TRUE;
+        if (g_variant_lookup(properties, "visible", "b", &visible))
+            out.visible = visible;
+        const gchar* type = nullptr;
+        if (g_variant_lookup(properties, "type", "&s", &type) && std::string(type) == "separator")
+            out.label = "---";
+        gint32 state = -1;
+        if (g_variant_lookup(properties, "toggle-state", "i", &state))
+            out.toggle = state == 1 ? "[x]" : "[ ]";
+        for (size_t i = 0; i < g_variant_n_children(children); ++i) {
+            GVariant* boxed = g_variant_get_child_value(children, i);
+            GVariant* child = g_variant_get_variant(boxed);
+            out.children.push_back(node(child));
+            g_variant_unref(child);
+            g_variant_unref(boxed);
+        }
+        g_variant_unref(properties);
+        g_variant_unref(children);
+        return out;
+    }
+    // The whole menu as the tray reads it; none while the item has not been offered yet.
+    std::optional<Node> layout(const std::string& path)
+    {
+        GVariant* reply
+            = call(path, "GetLayout", g_variant_new("(ii@as)", 0, -1, g_variant_new_strv(nullptr, 0)));
+        if (!reply)
+            return std::nullopt;
+        guint32 revision = 0;
+        GVariant* root = nullptr;
+        g_variant_get(reply, "(u@(ia{sv}av))", &revision, &root);
+        Node out = node(root);
+        g_variant_unref(root);
+        g_variant_unref(reply);
+        return out;
+    }
+    static std::vector<std::string> labels(const Node& menu)
+    {
+        std::vector<std::string> out;
+        for (const auto& child : menu.children)
+            out.push_back((child.toggle.empty() ? "" : child.toggle + " ") + child.label
+                + (child.visible ? "" : " (hidden)") + (child.children.empty() ? "" : " >"));
+        return out;
+    }
+
+    std::string lastError;
+    GDBusConnection* m_tray { nullptr };
+    GDBusConnection* m_ours { nullptr };
+    std::string m_itemName;
+};
+
+TEST_F(AppIndicatorStatusItemTest, ATrayReadsTheMenuRefreshedAndChoosesItsItems)
+{
+    auto menu = Menu::create();
+    auto toggle = MenuItem::create("Скрыть полку");
+    bool visible = true;
+    int openings = 0;
+    menu->onNeedsUpdate = [&](Menu&) {
+        ++openings;
+        toggle->setTitle(visible ? "Скрыть полку" : "Показать полку");
+    };
+    int quits = 0;
+    auto status = Menu::create();
+    int statusOpenings = 0;
+    status->onNeedsUpdate = [&](Menu& opened) {
+        ++statusOpenings;
+        opened.removeAllItems();
+        auto item = MenuItem::create("Сплю");
+        item->setState(MenuItem::State::on);
+        opened.addItem(item);
+    };
+    auto statusItem = MenuItem::create("Статус");
+    statusItem->setSubmenu(status);
+    auto signOut = MenuItem::create("Выйти из аккаунта…");
+    signOut->setHidden(true);
+    menu->addItem(toggle);
+    menu->addItem(statusItem);
+    menu->addItem(MenuItem::separator());
+    menu->addItem(signOut);
+    menu->addItem(MenuItem::create(
+        "Выйти из Vidar", [&](MenuItem&) { ++quits; }, "q"));
+
+    const auto icons = scratchDirectory("menu");
+    {
+        kit::AppIndicatorStatusItem item("vidar-test-" + std::to_string(::getpid()), icons);
+        item.setMenu(menu);
+        item.setSymbol("person.2", "Vidar");
+        EXPECT_EQ(item.symbolName(), "person.2");
+        EXPECT_TRUE(std::filesystem::exists(icons / "vidar-status-person-2.png"));
+        const std::string path = item.menuObjectPath();
+        ASSERT_FALSE(path.empty());
+
+        // The item is offered once the library has the bus.
+        std::optional<Node> shown;
+        ASSERT_TRUE(runUntil([&] { return (shown = layout(path)).has_value(); }, 10.0))
+            << path << ": " << lastError;
+        EXPECT_EQ(labels(*shown),
+            (std::vector<std::string> {
+                "Скрыть полку", "Статус >", "---", "Выйти из аккаунта… (hidden)", "Выйти из Vidar" }));
+
+        // The tray announces the top menu: it is refreshed before it reads the layout again.
+        visible = false;
+        const int openingsBefore = openings;
+        GVariant* reply = call(path, "AboutToShow", g_variant_new("(i)", 0));
+        ASSERT_NE(reply, nullptr);
+        g_variant_unref(reply);
+        EXPECT_GT(openings, openingsBefore);
+        ASSERT_TRUE(runUntil([&] {
+            shown = layout(path);
+            return shown && !shown->children.empty() && shown->children[0].label == "Показать полку";
+        }));
+
+        // And a submenu, which is rebuilt as it opens.
+        const int statusId = shown->children[1].id;
+        const int statusOpeningsBefore = statusOpenings;
+        reply = call(path, "AboutToShow", g_variant_new("(i)", statusId));
+        ASSERT_NE(reply, nullptr);
+        g_variant_unref(reply);
+        EXPECT_GT(statusOpenings, statusOpeningsBefore);
+        ASSERT_TRUE(runUntil([&] {
+            shown = layout(path);
+            return shown && shown->children.size() > 1
+                && labels(shown->children[1]) == std::vector<std::string> { "[x] Сплю" };
+        })) << (shown ? shown->children.size() : 0);
+
+        // A click on an item chooses it.
+        const int quitId = shown->children[4].id;
+        reply = call(path, "Event",
+            g_variant_new("(isvu)", quitId, "clicked", g_variant_new_int32(0), static_cast<guint32>(0)));
+        ASSERT_NE(reply, nullptr);
+        g_variant_unref(reply);
+        EXPECT_TRUE(runUntil([&] { return quits == 1; }));
+    }
+    std::filesystem::remove_all(icons);
+}
+
+} // namespace
