@@ -1,0 +1,102 @@
+#include "kit/gtk/ApplicationInstance.h"
+
+#include "ProcessSupport.h"
+#include "core/MainQueue.h"
+#include "kit/gtk/GlibMainQueue.h"
+#include "kit/gtk/ProcessRelauncher.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// The test process is the program's first instance on a private session bus; the second launches are
+// the probe, a process of its own. No display needed.
+class ApplicationInstanceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+        if (!bus || !*bus)
+            GTEST_SKIP() << "no session bus: run under dbus-run-session (scripts/test does)";
+        core::MainQueue::setMain(&queue);
+        static int s_serial = 0;
+        applicationId
+            = "org.vidar.KitTest.Pid" + std::to_string(::getpid()) + "N" + std::to_string(++s_serial);
+    }
+    void TearDown() override { core::MainQueue::setMain(nullptr); }
+
+    std::optional<int> secondLaunch(const std::vector<std::string>& urls)
+    {
+        std::vector<std::string> argv { KIT_INSTANCE_PROBE, applicationId };
+        argv.insert(argv.end(), urls.begin(), urls.end());
+        return test::runProcess(queue, argv, kit::ProcessRelauncher::currentEnvironment());
+    }
+
+    kit::GlibMainQueue queue;
+    std::string applicationId;
+};
+
+TEST_F(ApplicationInstanceTest, ASecondLaunchHandsItsURLToTheFirstAndExits)
+{
+    auto registration = kit::ApplicationInstance::registerInstance(applicationId, {});
+    ASSERT_TRUE(registration.has_value()) << registration.error();
+    ASSERT_EQ(registration->role, kit::ApplicationInstance::Role::primary);
+    std::vector<std::string> opened;
+    registration->instance->onOpenURL = [&](const std::string& url) { opened.push_back(url); };
+
+    // Codes are case-sensitive and links may carry more: all of it arrives as it was given.
+    const std::vector<std::string> urls { "vidar://join/Ab3dEf",
+        "https://vidar.example/join/Ab3dEf?from=chat#top" };
+    for (const auto& url : urls) {
+        SCOPED_TRACE(url);
+        EXPECT_EQ(secondLaunch({ url }), 0);
+    }
+    ASSERT_TRUE(queue.runUntil([&] { return opened.size() == urls.size(); }, 10.0)) << opened.size();
+    EXPECT_EQ(opened, urls);
+}
+
+TEST_F(ApplicationInstanceTest, WithoutAFirstInstanceTheLaunchIsTheInstance)
+{
+    EXPECT_EQ(secondLaunch({ "vidar://join/Ab3dEf" }), 3);
+    // And gave the name up when it exited: this process takes it now.
+    auto registration = kit::ApplicationInstance::registerInstance(applicationId, {});
+    ASSERT_TRUE(registration.has_value());
+    EXPECT_EQ(registration->role, kit::ApplicationInstance::Role::primary);
+}
+
+TEST_F(ApplicationInstanceTest, TheFirstLaunchsOwnURLArrivesOnceTheLoopRuns)
+{
+    auto registration = kit::ApplicationInstance::registerInstance(applicationId, { "vidar://join/Ab3dEf" });
+    ASSERT_TRUE(registration.has_value());
+    ASSERT_EQ(registration->role, kit::ApplicationInstance::Role::primary);
+    std::vector<std::string> opened;
+    // Set after registering, as the program does while it starts.
+    registration->instance->onOpenURL = [&](const std::string& url) { opened.push_back(url); };
+    EXPECT_TRUE(opened.empty());
+    ASSERT_TRUE(queue.runUntil([&] { return !opened.empty(); }, 5.0));
+    EXPECT_EQ(opened, (std::vector<std::string> { "vidar://join/Ab3dEf" }));
+}
+
+TEST_F(ApplicationInstanceTest, AnInstanceThatGoesLetsTheNextLaunchBeTheInstance)
+{
+    {
+        auto registration = kit::ApplicationInstance::registerInstance(applicationId, {});
+        ASSERT_TRUE(registration.has_value());
+        ASSERT_EQ(registration->role, kit::ApplicationInstance::Role::primary);
+    }
+    EXPECT_EQ(secondLaunch({}), 3);
+}
+
+TEST_F(ApplicationInstanceTest, RefusesAnInvalidIdentifier)
+{
+    auto registration = kit::ApplicationInstance::registerInstance("not an id", {});
+    ASSERT_FALSE(registration.has_value());
+    EXPECT_NE(registration.error().find("[app]"), std::string::npos);
+}
+
+} // namespace
