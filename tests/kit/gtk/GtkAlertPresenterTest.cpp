@@ -1,0 +1,135 @@
+#include "kit/gtk/GtkAlertPresenter.h"
+
+#include "DesktopFixture.h"
+#include "core/MainQueue.h"
+
+#include <gdk/gdkx.h>
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+const kit::Alert kSignOut {
+    .style = kit::Alert::Style::warning,
+    .messageText = "Выйти из аккаунта?",
+    .informativeText
+    = "Приложение перезапустится и попросит войти заново.\nПолка, история и список друзей этого "
+      "аккаунта будут стёрты с этого компьютера.",
+    .buttons = { "Выйти", "Отмена" },
+};
+
+// The alert's dialog once it is on screen; none before.
+GtkWidget* shownDialog()
+{
+    GtkWidget* found = nullptr;
+    GList* toplevels = gtk_window_list_toplevels();
+    for (GList* item = toplevels; item; item = item->next) {
+        if (GTK_IS_MESSAGE_DIALOG(item->data) && gtk_widget_get_mapped(GTK_WIDGET(item->data)))
+            found = GTK_WIDGET(item->data);
+    }
+    g_list_free(toplevels);
+    return found;
+}
+
+std::vector<std::string> buttonLabels(GtkWidget* dialog)
+{
+    std::vector<std::string> labels;
+    for (gint response = 0;; ++response) {
+        GtkWidget* button = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), response);
+        if (!button)
+            break;
+        labels.emplace_back(gtk_button_get_label(GTK_BUTTON(button)));
+    }
+    return labels;
+}
+
+class GtkAlertPresenterTest : public test::DesktopTest {
+protected:
+    void pressKey(GtkWidget* dialog, const char* key)
+    {
+        const auto window = gdk_x11_window_get_xid(gtk_widget_get_window(dialog));
+        settle();
+        EXPECT_TRUE(xdotool("windowfocus --sync " + std::to_string(window) + " key --clearmodifiers " + key));
+    }
+
+    // Runs the alert; once its dialog is on screen (looked for at every turn of the nested loop, for
+    // at most 10 s), `answer` acts on it.
+    std::optional<size_t> runAnswered(const kit::Alert& alert, std::function<void(GtkWidget*)> answer)
+    {
+        const double deadline = queue->now() + 10;
+        std::function<void()> look = [&] {
+            if (GtkWidget* dialog = shownDialog()) {
+                answer(dialog);
+                // Should the answer not end it, the test ends it rather than hang.
+                queue->asyncAfter(10, [] {
+                    if (GtkWidget* stuck = shownDialog()) {
+                        ADD_FAILURE() << "the alert did not end";
+                        gtk_dialog_response(GTK_DIALOG(stuck), GTK_RESPONSE_NONE);
+                    }
+                });
+                return;
+            }
+            if (queue->now() < deadline)
+                queue->asyncAfter(0.01, look);
+        };
+        queue->async(look);
+        kit::GtkAlertPresenter presenter;
+        return presenter.runModal(alert);
+    }
+};
+
+TEST_F(GtkAlertPresenterTest, EnterChoosesTheFirstButton)
+{
+    std::vector<std::string> labels;
+    std::string message;
+    const auto chosen = runAnswered(kSignOut, [&](GtkWidget* dialog) {
+        labels = buttonLabels(dialog);
+        gchar* text = nullptr;
+        g_object_get(dialog, "text", &text, nullptr);
+        message = text ? text : "";
+        g_free(text);
+        // A real key press answers it. Without a window manager nobody hands the keyboard to the new
+        // window, so the test does.
+        pressKey(dialog, "Return");
+    });
+    EXPECT_EQ(chosen, std::optional<size_t>(0));
+    EXPECT_EQ(labels, kSignOut.buttons);
+    EXPECT_EQ(message, kSignOut.messageText);
+}
+
+TEST_F(GtkAlertPresenterTest, EachButtonAnswersWithItsIndexAndEscapeWithNone)
+{
+    const kit::Alert failed {
+        .style = kit::Alert::Style::critical,
+        .messageText = "Не удалось перезапустить Vidar",
+        .informativeText
+        = "Из аккаунта вы вышли, данные стёрты — осталось запустить приложение заново.\n<b>x</b>",
+        .buttons = { "Выйти из Vidar", "Ещё_раз" },
+    };
+    std::vector<std::string> labels;
+    std::string secondary;
+    const auto second = runAnswered(failed, [&](GtkWidget* dialog) {
+        labels = buttonLabels(dialog);
+        gchar* text = nullptr;
+        gboolean markup = TRUE;
+        g_object_get(dialog, "secondary-text", &text, "secondary-use-markup", &markup, nullptr);
+        secondary = text ? text : "";
+        g_free(text);
+        EXPECT_FALSE(markup);
+        gtk_dialog_response(GTK_DIALOG(dialog), 1);
+    });
+    EXPECT_EQ(second, std::optional<size_t>(1));
+    // An underscore in a title stays in the label, as a doubled one GTK shows once.
+    EXPECT_EQ(labels, (std::vector<std::string> { "Выйти из Vidar", "Ещё__раз" }));
+    EXPECT_EQ(secondary, failed.informativeText);
+
+    const auto escaped = runAnswered(kSignOut, [&](GtkWidget* dialog) { pressKey(dialog, "Escape"); });
+    EXPECT_EQ(escaped, std::nullopt);
+}
+
+} // namespace
