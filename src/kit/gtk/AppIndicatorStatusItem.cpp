@@ -11,7 +11,6 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <libayatana-appindicator/app-indicator.h>
 #include <libdbusmenu-glib/menuitem.h>
 #include <libdbusmenu-glib/server.h>
@@ -25,8 +24,10 @@ constexpr int kIconPixels = 64;
 
 } // namespace
 
-AppIndicatorStatusItem::AppIndicatorStatusItem(std::string identifier, std::filesystem::path iconDirectory)
+AppIndicatorStatusItem::AppIndicatorStatusItem(
+    std::string identifier, std::filesystem::path iconDirectory, core::LogSink log)
     : m_iconDirectory(std::move(iconDirectory))
+    , m_log(std::move(log))
 {
     std::error_code error;
     std::filesystem::create_directories(m_iconDirectory, error);
@@ -87,7 +88,7 @@ void AppIndicatorStatusItem::setSymbol(std::string_view symbolName, std::string_
     const std::string name = iconName(symbolName);
     auto written = writeSymbolIcon(symbolName, kIconPixels, m_iconDirectory / (name + ".png"));
     if (!written) {
-        std::fprintf(stderr, "%s\n", written.error().c_str());
+        m_log(written.error(), core::LogLevel::warning);
         return;
     }
     m_symbolName = std::string(symbolName);

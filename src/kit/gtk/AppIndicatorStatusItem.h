@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/LogSink.h"
 #include "kit/gtk/Handles.h"
 #include "kit/services/StatusItem.h"
 
@@ -24,8 +25,10 @@ class GtkMenuMirror;
 // in the fallback when the GTK menu is shown. Made after GtkDesktop::open(); main thread only.
 class AppIndicatorStatusItem final : public StatusItem {
 public:
-    // `identifier` names the item to the tray ("vidar"); `iconDirectory` is created when missing.
-    AppIndicatorStatusItem(std::string identifier, std::filesystem::path iconDirectory);
+    // `identifier` names the item to the tray ("vidar"); `iconDirectory` is created when missing. An
+    // icon that cannot be drawn is logged to `log`.
+    AppIndicatorStatusItem(std::string identifier, std::filesystem::path iconDirectory,
+        core::LogSink log = core::LogSink::standardError());
     ~AppIndicatorStatusItem() override;
 
     void setSymbol(std::string_view symbolName, std::string_view accessibilityDescription) override;
@@ -50,6 +53,7 @@ private:
     void watchRootMenuItem();
 
     std::filesystem::path m_iconDirectory;
+    core::LogSink m_log;
     std::string m_symbolName;
     std::shared_ptr<Menu> m_menu;
     // The indicator goes before the GTK menu it shows.
