@@ -9,6 +9,7 @@
 
 #include <X11/Xlib.h>
 #include <cstdlib>
+#include <string_view>
 
 namespace kit {
 
@@ -20,8 +21,12 @@ core::Expected<std::unique_ptr<GtkDesktop>, std::string> GtkDesktop::open()
     static bool s_initialised = false;
     if (!s_initialised) {
         // Input shapes, the pointer query and the displays' identities are X11's; under a Wayland
-        // session GTK goes through XWayland.
+        // session GTK goes through XWayland. A GDK_BACKEND set for the session ("wayland") overrides
+        // the allowed backends and would leave GTK none it may use, so it is pointed at X11 too.
         gdk_set_allowed_backends("x11");
+        const char* requested = std::getenv("GDK_BACKEND");
+        if (requested && !std::string_view(requested).contains("x11"))
+            g_setenv("GDK_BACKEND", "x11", TRUE);
         if (!gtk_init_check(nullptr, nullptr))
             return std::unexpected("[desktop] не удалось открыть дисплей X11 " + std::string(name));
         s_initialised = true;
