@@ -24,6 +24,46 @@ std::string messageOf(GError* error)
     return message;
 }
 
+// A watch of a bus name's owner, given up when the holder goes.
+class NameWatch {
+public:
+    NameWatch() = default;
+    NameWatch(const NameWatch&) = delete;
+    NameWatch& operator=(const NameWatch&) = delete;
+    ~NameWatch()
+    {
+        if (m_id)
+            g_bus_unwatch_name(m_id);
+    }
+    void reset(unsigned id) { m_id = id; }
+
+private:
+    unsigned m_id { 0 };
+};
+
+// A subscription to a signal on a connection, taken back when the holder goes; it keeps the
+// connection alive until then.
+class SignalSubscription {
+public:
+    SignalSubscription() = default;
+    SignalSubscription(const SignalSubscription&) = delete;
+    SignalSubscription& operator=(const SignalSubscription&) = delete;
+    ~SignalSubscription()
+    {
+        if (m_connection && m_id)
+            g_dbus_connection_signal_unsubscribe(m_connection.get(), m_id);
+    }
+    void reset(GDBusConnection* connection, unsigned id)
+    {
+        m_connection.reset(G_DBUS_CONNECTION(g_object_ref(connection)));
+        m_id = id;
+    }
+
+private:
+    GObjectHandle<GDBusConnection> m_connection;
+    unsigned m_id { 0 };
+};
+
 } // namespace
 
 struct FreedesktopNotificationCenter::State {
@@ -33,9 +73,10 @@ struct FreedesktopNotificationCenter::State {
     std::string desktopEntry;
     // The unique name that owns the server's name now; empty while nobody does.
     std::string serverOwner;
-    unsigned nameWatch { 0 };
-    unsigned actionSubscription { 0 };
-    unsigned closedSubscription { 0 };
+    // Their callbacks are handed this state; they are taken back when it goes.
+    NameWatch nameWatch;
+    SignalSubscription actionSubscription;
+    SignalSubscription closedSubscription;
     // Whether the server takes markup in bodies; none until it has said.
     std::optional<bool> bodyMarkup;
     // Requests that wait for the server's capabilities.
@@ -67,9 +108,8 @@ FreedesktopNotificationCenter::FreedesktopNotificationCenter(
     state.applicationName = std::move(applicationName);
     state.desktopEntry = std::move(desktopEntry);
 
-    // The callbacks below get the state itself: they are all taken back in the destructor, on this
-    // thread, before the state can go.
-    state.nameWatch = g_bus_watch_name_on_connection(
+    // The callbacks below get the state itself; they are taken back when the centre goes.
+    state.nameWatch.reset(g_bus_watch_name_on_connection(
         connection, kName, G_BUS_NAME_WATCHER_FLAGS_NONE,
         [](GDBusConnection*, const gchar*, const gchar* owner, gpointer data) {
             static_cast<State*>(data)->serverOwner = owner;
@@ -82,61 +122,61 @@ FreedesktopNotificationCenter::FreedesktopNotificationCenter(
             state->idByIdentifier.clear();
             state->requestById.clear();
         },
-        &state, nullptr);
+        &state, nullptr));
 
-    state.actionSubscription = g_dbus_connection_signal_subscribe(
-        connection, kName, kInterface, "ActionInvoked", kPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
-        [](GDBusConnection*, const gchar* sender, const gchar*, const gchar*, const gchar*,
-            GVariant* parameters, gpointer data) {
-            auto* state = static_cast<State*>(data);
-            if (state->serverOwner.empty() || state->serverOwner != sender
-                || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(us)")))
-                return;
-            guint32 id = 0;
-            const gchar* action = nullptr;
-            g_variant_get(parameters, "(u&s)", &id, &action);
-            const auto found = state->requestById.find(id);
-            if (found == state->requestById.end() || g_strcmp0(action, "default") != 0)
-                return;
-            NotificationResponse response { found->second };
-            FreedesktopNotificationCenter* center = state->center;
-            if (center && center->onResponse) {
-                auto handler = center->onResponse;
-                handler(response);
-            }
-        },
-        &state, nullptr);
+    state.actionSubscription.reset(connection,
+        g_dbus_connection_signal_subscribe(
+            connection, kName, kInterface, "ActionInvoked", kPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+            [](GDBusConnection*, const gchar* sender, const gchar*, const gchar*, const gchar*,
+                GVariant* parameters, gpointer data) {
+                auto* state = static_cast<State*>(data);
+                if (state->serverOwner.empty() || state->serverOwner != sender
+                    || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(us)")))
+                    return;
+                guint32 id = 0;
+                const gchar* action = nullptr;
+                g_variant_get(parameters, "(u&s)", &id, &action);
+                const auto found = state->requestById.find(id);
+                if (found == state->requestById.end() || g_strcmp0(action, "default") != 0)
+                    return;
+                NotificationResponse response { found->second };
+                FreedesktopNotificationCenter* center = state->center;
+                if (center && center->onResponse) {
+                    auto handler = center->onResponse;
+                    handler(response);
+                }
+            },
+            &state, nullptr));
 
-    state.closedSubscription = g_dbus_connection_signal_subscribe(
-        connection, kName, kInterface, "NotificationClosed", kPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
-        [](GDBusConnection*, const gchar* sender, const gchar*, const gchar*, const gchar*,
-            GVariant* parameters, gpointer data) {
-            auto* state = static_cast<State*>(data);
-            if (state->serverOwner.empty() || state->serverOwner != sender
-                || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(uu)")))
-                return;
-            guint32 id = 0;
-            guint32 reason = 0;
-            g_variant_get(parameters, "(uu)", &id, &reason);
-            const auto found = state->requestById.find(id);
-            if (found == state->requestById.end())
-                return;
-            const auto byIdentifier = state->idByIdentifier.find(found->second.identifier);
-            if (byIdentifier != state->idByIdentifier.end() && byIdentifier->second == id)
-                state->idByIdentifier.erase(byIdentifier);
-            state->requestById.erase(found);
-        },
-        &state, nullptr);
+    state.closedSubscription.reset(connection,
+        g_dbus_connection_signal_subscribe(
+            connection, kName, kInterface, "NotificationClosed", kPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+            [](GDBusConnection*, const gchar* sender, const gchar*, const gchar*, const gchar*,
+                GVariant* parameters, gpointer data) {
+                auto* state = static_cast<State*>(data);
+                if (state->serverOwner.empty() || state->serverOwner != sender
+                    || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(uu)")))
+                    return;
+                guint32 id = 0;
+                guint32 reason = 0;
+                g_variant_get(parameters, "(uu)", &id, &reason);
+                const auto found = state->requestById.find(id);
+                if (found == state->requestById.end())
+                    return;
+                const auto byIdentifier = state->idByIdentifier.find(found->second.identifier);
+                if (byIdentifier != state->idByIdentifier.end() && byIdentifier->second == id)
+                    state->idByIdentifier.erase(byIdentifier);
+                state->requestById.erase(found);
+            },
+            &state, nullptr));
 }
 
 FreedesktopNotificationCenter::~FreedesktopNotificationCenter()
 {
-    State& state = *m_state;
-    state.center = nullptr;
-    g_bus_unwatch_name(state.nameWatch);
-    g_dbus_connection_signal_unsubscribe(state.connection.get(), state.actionSubscription);
-    g_dbus_connection_signal_unsubscribe(state.connection.get(), state.closedSubscription);
-    state.waiting.clear();
+    // Answers still on their way find the centre gone; the watch and the subscriptions go with the
+    // state, now unless such an answer holds it for a moment.
+    m_state->center = nullptr;
+    m_state->waiting.clear();
 }
 
 void FreedesktopNotificationCenter::requestAuthorization(NotificationAuthorizationOptions,
@@ -211,9 +251,9 @@ void FreedesktopNotificationCenter::add(const NotificationRequest& request, Comp
             if (reply) {
                 const gchar** capabilities = nullptr;
                 g_variant_get(reply, "(^a&s)", &capabilities);
+                const GMemory<const gchar*> held(capabilities);
                 for (const gchar** capability = capabilities; capability && *capability; ++capability)
                     markup = markup || g_strcmp0(*capability, "body-markup") == 0;
-                g_free(capabilities);
                 state->bodyMarkup = markup;
             }
             auto waiting = std::exchange(state->waiting, {});
