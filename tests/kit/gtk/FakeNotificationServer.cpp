@@ -1,6 +1,11 @@
 #include "FakeNotificationServer.h"
 
+#include <cstdlib>
+#include <fcntl.h>
+#include <functional>
 #include <memory>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace test {
 
@@ -27,6 +32,26 @@ constexpr const char* kIntrospection = R"(<node>
 
 } // namespace
 
+NotificationServerLock::NotificationServerLock()
+{
+    const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    const std::string name
+        = "/tmp/vidar-notifications-" + std::to_string(std::hash<std::string> {}(bus ? bus : "")) + ".lock";
+    m_fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (m_fd >= 0 && ::flock(m_fd, LOCK_EX) != 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+}
+
+NotificationServerLock::~NotificationServerLock()
+{
+    if (m_fd >= 0) {
+        ::flock(m_fd, LOCK_UN);
+        ::close(m_fd);
+    }
+}
+
 FakeNotificationServer::FakeNotificationServer(std::vector<std::string> capabilities)
     : m_capabilities(std::move(capabilities))
 {
@@ -37,8 +62,16 @@ FakeNotificationServer::FakeNotificationServer(std::vector<std::string> capabili
 
 FakeNotificationServer::~FakeNotificationServer()
 {
-    if (m_loop)
-        g_main_loop_quit(m_loop);
+    // Quits from inside the loop, so that a loop that has not started running yet cannot miss it.
+    if (m_running) {
+        g_main_context_invoke(
+            m_context,
+            [](gpointer loop) {
+                g_main_loop_quit(static_cast<GMainLoop*>(loop));
+                return G_SOURCE_REMOVE;
+            },
+            m_loop);
+    }
     m_thread.join();
 }
 

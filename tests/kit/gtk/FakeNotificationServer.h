@@ -12,6 +12,22 @@
 
 namespace test {
 
+// The notification server's name exists once per session bus, and tests in other processes on the
+// same bus (CTest runs them side by side) may want it too: a test that owns it, or needs it unowned,
+// holds this lock, one per bus, for its whole length.
+class NotificationServerLock {
+public:
+    NotificationServerLock();
+    ~NotificationServerLock();
+    NotificationServerLock(const NotificationServerLock&) = delete;
+    NotificationServerLock& operator=(const NotificationServerLock&) = delete;
+
+    bool isHeld() const { return m_fd >= 0; }
+
+private:
+    int m_fd { -1 };
+};
+
 // A notification server on the session bus for tests: it owns org.freedesktop.Notifications on a
 // connection and a thread of its own (so that the process's own calls to it are answered while the
 // main thread waits), records every Notify call, and sends clicks and closings on demand.

@@ -31,6 +31,8 @@ protected:
         const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
         if (!bus || !*bus)
             GTEST_SKIP() << "no session bus: run under dbus-run-session (scripts/test does)";
+        busLock.emplace();
+        ASSERT_TRUE(busLock->isHeld());
         core::MainQueue::setMain(&queue);
         auto created = kit::FreedesktopNotificationCenter::create("Vidar", "org.vidar.Vidar");
         ASSERT_TRUE(created.has_value()) << created.error();
@@ -42,6 +44,7 @@ protected:
     {
         center.reset();
         core::MainQueue::setMain(nullptr);
+        busLock.reset();
     }
 
     // Posts and waits for the answer: none when it was shown, else the error text.
@@ -57,6 +60,7 @@ protected:
         return error;
     }
 
+    std::optional<test::NotificationServerLock> busLock;
     kit::GlibMainQueue queue;
     std::unique_ptr<kit::FreedesktopNotificationCenter> center;
     std::vector<kit::NotificationResponse> responses;
