@@ -2,6 +2,7 @@
 
 #include "DesktopFixture.h"
 #include "kit/Image.h"
+#include "kit/gtk/Handles.h"
 #include "kit/services/Menu.h"
 
 #include <cairo.h>
@@ -18,6 +19,11 @@ using kit::Menu;
 using kit::MenuItem;
 
 namespace {
+
+struct VariantRelease {
+    void operator()(GVariant* value) const { g_variant_unref(value); }
+};
+using Variant = std::unique_ptr<GVariant, VariantRelease>;
 
 std::filesystem::path scratchDirectory(const char* name)
 {
@@ -70,29 +76,27 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         GError* error = nullptr;
-        m_tray = g_dbus_connection_new_for_address_sync(bus,
+        m_tray.reset(g_dbus_connection_new_for_address_sync(bus,
             static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT
                 | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-            nullptr, nullptr, &error);
+            nullptr, nullptr, &error));
         ASSERT_NE(m_tray, nullptr) << error->message;
         // The process's shared connection, which the item uses; held, so that it stays the same one.
-        m_ours = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+        m_ours.reset(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
         ASSERT_NE(m_ours, nullptr);
-        m_itemName = g_dbus_connection_get_unique_name(m_ours);
+        m_itemName = g_dbus_connection_get_unique_name(m_ours.get());
     }
     void TearDown() override
     {
-        if (m_tray) {
-            g_dbus_connection_close_sync(m_tray, nullptr, nullptr);
-            g_object_unref(m_tray);
-        }
-        if (m_ours)
-            g_object_unref(m_ours);
+        if (m_tray)
+            g_dbus_connection_close_sync(m_tray.get(), nullptr, nullptr);
+        m_tray.reset();
+        m_ours.reset();
         test::DesktopTest::TearDown();
     }
 
     // Calls a method of the menu object and runs the main loop until the answer comes; none on error.
-    GVariant* call(const std::string& path, const char* method, GVariant* parameters)
+    Variant call(const std::string& path, const char* method, GVariant* parameters)
     {
         struct Answer {
             bool done { false };
@@ -100,8 +104,8 @@ protected:
             std::string error;
         } answer;
         g_dbus_connection_call(
-            m_tray, m_itemName.c_str(), path.c_str(), "com.canonical.dbusmenu", method, parameters, nullptr,
-            G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
+            m_tray.get(), m_itemName.c_str(), path.c_str(), "com.canonical.dbusmenu", method, parameters,
+            nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
             [](GObject* source, GAsyncResult* result, gpointer data) {
                 auto* answer = static_cast<Answer*>(data);
                 GError* error = nullptr;
@@ -115,7 +119,7 @@ protected:
             &answer);
         runUntil([&] { return answer.done; }, 10.0);
         lastError = answer.error;
-        return answer.value;
+        return Variant(answer.value);
     }
 
     struct Node {
@@ -128,9 +132,13 @@ protected:
     static Node node(GVariant* layout)
     {
         Node out { 0, {}, true, {}, {} };
-        GVariant* properties = nullptr;
-        GVariant* children = nullptr;
-        g_variant_get(layout, "(i@a{sv}@av)", &out.id, &properties, &children);
+        GVariant* rawProperties = nullptr;
+        GVariant* rawChildren = nullptr;
+        g_variant_get(layout, "(i@a{sv}@av)", &out.id, &rawProperties, &rawChildren);
+        const Variant heldProperties(rawProperties);
+        const Variant heldChildren(rawChildren);
+        GVariant* properties = rawProperties;
+        GVariant* children = rawChildren;
         const gchar* label = nullptr;
         if (g_variant_lookup(properties, "label", "&s", &label))
             out.label = label;
@@ -144,30 +152,24 @@ protected:
         if (g_variant_lookup(properties, "toggle-state", "i", &state))
             out.toggle = state == 1 ? "[x]" : "[ ]";
         for (size_t i = 0; i < g_variant_n_children(children); ++i) {
-            GVariant* boxed = g_variant_get_child_value(children, i);
-            GVariant* child = g_variant_get_variant(boxed);
-            out.children.push_back(node(child));
-            g_variant_unref(child);
-            g_variant_unref(boxed);
+            const Variant boxed(g_variant_get_child_value(children, i));
+            const Variant child(g_variant_get_variant(boxed.get()));
+            out.children.push_back(node(child.get()));
         }
-        g_variant_unref(properties);
-        g_variant_unref(children);
         return out;
     }
     // The whole menu as the tray reads it; none while the item has not been offered yet.
     std::optional<Node> layout(const std::string& path)
     {
-        GVariant* reply
+        const Variant reply
             = call(path, "GetLayout", g_variant_new("(ii@as)", 0, -1, g_variant_new_strv(nullptr, 0)));
         if (!reply)
             return std::nullopt;
         guint32 revision = 0;
         GVariant* root = nullptr;
-        g_variant_get(reply, "(u@(ia{sv}av))", &revision, &root);
-        Node out = node(root);
-        g_variant_unref(root);
-        g_variant_unref(reply);
-        return out;
+        g_variant_get(reply.get(), "(u@(ia{sv}av))", &revision, &root);
+        const Variant heldRoot(root);
+        return node(root);
     }
     static std::vector<std::string> labels(const Node& menu)
     {
@@ -179,8 +181,8 @@ protected:
     }
 
     std::string lastError;
-    GDBusConnection* m_tray { nullptr };
-    GDBusConnection* m_ours { nullptr };
+    kit::GObjectHandle<GDBusConnection> m_tray;
+    kit::GObjectHandle<GDBusConnection> m_ours;
     std::string m_itemName;
 };
 
@@ -236,9 +238,8 @@ TEST_F(AppIndicatorStatusItemTest, ATrayReadsTheMenuRefreshedAndChoosesItsItems)
         // The tray announces the top menu: it is refreshed before it reads the layout again.
         visible = false;
         const int openingsBefore = openings;
-        GVariant* reply = call(path, "AboutToShow", g_variant_new("(i)", 0));
+        Variant reply = call(path, "AboutToShow", g_variant_new("(i)", 0));
         ASSERT_NE(reply, nullptr);
-        g_variant_unref(reply);
         EXPECT_GT(openings, openingsBefore);
         ASSERT_TRUE(runUntil([&] {
             shown = layout(path);
@@ -250,7 +251,6 @@ TEST_F(AppIndicatorStatusItemTest, ATrayReadsTheMenuRefreshedAndChoosesItsItems)
         const int statusOpeningsBefore = statusOpenings;
         reply = call(path, "AboutToShow", g_variant_new("(i)", statusId));
         ASSERT_NE(reply, nullptr);
-        g_variant_unref(reply);
         EXPECT_GT(statusOpenings, statusOpeningsBefore);
         ASSERT_TRUE(runUntil([&] {
             shown = layout(path);
@@ -263,7 +263,6 @@ TEST_F(AppIndicatorStatusItemTest, ATrayReadsTheMenuRefreshedAndChoosesItsItems)
         reply = call(path, "Event",
             g_variant_new("(isvu)", quitId, "clicked", g_variant_new_int32(0), static_cast<guint32>(0)));
         ASSERT_NE(reply, nullptr);
-        g_variant_unref(reply);
         EXPECT_TRUE(runUntil([&] { return quits == 1; }));
     }
     std::filesystem::remove_all(icons);

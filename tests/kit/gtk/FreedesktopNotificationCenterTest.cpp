@@ -3,6 +3,7 @@
 #include "FakeNotificationServer.h"
 #include "core/MainQueue.h"
 #include "kit/gtk/GlibMainQueue.h"
+#include "kit/gtk/Handles.h"
 
 #include <gtest/gtest.h>
 
@@ -178,22 +179,22 @@ TEST_F(FreedesktopNotificationCenterTest, OnlyTheServerItselfIsBelievedAboutClic
 
     // Another program on the bus sends the same signal from its own connection.
     GError* error = nullptr;
-    GDBusConnection* other = g_dbus_connection_new_for_address_sync(std::getenv("DBUS_SESSION_BUS_ADDRESS"),
-        static_cast<GDBusConnectionFlags>(
-            G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, &error);
+    const kit::GObjectHandle<GDBusConnection> other(
+        g_dbus_connection_new_for_address_sync(std::getenv("DBUS_SESSION_BUS_ADDRESS"),
+            static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT
+                | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+            nullptr, nullptr, &error));
     ASSERT_NE(other, nullptr);
-    g_dbus_connection_emit_signal(other, nullptr, "/org/freedesktop/Notifications",
+    g_dbus_connection_emit_signal(other.get(), nullptr, "/org/freedesktop/Notifications",
         "org.freedesktop.Notifications", "ActionInvoked", g_variant_new("(us)", id, "default"), nullptr);
-    g_dbus_connection_flush_sync(other, nullptr, nullptr);
+    g_dbus_connection_flush_sync(other.get(), nullptr, nullptr);
     // The real click, sent after the false one, is the first that counts.
     server.invokeAction(id, "default");
     ASSERT_TRUE(queue.runUntil([&] { return !responses.empty(); }, 5.0));
     // Let anything else that arrived be handled.
     ASSERT_EQ(post(request("other", "x", "y")), std::nullopt);
     EXPECT_EQ(responses.size(), 1u);
-    g_dbus_connection_close_sync(other, nullptr, nullptr);
-    g_object_unref(other);
+    g_dbus_connection_close_sync(other.get(), nullptr, nullptr);
 }
 
 TEST_F(FreedesktopNotificationCenterTest, WithoutAServerPostingReportsAnError)
