@@ -1,6 +1,5 @@
 #include "rig/AppearanceEditorView.h"
 
-#include "kit/ClipView.h"
 #include "kit/Label.h"
 #include "kit/Layer.h"
 #include "kit/ScrollView.h"

@@ -3,7 +3,6 @@
 #include "core/TextBoundaries.h"
 #include "core/Unicode.h"
 #include "kit/Animation.h"
-#include "kit/ClipView.h"
 #include "kit/Label.h"
 #include "kit/Layer.h"
 #include "kit/ScrollView.h"
