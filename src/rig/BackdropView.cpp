@@ -54,18 +54,20 @@ void BackdropView::mouseDown(const kit::MouseEvent& event)
     m_drag.reset();
     if (!event.modifiers.contains(kit::Modifier::command) || !window())
         return;
-    // The shelf panel is borderless and moved only by the program, so the drag moves it here.
+    // The shelf panel is borderless and moved only by the program, so the drag moves it here. The
+    // pointer is followed on the screen: an event's place in a window that is being moved is only
+    // as good as the desktop's latest word on where the window is.
     m_drag = Drag {
-        .pointer = window()->convertPointToScreen(event.locationInWindow),
+        .pointer = kit::CurrentInput::pointerLocation(),
         .windowOrigin = window()->frame().origin,
     };
 }
 
-void BackdropView::mouseDragged(const kit::MouseEvent& event)
+void BackdropView::mouseDragged(const kit::MouseEvent&)
 {
     if (!m_drag || !window())
         return;
-    kit::Point pointer = window()->convertPointToScreen(event.locationInWindow);
+    const kit::Point pointer = kit::CurrentInput::pointerLocation();
     window()->setFrameOrigin(m_drag->windowOrigin + (pointer - m_drag->pointer));
 }
 
