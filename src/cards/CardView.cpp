@@ -160,7 +160,8 @@ void CardView::build()
     m_botLabel->setFont(kit::Font::system(8, kit::FontWeight::semibold));
     m_botLabel->setForegroundColor(kit::Color::white(0.75));
     m_botLabel->setAlignment(kit::TextAlignment::center);
-    m_botLabel->setContentsScale(layer() ? layer()->contentsScale() : 2);
+    // A card is made before it joins a window: its text is drawn for a 2x screen until then.
+    m_botLabel->setContentsScale(backingScale());
     m_botPill->addSublayer(m_botLabel);
 
     const auto& dot = m_availabilityDot.layer();

@@ -6,6 +6,7 @@
 #include "kit/Image.h"
 #include "kit/ShapeLayer.h"
 #include "kit/TextLayer.h"
+#include "kit/headless/HeadlessWindowHost.h"
 #include "model/Tokens.h"
 
 #include <gtest/gtest.h>
@@ -385,6 +386,23 @@ TEST_F(CardViewMotion, NewGlowDawnsBelowTheSurfaceAndGoesAtOnce)
     card->setNewGlow(false);
     EXPECT_FALSE(card->newGlowLayer());
     EXPECT_EQ(glow->superlayer(), nullptr);
+}
+
+TEST_F(CardViewMotion, HalosAreDrawnForTheScreenTheCardIsOn)
+{
+    auto loose = CardView::create(0);
+    loose->beginGoldenWindow();
+    EXPECT_EQ(loose->goldenLayer()->contentsScale(), 2);
+    EXPECT_EQ(loose->botLabel()->contentsScale(), 2);
+
+    kit::HeadlessWindowHost host({ 200, 200 }, 1);
+    auto placed = CardView::create(0);
+    host.contentView().addSubview(placed);
+    placed->beginGoldenWindow();
+    placed->setNewGlow(true);
+    EXPECT_EQ(placed->goldenLayer()->contentsScale(), 1);
+    EXPECT_EQ(placed->newGlowLayer()->contentsScale(), 1);
+    EXPECT_EQ(placed->goldenLayer()->contents(), loose->goldenLayer()->contents());
 }
 
 TEST(CardViewHalo, ImagesAreDrawnOnceAndGlowOnlyAroundTheOutline)
