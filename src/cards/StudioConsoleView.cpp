@@ -1,5 +1,6 @@
 #include "cards/StudioConsoleView.h"
 
+#include "cards/CardChrome.h"
 #include "kit/AffineTransform.h"
 #include "kit/Layer.h"
 #include "kit/ShapeLayer.h"
@@ -23,20 +24,6 @@ int index(StudioConsoleView::Cell cell)
     return static_cast<int>(cell);
 }
 
-std::shared_ptr<kit::Layer> shadowLayer(
-    const kit::Rect& bounds, double opacity, kit::Size offset, double radius)
-{
-    auto layer = kit::Layer::create();
-    layer->setAnchorPoint({ 0, 0 });
-    layer->setFrame(bounds);
-    layer->setShadowPath(kit::Path::roundedRect(bounds, kPlateRadius));
-    layer->setShadowColor(kit::Color::black());
-    layer->setShadowOpacity(opacity);
-    layer->setShadowOffset(offset);
-    layer->setShadowRadius(radius);
-    return layer;
-}
-
 } // namespace
 
 std::shared_ptr<StudioConsoleView> StudioConsoleView::create()
@@ -58,8 +45,8 @@ StudioConsoleView::StudioConsoleView()
     m_container->setPosition({ bounds.midX(), 0 });
     layer()->addSublayer(m_container);
 
-    m_container->addSublayer(shadowLayer(bounds, 0.32, { 0, -8 }, 12));
-    m_container->addSublayer(shadowLayer(bounds, 0.22, { 0, -2 }, 3));
+    m_container->addSublayer(makeSoftShadow(bounds, kPlateRadius));
+    m_container->addSublayer(makeContactShadow(bounds, kPlateRadius));
 
     m_plate = kit::Layer::create();
     m_plate->setName("console.plate");
