@@ -1,0 +1,118 @@
+#include "cards/CardActionTray.h"
+
+#include "cards/PopupMotion.h"
+#include "cards/TrayButton.h"
+#include "cards/TrayWordButton.h"
+#include "kit/Animation.h"
+#include "kit/Layer.h"
+#include "kit/Transaction.h"
+
+namespace vidar {
+
+std::shared_ptr<CardActionTray> CardActionTray::create(std::vector<Action> actions)
+{
+    auto tray = std::shared_ptr<CardActionTray>(new CardActionTray(std::move(actions)));
+    tray->build();
+    return tray;
+}
+
+CardActionTray::CardActionTray(std::vector<Action> actions)
+    : kit::View({ 0, 0, static_cast<double>(actions.size()) * TrayButton::cellWidth, height })
+    , m_actions(std::move(actions))
+{
+    layer()->setBackgroundColor(kit::Color::fromRGB255(28, 28, 36, 0.94));
+    layer()->setCornerRadius(11);
+    layer()->setCornerCurve(kit::CornerCurve::continuous);
+    layer()->setBorderWidth(1);
+    layer()->setBorderColor(kit::Color::white(0.1));
+    setAlpha(0);
+}
+
+void CardActionTray::build()
+{
+    // The buttons report through the tray, which they must not keep alive.
+    std::weak_ptr<kit::View> weak = weak_from_this();
+    auto report = [weak](Action action) {
+        auto tray = std::static_pointer_cast<CardActionTray>(weak.lock());
+        if (tray && tray->onAction)
+            tray->onAction(action);
+    };
+    for (Action action : m_actions) {
+        if (action == Action::leave) {
+            m_word = TrayWordButton::create();
+            m_word->onTap = [report] { report(Action::leave); };
+            addSubview(m_word);
+        } else {
+            auto button = TrayButton::create(action);
+            button->onTap = [report, action] { report(action); };
+            addSubview(button);
+            m_buttons.push_back(std::move(button));
+        }
+    }
+    layoutCells();
+}
+
+void CardActionTray::layoutCells()
+{
+    double x = 0;
+    size_t next = 0;
+    for (Action action : m_actions) {
+        if (action == Action::leave) {
+            if (m_word) {
+                m_word->setFrameOrigin({ x, 0 });
+                x += m_word->frame().width();
+            }
+        } else {
+            m_buttons[next++]->setFrame({ x, 0, TrayButton::cellWidth, height });
+            x += TrayButton::cellWidth;
+        }
+    }
+    setFrameSize({ x, height });
+}
+
+void CardActionTray::setWord(std::string title)
+{
+    if (!m_word || m_word->title() == title)
+        return;
+    m_word->setTitle(std::move(title));
+    layoutCells();
+}
+
+void CardActionTray::show(kit::Point origin)
+{
+    setFrameOrigin(origin);
+    if (m_isShown)
+        return;
+    m_isShown = true;
+    setAlpha(1);
+    // Rises out of its bottom edge, squashed and a little low, without moving the frame.
+    anchorInPlace(*this, { 0.5, 0 });
+    const kit::Transform3D from = kit::Transform3D::makeTranslation(0, -8).scaled(1, 0.7);
+    kit::SpringAnimation rise(std::string(kit::LayerKey::transform), from, kit::Transform3D(), 17, 460, 0.8);
+    layer()->addAnimation(rise, "rise");
+    kit::BasicAnimation fade(std::string(kit::LayerKey::opacity), 0.0, 1.0, 0.1);
+    layer()->addAnimation(fade, "fade");
+}
+
+void CardActionTray::hide()
+{
+    if (!m_isShown)
+        return;
+    m_isShown = false;
+    for (const auto& button : m_buttons)
+        button->loseHover();
+    fadeOut(*this, 0.1);
+}
+
+kit::View* CardActionTray::button(kit::Point point) const
+{
+    if (m_word && m_word->frame().contains(point))
+        return m_word.get();
+    for (const auto& button : m_buttons) {
+        if (button->frame().contains(point))
+            return button.get();
+    }
+    return nullptr;
+}
+
+} // namespace vidar
