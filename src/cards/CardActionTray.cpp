@@ -25,6 +25,8 @@ CardActionTray::CardActionTray(std::vector<Action> actions)
     layer()->setCornerCurve(kit::CornerCurve::continuous);
     layer()->setBorderWidth(1);
     layer()->setBorderColor(kit::Color::white(0.1));
+    // The word's hover fill ends in the tray's rounded corner instead of poking out square.
+    layer()->setMasksToBounds(true);
     setAlpha(0);
 }
 

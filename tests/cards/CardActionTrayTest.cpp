@@ -44,6 +44,8 @@ TEST(CardActionTray, FriendTrayIsThreeCellsOf118Thirds)
     EXPECT_FALSE(tray->isShown());
     EXPECT_EQ(tray->alpha(), 0);
     EXPECT_EQ(tray->word(), nullptr);
+    EXPECT_TRUE(tray->layer()->masksToBounds());
+    EXPECT_EQ(tray->layer()->cornerRadius(), 11);
     ASSERT_EQ(tray->buttons().size(), 3u);
     const double xs[] = { 0, 118.0 / 3, 2 * 118.0 / 3 };
     for (size_t i = 0; i < 3; ++i) {
