@@ -1,0 +1,19 @@
+#include "panels/InviteJoinView.h"
+
+#include "kit/Label.h"
+
+namespace vidar {
+
+std::shared_ptr<InviteJoinView> InviteJoinView::create()
+{
+    return std::shared_ptr<InviteJoinView>(new InviteJoinView);
+}
+
+InviteJoinView::InviteJoinView()
+    : m_error(kit::Label::create())
+{
+    m_error->setHidden(true);
+    addSubview(m_error);
+}
+
+} // namespace vidar

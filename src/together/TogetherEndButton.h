@@ -1,0 +1,31 @@
+#pragma once
+
+#include "together/TogetherStandIn.h"
+
+#include <functional>
+#include <memory>
+
+namespace vidar {
+
+// The word pill under the together card ("leave", "enter"); the shelf places it like an action tray.
+// Until its look is built it is the least version the shelf needs: it shows and hides without drawing
+// anything and records what it is asked to do. Owned by the shelf scene; main thread only.
+class TogetherEndButton final : public TogetherStandIn {
+public:
+    static std::shared_ptr<TogetherEndButton> create()
+    {
+        return std::shared_ptr<TogetherEndButton>(new TogetherEndButton);
+    }
+
+    void setHover(bool hovered);
+    bool isHovered() const { return m_hovered; }
+
+    std::function<void()> onTap;
+
+private:
+    TogetherEndButton() = default;
+
+    bool m_hovered { false };
+};
+
+} // namespace vidar
