@@ -124,4 +124,14 @@ ShelfPlan plan(const Tokens::Layout& layout, const ShelfComposition& c)
     return result;
 }
 
+PanelInsets panelInsets(const Tokens::Layout& layout, double studioOriginX, bool compact)
+{
+    if (compact)
+        return { 24, 24 };
+    const double width = layout.contentBudget() + Tokens::Layout::leftMargin + Tokens::Layout::rightMargin;
+    const double hoveredConsoleRight = studioOriginX + Tokens::Layout::studioW + Tokens::Layout::feedGap
+        + Tokens::Layout::consoleW + Tokens::Motion::hoverSpread;
+    return { Tokens::Layout::leftMargin, std::max(width - hoveredConsoleRight, Tokens::Layout::leftMargin) };
+}
+
 } // namespace vidar

@@ -75,4 +75,15 @@ struct ShelfPlan {
 // Pure: the same composition and shelf size always give the same plan.
 ShelfPlan plan(const Tokens::Layout& layout, const ShelfComposition& composition);
 
+// The transparent side insets of the shelf window around the scene's content. Compact: 24 on both
+// sides. Otherwise 78 on the left and, on the right, the room left of the content budget beyond the
+// console in its hovered position (30 points right of rest), never below 78.
+struct PanelInsets {
+    double left { 0 };
+    double right { 0 };
+
+    bool operator==(const PanelInsets&) const = default;
+};
+PanelInsets panelInsets(const Tokens::Layout& layout, double studioOriginX, bool compact);
+
 } // namespace vidar

@@ -228,4 +228,15 @@ TEST(ShelfLayout, TheKeptNewSlotPushesEverythingRightByOnePitch)
     EXPECT_EQ(b.console.x, a.console.x + 100);
 }
 
+TEST(ShelfPanelInsets, LeaveRoomForTheHoveredConsole)
+{
+    using vidar::panelInsets;
+    const vidar::Tokens::Layout five(5);
+    EXPECT_EQ(panelInsets(five, 578, false), (vidar::PanelInsets { 78, 992 - (578 + 136) - 30 }));
+    // A short row leaves a wide right inset; a row that reaches the edge still keeps 78.
+    EXPECT_EQ(panelInsets(five, 242, false).right, 992 - (242 + 136) - 30);
+    EXPECT_EQ(panelInsets(five, 800, false).right, 78);
+    EXPECT_EQ(panelInsets(five, 578, true), (vidar::PanelInsets { 24, 24 }));
+}
+
 } // namespace
