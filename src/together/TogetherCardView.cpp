@@ -55,4 +55,14 @@ void TogetherCardView::setForm(bool compact)
     setFrameSize({ width, Tokens::Card::size.height });
 }
 
+void TogetherCardView::hostChip(std::shared_ptr<kit::Layer>, int key)
+{
+    m_calls.add("hostChip(" + std::to_string(key) + ")");
+}
+
+void TogetherCardView::removeChip(int key)
+{
+    m_calls.add("removeChip(" + std::to_string(key) + ")");
+}
+
 } // namespace vidar

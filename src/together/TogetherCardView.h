@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cards/ChipHosting.h"
 #include "core/CallRecord.h"
 #include "kit/View.h"
 #include "rig/HeadPuppet.h"
@@ -17,7 +18,7 @@ namespace vidar {
 // size. Until its look is built it is the least version the shelf needs: it keeps its members and the
 // heads its factory makes for them, takes the room or compact width, draws nothing and records what
 // it is asked to do. Owned by the shelf scene, ticked weakly by the frame clock; main thread only.
-class TogetherCardView final : public kit::View, public Tickable {
+class TogetherCardView final : public kit::View, public Tickable, public ChipHosting {
 public:
     // Makes the head of a member (a slot, or the owner as the shelf size); none where no head is drawn.
     using RigFactory = std::function<std::shared_ptr<HeadPuppet>(int64_t index)>;
@@ -45,6 +46,10 @@ public:
     std::optional<kit::Rect> overlayRectInView() const { return std::nullopt; }
 
     void advance(double) override { }
+
+    // ChipHosting: a member's chip above that member's head, under the member's key.
+    void hostChip(std::shared_ptr<kit::Layer> chip, int key) override;
+    void removeChip(int key) override;
 
     const core::CallRecord& calls() const { return m_calls; }
 
