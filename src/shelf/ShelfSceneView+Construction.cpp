@@ -1,0 +1,709 @@
+#include "cards/BubbleComposerView.h"
+#include "cards/CaptionView.h"
+#include "cards/CardActionTray.h"
+#include "cards/DemoCardView.h"
+#include "cards/LadderSlotView.h"
+#include "cards/PingStripView.h"
+#include "cards/StudioCardView.h"
+#include "cards/StudioConsoleView.h"
+#include "cards/TimeBadge.h"
+#include "kit/Label.h"
+#include "kit/Layer.h"
+#include "model/HeadPresets.h"
+#include "model/NowCatalog.h"
+#include "panels/FriendSearchView.h"
+#include "panels/HistoryPanelView.h"
+#include "panels/InviteJoinView.h"
+#include "panels/InvitePanelView.h"
+#include "panels/NowComposerView.h"
+#include "panels/ProfileScrim.h"
+#include "panels/ProfileView.h"
+#include "panels/SettingsView.h"
+#include "panels/UnreadPanelView.h"
+#include "rig/BackdropView.h"
+#include "rig/HeadStudioView.h"
+#include "rig/KawaiiRig.h"
+#include "rig/MiniStripView.h"
+#include "rig/RiveHeadHost.h"
+#include "shelf/ShelfPlaceholderView.h"
+#include "shelf/ShelfSceneView.h"
+#include "together/TogetherCardView.h"
+#include "together/TogetherEndButton.h"
+#include "together/TogetherHubView.h"
+#include "together/TogetherInviteBanner.h"
+#include "together/TogetherPickPanel.h"
+
+#include <algorithm>
+#include <random>
+
+namespace vidar {
+
+namespace {
+
+constexpr double kRowY = 142;
+constexpr double kSceneHeight = 420;
+
+// A child callback that holds the scene weakly: once the scene is gone it does nothing.
+template <typename Action> auto guarded(std::weak_ptr<ShelfSceneView> weak, Action action)
+{
+    return [weak = std::move(weak), action = std::move(action)](auto&&... args) {
+        if (auto scene = weak.lock())
+            action(*scene, std::forward<decltype(args)>(args)...);
+    };
+}
+
+void add(kit::View& parent, const std::shared_ptr<kit::View>& child, std::optional<double> z = std::nullopt)
+{
+    if (z)
+        child->layer()->setZPosition(*z);
+    parent.addSubview(child);
+}
+
+} // namespace
+
+std::shared_ptr<ShelfSceneView> ShelfSceneView::create(int64_t cardCount, std::shared_ptr<HistoryLog> history,
+    OwnerAppearance ownerAppearance, std::optional<std::string> ownerName,
+    std::optional<std::string> ownerHandle, std::vector<std::string> ownerTags,
+    std::optional<std::string> ownerTagline, std::optional<std::string> ownerStatus, bool ownerDND,
+    AppSettings ownerSettings, bool ownerOnboarded, std::optional<OwnerProfileData> ownerProfile)
+{
+    auto scene = std::shared_ptr<ShelfSceneView>(new ShelfSceneView(std::max<int64_t>(cardCount, 0)));
+    scene->build(std::move(history), std::move(ownerAppearance), std::move(ownerName), std::move(ownerHandle),
+        std::move(ownerTags), std::move(ownerTagline), std::move(ownerStatus), ownerDND,
+        std::move(ownerSettings), ownerOnboarded, std::move(ownerProfile));
+    return scene;
+}
+
+void ShelfSceneView::build(std::shared_ptr<HistoryLog> history, OwnerAppearance ownerAppearance,
+    std::optional<std::string> ownerName, std::optional<std::string> ownerHandle,
+    std::vector<std::string> ownerTags, std::optional<std::string> ownerTagline,
+    std::optional<std::string> ownerStatus, bool ownerDND, AppSettings ownerSettings, bool ownerOnboarded,
+    std::optional<OwnerProfileData> ownerProfile)
+{
+    m_ownerProfileBase = ownerProfile.value_or(OwnerProfileData::default_());
+    if (ownerProfile && ownerProfile->nowStatus && ownerProfile->nowStatus->mood)
+        m_ownerMood = NowCatalog::moodBucket(ownerProfile->nowStatus->mood->key);
+    m_history = history ? std::move(history) : HistoryLog::create(std::nullopt, systemDate());
+    m_ownerAppearance = std::move(ownerAppearance);
+    m_ownerName = std::move(ownerName);
+    m_ownerHandle = std::move(ownerHandle);
+    m_ownerTags = std::move(ownerTags);
+    m_ownerTagline = std::move(ownerTagline);
+    m_ownerStatus = std::move(ownerStatus);
+    m_ownerDND = ownerDND;
+    m_ownerSettings = ownerSettings;
+    m_ownerOnboarded = ownerOnboarded;
+    m_pinnedOrder = m_ownerProfileBase.pinnedOrder;
+
+    std::weak_ptr<ShelfSceneView> weak = std::static_pointer_cast<ShelfSceneView>(shared_from_this());
+    m_together = TogetherCardView::create(m_cardCount, [weak](int64_t index) -> std::shared_ptr<HeadPuppet> {
+        auto scene = weak.lock();
+        return scene ? scene->makeTogetherRig(index) : nullptr;
+    });
+
+    setFrame({ 0, 0, m_layout.contentBudget() + Tokens::Layout::leftMargin + Tokens::Layout::rightMargin,
+        kSceneHeight });
+    // Known before the children are placed, so that the owner's card starts where the first layout
+    // pass will put it.
+    m_studioOriginX = m_layout.studioX();
+
+    buildChildren();
+
+    const auto count = static_cast<size_t>(m_cardCount);
+    m_names.assign(count, "");
+    m_bots.assign(count, false);
+    m_nights.assign(count, false);
+    m_alives.assign(count, false);
+    m_musics.assign(count, false);
+    m_nows.assign(count, std::nullopt);
+    m_statuses.assign(count, std::nullopt);
+    m_nowStatuses.assign(count, std::nullopt);
+    m_nowStatusAt.assign(count, std::nullopt);
+    m_friendIds.assign(count, std::nullopt);
+    m_dims.assign(count, 0);
+    m_slotEpoch.assign(count, 0);
+    m_profiles.assign(count, FriendProfile { .handle = "" });
+    m_feedOrder.resize(count);
+    for (size_t i = 0; i < count; ++i)
+        m_feedOrder[i] = static_cast<int64_t>(i);
+
+    refreshInboxLight();
+    restoreDormantInvites();
+
+    relayout(false);
+    if (m_ownerSettings.compact)
+        applyCompactLayout();
+}
+
+std::shared_ptr<HeadPuppet> ShelfSceneView::makeSlotRig(int64_t slot) const
+{
+    return KawaiiRig::create(RigPreset::slot(slot), kawaiiStyle(slot));
+}
+
+std::shared_ptr<HeadPuppet> ShelfSceneView::makeOwnerRig() const
+{
+    return KawaiiRig::create(m_ownerAppearance.preset(), m_ownerAppearance.style());
+}
+
+std::shared_ptr<HeadPuppet> ShelfSceneView::makeTogetherRig(int64_t index) const
+{
+    if (riveMode())
+        return nullptr;
+    if (index == m_cardCount)
+        return makeOwnerRig();
+    return makeSlotRig(index);
+}
+
+void ShelfSceneView::buildChildren()
+{
+    auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
+    const double width = frame().size.width;
+
+    // 1-4: the backdrop glow, the placeholder, the ladder and its note.
+    m_backdrop = BackdropView::create({ 56, 122, m_layout.contentBudget() + 44, 152 });
+    add(*this, m_backdrop);
+    placeholder = ShelfPlaceholderView::create();
+    placeholder->setHidden(true);
+    placeholder->onTap = guarded(weak, [](ShelfSceneView& s) { s.openFriendSearch(); });
+    add(*this, placeholder);
+    for (int i = 0; i < 3; ++i) {
+        auto slot = LadderSlotView::create();
+        slot->setHidden(true);
+        std::weak_ptr<LadderSlotView> weakSlot = slot;
+        slot->onTap = guarded(weak, [weakSlot](ShelfSceneView& s) {
+            auto ladder = weakSlot.lock();
+            if (!ladder)
+                return;
+            if (ladder->kind().isWaiting())
+                s.openInvitePanel();
+            else
+                s.openFriendSearch();
+        });
+        add(*this, slot);
+        m_ladderSlots.push_back(slot);
+    }
+    m_ladderNote = kit::Label::create("три друга — и лента оживает");
+    m_ladderNote->setHidden(true);
+    m_ladderNote->setFont(kit::Font::rounded(10, kit::FontWeight::medium));
+    m_ladderNote->setTextColor(kit::Color::white(0.6));
+    m_ladderNote->setAlignment(kit::TextAlignment::center);
+    m_ladderNote->layer()->setBackgroundColor(kit::Color::fromRGB255(16, 16, 20, 0.72));
+    m_ladderNote->layer()->setCornerRadius(7);
+    m_ladderNote->layer()->setCornerCurve(kit::CornerCurve::continuous);
+    add(*this, m_ladderNote);
+
+    // 5: the cards, their heads and captions.
+    for (int64_t slot = 0; slot < m_cardCount; ++slot)
+        buildCard(slot);
+
+    // 6-7: the together card and its caption.
+    m_together->setFrameOrigin({ Tokens::Layout::leftMargin, kRowY });
+    m_together->onTap = guarded(weak, [](ShelfSceneView& s, int64_t index) {
+        if (index == s.m_cardCount)
+            s.openOwnerProfile();
+        else
+            s.openProfile(index);
+    });
+    add(*this, m_together);
+    m_togetherCaption = CaptionView::create();
+    add(*this, m_togetherCaption, 190);
+
+    // 8-10: the owner's card, caption, head and console.
+    studioCard = StudioCardView::create();
+    studioConsole = StudioConsoleView::create();
+    studioConsole->setFrameOrigin(
+        { m_studioOriginX + Tokens::Layout::studioW + Tokens::Layout::feedGap, kRowY });
+    studioConsole->layer()->setZPosition(150);
+    studioCard->setFrameOrigin({ m_studioOriginX, kRowY });
+    add(*this, studioCard, 150);
+    m_studioCaption = CaptionView::create();
+    add(*this, m_studioCaption, 190);
+    if (!riveMode()) {
+        m_studioRig = makeOwnerRig();
+        studioCard->host(*m_studioRig);
+        if (m_ownerMood)
+            m_studioRig->set(*m_ownerMood);
+        m_studioRig->setScene(sceneFamily(m_cardCount), Animate::no);
+    }
+    add(*this, studioConsole);
+    historyPanel = HistoryPanelView::create();
+    wireOwnerControls();
+
+    // 11-13: the trays and the together word.
+    actionTray = CardActionTray::create(
+        { CardActionTray::Action::ping, CardActionTray::Action::message, CardActionTray::Action::together });
+    add(*this, actionTray, 205);
+    togetherEnd = TogetherEndButton::create();
+    togetherEnd->onTap = guarded(weak, [](ShelfSceneView& s) { s.tapTogetherWord(); });
+    add(*this, togetherEnd, 205);
+    actionTray->onAction = guarded(weak, [](ShelfSceneView& s, CardActionTray::Action action) {
+        if (s.m_ownerSettings.compact || !s.m_hoveredIndex)
+            return;
+        const int64_t friendIndex = *s.m_hoveredIndex;
+        switch (action) {
+        case CardActionTray::Action::ping:
+            s.openPingPanel(friendIndex);
+            break;
+        case CardActionTray::Action::message:
+            s.openMessagePanel(friendIndex);
+            break;
+        case CardActionTray::Action::together:
+            s.openTogetherPanel(friendIndex, std::nullopt);
+            break;
+        default:
+            break;
+        }
+    });
+    roomTray = CardActionTray::create({ CardActionTray::Action::ping, CardActionTray::Action::message,
+        CardActionTray::Action::invite, CardActionTray::Action::leave });
+    roomTray->onAction = guarded(weak, [](ShelfSceneView& s, CardActionTray::Action action) {
+        switch (action) {
+        case CardActionTray::Action::ping:
+            s.openRoomPingPanel();
+            break;
+        case CardActionTray::Action::message:
+            s.openRoomComposer();
+            break;
+        case CardActionTray::Action::together:
+            break;
+        case CardActionTray::Action::invite:
+            s.openRoomInvitePanel();
+            break;
+        case CardActionTray::Action::leave:
+            s.leaveTogetherStep();
+            break;
+        }
+    });
+    add(*this, roomTray, 205);
+
+    // 14-18: the sub-panel catcher, the strip, the picker and both composers.
+    m_actionScrim = ProfileScrim::create();
+    m_actionScrim->setFrame({ 0, -popoverDrop, width, kSceneHeight + popoverDrop });
+    m_actionScrim->setHidden(true);
+    m_actionScrim->onClick = guarded(weak, [](ShelfSceneView& s) { s.closeSubPanels(); });
+    add(*this, m_actionScrim, 208);
+    pingStrip = PingStripView::create();
+    pingStrip->onPing = guarded(weak, [](ShelfSceneView& s, const std::string& emoji) {
+        if (s.subIsRoom)
+            s.sendRoomReaction(emoji);
+        else if (s.subFriend)
+            s.replyReaction(*s.subFriend, emoji);
+        else
+            return;
+        s.closeSubPanels();
+    });
+    pingStrip->onClose = guarded(weak, [](ShelfSceneView& s) { s.closeSubPanels(); });
+    pingStrip->onGesture = guarded(weak, [](ShelfSceneView& s, PingGesture gesture) {
+        if (s.subIsRoom)
+            s.sendRoomGesture(gesture);
+        else if (s.subFriend)
+            s.sendGesture(*s.subFriend, gesture);
+        else
+            return;
+        s.closeSubPanels();
+    });
+    add(*this, pingStrip, 212);
+    togetherPick = TogetherPickPanel::create();
+    togetherPick->onAssemble = guarded(weak,
+        [](ShelfSceneView& s, TogetherActivity activity, const std::optional<std::string>& topic,
+            const std::vector<int64_t>& invite, bool openDoor) {
+            s.createRoom(activity, topic, invite, openDoor);
+            s.closeSubPanels();
+        });
+    togetherPick->onInviteMore = guarded(weak, [](ShelfSceneView& s, const std::vector<int64_t>& friends) {
+        s.addGuests(friends);
+        s.closeSubPanels();
+    });
+    togetherPick->onClose = guarded(weak, [](ShelfSceneView& s) { s.closeSubPanels(); });
+    add(*this, togetherPick, 212);
+    m_composer = BubbleComposerView::create();
+    m_composer->onSend = guarded(weak, [](ShelfSceneView& s, const std::string& text) {
+        if (s.subIsRoom)
+            s.sendRoomBubble(text);
+        else if (s.m_composerFriend)
+            s.sendBubble(*s.m_composerFriend, text);
+    });
+    add(*this, m_composer, 212);
+    m_nowComposer = NowComposerView::create();
+    m_nowComposer->setHidden(true);
+    m_nowComposer->onCommit
+        = guarded(weak, [](ShelfSceneView& s, const std::optional<OwnerNowStatus>& status) {
+              s.applyOwnerNowStatus(status);
+          });
+    m_nowComposer->onHeightChanged = guarded(weak, [](ShelfSceneView& s) { s.placeNowComposer(); });
+    m_nowComposer->onHidden = guarded(weak, [](ShelfSceneView& s) {
+        s.m_actionScrim->setHidden(true);
+        s.studioCard->setEngaged(std::nullopt);
+        s.studioConsole->setEngaged(std::nullopt);
+        s.syncOverlayPanel();
+        if (s.m_nowComposerReturnsToProfile) {
+            s.m_nowComposerReturnsToProfile = false;
+            s.openOwnerProfile();
+        }
+    });
+    m_composer->onHidden = guarded(weak, [](ShelfSceneView& s) {
+        s.m_composerFriend.reset();
+        s.m_actionScrim->setHidden(true);
+        s.subFriend.reset();
+        s.subIsRoom = false;
+    });
+    add(*this, m_nowComposer, 212);
+
+    // 19-30: the popovers.
+    add(*this, historyPanel, 220);
+    wirePopovers();
+    wireHubAndSearch();
+    wireProfile();
+
+    // 31: the compact strip, directly above the backdrop.
+    miniStrip = MiniStripView::create(bounds());
+    miniStrip->setHidden(true);
+    miniStrip->layer()->setZPosition(5);
+    miniStrip->onTapHead = guarded(weak, [](ShelfSceneView& s, int index) { s.exitCompactAndOpen(index); });
+    miniStrip->onTapHistory = guarded(weak, [](ShelfSceneView& s) {
+        s.setCompactMode(false);
+        s.openHistory();
+    });
+    miniStrip->onTapOwner = guarded(weak, [](ShelfSceneView& s) {
+        if (s.m_ownerSettings.compact) {
+            s.m_ownerSettings.compact = false;
+            s.applyCompactLayout();
+            if (s.onOwnerProfileChanged)
+                s.onOwnerProfileChanged(s.ownerProfileData());
+            if (s.onCompactChanged)
+                s.onCompactChanged(false);
+        }
+        s.openOwnerProfile();
+    });
+    addSubview(miniStrip, kit::View::Ordering::above, m_backdrop.get());
+}
+
+void ShelfSceneView::buildCard(int64_t slot)
+{
+    thread_local std::mt19937 generator { std::random_device {}() };
+    std::uniform_real_distribution<double> phase(0, 4);
+    auto card = CardView::create(phase(generator));
+    card->setFrameOrigin({ Tokens::Layout::leftMargin + 100 * static_cast<double>(slot), kRowY });
+    wireCard(*card, slot);
+    addSubview(card);
+    m_cards.push_back(card);
+
+    bool hostedVector = false;
+    if (riveMode()) {
+        if (auto host = RiveHeadHost::create(RiveHeadHost::SpikeAsset::offRoadCar, {})) {
+            card->host(host);
+            m_riveHosts.push_back(host);
+            hostedVector = true;
+        }
+    }
+    if (!hostedVector) {
+        auto rig = makeSlotRig(slot);
+        card->host(*rig);
+        m_headRigs.push_back(rig);
+        m_headRigSlots.push_back(slot);
+    }
+
+    auto caption = CaptionView::create();
+    add(*this, caption, 190);
+    m_captions.push_back(caption);
+}
+
+void ShelfSceneView::wireCard(CardView& card, int64_t slot)
+{
+    auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
+    card.onTap = guarded(weak, [slot](ShelfSceneView& s) {
+        if (s.m_ownerSettings.compact)
+            s.exitCompactAndOpen(slot);
+        else if (s.profileView->isShown() && s.profileView->friendIndex() == slot)
+            s.closeProfile();
+        else
+            s.openProfile(slot);
+    });
+    card.onDeleteSentNote = guarded(weak, [slot](ShelfSceneView& s) { s.deleteSentNote(slot); });
+    card.onNoteTap = guarded(weak, [slot](ShelfSceneView& s) { s.tapCardNote(slot); });
+    card.onDragBegin = [weak, slot]() {
+        auto scene = weak.lock();
+        return scene ? scene->beginCardDrag(slot) : false;
+    };
+    card.onDragMove = guarded(weak, [](ShelfSceneView& s, double dx) { s.dragCardMoved(dx); });
+    card.onDragEnd = guarded(weak, [](ShelfSceneView& s) { s.endCardDrag(); });
+}
+
+void ShelfSceneView::releaseOwnerControls()
+{
+    syncOverlayPanel();
+    if (studioCard->engaged())
+        studioCard->setEngaged(std::nullopt);
+    if (studioConsole->engaged())
+        studioConsole->setEngaged(std::nullopt);
+}
+
+void ShelfSceneView::leaveTogetherStep()
+{
+    const auto& members = m_together->members();
+    if (std::find(members.begin(), members.end(), m_cardCount) == members.end())
+        return;
+    if (onLeaveTogether)
+        onLeaveTogether();
+    endTogether(true);
+}
+
+void ShelfSceneView::wireOwnerControls()
+{
+    auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
+    studioConsole->onSelect = guarded(weak, [](ShelfSceneView& s, StudioConsoleView::Cell cell) {
+        if (s.friendSearch->isShown()) {
+            s.friendSearch->hide();
+            s.releaseOwnerControls();
+        }
+        switch (cell) {
+        case StudioConsoleView::Cell::status:
+            if (s.m_nowComposer->isShown())
+                s.closeNowComposer();
+            else
+                s.openNowComposer(false);
+            break;
+        case StudioConsoleView::Cell::history:
+            if (s.historyPanel->isShown()) {
+                s.historyPanel->hide();
+                s.releaseOwnerControls();
+            } else {
+                s.openHistory();
+            }
+            break;
+        case StudioConsoleView::Cell::friends:
+            if (s.togetherHub->isShown()) {
+                s.togetherHub->hide();
+                s.releaseOwnerControls();
+            } else {
+                s.openTogetherHub(false);
+            }
+            break;
+        case StudioConsoleView::Cell::settings:
+            s.toggleSettings();
+            break;
+        }
+    });
+    studioCard->onTapHead = guarded(weak, [](ShelfSceneView& s) {
+        if (s.profileView->isShown() && s.m_profileIsOwner)
+            s.closeProfile();
+        else
+            s.openOwnerProfile();
+    });
+    historyPanel->onPickEntry = guarded(weak, [](ShelfSceneView& s, const HistoryEntry& entry) {
+        if (auto index = s.unreadProfileIndex(entry))
+            s.openProfile(*index);
+    });
+    historyPanel->onClose = guarded(weak, [](ShelfSceneView& s) {
+        if (s.historyPanel->isShown())
+            s.historyPanel->hide();
+        s.releaseOwnerControls();
+    });
+    historyPanel->onAcceptActionable
+        = guarded(weak, [](ShelfSceneView& s, const HistoryEntry& entry) { s.acceptActionable(entry); });
+    historyPanel->onDeclineActionable
+        = guarded(weak, [](ShelfSceneView& s, const HistoryEntry& entry) { s.declineActionable(entry); });
+    m_history->onUnreadChange = guarded(weak, [](ShelfSceneView& s) { s.refreshInboxLight(); });
+    m_history->onDurableRead = guarded(weak, [](ShelfSceneView& s, const std::vector<core::Uuid>& ids) {
+        if (s.onSawDurableEvents)
+            s.onSawDurableEvents(ids);
+    });
+}
+
+void ShelfSceneView::wirePopovers()
+{
+    auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
+    unreadPanel = UnreadPanelView::create();
+    unreadPanel->onClose = guarded(weak, [](ShelfSceneView& s) {
+        if (!s.unreadPanel->isShown())
+            return;
+        s.unreadPanel->hide();
+        s.syncOverlayPanel();
+        auto shown = std::exchange(s.m_unreadShownIds, {});
+        if (!shown.empty())
+            s.m_history->markLightRead(shown, TimeBadge::nowProvider()());
+        s.refreshUnreadCard();
+    });
+    unreadPanel->onPick = guarded(weak, [](ShelfSceneView& s, const HistoryEntry& entry) {
+        if (auto index = s.unreadProfileIndex(entry)) {
+            s.closeUnreadPanel();
+            s.openProfile(*index);
+        }
+    });
+    unreadPanel->onAcceptActionable
+        = guarded(weak, [](ShelfSceneView& s, const HistoryEntry& entry) { s.acceptActionable(entry); });
+    unreadPanel->onDeclineActionable
+        = guarded(weak, [](ShelfSceneView& s, const HistoryEntry& entry) { s.declineActionable(entry); });
+    add(*this, unreadPanel, 220);
+}
+
+void ShelfSceneView::wireHubAndSearch()
+{
+    auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
+    togetherHub = TogetherHubView::create();
+    togetherHub->onInvite = guarded(weak, [](ShelfSceneView& s, int64_t index, TogetherActivity activity) {
+        s.openTogetherPanel(index, activity);
+    });
+    togetherHub->onLeave = guarded(weak, [](ShelfSceneView& s) { s.leaveTogetherStep(); });
+    togetherHub->onOpenProfile
+        = guarded(weak, [](ShelfSceneView& s, int64_t index) { s.openProfile(index); });
+    togetherHub->onAddFriend = guarded(weak, [](ShelfSceneView& s) { s.openFriendSearch(); });
+    togetherHub->onAcceptIncoming
+        = guarded(weak, [](ShelfSceneView& s, int64_t id) { s.acceptIncomingFriend(id); });
+    togetherHub->onDeclineIncoming
+        = guarded(weak, [](ShelfSceneView& s, int64_t id) { s.declineIncomingFriend(id); });
+    togetherHub->onSetOnShelf
+        = guarded(weak, [](ShelfSceneView& s, int64_t index, bool on) { s.setFriendOnShelf(index, on); });
+    togetherHub->onReorderFriend
+        = guarded(weak, [](ShelfSceneView& s, int64_t slot, int64_t rank) { s.movePinned(slot, rank); });
+    togetherHub->onCarryFinished = guarded(weak, [](ShelfSceneView& s) {
+        if (s.togetherHub->isShown())
+            s.reloadTogetherHub();
+        s.flushPendingNewEvent();
+    });
+    togetherHub->onSwitchTab = guarded(weak, [](ShelfSceneView& s, TogetherHubView::Tab tab) {
+        s.m_togetherHubTab = tab;
+        s.reloadTogetherHub();
+    });
+    togetherHub->onClose = guarded(weak, [](ShelfSceneView& s) {
+        s.togetherHub->hide();
+        s.releaseOwnerControls();
+    });
+    add(*this, togetherHub, 220);
+
+    togetherInviteBanner = TogetherInviteBanner::create();
+    togetherInviteBanner->onAccept = guarded(weak, [](ShelfSceneView& s) { s.acceptIncomingTogether(); });
+    togetherInviteBanner->onDecline = guarded(weak, [](ShelfSceneView& s) { s.declineIncomingTogether(); });
+    add(*this, togetherInviteBanner, 206);
+
+    friendSearch = FriendSearchView::create();
+    friendSearch->onAdd = guarded(weak, [](ShelfSceneView& s, const std::string& handle) {
+        if (s.onInviteCandidate)
+            s.onInviteCandidate(handle);
+    });
+    friendSearch->onCancelRequest = guarded(weak, [](ShelfSceneView& s, const std::string& handle) {
+        if (s.onCancelCandidate)
+            s.onCancelCandidate(handle);
+    });
+    friendSearch->onQuery = guarded(weak, [](ShelfSceneView& s, const std::string& text) {
+        if (s.onQueryFriends)
+            s.onQueryFriends(text);
+    });
+    friendSearch->onClose = guarded(weak, [](ShelfSceneView& s) {
+        s.friendSearch->hide();
+        s.releaseOwnerControls();
+    });
+    friendSearch->onInviteByLink = guarded(weak, [](ShelfSceneView& s) { s.openInvitePanel(); });
+    add(*this, friendSearch, 220);
+
+    invitePanel = InvitePanelView::create();
+    invitePanel->onCreate = guarded(weak, [](ShelfSceneView& s) {
+        if (s.onCreateInvite)
+            s.onCreateInvite();
+    });
+    invitePanel->onJoin = guarded(weak, [](ShelfSceneView& s, const std::string& code) {
+        if (s.onJoinByCode)
+            s.onJoinByCode(code);
+    });
+    invitePanel->onClose = guarded(weak, [](ShelfSceneView& s) {
+        if (!s.invitePanel->isShown())
+            return;
+        s.invitePanel->hide();
+        s.syncOverlayPanel();
+    });
+    add(*this, invitePanel, 220);
+
+    inviteJoin = InviteJoinView::create();
+    inviteJoin->onJoin = guarded(weak, [](ShelfSceneView& s) {
+        if (s.onAcceptInviteScreen)
+            s.onAcceptInviteScreen();
+    });
+    inviteJoin->onDismiss = guarded(weak, [](ShelfSceneView& s) {
+        if (!s.inviteJoin->isShown())
+            return;
+        s.inviteJoin->setShown(false);
+        s.inviteJoin->setHidden(true);
+        s.inviteJoin->error()->setHidden(true);
+        s.syncOverlayPanel();
+    });
+    add(*this, inviteJoin, 232);
+
+    m_demoCard = DemoCardView::create(HeadPresets::all().front());
+    m_demoCard->setHidden(true);
+    m_demoCard->onDismiss = guarded(weak, [](ShelfSceneView& s) {
+        s.m_demoShown = false;
+        s.m_demoCard->setHidden(true);
+        s.m_ownerSettings.demoDismissed = true;
+        s.m_ownerSettings.demoPending = false;
+        if (s.onOwnerProfileChanged)
+            s.onOwnerProfileChanged(s.ownerProfileData());
+        s.relayout(true);
+    });
+    add(*this, m_demoCard);
+}
+
+void ShelfSceneView::wireProfile()
+{
+    auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
+    m_profileScrim = ProfileScrim::create();
+    m_profileScrim->setFrame(m_actionScrim->frame());
+    m_profileScrim->setHidden(true);
+    m_profileScrim->layer()->setBackgroundColor(kit::Color::black(0.45));
+    m_profileScrim->onClick = guarded(weak, [](ShelfSceneView& s) { s.closeProfile(); });
+    add(*this, m_profileScrim, 225);
+
+    profileView = ProfileView::create();
+    // The actions on the friend the profile shows; nothing when it shows none.
+    auto onShownFriend = [weak](auto action) {
+        return guarded(weak, [action](ShelfSceneView& s) {
+            if (auto f = s.profileView->friendIndex()) {
+                s.closeProfile();
+                action(s, *f);
+            }
+        });
+    };
+    profileView->onPing = onShownFriend([](ShelfSceneView& s, int64_t f) { s.openPingPanel(f); });
+    profileView->onBubble = onShownFriend([](ShelfSceneView& s, int64_t f) { s.openMessagePanel(f); });
+    profileView->onTogether
+        = onShownFriend([](ShelfSceneView& s, int64_t f) { s.openTogetherPanel(f, std::nullopt); });
+    profileView->onPickMutual = guarded(weak, [](ShelfSceneView& s, int64_t index) { s.openProfile(index); });
+    profileView->onEditLook
+        = guarded(weak, [](ShelfSceneView& s) { s.openStudio(StudioMode::appearance, true); });
+    profileView->onEditProfile
+        = guarded(weak, [](ShelfSceneView& s) { s.openStudio(StudioMode::identity, true); });
+    profileView->onOpenNowComposer = guarded(weak, [](ShelfSceneView& s) { s.openNowComposer(true); });
+    profileView->onToggleDND = guarded(weak, [](ShelfSceneView& s, bool on) { s.setOwnerDND(on); });
+    profileView->onOpenSettings = guarded(weak, [](ShelfSceneView& s) { s.openSettings(); });
+    profileView->onClose = guarded(weak, [](ShelfSceneView& s) { s.closeProfile(); });
+    profileView->onSetOnShelf = guarded(weak, [](ShelfSceneView& s) {
+        auto f = s.profileView->friendIndex();
+        if (!f)
+            return;
+        // Only a shelf slot has an identity to test; anyone past the shelf is not on it.
+        const bool onShelf
+            = *f >= 0 && *f < s.m_cardCount && s.m_friendIds[static_cast<size_t>(*f)].has_value();
+        s.setFriendOnShelf(*f, !onShelf);
+    });
+    add(*this, profileView, 230);
+
+    headStudio = HeadStudioView::create();
+    headStudio->onSave
+        = guarded(weak, [](ShelfSceneView& s, const OwnerAppearance& look) { s.saveAppearance(look); });
+    headStudio->onBack = guarded(weak, [](ShelfSceneView& s) { s.backFromStudio(); });
+    add(*this, headStudio, 222);
+
+    settingsView = SettingsView::create();
+    settingsView->onToggle = guarded(
+        weak, [](ShelfSceneView& s, SettingsView::Toggle toggle, bool on) { s.setSetting(toggle, on); });
+    settingsView->onPrivacy
+        = guarded(weak, [](ShelfSceneView& s, AppSettings::NowPrivacy privacy) { s.setNowPrivacy(privacy); });
+    settingsView->onClose = guarded(weak, [](ShelfSceneView& s) {
+        if (!s.settingsView->isShown())
+            return;
+        s.settingsView->hide();
+        s.releaseOwnerControls();
+    });
+    add(*this, settingsView, 224);
+}
+
+} // namespace vidar

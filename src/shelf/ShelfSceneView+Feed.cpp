@@ -1,0 +1,101 @@
+#include "shelf/ShelfFeed.h"
+#include "shelf/ShelfSceneView.h"
+#include "together/TogetherCardView.h"
+#include "together/TogetherHubView.h"
+
+namespace vidar {
+
+void ShelfSceneView::applyFriendIds(
+    const std::vector<std::optional<core::Uuid>>& ids, const std::vector<core::Uuid>& circleOrder)
+{
+    auto normalised = normalisedFriendIds(ids, m_cardCount);
+    if (normalised == m_friendIds && circleOrder == m_circleOrder)
+        return;
+
+    for (size_t i = 0; i < normalised.size() && i < m_friendIds.size(); ++i) {
+        if (normalised[i] == m_friendIds[i])
+            continue;
+        const auto slot = static_cast<int64_t>(i);
+        // The slot now holds someone else: nothing shown or scheduled for the previous friend may
+        // carry over.
+        m_nowStatuses[i].reset();
+        m_nowStatusAt[i].reset();
+        m_statuses[i].reset();
+        m_captionAt.erase(slot);
+        if (auto works = m_captionWorks.find(slot); works != m_captionWorks.end()) {
+            for (const auto& work : works->second)
+                work->cancel();
+            m_captionWorks.erase(works);
+        }
+        m_lastFooter.erase(slot);
+        m_sceneHydrated.erase(slot);
+        refreshScene(slot);
+        if (i < m_slotEpoch.size())
+            ++m_slotEpoch[i];
+        cancelUnwrap(slot);
+    }
+
+    m_friendIds = std::move(normalised);
+    m_circleOrder = circleOrder;
+    reprojectFeedOrder(false);
+    reconcileNewSlot();
+    scheduleUnreadRefresh();
+}
+
+void ShelfSceneView::reprojectFeedOrder(bool animated)
+{
+    auto order = sortedFeedOrder(m_cardCount, m_friendIds, m_pinnedOrder, m_circleOrder);
+    if (order == m_feedOrder)
+        return;
+    m_feedOrder = std::move(order);
+    relayout(animated);
+}
+
+void ShelfSceneView::applyPinnedOrder(const std::vector<core::Uuid>& order)
+{
+    if (order == m_pinnedOrder)
+        return;
+    m_pinnedOrder = order;
+    reprojectFeedOrder(true);
+    if (togetherHub->isShown())
+        reloadTogetherHub();
+    if (onOwnerProfileChanged)
+        onOwnerProfileChanged(ownerProfileData());
+}
+
+std::vector<int64_t> ShelfSceneView::shownMembers() const
+{
+    return shownRoomMembers(m_together->members(), m_presentSlots, m_cardCount);
+}
+
+std::vector<int64_t> ShelfSceneView::singleSlots(const std::vector<int64_t>& order) const
+{
+    return vidar::singleSlots(order, m_presentSlots, shownMembers());
+}
+
+std::vector<ShelfSceneView::FeedItem> ShelfSceneView::feedItems() const
+{
+    std::vector<FeedItem> feed;
+    for (int64_t slot : singleSlots(m_feedOrder))
+        feed.push_back(FeedItem::single(slot));
+    if (!shownMembers().empty())
+        feed.push_back(FeedItem::pair());
+    return feed;
+}
+
+void ShelfSceneView::refreshScene(int64_t slot)
+{
+    const auto family = sceneFamily(slot);
+    const bool hydrated = m_sceneHydrated.contains(slot);
+    m_sceneHydrated.insert(slot);
+    const Animate animate = hydrated ? Animate::yes : Animate::no;
+    for (size_t i = 0; i < m_headRigs.size(); ++i) {
+        if (m_headRigSlots[i] == slot)
+            m_headRigs[i]->setScene(family, animate);
+    }
+    const auto& rigs = m_together->rigs();
+    if (slot >= 0 && static_cast<size_t>(slot) < rigs.size() && rigs[static_cast<size_t>(slot)])
+        rigs[static_cast<size_t>(slot)]->setScene(family, animate);
+}
+
+} // namespace vidar

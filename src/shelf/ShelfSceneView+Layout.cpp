@@ -1,0 +1,312 @@
+#include "cards/BubbleComposerView.h"
+#include "cards/CaptionView.h"
+#include "cards/CardActionTray.h"
+#include "cards/DemoCardView.h"
+#include "cards/LadderSlotView.h"
+#include "cards/StudioCardView.h"
+#include "cards/StudioConsoleView.h"
+#include "kit/Label.h"
+#include "kit/ViewAnimationGroup.h"
+#include "panels/UnreadPanelView.h"
+#include "rig/BackdropView.h"
+#include "shelf/ShelfFeed.h"
+#include "shelf/ShelfPlaceholderView.h"
+#include "shelf/ShelfSceneView.h"
+#include "together/TogetherCardView.h"
+#include "together/TogetherInviteBanner.h"
+
+#include <algorithm>
+
+namespace vidar {
+
+namespace {
+
+constexpr double kRowY = 142;
+constexpr double kCaptionTop = 130;
+constexpr double kMoveDuration = 0.5;
+constexpr double kStagger = 0.05;
+
+} // namespace
+
+void ShelfSceneView::relayout(bool animated)
+{
+    // A drag never survives a layout pass.
+    cancelCardDrag();
+
+    if (m_ownerSettings.compact) {
+        m_together->setHidden(true);
+        m_togetherCaption->setHidden(true);
+        placeholder->setHidden(true);
+        for (const auto& slot : m_ladderSlots)
+            slot->setHidden(true);
+        m_ladderNote->setHidden(true);
+        if (unreadPanel->isShown())
+            closeUnreadPanel();
+        teardownUnreadCard();
+        reloadMiniStrip();
+        return;
+    }
+
+    for (const auto& work : m_moveWorks)
+        work->cancel();
+    m_moveWorks.clear();
+
+    const auto feed = feedItems();
+    placeholder->setHidden(!feed.empty());
+    if (m_backdrop)
+        m_backdrop->setGlowHidden(feed.empty());
+
+    const ShelfPlan plan = vidar::plan(m_layout, composition(feed));
+    m_shelfPlan = plan;
+    if (plan.newDropped)
+        dismissNewSlot(NewSlotController::DismissReason::overflow);
+
+    if (plan.newSlot && newCard) {
+        const double x = plan.newSlot->x;
+        auto place = [&] {
+            newCard->setFrameOrigin({ x, kRowY });
+            const kit::Size size = m_newCaption->frame().size;
+            m_newCaption->setFrameOrigin({ x + 46 - size.width / 2, kCaptionTop - size.height });
+        };
+        if (animated)
+            kit::ViewAnimationGroup::run(kMoveDuration, kit::TimingFunction::easeInEaseOut(), place);
+        else
+            place();
+    }
+
+    if (plan.placeholder) {
+        placeholder->setFrameOrigin({ plan.placeholder->x, kRowY });
+        placeholder->layoutSubtreeIfNeeded();
+    }
+    if (plan.demo)
+        m_demoCard->setFrameOrigin({ plan.demo->x, kRowY });
+    m_demoCard->setHidden(!plan.demo);
+
+    applyLadder(plan.ladder);
+
+    std::set<int64_t> placed;
+    for (size_t i = 0; i < feed.size() && i < plan.pins.size(); ++i) {
+        if (feed[i].kind != FeedItem::Kind::single)
+            continue;
+        const int64_t slot = feed[i].slot;
+        placed.insert(slot);
+        m_cards[static_cast<size_t>(slot)]->setHidden(false);
+        moveCard(slot, plan.pins[i].x, static_cast<int64_t>(i), animated);
+    }
+
+    if (!m_together->members().empty())
+        m_together->setHidden(!plan.pair);
+    if (plan.pair) {
+        m_together->setForm(plan.pairCompact);
+        const kit::Point origin { plan.pair->x, kRowY };
+        if (animated)
+            kit::ViewAnimationGroup::run(kMoveDuration, kit::TimingFunction::easeInEaseOut(),
+                [&] { m_together->setFrameOrigin(origin); });
+        else
+            m_together->setFrameOrigin(origin);
+        const double centerX = plan.pair->x + m_together->frame().size.width / 2;
+        layoutTogetherCaption(centerX, animated);
+        if (pairHovered)
+            updateTogetherActions(centerX, animated);
+    }
+
+    layoutUnreadCard(animated, kMoveDuration);
+    if (unreadPanel->isShown())
+        unreadPanel->setFrameOrigin(unreadPanelOrigin());
+
+    repositionProfileCluster();
+
+    m_studioOriginX = plan.studio.x;
+    updateStudioCaption();
+    refreshStudioDot();
+    positionStudio(animated, kMoveDuration);
+
+    if (!feed.empty() && m_backdrop) {
+        const double minX = m_backdrop->frame().origin.x;
+        m_backdrop->setGlowExtent(Tokens::Layout::leftMargin - minX, plan.contentRight() - minX);
+    }
+
+    syncPanelInsets();
+
+    for (int64_t slot = 0; slot < m_cardCount; ++slot) {
+        if (placed.contains(slot))
+            continue;
+        const auto& card = m_cards[static_cast<size_t>(slot)];
+        card->setHidden(true);
+        m_captions[static_cast<size_t>(slot)]->setHidden(true);
+        if (auto host = m_chipHost.find(slot); host != m_chipHost.end()) {
+            auto chipHost = host->second.lock();
+            if (chipHost && chipHost.get() == static_cast<ChipHosting*>(card.get()))
+                dismissIncoming(slot);
+        }
+    }
+
+    if (m_composer->isShown())
+        m_composer->hide();
+
+    if (!roomIsShown())
+        kit::ViewAnimationGroup::run(0.2, [&] { m_togetherCaption->setAlpha(0); });
+
+    if (m_hoveredIndex && *m_hoveredIndex >= 0 && *m_hoveredIndex < m_cardCount
+        && m_cards[static_cast<size_t>(*m_hoveredIndex)]->isHidden())
+        setHovered(std::nullopt);
+    if (pairHovered && m_together->members().empty())
+        setHovered(std::nullopt);
+
+    updateCardTraces();
+}
+
+ShelfComposition ShelfSceneView::composition(const std::vector<FeedItem>& feed) const
+{
+    const auto pins = static_cast<int64_t>(std::count_if(
+        feed.begin(), feed.end(), [](const FeedItem& item) { return item.kind == FeedItem::Kind::single; }));
+    return ShelfComposition {
+        .newSlot = m_newSlot.current().has_value(),
+        .pins = pins,
+        .pair = std::any_of(
+            feed.begin(), feed.end(), [](const FeedItem& item) { return item.kind == FeedItem::Kind::pair; }),
+        .pairSize = std::max<int64_t>(static_cast<int64_t>(m_together->members().size()), 2),
+        .unread = unreadCard != nullptr,
+        .placeholder = feed.empty(),
+        .ladder = ladderCount(pins, m_waitingInvite),
+        .demo = m_demoShown,
+    };
+}
+
+bool ShelfSceneView::roomIsShown() const
+{
+    return !shownMembers().empty();
+}
+
+kit::Point ShelfSceneView::bannerOrigin(double cardX) const
+{
+    const double x = std::min(std::max(cardX + 46 - 105, 4.0), frame().size.width - 210 - 4);
+    return { x, togetherInviteBanner->frame().origin.y };
+}
+
+void ShelfSceneView::moveCard(int64_t slot, double x, int64_t position, bool animated)
+{
+    const auto& caption = m_captions[static_cast<size_t>(slot)];
+    if (caption->isHidden())
+        refreshBadge(slot);
+    caption->setHidden(false);
+    caption->setAlpha(captionsMuted ? 0 : 1);
+
+    if (!animated) {
+        m_cards[static_cast<size_t>(slot)]->setFrameOrigin({ x, kRowY });
+        caption->setFrameOrigin(captionOrigin(slot, x));
+        if (m_hoveredIndex == slot && actionTray->isShown())
+            actionTray->setFrameOrigin({ x + 46 - 59, 148 });
+        return;
+    }
+
+    auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
+    auto work = core::WorkItem::create([weak, slot, x] {
+        auto scene = weak.lock();
+        if (!scene)
+            return;
+        auto& s = *scene;
+        kit::ViewAnimationGroup::run(kMoveDuration, kit::TimingFunction::easeInEaseOut(), [&] {
+            s.m_cards[static_cast<size_t>(slot)]->setFrameOrigin({ x, kRowY });
+            s.m_captions[static_cast<size_t>(slot)]->setFrameOrigin(s.captionOrigin(slot, x));
+            if (s.m_hoveredIndex == slot && s.actionTray->isShown())
+                s.actionTray->setFrameOrigin({ x + 46 - 59, 148 });
+            if (s.m_incomingTogether && s.m_incomingTogether->friendIndex == slot
+                && s.togetherInviteBanner->isShown())
+                s.togetherInviteBanner->setFrameOrigin(s.bannerOrigin(x));
+        });
+    });
+    m_moveWorks.push_back(work);
+    core::MainQueue::main().asyncAfter(static_cast<double>(position) * kStagger, work);
+}
+
+void ShelfSceneView::applyLadder(const std::vector<ShelfPlan::Slot>& slots)
+{
+    for (size_t i = 0; i < m_ladderSlots.size(); ++i) {
+        const auto& view = m_ladderSlots[i];
+        if (i >= slots.size()) {
+            view->setHidden(true);
+            continue;
+        }
+        view->configure(i == 0 && m_waitingInvite ? LadderSlotView::Kind::waiting(m_waitingName)
+                                                  : LadderSlotView::Kind::empty());
+        view->setFrameOrigin({ slots[i].x, kRowY });
+        view->setHidden(false);
+    }
+    if (slots.empty()) {
+        m_ladderNote->setHidden(true);
+        return;
+    }
+    m_ladderNote->sizeToFit();
+    const kit::Size fitted = m_ladderNote->frame().size;
+    const kit::Size size { fitted.width + 16, fitted.height + 4 };
+    const double middle = (slots.front().x + slots.back().maxX()) / 2;
+    m_ladderNote->setFrame({ { middle - size.width / 2, 120 }, size });
+    m_ladderNote->setHidden(false);
+}
+
+void ShelfSceneView::positionStudio(bool animated, double duration)
+{
+    const double x = m_studioOriginX + (m_hoveredIndex || pairHovered ? Tokens::Motion::hoverSpread : 0);
+    const kit::Point captionTarget = studioCaptionOrigin();
+    auto place = [&] {
+        studioCard->setFrameOrigin({ x, kRowY });
+        m_studioCaption->setFrameOrigin(captionTarget);
+        studioConsole->setFrameOrigin({ x + Tokens::Layout::studioW + Tokens::Layout::feedGap, kRowY });
+    };
+    if (animated)
+        kit::ViewAnimationGroup::run(duration, kit::TimingFunction::easeInEaseOut(), place);
+    else
+        place();
+}
+
+kit::Point ShelfSceneView::studioCaptionOrigin() const
+{
+    const double x = m_studioOriginX + (m_hoveredIndex || pairHovered ? Tokens::Motion::hoverSpread : 0);
+    const kit::Size size = m_studioCaption->frame().size;
+    double originX = x + 46 - size.width / 2;
+    // A caption wider than the card hangs from the card's right edge instead, but never off the scene.
+    if (size.width > Tokens::Card::size.width)
+        originX = std::max(x + Tokens::Card::size.width - size.width, 0.0);
+    return { originX, kCaptionTop - size.height };
+}
+
+void ShelfSceneView::syncPanelInsets()
+{
+    // The shelf window applies the insets; until the scene sits in it there is nothing to do.
+    if (!window())
+        return;
+    const auto insets = panelInsets(m_layout, m_studioOriginX, m_ownerSettings.compact);
+    later("syncPanelInsets(left: " + core::CallRecord::number(insets.left)
+        + ", right: " + core::CallRecord::number(insets.right) + ")");
+}
+
+kit::Point ShelfSceneView::captionOrigin(int64_t slot, double x) const
+{
+    const kit::Size size = m_captions[static_cast<size_t>(slot)]->frame().size;
+    return { x + 46 - size.width / 2, kCaptionTop - size.height };
+}
+
+double ShelfSceneView::captionX(int64_t slot) const
+{
+    const auto& card = m_cards[static_cast<size_t>(slot)];
+    const kit::Rect frame = card->frame();
+    return frame.origin.x + frame.size.width / 2 + card->slideTarget()
+        - m_captions[static_cast<size_t>(slot)]->frame().size.width / 2;
+}
+
+void ShelfSceneView::layoutCaption(int64_t slot)
+{
+    const auto& caption = m_captions[static_cast<size_t>(slot)];
+    caption->setFrameOrigin({ captionX(slot), kCaptionTop - caption->frame().size.height });
+}
+
+void ShelfSceneView::refreshBadge(int64_t slot)
+{
+    if (slot < 0 || slot >= static_cast<int64_t>(m_captions.size()))
+        return;
+    if (m_captions[static_cast<size_t>(slot)]->setTime(badgeText(slot)))
+        layoutCaption(slot);
+}
+
+} // namespace vidar

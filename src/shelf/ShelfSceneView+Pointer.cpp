@@ -1,0 +1,105 @@
+#include "shelf/ShelfSceneView.h"
+
+// Hover, popovers, card sub-panels, drag-to-reorder and compact mode. Until they are built, each
+// operation the scene core calls records its call; hover keeps only the hovered index, a drag is
+// always refused and compact mode keeps only the setting.
+
+namespace vidar {
+
+namespace {
+std::string text(int64_t value)
+{
+    return std::to_string(value);
+}
+std::string flag(bool value)
+{
+    return value ? "true" : "false";
+}
+} // namespace
+
+void ShelfSceneView::setHovered(std::optional<int64_t> index)
+{
+    later("setHovered(" + (index ? text(*index) : std::string("nil")) + ")");
+    m_hoveredIndex = index;
+    if (!index)
+        pairHovered = false;
+}
+void ShelfSceneView::openProfile(int64_t friendIndex)
+{
+    later("openProfile(" + text(friendIndex) + ")");
+}
+void ShelfSceneView::openOwnerProfile()
+{
+    later("openOwnerProfile()");
+}
+void ShelfSceneView::closeProfile()
+{
+    later("closeProfile()");
+}
+void ShelfSceneView::openFriendSearch()
+{
+    later("openFriendSearch()");
+}
+void ShelfSceneView::openInvitePanel()
+{
+    later("openInvitePanel()");
+}
+void ShelfSceneView::toggleSettings()
+{
+    later("toggleSettings()");
+}
+void ShelfSceneView::repositionProfileCluster()
+{
+    later("repositionProfileCluster()");
+}
+void ShelfSceneView::syncOverlayPanel()
+{
+    later("syncOverlayPanel()");
+}
+void ShelfSceneView::openPingPanel(int64_t friendIndex)
+{
+    later("openPingPanel(" + text(friendIndex) + ")");
+}
+void ShelfSceneView::openMessagePanel(int64_t friendIndex)
+{
+    later("openMessagePanel(" + text(friendIndex) + ")");
+}
+void ShelfSceneView::closeSubPanels()
+{
+    later("closeSubPanels()");
+}
+bool ShelfSceneView::beginCardDrag(int64_t slot)
+{
+    later("beginCardDrag(" + text(slot) + ")");
+    return false;
+}
+void ShelfSceneView::dragCardMoved(double dx)
+{
+    later("dragCardMoved(" + core::CallRecord::number(dx) + ")");
+}
+void ShelfSceneView::endCardDrag()
+{
+    later("endCardDrag()");
+}
+void ShelfSceneView::cancelCardDrag()
+{
+}
+void ShelfSceneView::applyCompactLayout()
+{
+    later("applyCompactLayout()");
+}
+void ShelfSceneView::exitCompactAndOpen(int64_t index)
+{
+    later("exitCompactAndOpen(" + text(index) + ")");
+}
+void ShelfSceneView::reloadMiniStrip()
+{
+    later("reloadMiniStrip()");
+}
+void ShelfSceneView::setCompactMode(bool compact)
+{
+    later("setCompactMode(" + flag(compact) + ")");
+    m_ownerSettings.compact = compact;
+}
+
+} // namespace vidar

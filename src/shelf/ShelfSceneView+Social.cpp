@@ -1,0 +1,192 @@
+#include "shelf/ShelfSceneView.h"
+
+// The scene's handling of friends, the owner, touches, the new slot and unread bookkeeping. Until
+// those features are built, each operation the scene core calls records its call and does nothing
+// visible; the answers are the neutral ones (no text, no scene, nobody).
+
+namespace vidar {
+
+namespace {
+std::string text(int64_t value)
+{
+    return std::to_string(value);
+}
+std::string flag(bool value)
+{
+    return value ? "true" : "false";
+}
+} // namespace
+
+void ShelfSceneView::acceptActionable(const HistoryEntry&)
+{
+    later("acceptActionable()");
+}
+void ShelfSceneView::declineActionable(const HistoryEntry&)
+{
+    later("declineActionable()");
+}
+void ShelfSceneView::acceptIncomingFriend(int64_t id)
+{
+    later("acceptIncomingFriend(" + text(id) + ")");
+}
+void ShelfSceneView::declineIncomingFriend(int64_t id)
+{
+    later("declineIncomingFriend(" + text(id) + ")");
+}
+void ShelfSceneView::applyOwnerNowStatus(const std::optional<OwnerNowStatus>& status)
+{
+    later(status ? "applyOwnerNowStatus(status)" : "applyOwnerNowStatus(nil)");
+}
+void ShelfSceneView::backFromStudio()
+{
+    later("backFromStudio()");
+}
+void ShelfSceneView::saveAppearance(const OwnerAppearance&)
+{
+    later("saveAppearance()");
+}
+std::optional<std::string> ShelfSceneView::badgeText(int64_t) const
+{
+    return std::nullopt;
+}
+void ShelfSceneView::cancelUnwrap(int64_t index)
+{
+    later("cancelUnwrap(" + text(index) + ")");
+}
+void ShelfSceneView::closeNowComposer()
+{
+    later("closeNowComposer()");
+}
+void ShelfSceneView::closeUnreadPanel()
+{
+    later("closeUnreadPanel()");
+}
+void ShelfSceneView::deleteSentNote(int64_t friendIndex)
+{
+    later("deleteSentNote(" + text(friendIndex) + ")");
+}
+void ShelfSceneView::dismissIncoming(int64_t slot)
+{
+    later("dismissIncoming(" + text(slot) + ")");
+}
+void ShelfSceneView::dismissNewSlot(NewSlotController::DismissReason reason)
+{
+    later("dismissNewSlot(" + text(static_cast<int64_t>(reason)) + ")");
+}
+void ShelfSceneView::flushPendingNewEvent()
+{
+    later("flushPendingNewEvent()");
+}
+void ShelfSceneView::layoutUnreadCard(bool animated, double)
+{
+    if (unreadCard)
+        later("layoutUnreadCard(" + flag(animated) + ")");
+}
+void ShelfSceneView::movePinned(int64_t slot, int64_t rank)
+{
+    later("movePinned(" + text(slot) + ", " + text(rank) + ")");
+}
+void ShelfSceneView::openHistory()
+{
+    later("openHistory()");
+}
+void ShelfSceneView::openNowComposer(bool returningToProfile)
+{
+    later("openNowComposer(" + flag(returningToProfile) + ")");
+}
+void ShelfSceneView::openSettings()
+{
+    later("openSettings()");
+}
+void ShelfSceneView::openStudio(StudioMode mode, bool returnToProfile)
+{
+    later(std::string("openStudio(") + (mode == StudioMode::appearance ? "appearance" : "identity") + ", "
+        + flag(returnToProfile) + ")");
+}
+void ShelfSceneView::placeNowComposer()
+{
+    later("placeNowComposer()");
+}
+void ShelfSceneView::reconcileNewSlot()
+{
+    later("reconcileNewSlot()");
+}
+void ShelfSceneView::refreshInboxLight()
+{
+    later("refreshInboxLight()");
+}
+void ShelfSceneView::refreshStudioDot()
+{
+}
+void ShelfSceneView::refreshTimeBadges()
+{
+    later("refreshTimeBadges()");
+}
+void ShelfSceneView::refreshUnreadCard()
+{
+    later("refreshUnreadCard()");
+}
+void ShelfSceneView::scheduleUnreadRefresh()
+{
+    later("scheduleUnreadRefresh()");
+}
+void ShelfSceneView::replyReaction(int64_t to, const std::string& emoji)
+{
+    later("replyReaction(" + text(to) + ", " + emoji + ")");
+}
+void ShelfSceneView::sendGesture(int64_t to, PingGesture gesture)
+{
+    later("sendGesture(" + text(to) + ", " + std::string(gesture.rawValue()) + ")");
+}
+void ShelfSceneView::sendBubble(int64_t to, const std::string& bubble)
+{
+    later("sendBubble(" + text(to) + ", " + bubble + ")");
+}
+std::optional<SceneFamily> ShelfSceneView::sceneFamily(int64_t) const
+{
+    return std::nullopt;
+}
+void ShelfSceneView::setFriendOnShelf(int64_t index, bool onShelf)
+{
+    later("setFriendOnShelf(" + text(index) + ", " + flag(onShelf) + ")");
+}
+void ShelfSceneView::setOwnerDND(bool on)
+{
+    later("setOwnerDND(" + flag(on) + ")");
+}
+void ShelfSceneView::setNowPrivacy(AppSettings::NowPrivacy privacy)
+{
+    later("setNowPrivacy(" + std::string(privacy.rawValue()) + ")");
+}
+void ShelfSceneView::setSetting(SettingsView::Toggle toggle, bool on)
+{
+    later("setSetting(" + text(static_cast<int64_t>(toggle)) + ", " + flag(on) + ")");
+}
+void ShelfSceneView::tapCardNote(int64_t friendIndex)
+{
+    later("tapCardNote(" + text(friendIndex) + ")");
+}
+void ShelfSceneView::teardownUnreadCard()
+{
+    later("teardownUnreadCard()");
+}
+kit::Point ShelfSceneView::unreadPanelOrigin() const
+{
+    return {};
+}
+std::optional<int64_t> ShelfSceneView::unreadProfileIndex(const HistoryEntry&) const
+{
+    return std::nullopt;
+}
+void ShelfSceneView::updateCardTraces()
+{
+}
+void ShelfSceneView::updateStudioCaption()
+{
+}
+std::optional<kit::Rect> ShelfSceneView::profileAnchor(std::optional<int64_t>) const
+{
+    return std::nullopt;
+}
+
+} // namespace vidar

@@ -1,0 +1,95 @@
+#include "cards/CaptionView.h"
+#include "cards/DemoCardView.h"
+#include "cards/TimeBadge.h"
+#include "kit/ViewAnimationGroup.h"
+#include "panels/InviteJoinView.h"
+#include "panels/ProfileView.h"
+#include "rig/HeadStudioView.h"
+#include "rig/RiveHeadHost.h"
+#include "rig/TickLoop.h"
+#include "shelf/ShelfSceneView.h"
+#include "together/TogetherCardView.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <string_view>
+
+namespace vidar {
+
+std::vector<std::shared_ptr<Tickable>> ShelfSceneView::tickables()
+{
+    std::vector<std::shared_ptr<Tickable>> list;
+    list.push_back(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
+    list.insert(list.end(), m_cards.begin(), m_cards.end());
+    list.insert(list.end(), m_riveHosts.begin(), m_riveHosts.end());
+    list.insert(list.end(), m_headRigs.begin(), m_headRigs.end());
+    if (m_studioRig)
+        list.push_back(m_studioRig);
+    list.push_back(m_together);
+    list.push_back(profileView);
+    list.push_back(headStudio);
+    list.push_back(inviteJoin);
+    list.push_back(m_demoCard);
+    return list;
+}
+
+void ShelfSceneView::registerIn(const std::shared_ptr<TickLoop>& clock)
+{
+    // Remembered weakly, for the heads that features create later.
+    m_tickLoop = clock;
+    for (const auto& tickable : tickables())
+        clock->add(tickable);
+}
+
+void ShelfSceneView::advance(double)
+{
+    if (profileView->isShown()) {
+        auto anchor = profileAnchor(m_profileIsOwner ? std::nullopt : m_profileFriendShown);
+        if (!m_lastProfileAnchor || m_lastProfileAnchor != anchor)
+            repositionProfileCluster();
+    }
+    const Date now = TimeBadge::nowProvider()();
+    if (now - m_lastBadgeRefresh >= 20) {
+        m_lastBadgeRefresh = now;
+        refreshTimeBadges();
+    }
+}
+
+void ShelfSceneView::viewDidMoveToWindow()
+{
+    kit::View::viewDidMoveToWindow();
+    syncPanelInsets();
+}
+
+bool ShelfSceneView::riveMode()
+{
+    const char* value = std::getenv("VIDAR_RIVE");
+    return value && std::string_view(value) == "1";
+}
+
+RigStyle ShelfSceneView::kawaiiStyle(int64_t index)
+{
+    const char* value = std::getenv("VIDAR_STYLE");
+    const std::string_view style = value ? value : "";
+    if (style == "sticker")
+        return RigStyle::sticker;
+    if (style == "hybrid")
+        return RigStyle::hybrid;
+    if (style == "mix") {
+        static constexpr RigStyle mix[] = { RigStyle::kawaii, RigStyle::kawaii, RigStyle::sticker,
+            RigStyle::sticker, RigStyle::hybrid, RigStyle::hybrid };
+        return mix[std::clamp<int64_t>(index, 0, 5)];
+    }
+    return RigStyle::kawaii;
+}
+
+void ShelfSceneView::fadeView(kit::View& view, double alpha)
+{
+    if (view.isHidden())
+        return;
+    if (std::abs(view.alpha() - alpha) <= 0.01)
+        return;
+    kit::ViewAnimationGroup::run(0.12, [&] { view.setAlpha(alpha); });
+}
+
+} // namespace vidar

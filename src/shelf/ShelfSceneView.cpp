@@ -1,0 +1,110 @@
+#include "shelf/ShelfSceneView.h"
+
+#include "cards/BubbleComposerView.h"
+#include "cards/CaptionView.h"
+#include "cards/CardActionTray.h"
+#include "cards/DemoCardView.h"
+#include "cards/LadderSlotView.h"
+#include "cards/PingStripView.h"
+#include "cards/StudioCardView.h"
+#include "cards/StudioConsoleView.h"
+#include "cards/UnreadCardView.h"
+#include "kit/Label.h"
+#include "panels/FriendSearchView.h"
+#include "panels/HistoryPanelView.h"
+#include "panels/InviteJoinView.h"
+#include "panels/InvitePanelView.h"
+#include "panels/NowComposerView.h"
+#include "panels/ProfileScrim.h"
+#include "panels/ProfileView.h"
+#include "panels/SettingsView.h"
+#include "panels/UnreadPanelView.h"
+#include "rig/BackdropView.h"
+#include "rig/MiniStripView.h"
+#include "rig/RiveHeadHost.h"
+#include "shelf/ShelfPlaceholderView.h"
+#include "together/TogetherCardView.h"
+#include "together/TogetherEndButton.h"
+#include "together/TogetherHubView.h"
+#include "together/TogetherInviteBanner.h"
+#include "together/TogetherPickPanel.h"
+
+#include <algorithm>
+
+namespace vidar {
+
+ShelfSceneView::CardState ShelfSceneView::CardState::make(std::string name, VitalMode mode,
+    std::optional<AppCategory> now, bool headphones, bool appeared, double dim,
+    std::optional<std::string> status, std::optional<OwnerNowStatus> nowStatus,
+    std::optional<Date> nowUpdatedAt, bool carriesNowStatus, std::optional<Mood> mood, bool isBot)
+{
+    const bool carries = carriesNowStatus || nowStatus.has_value();
+    return CardState { .name = std::move(name),
+        .mode = mode,
+        .now = now,
+        .headphones = headphones,
+        .appeared = appeared,
+        .dim = dim,
+        .status = std::move(status),
+        .nowStatus = std::move(nowStatus),
+        .nowUpdatedAt = nowUpdatedAt,
+        .mood = mood,
+        .carriesNowStatus = carries,
+        .isBot = isBot };
+}
+
+bool ShelfSceneView::CardNote::hasUnreadIncoming() const
+{
+    const auto* chat = std::get_if<Chat>(&value);
+    return chat && std::any_of(chat->messages.begin(), chat->messages.end(), [](const CardMessage& m) {
+        return !m.mine && !m.read;
+    });
+}
+
+ShelfSceneView::ShelfSceneView(int64_t cardCount)
+    : kit::View({})
+    , m_cardCount(cardCount)
+    , m_layout(cardCount)
+{
+}
+
+ShelfSceneView::~ShelfSceneView() = default;
+
+void ShelfSceneView::setPresentSlots(std::optional<std::set<int64_t>> slots)
+{
+    updatePresentSlots([&](std::optional<std::set<int64_t>>& present) { present = std::move(slots); });
+}
+
+void ShelfSceneView::updatePresentSlots(const std::function<void(std::optional<std::set<int64_t>>&)>& change)
+{
+    auto old = m_presentSlots;
+    change(m_presentSlots);
+    if (old == m_presentSlots)
+        return;
+    relayout(true);
+    reconcileRemotePair();
+}
+
+void ShelfSceneView::setWaitingInvite(bool waiting, std::optional<std::string> name)
+{
+    m_waitingInvite = waiting;
+    m_waitingName = std::move(name);
+}
+
+OwnerProfileData ShelfSceneView::ownerProfileData() const
+{
+    OwnerProfileData profile = m_ownerProfileBase;
+    profile.appearance = m_ownerAppearance;
+    profile.name = m_ownerName;
+    profile.handle = m_ownerHandle;
+    profile.tagline = m_ownerTagline;
+    profile.tags = m_ownerTags;
+    profile.status = m_ownerStatus;
+    profile.dnd = m_ownerDND;
+    profile.settings = m_ownerSettings;
+    profile.onboarded = m_ownerOnboarded;
+    profile.pinnedOrder = m_pinnedOrder;
+    return profile;
+}
+
+} // namespace vidar

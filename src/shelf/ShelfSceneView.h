@@ -1,0 +1,811 @@
+#pragma once
+
+#include "cards/CardView.h"
+#include "cards/NewSlotController.h"
+#include "core/CallRecord.h"
+#include "core/MainQueue.h"
+#include "core/Uuid.h"
+#include "kit/Color.h"
+#include "kit/Image.h"
+#include "kit/View.h"
+#include "model/AppCategory.h"
+#include "model/AppSettings.h"
+#include "model/Date.h"
+#include "model/HistoryEntry.h"
+#include "model/HistoryLog.h"
+#include "model/Mood.h"
+#include "model/OwnerAppearance.h"
+#include "model/OwnerNowStatus.h"
+#include "model/OwnerProfileData.h"
+#include "model/PingGesture.h"
+#include "model/RigPreset.h"
+#include "model/TogetherActivity.h"
+#include "model/Tokens.h"
+#include "model/VitalMode.h"
+#include "panels/FriendSearchView.h"
+#include "panels/SettingsView.h"
+#include "rig/HeadPuppet.h"
+#include "rig/HeadStudioView.h"
+#include "rig/SceneFamily.h"
+#include "rig/Tickable.h"
+#include "shelf/ShelfLayout.h"
+#include "together/TogetherHubView.h"
+
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace kit {
+class Label;
+}
+
+namespace vidar {
+
+class BackdropView;
+class BubbleComposerView;
+class CaptionView;
+class CardActionTray;
+class ChipHosting;
+class DemoCardView;
+class LadderSlotView;
+class PingStripView;
+class StudioCardView;
+class StudioConsoleView;
+class UnreadCardView;
+class FriendSearchView;
+class HeadStudioView;
+class HistoryPanelView;
+class InviteJoinView;
+class InvitePanelView;
+class MiniStripView;
+class NowComposerView;
+class ProfileScrim;
+class ProfileView;
+class RiveHeadHost;
+class ShelfPlaceholderView;
+class TickLoop;
+class TogetherCardView;
+class TogetherEndButton;
+class TogetherInviteBanner;
+class TogetherPickPanel;
+class UnreadPanelView;
+
+// The one view that fills the shelf window: every friend card, caption, tray, popover, panel and
+// per-slot record of the shelf lives in it. The application creates exactly one at launch, puts it
+// into the shelf window, registers it in the frame clock and drives it through its methods and
+// callbacks for the life of the process. Its methods are grouped by feature over several files
+// (ShelfSceneView+Feature.cpp). Not flipped: y grows upwards from the lower-left corner.
+//
+// Friend indices: 0 to cardCount - 1 are shelf slots, cardCount is the owner, cardCount + i the i-th
+// friend of the off-shelf list. Every per-slot list has exactly cardCount entries.
+//
+// Main thread only; the frame clock holds it weakly and every child callback holds it weakly.
+class ShelfSceneView final : public kit::View, public Tickable {
+public:
+    // ---- Nested types ----
+
+    // A friend's profile as the shelf keeps it.
+    struct FriendProfile {
+        std::string handle;
+        std::optional<std::string> tagline {};
+        std::vector<std::string> tags {};
+
+        bool operator==(const FriendProfile&) const = default;
+    };
+
+    // How far the shown overlays reach, in scene coordinates: the lowest and highest y. `bottom` may be
+    // below 0.
+    struct OverlayExtent {
+        double bottom;
+        double top;
+
+        bool operator==(const OverlayExtent&) const = default;
+    };
+
+    // What the shelf shows for one friend slot; made by the mock adapter and the roster reconciler.
+    struct CardState {
+        std::string name;
+        VitalMode mode;
+        std::optional<AppCategory> now {};
+        bool headphones { false };
+        // One-shot: the friend has just come back.
+        bool appeared { false };
+        // 0 is full presence; larger values dim the card.
+        double dim { 0 };
+        std::optional<std::string> status {};
+        std::optional<OwnerNowStatus> nowStatus {};
+        std::optional<Date> nowUpdatedAt {};
+        std::optional<Mood> mood {};
+        // The state speaks about the now-status at all; a state with a now-status always does.
+        bool carriesNowStatus { false };
+        bool isBot { false };
+
+        // The memberwise form: carriesNowStatus comes before mood, and is set whenever a now-status is
+        // given.
+        static CardState make(std::string name, VitalMode mode, std::optional<AppCategory> now,
+            bool headphones, bool appeared, double dim, std::optional<std::string> status = std::nullopt,
+            std::optional<OwnerNowStatus> nowStatus = std::nullopt,
+            std::optional<Date> nowUpdatedAt = std::nullopt, bool carriesNowStatus = false,
+            std::optional<Mood> mood = std::nullopt, bool isBot = false);
+
+        bool operator==(const CardState&) const = default;
+    };
+
+    // A friends' pair or room, or the owner's, as the shelf shows it.
+    struct RemoteRoom {
+        // Friend indices in the source's order; the owner as the shelf size.
+        std::vector<int64_t> members;
+        // People in the session, never fewer than the members shown.
+        int64_t count { 0 };
+        int64_t cap { 0 };
+        bool openDoor { false };
+        std::optional<std::string> roomId {};
+        std::optional<TogetherActivity> activity {};
+        std::optional<std::string> label {};
+        Date startedAt {};
+
+        bool operator==(const RemoteRoom&) const = default;
+    };
+
+    // An incoming friend request.
+    struct IncomingInvite {
+        int64_t id;
+        std::string name;
+        std::string handle;
+        std::optional<std::string> tagline;
+        std::vector<std::string> tags;
+        // The preset look to draw the sender with.
+        int64_t presetStep;
+
+        bool operator==(const IncomingInvite&) const = default;
+    };
+
+    // A friend-search result.
+    struct FriendCandidate {
+        std::string name;
+        std::string handle;
+        std::string tagline;
+        int64_t presetStep;
+        std::string relation;
+
+        bool operator==(const FriendCandidate&) const = default;
+    };
+
+    // One off-shelf friend as the roster delivers it.
+    struct AddedFriendInput {
+        std::string name;
+        std::string handle;
+        std::optional<std::string> tagline;
+        std::vector<std::string> tags;
+        int64_t presetStep;
+        std::string nowText;
+        bool alive;
+        std::optional<core::Uuid> userId;
+        bool isBot;
+
+        bool operator==(const AddedFriendInput&) const = default;
+    };
+
+    // One stored off-shelf friend; its friend index is cardCount + its position in addedFriends.
+    struct AddedFriend {
+        std::string name;
+        FriendProfile profile;
+        int64_t presetStep { 0 };
+        std::string nowText;
+        bool alive { false };
+        std::optional<core::Uuid> userId;
+        std::optional<OwnerAppearance> appearance;
+        bool isBot { false };
+
+        bool operator==(const AddedFriend&) const = default;
+    };
+
+    // One chat line on a card.
+    struct CardMessage {
+        core::Uuid id;
+        std::string text;
+        // Written by the owner.
+        bool mine;
+        bool read { false };
+
+        bool operator==(const CardMessage&) const = default;
+    };
+
+    // The note above a card: a chat, or a together request with its activity label. The scene's own.
+    struct CardNote {
+        struct Chat {
+            std::vector<CardMessage> messages;
+            bool operator==(const Chat&) const = default;
+        };
+        struct Together {
+            std::string label;
+            bool operator==(const Together&) const = default;
+        };
+        std::variant<Chat, Together> value;
+
+        // A chat holding at least one unread line from the friend.
+        bool hasUnreadIncoming() const;
+
+        bool operator==(const CardNote&) const = default;
+    };
+
+    // One line of the room chat; `author` is a friend index, the owner as the shelf size.
+    struct RoomMessage {
+        int64_t author;
+        std::string text;
+
+        bool operator==(const RoomMessage&) const = default;
+    };
+
+    // One item of the row's feed, the scene's own: a single friend slot, or the pair, always last.
+    struct FeedItem {
+        enum class Kind {
+            single,
+            pair,
+        };
+        Kind kind;
+        int64_t slot { -1 };
+
+        static FeedItem single(int64_t slot) { return { Kind::single, slot }; }
+        static FeedItem pair() { return { Kind::pair, -1 }; }
+        bool operator==(const FeedItem&) const = default;
+    };
+
+    // The invitation the together banner shows.
+    struct IncomingTogether {
+        int64_t friendIndex;
+        TogetherActivity activity;
+        core::Uuid historyId;
+        bool operator==(const IncomingTogether&) const = default;
+    };
+    struct DormantInvite {
+        int64_t friendIndex;
+        TogetherActivity activity;
+        bool operator==(const DormantInvite&) const = default;
+    };
+    // The last guest who joined or left the shown room.
+    struct RoomTraffic {
+        int64_t member;
+        bool joined;
+        Date at;
+        bool operator==(const RoomTraffic&) const = default;
+    };
+    // The owner's outgoing together request.
+    struct PendingInvite {
+        int64_t friendIndex;
+        TogetherActivity activity;
+        std::optional<std::string> label;
+        bool operator==(const PendingInvite&) const = default;
+    };
+    // The owner's own room.
+    struct OwnerRoom {
+        TogetherActivity activity;
+        std::optional<std::string> topic;
+        bool openDoor;
+        std::vector<int64_t> invited;
+        bool operator==(const OwnerRoom&) const = default;
+    };
+    // The history entry that records the shown room.
+    struct RoomRecord {
+        core::Uuid historyId;
+        std::vector<int64_t> seenMembers;
+        bool operator==(const RoomRecord&) const = default;
+    };
+    // The server event being applied, for the history entry the next receive or send writes.
+    struct PendingDurable {
+        core::Uuid id;
+        std::optional<int64_t> seq;
+        std::optional<core::Uuid> friendUserId;
+        bool operator==(const PendingDurable&) const = default;
+    };
+    // A new-slot event held back during a drag or a hub carry.
+    struct PendingNewEvent {
+        core::Uuid userId;
+        std::optional<core::Uuid> eventId;
+        HistoryEntry::Kind kind;
+        Date at;
+        bool quiet;
+    };
+
+    // ---- Construction ----
+
+    // The whole scene in one pass (ShelfSceneView+Construction.cpp). `history` none makes a log with no
+    // file, `ownerProfile` none stands for the default profile. The result is laid out once, in no
+    // window and no frame clock yet, and no callback is set.
+    static std::shared_ptr<ShelfSceneView> create(int64_t cardCount, std::shared_ptr<HistoryLog> history,
+        OwnerAppearance ownerAppearance, std::optional<std::string> ownerName,
+        std::optional<std::string> ownerHandle, std::vector<std::string> ownerTags,
+        std::optional<std::string> ownerTagline, std::optional<std::string> ownerStatus, bool ownerDND,
+        AppSettings ownerSettings, bool ownerOnboarded, std::optional<OwnerProfileData> ownerProfile);
+    ~ShelfSceneView() override;
+
+    // ---- Frame tick and heads (ShelfSceneView+Tick.cpp) ----
+
+    // Registers the scene, then its cards, heads, the owner's head, the together card, the profile
+    // popover, the head studio, the invite-join card and the demo card, in that order. Called once.
+    void registerIn(const std::shared_ptr<TickLoop>& clock);
+    // What registerIn() adds, in that order: the scene, its cards, vector-animation heads, procedural
+    // heads, the owner's head, the together card, the profile popover, the head studio, the invite-join
+    // card and the demo card.
+    std::vector<std::shared_ptr<Tickable>> tickables();
+    std::shared_ptr<TickLoop> tickLoop() const { return m_tickLoop.lock(); }
+    // Keeps the profile popover on its moving card and rewrites relative times every 20 seconds.
+    void advance(double seconds) override;
+    // Heads are drawn by the vector-animation runtime: VIDAR_RIVE is exactly "1", read at each use.
+    static bool riveMode();
+    // The procedural head style of a slot from VIDAR_STYLE, read at each use.
+    static RigStyle kawaiiStyle(int64_t index);
+    // Fades a shown view to an alpha over 0.12 s; nothing for a hidden view or one within 0.01.
+    static void fadeView(kit::View& view, double alpha);
+
+    // ---- Layout (ShelfSceneView+Layout.cpp) ----
+
+    // The one pass that arranges the row from the layout plan.
+    void relayout(bool animated);
+    const NewSlotController& newSlot() const { return m_newSlot; }
+
+    // ---- Feed order and friend identities (ShelfSceneView+Feed.cpp) ----
+
+    // The user id of each slot's friend (one per slot) and the order of the owner's circle.
+    void applyFriendIds(
+        const std::vector<std::optional<core::Uuid>>& ids, const std::vector<core::Uuid>& circleOrder);
+    // A new pinned order: re-sorts the row (animated) and reports the owner profile once.
+    void applyPinnedOrder(const std::vector<core::Uuid>& order);
+    // The slots of `order` shown as single friend cards, in that order.
+    std::vector<int64_t> singleSlots(const std::vector<int64_t>& order) const;
+    // The row's feed: the single cards in feed order, then the pair when a pair or room is shown.
+    std::vector<FeedItem> feedItems() const;
+    const std::vector<std::optional<core::Uuid>>& friendIds() const { return m_friendIds; }
+    const std::vector<core::Uuid>& pinnedOrder() const { return m_pinnedOrder; }
+    const std::vector<core::Uuid>& circleOrder() const { return m_circleOrder; }
+
+    // ---- Readable state ----
+
+    int64_t cardCount() const { return m_cardCount; }
+    const Tokens::Layout& layout() const { return m_layout; }
+    const std::vector<std::shared_ptr<CardView>>& cards() const { return m_cards; }
+    const std::optional<int64_t>& hoveredIndex() const { return m_hoveredIndex; }
+    const std::vector<int64_t>& feedOrder() const { return m_feedOrder; }
+    const std::optional<ShelfPlan>& shelfPlan() const { return m_shelfPlan; }
+    const std::shared_ptr<HistoryLog>& history() const { return m_history; }
+    const OwnerAppearance& ownerAppearance() const { return m_ownerAppearance; }
+    const std::optional<std::string>& ownerStatus() const { return m_ownerStatus; }
+    const std::optional<std::string>& ownerTagline() const { return m_ownerTagline; }
+    const std::optional<std::string>& ownerName() const { return m_ownerName; }
+    const std::optional<std::string>& ownerHandle() const { return m_ownerHandle; }
+    const std::vector<std::string>& ownerTags() const { return m_ownerTags; }
+    bool ownerDND() const { return m_ownerDND; }
+    const AppSettings& ownerSettings() const { return m_ownerSettings; }
+    bool ownerOnboarded() const { return m_ownerOnboarded; }
+
+    // The slots that hold a present friend; none means every slot. A change lays the row out
+    // (animated) and reconciles the shown pair; the same set again does nothing.
+    const std::optional<std::set<int64_t>>& presentSlots() const { return m_presentSlots; }
+    void setPresentSlots(std::optional<std::set<int64_t>>);
+    // An in-place change of the set, compared once after `change` ran.
+    void updatePresentSlots(const std::function<void(std::optional<std::set<int64_t>>&)>& change);
+
+    // Incoming touches stay quiet: do-not-disturb or quiet hours, nothing else.
+    bool inboxIsSilent() const { return m_ownerDND || m_ownerSettings.quietHours; }
+    // The friend index of the owner's own head.
+    int64_t ownerRigIndex() const { return m_cardCount; }
+
+    // What the features built later (friends, the owner, touches, unread bookkeeping, rooms, pointer,
+    // popovers, drag and compact mode) were asked to do so far, one line per call, until they are
+    // built.
+    const core::CallRecord& laterCalls() const { return m_laterCalls; }
+
+    // ---- Children and fields other shelf components read or set ----
+
+    const std::vector<std::shared_ptr<CaptionView>>& captions() const { return m_captions; }
+    const std::vector<std::shared_ptr<HeadPuppet>>& headRigs() const { return m_headRigs; }
+    const std::vector<std::shared_ptr<RiveHeadHost>>& riveHosts() const { return m_riveHosts; }
+    const std::shared_ptr<HeadPuppet>& studioRig() const { return m_studioRig; }
+    const std::optional<Mood>& ownerMood() const { return m_ownerMood; }
+    const OwnerProfileData& ownerProfileBase() const { return m_ownerProfileBase; }
+    double studioOriginX() const { return m_studioOriginX; }
+    const std::shared_ptr<BackdropView>& backdrop() const { return m_backdrop; }
+    const std::vector<std::shared_ptr<LadderSlotView>>& ladderSlots() const { return m_ladderSlots; }
+    const std::shared_ptr<kit::Label>& ladderNote() const { return m_ladderNote; }
+    const std::shared_ptr<DemoCardView>& demoCard() const { return m_demoCard; }
+    const std::shared_ptr<TogetherCardView>& together() const { return m_together; }
+    const std::shared_ptr<CaptionView>& togetherCaption() const { return m_togetherCaption; }
+    const std::shared_ptr<CaptionView>& studioCaption() const { return m_studioCaption; }
+    const std::shared_ptr<CaptionView>& newCaption() const { return m_newCaption; }
+    const std::shared_ptr<CaptionView>& unreadCaption() const { return m_unreadCaption; }
+    const std::shared_ptr<ProfileScrim>& actionScrim() const { return m_actionScrim; }
+    const std::shared_ptr<ProfileScrim>& profileScrim() const { return m_profileScrim; }
+    const std::shared_ptr<BubbleComposerView>& composer() const { return m_composer; }
+    const std::vector<int64_t>& slotEpoch() const { return m_slotEpoch; }
+    const std::set<int64_t>& sceneHydrated() const { return m_sceneHydrated; }
+    bool waitingInvite() const { return m_waitingInvite; }
+    void setWaitingInvite(bool waiting, std::optional<std::string> name);
+    bool demoShown() const { return m_demoShown; }
+    void setDemoShown(bool shown) { m_demoShown = shown; }
+
+    bool pairHovered { false };
+    std::shared_ptr<StudioCardView> studioCard;
+    std::shared_ptr<StudioConsoleView> studioConsole;
+    std::shared_ptr<CardActionTray> actionTray;
+    std::shared_ptr<CardActionTray> roomTray;
+    std::shared_ptr<TogetherEndButton> togetherEnd;
+    std::shared_ptr<PingStripView> pingStrip;
+    std::shared_ptr<TogetherPickPanel> togetherPick;
+    std::optional<int64_t> subFriend;
+    bool subIsRoom { false };
+    std::shared_ptr<HistoryPanelView> historyPanel;
+    std::shared_ptr<UnreadCardView> unreadCard;
+    std::shared_ptr<UnreadPanelView> unreadPanel;
+    std::shared_ptr<TogetherHubView> togetherHub;
+    std::shared_ptr<TogetherInviteBanner> togetherInviteBanner;
+    std::shared_ptr<FriendSearchView> friendSearch;
+    std::shared_ptr<InvitePanelView> invitePanel;
+    std::shared_ptr<InviteJoinView> inviteJoin;
+    std::shared_ptr<ProfileView> profileView;
+    std::shared_ptr<HeadStudioView> headStudio;
+    std::shared_ptr<SettingsView> settingsView;
+    std::shared_ptr<MiniStripView> miniStrip;
+    std::shared_ptr<ShelfPlaceholderView> placeholder;
+    std::optional<int64_t> peekIndex;
+    double popoverDrop { 0 };
+    std::shared_ptr<CardView> newCard;
+    bool captionsMuted { false };
+    std::optional<PendingInvite> pendingInvite;
+    bool serverAuthoritativeTogether { false };
+    std::optional<RemoteRoom> shownRoom;
+    std::vector<RemoteRoom> remotePairs;
+    std::optional<OwnerRoom> ownerRoom;
+    bool ownerAwayFromMachine { false };
+    std::optional<std::string> pendingFriendHandle;
+    bool serverAuthoritativeFriends { false };
+
+    // ---- Callbacks, set by the application or the active adapter; each is called only when set ----
+
+    std::function<void(bool hovering)> onHoverChange;
+    std::function<void(int64_t friendIndex, const std::string& emoji)> onReplyReaction;
+    std::function<void(int64_t friendIndex, PingGesture)> onSendGesture;
+    std::function<void(int64_t friendIndex, const std::string& text)> onSendBubble;
+    std::function<void(const std::vector<core::Uuid>&)> onSawDurableEvents;
+    std::function<void(const HistoryEntry&)> onKnock;
+    std::function<void(const std::optional<std::string>&)> onOwnerStatusChanged;
+    std::function<void(const std::optional<OwnerNowStatus>&)> onOwnerNowStatusChanged;
+    std::function<void(const std::optional<Mood>&)> onOwnerMoodChanged;
+    std::function<void()> onGhostDemasked;
+    std::function<void(const std::optional<std::string>&)> onOwnerTaglineChanged;
+    std::function<void(bool)> onAlwaysOnTopChanged;
+    std::function<void(const OwnerProfileData&)> onOwnerProfileChanged;
+    std::function<void(const OwnerAppearance&)> onSaveAppearance;
+    std::function<void(bool compact)> onCompactChanged;
+    std::function<void(const std::optional<OverlayExtent>&)> onOverlayExtent;
+    std::function<void(const std::vector<int64_t>&)> onInviteMoreToRoom;
+    std::function<void(int64_t friendIndex, TogetherActivity)> onRequestTogether;
+    std::function<void(int64_t friendIndex)> onAcceptIncomingTogether;
+    std::function<void(int64_t friendIndex)> onDeclineIncomingTogether;
+    std::function<void(int64_t friendIndex)> onCancelTogether;
+    std::function<void()> onLeaveTogether;
+    std::function<void(const std::optional<std::string>& roomId)> onJoinRoom;
+    std::function<void(const std::optional<std::string>& roomId)> onKnockRoom;
+    std::function<void(TogetherActivity, const std::optional<std::string>& topic,
+        const std::vector<int64_t>& invite, bool openDoor)>
+        onCreateRoom;
+    std::function<void(const std::string& emoji)> onSendRoomReaction;
+    std::function<void(PingGesture)> onSendRoomGesture;
+    std::function<void(const std::string& text)> onSendRoomBubble;
+    std::function<void(const core::Uuid&)> onOutsideAppearanceNeeded;
+    std::function<void(const std::string& handle)> onInviteCandidate;
+    std::function<void(const std::string& handle)> onCancelCandidate;
+    std::function<void()> onCreateInvite;
+    std::function<void(const std::string& code)> onJoinByCode;
+    std::function<void()> onAcceptInviteScreen;
+    std::function<void(const std::string& query)> onQueryFriends;
+    std::function<void(int64_t requestId)> onAcceptFriendRequest;
+    std::function<void(int64_t requestId)> onDeclineFriendRequest;
+    std::function<void(int64_t friendIndex)> onUnfriend;
+    std::function<void(int64_t friendIndex)> onBlock;
+    std::function<void(int64_t friendIndex, bool onShelf)> onSetFriendOnShelf;
+
+protected:
+    void viewDidMoveToWindow() override;
+
+private:
+    explicit ShelfSceneView(int64_t cardCount);
+
+    // Construction (ShelfSceneView+Construction.cpp).
+    void build(std::shared_ptr<HistoryLog> history, OwnerAppearance ownerAppearance,
+        std::optional<std::string> ownerName, std::optional<std::string> ownerHandle,
+        std::vector<std::string> ownerTags, std::optional<std::string> ownerTagline,
+        std::optional<std::string> ownerStatus, bool ownerDND, AppSettings ownerSettings, bool ownerOnboarded,
+        std::optional<OwnerProfileData> ownerProfile);
+    void buildCard(int64_t slot);
+    void buildChildren();
+    void wireCard(CardView& card, int64_t slot);
+    void wireOwnerControls();
+    void wirePopovers();
+    void wireProfile();
+    void wireHubAndSearch();
+    std::shared_ptr<HeadPuppet> makeSlotRig(int64_t slot) const;
+    std::shared_ptr<HeadPuppet> makeOwnerRig() const;
+    std::shared_ptr<HeadPuppet> makeTogetherRig(int64_t index) const;
+    // The owner's release of the studio highlights after a popover closed.
+    void releaseOwnerControls();
+    void leaveTogetherStep();
+
+    // Layout (ShelfSceneView+Layout.cpp).
+    ShelfComposition composition(const std::vector<FeedItem>& feed) const;
+    void moveCard(int64_t slot, double x, int64_t position, bool animated);
+    void applyLadder(const std::vector<ShelfPlan::Slot>& slots);
+    void positionStudio(bool animated, double duration);
+    void syncPanelInsets();
+    kit::Point captionOrigin(int64_t slot, double x) const;
+    double captionX(int64_t slot) const;
+    void layoutCaption(int64_t slot);
+    void refreshBadge(int64_t slot);
+    bool roomIsShown() const;
+    kit::Point bannerOrigin(double cardX) const;
+
+    // Feed (ShelfSceneView+Feed.cpp).
+    void reprojectFeedOrder(bool animated);
+    void refreshScene(int64_t slot);
+    std::vector<int64_t> shownMembers() const;
+
+    // Later features the Parts here call: friends, the owner, touches and unread bookkeeping
+    // (ShelfSceneView+Social.cpp), rooms (+Together.cpp), pointer and hover (+Pointer.cpp), popovers and
+    // sub-panels (+Popovers.cpp), drag (+Drag.cpp) and compact mode (+Compact.cpp). Until those are
+    // built each records its call in laterCalls().
+    void later(std::string line) { m_laterCalls.add(std::move(line)); }
+    void acceptActionable(const HistoryEntry&);
+    void declineActionable(const HistoryEntry&);
+    void acceptIncomingFriend(int64_t id);
+    void declineIncomingFriend(int64_t id);
+    void applyOwnerNowStatus(const std::optional<OwnerNowStatus>&);
+    void backFromStudio();
+    void saveAppearance(const OwnerAppearance&);
+    std::optional<std::string> badgeText(int64_t slot) const;
+    void cancelUnwrap(int64_t index);
+    void closeNowComposer();
+    void closeUnreadPanel();
+    void deleteSentNote(int64_t friendIndex);
+    void dismissIncoming(int64_t slot);
+    void dismissNewSlot(NewSlotController::DismissReason);
+    void flushPendingNewEvent();
+    void layoutUnreadCard(bool animated, double duration);
+    void movePinned(int64_t slot, int64_t rank);
+    void openHistory();
+    void openNowComposer(bool returningToProfile);
+    void openSettings();
+    void openStudio(StudioMode mode, bool returnToProfile);
+    OwnerProfileData ownerProfileData() const;
+    void placeNowComposer();
+    void reconcileNewSlot();
+    void refreshInboxLight();
+    void refreshStudioDot();
+    void refreshTimeBadges();
+    void refreshUnreadCard();
+    void scheduleUnreadRefresh();
+    void replyReaction(int64_t to, const std::string& emoji);
+    void sendGesture(int64_t to, PingGesture);
+    void sendBubble(int64_t to, const std::string& text);
+    std::optional<SceneFamily> sceneFamily(int64_t index) const;
+    void setFriendOnShelf(int64_t index, bool onShelf);
+    void setOwnerDND(bool);
+    void setNowPrivacy(AppSettings::NowPrivacy);
+    void setSetting(SettingsView::Toggle, bool);
+    void tapCardNote(int64_t friendIndex);
+    void teardownUnreadCard();
+    kit::Point unreadPanelOrigin() const;
+    std::optional<int64_t> unreadProfileIndex(const HistoryEntry&) const;
+    void updateCardTraces();
+    void updateStudioCaption();
+    kit::Point studioCaptionOrigin() const;
+    std::optional<kit::Rect> profileAnchor(std::optional<int64_t> friendIndex) const;
+    void acceptIncomingTogether();
+    void declineIncomingTogether();
+    std::vector<int64_t> addGuests(const std::vector<int64_t>& indices);
+    bool createRoom(TogetherActivity, const std::optional<std::string>& topic,
+        const std::vector<int64_t>& invite, bool openDoor);
+    void endTogether(bool resumeCircle);
+    void layoutTogetherCaption(double centerX, bool animated);
+    void openRoomPingPanel();
+    void openRoomComposer();
+    void openRoomInvitePanel();
+    void openTogetherHub(bool onTogetherTab);
+    void openTogetherPanel(int64_t friendIndex, std::optional<TogetherActivity> activity);
+    void reconcileRemotePair();
+    void reloadTogetherHub();
+    void restoreDormantInvites();
+    void sendRoomReaction(const std::string& emoji);
+    void sendRoomGesture(PingGesture);
+    void sendRoomBubble(const std::string& text);
+    void tapTogetherWord();
+    void updateTogetherActions(std::optional<double> centerX, bool animated);
+    void setHovered(std::optional<int64_t> index);
+    void openProfile(int64_t friendIndex);
+    void openOwnerProfile();
+    void closeProfile();
+    void openFriendSearch();
+    void openInvitePanel();
+    void toggleSettings();
+    void repositionProfileCluster();
+    void syncOverlayPanel();
+    void openPingPanel(int64_t friendIndex);
+    void openMessagePanel(int64_t friendIndex);
+    void closeSubPanels();
+    bool beginCardDrag(int64_t slot);
+    void dragCardMoved(double dx);
+    void endCardDrag();
+    void cancelCardDrag();
+    void applyCompactLayout();
+    void exitCompactAndOpen(int64_t index);
+    void reloadMiniStrip();
+    void setCompactMode(bool compact);
+
+    // ---- Fields ----
+
+    // Cards, layout and order.
+    std::vector<std::shared_ptr<CardView>> m_cards;
+    const int64_t m_cardCount;
+    const Tokens::Layout m_layout;
+    std::vector<std::shared_ptr<RiveHeadHost>> m_riveHosts;
+    std::vector<std::shared_ptr<HeadPuppet>> m_headRigs;
+    // The slot each entry of m_headRigs belongs to (a slot whose vector head loaded has none).
+    std::vector<int64_t> m_headRigSlots;
+    std::vector<int64_t> m_feedOrder;
+    std::optional<std::set<int64_t>> m_presentSlots;
+    std::vector<std::shared_ptr<core::WorkItem>> m_moveWorks;
+    Date m_lastBadgeRefresh { -std::numeric_limits<double>::max() };
+    double m_studioOriginX { 0 };
+    std::optional<ShelfPlan> m_shelfPlan;
+    std::shared_ptr<DemoCardView> m_demoCard;
+    bool m_demoShown { false };
+    std::weak_ptr<TickLoop> m_tickLoop;
+    std::shared_ptr<BackdropView> m_backdrop;
+    std::vector<std::shared_ptr<LadderSlotView>> m_ladderSlots;
+    bool m_waitingInvite { false };
+    std::shared_ptr<kit::Label> m_ladderNote;
+    std::vector<std::optional<core::Uuid>> m_friendIds;
+    std::vector<core::Uuid> m_pinnedOrder;
+    std::vector<core::Uuid> m_circleOrder;
+    std::optional<int64_t> m_dragSlot;
+    double m_dragHomeX { 0 };
+    std::vector<int64_t> m_dragPreviewOrder;
+    std::set<int64_t> m_sceneHydrated;
+    std::vector<int64_t> m_slotEpoch;
+    std::optional<std::string> m_waitingName;
+
+    // Pointer and hover surfaces.
+    std::optional<int64_t> m_hoveredIndex;
+    bool m_lastHovering { false };
+    std::shared_ptr<core::WorkItem> m_chipShowWork;
+    std::shared_ptr<core::WorkItem> m_hoverDwellWork;
+
+    // Popovers, panels and overlays.
+    std::shared_ptr<ProfileScrim> m_actionScrim;
+    std::shared_ptr<BubbleComposerView> m_composer;
+    std::shared_ptr<NowComposerView> m_nowComposer;
+    bool m_nowComposerReturnsToProfile { false };
+    std::optional<int64_t> m_composerFriend;
+    TogetherHubView::Tab m_togetherHubTab { TogetherHubView::Tab::friends };
+    std::shared_ptr<ProfileScrim> m_profileScrim;
+    bool m_profileIsOwner { false };
+    std::optional<int64_t> m_profileFriendShown;
+    bool m_studioReturnsToProfile { false };
+    std::optional<kit::Rect> m_profileHoleScene;
+    std::optional<int64_t> m_profileAnchorSlot;
+    bool m_profileAnchorPair { false };
+    std::optional<kit::Rect> m_lastProfileAnchor;
+
+    // Owner, studio and profile.
+    std::shared_ptr<CaptionView> m_studioCaption;
+    std::shared_ptr<HeadPuppet> m_studioRig;
+    std::optional<Date> m_ownerNowAt;
+    std::optional<Date> m_studioNoticeUntil;
+    std::shared_ptr<core::WorkItem> m_studioNoticeWork;
+    std::string m_studioNoticeText;
+    std::optional<std::string> m_roomNoticeText;
+    std::shared_ptr<HistoryLog> m_history;
+    std::map<int64_t, kit::Image> m_headTokenCache;
+    OwnerAppearance m_ownerAppearance;
+    std::optional<std::string> m_ownerStatus;
+    std::optional<std::string> m_ownerTagline;
+    std::optional<std::string> m_ownerName;
+    std::optional<std::string> m_ownerHandle;
+    std::vector<std::string> m_ownerTags;
+    bool m_ownerDND { false };
+    AppSettings m_ownerSettings;
+    bool m_ownerOnboarded { false };
+    OwnerProfileData m_ownerProfileBase;
+    std::optional<Mood> m_ownerMood;
+    std::vector<std::string> m_recentActivityKeys { "working", "eating", "gaming", "around" };
+    std::set<std::string> m_unlockedKeys;
+
+    // Friends' presence and captions.
+    std::vector<std::string> m_names;
+    std::vector<bool> m_bots;
+    std::vector<std::optional<AppCategory>> m_nows;
+    std::vector<bool> m_nights;
+    std::vector<double> m_dims;
+    std::vector<std::optional<std::string>> m_statuses;
+    std::vector<std::optional<OwnerNowStatus>> m_nowStatuses;
+    std::vector<std::optional<Date>> m_nowStatusAt;
+    std::vector<std::shared_ptr<CaptionView>> m_captions;
+    std::map<int64_t, std::vector<std::shared_ptr<core::WorkItem>>> m_captionWorks;
+    std::map<int64_t, Date> m_captionAt;
+    std::map<int64_t, std::string> m_lastFooter;
+    std::vector<bool> m_alives;
+    std::vector<bool> m_musics;
+    std::vector<FriendProfile> m_profiles;
+    std::map<int64_t, OwnerAppearance> m_friendAppearances;
+
+    // Touches, chips, traces and card chat.
+    std::map<int64_t, std::shared_ptr<kit::Layer>> m_incoming;
+    std::map<int64_t, std::weak_ptr<ChipHosting>> m_chipHost;
+    std::map<int64_t, std::shared_ptr<core::WorkItem>> m_incomingWork;
+    std::map<int64_t, std::vector<CardView::Trace>> m_sentPending;
+    std::map<int64_t, CardNote> m_cardNotes;
+    std::map<int64_t, std::shared_ptr<core::WorkItem>> m_chatSilenceWork;
+    std::map<int64_t, int64_t> m_chatEpoch;
+    std::map<int64_t, std::shared_ptr<core::WorkItem>> m_chatDwellWork;
+    std::map<int64_t, int64_t> m_chatDwellEpoch;
+    std::optional<int64_t> m_hoveredNote;
+    std::set<core::Uuid> m_settlingReceived;
+    std::optional<PendingDurable> m_pendingDurable;
+    std::set<core::Uuid> m_unwrappedTraces;
+    std::map<int64_t, std::vector<std::shared_ptr<core::WorkItem>>> m_unwrapWork;
+    std::map<int64_t, std::vector<std::shared_ptr<core::WorkItem>>> m_unwrapEcho;
+    std::set<core::Uuid> m_unwrapInFlight;
+
+    // New-slot card.
+    NewSlotController m_newSlot;
+    std::vector<CardMessage> m_newSlotChat;
+    std::shared_ptr<CaptionView> m_newCaption;
+    std::shared_ptr<HeadPuppet> m_newRig;
+    std::optional<PendingNewEvent> m_pendingNewEvent;
+
+    // Unread card.
+    std::shared_ptr<CaptionView> m_unreadCaption;
+    std::set<core::Uuid> m_unreadShownIds;
+    bool m_unreadDeferredByDrag { false };
+    bool m_unreadRefreshScheduled { false };
+    bool m_unreadLeaving { false };
+    int64_t m_unreadEpoch { 0 };
+
+    // Friends list and requests.
+    std::vector<FriendSearchView::Candidate> m_friendCandidates;
+    std::map<int64_t, kit::Image> m_candidateTokenCache;
+    std::optional<int64_t> m_pendingShelfRemoval;
+    std::shared_ptr<core::WorkItem> m_pendingShelfWork;
+    std::vector<AddedFriend> m_addedFriends;
+    std::vector<IncomingInvite> m_incomingInvites;
+
+    // Together and rooms.
+    std::shared_ptr<TogetherCardView> m_together;
+    std::shared_ptr<CaptionView> m_togetherCaption;
+    std::shared_ptr<core::WorkItem> m_pairEndWork;
+    std::optional<std::string> m_togetherActivityLabel;
+    std::optional<Date> m_togetherStartedAt;
+    std::vector<RoomMessage> m_roomChat;
+    std::shared_ptr<core::WorkItem> m_roomChatWork;
+    int64_t m_roomChatEpoch { 0 };
+    std::optional<IncomingTogether> m_incomingTogether;
+    std::map<int64_t, core::Uuid> m_incomingInviteHistoryId;
+    std::map<core::Uuid, DormantInvite> m_dormantInvites;
+    std::shared_ptr<core::WorkItem> m_inviteBannerTimeout;
+    std::shared_ptr<core::WorkItem> m_roomOfferWork;
+    std::optional<RoomTraffic> m_roomTraffic;
+    std::optional<RemoteRoom> m_remotePairShown;
+    bool m_reconcilingPairs { false };
+    std::vector<std::string> m_loggedRooms;
+    std::optional<RoomRecord> m_roomRecord;
+    std::vector<std::pair<int64_t, PingGesture>> m_awaitedRoomGestures;
+
+    core::CallRecord m_laterCalls;
+};
+
+} // namespace vidar

@@ -1,0 +1,228 @@
+#include "ShelfSceneFixture.h"
+#include "cards/BubbleComposerView.h"
+#include "cards/CaptionView.h"
+#include "cards/LadderSlotView.h"
+#include "cards/StudioCardView.h"
+#include "kit/Animation.h"
+#include "kit/GradientLayer.h"
+#include "kit/Label.h"
+#include "kit/Layer.h"
+#include "kit/Transaction.h"
+#include "rig/BackdropView.h"
+#include "shelf/ShelfPlaceholderView.h"
+#include "together/TogetherCardView.h"
+
+namespace {
+
+using vidar::ShelfSceneView;
+using Slots = std::vector<int64_t>;
+
+class ShelfSceneViewLayoutTest : public test::ShelfSceneTest {
+protected:
+    std::vector<double> cardXs(const ShelfSceneView& scene)
+    {
+        std::vector<double> xs;
+        for (const auto& card : scene.cards())
+            xs.push_back(card->frame().origin.x);
+        return xs;
+    }
+};
+
+core::Uuid uuid(int n)
+{
+    core::Uuid u {};
+    u.data[15] = static_cast<uint8_t>(n);
+    return u;
+}
+
+TEST_F(ShelfSceneViewLayoutTest, AnimatedMovesStartOneAfterTheOtherEveryFiftyMilliseconds)
+{
+    auto scene = makeScene();
+    scene->applyFriendIds({ uuid(1), uuid(2), uuid(3), uuid(4), uuid(5) }, {});
+    ASSERT_EQ(cardXs(*scene), (std::vector<double> { 78, 178, 278, 378, 478 }));
+    // Layers already on screen animate their changes.
+    kit::Transaction::flush();
+
+    // Reversed: slot 4 leads and slot 0 trails.
+    scene->applyPinnedOrder({ uuid(5), uuid(4), uuid(3), uuid(2), uuid(1) });
+    EXPECT_EQ(scene->feedOrder(), (Slots { 4, 3, 2, 1, 0 }));
+    // Nothing has moved yet: the first move waits for the next turn of the main queue.
+    EXPECT_EQ(cardXs(*scene), (std::vector<double> { 78, 178, 278, 378, 478 }));
+    struct Step {
+        double advance;
+        std::vector<double> xs;
+    };
+    // Halfway between the start times 0, 0.05, 0.10, 0.15 and 0.20 s.
+    const Step steps[] = {
+        { 0.025, { 78, 178, 278, 378, 78 } },
+        { 0.05, { 78, 178, 278, 178, 78 } },
+        { 0.05, { 78, 178, 278, 178, 78 } }, // slot 2 stays where it was
+        { 0.05, { 78, 378, 278, 178, 78 } },
+        { 0.05, { 478, 378, 278, 178, 78 } },
+    };
+    for (const auto& step : steps) {
+        time.advance(step.advance);
+        SCOPED_TRACE(time.now());
+        EXPECT_EQ(cardXs(*scene), step.xs);
+    }
+    // Each move animates the card's layer for half a second, easing in and out.
+    const auto* move
+        = dynamic_cast<const kit::BasicAnimation*>(scene->cards()[0]->layer()->animation("position"));
+    ASSERT_NE(move, nullptr);
+    EXPECT_EQ(move->duration, 0.5);
+    EXPECT_EQ(move->timingFunction, kit::TimingFunction::easeInEaseOut());
+}
+
+TEST_F(ShelfSceneViewLayoutTest, ASecondPassCancelsTheMovesOfTheFirstThatHaveNotStarted)
+{
+    auto scene = makeScene();
+    scene->applyFriendIds({ uuid(1), uuid(2), uuid(3), uuid(4), uuid(5) }, {});
+    scene->applyPinnedOrder({ uuid(5), uuid(4), uuid(3), uuid(2), uuid(1) });
+    time.advance(0.06);
+    EXPECT_EQ(cardXs(*scene), (std::vector<double> { 78, 178, 278, 178, 78 }));
+    // Back to slot order before slot 0 ever left: it must never reach 478.
+    scene->applyPinnedOrder({ uuid(1), uuid(2), uuid(3), uuid(4), uuid(5) });
+    for (int i = 0; i < 30; ++i) {
+        time.advance(0.01);
+        EXPECT_NE(scene->cards()[0]->frame().origin.x, 478);
+        EXPECT_NE(scene->cards()[1]->frame().origin.x, 378);
+    }
+    EXPECT_EQ(cardXs(*scene), (std::vector<double> { 78, 178, 278, 378, 478 }));
+}
+
+TEST_F(ShelfSceneViewLayoutTest, WithoutAnimationCardsJumpAtOnce)
+{
+    auto scene = makeScene();
+    // A circle order reorders without animation.
+    scene->applyFriendIds({ uuid(1), uuid(2), uuid(3), uuid(4), uuid(5) }, { uuid(2), uuid(1) });
+    EXPECT_EQ(scene->feedOrder(), (Slots { 1, 0, 2, 3, 4 }));
+    EXPECT_EQ(cardXs(*scene), (std::vector<double> { 178, 78, 278, 378, 478 }));
+    // Captions hang centred under their cards with the top edge at 130.
+    const auto& caption = *scene->captions()[0];
+    EXPECT_EQ(caption.frame().origin.x, 178 + 46 - caption.frame().size.width / 2);
+    EXPECT_EQ(caption.frame().origin.y + caption.frame().size.height, 130);
+    EXPECT_EQ(time.queue.pendingCount(), 0u);
+}
+
+TEST_F(ShelfSceneViewLayoutTest, AnEmptyFeedShowsThePlaceholderAndHidesEveryCard)
+{
+    auto scene = makeScene();
+    scene->setPresentSlots(std::set<int64_t> {});
+    EXPECT_FALSE(scene->placeholder->isHidden());
+    EXPECT_EQ(scene->placeholder->frame().origin, (kit::Point { 78, 142 }));
+    for (size_t i = 0; i < 5; ++i) {
+        EXPECT_TRUE(scene->cards()[i]->isHidden());
+        EXPECT_TRUE(scene->captions()[i]->isHidden());
+    }
+    EXPECT_TRUE(scene->backdrop()->glowHidden());
+    for (const auto& slot : scene->ladderSlots())
+        EXPECT_TRUE(slot->isHidden());
+    EXPECT_TRUE(scene->ladderNote()->isHidden());
+    EXPECT_EQ(scene->studioCard->frame().origin.x, 242);
+}
+
+TEST_F(ShelfSceneViewLayoutTest, LadderSlotsInviteUntilThreeFriendsStand)
+{
+    auto scene = makeScene();
+    struct Case {
+        std::set<int64_t> present;
+        bool waiting;
+        std::vector<double> ladder;
+    };
+    const Case cases[] = {
+        { { 0 }, false, { 178, 278 } },
+        { { 0, 1 }, false, { 278 } },
+        { { 0, 1, 2 }, false, {} },
+        { { 0, 1, 2 }, true, { 378 } },
+        { { 0 }, true, { 178, 278 } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.present.size() << " present, waiting " << c.waiting);
+        scene->setWaitingInvite(c.waiting, c.waiting ? std::optional<std::string>("Оля") : std::nullopt);
+        scene->setPresentSlots(c.present);
+        scene->relayout(false);
+        std::vector<double> shown;
+        for (const auto& slot : scene->ladderSlots()) {
+            if (!slot->isHidden())
+                shown.push_back(slot->frame().origin.x);
+        }
+        EXPECT_EQ(shown, c.ladder);
+        EXPECT_EQ(scene->ladderNote()->isHidden(), c.ladder.empty());
+        if (!c.ladder.empty()) {
+            const kit::Rect note = scene->ladderNote()->frame();
+            EXPECT_EQ(note.origin.y, 120);
+            EXPECT_DOUBLE_EQ(
+                note.origin.x + note.size.width / 2, (c.ladder.front() + c.ladder.back() + 92) / 2);
+            EXPECT_EQ(scene->ladderSlots()[0]->kind(),
+                c.waiting ? vidar::LadderSlotView::Kind::waiting("Оля")
+                          : vidar::LadderSlotView::Kind::empty());
+        }
+        scene->setPresentSlots(std::nullopt);
+    }
+}
+
+TEST_F(ShelfSceneViewLayoutTest, APairOfPresentSlotsLeavesTheRowForTheTogetherCard)
+{
+    auto scene = makeScene();
+    scene->together()->show({ 0, 2 }, false);
+    scene->setPresentSlots(std::set<int64_t> { 0, 2 });
+    ASSERT_TRUE(scene->shelfPlan());
+    EXPECT_TRUE(scene->shelfPlan()->pins.empty());
+    EXPECT_EQ(scene->shelfPlan()->pair, (vidar::ShelfPlan::Slot { 78, 150 }));
+    for (const auto& card : scene->cards())
+        EXPECT_TRUE(card->isHidden());
+    EXPECT_FALSE(scene->together()->isHidden());
+    EXPECT_EQ(scene->together()->frame(), (kit::Rect { 78, 142, 150, 112 }));
+    EXPECT_TRUE(scene->laterCalls().contains("layoutTogetherCaption(153, true)"));
+
+    // A room whose members are not all here is not shown: they stay single cards.
+    scene->together()->show({ 0, 3 }, false);
+    scene->relayout(false);
+    EXPECT_FALSE(scene->shelfPlan()->pair);
+    EXPECT_EQ(scene->shelfPlan()->pins.size(), 2u);
+    EXPECT_TRUE(scene->together()->isHidden());
+    EXPECT_FALSE(scene->cards()[0]->isHidden());
+}
+
+TEST_F(ShelfSceneViewLayoutTest, PresentSlotsLayOutOnlyWhenTheSetChanges)
+{
+    auto scene = makeScene();
+    auto passes = [&] { return scene->laterCalls().count("repositionProfileCluster()"); };
+    auto reconciles = [&] { return scene->laterCalls().count("reconcileRemotePair()"); };
+    const size_t p0 = passes(), r0 = reconciles();
+    scene->setPresentSlots(std::nullopt);
+    EXPECT_EQ(passes(), p0);
+    scene->setPresentSlots(std::set<int64_t> { 0, 1 });
+    EXPECT_EQ(passes(), p0 + 1);
+    EXPECT_EQ(reconciles(), r0 + 1);
+    EXPECT_EQ(scene->laterCalls().lines().back(), "reconcileRemotePair()");
+    scene->setPresentSlots(std::set<int64_t> { 1, 0 });
+    EXPECT_EQ(passes(), p0 + 1);
+    // An in-place change is compared once, after it.
+    scene->updatePresentSlots([](auto& present) {
+        present->insert(2);
+        present->erase(2);
+    });
+    EXPECT_EQ(passes(), p0 + 1);
+    scene->updatePresentSlots([](auto& present) { present->insert(3); });
+    EXPECT_EQ(passes(), p0 + 2);
+    EXPECT_EQ(scene->shelfPlan()->pins.size(), 3u);
+    scene->setPresentSlots(std::nullopt);
+    EXPECT_EQ(passes(), p0 + 3);
+    EXPECT_EQ(reconciles(), r0 + 3);
+}
+
+TEST_F(ShelfSceneViewLayoutTest, EveryPassClosesTheComposerAndFramesTheGlow)
+{
+    auto scene = makeScene();
+    scene->composer()->show({ 10, 10 });
+    ASSERT_TRUE(scene->composer()->isShown());
+    scene->relayout(false);
+    EXPECT_FALSE(scene->composer()->isShown());
+    // The glow reaches 40 points beyond the first card and beyond the console (right edge 714).
+    EXPECT_EQ(scene->backdrop()->gradient()->frame(),
+        (kit::Rect { 78 - 56 - 40, 0, 714 - 56 + 40 - (78 - 56 - 40), 152 }));
+    EXPECT_FALSE(scene->backdrop()->glowHidden());
+}
+
+} // namespace

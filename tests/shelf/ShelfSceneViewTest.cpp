@@ -1,0 +1,482 @@
+#include "ShelfSceneFixture.h"
+#include "cards/BubbleComposerView.h"
+#include "cards/CaptionView.h"
+#include "cards/CardActionTray.h"
+#include "cards/DemoCardView.h"
+#include "cards/LadderSlotView.h"
+#include "cards/PingStripView.h"
+#include "cards/StudioCardView.h"
+#include "cards/StudioConsoleView.h"
+#include "kit/Label.h"
+#include "kit/Layer.h"
+#include "panels/HistoryPanelView.h"
+#include "panels/InviteJoinView.h"
+#include "panels/InvitePanelView.h"
+#include "panels/NowComposerView.h"
+#include "panels/ProfileScrim.h"
+#include "panels/ProfileView.h"
+#include "panels/SettingsView.h"
+#include "panels/UnreadPanelView.h"
+#include "rig/BackdropView.h"
+#include "rig/HeadStudioView.h"
+#include "rig/KawaiiRig.h"
+#include "rig/MiniStripView.h"
+#include "shelf/ShelfPlaceholderView.h"
+#include "together/TogetherCardView.h"
+#include "together/TogetherEndButton.h"
+#include "together/TogetherHubView.h"
+#include "together/TogetherInviteBanner.h"
+#include "together/TogetherPickPanel.h"
+
+namespace {
+
+using vidar::ShelfSceneView;
+using Scene = std::shared_ptr<ShelfSceneView>;
+
+class ShelfSceneViewTest : public test::ShelfSceneTest { };
+
+core::Uuid uuid(int n)
+{
+    core::Uuid u {};
+    u.data[15] = static_cast<uint8_t>(n);
+    return u;
+}
+
+TEST_F(ShelfSceneViewTest, BuildsFiveCardsWithHeadsBeforeTheOwnersCardAndConsole)
+{
+    auto scene = makeScene();
+    EXPECT_EQ(scene->frame(), (kit::Rect { 0, 0, 836 + 156, 420 }));
+    ASSERT_EQ(scene->cards().size(), 5u);
+    ASSERT_EQ(scene->captions().size(), 5u);
+    EXPECT_EQ(scene->headRigs().size(), 5u);
+    EXPECT_TRUE(scene->riveHosts().empty());
+    for (size_t i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(scene->cards()[i]->frame().origin, (kit::Point { 78 + 100.0 * i, 142 }));
+        EXPECT_FALSE(scene->cards()[i]->isHidden());
+        EXPECT_EQ(scene->captions()[i]->layer()->zPosition(), 190);
+    }
+    EXPECT_EQ(scene->studioOriginX(), 578);
+    EXPECT_EQ(scene->studioCard->frame().origin, (kit::Point { 578, 142 }));
+    EXPECT_EQ(scene->studioConsole->frame().origin, (kit::Point { 678, 142 }));
+    EXPECT_TRUE(scene->studioRig());
+    EXPECT_EQ(scene->feedOrder(), (std::vector<int64_t> { 0, 1, 2, 3, 4 }));
+    EXPECT_EQ(scene->friendIds(), std::vector<std::optional<core::Uuid>>(5));
+    EXPECT_EQ(scene->slotEpoch(), std::vector<int64_t>(5, 0));
+    ASSERT_TRUE(scene->shelfPlan());
+    EXPECT_EQ(scene->shelfPlan()->pins.size(), 5u);
+    EXPECT_EQ(scene->ownerRigIndex(), 5);
+    // The owner's inbox light and the dormant invitations come before the first layout pass.
+    const auto& calls = scene->laterCalls().lines();
+    auto at = [&](const std::string& line) {
+        return std::find(calls.begin(), calls.end(), line) - calls.begin();
+    };
+    EXPECT_LT(at("refreshInboxLight()"), at("restoreDormantInvites()"));
+    EXPECT_LT(at("restoreDormantInvites()"), at("repositionProfileCluster()"));
+}
+
+TEST_F(ShelfSceneViewTest, AnEmptyShelfHasNoCardsAndStartsItsOwnerCardAfterThePlaceholder)
+{
+    auto scene = makeScene(0);
+    EXPECT_TRUE(scene->cards().empty());
+    EXPECT_TRUE(scene->captions().empty());
+    EXPECT_TRUE(scene->headRigs().empty());
+    EXPECT_TRUE(scene->feedOrder().empty());
+    EXPECT_TRUE(scene->friendIds().empty());
+    EXPECT_EQ(scene->studioOriginX(), 242);
+    EXPECT_EQ(scene->frame().size, (kit::Size { 500 + 156, 420 }));
+    EXPECT_FALSE(scene->placeholder->isHidden());
+    EXPECT_EQ(scene->placeholder->frame().origin, (kit::Point { 78, 142 }));
+}
+
+TEST_F(ShelfSceneViewTest, PlacesEveryChildAtItsDepthAndVisibility)
+{
+    auto scene = makeScene();
+    struct Case {
+        const char* name;
+        const kit::View* view;
+        double z;
+        bool hidden;
+    };
+    const Case cases[] = {
+        { "together caption", scene->togetherCaption().get(), 190, false },
+        { "studio card", scene->studioCard.get(), 150, false },
+        { "studio caption", scene->studioCaption().get(), 190, false },
+        { "console", scene->studioConsole.get(), 150, false },
+        { "action tray", scene->actionTray.get(), 205, false },
+        { "together word", scene->togetherEnd.get(), 205, true },
+        { "room tray", scene->roomTray.get(), 205, false },
+        { "sub-panel catcher", scene->actionScrim().get(), 208, true },
+        { "strip", scene->pingStrip.get(), 212, false },
+        { "picker", scene->togetherPick.get(), 212, true },
+        { "composer", scene->composer().get(), 212, false },
+        { "history", scene->historyPanel.get(), 220, true },
+        { "unread", scene->unreadPanel.get(), 220, true },
+        { "hub", scene->togetherHub.get(), 220, true },
+        { "banner", scene->togetherInviteBanner.get(), 206, true },
+        { "search", scene->friendSearch.get(), 220, true },
+        { "invite", scene->invitePanel.get(), 220, true },
+        { "invite join", scene->inviteJoin.get(), 232, true },
+        { "profile scrim", scene->profileScrim().get(), 225, true },
+        { "profile", scene->profileView.get(), 230, true },
+        { "head studio", scene->headStudio.get(), 222, scene->headStudio->isHidden() },
+        { "settings", scene->settingsView.get(), 224, true },
+        { "mini strip", scene->miniStrip.get(), 5, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.view->superview(), scene.get());
+        EXPECT_EQ(c.view->layer()->zPosition(), c.z);
+        EXPECT_EQ(c.view->isHidden(), c.hidden);
+    }
+    EXPECT_EQ(scene->profileScrim()->layer()->backgroundColor(), kit::Color::black(0.45));
+    EXPECT_EQ(scene->actionScrim()->frame(), scene->bounds());
+    EXPECT_EQ(scene->backdrop()->frame(), (kit::Rect { 56, 122, 836 + 44, 152 }));
+    EXPECT_TRUE(scene->demoCard()->isHidden());
+    EXPECT_EQ(scene->ladderNote()->text(), "три друга — и лента оживает");
+    EXPECT_EQ(scene->ladderSlots().size(), 3u);
+    // The strip sits directly above the backdrop, below every card.
+    const auto& children = scene->subviews();
+    auto index = [&](const kit::View* v) {
+        return std::find_if(children.begin(), children.end(), [&](const auto& c) { return c.get() == v; })
+            - children.begin();
+    };
+    EXPECT_EQ(index(scene->miniStrip.get()), index(scene->backdrop().get()) + 1);
+    EXPECT_EQ(scene->miniStrip->frame(), scene->bounds());
+}
+
+TEST_F(ShelfSceneViewTest, VectorHeadsThatCannotLoadFallBackToProceduralHeads)
+{
+    test::ScopedEnv on("VIDAR_RIVE", "1");
+    auto scene = makeScene();
+    // No vector-animation runtime exists here: every slot falls back, and the owner card has no head.
+    EXPECT_TRUE(scene->riveHosts().empty());
+    EXPECT_EQ(scene->headRigs().size(), 5u);
+    EXPECT_FALSE(scene->studioRig());
+}
+
+TEST_F(ShelfSceneViewTest, TheOwnersHeadStartsInTheStoredMood)
+{
+    vidar::OwnerProfileData profile;
+    profile.nowStatus = vidar::OwnerNowStatus(
+        vidar::OwnerNowElement("working"), std::nullopt, vidar::OwnerNowElement("happy"));
+    auto scene = makeScene(5, {}, profile);
+    ASSERT_TRUE(scene->ownerMood());
+    EXPECT_EQ(*scene->ownerMood(), vidar::Mood::sunny);
+    auto rig = std::dynamic_pointer_cast<vidar::KawaiiRig>(scene->studioRig());
+    ASSERT_TRUE(rig);
+    EXPECT_EQ(rig->currentMood(), *scene->ownerMood());
+
+    auto plain = makeScene();
+    EXPECT_FALSE(plain->ownerMood());
+    EXPECT_EQ(plain->ownerProfileBase(), vidar::OwnerProfileData::default_());
+}
+
+TEST_F(ShelfSceneViewTest, StartingCompactAppliesTheCompactLayoutAfterTheFirstPass)
+{
+    auto scene = makeScene(5, vidar::AppSettings { .compact = true });
+    const auto& calls = scene->laterCalls().lines();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back(), "applyCompactLayout()");
+    EXPECT_TRUE(scene->laterCalls().contains("reloadMiniStrip()"));
+    // A compact pass makes no plan.
+    EXPECT_FALSE(scene->shelfPlan());
+    EXPECT_TRUE(scene->together()->isHidden());
+    EXPECT_TRUE(scene->placeholder->isHidden());
+}
+
+TEST_F(ShelfSceneViewTest, InboxIsSilentWithDoNotDisturbOrQuietHours)
+{
+    struct Case {
+        bool dnd, quiet, silent;
+    };
+    const Case cases[]
+        = { { false, false, false }, { true, false, true }, { false, true, true }, { true, true, true } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.dnd << c.quiet);
+        auto scene = makeScene(1, vidar::AppSettings { .quietHours = c.quiet }, std::nullopt, c.dnd);
+        EXPECT_EQ(scene->inboxIsSilent(), c.silent);
+    }
+}
+
+TEST(ShelfSceneViewTypes, ANoteHasUnreadIncomingOnlyForTheFriendsUnreadLines)
+{
+    using Note = ShelfSceneView::CardNote;
+    using Message = ShelfSceneView::CardMessage;
+    struct Case {
+        const char* name;
+        Note note;
+        bool unread;
+    };
+    const Case cases[] = {
+        { "empty chat", { Note::Chat {} }, false },
+        { "own unread lines only", { Note::Chat { { Message { uuid(1), "hi", true, false } } } }, false },
+        { "friend's read line", { Note::Chat { { Message { uuid(1), "hi", false, true } } } }, false },
+        { "one unread incoming line",
+            { Note::Chat {
+                { Message { uuid(1), "a", true, false }, Message { uuid(2), "b", false, false } } } },
+            true },
+        { "together request", { Note::Together { "кофе" } }, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.note.hasUnreadIncoming(), c.unread);
+    }
+}
+
+TEST(ShelfSceneViewTypes, IncomingRequestsAreEqualOnlyWhenEveryFieldIs)
+{
+    using Invite = ShelfSceneView::IncomingInvite;
+    const Invite base { 7, "Оля", "olya", std::nullopt, { "кофе" }, 2 };
+    Invite step = base;
+    step.presetStep = 3;
+    Invite emptyTagline = base;
+    emptyTagline.tagline = "";
+    Invite tags = base;
+    tags.tags = { "чай" };
+    EXPECT_EQ(base, base);
+    EXPECT_NE(base, step);
+    EXPECT_NE(base, emptyTagline);
+    EXPECT_NE(base, tags);
+}
+
+TEST(ShelfSceneViewTypes, AStateWithANowStatusAlwaysCarriesIt)
+{
+    using State = ShelfSceneView::CardState;
+    auto without = State::make("Оля", vidar::VitalMode::awake(1), std::nullopt, false, false, 0);
+    EXPECT_FALSE(without.carriesNowStatus);
+    EXPECT_FALSE(without.isBot);
+    auto with = State::make("Оля", vidar::VitalMode::awake(1), std::nullopt, false, false, 0, std::nullopt,
+        vidar::OwnerNowStatus(vidar::OwnerNowElement("working")));
+    EXPECT_TRUE(with.carriesNowStatus);
+}
+
+// ---- Wiring, spot checks through the recording stand-ins ----
+
+TEST_F(ShelfSceneViewTest, ACardTapOpensClosesOrLeavesCompactMode)
+{
+    auto scene = makeScene();
+    scene->cards()[2]->onTap();
+    EXPECT_EQ(scene->laterCalls().lines().back(), "openProfile(2)");
+    // With the profile shown for that friend the tap closes it.
+    scene->profileView->configure(2, "", "", std::nullopt, {}, {}, {}, nullptr, false, std::nullopt, nullptr);
+    scene->profileView->show({}, {}, std::nullopt, std::nullopt);
+    scene->cards()[2]->onTap();
+    EXPECT_EQ(scene->laterCalls().lines().back(), "closeProfile()");
+    scene->cards()[3]->onTap();
+    EXPECT_EQ(scene->laterCalls().lines().back(), "openProfile(3)");
+
+    auto compact = makeScene(5, vidar::AppSettings { .compact = true });
+    compact->cards()[1]->onTap();
+    EXPECT_EQ(compact->laterCalls().lines().back(), "exitCompactAndOpen(1)");
+}
+
+TEST_F(ShelfSceneViewTest, CardCallbacksReachTheSceneForTheirOwnSlot)
+{
+    auto scene = makeScene();
+    const auto& card = *scene->cards()[4];
+    card.onDeleteSentNote();
+    EXPECT_EQ(scene->laterCalls().lines().back(), "deleteSentNote(4)");
+    card.onNoteTap();
+    EXPECT_EQ(scene->laterCalls().lines().back(), "tapCardNote(4)");
+    EXPECT_FALSE(card.onDragBegin());
+    EXPECT_EQ(scene->laterCalls().lines().back(), "beginCardDrag(4)");
+    card.onDragMove(12.5);
+    EXPECT_EQ(scene->laterCalls().lines().back(), "dragCardMoved(12.5)");
+    card.onDragEnd();
+    EXPECT_EQ(scene->laterCalls().lines().back(), "endCardDrag()");
+}
+
+TEST_F(ShelfSceneViewTest, ClosuresOutliveTheSceneHarmlessly)
+{
+    auto scene = makeScene();
+    auto card = scene->cards()[0];
+    auto strip = scene->pingStrip;
+    scene.reset();
+    card->onTap();
+    EXPECT_FALSE(card->onDragBegin());
+    strip->onPing("🔥");
+}
+
+TEST_F(ShelfSceneViewTest, TheStripSendsOnlyWithATarget)
+{
+    auto scene = makeScene();
+    const size_t before = scene->laterCalls().lines().size();
+    scene->pingStrip->onPing("🔥");
+    scene->pingStrip->onGesture(vidar::PingGesture::wave);
+    scene->composer()->onSend("привет");
+    // Neither room mode nor a friend: nothing is sent and the strip stays open.
+    EXPECT_EQ(scene->laterCalls().lines().size(), before);
+
+    scene->subFriend = 1;
+    scene->pingStrip->onPing("🔥");
+    EXPECT_EQ(scene->laterCalls().countPrefix("replyReaction(1, 🔥)"), 1u);
+    EXPECT_EQ(scene->laterCalls().lines().back(), "closeSubPanels()");
+    scene->subIsRoom = true;
+    scene->pingStrip->onGesture(vidar::PingGesture::wave);
+    EXPECT_EQ(scene->laterCalls().count("sendRoomGesture(wave)"), 1u);
+    scene->composer()->onSend("привет");
+    EXPECT_EQ(scene->laterCalls().count("sendRoomBubble(привет)"), 1u);
+}
+
+TEST_F(ShelfSceneViewTest, TheRoomTrayLeavesOnlyARoomTheOwnerIsIn)
+{
+    auto scene = makeScene();
+    int leaves = 0;
+    scene->onLeaveTogether = [&] { ++leaves; };
+    const size_t before = scene->laterCalls().lines().size();
+    scene->roomTray->onAction(vidar::CardActionTray::Action::together);
+    scene->roomTray->onAction(vidar::CardActionTray::Action::leave);
+    EXPECT_EQ(scene->laterCalls().lines().size(), before);
+    EXPECT_EQ(leaves, 0);
+
+    scene->together()->show({ 5, 1 }, false);
+    scene->roomTray->onAction(vidar::CardActionTray::Action::leave);
+    EXPECT_EQ(leaves, 1);
+    EXPECT_EQ(scene->laterCalls().lines().back(), "endTogether(true)");
+    scene->roomTray->onAction(vidar::CardActionTray::Action::invite);
+    EXPECT_EQ(scene->laterCalls().lines().back(), "openRoomInvitePanel()");
+}
+
+TEST_F(ShelfSceneViewTest, TheHoverTrayDoesNothingWithoutAHoveredCard)
+{
+    auto scene = makeScene();
+    const size_t before = scene->laterCalls().lines().size();
+    scene->actionTray->onAction(vidar::CardActionTray::Action::ping);
+    // Nothing is hovered: the tray's action goes nowhere.
+    EXPECT_EQ(scene->laterCalls().lines().size(), before);
+}
+
+TEST_F(ShelfSceneViewTest, CloseCallbacksReleaseOrDoNothingByPanel)
+{
+    auto scene = makeScene();
+    // History and friend search release the owner controls even when already hidden.
+    for (auto close :
+        { scene->historyPanel->onClose, scene->friendSearch->onClose, scene->togetherHub->onClose }) {
+        const size_t syncs = scene->laterCalls().count("syncOverlayPanel()");
+        close();
+        EXPECT_EQ(scene->laterCalls().count("syncOverlayPanel()"), syncs + 1);
+    }
+    // Invitation, invite-join, unread and settings do nothing when not shown.
+    const size_t before = scene->laterCalls().lines().size();
+    scene->invitePanel->onClose();
+    scene->inviteJoin->onDismiss();
+    scene->unreadPanel->onClose();
+    scene->settingsView->onClose();
+    EXPECT_EQ(scene->laterCalls().lines().size(), before);
+
+    scene->inviteJoin->show({ 10, 10 });
+    scene->inviteJoin->error()->setHidden(false);
+    scene->inviteJoin->onDismiss();
+    EXPECT_FALSE(scene->inviteJoin->isShown());
+    EXPECT_TRUE(scene->inviteJoin->isHidden());
+    EXPECT_TRUE(scene->inviteJoin->error()->isHidden());
+    EXPECT_EQ(scene->laterCalls().lines().back(), "syncOverlayPanel()");
+}
+
+TEST_F(ShelfSceneViewTest, TheConsoleTogglesItsPanels)
+{
+    auto scene = makeScene();
+    using Cell = vidar::StudioConsoleView::Cell;
+    scene->studioConsole->onSelect(Cell::history);
+    EXPECT_EQ(scene->laterCalls().lines().back(), "openHistory()");
+    scene->historyPanel->show({ 0, 0 });
+    scene->studioConsole->onSelect(Cell::history);
+    EXPECT_FALSE(scene->historyPanel->isShown());
+    EXPECT_EQ(scene->laterCalls().lines().back(), "syncOverlayPanel()");
+    scene->studioConsole->onSelect(Cell::status);
+    EXPECT_EQ(scene->laterCalls().lines().back(), "openNowComposer(false)");
+    scene->studioConsole->onSelect(Cell::friends);
+    EXPECT_EQ(scene->laterCalls().lines().back(), "openTogetherHub(false)");
+    scene->studioConsole->onSelect(Cell::settings);
+    EXPECT_EQ(scene->laterCalls().lines().back(), "toggleSettings()");
+    // An open friend search goes first.
+    scene->friendSearch->show({ 0, 0 });
+    scene->studioConsole->onSelect(Cell::settings);
+    EXPECT_FALSE(scene->friendSearch->isShown());
+}
+
+TEST_F(ShelfSceneViewTest, DismissingTheDemoSavesTheSettingAndLaysOut)
+{
+    auto scene = makeScene(0);
+    scene->setDemoShown(true);
+    scene->relayout(false);
+    EXPECT_FALSE(scene->demoCard()->isHidden());
+    std::vector<vidar::OwnerProfileData> saved;
+    scene->onOwnerProfileChanged = [&](const vidar::OwnerProfileData& p) { saved.push_back(p); };
+    scene->demoCard()->onDismiss();
+    EXPECT_FALSE(scene->demoShown());
+    EXPECT_TRUE(scene->demoCard()->isHidden());
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_TRUE(saved[0].settings.demoDismissed);
+    EXPECT_FALSE(saved[0].settings.demoPending);
+    EXPECT_FALSE(scene->shelfPlan()->demo);
+}
+
+TEST_F(ShelfSceneViewTest, TheProfilesShelfToggleAsksByTheSlotsIdentity)
+{
+    auto scene = makeScene();
+    scene->applyFriendIds({ uuid(1), std::nullopt }, {});
+    struct Case {
+        int64_t friendIndex;
+        const char* call;
+    };
+    const Case cases[] = { { 0, "setFriendOnShelf(0, false)" }, { 1, "setFriendOnShelf(1, true)" },
+        { 7, "setFriendOnShelf(7, true)" } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.friendIndex);
+        scene->profileView->configure(
+            c.friendIndex, "", "", std::nullopt, {}, {}, {}, nullptr, false, std::nullopt, nullptr);
+        scene->profileView->onSetOnShelf();
+        EXPECT_EQ(scene->laterCalls().lines().back(), c.call);
+    }
+    scene->profileView->show({}, {}, std::nullopt, std::nullopt);
+    scene->profileView->hide();
+    const size_t before = scene->laterCalls().lines().size();
+    scene->profileView->onSetOnShelf();
+    scene->profileView->onPing();
+    EXPECT_EQ(scene->laterCalls().lines().size(), before);
+}
+
+TEST_F(ShelfSceneViewTest, ProfileActionsCloseTheProfileFirst)
+{
+    auto scene = makeScene();
+    scene->profileView->configure(3, "", "", std::nullopt, {}, {}, {}, nullptr, false, std::nullopt, nullptr);
+    scene->profileView->onBubble();
+    const auto& lines = scene->laterCalls().lines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "closeProfile()");
+    EXPECT_EQ(lines.back(), "openMessagePanel(3)");
+}
+
+TEST_F(ShelfSceneViewTest, TheHistoryLogsReadReportGoesOutUnchanged)
+{
+    auto scene = makeScene();
+    std::vector<core::Uuid> seen;
+    scene->onSawDurableEvents = [&](const std::vector<core::Uuid>& ids) { seen = ids; };
+    scene->history()->onDurableRead({ uuid(3), uuid(4) });
+    EXPECT_EQ(seen, (std::vector<core::Uuid> { uuid(3), uuid(4) }));
+    const size_t lights = scene->laterCalls().count("refreshInboxLight()");
+    scene->history()->onUnreadChange();
+    EXPECT_EQ(scene->laterCalls().count("refreshInboxLight()"), lights + 1);
+}
+
+TEST_F(ShelfSceneViewTest, TheOwnerBadgeInTheStripLeavesCompactModeBeforeOpeningTheProfile)
+{
+    auto scene = makeScene(5, vidar::AppSettings { .compact = true });
+    std::vector<bool> compactReports;
+    std::vector<vidar::OwnerProfileData> saved;
+    scene->onCompactChanged = [&](bool c) { compactReports.push_back(c); };
+    scene->onOwnerProfileChanged = [&](const vidar::OwnerProfileData& p) { saved.push_back(p); };
+    scene->miniStrip->onTapOwner();
+    EXPECT_FALSE(scene->ownerSettings().compact);
+    EXPECT_EQ(compactReports, std::vector<bool> { false });
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_FALSE(saved[0].settings.compact);
+    EXPECT_EQ(scene->laterCalls().lines().back(), "openOwnerProfile()");
+    // Not compact: only the profile.
+    scene->miniStrip->onTapOwner();
+    EXPECT_EQ(compactReports.size(), 1u);
+}
+
+} // namespace

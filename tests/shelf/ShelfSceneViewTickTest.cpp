@@ -1,0 +1,135 @@
+#include "ShelfSceneFixture.h"
+#include "cards/DemoCardView.h"
+#include "kit/Animation.h"
+#include "kit/Layer.h"
+#include "kit/Transaction.h"
+#include "panels/InviteJoinView.h"
+#include "panels/ProfileView.h"
+#include "rig/HeadStudioView.h"
+#include "rig/TickLoop.h"
+#include "together/TogetherCardView.h"
+
+namespace {
+
+using vidar::RigStyle;
+using vidar::ShelfSceneView;
+
+class ShelfSceneViewTickTest : public test::ShelfSceneTest { };
+
+TEST_F(ShelfSceneViewTickTest, RegistersTheSceneFirstThenCardsHeadsAndPopoversInOrder)
+{
+    auto scene = makeScene(3);
+    std::vector<std::shared_ptr<vidar::Tickable>> expected { scene };
+    for (const auto& card : scene->cards())
+        expected.push_back(card);
+    for (const auto& rig : scene->headRigs())
+        expected.push_back(rig);
+    expected.push_back(scene->studioRig());
+    expected.push_back(scene->together());
+    expected.push_back(scene->profileView);
+    expected.push_back(scene->headStudio);
+    expected.push_back(scene->inviteJoin);
+    expected.push_back(scene->demoCard());
+    EXPECT_EQ(scene->tickables(), expected);
+
+    auto loop = std::make_shared<vidar::TickLoop>(vidar::TickLoop::LogOutput { {}, {} });
+    scene->registerIn(loop);
+    EXPECT_EQ(scene->tickLoop(), loop);
+}
+
+TEST_F(ShelfSceneViewTickTest, RefreshesRelativeTimesOnTheFirstFrameAndThenEveryTwentySeconds)
+{
+    auto scene = makeScene();
+    auto refreshes = [&] { return scene->laterCalls().count("refreshTimeBadges()"); };
+    struct Step {
+        double move;
+        size_t expected;
+    };
+    const Step steps[] = {
+        { 0, 1 }, // the first frame always refreshes
+        { 0, 1 },
+        { 19.9, 1 },
+        { 0.1, 2 }, // 20 s after the last refresh
+        { 10, 2 },
+        { -60, 2 }, // a clock moved backwards waits until it is 20 s past the last refresh again
+        { 69.9, 2 },
+        { 0.1, 3 },
+    };
+    for (const auto& step : steps) {
+        date = date + step.move;
+        scene->advance(1.0 / 60);
+        SCOPED_TRACE(date.sinceReferenceDate);
+        EXPECT_EQ(refreshes(), step.expected);
+    }
+}
+
+TEST_F(ShelfSceneViewTickTest, FollowsTheProfileAnchorOnlyWhileTheProfileIsShown)
+{
+    auto scene = makeScene();
+    const size_t before = scene->laterCalls().count("repositionProfileCluster()");
+    scene->advance(0);
+    EXPECT_EQ(scene->laterCalls().count("repositionProfileCluster()"), before);
+    scene->profileView->show({ 78, 142, 92, 112 }, scene->frame().size, std::nullopt, std::nullopt);
+    scene->advance(0);
+    EXPECT_EQ(scene->laterCalls().count("repositionProfileCluster()"), before + 1);
+}
+
+TEST_F(ShelfSceneViewTickTest, ChoosesTheHeadStylePerSlotFromTheEnvironment)
+{
+    struct Case {
+        const char* value;
+        std::vector<RigStyle> styles;
+    };
+    using enum RigStyle::Value;
+    const Case cases[] = {
+        { nullptr, { kawaii, kawaii, kawaii, kawaii, kawaii, kawaii, kawaii } },
+        { "sticker", { sticker, sticker, sticker, sticker, sticker, sticker, sticker } },
+        { "hybrid", { hybrid, hybrid, hybrid, hybrid, hybrid, hybrid, hybrid } },
+        { "mix", { kawaii, kawaii, sticker, sticker, hybrid, hybrid, hybrid } },
+        { "Mix", { kawaii, kawaii, kawaii, kawaii, kawaii, kawaii, kawaii } },
+        { "STICKER", { kawaii, kawaii, kawaii, kawaii, kawaii, kawaii, kawaii } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "unset");
+        test::ScopedEnv env("VIDAR_STYLE", c.value);
+        for (int64_t slot = 0; slot < 7; ++slot)
+            EXPECT_EQ(ShelfSceneView::kawaiiStyle(slot), c.styles[static_cast<size_t>(slot)])
+                << "slot " << slot;
+    }
+}
+
+TEST_F(ShelfSceneViewTickTest, VectorHeadsOnlyForExactlyOne)
+{
+    struct Case {
+        const char* value;
+        bool rive;
+    };
+    const Case cases[] = { { nullptr, false }, { "1", true }, { "true", false }, { "yes", false },
+        { "01", false }, { "", false } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "unset");
+        test::ScopedEnv env("VIDAR_RIVE", c.value);
+        EXPECT_EQ(ShelfSceneView::riveMode(), c.rive);
+    }
+}
+
+TEST_F(ShelfSceneViewTickTest, FadesOnlyShownViewsThatAreNotAlreadyThere)
+{
+    auto view = kit::View::create({ 0, 0, 10, 10 });
+    view->setAlpha(0.995);
+    ShelfSceneView::fadeView(*view, 1);
+    EXPECT_EQ(view->alpha(), 0.995);
+    view->setHidden(true);
+    view->setAlpha(0.2);
+    ShelfSceneView::fadeView(*view, 1);
+    EXPECT_EQ(view->alpha(), 0.2);
+    view->setHidden(false);
+    kit::Transaction::flush();
+    ShelfSceneView::fadeView(*view, 1);
+    EXPECT_EQ(view->alpha(), 1);
+    const auto* fade = dynamic_cast<const kit::BasicAnimation*>(view->layer()->animation("opacity"));
+    ASSERT_NE(fade, nullptr);
+    EXPECT_EQ(fade->duration, 0.12);
+}
+
+} // namespace
