@@ -18,7 +18,7 @@ std::string list(const std::vector<int64_t>& values)
 {
     std::string line;
     for (auto v : values)
-        line += (line.empty() ? "" : " ") + std::to_string(v);
+        line.append(line.empty() ? "" : " ").append(std::to_string(v));
     return line;
 }
 } // namespace

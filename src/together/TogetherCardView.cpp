@@ -21,7 +21,7 @@ void TogetherCardView::show(std::vector<int64_t> members, bool compact)
 {
     std::string line = "show(members:";
     for (auto m : members)
-        line += " " + std::to_string(m);
+        line.append(" ").append(std::to_string(m));
     m_calls.add(line + (compact ? ", compact: true)" : ", compact: false)"));
     for (auto& rig : m_rigs)
         rig.reset();

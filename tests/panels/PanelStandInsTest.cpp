@@ -1,0 +1,80 @@
+#include "kit/headless/HeadlessWindowHost.h"
+#include "panels/FriendSearchView.h"
+#include "panels/HistoryPanelView.h"
+#include "panels/NowComposerView.h"
+#include "panels/ProfileScrim.h"
+#include "panels/ProfileView.h"
+#include "panels/SettingsView.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace vidar;
+
+TEST(PanelStandIns, ShowAndHideWithoutDrawingAndRecordWhatTheyAreAsked)
+{
+    auto history = HistoryPanelView::create();
+    EXPECT_TRUE(history->isHidden());
+    EXPECT_FALSE(history->isShown());
+    EXPECT_TRUE(history->subviews().empty());
+    history->show({ 12, 34 });
+    EXPECT_TRUE(history->isShown());
+    EXPECT_EQ(history->frame().origin, (kit::Point { 12, 34 }));
+    EXPECT_EQ(history->interactiveView({ 1, 1 }), nullptr);
+    history->hide();
+    EXPECT_FALSE(history->isShown());
+    EXPECT_TRUE(history->isHidden());
+    EXPECT_EQ(history->calls().lines(),
+        (std::vector<std::string> { "show(at: 12 34)", "interactiveView(at: 1 1)", "hide()" }));
+}
+
+TEST(PanelStandIns, TheNowComposerReportsItsHidingAndTheSettingsKeepTheirToggleOrder)
+{
+    auto composer = NowComposerView::create();
+    int hidden = 0;
+    composer->onHidden = [&] { ++hidden; };
+    composer->show({ 0, 0 });
+    composer->hide();
+    EXPECT_EQ(hidden, 1);
+    EXPECT_FALSE(composer->isShown());
+    EXPECT_EQ(static_cast<int>(SettingsView::Toggle::compact), 4);
+}
+
+TEST(PanelStandIns, TheProfileKnowsItsFriendUntilItHides)
+{
+    auto profile = ProfileView::create();
+    profile->hide();
+    EXPECT_TRUE(profile->calls().lines().empty());
+    profile->configure(3, "Оля", "olya", std::nullopt, {}, {}, {}, nullptr, false, true, nullptr);
+    EXPECT_EQ(profile->friendIndex(), 3);
+    EXPECT_FALSE(profile->isOwner());
+    profile->show({ 78, 142, 92, 112 }, { 992, 420 }, std::nullopt, std::nullopt);
+    EXPECT_TRUE(profile->isShown());
+    ASSERT_TRUE(profile->plan());
+    EXPECT_FALSE(profile->plan()->liftsCard);
+    profile->hide();
+    EXPECT_FALSE(profile->friendIndex());
+    EXPECT_FALSE(profile->plan());
+    EXPECT_FALSE(profile->hits({ 100, 150 }));
+}
+
+TEST(PanelStandIns, AClickOnTheScrimReportsAndHolesAreKept)
+{
+    kit::HeadlessWindowHost host({ 200, 200 });
+    auto scrim = ProfileScrim::create();
+    scrim->setFrame({ 0, 0, 200, 200 });
+    host.contentView().addSubview(scrim);
+    int clicks = 0;
+    scrim->onClick = [&] { ++clicks; };
+    host.click({ 50, 50 });
+    EXPECT_EQ(clicks, 1);
+    scrim->setHole(kit::Rect { 10, 20, 92, 112 }, 24);
+    EXPECT_EQ(scrim->hole(), (kit::Rect { 10, 20, 92, 112 }));
+    scrim->setHole(std::nullopt, 0);
+    EXPECT_FALSE(scrim->hole());
+    EXPECT_EQ(scrim->calls().lines(),
+        (std::vector<std::string> { "setHole(10 20 92 112, radius: 24)", "setHole(nil)" }));
+}
+
+} // namespace
