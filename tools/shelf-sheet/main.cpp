@@ -1,0 +1,111 @@
+// shelf-sheet: draws the whole shelf scene as the shelf window shows it, one PNG per composition, into
+// the directory given as the only argument (default out/shelf): five friends, an empty shelf with its
+// placeholder and demo card, one friend with two ladder slots, and a pair of friends on the together
+// card. Each scene stands in a headless window at scale 2 and is stepped on virtual time until its
+// motion has settled.
+
+#include "cards/TimeBadge.h"
+#include "core/MainQueue.h"
+#include "kit/AnimationEngine.h"
+#include "kit/Layer.h"
+#include "kit/Transaction.h"
+#include "kit/headless/HeadlessWindowHost.h"
+#include "model/OwnerAppearance.h"
+#include "rig/Tickable.h"
+#include "shelf/ShelfSceneView.h"
+#include "together/TogetherCardView.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <system_error>
+
+namespace {
+
+using namespace vidar;
+
+// Virtual time: the main queue's clock is the media clock of every animation.
+struct Clock {
+    core::ManualMediaClock clock;
+    core::ManualMainQueue queue { clock };
+
+    Clock() { core::MainQueue::setMain(&queue); }
+    ~Clock() { core::MainQueue::setMain(nullptr); }
+
+    // Steps `seconds` at 60 frames a second, advancing the scene's tickables and the layer animations.
+    void run(double seconds, ShelfSceneView& scene)
+    {
+        const double dt = 1.0 / 60;
+        const auto tickables = scene.tickables();
+        for (double t = 0; t < seconds; t += dt) {
+            queue.advance(dt);
+            for (const auto& tickable : tickables)
+                tickable->advance(dt);
+            kit::AnimationEngine::shared().evaluate(clock.now());
+            queue.drain();
+        }
+    }
+};
+
+core::Uuid friendId(int n)
+{
+    core::Uuid id {};
+    id.data[0] = 0x5E;
+    id.data[15] = static_cast<uint8_t>(n);
+    return id;
+}
+
+// A five-slot scene in a window of its own size, changed by `stage` and left to settle for 1.5 s.
+bool draw(const std::filesystem::path& path, Clock& time, const std::function<void(ShelfSceneView&)>& stage)
+{
+    auto scene = ShelfSceneView::create(5, nullptr, OwnerAppearance::default_(), "Вика", "vika", {},
+        std::nullopt, std::nullopt, false, {}, true, std::nullopt);
+    kit::HeadlessWindowHost host(scene->frame().size);
+    host.contentView().layer()->setBackgroundColor(kit::Color::fromHex(0x1B2330));
+    host.contentView().addSubview(scene);
+    kit::Transaction::flush();
+    scene->applyFriendIds({ friendId(1), friendId(2), friendId(3), friendId(4), friendId(5) }, {});
+    stage(*scene);
+    time.run(1.5, *scene);
+    host.settle();
+    auto written = host.renderToPNG(path);
+    if (!written) {
+        std::fprintf(stderr, "shelf-sheet: %s: %s\n", path.c_str(), written.error().message.c_str());
+        return false;
+    }
+    std::printf("%s\n", path.c_str());
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc > 2) {
+        std::fprintf(stderr, "usage: shelf-sheet [output-directory]\n");
+        return 2;
+    }
+    const std::filesystem::path directory = argc == 2 ? argv[1] : "out/shelf";
+    std::error_code error;
+    std::filesystem::create_directories(directory, error);
+    if (error) {
+        std::fprintf(stderr, "shelf-sheet: %s: %s\n", directory.c_str(), error.message().c_str());
+        return 1;
+    }
+
+    Clock time;
+    bool ok = true;
+    ok &= draw(directory / "five-friends.png", time, [](ShelfSceneView&) {});
+    ok &= draw(directory / "empty.png", time, [](ShelfSceneView& scene) {
+        scene.setDemoShown(true);
+        scene.setPresentSlots(std::set<int64_t> {});
+    });
+    ok &= draw(directory / "one-friend-ladder.png", time,
+        [](ShelfSceneView& scene) { scene.setPresentSlots(std::set<int64_t> { 0 }); });
+    ok &= draw(directory / "pair.png", time, [](ShelfSceneView& scene) {
+        scene.together()->show({ 1, 3 }, false);
+        scene.setPresentSlots(std::set<int64_t> { 0, 1, 3 });
+    });
+    return ok ? 0 : 1;
+}
