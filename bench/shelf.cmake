@@ -1,0 +1,1 @@
+vidar_bench(shelf_frame vidar_shelf)

@@ -1,0 +1,45 @@
+#include "cards/TimeBadge.h"
+#include "core/MainQueue.h"
+#include "kit/AnimationEngine.h"
+#include "kit/Layer.h"
+#include "kit/Transaction.h"
+#include "kit/headless/HeadlessWindowHost.h"
+#include "model/OwnerAppearance.h"
+#include "shelf/ShelfSceneView.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+// One frame of the full five-card shelf at scale 2 (1984 x 840 pixels): the frame clock's tick of
+// the scene, its cards and heads, the layer animations, and a render of the whole window.
+void BM_ShelfFrame(benchmark::State& state)
+{
+    core::ManualMediaClock clock;
+    core::ManualMainQueue queue { clock };
+    core::MainQueue::setMain(&queue);
+    {
+        auto scene = vidar::ShelfSceneView::create(5, nullptr, vidar::OwnerAppearance::default_(), "Вика",
+            "vika", {}, std::nullopt, std::nullopt, false, {}, true, std::nullopt);
+        kit::HeadlessWindowHost host(scene->frame().size, 2);
+        host.contentView().addSubview(scene);
+        kit::Transaction::flush();
+        const auto tickables = scene->tickables();
+        const double dt = 1.0 / 60;
+        const bool render = state.range(0) != 0;
+        for (auto _ : state) {
+            queue.advance(dt);
+            for (const auto& tickable : tickables)
+                tickable->advance(dt);
+            kit::AnimationEngine::shared().evaluate(clock.now());
+            if (render) {
+                auto image = host.render();
+                benchmark::DoNotOptimize(image);
+            }
+        }
+    }
+    core::MainQueue::setMain(nullptr);
+}
+BENCHMARK(BM_ShelfFrame)->Arg(0)->Arg(1)->ArgNames({ "render" })->Unit(benchmark::kMicrosecond);
+
+} // namespace
