@@ -28,6 +28,8 @@ public:
     // From a point in this view's coordinates to the view that takes a click there; set by the
     // application once the scene is inside.
     std::function<kit::View*(kit::Point)> cardHitResolver;
+    // The shelf window this view is the content of; none once the window is gone.
+    ShelfPanel* shelfPanel() const { return m_shelfPanel; }
 
     kit::View* hitTest(kit::Point point) override;
     bool acceptsFirstMouse(const kit::MouseEvent&) const override { return true; }

@@ -7,15 +7,19 @@
 #include "cards/StudioConsoleView.h"
 #include "kit/Label.h"
 #include "kit/ViewAnimationGroup.h"
+#include "kit/Window.h"
+#include "kit/services/Panel.h"
 #include "panels/UnreadPanelView.h"
 #include "rig/BackdropView.h"
 #include "shelf/ShelfFeed.h"
+#include "shelf/ShelfPanel.h"
 #include "shelf/ShelfPlaceholderView.h"
 #include "shelf/ShelfSceneView.h"
 #include "together/TogetherCardView.h"
 #include "together/TogetherInviteBanner.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace vidar {
 
@@ -273,12 +277,20 @@ kit::Point ShelfSceneView::studioCaptionOrigin() const
 
 void ShelfSceneView::syncPanelInsets()
 {
-    // The shelf window applies the insets; until the scene sits in it there is nothing to do.
-    if (!window())
+    // Only the shelf window keeps transparent side insets; any other window or none is left alone.
+    auto* content = window() ? dynamic_cast<ShelfContentView*>(window()->contentView().get()) : nullptr;
+    ShelfPanel* panel = content ? content->shelfPanel() : nullptr;
+    if (!panel)
         return;
     const auto insets = panelInsets(m_layout, m_studioOriginX, m_ownerSettings.compact);
-    later("syncPanelInsets(left: " + core::CallRecord::number(insets.left)
-        + ", right: " + core::CallRecord::number(insets.right) + ")");
+    panel->setContentLeftInset(insets.left);
+    panel->setContentRightInset(insets.right);
+    const kit::Rect current = panel->window().frame();
+    const kit::Rect clamped = ShelfPanel::clampFrame(
+        current, panel->panel().screen(), insets.left, insets.right, panel->contentBottomInset());
+    if (std::abs(clamped.origin.x - current.origin.x) > 0.5
+        || std::abs(clamped.origin.y - current.origin.y) > 0.5)
+        panel->window().setFrameOrigin(clamped.origin);
 }
 
 kit::Point ShelfSceneView::captionOrigin(int64_t slot, double x) const

@@ -8,7 +8,11 @@
 #include "kit/Label.h"
 #include "kit/Layer.h"
 #include "kit/Transaction.h"
+#include "kit/Window.h"
+#include "kit/headless/HeadlessPanel.h"
+#include "kit/headless/HeadlessScreens.h"
 #include "rig/BackdropView.h"
+#include "shelf/ShelfPanel.h"
 #include "shelf/ShelfPlaceholderView.h"
 #include "together/TogetherCardView.h"
 
@@ -223,6 +227,36 @@ TEST_F(ShelfSceneViewLayoutTest, EveryPassClosesTheComposerAndFramesTheGlow)
     EXPECT_EQ(scene->backdrop()->gradient()->frame(),
         (kit::Rect { 78 - 56 - 40, 0, 714 - 56 + 40 - (78 - 56 - 40), 152 }));
     EXPECT_FALSE(scene->backdrop()->glowHidden());
+}
+
+TEST_F(ShelfSceneViewLayoutTest, TheShelfWindowKeepsRoomRightOfTheHoveredConsole)
+{
+    const kit::Screen screen { .name = "A",
+        .frame = { 0, 0, 1440, 900 },
+        .visibleFrame = { 0, 0, 1440, 900 },
+        .displayUUID = std::nullopt };
+    kit::HeadlessScreens screens { { screen } };
+    auto shelf = vidar::ShelfPanel::create(
+        5,
+        [&](const kit::Rect& frame) {
+            auto panel = std::make_unique<kit::HeadlessPanel>(frame);
+            panel->setScreen(screen);
+            return panel;
+        },
+        &screens);
+    // Far off the right edge: only the side inset may leave the screen.
+    shelf->window().setFrameOrigin({ 1000, 100 });
+    auto scene = makeScene();
+    shelf->contentView().addSubview(scene);
+    // In the window, with the owner's card at 578: 992 - (578 + 136) - 30 = 248 on the right.
+    EXPECT_EQ(shelf->contentLeftInset(), 78);
+    EXPECT_EQ(shelf->contentRightInset(), 248);
+    EXPECT_EQ(shelf->window().frame().origin, (kit::Point { 1440 - 992 + 248, 100 }));
+
+    // Two friends: the owner's card moves left and the right inset grows.
+    scene->setPresentSlots(std::set<int64_t> { 0, 1 });
+    EXPECT_EQ(scene->studioOriginX(), 378);
+    EXPECT_EQ(shelf->contentRightInset(), 992 - (378 + 136) - 30);
 }
 
 } // namespace
