@@ -3,6 +3,7 @@
 #include "cards/CaptionView.h"
 #include "cards/LadderSlotView.h"
 #include "cards/StudioCardView.h"
+#include "cards/StudioConsoleView.h"
 #include "kit/Animation.h"
 #include "kit/GradientLayer.h"
 #include "kit/Label.h"
@@ -12,6 +13,7 @@
 #include "kit/headless/HeadlessPanel.h"
 #include "kit/headless/HeadlessScreens.h"
 #include "rig/BackdropView.h"
+#include "rig/KawaiiRig.h"
 #include "shelf/ShelfPanel.h"
 #include "shelf/ShelfPlaceholderView.h"
 #include "together/TogetherCardView.h"
@@ -257,6 +259,38 @@ TEST_F(ShelfSceneViewLayoutTest, TheShelfWindowKeepsRoomRightOfTheHoveredConsole
     scene->setPresentSlots(std::set<int64_t> { 0, 1 });
     EXPECT_EQ(scene->studioOriginX(), 378);
     EXPECT_EQ(shelf->contentRightInset(), 992 - (378 + 136) - 30);
+}
+
+TEST_F(ShelfSceneViewLayoutTest, AHoveredPairPushesTheOwnersGroupRightUntilItsCardEmpties)
+{
+    auto scene = makeScene();
+    scene->together()->show({ 5, 1 }, false);
+    scene->pairHovered = true;
+    scene->relayout(false);
+    const auto& plan = *scene->shelfPlan();
+    ASSERT_TRUE(plan.pair);
+    // The owner's card, caption and console stand 30 points right of their planned place.
+    EXPECT_EQ(scene->studioCard->frame().origin.x, plan.studio.x + 30);
+    EXPECT_EQ(scene->studioConsole->frame().origin.x, plan.studio.x + 30 + 100);
+    EXPECT_TRUE(scene->laterCalls().contains(
+        "updateTogetherActions(" + core::CallRecord::number(plan.pair->midX()) + ", false)"));
+
+    // The pair left the card: the hover is dropped.
+    scene->together()->show({}, false);
+    scene->relayout(false);
+    EXPECT_EQ(scene->laterCalls().lines().back(), "setHovered(nil)");
+    EXPECT_FALSE(scene->pairHovered);
+}
+
+TEST_F(ShelfSceneViewLayoutTest, EachSlotsHeadTakesItsStyleFromTheEnvironment)
+{
+    test::ScopedEnv mix("VIDAR_STYLE", "mix");
+    auto scene = makeScene();
+    std::vector<vidar::RigStyle> styles;
+    for (const auto& rig : scene->headRigs())
+        styles.push_back(std::dynamic_pointer_cast<vidar::KawaiiRig>(rig)->style());
+    using enum vidar::RigStyle::Value;
+    EXPECT_EQ(styles, (std::vector<vidar::RigStyle> { kawaii, kawaii, sticker, sticker, hybrid }));
 }
 
 } // namespace
