@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/MainQueue.h"
+#include "kit/Color.h"
 #include "kit/Geometry.h"
 #include "kit/Path.h"
 #include "kit/View.h"
@@ -14,7 +15,6 @@
 namespace kit {
 class Layer;
 class ShapeLayer;
-struct Color;
 } // namespace kit
 
 namespace vidar {

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "cards/PopupButton.h"
+#include "kit/Geometry.h"
 
 #include <functional>
 #include <memory>
 
 namespace kit {
 class ShapeLayer;
-struct Rect;
 class Path;
 } // namespace kit
 

@@ -8,26 +8,26 @@ namespace vidar {
 
 namespace {
 
-template <size_t N> kit::Color entry(const std::array<uint32_t, N>& table, int64_t index)
+template <size_t N> core::Color entry(const std::array<uint32_t, N>& table, int64_t index)
 {
     int64_t n = static_cast<int64_t>(N);
     int64_t r = index % n;
-    return kit::Color::fromHex(table[static_cast<size_t>(r < 0 ? r + n : r)]);
+    return core::Color::fromHex(table[static_cast<size_t>(r < 0 ? r + n : r)]);
 }
 
 } // namespace
 
-kit::Color OwnerPalette::skin(int64_t index)
+core::Color OwnerPalette::skin(int64_t index)
 {
     return entry(KawaiiPalette::skin, index);
 }
 
-kit::Color OwnerPalette::hair(int64_t index)
+core::Color OwnerPalette::hair(int64_t index)
 {
     return entry(KawaiiPalette::hair, index);
 }
 
-kit::Color OwnerPalette::hoodie(int64_t index)
+core::Color OwnerPalette::hoodie(int64_t index)
 {
     return entry(KawaiiPalette::hoodie, index);
 }

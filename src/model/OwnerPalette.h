@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kit/Color.h"
+#include "core/Color.h"
 
 #include <cstdint>
 
@@ -12,9 +12,9 @@ namespace vidar {
 struct OwnerPalette {
     OwnerPalette() = delete;
 
-    static kit::Color skin(int64_t index);
-    static kit::Color hair(int64_t index);
-    static kit::Color hoodie(int64_t index);
+    static core::Color skin(int64_t index);
+    static core::Color hair(int64_t index);
+    static core::Color hoodie(int64_t index);
 };
 
 } // namespace vidar

@@ -6,7 +6,7 @@ namespace vidar {
 
 namespace {
 
-using kit::Color;
+using core::Color;
 
 // The widths around the feed: the studio card, the console and the unread strip with their gaps.
 // The first sum fits beside a feed of any width; the second, with room for the placeholder, only

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "kit/Color.h"
-#include "kit/Geometry.h"
+#include "core/Color.h"
+#include "core/Geometry.h"
 #include "model/NowCatalog.h"
 
 #include <array>
@@ -13,13 +13,13 @@ namespace vidar {
 // amounts, in ten groups, and the width arithmetic of the shelf (Layout). Lengths are points,
 // durations seconds, alphas fractions. Numbers are compile-time constants; each colour is made
 // once, on first use (thread-safe), and the same object is returned afterwards. Colours written
-// as hex are sRGB made with kit::Color::fromHex (bits above the lowest 24 ignored).
+// as hex are sRGB made with core::Color::fromHex (bits above the lowest 24 ignored).
 struct Tokens {
     Tokens() = delete;
 
     // A drop shadow: offset (y up), blur radius, opacity.
     struct ShadowSpec {
-        kit::Size offset;
+        core::Size offset;
         double radius;
         float opacity;
 
@@ -27,7 +27,7 @@ struct Tokens {
     };
 
     struct Card {
-        static constexpr kit::Size size { 92, 112 };
+        static constexpr core::Size size { 92, 112 };
         static constexpr double cornerRadius = 24;
         static constexpr double gap = 6;
         static constexpr int64_t count = 5;
@@ -35,11 +35,11 @@ struct Tokens {
         static constexpr double rowY = 142;
         static constexpr double frameWidth = 2;
         // The dark gradient behind the studio, together and unread cards, top and bottom.
-        static const kit::Color& gradientTop();
-        static const kit::Color& gradientBottom();
+        static const core::Color& gradientTop();
+        static const core::Color& gradientBottom();
         // The card frame's stroke and the thin card outline.
-        static const kit::Color& frame();
-        static const kit::Color& hairline();
+        static const core::Color& frame();
+        static const core::Color& hairline();
     };
 
     struct Shadow {
@@ -48,7 +48,7 @@ struct Tokens {
     };
 
     struct Panel {
-        static constexpr kit::Size size { 992, 420 };
+        static constexpr core::Size size { 992, 420 };
         static constexpr double screenMargin = 16;
         static constexpr double capWithoutScreen = 868;
     };
@@ -87,7 +87,7 @@ struct Tokens {
         // The width the shelf's content may take: the feed with the studio, console and unread
         // strip beside it, capped at maxContent unless the feed itself needs more.
         double contentBudget() const;
-        kit::Size panelSize() const
+        core::Size panelSize() const
         {
             return { contentBudget() + leftMargin + rightMargin, Panel::size.height };
         }
@@ -99,37 +99,37 @@ struct Tokens {
 
     // Colours of small controls and accents.
     struct Chrome {
-        static const kit::Color& cellFill();
-        static const kit::Color& cellFillHover();
-        static const kit::Color& cellFillPress();
-        static const kit::Color& glyphIdle();
-        static const kit::Color& glyphHover();
-        static const kit::Color& border();
-        static const kit::Color& receiveSweep();
-        static const kit::Color& unreadWarm();
-        static const kit::Color& unreadAmber();
+        static const core::Color& cellFill();
+        static const core::Color& cellFillHover();
+        static const core::Color& cellFillPress();
+        static const core::Color& glyphIdle();
+        static const core::Color& glyphHover();
+        static const core::Color& border();
+        static const core::Color& receiveSweep();
+        static const core::Color& unreadWarm();
+        static const core::Color& unreadAmber();
     };
 
     // Presence dot and ring colours.
     struct Availability {
-        static const kit::Color& open();
-        static const kit::Color& slow();
-        static const kit::Color& silent();
-        static const kit::Color& away();
-        static const kit::Color& color(NowCatalog::AvailabilityFamily);
+        static const core::Color& open();
+        static const core::Color& slow();
+        static const core::Color& silent();
+        static const core::Color& away();
+        static const core::Color& color(NowCatalog::AvailabilityFamily);
     };
 
     struct Together {
-        static const kit::Color& hearth();
+        static const core::Color& hearth();
     };
 
     struct Backdrop {
-        static const kit::Color& color();
+        static const core::Color& color();
     };
 
     // The golden halo of a friend who just appeared.
     struct Glow {
-        static const kit::Color& golden();
+        static const core::Color& golden();
         static constexpr float goldenAlphaLow = 0.3f;
         static constexpr float goldenAlphaHigh = 0.55f;
         static constexpr double goldenPeriod = 3.8;

@@ -304,15 +304,15 @@ TEST(OwnerAppearance, RandomLooksStayInRange)
 
 TEST(OwnerPalette, SwatchesComeFromTheKawaiiTables)
 {
-    EXPECT_EQ(OwnerPalette::skin(2), kit::Color::fromHex(0xE8B48C));
+    EXPECT_EQ(OwnerPalette::skin(2), core::Color::fromHex(0xE8B48C));
     EXPECT_EQ(OwnerPalette::skin(7), OwnerPalette::skin(2));
-    EXPECT_EQ(OwnerPalette::skin(0), kit::Color::fromHex(0xFFE3C9));
-    EXPECT_EQ(OwnerPalette::hair(5), kit::Color::fromHex(0xEE8FA4));
-    EXPECT_EQ(OwnerPalette::hair(6), kit::Color::fromHex(0x9F7BF5));
-    EXPECT_EQ(OwnerPalette::hoodie(3), kit::Color::fromHex(0x37474A));
+    EXPECT_EQ(OwnerPalette::skin(0), core::Color::fromHex(0xFFE3C9));
+    EXPECT_EQ(OwnerPalette::hair(5), core::Color::fromHex(0xEE8FA4));
+    EXPECT_EQ(OwnerPalette::hair(6), core::Color::fromHex(0x9F7BF5));
+    EXPECT_EQ(OwnerPalette::hoodie(3), core::Color::fromHex(0x37474A));
     EXPECT_EQ(OwnerPalette::hoodie(-1), OwnerPalette::hoodie(3));
     EXPECT_EQ(OwnerPalette::skin(std::numeric_limits<int64_t>::min()), OwnerPalette::skin(2));
-    kit::Color c = OwnerPalette::hair(0);
+    core::Color c = OwnerPalette::hair(0);
     EXPECT_DOUBLE_EQ(c.red, 0x9F / 255.0);
     EXPECT_DOUBLE_EQ(c.green, 0x7B / 255.0);
     EXPECT_DOUBLE_EQ(c.blue, 0xF5 / 255.0);

@@ -11,7 +11,7 @@
 
 namespace {
 
-using kit::Color;
+using core::Color;
 using vidar::NowCatalog;
 using vidar::Tokens;
 
@@ -30,7 +30,7 @@ TEST(Tokens, ColourFromAHexInteger)
 
 TEST(Tokens, CardShadowAndPanelValues)
 {
-    EXPECT_EQ(Tokens::Card::size, kit::Size(92, 112));
+    EXPECT_EQ(Tokens::Card::size, core::Size(92, 112));
     EXPECT_EQ(Tokens::Card::cornerRadius, 24);
     EXPECT_EQ(Tokens::Card::gap, 6);
     EXPECT_EQ(Tokens::Card::count, 5);
@@ -42,7 +42,7 @@ TEST(Tokens, CardShadowAndPanelValues)
 
     EXPECT_EQ(Tokens::Shadow::far, (Tokens::ShadowSpec { { 0, -8 }, 12, 0.32f }));
     EXPECT_EQ(Tokens::Shadow::near, (Tokens::ShadowSpec { { 0, -2 }, 3, 0.22f }));
-    EXPECT_EQ(Tokens::Panel::size, kit::Size(992, 420));
+    EXPECT_EQ(Tokens::Panel::size, core::Size(992, 420));
     EXPECT_EQ(Tokens::Panel::screenMargin, 16);
     EXPECT_EQ(Tokens::Panel::capWithoutScreen, 868);
 
@@ -131,7 +131,7 @@ TEST(Tokens, ShelfWidthsPerCardCount)
         EXPECT_EQ(layout.cardCount, c.n);
         EXPECT_EQ(layout.feedMaxWidth(), c.feed);
         EXPECT_EQ(layout.contentBudget(), c.budget);
-        EXPECT_EQ(layout.panelSize(), kit::Size(c.panelWidth, 420));
+        EXPECT_EQ(layout.panelSize(), core::Size(c.panelWidth, 420));
         EXPECT_EQ(layout.studioX(), c.studioX);
         EXPECT_EQ(layout.feedX(), 78);
     }

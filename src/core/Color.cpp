@@ -1,8 +1,8 @@
-#include "kit/Color.h"
+#include "core/Color.h"
 
 #include <algorithm>
 
-namespace kit {
+namespace core {
 
 Color Color::fromHex(uint32_t hex, double alpha)
 {
@@ -52,4 +52,4 @@ Color Color::interpolated(const Color& to, double fraction) const
     };
 }
 
-} // namespace kit
+} // namespace core
