@@ -6,18 +6,6 @@
 
 namespace kit {
 
-namespace {
-
-std::string messageOf(GError* error)
-{
-    std::string message = error ? error->message : "неизвестная ошибка";
-    if (error)
-        g_error_free(error);
-    return message;
-}
-
-} // namespace
-
 std::expected<ApplicationInstance::Registration, std::string> ApplicationInstance::registerInstance(
     const std::string& applicationIdentifier, const std::vector<std::string>& urls)
 {
@@ -25,9 +13,9 @@ std::expected<ApplicationInstance::Registration, std::string> ApplicationInstanc
         return std::unexpected("[app] неверный идентификатор приложения " + applicationIdentifier);
     GObjectHandle<GApplication> application(
         g_application_new(applicationIdentifier.c_str(), G_APPLICATION_HANDLES_OPEN));
-    GError* error = nullptr;
-    if (!g_application_register(application.get(), nullptr, &error))
-        return std::unexpected("[app] не удалось зарегистрироваться на шине: " + messageOf(error));
+    GlibError error;
+    if (!g_application_register(application.get(), nullptr, error.out()))
+        return std::unexpected("[app] не удалось зарегистрироваться на шине: " + error.message());
 
     if (g_application_get_is_remote(application.get())) {
         if (!urls.empty()) {

@@ -16,14 +16,6 @@ constexpr const char* kPath = "/org/freedesktop/Notifications";
 constexpr const char* kInterface = "org.freedesktop.Notifications";
 constexpr int kCallTimeout = 25000;
 
-std::string messageOf(GError* error)
-{
-    std::string message = error ? error->message : "неизвестная ошибка";
-    if (error)
-        g_error_free(error);
-    return message;
-}
-
 // A watch of a bus name's owner, given up when the holder goes.
 class NameWatch {
 public:
@@ -90,10 +82,10 @@ struct FreedesktopNotificationCenter::State {
 std::expected<std::unique_ptr<FreedesktopNotificationCenter>, std::string>
 FreedesktopNotificationCenter::create(std::string applicationName, std::string desktopEntry)
 {
-    GError* error = nullptr;
-    GDBusConnection* connection = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    GlibError error;
+    GDBusConnection* connection = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, error.out());
     if (!connection)
-        return std::unexpected("[notify] нет сессионной шины D-Bus: " + messageOf(error));
+        return std::unexpected("[notify] нет сессионной шины D-Bus: " + error.message());
     return std::unique_ptr<FreedesktopNotificationCenter>(
         new FreedesktopNotificationCenter(connection, std::move(applicationName), std::move(desktopEntry)));
 }
@@ -197,11 +189,13 @@ using Completion = std::function<void(std::optional<std::string>)>;
 
 struct CallContext {
     std::weak_ptr<void> owner;
-    std::function<void(GVariant* reply, GError* error)> done;
+    // The reply, or nullptr and the error; both are freed after `done` returns.
+    std::function<void(GVariant* reply, const GlibError& error)> done;
 };
 
 void callServer(GDBusConnection* connection, const char* method, GVariant* parameters,
-    const GVariantType* replyType, std::weak_ptr<void> owner, std::function<void(GVariant*, GError*)> done)
+    const GVariantType* replyType, std::weak_ptr<void> owner,
+    std::function<void(GVariant*, const GlibError&)> done)
 {
     auto* context = new CallContext { std::move(owner), std::move(done) };
     g_dbus_connection_call(
@@ -209,18 +203,11 @@ void callServer(GDBusConnection* connection, const char* method, GVariant* param
         kCallTimeout, nullptr,
         [](GObject* source, GAsyncResult* result, gpointer data) {
             const std::unique_ptr<CallContext> context(static_cast<CallContext*>(data));
-            GError* error = nullptr;
-            GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
-            if (context->owner.expired()) {
-                if (reply)
-                    g_variant_unref(reply);
-                if (error)
-                    g_error_free(error);
-                return;
-            }
-            context->done(reply, error);
-            if (reply)
-                g_variant_unref(reply);
+            GlibError error;
+            const VariantHandle reply(
+                g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, error.out()));
+            if (!context->owner.expired())
+                context->done(reply.get(), error);
         },
         context);
 }
@@ -242,7 +229,7 @@ void FreedesktopNotificationCenter::add(const NotificationRequest& request, Comp
         return;
     state.askingCapabilities = true;
     callServer(state.connection.get(), "GetCapabilities", nullptr, G_VARIANT_TYPE("(as)"), m_state,
-        [weak = std::weak_ptr(m_state)](GVariant* reply, GError* error) {
+        [weak = std::weak_ptr(m_state)](GVariant* reply, const GlibError& error) {
             auto state = weak.lock();
             if (!state)
                 return;
@@ -259,15 +246,13 @@ void FreedesktopNotificationCenter::add(const NotificationRequest& request, Comp
             auto waiting = std::exchange(state->waiting, {});
             if (!reply) {
                 // No server to ask: every waiting request fails the same way.
-                const std::string message = messageOf(error);
+                const std::string message = error.message();
                 for (auto& [pending, done] : waiting) {
                     if (done)
                         done(message);
                 }
                 return;
             }
-            if (error)
-                g_error_free(error);
             for (auto& [pending, done] : waiting)
                 send(state, pending, std::move(done));
         });
@@ -308,10 +293,10 @@ void FreedesktopNotificationCenter::send(
         title.get(), body, &actions, &hints, -1);
     callServer(state->connection.get(), "Notify", parameters, G_VARIANT_TYPE("(u)"), state,
         [weak = std::weak_ptr(state), request, completion = std::move(completion)](
-            GVariant* reply, GError* error) {
+            GVariant* reply, const GlibError& error) {
             auto state = weak.lock();
             if (!reply) {
-                const std::string message = messageOf(error);
+                const std::string message = error.message();
                 if (state && state->center && completion)
                     completion(message);
                 return;

@@ -1,5 +1,7 @@
 #include "kit/gtk/GtkPasteboard.h"
 
+#include "kit/gtk/Handles.h"
+
 #include <gtk/gtk.h>
 
 namespace kit {
@@ -29,12 +31,10 @@ void GtkPasteboard::setString(std::string_view text)
 
 std::optional<std::string> GtkPasteboard::string() const
 {
-    gchar* text = gtk_clipboard_wait_for_text(clipboard());
+    const GMemory<gchar> text(gtk_clipboard_wait_for_text(clipboard()));
     if (!text)
         return std::nullopt;
-    std::string result(text);
-    g_free(text);
-    return result;
+    return std::string(text.get());
 }
 
 } // namespace kit

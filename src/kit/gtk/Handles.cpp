@@ -17,6 +17,27 @@ void GMemoryRelease::operator()(void* memory) const
     g_free(memory);
 }
 
+void StringArrayRelease::operator()(char** strings) const
+{
+    g_strfreev(strings);
+}
+
+void VariantRelease::operator()(GVariant* variant) const
+{
+    if (variant)
+        g_variant_unref(variant);
+}
+
+void GlibError::clear()
+{
+    g_clear_error(&m_error);
+}
+
+std::string GlibError::message() const
+{
+    return m_error && m_error->message ? m_error->message : "неизвестная ошибка";
+}
+
 void XMemoryRelease::operator()(void* memory) const
 {
     if (memory)

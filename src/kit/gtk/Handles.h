@@ -1,10 +1,13 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <utility>
 
+struct _GError;
 struct _GMainLoop;
 struct _GSource;
+struct _GVariant;
 struct _GtkWidget;
 
 namespace kit {
@@ -24,6 +27,47 @@ struct GMemoryRelease {
     void operator()(void* memory) const;
 };
 template <typename T> using GMemory = std::unique_ptr<T, GMemoryRelease>;
+
+// A string array GLib handed out, with its strings (g_strfreev).
+struct StringArrayRelease {
+    void operator()(char** strings) const;
+};
+using StringArray = std::unique_ptr<char*, StringArrayRelease>;
+
+// A GVariant reference (g_variant_unref).
+struct VariantRelease {
+    void operator()(_GVariant* variant) const;
+};
+using VariantHandle = std::unique_ptr<_GVariant, VariantRelease>;
+
+// The error of one GLib call, received through out() and freed when the holder goes (g_error_free):
+//     GlibError error;
+//     if (!g_application_register(application, nullptr, error.out()))
+//         return std::unexpected(error.message());
+class GlibError {
+public:
+    GlibError() = default;
+    GlibError(const GlibError&) = delete;
+    GlibError& operator=(const GlibError&) = delete;
+    ~GlibError() { clear(); }
+
+    // Where the call writes its error; an error held before is freed first.
+    _GError** out()
+    {
+        clear();
+        return &m_error;
+    }
+    // The error, or nullptr when the call reported none.
+    _GError* get() const { return m_error; }
+    explicit operator bool() const { return m_error != nullptr; }
+    // The error's text, or a general one when the call failed without saying why.
+    std::string message() const;
+
+private:
+    void clear();
+
+    _GError* m_error { nullptr };
+};
 
 // Memory Xlib handed out (XFree).
 struct XMemoryRelease {

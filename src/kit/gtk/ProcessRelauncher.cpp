@@ -30,26 +30,21 @@ std::expected<void, std::string> ProcessRelauncher::relaunch(const Environment& 
     std::string argv0 = name.empty() ? file : name;
     gchar* argv[] = { file.data(), argv0.data(), nullptr };
 
-    GError* spawnError = nullptr;
-    if (!g_spawn_async(
-            nullptr, argv, envp.data(), G_SPAWN_FILE_AND_ARGV_ZERO, nullptr, nullptr, nullptr, &spawnError)) {
-        std::string message = spawnError ? spawnError->message : "неизвестная ошибка";
-        if (spawnError)
-            g_error_free(spawnError);
-        return std::unexpected("[app] не удалось перезапустить: " + message);
-    }
+    GlibError spawnError;
+    if (!g_spawn_async(nullptr, argv, envp.data(), G_SPAWN_FILE_AND_ARGV_ZERO, nullptr, nullptr, nullptr,
+            spawnError.out()))
+        return std::unexpected("[app] не удалось перезапустить: " + spawnError.message());
     return {};
 }
 
 Environment ProcessRelauncher::currentEnvironment()
 {
     Environment environment;
-    gchar** names = g_listenv();
-    for (gchar** name = names; name && *name; ++name) {
+    const StringArray names(g_listenv());
+    for (gchar** name = names.get(); name && *name; ++name) {
         if (const gchar* value = g_getenv(*name))
             environment.emplace(*name, value);
     }
-    g_strfreev(names);
     return environment;
 }
 
