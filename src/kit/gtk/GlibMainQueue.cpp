@@ -26,21 +26,17 @@ GlibMainQueue::GlibMainQueue()
     : m_loop(g_main_loop_new(nullptr, FALSE))
 {
     static GSourceFuncs funcs = { nullptr, nullptr, &GlibMainQueue::dispatch, nullptr, nullptr, nullptr };
-    m_source = g_source_new(&funcs, sizeof(QueueSource));
-    reinterpret_cast<QueueSource*>(m_source)->queue = this;
-    g_source_set_priority(m_source, G_PRIORITY_DEFAULT);
-    g_source_set_can_recurse(m_source, TRUE);
-    g_source_set_name(m_source, "kit main queue");
-    g_source_set_ready_time(m_source, -1);
-    g_source_attach(m_source, nullptr);
+    m_source.reset(g_source_new(&funcs, sizeof(QueueSource)));
+    GSource* source = m_source.get();
+    reinterpret_cast<QueueSource*>(source)->queue = this;
+    g_source_set_priority(source, G_PRIORITY_DEFAULT);
+    g_source_set_can_recurse(source, TRUE);
+    g_source_set_name(source, "kit main queue");
+    g_source_set_ready_time(source, -1);
+    g_source_attach(source, nullptr);
 }
 
-GlibMainQueue::~GlibMainQueue()
-{
-    g_source_destroy(m_source);
-    g_source_unref(m_source);
-    g_main_loop_unref(m_loop);
-}
+GlibMainQueue::~GlibMainQueue() = default;
 
 void GlibMainQueue::async(std::function<void()> work)
 {
@@ -66,7 +62,7 @@ void GlibMainQueue::post(int64_t due, std::shared_ptr<core::WorkItem> item)
 
 void GlibMainQueue::updateReadyTimeLocked()
 {
-    g_source_set_ready_time(m_source, m_entries.empty() ? -1 : m_entries.begin()->due);
+    g_source_set_ready_time(m_source.get(), m_entries.empty() ? -1 : m_entries.begin()->due);
 }
 
 void GlibMainQueue::runDue()
@@ -96,32 +92,30 @@ void GlibMainQueue::runDue()
 
 void GlibMainQueue::run()
 {
-    g_main_loop_run(m_loop);
+    g_main_loop_run(m_loop.get());
 }
 
 void GlibMainQueue::quit()
 {
-    g_main_loop_quit(m_loop);
+    g_main_loop_quit(m_loop.get());
 }
 
 bool GlibMainQueue::runUntil(const std::function<bool()>& done, double timeoutSeconds)
 {
     bool timedOut = false;
-    GSource* timer = g_timeout_source_new(0);
+    const SourceHandle timer(g_timeout_source_new(0));
     const double timeout = std::max(0.0, timeoutSeconds) * 1e6;
-    g_source_set_ready_time(timer, g_get_monotonic_time() + static_cast<int64_t>(timeout));
+    g_source_set_ready_time(timer.get(), g_get_monotonic_time() + static_cast<int64_t>(timeout));
     g_source_set_callback(
-        timer,
+        timer.get(),
         [](gpointer flag) {
             *static_cast<bool*>(flag) = true;
             return G_SOURCE_REMOVE;
         },
         &timedOut, nullptr);
-    g_source_attach(timer, nullptr);
+    g_source_attach(timer.get(), nullptr);
     while (!done() && !timedOut)
         g_main_context_iteration(nullptr, TRUE);
-    g_source_destroy(timer);
-    g_source_unref(timer);
     return done();
 }
 

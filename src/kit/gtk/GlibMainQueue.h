@@ -1,13 +1,11 @@
 #pragma once
 
 #include "core/MainQueue.h"
+#include "kit/gtk/Handles.h"
 
 #include <cstdint>
 #include <mutex>
 #include <set>
-
-struct _GMainLoop;
-struct _GSource;
 
 namespace kit {
 
@@ -64,8 +62,9 @@ private:
     mutable std::mutex m_mutex;
     std::set<Entry> m_entries;
     uint64_t m_nextOrder { 0 };
-    _GSource* m_source { nullptr };
-    _GMainLoop* m_loop { nullptr };
+    // Taken off the loop before the entries it runs go.
+    SourceHandle m_source;
+    MainLoopHandle m_loop;
 };
 
 } // namespace kit

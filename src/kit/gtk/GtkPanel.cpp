@@ -162,11 +162,12 @@ GtkPanel::GtkPanel(GtkDesktop& desktop, const Rect& frame)
     m_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     configureWindow();
 
-    m_inputMethod = gtk_im_multicontext_new();
-    g_signal_connect(m_inputMethod, "commit", G_CALLBACK(&Signals::onCommit), this);
+    m_inputMethod.reset(gtk_im_multicontext_new());
+    g_signal_connect(m_inputMethod.get(), "commit", G_CALLBACK(&Signals::onCommit), this);
 
-    m_compositedHandler = g_signal_connect(gtk_widget_get_screen(m_window), "composited-changed",
-        G_CALLBACK(&Signals::onCompositedChanged), this);
+    GdkScreen* screen = gtk_widget_get_screen(m_window);
+    m_compositedHandler = SignalConnection(screen,
+        g_signal_connect(screen, "composited-changed", G_CALLBACK(&Signals::onCompositedChanged), this));
 
     setFrame(frame);
     // Where the panel starts is not a move, and its size is not a resize.
@@ -181,13 +182,12 @@ GtkPanel::GtkPanel(GtkDesktop& desktop, const Rect& frame)
 GtkPanel::~GtkPanel()
 {
     m_contentChecker.stop();
-    if (m_answerTimeout)
-        g_source_remove(m_answerTimeout);
-    g_signal_handler_disconnect(gtk_widget_get_screen(m_window), m_compositedHandler);
-    g_signal_handlers_disconnect_by_data(m_inputMethod, this);
+    m_answerTimeout.reset();
+    m_compositedHandler.reset();
+    g_signal_handlers_disconnect_by_data(m_inputMethod.get(), this);
     g_signal_handlers_disconnect_by_data(m_window, this);
-    gtk_im_context_set_client_window(m_inputMethod, nullptr);
-    g_object_unref(m_inputMethod);
+    gtk_im_context_set_client_window(m_inputMethod.get(), nullptr);
+    m_inputMethod.reset();
     gtk_widget_destroy(m_window);
 }
 
@@ -251,7 +251,7 @@ void GtkPanel::applyRealizedState()
     const long noShadow = 0;
     XChangeProperty(display, xwindow, XInternAtom(display, "_COMPTON_SHADOW", False), XA_CARDINAL, 32,
         PropModeReplace, reinterpret_cast<const unsigned char*>(&noShadow), 1);
-    gtk_im_context_set_client_window(m_inputMethod, window);
+    gtk_im_context_set_client_window(m_inputMethod.get(), window);
 }
 
 Rect GtkPanel::frame() const
@@ -441,7 +441,7 @@ void GtkPanel::armAnswerTimeout()
 {
     if (m_answerTimeout)
         return;
-    m_answerTimeout = g_timeout_add(kAnswerTimeoutMicroseconds / 1000, &Signals::onAnswerTimeout, this);
+    m_answerTimeout.reset(g_timeout_add(kAnswerTimeoutMicroseconds / 1000, &Signals::onAnswerTimeout, this));
 }
 
 void GtkPanel::takeGeometry(const Geometry& geometry)
@@ -483,9 +483,9 @@ void GtkPanel::setKeyState(bool key)
         return;
     m_isKey = key;
     if (key)
-        gtk_im_context_focus_in(m_inputMethod);
+        gtk_im_context_focus_in(m_inputMethod.get());
     else
-        gtk_im_context_focus_out(m_inputMethod);
+        gtk_im_context_focus_out(m_inputMethod.get());
     if (onKeyStatusChange)
         onKeyStatusChange();
 }
@@ -661,7 +661,7 @@ gboolean GtkPanel::Signals::onKeyPress(GtkWidget*, GdkEventKey* event, gpointer 
     const bool repeat = !self->m_keysDown.insert(event->hardware_keycode).second;
     self->m_filteringKeyPress = true;
     self->m_committedText.clear();
-    const bool filtered = gtk_im_context_filter_keypress(self->m_inputMethod, event);
+    const bool filtered = gtk_im_context_filter_keypress(self->m_inputMethod.get(), event);
     self->m_filteringKeyPress = false;
     // The input method took the key into a sequence it is still composing.
     if (filtered && self->m_committedText.empty())
@@ -683,7 +683,7 @@ gboolean GtkPanel::Signals::onKeyRelease(GtkWidget*, GdkEventKey* event, gpointe
 {
     auto* self = static_cast<GtkPanel*>(data);
     self->m_keysDown.erase(event->hardware_keycode);
-    if (gtk_im_context_filter_keypress(self->m_inputMethod, event))
+    if (gtk_im_context_filter_keypress(self->m_inputMethod.get(), event))
         return TRUE;
     KeyEvent key;
     key.type = KeyEvent::Type::keyUp;
@@ -741,7 +741,8 @@ gboolean GtkPanel::Signals::onConfigure(GtkWidget*, GdkEventConfigure* event, gp
 gboolean GtkPanel::Signals::onAnswerTimeout(gpointer data)
 {
     auto* self = static_cast<GtkPanel*>(data);
-    self->m_answerTimeout = 0;
+    // The source ends with this call whatever it returns.
+    self->m_answerTimeout.release();
     if (!self->m_unanswered || self->m_pendingFrames.empty())
         return G_SOURCE_REMOVE;
     // The program is still asking for new frames: wait for their answers.

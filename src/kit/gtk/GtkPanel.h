@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kit/gtk/Handles.h"
 #include "kit/gtk/TimerDisplayLink.h"
 #include "kit/services/Panel.h"
 
@@ -103,7 +104,7 @@ private:
 
     GtkDesktop& m_desktop;
     _GtkWidget* m_window { nullptr };
-    _GtkIMContext* m_inputMethod { nullptr };
+    GObjectHandle<_GtkIMContext> m_inputMethod;
     TimerDisplayLink m_contentChecker;
 
     // The window's place in GTK's coordinates (root origin, y down), as asked or as last reported.
@@ -119,7 +120,7 @@ private:
     std::optional<Geometry> m_unanswered;
     // Monotonic microseconds of the last setFrame().
     int64_t m_lastFrameRequest { 0 };
-    unsigned m_answerTimeout { 0 };
+    SourceId m_answerTimeout;
 
     WindowLevel m_level { WindowLevel::floating };
     bool m_ignoresMouseEvents { false };
@@ -150,7 +151,7 @@ private:
     bool m_filteringKeyPress { false };
     std::string m_committedText;
 
-    unsigned long m_compositedHandler { 0 };
+    SignalConnection m_compositedHandler;
 };
 
 } // namespace kit

@@ -141,8 +141,7 @@ X11Screens::X11Screens(Display* display)
 X11Screens::~X11Screens()
 {
     gdk_window_remove_filter(nullptr, &EventFilter::filter, this);
-    if (m_checkSource)
-        g_source_remove(m_checkSource);
+    m_checkSource.reset();
 }
 
 GdkFilterReturn X11Screens::EventFilter::filter(GdkXEvent* xevent, GdkEvent*, gpointer self)
@@ -175,15 +174,15 @@ void X11Screens::scheduleCheck()
 {
     if (m_checkSource)
         return;
-    m_checkSource = g_idle_add_full(
+    m_checkSource.reset(g_idle_add_full(
         G_PRIORITY_DEFAULT,
         [](gpointer data) {
             auto* self = static_cast<X11Screens*>(data);
-            self->m_checkSource = 0;
+            self->m_checkSource.release();
             self->checkForChanges();
             return G_SOURCE_REMOVE;
         },
-        this, nullptr);
+        this, nullptr));
 }
 
 void X11Screens::checkForChanges()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kit/gtk/Handles.h"
 #include "kit/gtk/ScreenGeometry.h"
 #include "kit/services/Screens.h"
 
@@ -56,7 +57,7 @@ private:
     int m_randrEventBase { -1 };
     mutable std::optional<Snapshot> m_snapshot;
     std::vector<Screen> m_announced;
-    unsigned m_checkSource { 0 };
+    SourceId m_checkSource;
     // Root window properties whose change may move the reserved areas.
     unsigned long m_workAreaAtom { 0 };
     unsigned long m_clientListAtom { 0 };
