@@ -13,9 +13,12 @@ function(vidar_library folder)
     target_link_libraries(vidar_${folder} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# vidar_test(folder DEPS ...): one GoogleTest executable for tests/<folder>, discovered by CTest.
+# vidar_test(folder DEPS ... [LABELS ...] [COST n]): one GoogleTest executable for tests/<folder>, run
+# by CTest as one test. Under the sanitizers a process costs far more to start than most test cases
+# take to run, so each binary runs whole rather than once per case; its output names any case that
+# fails. COST lets CTest start a long binary first when it has no timings of an earlier run.
 function(vidar_test folder)
-    cmake_parse_arguments(ARG "" "" "DEPS;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "" "COST" "DEPS;LABELS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
     string(REPLACE "/" "_" target "${folder}")
     add_executable(${target}_tests ${sources})
@@ -24,5 +27,9 @@ function(vidar_test folder)
     target_include_directories(${target}_tests PRIVATE "${CMAKE_SOURCE_DIR}/tests")
     target_compile_definitions(${target}_tests PRIVATE VIDAR_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data"
                                                        VIDAR_TEST_OUTPUT="${CMAKE_BINARY_DIR}/test-output")
-    gtest_discover_tests(${target}_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${folder};${ARG_LABELS}")
+    add_test(NAME ${target}_tests COMMAND ${target}_tests WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
+    set_tests_properties(${target}_tests PROPERTIES LABELS "${folder};${ARG_LABELS}")
+    if(ARG_COST)
+        set_tests_properties(${target}_tests PROPERTIES COST ${ARG_COST})
+    endif()
 endfunction()
