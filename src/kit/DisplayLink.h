@@ -20,7 +20,27 @@ public:
     virtual void setPaused(bool paused) = 0;
     virtual bool isPaused() const = 0;
 
+    // Asks for about `rate` frames per second rather than one per refresh, for a client that uses fewer
+    // (the frame clock at its profile's rate), so that it is not woken for the refreshes it would skip.
+    // Frames still come on refreshes, with their timestamps. 0, the default, or a rate that is not
+    // below the display's asks for every refresh. A link may deliver more than asked, never fewer.
+    void setPreferredFrameRate(double rate)
+    {
+        if (rate == m_preferredFrameRate)
+            return;
+        m_preferredFrameRate = rate;
+        preferredFrameRateChanged();
+    }
+    double preferredFrameRate() const { return m_preferredFrameRate; }
+
     std::function<void(double timestamp)> onFrame;
+
+protected:
+    // Takes the new preferredFrameRate() into account, from the next frame on.
+    virtual void preferredFrameRateChanged() { }
+
+private:
+    double m_preferredFrameRate { 0 };
 };
 
 } // namespace kit

@@ -25,7 +25,15 @@ inline constexpr int draw = tick + 2;
 // Refresh boundaries are whole multiples of the period on the monotonic clock, so every link of one
 // rate fires in the same wake-up, in the order of their priorities. The timestamp of a frame is its
 // boundary in media-clock seconds. A late wake-up delivers the latest boundary that has passed and
-// skips the ones before it, as a display does with a missed frame. Main thread only.
+// skips the ones before it, as a display does with a missed frame.
+//
+// With a preferred rate below the display's, the link wakes only on the first refresh at or after each
+// whole multiple of 1 / rate on the monotonic clock, still with the refresh's timestamp: on a 60 Hz
+// display a link that prefers 24 fires two or three refreshes apart, 24 times a second.
+//
+// A paused link can still be asked for single frames (requestFrame()): stages that work only when
+// something changed (the evaluation of animations, the panels' look for changes) sleep paused and are
+// woken by the change. Main thread only.
 class TimerDisplayLink final : public DisplayLink {
 public:
     // Rates that are not positive and finite count as 60 per second. Lower priorities (higher
@@ -40,11 +48,20 @@ public:
     void setPaused(bool paused) override;
     bool isPaused() const override { return m_paused; }
 
+    // Delivers one frame even while paused: the current refresh when this link has not delivered it
+    // yet (at once, after the links of higher priority), else the next one. A change made in a tick
+    // thus reaches the later stages in the same refresh. Before start() or after stop() it does
+    // nothing.
+    void requestFrame();
+
     double refreshRate() const { return m_refreshRate; }
     // Takes effect from the next frame.
     void setRefreshRate(double refreshRate);
     // Whether the link is between start() and stop().
     bool isRunning() const { return m_source != nullptr; }
+
+protected:
+    void preferredFrameRateChanged() override;
 
 private:
     static int dispatch(_GSource* source, int (*)(void*), void*);
@@ -57,8 +74,11 @@ private:
     int m_priority { 0 };
     bool m_paused { false };
     bool m_stopped { false };
+    bool m_frameRequested { false };
     // The boundary the source waits for, in microseconds on the monotonic clock.
     int64_t m_nextBoundary { 0 };
+    // The boundary of the last frame delivered.
+    int64_t m_lastDelivered { 0 };
     _GSource* m_source { nullptr };
 };
 

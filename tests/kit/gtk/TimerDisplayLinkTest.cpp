@@ -131,3 +131,77 @@ TEST(TimerDisplayLink, UnusableRatesFallBackToSixty)
         EXPECT_EQ(TimerDisplayLink(rate).refreshRate(), 60.0);
     }
 }
+
+TEST(TimerDisplayLink, APausedLinkDeliversEachRequestedFrameOnce)
+{
+    GlibMainQueue queue;
+    TimerDisplayLink link(100);
+    std::vector<double> stamps;
+    link.onFrame = [&](double timestamp) { stamps.push_back(timestamp); };
+    link.setPaused(true);
+    link.requestFrame(); // before start: nothing to deliver from
+    link.start();
+    link.requestFrame();
+    link.requestFrame(); // the same request
+    ASSERT_TRUE(queue.runUntil([&] { return stamps.size() == 1; }, 5.0));
+    EXPECT_TRUE(onBoundary(stamps[0], 100)) << stamps[0];
+    EXPECT_LE(stamps[0], queue.now() + 1e-6);
+    queue.runUntil([] { return false; }, 0.1);
+    EXPECT_EQ(stamps.size(), 1u);
+    EXPECT_TRUE(link.isPaused());
+
+    // A second request after that refresh comes on a later one.
+    link.requestFrame();
+    ASSERT_TRUE(queue.runUntil([&] { return stamps.size() == 2; }, 5.0));
+    EXPECT_GE(stamps[1] - stamps[0], 0.01 - 1e-6);
+}
+
+TEST(TimerDisplayLink, AFrameRequestedDuringARefreshComesInThatRefresh)
+{
+    GlibMainQueue queue;
+    TimerDisplayLink tick(50, 0);
+    TimerDisplayLink draw(50, 10);
+    std::vector<std::pair<char, double>> calls;
+    draw.onFrame = [&](double t) { calls.push_back({ 'D', t }); };
+    draw.setPaused(true);
+    draw.start();
+    tick.onFrame = [&](double t) {
+        calls.push_back({ 'T', t });
+        if (calls.size() < 6)
+            draw.requestFrame();
+    };
+    tick.start();
+    ASSERT_TRUE(queue.runUntil([&] { return calls.size() >= 6; }, 5.0));
+    for (size_t i = 0; i + 1 < 6; i += 2) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(calls[i].first, 'T');
+        EXPECT_EQ(calls[i + 1].first, 'D');
+        EXPECT_EQ(calls[i].second, calls[i + 1].second);
+    }
+}
+
+TEST(TimerDisplayLink, APreferredRateWakesOnlyOnTheRefreshesItNeeds)
+{
+    GlibMainQueue queue;
+    TimerDisplayLink link(240);
+    link.setPreferredFrameRate(60);
+    std::vector<double> stamps;
+    link.onFrame = [&](double timestamp) { stamps.push_back(timestamp); };
+    link.start();
+    ASSERT_TRUE(queue.runUntil([&] { return stamps.size() >= 12; }, 5.0));
+    // Still the display's refreshes, but only one for each multiple of 1/60 s that passed (a late
+    // wake-up may bring the next one closer, never add one).
+    for (size_t i = 0; i < stamps.size(); ++i)
+        EXPECT_TRUE(onBoundary(stamps[i], 240)) << i << ": " << stamps[i];
+    const double span = stamps.back() - stamps.front();
+    EXPECT_LE(static_cast<double>(stamps.size() - 1), span * 60 + 1);
+
+    // Back to every refresh.
+    link.setPreferredFrameRate(0);
+    const size_t before = stamps.size();
+    ASSERT_TRUE(queue.runUntil([&] { return stamps.size() >= before + 12; }, 5.0));
+    int adjacent = 0;
+    for (size_t i = before + 1; i < stamps.size(); ++i)
+        adjacent += stamps[i] - stamps[i - 1] < 1.0 / 60 - 1e-6;
+    EXPECT_GT(adjacent, 0);
+}
