@@ -366,13 +366,33 @@ double AnimationEngine::currentTime()
     return core::SystemMediaClock().now();
 }
 
+void AnimationEngine::wakeDriver()
+{
+    if (needsFrame() || !onNeedsFrame)
+        return;
+    // A copy: the listener may replace itself.
+    auto listener = onNeedsFrame;
+    listener();
+}
+
+void AnimationEngine::requestFrame()
+{
+    core::assertMainThread();
+    if (m_frameRequested)
+        return;
+    wakeDriver();
+    m_frameRequested = true;
+}
+
 void AnimationEngine::registerLayer(Layer& layer)
 {
+    core::assertMainThread();
     if (!layer.m_animations || layer.m_animations->registered)
         return;
     std::weak_ptr<Layer> weak = layer.weak_from_this();
     if (weak.expired())
         return;
+    wakeDriver();
     layer.m_animations->registered = true;
     m_layers.push_back(std::move(weak));
 }
@@ -424,6 +444,10 @@ void AnimationEngine::evaluateLayer(
 
 void AnimationEngine::evaluate(double now)
 {
+    core::assertMainThread();
+    // This frame answers every request made before it; requests made by the completions below ask for
+    // the next one.
+    m_frameRequested = false;
     std::vector<Transaction::AnimationTicket> ended;
     // No code outside the engine runs during the pass, so the registry cannot change under it.
     for (const auto& weak : m_layers) {

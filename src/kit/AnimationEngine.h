@@ -3,6 +3,7 @@
 #include "kit/Transaction.h"
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -23,6 +24,9 @@ class Layer;
 // there, synchronously, and may remove layers, add animations or open transactions. An animation that
 // ends any other way (removed, replaced under its key, or dropped with its layer) tells its
 // transaction on the next turn of the main queue (at once when no main queue is installed).
+//
+// Frames cost nothing while nothing moves: whoever drives the engine evaluates only while
+// needsFrame() holds, and is told through onNeedsFrame when it starts to hold again.
 class AnimationEngine {
 public:
     static AnimationEngine& shared();
@@ -42,6 +46,16 @@ public:
     // Layers in the registry (some may have been released since the last evaluation).
     size_t animatingLayerCount() const { return m_layers.size(); }
 
+    // Whether the next refresh should be evaluated: some layer is animating, or a frame was requested
+    // since the last evaluation.
+    bool needsFrame() const { return !m_layers.empty() || m_frameRequested; }
+    // Asks for one evaluation even though nothing animates. Every new layer asks, because it counts as
+    // shown (its changes animate implicitly) only after a frame.
+    void requestFrame();
+
+    // Called when needsFrame() turns true: the driver of frames starts again. One listener, the driver.
+    std::function<void()> onNeedsFrame;
+
     AnimationEngine(const AnimationEngine&) = delete;
     AnimationEngine& operator=(const AnimationEngine&) = delete;
 
@@ -57,7 +71,11 @@ private:
     // kept.
     void evaluateLayer(Layer&, double now, std::vector<Transaction::AnimationTicket>* ended);
 
+    // Tells the driver when the engine is about to need frames again.
+    void wakeDriver();
+
     std::vector<std::weak_ptr<Layer>> m_layers;
+    bool m_frameRequested { false };
 };
 
 } // namespace kit

@@ -78,6 +78,8 @@ std::shared_ptr<Layer> Layer::create()
 Layer::Layer()
     : m_createdEpoch(detail::commitEpoch())
 {
+    // The next frame makes this layer count as shown, so that its later changes animate.
+    AnimationEngine::shared().requestFrame();
 }
 
 Layer::~Layer()

@@ -262,3 +262,78 @@ TEST_F(AnimationEngine, EvaluationWritesOnlyWhatChanged)
 }
 
 } // namespace
+
+namespace {
+
+// The engine's driver as a backend runs it: told when frames are needed, it evaluates until they are
+// not.
+class FrameDriving : public test::AnimationTest {
+protected:
+    void SetUp() override
+    {
+        // Whatever earlier tests left asks for no more frames.
+        frameAt(0);
+        engine().onNeedsFrame = [this] { ++wakeUps; };
+    }
+    void TearDown() override { engine().onNeedsFrame = nullptr; }
+    static kit::AnimationEngine& engine() { return kit::AnimationEngine::shared(); }
+
+    int wakeUps { 0 };
+};
+
+TEST_F(FrameDriving, NothingAnimatingNeedsNoFrame)
+{
+    EXPECT_FALSE(engine().needsFrame());
+    auto layer = Layer::create(); // asks for the frame that shows it
+    auto other = Layer::create();
+    EXPECT_TRUE(engine().needsFrame());
+    EXPECT_EQ(wakeUps, 1);
+    frameAt(0.1);
+    EXPECT_FALSE(engine().needsFrame());
+    {
+        Transaction transaction;
+        Transaction::setDisableActions(true);
+        layer->setOpacity(0.5);
+    }
+    EXPECT_FALSE(engine().needsFrame());
+    EXPECT_EQ(wakeUps, 1);
+}
+
+TEST_F(FrameDriving, AnAnimationNeedsFramesUntilItEnds)
+{
+    auto layer = Layer::create();
+    frameAt(0.1);
+    ASSERT_FALSE(engine().needsFrame());
+    layer->addAnimation(BasicAnimation("opacity", 1.0, 0.0, 1.0), "fade");
+    EXPECT_EQ(wakeUps, 2);
+    for (double t : { 0.2, 0.6, 1.2 }) {
+        SCOPED_TRACE(t);
+        EXPECT_TRUE(engine().needsFrame());
+        frameAt(t);
+    }
+    // The frame that ended the animation was the last one needed.
+    EXPECT_FALSE(engine().needsFrame());
+    // An implicit animation wakes the driver again.
+    layer->setOpacity(0.5);
+    EXPECT_TRUE(engine().needsFrame());
+    EXPECT_EQ(wakeUps, 3);
+}
+
+TEST_F(FrameDriving, ACompletionThatStartsAnotherAnimationKeepsFramesComing)
+{
+    auto layer = Layer::create();
+    frameAt(0.1);
+    {
+        Transaction transaction;
+        Transaction::setCompletion(
+            [&] { layer->addAnimation(BasicAnimation("opacity", 0.0, 1.0, 0.5), "in"); });
+        layer->addAnimation(BasicAnimation("opacity", 1.0, 0.0, 0.5), "out");
+    }
+    frameAt(0.7);
+    EXPECT_TRUE(layer->animation("in"));
+    EXPECT_TRUE(engine().needsFrame());
+    frameAt(1.3);
+    EXPECT_FALSE(engine().needsFrame());
+}
+
+} // namespace

@@ -46,8 +46,10 @@ GtkDesktop::GtkDesktop(Display* display)
 
 GtkDesktop::~GtkDesktop()
 {
-    if (m_animationFrame)
+    if (m_animationFrame) {
         m_animationFrame->stop();
+        AnimationEngine::shared().onNeedsFrame = nullptr;
+    }
     if (CurrentInput::source() == m_input.get())
         CurrentInput::setSource(nullptr);
     if (GeneralPasteboard::get() == &m_pasteboard)
@@ -63,7 +65,15 @@ void GtkDesktop::installAsCurrent()
     const auto main = m_screens->mainScreen();
     m_animationFrame
         = std::make_unique<TimerDisplayLink>(main ? main->refreshRate : 60.0, FrameStage::animation);
-    m_animationFrame->onFrame = [](double timestamp) { AnimationEngine::shared().evaluate(timestamp); };
+    // The timer sleeps whenever the engine has nothing to evaluate, and the engine wakes it.
+    AnimationEngine& engine = AnimationEngine::shared();
+    m_animationFrame->onFrame = [this, &engine](double timestamp) {
+        engine.evaluate(timestamp);
+        if (!engine.needsFrame())
+            m_animationFrame->setPaused(true);
+    };
+    engine.onNeedsFrame = [this] { m_animationFrame->setPaused(false); };
+    m_animationFrame->setPaused(!engine.needsFrame());
     m_animationFrame->start();
 }
 

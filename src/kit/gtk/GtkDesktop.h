@@ -21,7 +21,8 @@ namespace kit {
 // The program makes it the current desktop once, right after opening it (installAsCurrent()): from
 // then on CurrentInput and GeneralPasteboard answer from this desktop, and the animations of every
 // layer are evaluated once per refresh of the main screen, between the program's display links and
-// the panels' drawing, whether or not any window is shown.
+// the panels' drawing, whether or not any window is shown, and only while some layer animates or a
+// frame was asked for.
 class GtkDesktop {
 public:
     // An error text when DISPLAY is unset or names no X server we can reach.
