@@ -94,8 +94,13 @@ void Layer::markChanged()
 {
     uint64_t version = ++s_changeCounter;
     m_version = version;
-    for (Layer* layer = this; layer; layer = layer->m_superlayer ? layer->m_superlayer : layer->m_maskOwner)
+    Layer* root = this;
+    for (Layer* layer = this; layer; layer = layer->m_superlayer ? layer->m_superlayer : layer->m_maskOwner) {
         layer->m_treeVersion = version;
+        root = layer;
+    }
+    if (root->m_treeObserver)
+        root->m_treeObserver->layerTreeDidChange();
 }
 
 void Layer::setBounds(const Rect& bounds)

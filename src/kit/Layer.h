@@ -22,6 +22,17 @@ namespace detail {
 struct LayerAnimations;
 }
 
+// Hears of every change in the tree under the root layer it watches (see Layer::setTreeObserver()), so
+// that a window looks for something to draw only after something changed. The call comes inside the
+// setter that made the change: the observer must not change layers from it.
+class LayerTreeObserver {
+public:
+    virtual void layerTreeDidChange() = 0;
+
+protected:
+    ~LayerTreeObserver() = default;
+};
+
 // How contents are fitted into the bounds.
 enum class ContentsGravity {
     resize, // stretched to fill the bounds
@@ -230,6 +241,9 @@ public:
     uint64_t treeVersion() const { return m_treeVersion; }
     // Marks the layer changed without a property change (its contents image was redrawn in place).
     void setNeedsDisplay() { markChanged(); }
+    // Watches the tree under this layer while it is a root (no superlayer, not a mask): every change
+    // below tells the observer, which must outlive the watch or end it with nullptr.
+    void setTreeObserver(LayerTreeObserver* observer) { m_treeObserver = observer; }
 
 protected:
     Layer();
@@ -329,6 +343,7 @@ private:
 
     uint64_t m_version { 0 };
     uint64_t m_treeVersion { 0 };
+    LayerTreeObserver* m_treeObserver { nullptr };
 };
 
 } // namespace kit

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <numbers>
 #include <thread>
 
@@ -278,6 +279,50 @@ TEST(Layer, ChangesMoveTheVersionsUpTheTree)
     rootBefore = root->treeVersion();
     grandchild->setOpacity(0.2); // detached: no longer reaches the root
     EXPECT_EQ(root->treeVersion(), rootBefore);
+}
+
+// Counts what a window would hear from its root.
+struct CountingObserver final : kit::LayerTreeObserver {
+    void layerTreeDidChange() override { ++changes; }
+    int changes { 0 };
+};
+
+TEST(Layer, TheRootsObserverHearsOfEveryChangeBelow)
+{
+    auto root = Layer::create();
+    auto child = Layer::create();
+    auto grandchild = kit::ShapeLayer::create();
+    auto mask = Layer::create();
+    root->addSublayer(child);
+    child->addSublayer(grandchild);
+    child->setMask(mask);
+    CountingObserver observer;
+    root->setTreeObserver(&observer);
+
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        int heard;
+    };
+    const Case cases[] = {
+        { "a content change deep down", [&] { grandchild->setFillColor(kit::Color::white()); }, 1 },
+        { "the same value again", [&] { grandchild->setFillColor(kit::Color::white()); }, 0 },
+        { "a mask's change", [&] { mask->setOpacity(0.5); }, 1 },
+        { "a presented value", [&] { child->setPresentedValue(kit::LayerKey::opacity, 0.3); }, 1 },
+        { "the root itself", [&] { root->setHidden(true); }, 1 },
+        { "a removal", [&] { grandchild->removeFromSuperlayer(); }, 1 },
+        { "a change in the removed layer", [&] { grandchild->setOpacity(0.2); }, 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int before = observer.changes;
+        c.change();
+        EXPECT_EQ(observer.changes - before, c.heard);
+    }
+
+    root->setTreeObserver(nullptr);
+    child->setOpacity(0.7);
+    EXPECT_EQ(observer.changes, 5);
 }
 
 TEST(Layer, PresentedValuesDefaultToTheModelAndOverrideIt)

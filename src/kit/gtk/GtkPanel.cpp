@@ -1,5 +1,6 @@
 #include "kit/gtk/GtkPanel.h"
 
+#include "core/MainQueue.h"
 #include "kit/Layer.h"
 #include "kit/Renderer.h"
 #include "kit/gtk/GtkDesktop.h"
@@ -174,13 +175,16 @@ GtkPanel::GtkPanel(GtkDesktop& desktop, const Rect& frame)
     m_reported = { m_x, m_y, m_width, m_height };
     gtk_widget_realize(m_window);
 
+    // Paused for good: every check is asked for by a change (requestFrame()).
     m_contentChecker.onFrame = [this](double) { checkContent(); };
-    m_contentChecker.start();
     m_contentChecker.setPaused(true);
+    m_contentChecker.start();
 }
 
 GtkPanel::~GtkPanel()
 {
+    if (m_root)
+        m_root->setTreeObserver(nullptr);
     m_contentChecker.stop();
     m_answerTimeout.reset();
     m_compositedHandler.reset();
@@ -295,7 +299,8 @@ void GtkPanel::orderFront()
     }
     if (GdkWindow* window = gtk_widget_get_window(m_window))
         gdk_window_raise(window);
-    m_contentChecker.setPaused(false);
+    // Whatever changed while the panel was hidden is drawn now.
+    m_contentChecker.requestFrame();
 }
 
 void GtkPanel::orderOut()
@@ -303,7 +308,6 @@ void GtkPanel::orderOut()
     if (m_isKey)
         resignKey();
     gtk_widget_hide(m_window);
-    m_contentChecker.setPaused(true);
 }
 
 bool GtkPanel::isVisible() const
@@ -389,11 +393,22 @@ void GtkPanel::resignKey()
 
 void GtkPanel::setRootLayer(std::shared_ptr<Layer> layer)
 {
+    core::assertMainThread();
+    if (m_root)
+        m_root->setTreeObserver(nullptr);
     m_root = std::move(layer);
+    if (m_root)
+        m_root->setTreeObserver(this);
     resizeRootToWindow();
     m_drawnRoot = nullptr;
     if (isVisible())
         gtk_widget_queue_draw(m_window);
+}
+
+void GtkPanel::layerTreeDidChange()
+{
+    if (!m_checking && isVisible())
+        m_contentChecker.requestFrame();
 }
 
 void GtkPanel::resizeRootToWindow()
@@ -429,8 +444,11 @@ void GtkPanel::checkContent()
 {
     if (!isVisible())
         return;
-    if (onWillDraw)
+    if (onWillDraw) {
+        m_checking = true;
         onWillDraw();
+        m_checking = false;
+    }
     if (!m_root || !isVisible())
         return;
     if (m_root.get() != m_drawnRoot || m_root->treeVersion() != m_drawnVersion)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kit/Layer.h"
 #include "kit/gtk/Handles.h"
 #include "kit/gtk/TimerDisplayLink.h"
 #include "kit/services/Panel.h"
@@ -29,10 +30,11 @@ class GtkDesktop;
 //
 // Drawing: the root layer fills the window (its bounds origin at the window's lower-left corner, its
 // size kept equal to the window's) and is drawn with the kit renderer in GTK's draw callback. A
-// checker runs once per display refresh, after the program's display links and the evaluation of
-// animations (FrameStage), calls onWillDraw and asks GTK for a frame only when the root's tree version
-// moved; so an unchanged tree costs one comparison per refresh and is never redrawn, and nothing at
-// all runs while the panel is hidden. Animations change presented values, which moves the version.
+// checker runs in a refresh in which something under the root changed, after the program's display
+// links and the evaluation of animations (FrameStage): it calls onWillDraw and asks GTK for a frame
+// when the root's tree version moved. The checker sleeps until a change wakes it (the panel watches
+// its root, see LayerTreeObserver), so an unchanged tree wakes nothing at all, and nothing runs while
+// the panel is hidden. Animations change presented values, which is a change like any other.
 //
 // Geometry: frame() is what the program last asked for until the server answers; a size or place the
 // desktop imposes (a configure nobody asked for) then replaces it and is reported by onMove and
@@ -40,7 +42,7 @@ class GtkDesktop;
 // resized at every frame never jumps back.
 //
 // Made on a GtkDesktop that outlives it; main thread only.
-class GtkPanel final : public Panel {
+class GtkPanel final : public Panel, private LayerTreeObserver {
 public:
     GtkPanel(GtkDesktop& desktop, const Rect& frame);
     ~GtkPanel() override;
@@ -84,6 +86,8 @@ private:
         bool operator==(const Geometry&) const = default;
     };
 
+    // A change under the root: look for something to draw in this refresh, or the next one.
+    void layerTreeDidChange() override;
     void configureWindow();
     void applyRealizedState();
     void applyFrame();
@@ -137,6 +141,8 @@ private:
     std::shared_ptr<Layer> m_root;
     const Layer* m_drawnRoot { nullptr };
     uint64_t m_drawnVersion { 0 };
+    // Set while the checker runs: changes made by onWillDraw are part of the frame it asks for.
+    bool m_checking { false };
     uint64_t m_renderCount { 0 };
 
     // Click counting across presses.

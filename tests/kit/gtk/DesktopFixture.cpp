@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fcntl.h>
+#include <glib-unix.h>
 #include <sys/file.h>
 #include <unistd.h>
 #include <utility>
@@ -80,10 +81,23 @@ int DesktopTest::rootHeight() const
 OtherClient::OtherClient()
     : m_display(XOpenDisplay(nullptr))
 {
+    if (!m_display)
+        return;
+    // The program's loop sleeps while nothing of its own happens; what comes to this client must wake
+    // it, so that a test waiting for it sees it arrive.
+    m_watch = g_unix_fd_add(
+        ConnectionNumber(m_display), G_IO_IN,
+        [](int, GIOCondition, gpointer data) -> gboolean {
+            static_cast<OtherClient*>(data)->drain();
+            return G_SOURCE_CONTINUE;
+        },
+        this);
 }
 
 OtherClient::~OtherClient()
 {
+    if (m_watch)
+        g_source_remove(m_watch);
     if (!m_display)
         return;
     for (Window window : m_windows)

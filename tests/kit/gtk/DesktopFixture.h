@@ -88,6 +88,7 @@ private:
     void drain();
 
     Display* m_display { nullptr };
+    unsigned m_watch { 0 };
     std::vector<Window> m_windows;
     std::vector<Press> m_presses;
     std::vector<Window> m_mapped;

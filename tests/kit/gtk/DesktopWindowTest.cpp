@@ -15,6 +15,7 @@
 #include "kit/gtk/GtkPanel.h"
 #include "kit/gtk/X11Capture.h"
 
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -439,6 +440,114 @@ TEST_F(DesktopWindowTest, AnIdleViewTreeIsNotRedrawnAndAnAnimationIsDrawnUntilIt
     const uint64_t after = panel->renderCount();
     runFor(1.0);
     EXPECT_EQ(panel->renderCount(), after);
+}
+
+// Counts the main loop's waits: every turn of the GLib loop polls once, so a loop with nothing to do
+// polls once and sleeps there until something wakes it.
+class PollCounter {
+public:
+    PollCounter()
+        : m_original(g_main_context_get_poll_func(nullptr))
+    {
+        s_original = m_original;
+        s_polls = 0;
+        g_main_context_set_poll_func(nullptr, &PollCounter::poll);
+    }
+    ~PollCounter() { g_main_context_set_poll_func(nullptr, m_original); }
+    PollCounter(const PollCounter&) = delete;
+    PollCounter& operator=(const PollCounter&) = delete;
+
+    int polls() const { return s_polls; }
+
+private:
+    static gint poll(GPollFD* fds, guint count, gint timeout)
+    {
+        ++s_polls;
+        return s_original(fds, count, timeout);
+    }
+
+    GPollFunc m_original;
+    static inline GPollFunc s_original = nullptr;
+    static inline int s_polls = 0;
+};
+
+TEST_F(DesktopWindowTest, AShownWindowWithNothingMovingWakesNothing)
+{
+    desktop->installAsCurrent();
+    open({ 300, 300, 320, 240 });
+    auto content = window->contentView();
+    content->layer()->setBackgroundColor(kit::Color::fromHex(0x202028));
+    auto title = kit::Label::create("Полка");
+    title->setFrame({ 20, 190, 200, 24 });
+    title->setTextColor(kit::Color::white());
+    content->addSubview(title);
+    auto card = Recorder::create("card", { 20, 20, 120, 100 }, log);
+    card->layer()->setBackgroundColor(kit::Color::fromHex(0xFF8A5B));
+    content->addSubview(card);
+    ASSERT_TRUE(runUntil([&] { return panel->renderCount() > 0; }));
+    settle();
+
+    // The second is timed by the loop's own timer; waiting for it is the one poll allowed.
+    {
+        PollCounter counter;
+        runFor(1.0);
+        EXPECT_EQ(counter.polls(), 1);
+    }
+
+    // An animation wakes the loop while it runs; once it has ended and been drawn, all is quiet again.
+    auto ended = std::make_shared<bool>(false);
+    {
+        kit::Transaction transaction;
+        kit::Transaction::setCompletion([ended] { *ended = true; });
+        card->layer()->addAnimation(kit::BasicAnimation("opacity", 1.0, 0.2, 0.3), "fade");
+    }
+    ASSERT_TRUE(runUntil([&] { return *ended; }));
+    settle();
+    {
+        PollCounter counter;
+        runFor(1.0);
+        EXPECT_EQ(counter.polls(), 1);
+    }
+
+    // A change made between refreshes is drawn, and wakes nothing afterwards.
+    const uint64_t before = panel->renderCount();
+    {
+        kit::Transaction transaction;
+        kit::Transaction::setDisableActions(true);
+        card->layer()->setBackgroundColor(kit::Color::fromHex(0x5BB8FF));
+    }
+    ASSERT_TRUE(runUntil([&] { return panel->renderCount() > before; }));
+    settle();
+    {
+        PollCounter counter;
+        runFor(1.0);
+        EXPECT_EQ(counter.polls(), 1);
+    }
+}
+
+TEST_F(DesktopWindowTest, ALinkAskedForALowerRateWakesOnlyAtThatRate)
+{
+    open({ 300, 300, 320, 240 });
+    ASSERT_TRUE(runUntil([&] { return panel->renderCount() > 0; }));
+    settle();
+    auto link = panel->makeDisplayLink();
+    std::vector<double> stamps;
+    link->onFrame = [&](double timestamp) { stamps.push_back(timestamp); };
+    link->setPreferredFrameRate(12);
+    link->start();
+    ASSERT_TRUE(runUntil([&] { return stamps.size() >= 2; }));
+    {
+        PollCounter counter;
+        const size_t first = stamps.size();
+        runFor(1.0);
+        const auto frames = static_cast<int>(stamps.size() - first);
+        // About 12 frames, each waking the loop once, and the loop's own timer: never the display's 60.
+        EXPECT_LE(frames, 13);
+        EXPECT_LE(counter.polls(), frames + 1);
+    }
+    const double span = stamps.back() - stamps.front();
+    EXPECT_LE(static_cast<double>(stamps.size() - 1), span * 12 + 1);
+    link->stop();
 }
 
 TEST_F(DesktopWindowTest, WhatATickChangesIsLaidOutAndDrawnInTheSameRefresh)
