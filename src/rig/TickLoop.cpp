@@ -1,5 +1,6 @@
 #include "rig/TickLoop.h"
 
+#include "core/MainQueue.h"
 #include "kit/DisplayLink.h"
 
 #include <cstdio>
@@ -96,6 +97,7 @@ TickLoop::~TickLoop()
 
 void TickLoop::attach(std::unique_ptr<kit::DisplayLink> link)
 {
+    core::assertMainThread();
     if (m_link) {
         m_link->stop();
         m_link->onFrame = nullptr;
@@ -105,6 +107,7 @@ void TickLoop::attach(std::unique_ptr<kit::DisplayLink> link)
         return;
     // The clock owns the link, so the link never outlives the clock it calls.
     m_link->onFrame = [this](double timestamp) { step(timestamp); };
+    m_link->setPreferredFrameRate(m_profile.fps());
     m_link->start();
 }
 
@@ -117,12 +120,16 @@ void TickLoop::add(std::weak_ptr<Tickable> tickable)
 
 void TickLoop::setProfile(Profile profile)
 {
+    core::assertMainThread();
     if (profile == m_profile)
         return;
     m_profile = profile;
     m_gate.targetFPS = profile.fps();
-    if (m_link)
+    if (m_link) {
+        // The link need not wake for refreshes the gate would only count.
+        m_link->setPreferredFrameRate(profile.fps());
         m_link->setPaused(profile == Profile::compact);
+    }
     // The time spent under the old rate must not count as one long frame of the new one.
     m_last.reset();
     m_windowTime = 0;

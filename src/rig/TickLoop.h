@@ -23,8 +23,10 @@ namespace vidar {
 // The user interface's one clock. Driven by the shelf window's display link, it turns display
 // refreshes into fixed steps at the rate of the current profile and advances every registered
 // Tickable, in registration order, by each step. It holds its tickables weakly. Every 5 s it
-// reports the rate it really delivered. Created once at launch by the application shell and kept
-// for the life of the process. Main thread only.
+// reports the rate it really delivered. It asks its link for the profile's rate, so that the link
+// need not wake for the refreshes the gate would skip; the steps stay those the gate makes of the
+// refreshes it is given. Created once at launch by the application shell and kept for the life of
+// the process. Main thread only.
 class TickLoop final {
 public:
     // The frame-rate profiles. Hover switches between ambient and onset; the status-item menu and

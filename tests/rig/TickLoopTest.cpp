@@ -351,3 +351,69 @@ TEST(TickLoopProfile, RawValuesRatesAndTitles)
 }
 
 } // namespace
+
+TEST(TickLoop, AsksItsLinkForTheProfileRate)
+{
+    Fixture f;
+    EXPECT_EQ(f.link->preferredFrameRate(), 24);
+    const TickLoop::Profile profiles[] = { TickLoop::Profile::onset, TickLoop::Profile::ownerIdle,
+        TickLoop::Profile::compact, TickLoop::Profile::night, TickLoop::Profile::ambient };
+    for (TickLoop::Profile profile : profiles) {
+        SCOPED_TRACE(std::string(profile.rawValue()));
+        f.loop.setProfile(profile);
+        EXPECT_EQ(f.link->preferredFrameRate(), profile.fps());
+        EXPECT_EQ(f.link->paused, profile == TickLoop::Profile::compact);
+    }
+}
+
+// A link that honours the preferred rate skips the refreshes on which the gate would only count time:
+// it fires on the first refresh at or after each multiple of the step. The objects see the same steps
+// as with every refresh: whole steps of the profile's length, as many per second.
+TEST(TickLoop, ALinkAtThePreferredRateGivesTheSameSteps)
+{
+    struct Case {
+        TickLoop::Profile profile;
+        double refreshRate;
+    };
+    const Case cases[] = {
+        { TickLoop::Profile::ambient, 60 },
+        { TickLoop::Profile::onset, 60 },
+        { TickLoop::Profile::frozen, 60 },
+        { TickLoop::Profile::night, 144 },
+        { TickLoop::Profile::ownerIdle, 60 },
+        { TickLoop::Profile::ambient, 144 },
+    };
+    constexpr double kSeconds = 10;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.profile.rawValue()) + " on " + std::to_string(c.refreshRate) + " Hz");
+        const double step = 1 / c.profile.fps();
+        std::vector<double> everyRefresh;
+        std::vector<double> preferred;
+        for (auto* steps : { &everyRefresh, &preferred }) {
+            Fixture f;
+            f.loop.setProfile(c.profile);
+            auto recorder = std::make_shared<Recorder>("a");
+            f.loop.add(recorder);
+            const auto refreshes = static_cast<int>(kSeconds * c.refreshRate);
+            int nextWanted = 0;
+            for (int j = 0; j <= refreshes; ++j) {
+                if (steps == &preferred) {
+                    // Multiples of the step, in refreshes: wake on the first refresh at or after each.
+                    const double wanted = nextWanted * c.refreshRate * step;
+                    if (j + 1e-9 < wanted)
+                        continue;
+                    while (nextWanted * c.refreshRate * step <= j + 1e-9)
+                        ++nextWanted;
+                }
+                f.link->fire(100 + j / c.refreshRate);
+            }
+            *steps = recorder->steps;
+        }
+        for (double seconds : preferred)
+            EXPECT_DOUBLE_EQ(seconds, step);
+        for (double seconds : everyRefresh)
+            EXPECT_DOUBLE_EQ(seconds, step);
+        EXPECT_NEAR(static_cast<double>(preferred.size()), kSeconds * c.profile.fps(), 1.0);
+        EXPECT_NEAR(static_cast<double>(preferred.size()), static_cast<double>(everyRefresh.size()), 1.0);
+    }
+}
