@@ -212,12 +212,14 @@ core::Task<NetResult<WireHandleAvailability>> ApiClient::checkHandle(std::string
 
 core::Task<NetResult<WireReservationOut>> ApiClient::reserveHandle(std::string handle)
 {
-    return post<WireReservationOut>("/handles/reserve", WireHandleBody { normalizedHandle(handle) });
+    return post<WireReservationOut>(
+        "/handles/reserve", WireHandleBody { .handle = normalizedHandle(handle) });
 }
 
 core::Task<NetResult<WireHandleCommitted>> ApiClient::commitHandle(std::string handle)
 {
-    return post<WireHandleCommitted>("/handles/commit", WireHandleBody { normalizedHandle(handle) });
+    return post<WireHandleCommitted>(
+        "/handles/commit", WireHandleBody { .handle = normalizedHandle(handle) });
 }
 
 core::Task<NetResult<WireHeartbeatOut>> ApiClient::postHeartbeat(WireHeartbeatBody body)
@@ -250,7 +252,7 @@ core::Task<NetResult<WireFriendCard>> ApiClient::setFriendCircle(std::string fri
     auto path = segmentPath("/friends/", friendId);
     if (!path)
         co_return std::unexpected(std::move(path.error()));
-    WireCirclePatch body { inCircle };
+    WireCirclePatch body { .inCircle = inCircle };
     co_return co_await patch<WireFriendCard>(std::move(*path), std::move(body));
 }
 
@@ -274,8 +276,8 @@ core::Task<NetResult<WireFriendRequestList>> ApiClient::getFriendRequests(
 core::Task<NetResult<WireFriendRequestOut>> ApiClient::sendFriendRequest(
     std::optional<std::string> handle, std::optional<std::string> userId)
 {
-    return post<WireFriendRequestOut>(
-        "/friend-requests", WireFriendRequestBody(std::move(handle), std::move(userId)));
+    return post<WireFriendRequestOut>("/friend-requests",
+        WireFriendRequestBody { .handle = std::move(handle), .userId = std::move(userId) });
 }
 
 core::Task<NetResult<WireFriendAccepted>> ApiClient::acceptFriendRequest(std::string requestId)
@@ -312,7 +314,8 @@ core::Task<NetResult<WireSearchResponse>> ApiClient::searchUsers(std::string que
 
 core::Task<NetResult<WireInviteOut>> ApiClient::createInvite(std::int64_t maxUses, std::int64_t ttlHours)
 {
-    return post<WireInviteOut>("/invites", WireInviteBody { "circle", maxUses, ttlHours });
+    return post<WireInviteOut>(
+        "/invites", WireInviteBody { .scope = "circle", .maxUses = maxUses, .ttlHours = ttlHours });
 }
 
 core::Task<NetResult<WireInvitePreview>> ApiClient::previewInvite(std::string code)
@@ -348,7 +351,8 @@ core::Task<NetResult<WireBlockList>> ApiClient::getBlocks()
 core::Task<NetResult<WireBlockOut>> ApiClient::blockUser(
     std::optional<std::string> userId, std::optional<std::string> handle)
 {
-    return post<WireBlockOut>("/blocks", WireBlockBody(std::move(handle), std::move(userId)));
+    return post<WireBlockOut>(
+        "/blocks", WireBlockBody { .handle = std::move(handle), .userId = std::move(userId) });
 }
 
 core::Task<NetResult<void>> ApiClient::unblockUser(std::string userId)
@@ -369,7 +373,7 @@ core::Task<NetResult<WireInboxPage>> ApiClient::getInbox(std::int64_t since, std
 
 core::Task<NetResult<WireAckOut>> ApiClient::ackInbox(std::int64_t seq)
 {
-    return post<WireAckOut>("/inbox/ack", WireAckBody { seq });
+    return post<WireAckOut>("/inbox/ack", WireAckBody { .seq = seq });
 }
 
 core::Task<NetResult<WireInboxSeenOut>> ApiClient::markInboxSeen(std::vector<std::string> eventIds)
@@ -411,16 +415,28 @@ core::Task<NetResult<WireRoomOut>> ApiClient::createRoom(
     std::string inviteeId, std::string activity, std::optional<std::string> customLabel)
 {
     return post<WireRoomOut>("/rooms",
-        WireCreateRoomBody(std::move(activity), std::move(inviteeId), std::move(customLabel), std::nullopt,
-            std::nullopt, std::nullopt));
+        WireCreateRoomBody {
+            .activity = std::move(activity),
+            .inviteeId = std::move(inviteeId),
+            .customLabel = std::move(customLabel),
+            .topic = std::nullopt,
+            .openDoor = std::nullopt,
+            .invite = std::nullopt,
+        });
 }
 
 core::Task<NetResult<WireRoomOut>> ApiClient::createRoom(
     std::string activity, std::optional<std::string> topic, bool openDoor, std::vector<std::string> invite)
 {
     return post<WireRoomOut>("/rooms",
-        WireCreateRoomBody(
-            std::move(activity), std::nullopt, std::nullopt, std::move(topic), openDoor, std::move(invite)));
+        WireCreateRoomBody {
+            .activity = std::move(activity),
+            .inviteeId = std::nullopt,
+            .customLabel = std::nullopt,
+            .topic = std::move(topic),
+            .openDoor = openDoor,
+            .invite = std::move(invite),
+        });
 }
 
 core::Task<NetResult<WireRoomList>> ApiClient::getRooms()

@@ -99,7 +99,7 @@ public:
     void receive(std::function<void(Message)> done) override
     {
         if (m_engine->stopped)
-            return done(Message { Message::Kind::closed, {}, -1 });
+            return done(Message { .kind = Message::Kind::closed, .text = {}, .closeCode = -1 });
         asio::post(m_engine->io, [self = this->shared_from_this(), done = std::move(done)]() mutable {
             if (!self->m_inbox.empty()) {
                 auto message = std::move(self->m_inbox.front());
@@ -258,7 +258,7 @@ private:
         if (m_receiver) {
             auto receiver = std::move(m_receiver);
             m_receiver = nullptr;
-            receiver(Message { Message::Kind::closed, {}, code });
+            receiver(Message { .kind = Message::Kind::closed, .text = {}, .closeCode = code });
         }
         // Only the write in progress, if any, stays in the queue; its handler answers it.
         while (m_outbox.size() > (m_writing ? 1u : 0u)) {
@@ -320,7 +320,7 @@ public:
     void send(std::string, std::function<void(bool)> done) override { done(false); }
     void receive(std::function<void(Message)> done) override
     {
-        done(Message { Message::Kind::closed, {}, -1 });
+        done(Message { .kind = Message::Kind::closed, .text = {}, .closeCode = -1 });
     }
     void close(int) override { }
 };

@@ -47,10 +47,10 @@ public:
         gchar* secret = secret_password_lookup_sync(sessionSchema(), nullptr, &error, "service",
             service.c_str(), "account", account.c_str(), nullptr);
         if (error)
-            return { statusOf(error), {} };
+            return { .status = statusOf(error), .secret = {} };
         if (!secret)
-            return { Status::notFound, {} };
-        Lookup found { Status::ok, secret };
+            return { .status = Status::notFound, .secret = {} };
+        Lookup found { .status = Status::ok, .secret = secret };
         secret_password_free(secret);
         return found;
     }

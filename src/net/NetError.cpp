@@ -58,10 +58,10 @@ std::optional<std::int64_t> RateLimitInfo::parseHeaderInteger(std::string_view v
 std::optional<RateLimitInfo> RateLimitInfo::from(const HeaderFields& headers)
 {
     RateLimitInfo info {
-        headerInteger(headers, "RateLimit-Limit"),
-        headerInteger(headers, "RateLimit-Remaining"),
-        headerInteger(headers, "RateLimit-Reset"),
-        headerInteger(headers, "Retry-After"),
+        .limit = headerInteger(headers, "RateLimit-Limit"),
+        .remaining = headerInteger(headers, "RateLimit-Remaining"),
+        .resetSeconds = headerInteger(headers, "RateLimit-Reset"),
+        .retryAfterSeconds = headerInteger(headers, "Retry-After"),
     };
     if (!info.limit && !info.remaining && !info.resetSeconds && !info.retryAfterSeconds)
         return std::nullopt;

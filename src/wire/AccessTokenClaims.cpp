@@ -104,7 +104,7 @@ std::optional<AccessTokenClaims> AccessTokenClaims::decode(std::string_view toke
     claims.sessionId = text("sid");
     claims.deviceId = text("did");
     if (auto exp = json->find("exp"); exp != json->end() && exp->is_number())
-        claims.expiresAt = WireDate { exp->get<double>() };
+        claims.expiresAt = WireDate { .secondsSince1970 = exp->get<double>() };
     return claims;
 }
 

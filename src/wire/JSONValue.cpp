@@ -100,7 +100,9 @@ static bool decodeValue(const nlohmann::json& json, int depth, JSONValue& out, W
 core::Expected<JSONValue, WireDecodeError> JSONValue::decode(const nlohmann::json& json)
 {
     JSONValue value;
-    WireDecodeError error { std::string(kTypeName), WireDecodeError::Kind::unknownJSON, {} };
+    WireDecodeError error {
+        .type = std::string(kTypeName), .kind = WireDecodeError::Kind::unknownJSON, .path = {}
+    };
     if (!decodeValue(json, 0, value, error))
         return core::Unexpected<WireDecodeError>(std::move(error));
     return value;

@@ -57,9 +57,9 @@ core::Expected<WireAccountOut, WireDecodeError> WireAccountOut::decode(const nlo
 {
     ObjectReader reader(json, kTypeName);
     WireAccountOut account {
-        reader.required<std::string>("id"),
-        reader.required<bool>("onboarded"),
-        reader.required<bool>("isNew"),
+        .id = reader.required<std::string>("id"),
+        .onboarded = reader.required<bool>("onboarded"),
+        .isNew = reader.required<bool>("isNew"),
     };
     return reader.finish(std::move(account));
 }
@@ -77,11 +77,11 @@ core::Expected<WireTokenPair, WireDecodeError> WireTokenPair::decode(const nlohm
 {
     ObjectReader reader(json, kTypeName);
     WireTokenPair pair {
-        reader.required<std::string>("accountId"),
-        reader.required<std::string>("deviceId"),
-        reader.required<std::string>("accessToken"),
-        reader.required<std::string>("refreshToken"),
-        reader.required<WireAccountOut>("account"),
+        .accountId = reader.required<std::string>("accountId"),
+        .deviceId = reader.required<std::string>("deviceId"),
+        .accessToken = reader.required<std::string>("accessToken"),
+        .refreshToken = reader.required<std::string>("refreshToken"),
+        .account = reader.required<WireAccountOut>("account"),
     };
     return reader.finish(std::move(pair));
 }
@@ -101,8 +101,8 @@ core::Expected<WireAccessRefresh, WireDecodeError> WireAccessRefresh::decode(con
 {
     ObjectReader reader(json, kTypeName);
     WireAccessRefresh refresh {
-        reader.required<std::string>("accessToken"),
-        reader.required<std::string>("refreshToken"),
+        .accessToken = reader.required<std::string>("accessToken"),
+        .refreshToken = reader.required<std::string>("refreshToken"),
     };
     return reader.finish(std::move(refresh));
 }

@@ -33,7 +33,9 @@ static CivilDate civilFromDays(std::int64_t days)
     const unsigned monthIndex = (5 * dayOfYear + 2) / 153;
     const unsigned day = dayOfYear - (153 * monthIndex + 2) / 5 + 1;
     const unsigned month = monthIndex < 10 ? monthIndex + 3 : monthIndex - 9;
-    return { static_cast<std::int64_t>(yearOfEra) + era * 400 + (month <= 2), month, day };
+    return {
+        .year = static_cast<std::int64_t>(yearOfEra) + era * 400 + (month <= 2), .month = month, .day = day
+    };
 }
 
 static bool isLeapYear(int year)
@@ -151,7 +153,7 @@ std::optional<WireDate> WireDate::parseISO8601(std::string_view text)
     // A local time minus its offset is UTC.
     const std::int64_t days = daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
     const std::int64_t seconds = days * 86400 + hour * 3600 + minute * 60 + second - offsetSeconds;
-    return WireDate { static_cast<double>(seconds) + fraction };
+    return WireDate { .secondsSince1970 = static_cast<double>(seconds) + fraction };
 }
 
 std::string WireDate::iso8601(FractionalSeconds fractional) const

@@ -14,7 +14,10 @@ struct WireDate {
 
     double secondsSince1970 { 0 };
 
-    static WireDate fromSecondsSince2001(double seconds) { return { seconds + kSecondsFrom1970To2001 }; }
+    static WireDate fromSecondsSince2001(double seconds)
+    {
+        return { .secondsSince1970 = seconds + kSecondsFrom1970To2001 };
+    }
     double secondsSince2001() const { return secondsSince1970 - kSecondsFrom1970To2001; }
 
     // Reads "2025-03-01T12:30:45.120Z" or "2025-03-01T12:30:45Z": full date with dashes, the letter T, full

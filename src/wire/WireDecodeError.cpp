@@ -47,7 +47,7 @@ WireDecodeError WireDecodeError::from(std::string_view typeName, const core::Jso
     std::string path;
     for (const auto& component : error.path)
         path = wire::joinPath(path, component);
-    return { std::string(typeName), error.kind, std::move(path) };
+    return { .type = std::string(typeName), .kind = error.kind, .path = std::move(path) };
 }
 
 } // namespace vidar

@@ -20,8 +20,8 @@ std::optional<WireEnvelope> WireEnvelope::parse(std::string_view text)
 core::Expected<WireEnvelope, WireDecodeError> WireEnvelope::decode(const nlohmann::json& json)
 {
     if (!json.is_object())
-        return core::Unexpected<WireDecodeError>(
-            WireDecodeError { std::string(kTypeName), WireDecodeError::Kind::notAnObject, {} });
+        return core::Unexpected<WireDecodeError>(WireDecodeError {
+            .type = std::string(kTypeName), .kind = WireDecodeError::Kind::notAnObject, .path = {} });
 
     ObjectReader reader(json, kTypeName);
     WireEnvelope envelope;
@@ -59,10 +59,10 @@ core::Expected<WireReady, WireDecodeError> WireReady::decode(const nlohmann::jso
 {
     ObjectReader reader(json, kTypeName);
     WireReady ready {
-        reader.required<std::string>("connectionId"),
-        reader.required<std::int64_t>("heartbeatSec"),
-        reader.required<std::vector<std::string>>("channels"),
-        reader.required<std::string>("circleId"),
+        .connectionId = reader.required<std::string>("connectionId"),
+        .heartbeatSec = reader.required<std::int64_t>("heartbeatSec"),
+        .channels = reader.required<std::vector<std::string>>("channels"),
+        .circleId = reader.required<std::string>("circleId"),
     };
     return reader.finish(std::move(ready));
 }
@@ -70,7 +70,7 @@ core::Expected<WireReady, WireDecodeError> WireReady::decode(const nlohmann::jso
 core::Expected<WirePing, WireDecodeError> WirePing::decode(const nlohmann::json& json)
 {
     ObjectReader reader(json, kTypeName);
-    WirePing ping { reader.optional<std::string>("ts") };
+    WirePing ping { .ts = reader.optional<std::string>("ts") };
     return reader.finish(std::move(ping));
 }
 
@@ -78,8 +78,8 @@ core::Expected<WireBackfill, WireDecodeError> WireBackfill::decode(const nlohman
 {
     ObjectReader reader(json, kTypeName);
     WireBackfill backfill {
-        reader.required<std::int64_t>("sinceSeq"),
-        reader.optional<std::string>("reason"),
+        .sinceSeq = reader.required<std::int64_t>("sinceSeq"),
+        .reason = reader.optional<std::string>("reason"),
     };
     return reader.finish(std::move(backfill));
 }
@@ -87,7 +87,7 @@ core::Expected<WireBackfill, WireDecodeError> WireBackfill::decode(const nlohman
 core::Expected<WireResumeComplete, WireDecodeError> WireResumeComplete::decode(const nlohmann::json& json)
 {
     ObjectReader reader(json, kTypeName);
-    WireResumeComplete resume { reader.required<std::int64_t>("upToSeq") };
+    WireResumeComplete resume { .upToSeq = reader.required<std::int64_t>("upToSeq") };
     return reader.finish(std::move(resume));
 }
 
@@ -95,8 +95,8 @@ core::Expected<WireCloseFrame, WireDecodeError> WireCloseFrame::decode(const nlo
 {
     ObjectReader reader(json, kTypeName);
     WireCloseFrame close {
-        reader.required<std::int64_t>("code"),
-        reader.optional<std::string>("reason"),
+        .code = reader.required<std::int64_t>("code"),
+        .reason = reader.optional<std::string>("reason"),
     };
     return reader.finish(std::move(close));
 }

@@ -29,11 +29,11 @@ core::Expected<WireFriendRequestOut, WireDecodeError> WireFriendRequestOut::deco
 {
     ObjectReader reader(json, kTypeName);
     WireFriendRequestOut out {
-        reader.required<std::string>("requestId"),
-        reader.required<std::string>("direction"),
-        reader.required<std::string>("status"),
-        reader.optional<std::string>("handle"),
-        reader.required<std::string>("createdAt"),
+        .requestId = reader.required<std::string>("requestId"),
+        .direction = reader.required<std::string>("direction"),
+        .status = reader.required<std::string>("status"),
+        .handle = reader.optional<std::string>("handle"),
+        .createdAt = reader.required<std::string>("createdAt"),
     };
     return reader.finish(std::move(out));
 }
@@ -42,12 +42,12 @@ core::Expected<WireRequestUser, WireDecodeError> WireRequestUser::decode(const n
 {
     ObjectReader reader(json, kTypeName);
     WireRequestUser user {
-        reader.required<std::string>("userId"),
-        reader.optional<std::string>("handle"),
-        reader.optional<std::string>("displayName"),
-        reader.optional<std::string>("tagline"),
-        reader.required<std::vector<std::string>>("tags"),
-        reader.required<std::int64_t>("appearanceVersion"),
+        .userId = reader.required<std::string>("userId"),
+        .handle = reader.optional<std::string>("handle"),
+        .displayName = reader.optional<std::string>("displayName"),
+        .tagline = reader.optional<std::string>("tagline"),
+        .tags = reader.required<std::vector<std::string>>("tags"),
+        .appearanceVersion = reader.required<std::int64_t>("appearanceVersion"),
     };
     return reader.finish(std::move(user));
 }
@@ -57,12 +57,12 @@ core::Expected<WireFriendRequestItem, WireDecodeError> WireFriendRequestItem::de
 {
     ObjectReader reader(json, kTypeName);
     WireFriendRequestItem item {
-        reader.required<std::string>("requestId"),
-        reader.required<std::string>("direction"),
-        reader.required<std::string>("status"),
-        reader.required<std::string>("createdAt"),
-        reader.optional<std::string>("handle"),
-        reader.optional<WireRequestUser>("user"),
+        .requestId = reader.required<std::string>("requestId"),
+        .direction = reader.required<std::string>("direction"),
+        .status = reader.required<std::string>("status"),
+        .createdAt = reader.required<std::string>("createdAt"),
+        .handle = reader.optional<std::string>("handle"),
+        .user = reader.optional<WireRequestUser>("user"),
     };
     return reader.finish(std::move(item));
 }
@@ -72,8 +72,8 @@ core::Expected<WireFriendRequestList, WireDecodeError> WireFriendRequestList::de
 {
     ObjectReader reader(json, kTypeName);
     WireFriendRequestList list {
-        reader.required<std::vector<WireFriendRequestItem>>("items"),
-        reader.optional<std::string>("nextCursor"),
+        .items = reader.required<std::vector<WireFriendRequestItem>>("items"),
+        .nextCursor = reader.optional<std::string>("nextCursor"),
     };
     return reader.finish(std::move(list));
 }
@@ -82,14 +82,14 @@ core::Expected<WireFriendAccepted, WireDecodeError> WireFriendAccepted::decode(c
 {
     ObjectReader reader(json, kTypeName);
     WireFriendAccepted accepted {
-        reader.required<std::string>("friendId"),
-        reader.optional<std::string>("handle"),
-        reader.optional<std::string>("displayName"),
-        reader.optional<std::string>("tagline"),
-        reader.required<std::vector<std::string>>("tags"),
-        reader.required<std::int64_t>("appearanceVersion"),
-        reader.required<bool>("inCircle"),
-        reader.required<std::string>("addedAt"),
+        .friendId = reader.required<std::string>("friendId"),
+        .handle = reader.optional<std::string>("handle"),
+        .displayName = reader.optional<std::string>("displayName"),
+        .tagline = reader.optional<std::string>("tagline"),
+        .tags = reader.required<std::vector<std::string>>("tags"),
+        .appearanceVersion = reader.required<std::int64_t>("appearanceVersion"),
+        .inCircle = reader.required<bool>("inCircle"),
+        .addedAt = reader.required<std::string>("addedAt"),
     };
     return reader.finish(std::move(accepted));
 }
@@ -98,13 +98,13 @@ core::Expected<WireSearchItem, WireDecodeError> WireSearchItem::decode(const nlo
 {
     ObjectReader reader(json, kTypeName);
     WireSearchItem item {
-        reader.required<std::string>("userId"),
-        reader.optional<std::string>("handle"),
-        reader.optional<std::string>("displayName"),
-        reader.optional<std::string>("tagline"),
-        reader.required<std::int64_t>("appearanceVersion"),
-        reader.required<std::string>("relation"),
-        reader.optional<bool>("bot"),
+        .userId = reader.required<std::string>("userId"),
+        .handle = reader.optional<std::string>("handle"),
+        .displayName = reader.optional<std::string>("displayName"),
+        .tagline = reader.optional<std::string>("tagline"),
+        .appearanceVersion = reader.required<std::int64_t>("appearanceVersion"),
+        .relation = reader.required<std::string>("relation"),
+        .bot = reader.optional<bool>("bot"),
     };
     return reader.finish(std::move(item));
 }
@@ -113,8 +113,8 @@ core::Expected<WireSearchResponse, WireDecodeError> WireSearchResponse::decode(c
 {
     ObjectReader reader(json, kTypeName);
     WireSearchResponse response {
-        reader.required<std::vector<WireSearchItem>>("items"),
-        reader.optional<std::string>("nextCursor"),
+        .items = reader.required<std::vector<WireSearchItem>>("items"),
+        .nextCursor = reader.optional<std::string>("nextCursor"),
     };
     return reader.finish(std::move(response));
 }

@@ -10,15 +10,9 @@
 
 namespace vidar {
 
-// Body of POST /friend-requests. Both members are given explicitly and stored unchanged; an absent one is
-// left out, so a body with neither is {}.
+// Body of POST /friend-requests, built by name with both members given. Both are stored unchanged; an absent
+// one is left out, so a body with neither is {}.
 struct WireFriendRequestBody {
-    WireFriendRequestBody(std::optional<std::string> handle, std::optional<std::string> userId)
-        : handle(std::move(handle))
-        , userId(std::move(userId))
-    {
-    }
-
     std::optional<std::string> handle;
     std::optional<std::string> userId;
 

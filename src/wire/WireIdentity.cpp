@@ -13,9 +13,9 @@ core::Expected<WireHandleAvailability, WireDecodeError> WireHandleAvailability::
 {
     ObjectReader reader(json, kTypeName);
     WireHandleAvailability availability {
-        reader.required<std::string>("handle"),
-        reader.required<bool>("available"),
-        reader.required<std::vector<std::string>>("suggestions"),
+        .handle = reader.required<std::string>("handle"),
+        .available = reader.required<bool>("available"),
+        .suggestions = reader.required<std::vector<std::string>>("suggestions"),
     };
     return reader.finish(std::move(availability));
 }
@@ -40,8 +40,8 @@ core::Expected<WireReservationOut, WireDecodeError> WireReservationOut::decode(c
 {
     ObjectReader reader(json, kTypeName);
     WireReservationOut reservation {
-        reader.required<std::string>("handle"),
-        reader.required<std::string>("expiresAt"),
+        .handle = reader.required<std::string>("handle"),
+        .expiresAt = reader.required<std::string>("expiresAt"),
     };
     return reader.finish(std::move(reservation));
 }
@@ -57,7 +57,7 @@ nlohmann::json WireReservationOut::encode() const
 core::Expected<WireHandleCommitted, WireDecodeError> WireHandleCommitted::decode(const nlohmann::json& json)
 {
     ObjectReader reader(json, kTypeName);
-    WireHandleCommitted committed { reader.required<std::string>("handle") };
+    WireHandleCommitted committed { .handle = reader.required<std::string>("handle") };
     return reader.finish(std::move(committed));
 }
 
@@ -71,7 +71,7 @@ nlohmann::json WireHandleCommitted::encode() const
 core::Expected<WireOnboardedOut, WireDecodeError> WireOnboardedOut::decode(const nlohmann::json& json)
 {
     ObjectReader reader(json, kTypeName);
-    WireOnboardedOut onboardedOut { reader.required<bool>("onboarded") };
+    WireOnboardedOut onboardedOut { .onboarded = reader.required<bool>("onboarded") };
     return reader.finish(std::move(onboardedOut));
 }
 

@@ -32,9 +32,9 @@ core::Expected<WireInboxPage, WireDecodeError> WireInboxPage::decode(const nlohm
 {
     ObjectReader reader(json, kTypeName);
     WireInboxPage page {
-        reader.required<std::vector<WireInboxItem>>("items"),
-        reader.optional<std::int64_t>("nextCursor"),
-        reader.required<std::int64_t>("latestSeq"),
+        .items = reader.required<std::vector<WireInboxItem>>("items"),
+        .nextCursor = reader.optional<std::int64_t>("nextCursor"),
+        .latestSeq = reader.required<std::int64_t>("latestSeq"),
     };
     return reader.finish(std::move(page));
 }
@@ -49,7 +49,7 @@ nlohmann::json WireAckBody::encode() const
 core::Expected<WireAckOut, WireDecodeError> WireAckOut::decode(const nlohmann::json& json)
 {
     ObjectReader reader(json, kTypeName);
-    WireAckOut out { reader.required<std::int64_t>("cursor") };
+    WireAckOut out { .cursor = reader.required<std::int64_t>("cursor") };
     return reader.finish(std::move(out));
 }
 

@@ -20,13 +20,13 @@ core::Expected<WireInviteOut, WireDecodeError> WireInviteOut::decode(const nlohm
 {
     ObjectReader reader(json, kTypeName);
     WireInviteOut out {
-        reader.required<std::string>("code"),
-        reader.required<std::string>("url"),
-        reader.required<std::string>("scope"),
-        reader.required<std::int64_t>("maxUses"),
-        reader.required<std::int64_t>("uses"),
-        reader.required<std::string>("expiresAt"),
-        reader.required<std::string>("createdAt"),
+        .code = reader.required<std::string>("code"),
+        .url = reader.required<std::string>("url"),
+        .scope = reader.required<std::string>("scope"),
+        .maxUses = reader.required<std::int64_t>("maxUses"),
+        .uses = reader.required<std::int64_t>("uses"),
+        .expiresAt = reader.required<std::string>("expiresAt"),
+        .createdAt = reader.required<std::string>("createdAt"),
     };
     return reader.finish(std::move(out));
 }
@@ -35,11 +35,11 @@ core::Expected<WireInviteInviter, WireDecodeError> WireInviteInviter::decode(con
 {
     ObjectReader reader(json, kTypeName);
     WireInviteInviter inviter {
-        reader.required<std::string>("userId"),
-        reader.optional<std::string>("handle"),
-        reader.optional<std::string>("displayName"),
-        reader.required<std::int64_t>("appearanceVersion"),
-        reader.optional<WireAppearance>("appearance"),
+        .userId = reader.required<std::string>("userId"),
+        .handle = reader.optional<std::string>("handle"),
+        .displayName = reader.optional<std::string>("displayName"),
+        .appearanceVersion = reader.required<std::int64_t>("appearanceVersion"),
+        .appearance = reader.optional<WireAppearance>("appearance"),
     };
     return reader.finish(std::move(inviter));
 }
@@ -48,11 +48,11 @@ core::Expected<WireInvitePreview, WireDecodeError> WireInvitePreview::decode(con
 {
     ObjectReader reader(json, kTypeName);
     WireInvitePreview preview {
-        reader.required<std::string>("code"),
-        reader.required<std::string>("scope"),
-        reader.required<WireInviteInviter>("invitedBy"),
-        reader.required<bool>("valid"),
-        reader.required<std::string>("expiresAt"),
+        .code = reader.required<std::string>("code"),
+        .scope = reader.required<std::string>("scope"),
+        .invitedBy = reader.required<WireInviteInviter>("invitedBy"),
+        .valid = reader.required<bool>("valid"),
+        .expiresAt = reader.required<std::string>("expiresAt"),
     };
     return reader.finish(std::move(preview));
 }
@@ -60,7 +60,7 @@ core::Expected<WireInvitePreview, WireDecodeError> WireInvitePreview::decode(con
 core::Expected<WireInviteAccepted, WireDecodeError> WireInviteAccepted::decode(const nlohmann::json& json)
 {
     ObjectReader reader(json, kTypeName);
-    WireInviteAccepted accepted { reader.required<WireFriendCard>("friend") };
+    WireInviteAccepted accepted { .friend_ = reader.required<WireFriendCard>("friend") };
     return reader.finish(std::move(accepted));
 }
 
@@ -73,9 +73,9 @@ core::Expected<WireBlockOut, WireDecodeError> WireBlockOut::decode(const nlohman
 {
     ObjectReader reader(json, kTypeName);
     WireBlockOut block {
-        reader.required<std::string>("userId"),
-        reader.optional<std::string>("handle"),
-        reader.required<std::string>("blockedAt"),
+        .userId = reader.required<std::string>("userId"),
+        .handle = reader.optional<std::string>("handle"),
+        .blockedAt = reader.required<std::string>("blockedAt"),
     };
     return reader.finish(std::move(block));
 }
@@ -84,8 +84,8 @@ core::Expected<WireBlockList, WireDecodeError> WireBlockList::decode(const nlohm
 {
     ObjectReader reader(json, kTypeName);
     WireBlockList list {
-        reader.required<std::vector<WireBlockOut>>("items"),
-        reader.optional<std::string>("nextCursor"),
+        .items = reader.required<std::vector<WireBlockOut>>("items"),
+        .nextCursor = reader.optional<std::string>("nextCursor"),
     };
     return reader.finish(std::move(list));
 }

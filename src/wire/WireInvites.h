@@ -76,14 +76,9 @@ struct WireInviteAccepted {
     bool operator==(const WireInviteAccepted&) const = default;
 };
 
-// Body of POST /blocks. Both members are given explicitly and stored unchanged; an absent one is left out.
+// Body of POST /blocks, built by name with both members given. Both are stored unchanged; an absent one is
+// left out.
 struct WireBlockBody {
-    WireBlockBody(std::optional<std::string> handle, std::optional<std::string> userId)
-        : handle(std::move(handle))
-        , userId(std::move(userId))
-    {
-    }
-
     std::optional<std::string> handle;
     std::optional<std::string> userId;
 

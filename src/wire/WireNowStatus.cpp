@@ -54,8 +54,8 @@ core::Expected<WireNowOut, WireDecodeError> WireNowOut::decode(const nlohmann::j
 {
     ObjectReader reader(json, kTypeName);
     WireNowOut out {
-        reader.optional<WireNowStatus>("nowStatus"),
-        reader.optional<std::string>("updatedAt"),
+        .nowStatus = reader.optional<WireNowStatus>("nowStatus"),
+        .updatedAt = reader.optional<std::string>("updatedAt"),
     };
     return reader.finish(std::move(out));
 }

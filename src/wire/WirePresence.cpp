@@ -59,9 +59,9 @@ core::Expected<WireHeartbeatOut, WireDecodeError> WireHeartbeatOut::decode(const
 {
     ObjectReader reader(json, kTypeName);
     WireHeartbeatOut out {
-        reader.required<std::string>("acceptedAt"),
-        reader.required<std::string>("freshness"),
-        reader.required<std::int64_t>("nextHeartbeatSec"),
+        .acceptedAt = reader.required<std::string>("acceptedAt"),
+        .freshness = reader.required<std::string>("freshness"),
+        .nextHeartbeatSec = reader.required<std::int64_t>("nextHeartbeatSec"),
     };
     return reader.finish(std::move(out));
 }
@@ -70,16 +70,16 @@ core::Expected<WirePresenceItem, WireDecodeError> WirePresenceItem::decode(const
 {
     ObjectReader reader(json, kTypeName);
     WirePresenceItem item {
-        reader.required<std::string>("friendId"),
-        reader.required<std::string>("freshness"),
-        reader.required<std::string>("mode"),
-        reader.required<double>("dim"),
-        reader.optional<std::string>("now"),
-        reader.required<bool>("music"),
-        reader.optional<std::string>("mood"),
-        reader.optional<std::string>("status"),
-        reader.optional<WireNowStatus>("nowStatus"),
-        reader.optional<std::string>("nowUpdatedAt"),
+        .friendId = reader.required<std::string>("friendId"),
+        .freshness = reader.required<std::string>("freshness"),
+        .mode = reader.required<std::string>("mode"),
+        .dim = reader.required<double>("dim"),
+        .now = reader.optional<std::string>("now"),
+        .music = reader.required<bool>("music"),
+        .mood = reader.optional<std::string>("mood"),
+        .status = reader.optional<std::string>("status"),
+        .nowStatus = reader.optional<WireNowStatus>("nowStatus"),
+        .nowUpdatedAt = reader.optional<std::string>("nowUpdatedAt"),
     };
     return reader.finish(std::move(item));
 }
@@ -88,11 +88,11 @@ core::Expected<WirePresencePair, WireDecodeError> WirePresencePair::decode(const
 {
     ObjectReader reader(json, kTypeName);
     WirePresencePair pair {
-        reader.required<std::string>("a"),
-        reader.required<std::string>("b"),
-        reader.required<std::string>("activity"),
-        reader.optional<std::string>("label"),
-        reader.required<std::string>("startedAt"),
+        .a = reader.required<std::string>("a"),
+        .b = reader.required<std::string>("b"),
+        .activity = reader.required<std::string>("activity"),
+        .label = reader.optional<std::string>("label"),
+        .startedAt = reader.required<std::string>("startedAt"),
     };
     return reader.finish(std::move(pair));
 }
@@ -101,14 +101,14 @@ core::Expected<WirePresenceSnapshotWS, WireDecodeError> WirePresenceSnapshotWS::
     const nlohmann::json& json)
 {
     ObjectReader reader(json, kTypeName);
-    WirePresenceSnapshotWS snapshot { reader.required<std::vector<WirePresenceItem>>("friends") };
+    WirePresenceSnapshotWS snapshot { .friends = reader.required<std::vector<WirePresenceItem>>("friends") };
     return reader.finish(std::move(snapshot));
 }
 
 core::Expected<WirePairsSnapshotWS, WireDecodeError> WirePairsSnapshotWS::decode(const nlohmann::json& json)
 {
     ObjectReader reader(json, kTypeName);
-    WirePairsSnapshotWS snapshot { reader.required<std::vector<WirePresencePair>>("pairs") };
+    WirePairsSnapshotWS snapshot { .pairs = reader.required<std::vector<WirePresencePair>>("pairs") };
     return reader.finish(std::move(snapshot));
 }
 
@@ -117,9 +117,10 @@ core::Expected<WirePresenceSnapshotREST, WireDecodeError> WirePresenceSnapshotRE
 {
     ObjectReader reader(json, kTypeName);
     WirePresenceSnapshotREST snapshot {
-        reader.required<std::string>("serverTime"),
-        reader.required<std::vector<WirePresenceItem>>("items"),
-        reader.optional<std::vector<WirePresencePair>>("pairs").value_or(std::vector<WirePresencePair> {}),
+        .serverTime = reader.required<std::string>("serverTime"),
+        .items = reader.required<std::vector<WirePresenceItem>>("items"),
+        .pairs
+        = reader.optional<std::vector<WirePresencePair>>("pairs").value_or(std::vector<WirePresencePair> {}),
     };
     return reader.finish(std::move(snapshot));
 }

@@ -12,22 +12,22 @@ core::Expected<WireAppearance, WireDecodeError> WireAppearance::decode(const nlo
 {
     ObjectReader reader(json, kTypeName);
     WireAppearance appearance {
-        reader.required<std::int64_t>("skinIndex"),
-        reader.required<std::int64_t>("hairStyle"),
-        reader.required<std::int64_t>("hairIndex"),
-        reader.required<std::int64_t>("hoodieIndex"),
-        reader.required<std::int64_t>("blush"),
-        reader.required<std::int64_t>("tattoo"),
-        reader.required<std::int64_t>("beard"),
-        reader.required<std::int64_t>("earring"),
-        reader.required<std::int64_t>("glasses"),
-        reader.required<std::int64_t>("eyeSymbol"),
-        reader.required<std::int64_t>("chestIcon"),
-        reader.required<std::int64_t>("browWeight"),
-        reader.required<std::int64_t>("jaw"),
-        reader.required<std::int64_t>("eyeScale"),
-        reader.required<std::int64_t>("noseSize"),
-        reader.required<std::string>("styleRaw"),
+        .skinIndex = reader.required<std::int64_t>("skinIndex"),
+        .hairStyle = reader.required<std::int64_t>("hairStyle"),
+        .hairIndex = reader.required<std::int64_t>("hairIndex"),
+        .hoodieIndex = reader.required<std::int64_t>("hoodieIndex"),
+        .blush = reader.required<std::int64_t>("blush"),
+        .tattoo = reader.required<std::int64_t>("tattoo"),
+        .beard = reader.required<std::int64_t>("beard"),
+        .earring = reader.required<std::int64_t>("earring"),
+        .glasses = reader.required<std::int64_t>("glasses"),
+        .eyeSymbol = reader.required<std::int64_t>("eyeSymbol"),
+        .chestIcon = reader.required<std::int64_t>("chestIcon"),
+        .browWeight = reader.required<std::int64_t>("browWeight"),
+        .jaw = reader.required<std::int64_t>("jaw"),
+        .eyeScale = reader.required<std::int64_t>("eyeScale"),
+        .noseSize = reader.required<std::int64_t>("noseSize"),
+        .styleRaw = reader.required<std::string>("styleRaw"),
     };
     return reader.finish(std::move(appearance));
 }
@@ -58,11 +58,11 @@ core::Expected<WireSettings, WireDecodeError> WireSettings::decode(const nlohman
 {
     ObjectReader reader(json, kTypeName);
     WireSettings settings {
-        reader.required<bool>("showPresence"),
-        reader.required<bool>("showEvents"),
-        reader.required<bool>("quietHours"),
-        reader.required<std::string>("nowPrivacy"),
-        reader.optional<bool>("showTogether").value_or(true),
+        .showPresence = reader.required<bool>("showPresence"),
+        .showEvents = reader.required<bool>("showEvents"),
+        .quietHours = reader.required<bool>("quietHours"),
+        .nowPrivacy = reader.required<std::string>("nowPrivacy"),
+        .showTogether = reader.optional<bool>("showTogether").value_or(true),
     };
     return reader.finish(std::move(settings));
 }
@@ -82,11 +82,11 @@ core::Expected<WirePushPrefs, WireDecodeError> WirePushPrefs::decode(const nlohm
 {
     ObjectReader reader(json, kTypeName);
     WirePushPrefs prefs {
-        reader.required<bool>("touches"),
-        reader.required<bool>("goldenWindow"),
-        reader.required<bool>("appeared"),
-        reader.required<bool>("evenAtNight"),
-        reader.required<bool>("masterOff"),
+        .touches = reader.required<bool>("touches"),
+        .goldenWindow = reader.required<bool>("goldenWindow"),
+        .appeared = reader.required<bool>("appeared"),
+        .evenAtNight = reader.required<bool>("evenAtNight"),
+        .masterOff = reader.required<bool>("masterOff"),
     };
     return reader.finish(std::move(prefs));
 }

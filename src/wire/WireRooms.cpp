@@ -45,16 +45,16 @@ core::Expected<WireRoomOut, WireDecodeError> WireRoomOut::decode(const nlohmann:
 {
     ObjectReader reader(json, kTypeName);
     WireRoomOut out {
-        reader.required<std::string>("roomId"),
-        reader.optional<std::string>("pairId"),
-        reader.required<std::string>("status"),
-        reader.required<std::string>("activity"),
-        reader.optional<std::string>("customLabel"),
-        reader.optional<std::string>("topic"),
-        reader.optional<bool>("openDoor"),
-        reader.required<std::string>("inviterId"),
-        reader.optional<std::string>("inviteeId"),
-        reader.optional<std::string>("expiresAt"),
+        .roomId = reader.required<std::string>("roomId"),
+        .pairId = reader.optional<std::string>("pairId"),
+        .status = reader.required<std::string>("status"),
+        .activity = reader.required<std::string>("activity"),
+        .customLabel = reader.optional<std::string>("customLabel"),
+        .topic = reader.optional<std::string>("topic"),
+        .openDoor = reader.optional<bool>("openDoor"),
+        .inviterId = reader.required<std::string>("inviterId"),
+        .inviteeId = reader.optional<std::string>("inviteeId"),
+        .expiresAt = reader.optional<std::string>("expiresAt"),
     };
     return reader.finish(std::move(out));
 }
@@ -63,10 +63,10 @@ core::Expected<WireTransitionOut, WireDecodeError> WireTransitionOut::decode(con
 {
     ObjectReader reader(json, kTypeName);
     WireTransitionOut out {
-        reader.required<std::string>("roomId"),
-        reader.required<std::string>("status"),
-        reader.optional<std::string>("expiresAt"),
-        reader.optional<std::int64_t>("seq"),
+        .roomId = reader.required<std::string>("roomId"),
+        .status = reader.required<std::string>("status"),
+        .expiresAt = reader.optional<std::string>("expiresAt"),
+        .seq = reader.optional<std::int64_t>("seq"),
     };
     return reader.finish(std::move(out));
 }
@@ -75,9 +75,9 @@ core::Expected<WireKnockOut, WireDecodeError> WireKnockOut::decode(const nlohman
 {
     ObjectReader reader(json, kTypeName);
     WireKnockOut out {
-        reader.required<std::string>("roomId"),
-        reader.required<bool>("delivered"),
-        reader.optional<std::int64_t>("seq"),
+        .roomId = reader.required<std::string>("roomId"),
+        .delivered = reader.required<bool>("delivered"),
+        .seq = reader.optional<std::int64_t>("seq"),
     };
     return reader.finish(std::move(out));
 }
@@ -86,8 +86,8 @@ core::Expected<WireParticipant, WireDecodeError> WireParticipant::decode(const n
 {
     ObjectReader reader(json, kTypeName);
     WireParticipant participant {
-        reader.required<std::string>("userId"),
-        reader.required<std::string>("role"),
+        .userId = reader.required<std::string>("userId"),
+        .role = reader.required<std::string>("role"),
     };
     return reader.finish(std::move(participant));
 }
@@ -96,17 +96,17 @@ core::Expected<WireRoomState, WireDecodeError> WireRoomState::decode(const nlohm
 {
     ObjectReader reader(json, kTypeName);
     WireRoomState state {
-        reader.required<std::string>("roomId"),
-        reader.optional<std::string>("pairId"),
-        reader.required<std::string>("status"),
-        reader.required<std::string>("activity"),
-        reader.optional<std::string>("topic"),
-        reader.optional<std::string>("customLabel"),
-        reader.optional<bool>("openDoor"),
-        reader.optional<std::vector<WireParticipant>>("participants"),
-        reader.optional<std::vector<std::string>>("invited"),
-        reader.optional<std::string>("startedAt"),
-        reader.optional<std::int64_t>("seq"),
+        .roomId = reader.required<std::string>("roomId"),
+        .pairId = reader.optional<std::string>("pairId"),
+        .status = reader.required<std::string>("status"),
+        .activity = reader.required<std::string>("activity"),
+        .topic = reader.optional<std::string>("topic"),
+        .customLabel = reader.optional<std::string>("customLabel"),
+        .openDoor = reader.optional<bool>("openDoor"),
+        .participants = reader.optional<std::vector<WireParticipant>>("participants"),
+        .invited = reader.optional<std::vector<std::string>>("invited"),
+        .startedAt = reader.optional<std::string>("startedAt"),
+        .seq = reader.optional<std::int64_t>("seq"),
     };
     return reader.finish(std::move(state));
 }
@@ -115,14 +115,14 @@ core::Expected<WireRoomListItem, WireDecodeError> WireRoomListItem::decode(const
 {
     ObjectReader reader(json, kTypeName);
     WireRoomListItem item {
-        reader.required<std::string>("roomId"),
-        reader.optional<std::string>("pairId"),
-        reader.required<std::string>("status"),
-        reader.required<std::string>("activity"),
-        reader.required<std::string>("role"),
-        reader.optional<std::string>("partnerId"),
-        reader.optional<std::string>("startedAt"),
-        reader.optional<std::string>("expiresAt"),
+        .roomId = reader.required<std::string>("roomId"),
+        .pairId = reader.optional<std::string>("pairId"),
+        .status = reader.required<std::string>("status"),
+        .activity = reader.required<std::string>("activity"),
+        .role = reader.required<std::string>("role"),
+        .partnerId = reader.optional<std::string>("partnerId"),
+        .startedAt = reader.optional<std::string>("startedAt"),
+        .expiresAt = reader.optional<std::string>("expiresAt"),
     };
     return reader.finish(std::move(item));
 }
@@ -130,7 +130,7 @@ core::Expected<WireRoomListItem, WireDecodeError> WireRoomListItem::decode(const
 core::Expected<WireRoomList, WireDecodeError> WireRoomList::decode(const nlohmann::json& json)
 {
     ObjectReader reader(json, kTypeName);
-    WireRoomList list { reader.required<std::vector<WireRoomListItem>>("items") };
+    WireRoomList list { .items = reader.required<std::vector<WireRoomListItem>>("items") };
     return reader.finish(std::move(list));
 }
 
@@ -138,9 +138,9 @@ core::Expected<WireInRoomOut, WireDecodeError> WireInRoomOut::decode(const nlohm
 {
     ObjectReader reader(json, kTypeName);
     WireInRoomOut out {
-        reader.required<std::string>("roomId"),
-        reader.required<std::string>("type"),
-        reader.required<std::string>("value"),
+        .roomId = reader.required<std::string>("roomId"),
+        .type = reader.required<std::string>("type"),
+        .value = reader.required<std::string>("value"),
     };
     return reader.finish(std::move(out));
 }
@@ -149,9 +149,9 @@ core::Expected<WireInRoomEvent, WireDecodeError> WireInRoomEvent::decode(const n
 {
     ObjectReader reader(json, kTypeName);
     WireInRoomEvent event {
-        reader.required<std::string>("roomId"),
-        reader.required<std::string>("fromFriend"),
-        reader.required<std::string>("value"),
+        .roomId = reader.required<std::string>("roomId"),
+        .fromFriend = reader.required<std::string>("fromFriend"),
+        .value = reader.required<std::string>("value"),
     };
     return reader.finish(std::move(event));
 }

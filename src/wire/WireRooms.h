@@ -13,18 +13,6 @@ namespace vidar {
 // Body of POST /rooms. A pair carries activity and inviteeId (and a label when given); a group room carries
 // activity, topic when given, and always openDoor and invite. Absent members are left out, never null.
 struct WireCreateRoomBody {
-    WireCreateRoomBody(std::string activity, std::optional<std::string> inviteeId,
-        std::optional<std::string> customLabel, std::optional<std::string> topic,
-        std::optional<bool> openDoor, std::optional<std::vector<std::string>> invite)
-        : activity(std::move(activity))
-        , inviteeId(std::move(inviteeId))
-        , customLabel(std::move(customLabel))
-        , topic(std::move(topic))
-        , openDoor(openDoor)
-        , invite(std::move(invite))
-    {
-    }
-
     std::string activity;
     std::optional<std::string> inviteeId;
     std::optional<std::string> customLabel;

@@ -11,15 +11,15 @@ core::Expected<WireFriendCard, WireDecodeError> WireFriendCard::decode(const nlo
 {
     ObjectReader reader(json, kTypeName);
     WireFriendCard card {
-        reader.required<std::string>("friendId"),
-        reader.optional<std::string>("handle"),
-        reader.optional<std::string>("displayName"),
-        reader.optional<std::string>("tagline"),
-        reader.required<std::vector<std::string>>("tags"),
-        reader.required<std::int64_t>("appearanceVersion"),
-        reader.required<bool>("inCircle"),
-        reader.required<std::string>("addedAt"),
-        reader.optional<bool>("bot"),
+        .friendId = reader.required<std::string>("friendId"),
+        .handle = reader.optional<std::string>("handle"),
+        .displayName = reader.optional<std::string>("displayName"),
+        .tagline = reader.optional<std::string>("tagline"),
+        .tags = reader.required<std::vector<std::string>>("tags"),
+        .appearanceVersion = reader.required<std::int64_t>("appearanceVersion"),
+        .inCircle = reader.required<bool>("inCircle"),
+        .addedAt = reader.required<std::string>("addedAt"),
+        .bot = reader.optional<bool>("bot"),
     };
     return reader.finish(std::move(card));
 }
@@ -28,10 +28,10 @@ core::Expected<WireRoster, WireDecodeError> WireRoster::decode(const nlohmann::j
 {
     ObjectReader reader(json, kTypeName);
     WireRoster roster {
-        reader.required<std::int64_t>("circleLimit"),
-        reader.required<std::string>("circleId"),
-        reader.required<std::vector<WireFriendCard>>("items"),
-        reader.optional<std::string>("nextCursor"),
+        .circleLimit = reader.required<std::int64_t>("circleLimit"),
+        .circleId = reader.required<std::string>("circleId"),
+        .items = reader.required<std::vector<WireFriendCard>>("items"),
+        .nextCursor = reader.optional<std::string>("nextCursor"),
     };
     return reader.finish(std::move(roster));
 }

@@ -34,9 +34,9 @@ core::Expected<WireTouchOut, WireDecodeError> WireTouchOut::decode(const nlohman
 {
     ObjectReader reader(json, kTypeName);
     WireTouchOut out {
-        reader.required<std::string>("id"),
-        reader.required<std::int64_t>("seq"),
-        reader.required<std::string>("createdAt"),
+        .id = reader.required<std::string>("id"),
+        .seq = reader.required<std::int64_t>("seq"),
+        .createdAt = reader.required<std::string>("createdAt"),
     };
     return reader.finish(std::move(out));
 }
@@ -52,8 +52,8 @@ core::Expected<WireSeenItem, WireDecodeError> WireSeenItem::decode(const nlohman
 {
     ObjectReader reader(json, kTypeName);
     WireSeenItem item {
-        reader.required<std::string>("eventId"),
-        reader.required<std::string>("seenAt"),
+        .eventId = reader.required<std::string>("eventId"),
+        .seenAt = reader.required<std::string>("seenAt"),
     };
     return reader.finish(std::move(item));
 }
@@ -62,8 +62,8 @@ core::Expected<WireInboxSeenOut, WireDecodeError> WireInboxSeenOut::decode(const
 {
     ObjectReader reader(json, kTypeName);
     WireInboxSeenOut out {
-        reader.required<std::vector<WireSeenItem>>("seen"),
-        reader.required<std::vector<std::string>>("unknownIds"),
+        .seen = reader.required<std::vector<WireSeenItem>>("seen"),
+        .unknownIds = reader.required<std::vector<std::string>>("unknownIds"),
     };
     return reader.finish(std::move(out));
 }
@@ -71,7 +71,7 @@ core::Expected<WireInboxSeenOut, WireDecodeError> WireInboxSeenOut::decode(const
 core::Expected<WireReadOut, WireDecodeError> WireReadOut::decode(const nlohmann::json& json)
 {
     ObjectReader reader(json, kTypeName);
-    WireReadOut out { reader.required<std::int64_t>("readCount") };
+    WireReadOut out { .readCount = reader.required<std::int64_t>("readCount") };
     return reader.finish(std::move(out));
 }
 

@@ -201,8 +201,13 @@ TEST_F(ApiClientTest, ErrorAnswersCarryTheirRateLimitHeaders)
     auto answer = run(api->postReaction("f1", "id-1", "🔥"));
     ASSERT_FALSE(answer);
     ASSERT_NE(answer.error().apiError(), nullptr);
-    const ApiError expected { 429, "rate_limited", "Slow down", std::nullopt, std::nullopt,
-        RateLimitInfo { 30, 0, 40, 12 } };
+    const ApiError expected { .status = 429,
+        .code = "rate_limited",
+        .title = "Slow down",
+        .detail = std::nullopt,
+        .type = std::nullopt,
+        .rateLimit
+        = RateLimitInfo { .limit = 30, .remaining = 0, .resetSeconds = 40, .retryAfterSeconds = 12 } };
     EXPECT_EQ(*answer.error().apiError(), expected);
     EXPECT_TRUE(answer.error().apiError()->isRateLimited());
     EXPECT_EQ(answer.error().apiError()->rateLimit->backoffSeconds(), 12);
@@ -478,7 +483,7 @@ TEST(CurlTransport, RefusesSchemesOtherThanHttp)
 {
     std::promise<HttpResult> promise;
     CurlTransport transport;
-    transport.send({ "GET", "file:///etc/passwd", {}, std::nullopt },
+    transport.send({ .method = "GET", .url = "file:///etc/passwd", .headers = {}, .body = std::nullopt },
         [&](HttpResult result) { promise.set_value(std::move(result)); });
     auto result = promise.get_future().get();
     ASSERT_FALSE(result);

@@ -18,16 +18,25 @@ TEST(RateLimitInfo, ReadsTheFourHeadersByNameIgnoringCase)
     const Case cases[] = {
         { "none", { { "Content-Type", "application/json" } }, std::nullopt },
         { "lower-case retry-after", { { "retry-after", "12" } },
-            RateLimitInfo { std::nullopt, std::nullopt, std::nullopt, 12 } },
+            RateLimitInfo { .limit = std::nullopt,
+                .remaining = std::nullopt,
+                .resetSeconds = std::nullopt,
+                .retryAfterSeconds = 12 } },
         { "spaces and tabs", { { "Retry-After", " \t7 " } },
-            RateLimitInfo { std::nullopt, std::nullopt, std::nullopt, 7 } },
+            RateLimitInfo { .limit = std::nullopt,
+                .remaining = std::nullopt,
+                .resetSeconds = std::nullopt,
+                .retryAfterSeconds = 7 } },
         { "http date only", { { "Retry-After", "Wed, 21 Oct 2015 07:28:00 GMT" } }, std::nullopt },
         { "remaining zero", { { "RateLimit-Remaining", "0" } },
-            RateLimitInfo { std::nullopt, 0, std::nullopt, std::nullopt } },
+            RateLimitInfo { .limit = std::nullopt,
+                .remaining = 0,
+                .resetSeconds = std::nullopt,
+                .retryAfterSeconds = std::nullopt } },
         { "all four",
             { { "RateLimit-Limit", "100" }, { "RateLimit-Remaining", "3" }, { "RATELIMIT-RESET", "60" },
                 { "Retry-After", "5" } },
-            RateLimitInfo { 100, 3, 60, 5 } },
+            RateLimitInfo { .limit = 100, .remaining = 3, .resetSeconds = 60, .retryAfterSeconds = 5 } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -66,14 +75,29 @@ TEST(RateLimitInfo, AcceptsOnlyPlainDecimalIntegers)
 
 TEST(RateLimitInfo, BackoffIsRetryAfterElseReset)
 {
-    EXPECT_EQ((RateLimitInfo { std::nullopt, std::nullopt, 60, 3 }).backoffSeconds(), 3);
-    EXPECT_EQ((RateLimitInfo { std::nullopt, std::nullopt, 60, std::nullopt }).backoffSeconds(), 60);
-    EXPECT_EQ((RateLimitInfo { 10, 0, std::nullopt, std::nullopt }).backoffSeconds(), std::nullopt);
+    EXPECT_EQ(
+        (RateLimitInfo {
+             .limit = std::nullopt, .remaining = std::nullopt, .resetSeconds = 60, .retryAfterSeconds = 3 })
+            .backoffSeconds(),
+        3);
+    EXPECT_EQ((RateLimitInfo { .limit = std::nullopt,
+                   .remaining = std::nullopt,
+                   .resetSeconds = 60,
+                   .retryAfterSeconds = std::nullopt })
+                  .backoffSeconds(),
+        60);
+    EXPECT_EQ(
+        (RateLimitInfo {
+             .limit = 10, .remaining = 0, .resetSeconds = std::nullopt, .retryAfterSeconds = std::nullopt })
+            .backoffSeconds(),
+        std::nullopt);
 }
 
 TEST(ApiError, DecodesTheErrorBodyOrFallsBackToTheStatus)
 {
-    const RateLimitInfo limits { std::nullopt, std::nullopt, std::nullopt, 9 };
+    const RateLimitInfo limits {
+        .limit = std::nullopt, .remaining = std::nullopt, .resetSeconds = std::nullopt, .retryAfterSeconds = 9
+    };
     struct Case {
         std::string name;
         std::string body;
@@ -82,24 +106,75 @@ TEST(ApiError, DecodesTheErrorBodyOrFallsBackToTheStatus)
     };
     const Case cases[] = {
         { "code and title", R"({"code":"token_expired","title":"Expired"})", 401,
-            { 401, "token_expired", "Expired", std::nullopt, std::nullopt, limits } },
+            { .status = 401,
+                .code = "token_expired",
+                .title = "Expired",
+                .detail = std::nullopt,
+                .type = std::nullopt,
+                .rateLimit = limits } },
         { "all members", R"({"type":"about:blank","title":"T","detail":"D","code":"c","extra":1})", 400,
-            { 400, "c", "T", "D", "about:blank", limits } },
+            { .status = 400,
+                .code = "c",
+                .title = "T",
+                .detail = "D",
+                .type = "about:blank",
+                .rateLimit = limits } },
         { "null members", R"({"type":null,"title":null,"detail":null,"code":"c"})", 400,
-            { 400, "c", std::nullopt, std::nullopt, std::nullopt, limits } },
+            { .status = 400,
+                .code = "c",
+                .title = std::nullopt,
+                .detail = std::nullopt,
+                .type = std::nullopt,
+                .rateLimit = limits } },
         { "no code", R"({"title":"Mine","detail":"Nope"})", 403,
-            { 403, "http_403", "Forbidden", std::nullopt, std::nullopt, limits } },
+            { .status = 403,
+                .code = "http_403",
+                .title = "Forbidden",
+                .detail = std::nullopt,
+                .type = std::nullopt,
+                .rateLimit = limits } },
         { "numeric code", R"({"code":5,"title":"x"})", 400,
-            { 400, "http_400", "Bad Request", std::nullopt, std::nullopt, limits } },
+            { .status = 400,
+                .code = "http_400",
+                .title = "Bad Request",
+                .detail = std::nullopt,
+                .type = std::nullopt,
+                .rateLimit = limits } },
         { "numeric title", R"({"code":"c","title":5})", 400,
-            { 400, "http_400", "Bad Request", std::nullopt, std::nullopt, limits } },
-        { "null", "null", 502, { 502, "http_502", "Bad Gateway", std::nullopt, std::nullopt, limits } },
+            { .status = 400,
+                .code = "http_400",
+                .title = "Bad Request",
+                .detail = std::nullopt,
+                .type = std::nullopt,
+                .rateLimit = limits } },
+        { "null", "null", 502,
+            { .status = 502,
+                .code = "http_502",
+                .title = "Bad Gateway",
+                .detail = std::nullopt,
+                .type = std::nullopt,
+                .rateLimit = limits } },
         { "empty", "", 500,
-            { 500, "http_500", "Internal Server Error", std::nullopt, std::nullopt, limits } },
+            { .status = 500,
+                .code = "http_500",
+                .title = "Internal Server Error",
+                .detail = std::nullopt,
+                .type = std::nullopt,
+                .rateLimit = limits } },
         { "html", "<html><body>down</body></html>", 503,
-            { 503, "http_503", "Service Unavailable", std::nullopt, std::nullopt, limits } },
+            { .status = 503,
+                .code = "http_503",
+                .title = "Service Unavailable",
+                .detail = std::nullopt,
+                .type = std::nullopt,
+                .rateLimit = limits } },
         { "array", R"([{"code":"c"}])", 418,
-            { 418, "http_418", "Client Error", std::nullopt, std::nullopt, limits } },
+            { .status = 418,
+                .code = "http_418",
+                .title = "Client Error",
+                .detail = std::nullopt,
+                .type = std::nullopt,
+                .rateLimit = limits } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -110,7 +185,12 @@ TEST(ApiError, DecodesTheErrorBodyOrFallsBackToTheStatus)
 TEST(ApiError, PredicatesCompareExactly)
 {
     auto error = [](std::int64_t status, std::string code) {
-        return ApiError { status, std::move(code), std::nullopt, std::nullopt, std::nullopt, std::nullopt };
+        return ApiError { .status = status,
+            .code = std::move(code),
+            .title = std::nullopt,
+            .detail = std::nullopt,
+            .type = std::nullopt,
+            .rateLimit = std::nullopt };
     };
     EXPECT_TRUE(error(500, "token_expired").isTokenExpired());
     EXPECT_FALSE(error(401, "Token_Expired").isTokenExpired());

@@ -52,8 +52,10 @@ protected:
     }
     void storeSession(const LoopbackServerTokens& tokens)
     {
-        FileTokenStore(file).save(
-            { tokens.accessToken, tokens.refreshToken, tokens.accountId, tokens.deviceId });
+        FileTokenStore(file).save({ .accessToken = tokens.accessToken,
+            .refreshToken = tokens.refreshToken,
+            .accountId = tokens.accountId,
+            .deviceId = tokens.deviceId });
     }
 
     test::TempDir temp;

@@ -19,8 +19,14 @@ namespace {
 
 using namespace vidar;
 
-const StoredSession kSession { "at-1", "rt-1", "00000000-0000-4000-8000-000000000001", "device-1" };
-const StoredSession kOther { "at-2", "rt-2", "00000000-0000-4000-8000-000000000001", "device-1" };
+const StoredSession kSession { .accessToken = "at-1",
+    .refreshToken = "rt-1",
+    .accountId = "00000000-0000-4000-8000-000000000001",
+    .deviceId = "device-1" };
+const StoredSession kOther { .accessToken = "at-2",
+    .refreshToken = "rt-2",
+    .accountId = "00000000-0000-4000-8000-000000000001",
+    .deviceId = "device-1" };
 
 mode_t modeOf(const std::filesystem::path& path)
 {
@@ -55,7 +61,7 @@ TEST(StoredSession, RoundTripsAndRequiresAllFourKeys)
     }
     EXPECT_EQ(StoredSession::fromJSON(
                   R"({"accessToken":"a","refreshToken":"r","accountId":"x","deviceId":"d","more":1})"),
-        (StoredSession { "a", "r", "x", "d" }));
+        (StoredSession { .accessToken = "a", .refreshToken = "r", .accountId = "x", .deviceId = "d" }));
 }
 
 TEST(FileTokenStore, SavesOwnerOnlyLoadsAndWipes)
@@ -141,11 +147,11 @@ public:
     {
         ++lookups;
         if (unavailable)
-            return { Status::unavailable, {} };
+            return { .status = Status::unavailable, .secret = {} };
         auto it = items.find({ service, account });
         if (it == items.end())
-            return { Status::notFound, {} };
-        return { Status::ok, it->second };
+            return { .status = Status::notFound, .secret = {} };
+        return { .status = Status::ok, .secret = it->second };
     }
     Status store(const std::string& service, const std::string& account, const std::string& secret) override
     {

@@ -49,15 +49,28 @@ TEST(AccessTokenClaims, ReadsTheClaimsOfTheMiddlePiece)
     };
     const Case cases[] = {
         { R"({"sub":"acc-1","sid":"s-2","did":"d-3","exp":1740832245})",
-            { "acc-1", "s-2", "d-3", WireDate { 1740832245 } } },
+            { .accountId = "acc-1",
+                .sessionId = "s-2",
+                .deviceId = "d-3",
+                .expiresAt = WireDate { .secondsSince1970 = 1740832245 } } },
         { R"({"exp":1740832245.5})",
-            { std::nullopt, std::nullopt, std::nullopt, WireDate { 1740832245.5 } } },
+            { .accountId = std::nullopt,
+                .sessionId = std::nullopt,
+                .deviceId = std::nullopt,
+                .expiresAt = WireDate { .secondsSince1970 = 1740832245.5 } } },
         // A claim of another JSON type is absent; the others still count.
         { R"({"sub":"acc-1","exp":"1740832245","sid":7,"did":null})",
-            { "acc-1", std::nullopt, std::nullopt, std::nullopt } },
+            { .accountId = "acc-1",
+                .sessionId = std::nullopt,
+                .deviceId = std::nullopt,
+                .expiresAt = std::nullopt } },
         { R"({})", {} },
         { R"({"iss":"x","aud":["y"]})", {} },
-        { R"({"sub":"кот","exp":-1})", { "кот", std::nullopt, std::nullopt, WireDate { -1 } } },
+        { R"({"sub":"кот","exp":-1})",
+            { .accountId = "кот",
+                .sessionId = std::nullopt,
+                .deviceId = std::nullopt,
+                .expiresAt = WireDate { .secondsSince1970 = -1 } } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.payload);

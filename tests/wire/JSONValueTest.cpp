@@ -164,7 +164,9 @@ TEST(JSONValue, DecodedReadsAWireType)
 {
     auto value
         = decodeText(R"({"connectionId": "c1", "heartbeatSec": 20, "channels": ["inbox"], "circleId": "k"})");
-    EXPECT_EQ(value.decoded<vidar::WireReady>(), (vidar::WireReady { "c1", 20, { "inbox" }, "k" }));
+    EXPECT_EQ(value.decoded<vidar::WireReady>(),
+        (vidar::WireReady {
+            .connectionId = "c1", .heartbeatSec = 20, .channels = { "inbox" }, .circleId = "k" }));
     EXPECT_FALSE(decodeText(R"({"connectionId": "c1"})").decoded<vidar::WireReady>().has_value());
     EXPECT_FALSE(JSONValue().decoded<vidar::WireReady>().has_value());
     EXPECT_FALSE(JSONValue("ready").decoded<vidar::WireReady>().has_value());
@@ -180,7 +182,8 @@ TEST(JSONValue, DecodedFailsOnANumberJSONCannotHold)
     });
     EXPECT_FALSE(value.decoded<vidar::WireBackfill>().has_value());
     JSONValue finite(JSONValue::Object { { "sinceSeq", 3 }, { "extra", 1.5 } });
-    EXPECT_EQ(finite.decoded<vidar::WireBackfill>(), (vidar::WireBackfill { 3, std::nullopt }));
+    EXPECT_EQ(finite.decoded<vidar::WireBackfill>(),
+        (vidar::WireBackfill { .sinceSeq = 3, .reason = std::nullopt }));
 }
 
 TEST(JSONValue, RefusesNestingDeeperThanTheLimit)

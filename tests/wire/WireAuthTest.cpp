@@ -31,23 +31,29 @@ TEST(WireAuthBodies, CarryTheDeviceAsANestedObject)
 {
     WireDeviceInfo device { "macos", "host" };
     const char* expected = R"({"email":"a@b.c","password":"pw","device":{"platform":"macos","name":"host"}})";
-    EXPECT_EQ(encodeWire(WireRegisterRequest { "a@b.c", "pw", device }), canonical(expected));
-    EXPECT_EQ(encodeWire(WireLoginRequest { "a@b.c", "pw", device }), canonical(expected));
-    EXPECT_EQ(encodeWire(WireRefreshRequest { "r-1" }), canonical(R"({"refreshToken":"r-1"})"));
+    EXPECT_EQ(encodeWire(WireRegisterRequest { .email = "a@b.c", .password = "pw", .device = device }),
+        canonical(expected));
+    EXPECT_EQ(encodeWire(WireLoginRequest { .email = "a@b.c", .password = "pw", .device = device }),
+        canonical(expected));
+    EXPECT_EQ(
+        encodeWire(WireRefreshRequest { .refreshToken = "r-1" }), canonical(R"({"refreshToken":"r-1"})"));
 }
 
 TEST(WireTokenPair, DecodesAndRoundTrips)
 {
-    WireTokenPair expected { "4f1c2a7e-0000-4000-8000-00000000000a", "dev-7", "aaa.bbb.ccc", "r-secret-1",
-        { "4f1c2a7e-0000-4000-8000-00000000000a", true, false } };
+    WireTokenPair expected { .accountId = "4f1c2a7e-0000-4000-8000-00000000000a",
+        .deviceId = "dev-7",
+        .accessToken = "aaa.bbb.ccc",
+        .refreshToken = "r-secret-1",
+        .account = { .id = "4f1c2a7e-0000-4000-8000-00000000000a", .onboarded = true, .isNew = false } };
     EXPECT_EQ(wiretest::decodes<WireTokenPair>(kTokenPair), expected);
     EXPECT_EQ(wiretest::decodes<WireTokenPair>(encodeWire(expected)), expected);
 
-    WireAccessRefresh refresh { "a2", "r2" };
+    WireAccessRefresh refresh { .accessToken = "a2", .refreshToken = "r2" };
     EXPECT_EQ(wiretest::decodes<WireAccessRefresh>(R"({"accessToken":"a2","refreshToken":"r2"})"), refresh);
     EXPECT_EQ(wiretest::decodes<WireAccessRefresh>(encodeWire(refresh)), refresh);
 
-    WireAccountOut account { "id", false, true };
+    WireAccountOut account { .id = "id", .onboarded = false, .isNew = true };
     EXPECT_EQ(wiretest::decodes<WireAccountOut>(encodeWire(account)), account);
 }
 
@@ -75,7 +81,7 @@ TEST(WireTokenPair, FailsAsAWholeOnAnyBadMember)
         SCOPED_TRACE(c.text);
         auto error = wiretest::fails<WireTokenPair>(c.text);
         ASSERT_TRUE(error);
-        EXPECT_EQ(*error, (WireDecodeError { "WireTokenPair", c.kind, c.path }));
+        EXPECT_EQ(*error, (WireDecodeError { .type = "WireTokenPair", .kind = c.kind, .path = c.path }));
     }
 }
 

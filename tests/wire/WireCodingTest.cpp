@@ -51,7 +51,8 @@ TEST(WireCoding, IntegerMembersAreExact)
             EXPECT_EQ(result->cursor, *c.expected);
         } else {
             ASSERT_FALSE(result);
-            EXPECT_EQ(result.error(), (WireDecodeError { "WireAckOut", c.failure, "cursor" }));
+            EXPECT_EQ(result.error(),
+                (WireDecodeError { .type = "WireAckOut", .kind = c.failure, .path = "cursor" }));
         }
     }
 }
@@ -77,7 +78,8 @@ TEST(WireCoding, TextThatIsNotJSONFailsNamingOnlyTheType)
         SCOPED_TRACE(text);
         auto error = wiretest::fails<WireAckOut>(text);
         ASSERT_TRUE(error);
-        EXPECT_EQ(*error, (WireDecodeError { "WireAckOut", WireDecodeError::Kind::notJSON, "" }));
+        EXPECT_EQ(*error,
+            (WireDecodeError { .type = "WireAckOut", .kind = WireDecodeError::Kind::notJSON, .path = "" }));
         EXPECT_EQ(error->message(), "WireAckOut: not valid JSON");
     }
 }
@@ -89,14 +91,16 @@ TEST(WireCoding, MessagesNameTheTypeTheKindAndTheSchemaPath)
         const char* message;
     };
     const Case cases[] = {
-        { { "WireRoster", WireDecodeError::Kind::missingKey, "items[2].tags" },
+        { { .type = "WireRoster", .kind = WireDecodeError::Kind::missingKey, .path = "items[2].tags" },
             "WireRoster: missing key at items[2].tags" },
-        { { "WireAckOut", WireDecodeError::Kind::notAnObject, "" }, "WireAckOut: not a JSON object" },
-        { { "WireReady", WireDecodeError::Kind::nullValue, "circleId" },
+        { { .type = "WireAckOut", .kind = WireDecodeError::Kind::notAnObject, .path = "" },
+            "WireAckOut: not a JSON object" },
+        { { .type = "WireReady", .kind = WireDecodeError::Kind::nullValue, .path = "circleId" },
             "WireReady: null in place of a value at circleId" },
-        { { "WireReady", WireDecodeError::Kind::wrongType, "channels[0]" },
+        { { .type = "WireReady", .kind = WireDecodeError::Kind::wrongType, .path = "channels[0]" },
             "WireReady: value of the wrong type at channels[0]" },
-        { { "JSONValue", WireDecodeError::Kind::unknownJSON, "" }, "JSONValue: неизвестный JSON" },
+        { { .type = "JSONValue", .kind = WireDecodeError::Kind::unknownJSON, .path = "" },
+            "JSONValue: неизвестный JSON" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
@@ -106,7 +110,7 @@ TEST(WireCoding, MessagesNameTheTypeTheKindAndTheSchemaPath)
 
 TEST(WireCoding, WritingTextThatIsNotUTF8NeverThrows)
 {
-    WireAckBody ack { 1 };
+    WireAckBody ack { .seq = 1 };
     EXPECT_EQ(encodeWire(ack), R"({"seq":1})");
     nlohmann::json json = { { "text", std::string("a\xff") + "b" } };
     EXPECT_EQ(dumpJSON(json),

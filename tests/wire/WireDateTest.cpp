@@ -104,7 +104,7 @@ TEST(WireDate, WritesUTCWithOrWithoutMilliseconds)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.withFraction);
-        WireDate date { c.seconds };
+        WireDate date { .secondsSince1970 = c.seconds };
         EXPECT_EQ(date.iso8601(), c.withFraction);
         EXPECT_EQ(date.iso8601(WireDate::FractionalSeconds::no), c.withoutFraction);
     }
@@ -114,7 +114,7 @@ TEST(WireDate, WrittenTimesReadBack)
 {
     // Every day boundary across four centuries, leap days included, at a millisecond-exact time of day.
     for (double day = -1000; day < 150000; day += 37) {
-        WireDate date { day * 86400 + 45296.789 };
+        WireDate date { .secondsSince1970 = day * 86400 + 45296.789 };
         SCOPED_TRACE(date.iso8601());
         auto back = WireDate::parseISO8601(date.iso8601());
         ASSERT_TRUE(back.has_value());

@@ -14,7 +14,12 @@ namespace {
 WireEnvelope envelope(std::string t, std::string ch, std::optional<std::int64_t> seq,
     std::optional<std::string> id, std::optional<std::string> ts, JSONValue d)
 {
-    return WireEnvelope { std::move(t), std::move(ch), seq, std::move(id), std::move(ts), std::move(d) };
+    return WireEnvelope { .t = std::move(t),
+        .ch = std::move(ch),
+        .seq = seq,
+        .id = std::move(id),
+        .ts = std::move(ts),
+        .d = std::move(d) };
 }
 
 const JSONValue kEmptyObject { JSONValue::Object {} };
@@ -107,8 +112,11 @@ TEST(WireEnvelope, BodyDecodesTheReadyFrame)
     auto ready = WireEnvelope::parse(
         R"({"t":"ready","d":{"connectionId":"c-1","heartbeatSec":20,"channels":["inbox","presence"],"circleId":"k-9"}})");
     ASSERT_TRUE(ready);
-    EXPECT_EQ(
-        ready->body<vidar::WireReady>(), (vidar::WireReady { "c-1", 20, { "inbox", "presence" }, "k-9" }));
+    EXPECT_EQ(ready->body<vidar::WireReady>(),
+        (vidar::WireReady { .connectionId = "c-1",
+            .heartbeatSec = 20,
+            .channels = { "inbox", "presence" },
+            .circleId = "k-9" }));
 
     const char* broken[] = {
         R"({"t":"ready","d":null})",
@@ -133,28 +141,28 @@ TEST(WireEnvelope, ControlBodies)
     EXPECT_EQ(WireEnvelope::parse(R"({"t":"ping"})")->body<vidar::WirePing>(), vidar::WirePing {});
     EXPECT_EQ(
         WireEnvelope::parse(R"({"t":"ping","d":{"ts":"2025-03-01T12:30:45Z"}})")->body<vidar::WirePing>(),
-        vidar::WirePing { "2025-03-01T12:30:45Z" });
+        vidar::WirePing { .ts = "2025-03-01T12:30:45Z" });
     EXPECT_FALSE(WireEnvelope::parse(R"({"t":"ping","d":{"ts":5}})")->body<vidar::WirePing>().has_value());
 
     EXPECT_EQ(WireEnvelope::parse(R"({"t":"close","d":{"code":4010}})")->body<vidar::WireCloseFrame>(),
-        (vidar::WireCloseFrame { 4010, std::nullopt }));
+        (vidar::WireCloseFrame { .code = 4010, .reason = std::nullopt }));
     EXPECT_EQ(WireEnvelope::parse(R"({"t":"close","d":{"code":4001,"reason":"expired"}})")
                   ->body<vidar::WireCloseFrame>(),
-        (vidar::WireCloseFrame { 4001, "expired" }));
+        (vidar::WireCloseFrame { .code = 4001, .reason = "expired" }));
     EXPECT_FALSE(WireEnvelope::parse(R"({"t":"close","d":{"reason":"x"}})")
                      ->body<vidar::WireCloseFrame>()
                      .has_value());
 
     EXPECT_EQ(WireEnvelope::parse(R"({"t":"backfillViaRest","d":{"sinceSeq":120,"reason":"gap"}})")
                   ->body<vidar::WireBackfill>(),
-        (vidar::WireBackfill { 120, "gap" }));
+        (vidar::WireBackfill { .sinceSeq = 120, .reason = "gap" }));
     EXPECT_FALSE(WireEnvelope::parse(R"({"t":"backfillViaRest","d":{"reason":"gap"}})")
                      ->body<vidar::WireBackfill>()
                      .has_value());
 
     EXPECT_EQ(WireEnvelope::parse(R"({"t":"resumeComplete","d":{"upToSeq":9007199254740993}})")
                   ->body<vidar::WireResumeComplete>(),
-        vidar::WireResumeComplete { 9007199254740993 });
+        vidar::WireResumeComplete { .upToSeq = 9007199254740993 });
     EXPECT_FALSE(WireEnvelope::parse(R"({"t":"resumeComplete","d":{}})")
                      ->body<vidar::WireResumeComplete>()
                      .has_value());
@@ -170,7 +178,8 @@ TEST(WireEnvelope, SnapshotAndInRoomBodies)
         R"({"t":"inRoomReaction","d":{"roomId":"r-1","fromFriend":"0b7c0d1e-aaaa-4bbb-8ccc-123456789abc","value":"🎉"}})");
     ASSERT_TRUE(reaction);
     EXPECT_EQ(reaction->body<vidar::WireInRoomEvent>(),
-        (vidar::WireInRoomEvent { "r-1", "0b7c0d1e-aaaa-4bbb-8ccc-123456789abc", "🎉" }));
+        (vidar::WireInRoomEvent {
+            .roomId = "r-1", .fromFriend = "0b7c0d1e-aaaa-4bbb-8ccc-123456789abc", .value = "🎉" }));
 }
 
 } // namespace

@@ -11,12 +11,14 @@ namespace {
 
 TEST(WireFriendRequestBody, WritesOnlyWhatIsGiven)
 {
-    EXPECT_EQ(encodeWire(WireFriendRequestBody("boris", std::nullopt)), R"({"handle":"boris"})");
-    EXPECT_EQ(encodeWire(WireFriendRequestBody(std::nullopt, "0b7c0d1e-aaaa-4bbb-8ccc-123456789abc")),
+    EXPECT_EQ(encodeWire(WireFriendRequestBody { .handle = "boris", .userId = std::nullopt }),
+        R"({"handle":"boris"})");
+    EXPECT_EQ(encodeWire(WireFriendRequestBody {
+                  .handle = std::nullopt, .userId = "0b7c0d1e-aaaa-4bbb-8ccc-123456789abc" }),
         R"({"userId":"0b7c0d1e-aaaa-4bbb-8ccc-123456789abc"})");
-    EXPECT_EQ(encodeWire(WireFriendRequestBody(std::nullopt, std::nullopt)), "{}");
+    EXPECT_EQ(encodeWire(WireFriendRequestBody { .handle = std::nullopt, .userId = std::nullopt }), "{}");
     // Stored unchanged: no trimming, no change of case, the at sign kept.
-    EXPECT_EQ(encodeWire(WireFriendRequestBody(" @Boris ", "X")),
+    EXPECT_EQ(encodeWire(WireFriendRequestBody { .handle = " @Boris ", .userId = "X" }),
         canonical(R"({"handle":" @Boris ","userId":"X"})"));
 }
 
@@ -25,10 +27,18 @@ TEST(WireFriendRequestOut, Decodes)
     EXPECT_EQ(
         wiretest::decodes<WireFriendRequestOut>(
             R"({"requestId":"r1","direction":"outgoing","status":"pending","createdAt":"t","handle":"boris"})"),
-        (WireFriendRequestOut { "r1", "outgoing", "pending", "boris", "t" }));
+        (WireFriendRequestOut { .requestId = "r1",
+            .direction = "outgoing",
+            .status = "pending",
+            .handle = "boris",
+            .createdAt = "t" }));
     EXPECT_EQ(wiretest::decodes<WireFriendRequestOut>(
                   R"({"requestId":"r1","direction":"outgoing","status":"pending","createdAt":"t"})"),
-        (WireFriendRequestOut { "r1", "outgoing", "pending", std::nullopt, "t" }));
+        (WireFriendRequestOut { .requestId = "r1",
+            .direction = "outgoing",
+            .status = "pending",
+            .handle = std::nullopt,
+            .createdAt = "t" }));
     EXPECT_TRUE(wiretest::fails<WireFriendRequestOut>(
         R"({"requestId":"r1","direction":"outgoing","status":"pending"})"));
 }
@@ -42,29 +52,46 @@ TEST(WireFriendRequestList, UserIsOptionalButItsTagsAreNot)
                    R"({"items":[{"requestId":"r1","direction":"incoming","status":"pending","createdAt":"t",)")
             + R"("handle":"h")" + userMember + "}]}";
     };
-    WireFriendRequestItem withUser { "r1", "incoming", "pending", "t", "h",
-        WireRequestUser { "u1", "boris", "Борис", std::nullopt, {}, 2 } };
-    WireFriendRequestItem withoutUser { "r1", "incoming", "pending", "t", "h", std::nullopt };
+    WireFriendRequestItem withUser { .requestId = "r1",
+        .direction = "incoming",
+        .status = "pending",
+        .createdAt = "t",
+        .handle = "h",
+        .user = WireRequestUser { .userId = "u1",
+            .handle = "boris",
+            .displayName = "Борис",
+            .tagline = std::nullopt,
+            .tags = {},
+            .appearanceVersion = 2 } };
+    WireFriendRequestItem withoutUser { .requestId = "r1",
+        .direction = "incoming",
+        .status = "pending",
+        .createdAt = "t",
+        .handle = "h",
+        .user = std::nullopt };
 
     EXPECT_EQ(wiretest::decodes<WireFriendRequestList>(list(std::string(R"(,"user":)") + user)),
-        (WireFriendRequestList { { withUser }, std::nullopt }));
+        (WireFriendRequestList { .items = { withUser }, .nextCursor = std::nullopt }));
     EXPECT_EQ(wiretest::decodes<WireFriendRequestList>(list(R"(,"user":null)")),
-        (WireFriendRequestList { { withoutUser }, std::nullopt }));
+        (WireFriendRequestList { .items = { withoutUser }, .nextCursor = std::nullopt }));
     EXPECT_EQ(wiretest::decodes<WireFriendRequestList>(list("")),
-        (WireFriendRequestList { { withoutUser }, std::nullopt }));
+        (WireFriendRequestList { .items = { withoutUser }, .nextCursor = std::nullopt }));
     EXPECT_EQ(wiretest::decodes<WireFriendRequestList>(R"({"items":[]})"), WireFriendRequestList {});
     EXPECT_EQ(wiretest::decodes<WireFriendRequestList>(R"({"items":[],"nextCursor":null})"),
         WireFriendRequestList {});
     EXPECT_EQ(wiretest::decodes<WireFriendRequestList>(R"({"items":[],"nextCursor":"p2"})"),
-        (WireFriendRequestList { {}, "p2" }));
+        (WireFriendRequestList { .items = {}, .nextCursor = "p2" }));
 
     EXPECT_EQ(
         wiretest::fails<WireFriendRequestList>(list(R"(,"user":{"userId":"u1","appearanceVersion":2})")),
-        (WireDecodeError {
-            "WireFriendRequestList", WireDecodeError::Kind::missingKey, "items[0].user.tags" }));
+        (WireDecodeError { .type = "WireFriendRequestList",
+            .kind = WireDecodeError::Kind::missingKey,
+            .path = "items[0].user.tags" }));
     EXPECT_EQ(wiretest::fails<WireFriendRequestList>(
                   R"({"items":[{"requestId":"r1","direction":"incoming","createdAt":"t"}]})"),
-        (WireDecodeError { "WireFriendRequestList", WireDecodeError::Kind::missingKey, "items[0].status" }));
+        (WireDecodeError { .type = "WireFriendRequestList",
+            .kind = WireDecodeError::Kind::missingKey,
+            .path = "items[0].status" }));
     EXPECT_TRUE(wiretest::fails<WireFriendRequestList>(R"({"items":{}})"));
 }
 
@@ -73,7 +100,14 @@ TEST(WireFriendAccepted, DecodesTheNewFriend)
     EXPECT_EQ(
         wiretest::decodes<WireFriendAccepted>(
             R"({"friendId":"f","handle":"boris","tags":["a"],"appearanceVersion":1,"inCircle":false,"addedAt":"t","bot":true})"),
-        (WireFriendAccepted { "f", "boris", std::nullopt, std::nullopt, { "a" }, 1, false, "t" }));
+        (WireFriendAccepted { .friendId = "f",
+            .handle = "boris",
+            .displayName = std::nullopt,
+            .tagline = std::nullopt,
+            .tags = { "a" },
+            .appearanceVersion = 1,
+            .inCircle = false,
+            .addedAt = "t" }));
     EXPECT_TRUE(wiretest::fails<WireFriendAccepted>(
         R"({"friendId":"f","tags":["a"],"appearanceVersion":1,"addedAt":"t"})"));
 }
@@ -84,20 +118,38 @@ TEST(WireSearchResponse, RelationIsRequiredAndPassedUnchanged)
         return std::string(R"({"items":[{"userId":"u","appearanceVersion":4)") + members + "}]}";
     };
     EXPECT_EQ(wiretest::decodes<WireSearchResponse>(item(R"(,"relation":"friend")")),
-        (WireSearchResponse {
-            { WireSearchItem { "u", std::nullopt, std::nullopt, std::nullopt, 4, "friend", std::nullopt } },
-            std::nullopt }));
+        (WireSearchResponse { .items = { WireSearchItem { .userId = "u",
+                                  .handle = std::nullopt,
+                                  .displayName = std::nullopt,
+                                  .tagline = std::nullopt,
+                                  .appearanceVersion = 4,
+                                  .relation = "friend",
+                                  .bot = std::nullopt } },
+            .nextCursor = std::nullopt }));
     EXPECT_EQ(wiretest::decodes<WireSearchResponse>(item(R"(,"relation":"something_new","bot":null)")),
-        (WireSearchResponse { { WireSearchItem { "u", std::nullopt, std::nullopt, std::nullopt, 4,
-                                  "something_new", std::nullopt } },
-            std::nullopt }));
+        (WireSearchResponse { .items = { WireSearchItem { .userId = "u",
+                                  .handle = std::nullopt,
+                                  .displayName = std::nullopt,
+                                  .tagline = std::nullopt,
+                                  .appearanceVersion = 4,
+                                  .relation = "something_new",
+                                  .bot = std::nullopt } },
+            .nextCursor = std::nullopt }));
     EXPECT_EQ(
         wiretest::decodes<WireSearchResponse>(item(
             R"(,"relation":"pending_in","bot":false,"handle":"h","displayName":"Д","tagline":"t","x":[1])")),
-        (WireSearchResponse {
-            { WireSearchItem { "u", "h", "Д", "t", 4, "pending_in", false } }, std::nullopt }));
+        (WireSearchResponse { .items = { WireSearchItem { .userId = "u",
+                                  .handle = "h",
+                                  .displayName = "Д",
+                                  .tagline = "t",
+                                  .appearanceVersion = 4,
+                                  .relation = "pending_in",
+                                  .bot = false } },
+            .nextCursor = std::nullopt }));
     EXPECT_EQ(wiretest::fails<WireSearchResponse>(item("")),
-        (WireDecodeError { "WireSearchResponse", WireDecodeError::Kind::missingKey, "items[0].relation" }));
+        (WireDecodeError { .type = "WireSearchResponse",
+            .kind = WireDecodeError::Kind::missingKey,
+            .path = "items[0].relation" }));
 }
 
 } // namespace

@@ -18,24 +18,68 @@ TEST(WireIdentityPatch, WritesNullsOnlyWhenAskedAndOnlyForTheThreeTexts)
     };
     const Case cases[] = {
         { "explicit nulls, nothing given",
-            { std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, true },
+            { .name = std::nullopt,
+                .tagline = std::nullopt,
+                .status = std::nullopt,
+                .tags = std::nullopt,
+                .dnd = std::nullopt,
+                .explicitNulls = true },
             R"({"name":null,"tagline":null,"status":null})" },
         { "no explicit nulls, nothing given",
-            { std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, false }, R"({})" },
-        { "the owner-sync form", { "Аня", std::nullopt, "в пути", std::vector<std::string> {}, false, true },
+            { .name = std::nullopt,
+                .tagline = std::nullopt,
+                .status = std::nullopt,
+                .tags = std::nullopt,
+                .dnd = std::nullopt,
+                .explicitNulls = false },
+            R"({})" },
+        { "the owner-sync form",
+            { .name = "Аня",
+                .tagline = std::nullopt,
+                .status = "в пути",
+                .tags = std::vector<std::string> {},
+                .dnd = false,
+                .explicitNulls = true },
             R"({"name":"Аня","tagline":null,"status":"в пути","tags":[],"dnd":false})" },
-        { "explicit nulls leave tags and dnd out", { "Аня", "t", "s", std::nullopt, std::nullopt, true },
+        { "explicit nulls leave tags and dnd out",
+            { .name = "Аня",
+                .tagline = "t",
+                .status = "s",
+                .tags = std::nullopt,
+                .dnd = std::nullopt,
+                .explicitNulls = true },
             R"({"name":"Аня","tagline":"t","status":"s"})" },
-        { "the onboarding form", { "Аня", std::nullopt, std::nullopt, std::nullopt, std::nullopt, false },
+        { "the onboarding form",
+            { .name = "Аня",
+                .tagline = std::nullopt,
+                .status = std::nullopt,
+                .tags = std::nullopt,
+                .dnd = std::nullopt,
+                .explicitNulls = false },
             R"({"name":"Аня"})" },
         { "present empty tags and false dnd",
-            { std::nullopt, std::nullopt, std::nullopt, std::vector<std::string> {}, false, false },
+            { .name = std::nullopt,
+                .tagline = std::nullopt,
+                .status = std::nullopt,
+                .tags = std::vector<std::string> {},
+                .dnd = false,
+                .explicitNulls = false },
             R"({"tags":[],"dnd":false})" },
         { "tags in order",
-            { std::nullopt, std::nullopt, std::nullopt, std::vector<std::string> { "b", "a", "b" }, true,
-                true },
+            { .name = std::nullopt,
+                .tagline = std::nullopt,
+                .status = std::nullopt,
+                .tags = std::vector<std::string> { "b", "a", "b" },
+                .dnd = true,
+                .explicitNulls = true },
             R"({"name":null,"tagline":null,"status":null,"tags":["b","a","b"],"dnd":true})" },
-        { "empty texts are texts", { "", "", "", std::nullopt, std::nullopt, true },
+        { "empty texts are texts",
+            { .name = "",
+                .tagline = "",
+                .status = "",
+                .tags = std::nullopt,
+                .dnd = std::nullopt,
+                .explicitNulls = true },
             R"({"name":"","tagline":"","status":""})" },
     };
     for (const auto& c : cases) {
@@ -48,25 +92,29 @@ TEST(WireIdentityPatch, WritesNullsOnlyWhenAskedAndOnlyForTheThreeTexts)
 
 TEST(WireHandleMessages, EncodeAndDecode)
 {
-    EXPECT_EQ(encodeWire(WireHandleBody { "anya" }), canonical(R"({"handle":"anya"})"));
+    EXPECT_EQ(encodeWire(WireHandleBody { .handle = "anya" }), canonical(R"({"handle":"anya"})"));
 
-    WireHandleAvailability availability { "anya", false, { "anya1", "anya_2" } };
+    WireHandleAvailability availability {
+        .handle = "anya", .available = false, .suggestions = { "anya1", "anya_2" }
+    };
     EXPECT_EQ(wiretest::decodes<WireHandleAvailability>(
                   R"({"handle":"anya","available":false,"suggestions":["anya1","anya_2"],"extra":1})"),
         availability);
     EXPECT_EQ(wiretest::decodes<WireHandleAvailability>(encodeWire(availability)), availability);
     EXPECT_EQ(
         wiretest::decodes<WireHandleAvailability>(R"({"handle":"a","available":true,"suggestions":[]})"),
-        (WireHandleAvailability { "a", true, {} }));
+        (WireHandleAvailability { .handle = "a", .available = true, .suggestions = {} }));
 
-    WireReservationOut reservation { "anya", "2025-03-01T12:30:45Z" };
+    WireReservationOut reservation { .handle = "anya", .expiresAt = "2025-03-01T12:30:45Z" };
     EXPECT_EQ(wiretest::decodes<WireReservationOut>(encodeWire(reservation)), reservation);
-    EXPECT_EQ(wiretest::decodes<WireHandleCommitted>(R"({"handle":"anya"})"), WireHandleCommitted { "anya" });
-    EXPECT_EQ(wiretest::decodes<WireHandleCommitted>(encodeWire(WireHandleCommitted { "x" })),
-        WireHandleCommitted { "x" });
-    EXPECT_EQ(wiretest::decodes<WireOnboardedOut>(R"({"onboarded":true})"), WireOnboardedOut { true });
-    EXPECT_EQ(wiretest::decodes<WireOnboardedOut>(encodeWire(WireOnboardedOut { false })),
-        WireOnboardedOut { false });
+    EXPECT_EQ(wiretest::decodes<WireHandleCommitted>(R"({"handle":"anya"})"),
+        WireHandleCommitted { .handle = "anya" });
+    EXPECT_EQ(wiretest::decodes<WireHandleCommitted>(encodeWire(WireHandleCommitted { .handle = "x" })),
+        WireHandleCommitted { .handle = "x" });
+    EXPECT_EQ(
+        wiretest::decodes<WireOnboardedOut>(R"({"onboarded":true})"), WireOnboardedOut { .onboarded = true });
+    EXPECT_EQ(wiretest::decodes<WireOnboardedOut>(encodeWire(WireOnboardedOut { .onboarded = false })),
+        WireOnboardedOut { .onboarded = false });
 }
 
 TEST(WireHandleMessages, RequiredMembersFail)
@@ -77,11 +125,17 @@ TEST(WireHandleMessages, RequiredMembersFail)
     };
     const Case cases[] = {
         { R"({"handle":"a","available":true})",
-            { "WireHandleAvailability", WireDecodeError::Kind::missingKey, "suggestions" } },
+            { .type = "WireHandleAvailability",
+                .kind = WireDecodeError::Kind::missingKey,
+                .path = "suggestions" } },
         { R"({"handle":"a","available":"yes","suggestions":[]})",
-            { "WireHandleAvailability", WireDecodeError::Kind::wrongType, "available" } },
+            { .type = "WireHandleAvailability",
+                .kind = WireDecodeError::Kind::wrongType,
+                .path = "available" } },
         { R"({"handle":"a","available":true,"suggestions":["x",null]})",
-            { "WireHandleAvailability", WireDecodeError::Kind::nullValue, "suggestions[1]" } },
+            { .type = "WireHandleAvailability",
+                .kind = WireDecodeError::Kind::nullValue,
+                .path = "suggestions[1]" } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

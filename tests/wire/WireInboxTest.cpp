@@ -18,8 +18,13 @@ std::string item(const std::string& members)
 
 WireInboxItem expectedItem(JSONValue payload, std::optional<std::string> readAt)
 {
-    return { "9a1b2c3d-0000-4000-8000-000000000001", 41, "reaction", "0b7c0d1e-aaaa-4bbb-8ccc-123456789abc",
-        std::move(payload), "2025-03-01T12:30:45.120Z", std::move(readAt) };
+    return { .id = "9a1b2c3d-0000-4000-8000-000000000001",
+        .seq = 41,
+        .type = "reaction",
+        .from = "0b7c0d1e-aaaa-4bbb-8ccc-123456789abc",
+        .payload = std::move(payload),
+        .createdAt = "2025-03-01T12:30:45.120Z",
+        .readAt = std::move(readAt) };
 }
 
 TEST(WireInboxItem, PayloadIsAnyJSONAndAnEmptyObjectWhenMissing)
@@ -75,11 +80,15 @@ TEST(WireInboxPage, OneBadItemFailsThePage)
         return R"({"items":[)" + items + "]" + tail + "}";
     };
     EXPECT_EQ(wiretest::decodes<WireInboxPage>(page("", R"(,"latestSeq":0)")),
-        (WireInboxPage { {}, std::nullopt, 0 }));
+        (WireInboxPage { .items = {}, .nextCursor = std::nullopt, .latestSeq = 0 }));
     EXPECT_EQ(wiretest::decodes<WireInboxPage>(page(item(""), R"(,"latestSeq":90,"nextCursor":41)")),
-        (WireInboxPage { { expectedItem(JSONValue::Object {}, std::nullopt) }, 41, 90 }));
+        (WireInboxPage { .items = { expectedItem(JSONValue::Object {}, std::nullopt) },
+            .nextCursor = 41,
+            .latestSeq = 90 }));
     EXPECT_EQ(wiretest::decodes<WireInboxPage>(page(item(""), R"(,"latestSeq":90,"nextCursor":null)")),
-        (WireInboxPage { { expectedItem(JSONValue::Object {}, std::nullopt) }, std::nullopt, 90 }));
+        (WireInboxPage { .items = { expectedItem(JSONValue::Object {}, std::nullopt) },
+            .nextCursor = std::nullopt,
+            .latestSeq = 90 }));
 
     auto withoutFrom = nlohmann::json::parse(item(""));
     withoutFrom.erase("from");
@@ -91,12 +100,13 @@ TEST(WireInboxPage, OneBadItemFailsThePage)
     };
     const Case cases[] = {
         { page(item("") + "," + withoutFrom.dump(), R"(,"latestSeq":1)"),
-            { "WireInboxPage", WireDecodeError::Kind::missingKey, "items[1].from" } },
+            { .type = "WireInboxPage", .kind = WireDecodeError::Kind::missingKey, .path = "items[1].from" } },
         { page(seqAsText.dump(), R"(,"latestSeq":1)"),
-            { "WireInboxPage", WireDecodeError::Kind::wrongType, "items[0].seq" } },
-        { page("", ""), { "WireInboxPage", WireDecodeError::Kind::missingKey, "latestSeq" } },
+            { .type = "WireInboxPage", .kind = WireDecodeError::Kind::wrongType, .path = "items[0].seq" } },
+        { page("", ""),
+            { .type = "WireInboxPage", .kind = WireDecodeError::Kind::missingKey, .path = "latestSeq" } },
         { page("", R"(,"latestSeq":1,"nextCursor":"41")"),
-            { "WireInboxPage", WireDecodeError::Kind::wrongType, "nextCursor" } },
+            { .type = "WireInboxPage", .kind = WireDecodeError::Kind::wrongType, .path = "nextCursor" } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -106,14 +116,14 @@ TEST(WireInboxPage, OneBadItemFailsThePage)
 
 TEST(WireInboxAck, EncodesAndDecodes)
 {
-    EXPECT_EQ(encodeWire(WireAckBody { 9007199254740993 }), R"({"seq":9007199254740993})");
-    EXPECT_EQ(wiretest::decodes<WireAckOut>(R"({"cursor":12})"), WireAckOut { 12 });
+    EXPECT_EQ(encodeWire(WireAckBody { .seq = 9007199254740993 }), R"({"seq":9007199254740993})");
+    EXPECT_EQ(wiretest::decodes<WireAckOut>(R"({"cursor":12})"), WireAckOut { .cursor = 12 });
     EXPECT_TRUE(wiretest::fails<WireAckOut>(R"({"cursor":null})"));
 }
 
 TEST(EventEnvelope, IsAPlainValue)
 {
-    EventEnvelope a { {}, 4, "reaction" };
+    EventEnvelope a { .id = {}, .seq = 4, .type = "reaction" };
     EventEnvelope b = a;
     EXPECT_EQ(a, b);
     b.seq = 5;

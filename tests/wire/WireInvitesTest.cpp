@@ -22,7 +22,7 @@ std::string preview(const std::string& inviterExtra, const std::string& scope = 
 
 TEST(WireInviteBody, WritesExactlyItsThreeMembers)
 {
-    EXPECT_EQ(encodeWire(WireInviteBody { "circle", 1, 168 }),
+    EXPECT_EQ(encodeWire(WireInviteBody { .scope = "circle", .maxUses = 1, .ttlHours = 168 }),
         canonical(R"({"scope":"circle","maxUses":1,"ttlHours":168})"));
 }
 
@@ -31,22 +31,50 @@ TEST(WireInviteOut, Decodes)
     EXPECT_EQ(wiretest::decodes<WireInviteOut>(
                   R"({"code":"ABC234","url":"https://x/join/ABC234","scope":"roster","maxUses":1,"uses":0,
                       "expiresAt":"e","createdAt":"c"})"),
-        (WireInviteOut { "ABC234", "https://x/join/ABC234", "roster", 1, 0, "e", "c" }));
+        (WireInviteOut { .code = "ABC234",
+            .url = "https://x/join/ABC234",
+            .scope = "roster",
+            .maxUses = 1,
+            .uses = 0,
+            .expiresAt = "e",
+            .createdAt = "c" }));
     EXPECT_TRUE(wiretest::fails<WireInviteOut>(
         R"({"code":"ABC234","url":"u","scope":"circle","maxUses":1,"expiresAt":"e","createdAt":"c"})"));
 }
 
 TEST(WireInvitePreview, TheInvitersAppearanceIsOptional)
 {
-    WireInviteInviter inviter { "u1", "anya", std::nullopt, 2, std::nullopt };
-    WireInvitePreview expected { "ABC234", "circle", inviter, false, "2025-03-08T12:00:00Z" };
+    WireInviteInviter inviter { .userId = "u1",
+        .handle = "anya",
+        .displayName = std::nullopt,
+        .appearanceVersion = 2,
+        .appearance = std::nullopt };
+    WireInvitePreview expected { .code = "ABC234",
+        .scope = "circle",
+        .invitedBy = inviter,
+        .valid = false,
+        .expiresAt = "2025-03-08T12:00:00Z" };
     EXPECT_EQ(wiretest::decodes<WireInvitePreview>(preview("")), expected);
     EXPECT_EQ(
         wiretest::decodes<WireInvitePreview>(preview(R"(,"appearance":null,"displayName":null)")), expected);
 
     auto withLook = expected;
-    withLook.invitedBy.appearance
-        = WireAppearance { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, "kawaii" };
+    withLook.invitedBy.appearance = WireAppearance { .skinIndex = 1,
+        .hairStyle = 2,
+        .hairIndex = 3,
+        .hoodieIndex = 4,
+        .blush = 5,
+        .tattoo = 6,
+        .beard = 7,
+        .earring = 8,
+        .glasses = 9,
+        .eyeSymbol = 10,
+        .chestIcon = 11,
+        .browWeight = 12,
+        .jaw = 13,
+        .eyeScale = 14,
+        .noseSize = 15,
+        .styleRaw = "kawaii" };
     EXPECT_EQ(wiretest::decodes<WireInvitePreview>(preview(std::string(R"(,"appearance":)") + kAppearance)),
         withLook);
 
@@ -58,11 +86,13 @@ TEST(WireInvitePreview, TheInvitersAppearanceIsOptional)
     EXPECT_EQ(wiretest::decodes<WireInvitePreview>(preview("", "anything")), other);
 
     EXPECT_EQ(wiretest::fails<WireInvitePreview>(preview(R"(,"appearance":{"skinIndex":1})")),
-        (WireDecodeError {
-            "WireInvitePreview", WireDecodeError::Kind::missingKey, "invitedBy.appearance.hairStyle" }));
+        (WireDecodeError { .type = "WireInvitePreview",
+            .kind = WireDecodeError::Kind::missingKey,
+            .path = "invitedBy.appearance.hairStyle" }));
     EXPECT_EQ(
         wiretest::fails<WireInvitePreview>(R"({"code":"A","scope":"circle","valid":true,"expiresAt":"e"})"),
-        (WireDecodeError { "WireInvitePreview", WireDecodeError::Kind::missingKey, "invitedBy" }));
+        (WireDecodeError {
+            .type = "WireInvitePreview", .kind = WireDecodeError::Kind::missingKey, .path = "invitedBy" }));
 }
 
 TEST(WireInviteAccepted, NeedsAWholeFriendCard)
@@ -70,20 +100,31 @@ TEST(WireInviteAccepted, NeedsAWholeFriendCard)
     const char* card
         = R"({"friendId":"f","displayName":"Борис","tags":[],"appearanceVersion":1,"inCircle":true,"addedAt":"t"})";
     EXPECT_EQ(wiretest::decodes<WireInviteAccepted>(std::string(R"({"friend":)") + card + "}"),
-        (WireInviteAccepted {
-            WireFriendCard { "f", std::nullopt, "Борис", std::nullopt, {}, 1, true, "t", std::nullopt } }));
+        (WireInviteAccepted { .friend_ = WireFriendCard { .friendId = "f",
+                                  .handle = std::nullopt,
+                                  .displayName = "Борис",
+                                  .tagline = std::nullopt,
+                                  .tags = {},
+                                  .appearanceVersion = 1,
+                                  .inCircle = true,
+                                  .addedAt = "t",
+                                  .bot = std::nullopt } }));
     EXPECT_TRUE(wiretest::fails<WireInviteAccepted>("{}"));
     EXPECT_EQ(wiretest::fails<WireInviteAccepted>(
                   R"({"friend":{"friendId":"f","tags":[],"appearanceVersion":1,"addedAt":"t"}})"),
-        (WireDecodeError { "WireInviteAccepted", WireDecodeError::Kind::missingKey, "friend.inCircle" }));
+        (WireDecodeError { .type = "WireInviteAccepted",
+            .kind = WireDecodeError::Kind::missingKey,
+            .path = "friend.inCircle" }));
 }
 
 TEST(WireBlockBody, WritesOnlyWhatIsGiven)
 {
-    EXPECT_EQ(encodeWire(WireBlockBody(std::nullopt, "0b7c0d1e-aaaa-4bbb-8ccc-123456789abc")),
+    EXPECT_EQ(encodeWire(
+                  WireBlockBody { .handle = std::nullopt, .userId = "0b7c0d1e-aaaa-4bbb-8ccc-123456789abc" }),
         R"({"userId":"0b7c0d1e-aaaa-4bbb-8ccc-123456789abc"})");
-    EXPECT_EQ(encodeWire(WireBlockBody("boris", std::nullopt)), R"({"handle":"boris"})");
-    EXPECT_EQ(encodeWire(WireBlockBody(std::nullopt, std::nullopt)), "{}");
+    EXPECT_EQ(
+        encodeWire(WireBlockBody { .handle = "boris", .userId = std::nullopt }), R"({"handle":"boris"})");
+    EXPECT_EQ(encodeWire(WireBlockBody { .handle = std::nullopt, .userId = std::nullopt }), "{}");
 }
 
 TEST(WireBlockList, DecodesAndFailsAsAWhole)
@@ -92,11 +133,15 @@ TEST(WireBlockList, DecodesAndFailsAsAWhole)
     EXPECT_EQ(
         wiretest::decodes<WireBlockList>(
             R"({"items":[{"userId":"u","blockedAt":"t"},{"userId":"v","handle":"h","blockedAt":"s","x":0}],"nextCursor":"n"})"),
-        (WireBlockList { { WireBlockOut { "u", std::nullopt, "t" }, WireBlockOut { "v", "h", "s" } }, "n" }));
+        (WireBlockList { .items = { WireBlockOut { .userId = "u", .handle = std::nullopt, .blockedAt = "t" },
+                             WireBlockOut { .userId = "v", .handle = "h", .blockedAt = "s" } },
+            .nextCursor = "n" }));
     EXPECT_EQ(wiretest::fails<WireBlockList>(R"({"items":[{"userId":"u","blockedAt":"t"},{"userId":"v"}]})"),
-        (WireDecodeError { "WireBlockList", WireDecodeError::Kind::missingKey, "items[1].blockedAt" }));
+        (WireDecodeError { .type = "WireBlockList",
+            .kind = WireDecodeError::Kind::missingKey,
+            .path = "items[1].blockedAt" }));
     EXPECT_EQ(wiretest::decodes<WireBlockOut>(R"({"userId":"u","handle":null,"blockedAt":"t"})"),
-        (WireBlockOut { "u", std::nullopt, "t" }));
+        (WireBlockOut { .userId = "u", .handle = std::nullopt, .blockedAt = "t" }));
 }
 
 } // namespace

@@ -60,14 +60,16 @@ TEST(WireNowStatus, AMalformedElementFailsTheWhole)
         WireDecodeError expected;
     };
     const Case cases[] = {
-        { R"({})", { "WireNowStatus", WireDecodeError::Kind::missingKey, "activity" } },
-        { R"({"activity":null})", { "WireNowStatus", WireDecodeError::Kind::nullValue, "activity" } },
+        { R"({})",
+            { .type = "WireNowStatus", .kind = WireDecodeError::Kind::missingKey, .path = "activity" } },
+        { R"({"activity":null})",
+            { .type = "WireNowStatus", .kind = WireDecodeError::Kind::nullValue, .path = "activity" } },
         { R"({"activity":{"key":"a"},"mood":{"text":"t"}})",
-            { "WireNowStatus", WireDecodeError::Kind::missingKey, "mood.key" } },
+            { .type = "WireNowStatus", .kind = WireDecodeError::Kind::missingKey, .path = "mood.key" } },
         { R"({"activity":{"key":"a"},"place":"home"})",
-            { "WireNowStatus", WireDecodeError::Kind::notAnObject, "place" } },
+            { .type = "WireNowStatus", .kind = WireDecodeError::Kind::notAnObject, .path = "place" } },
         { R"({"activity":{"key":"a","text":[]}})",
-            { "WireNowStatus", WireDecodeError::Kind::wrongType, "activity.text" } },
+            { .type = "WireNowStatus", .kind = WireDecodeError::Kind::wrongType, .path = "activity.text" } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -93,13 +95,14 @@ TEST(WireNowOut, BothMembersAreOptional)
 {
     EXPECT_EQ(wiretest::decodes<WireNowOut>("{}"), WireNowOut {});
     EXPECT_EQ(encodeWire(WireNowOut {}), "{}");
-    WireNowOut out { WireNowStatus { { "work" } }, "2025-03-01T12:30:45.120Z" };
+    WireNowOut out { .nowStatus = WireNowStatus { { "work" } }, .updatedAt = "2025-03-01T12:30:45.120Z" };
     EXPECT_EQ(wiretest::decodes<WireNowOut>(
                   R"({"nowStatus":{"activity":{"key":"work"}},"updatedAt":"2025-03-01T12:30:45.120Z"})"),
         out);
     EXPECT_EQ(wiretest::decodes<WireNowOut>(encodeWire(out)), out);
     EXPECT_EQ(wiretest::fails<WireNowOut>(R"({"nowStatus":{"mood":{"key":"x"}}})"),
-        (WireDecodeError { "WireNowOut", WireDecodeError::Kind::missingKey, "nowStatus.activity" }));
+        (WireDecodeError {
+            .type = "WireNowOut", .kind = WireDecodeError::Kind::missingKey, .path = "nowStatus.activity" }));
 }
 
 } // namespace

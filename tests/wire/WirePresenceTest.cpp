@@ -26,7 +26,9 @@ WirePresenceItem item()
 
 WirePresencePair pair()
 {
-    return { "f1", "f2", "coffee", std::nullopt, "2025-03-01T12:30:45Z" };
+    return {
+        .a = "f1", .b = "f2", .activity = "coffee", .label = std::nullopt, .startedAt = "2025-03-01T12:30:45Z"
+    };
 }
 
 TEST(WireHeartbeatBody, TheMoodPatchIsThreeWay)
@@ -87,7 +89,7 @@ TEST(WireHeartbeatOut, Decodes)
 {
     EXPECT_EQ(
         wiretest::decodes<WireHeartbeatOut>(R"({"acceptedAt":"t","freshness":"live","nextHeartbeatSec":60})"),
-        (WireHeartbeatOut { "t", "live", 60 }));
+        (WireHeartbeatOut { .acceptedAt = "t", .freshness = "live", .nextHeartbeatSec = 60 }));
     EXPECT_TRUE(wiretest::fails<WireHeartbeatOut>(
         R"({"acceptedAt":"t","freshness":"live","nextHeartbeatSec":"60"})"));
     EXPECT_TRUE(wiretest::fails<WireHeartbeatOut>(R"({"acceptedAt":"t","freshness":"live"})"));
@@ -126,7 +128,9 @@ TEST(WirePresenceSnapshotREST, PairsDefaultToEmptyAndOneBadItemFailsAll)
     auto snapshot = [](const std::string& items, const std::string& tail) {
         return R"({"serverTime":"2025-03-01T12:30:45Z","items":[)" + items + "]" + tail + "}";
     };
-    WirePresenceSnapshotREST expected { "2025-03-01T12:30:45Z", { item() }, {} };
+    WirePresenceSnapshotREST expected {
+        .serverTime = "2025-03-01T12:30:45Z", .items = { item() }, .pairs = {}
+    };
     EXPECT_EQ(wiretest::decodes<WirePresenceSnapshotREST>(snapshot(kItem, "")), expected);
     EXPECT_EQ(wiretest::decodes<WirePresenceSnapshotREST>(snapshot(kItem, R"(,"pairs":null)")), expected);
     auto withPairs = expected;
@@ -166,14 +170,14 @@ TEST(WirePresenceRealtimeSnapshots, Decode)
 {
     EXPECT_EQ(wiretest::decodes<WirePresenceSnapshotWS>(R"({"friends":[]})"), WirePresenceSnapshotWS {});
     EXPECT_EQ(wiretest::decodes<WirePresenceSnapshotWS>(std::string(R"({"friends":[)") + kItem + "]}"),
-        WirePresenceSnapshotWS { { item() } });
+        WirePresenceSnapshotWS { .friends = { item() } });
     EXPECT_EQ(wiretest::decodes<WirePairsSnapshotWS>(R"({"pairs":[]})"), WirePairsSnapshotWS {});
     auto labelled = pair();
     labelled.label = "кофе";
     EXPECT_EQ(
         wiretest::decodes<WirePairsSnapshotWS>(
             R"({"pairs":[{"a":"f1","b":"f2","activity":"coffee","label":"кофе","startedAt":"2025-03-01T12:30:45Z"}]})"),
-        WirePairsSnapshotWS { { labelled } });
+        WirePairsSnapshotWS { .pairs = { labelled } });
     EXPECT_TRUE(wiretest::fails<WirePresenceSnapshotWS>(R"({})"));
     EXPECT_TRUE(wiretest::fails<WirePairsSnapshotWS>(R"({"pairs":null})"));
 }

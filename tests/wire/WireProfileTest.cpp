@@ -14,7 +14,22 @@ namespace {
 const char* kAppearance = R"({"skinIndex":1,"hairStyle":2,"hairIndex":3,"hoodieIndex":4,"blush":5,"tattoo":6,
     "beard":7,"earring":8,"glasses":9,"eyeSymbol":10,"chestIcon":11,"browWeight":12,"jaw":13,"eyeScale":14,
     "noseSize":15,"styleRaw":"sticker"})";
-const WireAppearance kAppearanceValue { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, "sticker" };
+const WireAppearance kAppearanceValue { .skinIndex = 1,
+    .hairStyle = 2,
+    .hairIndex = 3,
+    .hoodieIndex = 4,
+    .blush = 5,
+    .tattoo = 6,
+    .beard = 7,
+    .earring = 8,
+    .glasses = 9,
+    .eyeSymbol = 10,
+    .chestIcon = 11,
+    .browWeight = 12,
+    .jaw = 13,
+    .eyeScale = 14,
+    .noseSize = 15,
+    .styleRaw = "sticker" };
 
 const char* kSettings
     = R"({"showPresence":true,"showEvents":false,"quietHours":true,"nowPrivacy":"friends","showTogether":false})";
@@ -36,8 +51,14 @@ WireProfileMe baseProfile()
     me.onboarded = true;
     me.dnd = false;
     me.appearance = kAppearanceValue;
-    me.settings = { true, false, true, "friends", false };
-    me.pushPrefs = { true, false, true, false, true };
+    me.settings = { .showPresence = true,
+        .showEvents = false,
+        .quietHours = true,
+        .nowPrivacy = "friends",
+        .showTogether = false };
+    me.pushPrefs = {
+        .touches = true, .goldenWindow = false, .appeared = true, .evenAtNight = false, .masterOff = true
+    };
     return me;
 }
 
@@ -70,7 +91,8 @@ TEST(WireAppearance, FailsWithoutAnyOneOfItsSixteenKeys)
         auto json = nlohmann::json::parse(kAppearance);
         json.erase(key);
         EXPECT_EQ(wiretest::fails<WireAppearance>(json.dump()),
-            (WireDecodeError { "WireAppearance", WireDecodeError::Kind::missingKey, key }));
+            (WireDecodeError {
+                .type = "WireAppearance", .kind = WireDecodeError::Kind::missingKey, .path = key }));
     }
     EXPECT_TRUE(wiretest::fails<WireAppearance>(
         std::regex_replace(kAppearance, std::regex("\"jaw\":13"), "\"jaw\":13.5")));
@@ -86,11 +108,23 @@ TEST(WireSettings, ShowTogetherDefaultsToTrue)
     };
     const Case cases[] = {
         { R"({"showPresence":true,"showEvents":true,"quietHours":false,"nowPrivacy":"nobody"})",
-            WireSettings { true, true, false, "nobody", true } },
+            WireSettings { .showPresence = true,
+                .showEvents = true,
+                .quietHours = false,
+                .nowPrivacy = "nobody",
+                .showTogether = true } },
         { R"({"showPresence":true,"showEvents":true,"quietHours":false,"nowPrivacy":"nobody","showTogether":null})",
-            WireSettings { true, true, false, "nobody", true } },
+            WireSettings { .showPresence = true,
+                .showEvents = true,
+                .quietHours = false,
+                .nowPrivacy = "nobody",
+                .showTogether = true } },
         { R"({"showPresence":true,"showEvents":true,"quietHours":false,"nowPrivacy":"nobody","showTogether":false})",
-            WireSettings { true, true, false, "nobody", false } },
+            WireSettings { .showPresence = true,
+                .showEvents = true,
+                .quietHours = false,
+                .nowPrivacy = "nobody",
+                .showTogether = false } },
         { R"({"showPresence":true,"showEvents":true,"quietHours":false,"nowPrivacy":"nobody","showTogether":"yes"})",
             std::nullopt },
         { R"({"showPresence":true,"showEvents":true,"quietHours":false})", std::nullopt },
@@ -102,14 +136,20 @@ TEST(WireSettings, ShowTogetherDefaultsToTrue)
         EXPECT_EQ(result ? std::optional(*result) : std::nullopt, c.expected);
     }
     // Every member is always written, showTogether included.
-    EXPECT_EQ(encodeWire(WireSettings { false, false, false, "friends", true }),
+    EXPECT_EQ(encodeWire(WireSettings { .showPresence = false,
+                  .showEvents = false,
+                  .quietHours = false,
+                  .nowPrivacy = "friends",
+                  .showTogether = true }),
         canonical(
             R"({"showPresence":false,"showEvents":false,"quietHours":false,"nowPrivacy":"friends","showTogether":true})"));
 }
 
 TEST(WirePushPrefs, RoundTrips)
 {
-    WirePushPrefs prefs { true, false, true, false, true };
+    WirePushPrefs prefs {
+        .touches = true, .goldenWindow = false, .appeared = true, .evenAtNight = false, .masterOff = true
+    };
     EXPECT_EQ(wiretest::decodes<WirePushPrefs>(kPushPrefs), prefs);
     EXPECT_EQ(encodeWire(prefs), canonical(kPushPrefs));
     EXPECT_TRUE(wiretest::fails<WirePushPrefs>(

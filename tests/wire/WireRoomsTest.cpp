@@ -18,28 +18,47 @@ TEST(WireRoomBodies, LeaveAbsentMembersOut)
     };
     const Case cases[] = {
         { "pair",
-            WireCreateRoomBody("coffee", "0b7c0d1e-aaaa-4bbb-8ccc-123456789abc", std::nullopt, std::nullopt,
-                std::nullopt, std::nullopt)
+            WireCreateRoomBody { .activity = "coffee",
+                .inviteeId = "0b7c0d1e-aaaa-4bbb-8ccc-123456789abc",
+                .customLabel = std::nullopt,
+                .topic = std::nullopt,
+                .openDoor = std::nullopt,
+                .invite = std::nullopt }
                 .encode(),
             R"({"activity":"coffee","inviteeId":"0b7c0d1e-aaaa-4bbb-8ccc-123456789abc"})" },
         { "pair with label",
-            WireCreateRoomBody("study", "f", "экзамен", std::nullopt, std::nullopt, std::nullopt).encode(),
+            WireCreateRoomBody { .activity = "study",
+                .inviteeId = "f",
+                .customLabel = "экзамен",
+                .topic = std::nullopt,
+                .openDoor = std::nullopt,
+                .invite = std::nullopt }
+                .encode(),
             R"({"activity":"study","inviteeId":"f","customLabel":"экзамен"})" },
         { "room",
-            WireCreateRoomBody(
-                "lofi", std::nullopt, std::nullopt, std::nullopt, false, std::vector<std::string> {})
+            WireCreateRoomBody { .activity = "lofi",
+                .inviteeId = std::nullopt,
+                .customLabel = std::nullopt,
+                .topic = std::nullopt,
+                .openDoor = false,
+                .invite = std::vector<std::string> {} }
                 .encode(),
             R"({"activity":"lofi","openDoor":false,"invite":[]})" },
         { "room with topic and guests",
-            WireCreateRoomBody(
-                "work", std::nullopt, std::nullopt, "релиз", true, std::vector<std::string> { "a", "b" })
+            WireCreateRoomBody { .activity = "work",
+                .inviteeId = std::nullopt,
+                .customLabel = std::nullopt,
+                .topic = "релиз",
+                .openDoor = true,
+                .invite = std::vector<std::string> { "a", "b" } }
                 .encode(),
             R"({"activity":"work","topic":"релиз","openDoor":true,"invite":["a","b"]})" },
         { "decline", WireDeclineBody {}.encode(), "{}" },
-        { "decline with reason", WireDeclineBody { "занят" }.encode(), R"({"reason":"занят"})" },
+        { "decline with reason", WireDeclineBody { .reason = "занят" }.encode(), R"({"reason":"занят"})" },
         { "invite nobody", WireInviteToRoomBody {}.encode(), R"({"userIds":[]})" },
-        { "invite", WireInviteToRoomBody { { "u1", "u2" } }.encode(), R"({"userIds":["u1","u2"]})" },
-        { "in room", WireInRoomBody { "hiFive" }.encode(), R"({"value":"hiFive"})" },
+        { "invite", WireInviteToRoomBody { .userIds = { "u1", "u2" } }.encode(),
+            R"({"userIds":["u1","u2"]})" },
+        { "in room", WireInRoomBody { .value = "hiFive" }.encode(), R"({"value":"hiFive"})" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -53,55 +72,93 @@ TEST(WireRoomOut, PassesAnyStatusThrough)
         wiretest::decodes<WireRoomOut>(
             R"({"roomId":"r1","pairId":"p1","status":"pending","activity":"coffee","inviterId":"me","inviteeId":"f",
                       "expiresAt":"e","customLabel":null})"),
-        (WireRoomOut {
-            "r1", "p1", "pending", "coffee", std::nullopt, std::nullopt, std::nullopt, "me", "f", "e" }));
+        (WireRoomOut { .roomId = "r1",
+            .pairId = "p1",
+            .status = "pending",
+            .activity = "coffee",
+            .customLabel = std::nullopt,
+            .topic = std::nullopt,
+            .openDoor = std::nullopt,
+            .inviterId = "me",
+            .inviteeId = "f",
+            .expiresAt = "e" }));
     EXPECT_EQ(
         wiretest::decodes<WireRoomOut>(
             R"({"roomId":"r1","status":"archived","activity":"idle","inviterId":"me","topic":"t","openDoor":true})"),
-        (WireRoomOut { "r1", std::nullopt, "archived", "idle", std::nullopt, "t", true, "me", std::nullopt,
-            std::nullopt }));
+        (WireRoomOut { .roomId = "r1",
+            .pairId = std::nullopt,
+            .status = "archived",
+            .activity = "idle",
+            .customLabel = std::nullopt,
+            .topic = "t",
+            .openDoor = true,
+            .inviterId = "me",
+            .inviteeId = std::nullopt,
+            .expiresAt = std::nullopt }));
     EXPECT_EQ(wiretest::fails<WireRoomOut>(R"({"roomId":"r1","status":"pending","activity":"coffee"})"),
-        (WireDecodeError { "WireRoomOut", WireDecodeError::Kind::missingKey, "inviterId" }));
+        (WireDecodeError {
+            .type = "WireRoomOut", .kind = WireDecodeError::Kind::missingKey, .path = "inviterId" }));
     EXPECT_EQ(
         wiretest::fails<WireRoomOut>(
             R"({"roomId":"r1","status":"pending","activity":"coffee","inviterId":"m","openDoor":"no"})"),
-        (WireDecodeError { "WireRoomOut", WireDecodeError::Kind::wrongType, "openDoor" }));
+        (WireDecodeError {
+            .type = "WireRoomOut", .kind = WireDecodeError::Kind::wrongType, .path = "openDoor" }));
 }
 
 TEST(WireRoomAnswers, SequenceNumbersAreOptional)
 {
     EXPECT_EQ(wiretest::decodes<WireKnockOut>(R"({"roomId":"r","delivered":false})"),
-        (WireKnockOut { "r", false, std::nullopt }));
+        (WireKnockOut { .roomId = "r", .delivered = false, .seq = std::nullopt }));
     EXPECT_EQ(wiretest::decodes<WireKnockOut>(R"({"roomId":"r","delivered":true,"seq":77})"),
-        (WireKnockOut { "r", true, 77 }));
+        (WireKnockOut { .roomId = "r", .delivered = true, .seq = 77 }));
     EXPECT_EQ(wiretest::fails<WireKnockOut>(R"({"roomId":"r","seq":77})"),
-        (WireDecodeError { "WireKnockOut", WireDecodeError::Kind::missingKey, "delivered" }));
+        (WireDecodeError {
+            .type = "WireKnockOut", .kind = WireDecodeError::Kind::missingKey, .path = "delivered" }));
 
     EXPECT_EQ(wiretest::decodes<WireTransitionOut>(R"({"roomId":"r","status":"dormant","seq":null})"),
-        (WireTransitionOut { "r", "dormant", std::nullopt, std::nullopt }));
+        (WireTransitionOut {
+            .roomId = "r", .status = "dormant", .expiresAt = std::nullopt, .seq = std::nullopt }));
     EXPECT_EQ(
         wiretest::decodes<WireTransitionOut>(R"({"roomId":"r","status":"ended","expiresAt":"e","seq":3})"),
-        (WireTransitionOut { "r", "ended", "e", 3 }));
+        (WireTransitionOut { .roomId = "r", .status = "ended", .expiresAt = "e", .seq = 3 }));
     EXPECT_TRUE(wiretest::fails<WireTransitionOut>(R"({"roomId":"r","status":"ended","seq":3.5})"));
 
     EXPECT_EQ(wiretest::decodes<WireInRoomOut>(R"({"roomId":"r","type":"reaction","value":"🎉"})"),
-        (WireInRoomOut { "r", "reaction", "🎉" }));
+        (WireInRoomOut { .roomId = "r", .type = "reaction", .value = "🎉" }));
     EXPECT_TRUE(wiretest::fails<WireInRoomOut>(R"({"roomId":"r","value":"🎉"})"));
 }
 
 TEST(WireRoomState, ListsAreOptional)
 {
-    WireRoomState bare { "r", std::nullopt, "active", "lofi", std::nullopt, std::nullopt, std::nullopt,
-        std::nullopt, std::nullopt, std::nullopt, std::nullopt };
+    WireRoomState bare { .roomId = "r",
+        .pairId = std::nullopt,
+        .status = "active",
+        .activity = "lofi",
+        .topic = std::nullopt,
+        .customLabel = std::nullopt,
+        .openDoor = std::nullopt,
+        .participants = std::nullopt,
+        .invited = std::nullopt,
+        .startedAt = std::nullopt,
+        .seq = std::nullopt };
     EXPECT_EQ(
         wiretest::decodes<WireRoomState>(R"({"roomId":"r","status":"active","activity":"lofi"})"), bare);
     EXPECT_EQ(
         wiretest::decodes<WireRoomState>(
             R"({"roomId":"r","status":"active","activity":"lofi","participants":null,"invited":null,"openDoor":null})"),
         bare);
-    WireRoomState full { "r", "p", "active", "lofi", "релиз", "метка", false,
-        std::vector<WireParticipant> { { "u1", "host" }, { "u2", "guest" } },
-        std::vector<std::string> { "u3" }, "2025-03-01T12:30:45Z", 12 };
+    WireRoomState full { .roomId = "r",
+        .pairId = "p",
+        .status = "active",
+        .activity = "lofi",
+        .topic = "релиз",
+        .customLabel = "метка",
+        .openDoor = false,
+        .participants = std::vector<WireParticipant> { { .userId = "u1", .role = "host" },
+            { .userId = "u2", .role = "guest" } },
+        .invited = std::vector<std::string> { "u3" },
+        .startedAt = "2025-03-01T12:30:45Z",
+        .seq = 12 };
     EXPECT_EQ(
         wiretest::decodes<WireRoomState>(
             R"({"roomId":"r","pairId":"p","status":"active","activity":"lofi","topic":"релиз","customLabel":"метка",
@@ -110,7 +167,9 @@ TEST(WireRoomState, ListsAreOptional)
         full);
     EXPECT_EQ(wiretest::fails<WireRoomState>(
                   R"({"roomId":"r","status":"active","activity":"lofi","participants":[{"userId":"u1"}]})"),
-        (WireDecodeError { "WireRoomState", WireDecodeError::Kind::missingKey, "participants[0].role" }));
+        (WireDecodeError { .type = "WireRoomState",
+            .kind = WireDecodeError::Kind::missingKey,
+            .path = "participants[0].role" }));
 }
 
 TEST(WireRoomList, ItemsAreRequired)
@@ -120,21 +179,29 @@ TEST(WireRoomList, ItemsAreRequired)
         wiretest::decodes<WireRoomList>(
             R"({"items":[{"roomId":"r","pairId":"p","status":"pending","activity":"coffee","role":"invitee",
                                 "partnerId":"f","startedAt":null,"expiresAt":"e"}]})"),
-        (WireRoomList {
-            { WireRoomListItem { "r", "p", "pending", "coffee", "invitee", "f", std::nullopt, "e" } } }));
+        (WireRoomList { .items = { WireRoomListItem { .roomId = "r",
+                            .pairId = "p",
+                            .status = "pending",
+                            .activity = "coffee",
+                            .role = "invitee",
+                            .partnerId = "f",
+                            .startedAt = std::nullopt,
+                            .expiresAt = "e" } } }));
     EXPECT_TRUE(wiretest::fails<WireRoomList>(R"({})"));
     EXPECT_EQ(
         wiretest::fails<WireRoomList>(R"({"items":[{"roomId":"r","status":"pending","activity":"coffee"}]})"),
-        (WireDecodeError { "WireRoomList", WireDecodeError::Kind::missingKey, "items[0].role" }));
+        (WireDecodeError {
+            .type = "WireRoomList", .kind = WireDecodeError::Kind::missingKey, .path = "items[0].role" }));
 }
 
 TEST(WireInRoomEvent, AdditionalKeysAreIgnoredButTheSenderIsRequired)
 {
     EXPECT_EQ(
         wiretest::decodes<WireInRoomEvent>(R"({"roomId":"r","fromFriend":"f","value":"wave","at":"now"})"),
-        (WireInRoomEvent { "r", "f", "wave" }));
+        (WireInRoomEvent { .roomId = "r", .fromFriend = "f", .value = "wave" }));
     EXPECT_EQ(wiretest::fails<WireInRoomEvent>(R"({"roomId":"r","value":"wave"})"),
-        (WireDecodeError { "WireInRoomEvent", WireDecodeError::Kind::missingKey, "fromFriend" }));
+        (WireDecodeError {
+            .type = "WireInRoomEvent", .kind = WireDecodeError::Kind::missingKey, .path = "fromFriend" }));
 }
 
 } // namespace

@@ -15,8 +15,15 @@ const char* kCard
 
 WireFriendCard card()
 {
-    return { "0b7c0d1e-aaaa-4bbb-8ccc-123456789abc", "boris", "Борис", "рисую", { "art" }, 3, true,
-        "2025-01-02T03:04:05Z", std::nullopt };
+    return { .friendId = "0b7c0d1e-aaaa-4bbb-8ccc-123456789abc",
+        .handle = "boris",
+        .displayName = "Борис",
+        .tagline = "рисую",
+        .tags = { "art" },
+        .appearanceVersion = 3,
+        .inCircle = true,
+        .addedAt = "2025-01-02T03:04:05Z",
+        .bot = std::nullopt };
 }
 
 std::string withMember(const char* text, const std::string& member)
@@ -45,19 +52,29 @@ TEST(WireFriendCard, OptionalTextsMayBeMissingOrNull)
     auto minimal = wiretest::decodes<WireFriendCard>(
         R"({"friendId":"f","handle":null,"tags":[],"appearanceVersion":0,"inCircle":false,"addedAt":"t"})");
     EXPECT_EQ(minimal,
-        (WireFriendCard { "f", std::nullopt, std::nullopt, std::nullopt, {}, 0, false, "t", std::nullopt }));
+        (WireFriendCard { .friendId = "f",
+            .handle = std::nullopt,
+            .displayName = std::nullopt,
+            .tagline = std::nullopt,
+            .tags = {},
+            .appearanceVersion = 0,
+            .inCircle = false,
+            .addedAt = "t",
+            .bot = std::nullopt }));
 }
 
 TEST(WireRoster, DecodesPagesAndFailsAsAWhole)
 {
     std::string two = std::string(R"({"circleLimit":5,"circleId":"c-1","items":[)") + kCard + "," + kCard
         + R"(],"nextCursor":"abc"})";
-    EXPECT_EQ(wiretest::decodes<WireRoster>(two), (WireRoster { 5, "c-1", { card(), card() }, "abc" }));
+    EXPECT_EQ(wiretest::decodes<WireRoster>(two),
+        (WireRoster {
+            .circleLimit = 5, .circleId = "c-1", .items = { card(), card() }, .nextCursor = "abc" }));
     EXPECT_EQ(wiretest::decodes<WireRoster>(R"({"circleLimit":5,"circleId":"c","items":[]})"),
-        (WireRoster { 5, "c", {}, std::nullopt }));
+        (WireRoster { .circleLimit = 5, .circleId = "c", .items = {}, .nextCursor = std::nullopt }));
     EXPECT_EQ(
         wiretest::decodes<WireRoster>(R"({"circleLimit":5,"circleId":"c","items":[],"nextCursor":null})"),
-        (WireRoster { 5, "c", {}, std::nullopt }));
+        (WireRoster { .circleLimit = 5, .circleId = "c", .items = {}, .nextCursor = std::nullopt }));
 
     struct Case {
         std::string text;
@@ -77,20 +94,26 @@ TEST(WireRoster, DecodesPagesAndFailsAsAWhole)
         return json.dump();
     };
     const Case cases[] = {
-        { roster(cardWithout("tags")), { "WireRoster", WireDecodeError::Kind::missingKey, "items[1].tags" } },
+        { roster(cardWithout("tags")),
+            { .type = "WireRoster", .kind = WireDecodeError::Kind::missingKey, .path = "items[1].tags" } },
         { roster(cardWith("tags", nullptr)),
-            { "WireRoster", WireDecodeError::Kind::nullValue, "items[1].tags" } },
+            { .type = "WireRoster", .kind = WireDecodeError::Kind::nullValue, .path = "items[1].tags" } },
         { roster(cardWith("appearanceVersion", "3")),
-            { "WireRoster", WireDecodeError::Kind::wrongType, "items[1].appearanceVersion" } },
+            { .type = "WireRoster",
+                .kind = WireDecodeError::Kind::wrongType,
+                .path = "items[1].appearanceVersion" } },
         { roster(cardWithout("addedAt")),
-            { "WireRoster", WireDecodeError::Kind::missingKey, "items[1].addedAt" } },
-        { roster("null"), { "WireRoster", WireDecodeError::Kind::nullValue, "items[1]" } },
+            { .type = "WireRoster", .kind = WireDecodeError::Kind::missingKey, .path = "items[1].addedAt" } },
+        { roster("null"),
+            { .type = "WireRoster", .kind = WireDecodeError::Kind::nullValue, .path = "items[1]" } },
         { R"({"circleLimit":5,"circleId":"c"})",
-            { "WireRoster", WireDecodeError::Kind::missingKey, "items" } },
+            { .type = "WireRoster", .kind = WireDecodeError::Kind::missingKey, .path = "items" } },
         { R"({"circleLimit":5,"circleId":"c","items":[],"nextCursor":12})",
-            { "WireRoster", WireDecodeError::Kind::wrongType, "nextCursor" } },
+            { .type = "WireRoster", .kind = WireDecodeError::Kind::wrongType, .path = "nextCursor" } },
         { R"({"circleLimit":5.5,"circleId":"c","items":[]})",
-            { "WireRoster", WireDecodeError::Kind::numberOutOfRange, "circleLimit" } },
+            { .type = "WireRoster",
+                .kind = WireDecodeError::Kind::numberOutOfRange,
+                .path = "circleLimit" } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -101,8 +124,8 @@ TEST(WireRoster, DecodesPagesAndFailsAsAWhole)
 
 TEST(WireCirclePatch, WritesItsOneMemberAlways)
 {
-    EXPECT_EQ(encodeWire(WireCirclePatch { false }), R"({"inCircle":false})");
-    EXPECT_EQ(encodeWire(WireCirclePatch { true }), R"({"inCircle":true})");
+    EXPECT_EQ(encodeWire(WireCirclePatch { .inCircle = false }), R"({"inCircle":false})");
+    EXPECT_EQ(encodeWire(WireCirclePatch { .inCircle = true }), R"({"inCircle":true})");
 }
 
 } // namespace

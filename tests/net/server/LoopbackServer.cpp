@@ -80,7 +80,7 @@ nlohmann::json RecordedRequest::jsonBody() const
 
 HttpReply HttpReply::json(int status, const nlohmann::json& body)
 {
-    return { status, body.dump(), { { "Content-Type", "application/json" } } };
+    return { .status = status, .body = body.dump(), .headers = { { "Content-Type", "application/json" } } };
 }
 
 HttpReply HttpReply::error(int status, std::string code)
@@ -90,7 +90,7 @@ HttpReply HttpReply::error(int status, std::string code)
 
 HttpReply HttpReply::empty(int status)
 {
-    return { status, {}, {} };
+    return { .status = status, .body = {}, .headers = {} };
 }
 
 // One open realtime connection. Lives on the server's thread; writes go through one queue, one at a time.
@@ -102,8 +102,8 @@ public:
     {
     }
 
-    void send(std::string text) { enqueue({ Item::Kind::text, std::move(text), 0 }); }
-    void close(int code) { enqueue({ Item::Kind::close, {}, code }); }
+    void send(std::string text) { enqueue({ .kind = Item::Kind::text, .text = std::move(text), .code = 0 }); }
+    void close(int code) { enqueue({ .kind = Item::Kind::close, .text = {}, .code = code }); }
     void drop()
     {
         closed = true;
@@ -323,7 +323,7 @@ struct LoopbackServer::Impl : std::enable_shared_from_this<LoopbackServer::Impl>
         {
             std::lock_guard lock(mutex);
             log.push_back(request);
-            auto it = faults.find({ request.method, request.path });
+            auto it = faults.find({ .method = request.method, .path = request.path });
             if (it != faults.end() && !it->second.empty()) {
                 Fault fault = it->second.front().fault;
                 if (--it->second.front().remaining <= 0)
@@ -331,14 +331,14 @@ struct LoopbackServer::Impl : std::enable_shared_from_this<LoopbackServer::Impl>
                 if (fault.reply || fault.dropSocket || fault.garbage)
                     return { fault, fault.reply.value_or(HttpReply {}) };
                 // A pure delay or trickle answers normally afterwards.
-                auto routed = routes.find({ request.method, request.path });
+                auto routed = routes.find({ .method = request.method, .path = request.path });
                 if (routed == routes.end())
                     return { fault, builtIn(request) };
                 handler = routed->second;
                 auto reply = handler(request);
                 return { fault, reply };
             }
-            auto routed = routes.find({ request.method, request.path });
+            auto routed = routes.find({ .method = request.method, .path = request.path });
             if (routed == routes.end())
                 return { std::nullopt, builtIn(request) };
             handler = routed->second;
@@ -615,13 +615,14 @@ std::string LoopbackServer::wsURL() const
 void LoopbackServer::route(std::string method, std::string path, Handler handler)
 {
     std::lock_guard lock(m_impl->mutex);
-    m_impl->routes[{ std::move(method), std::move(path) }] = std::move(handler);
+    m_impl->routes[{ .method = std::move(method), .path = std::move(path) }] = std::move(handler);
 }
 
 void LoopbackServer::failNext(std::string method, std::string path, Fault fault, int times)
 {
     std::lock_guard lock(m_impl->mutex);
-    m_impl->faults[{ std::move(method), std::move(path) }].push_back({ std::move(fault), times });
+    m_impl->faults[{ .method = std::move(method), .path = std::move(path) }].push_back(
+        { .fault = std::move(fault), .remaining = times });
 }
 
 std::vector<RecordedRequest> LoopbackServer::requests() const
