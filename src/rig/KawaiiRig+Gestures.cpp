@@ -69,17 +69,17 @@ double knockDepth(double u)
 
 void KawaiiRig::play(PingGesture gesture)
 {
-    enqueue({ GestureProgram::Kind::ping, gesture });
+    enqueue({ .kind = GestureProgram::Kind::ping, .gesture = gesture });
 }
 
 void KawaiiRig::react()
 {
-    enqueue({ GestureProgram::Kind::koza });
+    enqueue({ .kind = GestureProgram::Kind::koza });
 }
 
 void KawaiiRig::nod()
 {
-    enqueue({ GestureProgram::Kind::nod });
+    enqueue({ .kind = GestureProgram::Kind::nod });
 }
 
 void KawaiiRig::enqueue(GestureProgram program)

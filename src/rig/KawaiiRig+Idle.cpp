@@ -33,14 +33,16 @@ VitalTargets targets(const VitalMode& mode, Mood mood)
     case VitalMode::Kind::awake: {
         auto look = MoodLook::of(mood);
         double e = mode.energy();
-        return { look.energyFactor * e, std::min(0.35 * (1 - e) + look.extraLid, 1.0), 0 };
+        return { .energy = look.energyFactor * e,
+            .lid = std::min(0.35 * (1 - e) + look.extraLid, 1.0),
+            .headDrop = 0 };
     }
     case VitalMode::Kind::dozing:
-        return { 0.45, 0.85, 2.8 };
+        return { .energy = 0.45, .lid = 0.85, .headDrop = 2.8 };
     case VitalMode::Kind::night:
-        return { 0.35, 1.0, 3.6 };
+        return { .energy = 0.35, .lid = 1.0, .headDrop = 3.6 };
     }
-    return { 1, 0, 0 };
+    return { .energy = 1, .lid = 0, .headDrop = 0 };
 }
 
 // The fraction of the remaining distance an eased value covers in a step of dt with time constant

@@ -92,23 +92,23 @@ RigSceneLayer::Pose RigSceneLayer::Pose::target(std::optional<SceneFamily> famil
         return {};
     switch (*family) {
     case SceneFamily::deskWork:
-        return { 2.2, -0.03, 0, 0, 0, 4.2, 0 };
+        return { .headDrop = 2.2, .headTilt = -0.03 };
     case SceneFamily::gaming:
-        return { 1.6, 0.025, 0, 0, 0, 4.2, 0 };
+        return { .headDrop = 1.6, .headTilt = 0.025 };
     case SceneFamily::media:
-        return { 1.0, 0, 0, 0, 0, 4.2, 0 };
+        return { .headDrop = 1.0 };
     case SceneFamily::food:
-        return { 1.8, 0.03, 0, 0, 0, 4.2, 0 };
+        return { .headDrop = 1.8, .headTilt = 0.03 };
     case SceneFamily::sleep:
-        return { 3.2, -0.1, 0, 0, 0, 4.2, 0.92 };
+        return { .headDrop = 3.2, .headTilt = -0.1, .lidFloor = 0.92 };
     case SceneFamily::motion:
-        return { 0.4, 0, -1.2, 1.4, 0, 4.2, 0 };
+        return { .headDrop = 0.4, .lean = -1.2, .bob = 1.4 };
     case SceneFamily::ambient:
-        return { 0, 0.06, 3.4, 0, 0.02, 5.6, 0.22 };
+        return { .headTilt = 0.06, .lean = 3.4, .sway = 0.02, .swayPeriod = 5.6, .lidFloor = 0.22 };
     case SceneFamily::vibing:
-        return { 0, 0, 0, 0, 0.045, 4.2, 0 };
+        return { .sway = 0.045 };
     case SceneFamily::altered:
-        return { -0.8, 0, 0, 0, 0.028, 2.8, 0 };
+        return { .headDrop = -0.8, .sway = 0.028, .swayPeriod = 2.8 };
     }
     return {};
 }
