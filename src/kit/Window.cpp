@@ -186,13 +186,52 @@ Point Window::convertPointFromScreen(Point point) const
 void Window::sendEvent(const MouseEvent& event)
 {
     auto self = shared_from_this();
+    std::optional<MonitoredEvent> kind;
+    if (event.type == MouseEvent::Type::moved)
+        kind = MonitoredEvent::mouseMoved;
+    else if (event.type == MouseEvent::Type::dragged && event.button == MouseButton::left)
+        kind = MonitoredEvent::leftMouseDragged;
+    notifyMonitors(kind, event.modifiers);
     m_dispatcher->dispatch(event);
 }
 
 void Window::sendEvent(const KeyEvent& event)
 {
     auto self = shared_from_this();
+    notifyMonitors(std::nullopt, event.modifiers);
     m_dispatcher->dispatch(event);
+}
+
+uint64_t Window::addEventMonitor(EventMask mask, std::function<void(MonitoredEvent)> handler)
+{
+    uint64_t id = m_nextMonitorId++;
+    m_eventMonitors.push_back({ id, mask, std::move(handler) });
+    return id;
+}
+
+void Window::removeEventMonitor(uint64_t id)
+{
+    std::erase_if(m_eventMonitors, [id](const EventMonitor& monitor) { return monitor.id == id; });
+}
+
+void Window::notifyMonitors(std::optional<MonitoredEvent> event, ModifierFlags modifiers)
+{
+    bool flagsChanged = modifiers != m_lastModifiers;
+    m_lastModifiers = modifiers;
+    if (m_eventMonitors.empty())
+        return;
+    // A handler may add or remove monitors; the ones present when the event came are told.
+    auto monitors = m_eventMonitors;
+    auto tell = [&](MonitoredEvent kind) {
+        for (const auto& monitor : monitors) {
+            if (monitor.mask.contains(kind) && monitor.handler)
+                monitor.handler(kind);
+        }
+    };
+    if (flagsChanged)
+        tell(MonitoredEvent::flagsChanged);
+    if (event)
+        tell(*event);
 }
 
 void Window::layoutIfNeeded()

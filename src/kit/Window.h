@@ -1,10 +1,13 @@
 #pragma once
 
 #include "kit/Geometry.h"
+#include "kit/services/EventMonitors.h"
 #include "kit/services/Events.h"
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace kit {
 
@@ -64,6 +67,13 @@ public:
     // Lays out every view of the window that needs layout, parents first.
     void layoutIfNeeded();
 
+    // Calls `handler` for each event of the kinds in `mask` that reaches the window, before any view
+    // sees it: pointer moves, left-button drags, and changes of the held modifiers as pointer and key
+    // events carry them. Returns the monitor's id.
+    uint64_t addEventMonitor(EventMask mask, std::function<void(MonitoredEvent)> handler);
+    // Stops calling the monitor's handler; an unknown id is ignored.
+    void removeEventMonitor(uint64_t id);
+
     // The panel moved on the screen.
     std::function<void()> onMove;
     // The panel's visibility on screen changed.
@@ -81,12 +91,24 @@ private:
     void keyStatusChanged();
     // Sizes the root layer and the content view to the panel.
     void panelDidResize();
+    // Tells the event monitors of `event` and of a change of the held modifiers.
+    void notifyMonitors(std::optional<MonitoredEvent> event, ModifierFlags modifiers);
+
+    struct EventMonitor {
+        uint64_t id;
+        EventMask mask;
+        std::function<void(MonitoredEvent)> handler;
+    };
 
     std::unique_ptr<Panel> m_panel;
     std::shared_ptr<Layer> m_rootLayer;
     std::shared_ptr<View> m_contentView;
     std::weak_ptr<View> m_firstResponder;
     std::unique_ptr<EventDispatcher> m_dispatcher;
+    std::vector<EventMonitor> m_eventMonitors;
+    uint64_t m_nextMonitorId { 1 };
+    // The modifiers the last event carried, to tell when they change.
+    ModifierFlags m_lastModifiers;
     bool m_layoutScheduled { false };
     // Some view asked for layout since the last pass.
     bool m_layoutPending { false };
