@@ -66,16 +66,18 @@ void ShelfContentView::mouseDown(const kit::MouseEvent& event)
 {
     if (!event.modifiers.contains(kit::Modifier::command) || !window())
         return;
-    // The pointer is followed on the screen: its place in a window that moves under it is only as good
-    // as the desktop's latest word on where the window is.
-    m_drag
-        = Drag { .pointer = kit::CurrentInput::pointerLocation(), .windowOrigin = window()->frame().origin };
+    // Where the press happened, not where the pointer is by the time the press is handled: the window
+    // has not moved yet, so the event's place in it is exact.
+    m_drag = Drag { .pointer = window()->convertPointToScreen(event.locationInWindow),
+        .windowOrigin = window()->frame().origin };
 }
 
 void ShelfContentView::mouseDragged(const kit::MouseEvent&)
 {
     if (!m_drag || !window())
         return;
+    // The pointer is followed on the screen: its place in a window that moves under it is only as good
+    // as the desktop's latest word on where the window is.
     kit::Point pointer = kit::CurrentInput::pointerLocation();
     kit::Point origin = m_drag->windowOrigin + (pointer - m_drag->pointer);
     double left = m_shelfPanel ? m_shelfPanel->contentLeftInset() : kDefaultInset;
