@@ -17,13 +17,6 @@ std::string flag(bool value)
 }
 } // namespace
 
-void ShelfSceneView::setHovered(std::optional<int64_t> index)
-{
-    later("setHovered(" + (index ? text(*index) : std::string("nil")) + ")");
-    m_hoveredIndex = index;
-    if (!index)
-        pairHovered = false;
-}
 void ShelfSceneView::openProfile(int64_t friendIndex)
 {
     later("openProfile(" + text(friendIndex) + ")");

@@ -363,6 +363,20 @@ public:
     const std::vector<core::Uuid>& pinnedOrder() const { return m_pinnedOrder; }
     const std::vector<core::Uuid>& circleOrder() const { return m_circleOrder; }
 
+    // ---- Hover (ShelfSceneView+Hover.cpp) ----
+
+    // Hovers a friend card (it grows, the other cards and the together card slide 30 points away, the
+    // owner's cards and the unread card step 30 points right, the tray follows after 0.12 s and a
+    // 0.7 s dwell unwraps the friend's gifts), or clears the card and pair hover with none.
+    void setHovered(std::optional<int64_t> index);
+    // Hovers or un-hovers the together card; no dwell is armed for it.
+    void setPairHovered(bool on);
+    void hoverPair() { setPairHovered(true); }
+    // Compact mode: shows a card above its head in the strip, or ends the peek.
+    void setPeek(std::optional<int64_t> index);
+    // The pointer left the window: drops the hover state.
+    void clearHover();
+
     // ---- Readable state ----
 
     int64_t cardCount() const { return m_cardCount; }
@@ -547,6 +561,19 @@ private:
     bool roomIsShown() const;
     kit::Point bannerOrigin(double cardX) const;
 
+    // Hover (ShelfSceneView+Hover.cpp).
+    void scheduleHoverDwell(std::optional<int64_t> index, bool peek);
+    void updateHoverTray();
+    void hideHoverSurfaces();
+    void fireHoverChange();
+    // Slides every visible card's caption to where its card is heading, in 0.2 s.
+    void slideCaptions();
+    // The slide of an item whose centre is at `centerX` away from a hovered item centred at
+    // `hoveredCenterX`: left of it −30, otherwise +30.
+    static double slideAway(double centerX, double hoveredCenterX);
+    // Re-places the owner's cards and the unread card, slides the captions (after a hover change).
+    void followHover();
+
     // Feed (ShelfSceneView+Feed.cpp).
     void reprojectFeedOrder(bool animated);
     void refreshScene(int64_t slot);
@@ -622,7 +649,8 @@ private:
     void sendRoomBubble(const std::string& text);
     void tapTogetherWord();
     void updateTogetherActions(std::optional<double> centerX, bool animated);
-    void setHovered(std::optional<int64_t> index);
+    void unwrapTraces(int64_t index, bool staggered);
+    void positionPeekCard(int64_t index);
     void openProfile(int64_t friendIndex);
     void openOwnerProfile();
     void closeProfile();

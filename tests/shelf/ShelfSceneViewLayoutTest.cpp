@@ -278,8 +278,9 @@ TEST_F(ShelfSceneViewLayoutTest, AHoveredPairPushesTheOwnersGroupRightUntilItsCa
     // The pair left the card: the hover is dropped.
     scene->together()->show({}, false);
     scene->relayout(false);
-    EXPECT_EQ(scene->laterCalls().lines().back(), "setHovered(nil)");
     EXPECT_FALSE(scene->pairHovered);
+    EXPECT_FALSE(scene->hoveredIndex());
+    EXPECT_EQ(scene->studioCard->frame().origin.x, scene->studioOriginX());
 }
 
 TEST_F(ShelfSceneViewLayoutTest, EachSlotsHeadTakesItsStyleFromTheEnvironment)

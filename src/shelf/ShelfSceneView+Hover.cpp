@@ -1,0 +1,267 @@
+#include "cards/BubbleComposerView.h"
+#include "cards/CaptionView.h"
+#include "cards/CardActionTray.h"
+#include "cards/PingStripView.h"
+#include "cards/StudioCardView.h"
+#include "cards/StudioConsoleView.h"
+#include "cards/UnreadCardView.h"
+#include "kit/Label.h"
+#include "kit/TimingFunction.h"
+#include "kit/ViewAnimationGroup.h"
+#include "panels/FriendSearchView.h"
+#include "panels/HistoryPanelView.h"
+#include "panels/NowComposerView.h"
+#include "panels/ProfileScrim.h"
+#include "panels/ProfileView.h"
+#include "panels/SettingsView.h"
+#include "rig/HeadStudioView.h"
+#include "rig/MiniStripView.h"
+#include "shelf/ShelfSceneView.h"
+#include "together/TogetherCardView.h"
+#include "together/TogetherEndButton.h"
+#include "together/TogetherHubView.h"
+#include "together/TogetherPickPanel.h"
+
+// Hover and hover surfaces: at most one friend card or the together card is hovered. The hovered item
+// grows, every other card and the together card slide out of its way, the owner's cards and the
+// unread card step aside, the action tray follows after a short pause and a longer dwell unwraps the
+// friend's gifts. In compact mode the peek plays that role.
+
+namespace vidar {
+
+namespace {
+constexpr double kTrayDelay = 0.12;
+constexpr double kDwell = 0.7;
+// The owner's cards and the unread card move aside in this time when the hover changes.
+constexpr double kHoverMove = 0.28;
+constexpr double kCaptionSlide = 0.2;
+// The tray hangs under the card: 59 points left of the card's centre, at y 148.
+constexpr double kTrayHalfWidth = 59;
+constexpr double kTrayY = 148;
+constexpr double kCaptionTop = 130;
+} // namespace
+
+double ShelfSceneView::slideAway(double centerX, double hoveredCenterX)
+{
+    return centerX < hoveredCenterX ? -Tokens::Motion::hoverSpread : Tokens::Motion::hoverSpread;
+}
+
+void ShelfSceneView::followHover()
+{
+    positionStudio(true, kHoverMove);
+    if (unreadCard)
+        layoutUnreadCard(true, kHoverMove);
+    slideCaptions();
+}
+
+void ShelfSceneView::setHovered(std::optional<int64_t> index)
+{
+    // A stale index names no card.
+    if (index && (*index < 0 || *index >= m_cardCount))
+        index.reset();
+    if (index == m_hoveredIndex && !pairHovered)
+        return;
+    pairHovered = false;
+    m_together->hoverTarget = 0;
+    m_hoveredIndex = index;
+
+    const std::optional<double> hoveredCenter
+        = index ? std::optional(m_cards[static_cast<size_t>(*index)]->frame().midX()) : std::nullopt;
+    for (int64_t j = 0; j < m_cardCount; ++j) {
+        auto& card = *m_cards[static_cast<size_t>(j)];
+        if (hoveredCenter && !card.isHidden()) {
+            card.setHoverTarget(j == *index ? 1 : 0);
+            card.setSlideTarget(j == *index ? 0 : slideAway(card.frame().midX(), *hoveredCenter));
+        } else {
+            card.setHoverTarget(0);
+            card.setSlideTarget(0);
+        }
+    }
+    m_together->slideTarget = hoveredCenter && !m_together->isHidden()
+        ? slideAway(m_together->frame().midX(), *hoveredCenter)
+        : 0;
+
+    updateHoverTray();
+    followHover();
+    scheduleHoverDwell(index, false);
+    fireHoverChange();
+}
+
+void ShelfSceneView::setPairHovered(bool on)
+{
+    if (pairHovered == on && !m_hoveredIndex)
+        return;
+    m_hoveredIndex.reset();
+    pairHovered = on;
+    m_together->hoverTarget = on ? 1 : 0;
+    m_together->slideTarget = 0;
+    const double pairCenter = m_together->frame().midX();
+    for (auto& card : m_cards) {
+        card->setHoverTarget(0);
+        bool slides = on && !card->isHidden() && !m_together->isHidden();
+        card->setSlideTarget(slides ? slideAway(card->frame().midX(), pairCenter) : 0);
+    }
+    updateHoverTray();
+    updateTogetherActions(std::nullopt, false);
+    if (!m_together->members().empty())
+        layoutTogetherCaption(pairCenter, false);
+    followHover();
+    // No dwell for the together card; a card's earlier dwell finds its card no longer hovered.
+    fireHoverChange();
+}
+
+void ShelfSceneView::clearHover()
+{
+    for (auto& card : m_cards)
+        card->setNoteHovered(false);
+    if (unreadCard)
+        unreadCard->setHovered(false);
+    if (m_ownerSettings.compact) {
+        setPeek(std::nullopt);
+        return;
+    }
+    if (m_hoveredIndex || pairHovered)
+        setHovered(std::nullopt);
+    studioCard->setHovered(std::nullopt);
+    studioConsole->setHovered(std::nullopt);
+}
+
+void ShelfSceneView::setPeek(std::optional<int64_t> index)
+{
+    if (index == peekIndex)
+        return;
+    if (peekIndex) {
+        const int64_t previous = *peekIndex;
+        if (previous >= 0 && previous < m_cardCount) {
+            auto& card = *m_cards[static_cast<size_t>(previous)];
+            card.setHidden(true);
+            card.setHoverTarget(0);
+        }
+        cancelUnwrap(previous);
+    }
+    peekIndex = index;
+    miniStrip->setPeeked(index ? std::optional<int>(static_cast<int>(*index)) : std::nullopt);
+    if (index && *index >= 0 && *index < m_cardCount) {
+        positionPeekCard(*index);
+        auto& card = *m_cards[static_cast<size_t>(*index)];
+        card.setHidden(false);
+        card.punch();
+        scheduleHoverDwell(*index, true);
+    } else {
+        scheduleHoverDwell(std::nullopt, true);
+    }
+}
+
+void ShelfSceneView::scheduleHoverDwell(std::optional<int64_t> index, bool peek)
+{
+    if (m_hoverDwellWork) {
+        m_hoverDwellWork->cancel();
+        m_hoverDwellWork.reset();
+    }
+    if (!index)
+        return;
+    auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
+    const int64_t remembered = *index;
+    m_hoverDwellWork = core::MainQueue::main().asyncAfter(kDwell, [weak, remembered, peek] {
+        auto scene = weak.lock();
+        if (!scene)
+            return;
+        const auto& current = peek ? scene->peekIndex : scene->m_hoveredIndex;
+        if (current == remembered)
+            scene->unwrapTraces(remembered, true);
+    });
+}
+
+void ShelfSceneView::updateHoverTray()
+{
+    if (m_chipShowWork) {
+        m_chipShowWork->cancel();
+        m_chipShowWork.reset();
+    }
+    const bool panelOpen = pingStrip->isShown() || togetherPick->isShown() || m_composer->isShown()
+        || m_nowComposer->isShown() || profileView->isShown() || historyPanel->isShown()
+        || togetherHub->isShown() || headStudio->isShown() || settingsView->isShown()
+        || friendSearch->isShown();
+    if (panelOpen || m_ownerSettings.compact || !m_hoveredIndex || *m_hoveredIndex >= m_cardCount
+        || m_cards[static_cast<size_t>(*m_hoveredIndex)]->isHidden()) {
+        hideHoverSurfaces();
+        return;
+    }
+    if (actionTray->isShown())
+        actionTray->hide();
+    const int64_t hovered = *m_hoveredIndex;
+    const double centerX = m_cards[static_cast<size_t>(hovered)]->frame().midX();
+    auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
+    m_chipShowWork = core::MainQueue::main().asyncAfter(kTrayDelay, [weak, hovered, centerX] {
+        auto scene = weak.lock();
+        if (!scene || scene->m_ownerSettings.compact || scene->m_hoveredIndex != hovered)
+            return;
+        scene->addSubview(scene->actionTray, kit::View::Ordering::below, scene->m_actionScrim.get());
+        scene->actionTray->show({ centerX - kTrayHalfWidth, kTrayY });
+    });
+}
+
+void ShelfSceneView::hideHoverSurfaces()
+{
+    if (actionTray->isShown())
+        actionTray->hide();
+    if (togetherEnd->isShown()) {
+        togetherEnd->setHover(false);
+        togetherEnd->hide();
+    }
+    if (roomTray->isShown())
+        roomTray->hide();
+    captionsMuted = false;
+    auto fadeBack = [](CaptionView& caption) {
+        if (!caption.isHidden() && caption.alpha() < 1)
+            fadeView(caption, 1);
+    };
+    for (auto& caption : m_captions) {
+        if (!caption->label()->text().empty())
+            fadeBack(*caption);
+    }
+    if (!m_together->members().empty())
+        fadeBack(*m_togetherCaption);
+    if (newCard)
+        fadeBack(*m_newCaption);
+    if (unreadCard)
+        fadeBack(*m_unreadCaption);
+    if (!studioCard->isHidden() && !m_studioCaption->isHidden())
+        fadeBack(*m_studioCaption);
+}
+
+void ShelfSceneView::fireHoverChange()
+{
+    const bool hovering = m_hoveredIndex.has_value() || pairHovered;
+    if (hovering == m_lastHovering)
+        return;
+    m_lastHovering = hovering;
+    if (onHoverChange)
+        onHoverChange(hovering);
+}
+
+void ShelfSceneView::slideCaptions()
+{
+    kit::ViewAnimationGroup::run(kCaptionSlide, kit::TimingFunction::easeOut(), [&] {
+        for (int64_t slot = 0; slot < m_cardCount; ++slot) {
+            auto& card = *m_cards[static_cast<size_t>(slot)];
+            auto& caption = *m_captions[static_cast<size_t>(slot)];
+            if (card.isHidden() || caption.isHidden())
+                continue;
+            caption.setFrameOrigin({ captionX(slot), kCaptionTop - caption.frame().size.height });
+        }
+    });
+}
+
+// Stand-ins for the social moments' operations hover calls, until those are built.
+void ShelfSceneView::unwrapTraces(int64_t index, bool staggered)
+{
+    later("unwrapTraces(" + std::to_string(index) + ", " + (staggered ? "true" : "false") + ")");
+}
+
+void ShelfSceneView::positionPeekCard(int64_t index)
+{
+    later("positionPeekCard(" + std::to_string(index) + ")");
+}
+
+} // namespace vidar

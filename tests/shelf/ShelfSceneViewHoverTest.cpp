@@ -1,0 +1,163 @@
+#include "ShelfSceneFixture.h"
+#include "cards/CaptionView.h"
+#include "cards/CardActionTray.h"
+#include "cards/CardView.h"
+#include "cards/StudioCardView.h"
+#include "cards/StudioConsoleView.h"
+#include "together/TogetherCardView.h"
+
+namespace {
+
+using vidar::ShelfSceneView;
+
+class ShelfSceneViewHoverTest : public test::ShelfSceneTest {
+protected:
+    std::shared_ptr<ShelfSceneView> makeHoverScene()
+    {
+        auto scene = makeScene();
+        scene->onHoverChange = [this](bool hovering) { reports.push_back(hovering); };
+        return scene;
+    }
+    static std::vector<double> slides(const ShelfSceneView& scene)
+    {
+        std::vector<double> values;
+        for (const auto& card : scene.cards())
+            values.push_back(card->slideTarget());
+        return values;
+    }
+    static std::vector<double> hovers(const ShelfSceneView& scene)
+    {
+        std::vector<double> values;
+        for (const auto& card : scene.cards())
+            values.push_back(card->hoverTarget());
+        return values;
+    }
+    std::vector<bool> reports;
+};
+
+TEST_F(ShelfSceneViewHoverTest, HoveringTheMiddleCardSlidesItsNeighboursAndMovesTheOwnerCardsRight)
+{
+    auto scene = makeHoverScene();
+    const double studioX = scene->studioOriginX();
+    ASSERT_EQ(scene->studioCard->frame().origin.x, studioX);
+
+    scene->setHovered(2);
+    EXPECT_EQ(scene->hoveredIndex(), 2);
+    EXPECT_EQ(hovers(*scene), (std::vector<double> { 0, 0, 1, 0, 0 }));
+    EXPECT_EQ(slides(*scene), (std::vector<double> { -30, -30, 0, 30, 30 }));
+    EXPECT_EQ(scene->studioCard->frame().origin.x, studioX + 30);
+    EXPECT_EQ(scene->studioConsole->frame().origin.x, studioX + 30 + 100);
+    // Captions follow where their cards are heading.
+    const auto& caption = *scene->captions()[0];
+    EXPECT_DOUBLE_EQ(caption.frame().midX(), scene->cards()[0]->frame().midX() - 30);
+
+    scene->setHovered(std::nullopt);
+    EXPECT_EQ(slides(*scene), (std::vector<double> { 0, 0, 0, 0, 0 }));
+    EXPECT_EQ(hovers(*scene), (std::vector<double> { 0, 0, 0, 0, 0 }));
+    EXPECT_EQ(scene->studioCard->frame().origin.x, studioX);
+}
+
+TEST_F(ShelfSceneViewHoverTest, OneReportPerEnterAndLeave)
+{
+    auto scene = makeHoverScene();
+    scene->setHovered(1);
+    scene->setHovered(2);
+    scene->setHovered(2);
+    EXPECT_EQ(reports, (std::vector<bool> { true }));
+    scene->clearHover();
+    scene->clearHover();
+    EXPECT_EQ(reports, (std::vector<bool> { true, false }));
+    EXPECT_FALSE(scene->hoveredIndex());
+}
+
+TEST_F(ShelfSceneViewHoverTest, TheTrayShowsAfterAPauseUnderTheCard)
+{
+    auto scene = makeHoverScene();
+    scene->setHovered(1);
+    time.advance(0.1);
+    EXPECT_FALSE(scene->actionTray->isShown());
+    time.advance(0.03);
+    ASSERT_TRUE(scene->actionTray->isShown());
+    const double centerX = scene->cards()[1]->frame().midX();
+    EXPECT_EQ(scene->actionTray->frame().origin, (kit::Point { centerX - 59, 148 }));
+
+    // Leaving within the pause never shows it.
+    scene->setHovered(std::nullopt);
+    EXPECT_FALSE(scene->actionTray->isShown());
+    scene->setHovered(3);
+    time.advance(0.05);
+    scene->clearHover();
+    time.advance(1);
+    EXPECT_FALSE(scene->actionTray->isShown());
+}
+
+TEST_F(ShelfSceneViewHoverTest, ADwellUnwrapsOnlyForTheCardStillHovered)
+{
+    auto scene = makeHoverScene();
+    scene->setHovered(1);
+    time.advance(0.5);
+    scene->setHovered(2);
+    time.advance(0.5);
+    EXPECT_FALSE(scene->laterCalls().contains("unwrapTraces(1, true)"));
+    EXPECT_FALSE(scene->laterCalls().contains("unwrapTraces(2, true)"));
+    time.advance(0.2);
+    EXPECT_TRUE(scene->laterCalls().contains("unwrapTraces(2, true)"));
+    EXPECT_EQ(scene->laterCalls().countPrefix("unwrapTraces("), 1u);
+}
+
+TEST_F(ShelfSceneViewHoverTest, MovingOntoTheTogetherCardArmsNoDwell)
+{
+    auto scene = makeHoverScene();
+    scene->together()->show({ 0, 1 }, false);
+    scene->relayout(false);
+    scene->setHovered(3);
+    time.advance(0.3);
+    scene->setPairHovered(true);
+    EXPECT_FALSE(scene->hoveredIndex());
+    EXPECT_TRUE(scene->pairHovered);
+    EXPECT_EQ(scene->together()->hoverTarget, 1);
+    EXPECT_EQ(scene->together()->slideTarget, 0);
+    // The cards left of the together card slide left.
+    for (const auto& card : scene->cards()) {
+        if (!card->isHidden())
+            EXPECT_EQ(
+                card->slideTarget(), card->frame().midX() < scene->together()->frame().midX() ? -30 : 30);
+    }
+    time.advance(2);
+    EXPECT_EQ(scene->laterCalls().countPrefix("unwrapTraces("), 0u);
+    EXPECT_EQ(reports, (std::vector<bool> { true }));
+    EXPECT_EQ(scene->studioCard->frame().origin.x, scene->studioOriginX() + 30);
+}
+
+TEST_F(ShelfSceneViewHoverTest, PeekingShowsOneCardAtATimeWithAFreshPunch)
+{
+    vidar::AppSettings compact;
+    compact.compact = true;
+    auto scene = makeScene(5, compact);
+    for (const auto& card : scene->cards())
+        card->setHidden(true);
+    scene->setPeek(2);
+    EXPECT_FALSE(scene->cards()[2]->isHidden());
+    EXPECT_TRUE(scene->laterCalls().contains("positionPeekCard(2)"));
+    scene->setPeek(3);
+    EXPECT_TRUE(scene->cards()[2]->isHidden());
+    EXPECT_TRUE(scene->laterCalls().contains("cancelUnwrap(2)"));
+    EXPECT_FALSE(scene->cards()[3]->isHidden());
+    time.advance(0.7);
+    EXPECT_TRUE(scene->laterCalls().contains("unwrapTraces(3, true)"));
+    scene->clearHover();
+    EXPECT_FALSE(scene->peekIndex);
+    EXPECT_TRUE(scene->cards()[3]->isHidden());
+}
+
+TEST_F(ShelfSceneViewHoverTest, ClearingTheHoverAlsoClearsTheOwnerControls)
+{
+    auto scene = makeHoverScene();
+    scene->studioConsole->setHovered(vidar::StudioConsoleView::Cell::history);
+    scene->setHovered(0);
+    scene->clearHover();
+    EXPECT_FALSE(scene->studioConsole->hovered());
+    EXPECT_EQ(reports, (std::vector<bool> { true, false }));
+}
+
+} // namespace
