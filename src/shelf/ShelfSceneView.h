@@ -28,6 +28,7 @@
 #include "rig/HeadStudioView.h"
 #include "rig/SceneFamily.h"
 #include "rig/Tickable.h"
+#include "shelf/ClickThroughController.h"
 #include "shelf/ShelfLayout.h"
 #include "together/TogetherHubView.h"
 
@@ -84,7 +85,7 @@ class UnreadPanelView;
 // friend of the off-shelf list. Every per-slot list has exactly cardCount entries.
 //
 // Main thread only; the frame clock holds it weakly and every child callback holds it weakly.
-class ShelfSceneView final : public kit::View, public Tickable {
+class ShelfSceneView final : public kit::View, public Tickable, public ClickThroughScene {
 public:
     // ---- Nested types ----
 
@@ -377,6 +378,30 @@ public:
     // The pointer left the window: drops the hover state.
     void clearHover();
 
+    // ---- Pointer resolution and hit testing (ShelfSceneView+HitTesting.cpp) ----
+
+    // Whether the window should take mouse events at a point of the scene; updates every hover on the
+    // way (cards, the together card, the owner's card and console, the unread and new-slot cards, the
+    // placeholder, the ladder, chat notes and, in compact mode, the peek).
+    bool resolvePointer(kit::Point point) override;
+    // The view that takes a click at a point of the scene, or none; changes nothing.
+    kit::View* hitView(kit::Point point);
+    // The nearest card head within 260 points looks at the pointer (screen points); the others at
+    // nothing. A glancing head is left alone.
+    void updateLook(std::optional<kit::Point> screenLocation) override;
+    // A card is being dragged or a hub row carried.
+    bool isReordering() const override;
+    void cancelStuckRowCarry() override;
+    kit::Point scenePointFromScreen(kit::Point screenPoint) const override
+    {
+        return convertPointFromScreen(screenPoint);
+    }
+    // The card under a point: the hovered card over its enlarged area, the tray keeping it, else the
+    // first visible card whose slid frame holds the point.
+    std::optional<int64_t> hoverIndex(kit::Point point) const;
+    // The note above a card, in scene coordinates; none without one.
+    std::optional<kit::Rect> noteSceneRect(int64_t slot) const;
+
     // ---- Readable state ----
 
     int64_t cardCount() const { return m_cardCount; }
@@ -560,6 +585,13 @@ private:
     void refreshBadge(int64_t slot);
     bool roomIsShown() const;
     kit::Point bannerOrigin(double cardX) const;
+
+    // Hit testing (ShelfSceneView+HitTesting.cpp).
+    kit::Rect hitRect(int64_t index, bool expanded) const;
+    kit::Rect pairHitRect() const;
+    bool resolveCompactPointer(kit::Point point);
+    kit::View* hitCompact(kit::Point point);
+    void noteDwell(std::optional<int64_t> index);
 
     // Hover (ShelfSceneView+Hover.cpp).
     void scheduleHoverDwell(std::optional<int64_t> index, bool peek);

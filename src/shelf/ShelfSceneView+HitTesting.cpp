@@ -1,0 +1,404 @@
+#include "cards/BubbleComposerView.h"
+#include "cards/CardActionTray.h"
+#include "cards/DemoCardView.h"
+#include "cards/LadderSlotView.h"
+#include "cards/PingStripView.h"
+#include "cards/StudioCardView.h"
+#include "cards/StudioConsoleView.h"
+#include "cards/UnreadCardView.h"
+#include "kit/CurrentInput.h"
+#include "kit/Layer.h"
+#include "panels/FriendSearchView.h"
+#include "panels/HistoryPanelView.h"
+#include "panels/InviteJoinView.h"
+#include "panels/InvitePanelView.h"
+#include "panels/NowComposerView.h"
+#include "panels/ProfileScrim.h"
+#include "panels/ProfileView.h"
+#include "panels/SettingsView.h"
+#include "panels/UnreadPanelView.h"
+#include "rig/CloseGlyphButton.h"
+#include "rig/HeadStudioView.h"
+#include "rig/MiniStripBadges.h"
+#include "rig/MiniStripView.h"
+#include "shelf/ShelfPlaceholderView.h"
+#include "shelf/ShelfSceneView.h"
+#include "together/TogetherCardView.h"
+#include "together/TogetherEndButton.h"
+#include "together/TogetherHubView.h"
+#include "together/TogetherInviteBanner.h"
+#include "together/TogetherPickPanel.h"
+
+// Pointer resolution and hit testing: which surface of the shelf lies under the pointer, whether the
+// window should take the mouse there, which view gets a click, and which head looks at the pointer.
+
+namespace vidar {
+
+namespace {
+// A hovered card keeps the hover over its face swollen this much about its bottom centre.
+constexpr double kHoverGrowth = 1.664;
+// Popovers and small cards are hit a little outside their frames.
+constexpr double kPopoverSlop = 4;
+constexpr double kEndPillSlop = 3;
+// Heads look at the pointer only this close; the rig sits this far inside its card.
+constexpr double kLookReach = 260;
+constexpr double kRigInset = 6;
+// A note stands this far above its card.
+constexpr double kNoteGap = 6;
+
+kit::Rect grown(const kit::Rect& rect, double by)
+{
+    return rect.insetBy(-by, -by);
+}
+
+kit::Rect swollen(const kit::Rect& rect)
+{
+    return { rect.minX() - (kHoverGrowth - 1) / 2 * rect.width(), rect.minY(), rect.width() * kHoverGrowth,
+        rect.height() * kHoverGrowth };
+}
+
+// A panel's control under a scene point, else the panel itself.
+template <class Panel> kit::View* controlOf(Panel& panel, kit::Point point)
+{
+    kit::View* control = panel.interactiveView(panel.convertPointFromView(point, panel.superview()));
+    return control ? control : &panel;
+}
+template <class Panel> kit::View* buttonOf(Panel& panel, kit::Point point)
+{
+    kit::View* button = panel.button(panel.convertPointFromView(point, panel.superview()));
+    return button ? button : &panel;
+}
+} // namespace
+
+kit::Rect ShelfSceneView::hitRect(int64_t index, bool expanded) const
+{
+    const auto& card = *m_cards[static_cast<size_t>(index)];
+    kit::Rect rect = card.frame().offsetBy(card.slideTarget(), 0);
+    return expanded ? swollen(rect) : rect;
+}
+
+// A together card without members shows nothing and takes no pointer, even while it is not hidden.
+static bool showsPair(const TogetherCardView& together)
+{
+    return !together.isHidden() && !together.members().empty();
+}
+
+kit::Rect ShelfSceneView::pairHitRect() const
+{
+    kit::Rect rect = m_together->frame().offsetBy(m_together->slideTarget, 0);
+    return pairHovered ? swollen(rect) : rect;
+}
+
+std::optional<int64_t> ShelfSceneView::hoverIndex(kit::Point point) const
+{
+    // The pointer travelling over the tray keeps the card hovered.
+    if (actionTray->isShown() && grown(actionTray->frame(), kPopoverSlop).contains(point))
+        return m_hoveredIndex;
+    if (m_hoveredIndex && *m_hoveredIndex < m_cardCount
+        && !m_cards[static_cast<size_t>(*m_hoveredIndex)]->isHidden()
+        && hitRect(*m_hoveredIndex, true).contains(point))
+        return m_hoveredIndex;
+    for (int64_t i = 0; i < m_cardCount; ++i) {
+        if (!m_cards[static_cast<size_t>(i)]->isHidden() && hitRect(i, false).contains(point))
+            return i;
+    }
+    return std::nullopt;
+}
+
+std::optional<kit::Rect> ShelfSceneView::noteSceneRect(int64_t slot) const
+{
+    if (!m_cardNotes.contains(slot) || slot < 0 || slot >= m_cardCount)
+        return std::nullopt;
+    const auto& card = *m_cards[static_cast<size_t>(slot)];
+    if (card.isHidden() || !card.noteWrapper())
+        return std::nullopt;
+    kit::Size size = card.noteWrapper()->bounds().size;
+    kit::Rect local { card.bounds().midX() - size.width / 2, card.bounds().height() + kNoteGap, size.width,
+        size.height };
+    return local.offsetBy(card.frame().origin.x, card.frame().origin.y);
+}
+
+bool ShelfSceneView::resolvePointer(kit::Point p)
+{
+    if (m_ownerSettings.compact)
+        return resolveCompactPointer(p);
+    if (m_dragSlot)
+        return true;
+    auto clearOwnerHover = [&] {
+        studioCard->setHovered(std::nullopt);
+        studioConsole->setHovered(std::nullopt);
+    };
+    if (profileView->isShown()) {
+        if (m_hoveredIndex || pairHovered)
+            setHovered(std::nullopt);
+        clearOwnerHover();
+        return true;
+    }
+    if (pingStrip->isShown() || togetherPick->isShown() || m_composer->isShown()
+        || m_nowComposer->isShown()) {
+        clearOwnerHover();
+        return true;
+    }
+
+    // A chat note under the pointer wins over the card itself.
+    std::optional<int64_t> note;
+    for (int64_t i = 0; i < m_cardCount && !note; ++i) {
+        if (auto rect = noteSceneRect(i); rect && rect->contains(p))
+            note = i;
+    }
+    for (int64_t i = 0; i < m_cardCount; ++i) {
+        auto& card = *m_cards[static_cast<size_t>(i)];
+        if (!card.isHidden())
+            card.setNoteHovered(note == i);
+    }
+    noteDwell(note);
+    if (note) {
+        if (m_hoveredIndex || pairHovered)
+            setHovered(std::nullopt);
+        clearOwnerHover();
+        return true;
+    }
+
+    const std::optional<int64_t> h = hoverIndex(p);
+    if (h)
+        setHovered(h);
+    bool pairHit = false;
+    bool newHit = false;
+    if (!h && showsPair(*m_together) && pairHitRect().contains(p)) {
+        pairHit = true;
+        setPairHovered(true);
+    } else if (!h) {
+        setHovered(std::nullopt);
+        newHit = newCard && !newCard->isHidden() && grown(newCard->frame(), kPopoverSlop).contains(p);
+    }
+    if (newCard)
+        newCard->setHoverTarget(newHit ? 1 : 0);
+
+    const bool cardOrPair = m_hoveredIndex.has_value() || pairHovered;
+    bool unreadHit = !cardOrPair && unreadCard && grown(unreadCard->frame(), kPopoverSlop).contains(p);
+    if (unreadCard)
+        unreadCard->setHovered(unreadHit);
+
+    auto shownHit
+        = [&](auto& panel) { return panel.isShown() && grown(panel.frame(), kPopoverSlop).contains(p); };
+    bool popoverHit = shownHit(*unreadPanel) || shownHit(*historyPanel) || shownHit(*togetherHub)
+        || shownHit(*headStudio) || shownHit(*settingsView) || shownHit(*togetherInviteBanner)
+        || shownHit(*friendSearch) || shownHit(*invitePanel) || shownHit(*inviteJoin);
+
+    bool placeholderHit = false;
+    if (!placeholder->isHidden()) {
+        placeholderHit = placeholder->frame().contains(p);
+        placeholder->layer()->setBackgroundColor(
+            placeholderHit ? Tokens::Chrome::cellFillHover() : Tokens::Chrome::cellFill());
+    }
+    bool ladderHit = false;
+    for (auto& slot : m_ladderSlots) {
+        if (slot->isHidden())
+            continue;
+        bool hit = slot->frame().contains(p);
+        ladderHit = ladderHit || hit;
+        if (hit != slot->isHovered())
+            slot->setHovered(hit);
+    }
+    bool demoHit = m_demoShown && !m_demoCard->isHidden() && m_demoCard->frame().contains(p);
+
+    bool consoleHit = false;
+    bool ownerHit = false;
+    if (cardOrPair || unreadHit) {
+        clearOwnerHover();
+    } else {
+        kit::Point consolePoint = studioConsole->localPoint(p);
+        if (!studioConsole->isHidden() && studioConsole->bounds().contains(consolePoint)) {
+            consoleHit = true;
+            studioConsole->setHovered(studioConsole->cell(consolePoint));
+            studioCard->setHovered(std::nullopt);
+        } else {
+            ownerHit = !studioCard->isHidden() && studioCard->bounds().contains(studioCard->localPoint(p));
+            studioCard->setHovered(ownerHit ? std::optional(StudioCardView::Zone::head) : std::nullopt);
+            studioConsole->setHovered(std::nullopt);
+        }
+    }
+    return h || pairHit || newHit || unreadHit || popoverHit || placeholderHit || ladderHit || demoHit
+        || consoleHit || ownerHit;
+}
+
+bool ShelfSceneView::resolveCompactPointer(kit::Point p)
+{
+    const kit::Point q = miniStrip->convertPointFromView(p, this);
+    if (auto head = miniStrip->hitIndex(q)) {
+        setPeek(*head);
+        return true;
+    }
+    if (peekIndex && *peekIndex < m_cardCount && !m_cards[static_cast<size_t>(*peekIndex)]->isHidden()) {
+        if (m_cards[static_cast<size_t>(*peekIndex)]->frame().contains(p)) {
+            setPeek(peekIndex);
+            return true;
+        }
+    }
+    setPeek(std::nullopt);
+    if (grown(miniStrip->ember()->frame(), kPopoverSlop).contains(q))
+        return true;
+    if (!miniStrip->ownerBadge()->isHidden())
+        return grown(miniStrip->ownerBadge()->frame(), kPopoverSlop).contains(q);
+    return false;
+}
+
+kit::View* ShelfSceneView::hitCompact(kit::Point p)
+{
+    if (peekIndex && *peekIndex < m_cardCount) {
+        auto& card = *m_cards[static_cast<size_t>(*peekIndex)];
+        if (!card.isHidden() && card.frame().contains(p))
+            return &card;
+    }
+    const kit::Point q = miniStrip->convertPointFromView(p, this);
+    if (miniStrip->hitIndex(q) || grown(miniStrip->ember()->frame(), kPopoverSlop).contains(q)
+        || (!miniStrip->ownerBadge()->isHidden()
+            && grown(miniStrip->ownerBadge()->frame(), kPopoverSlop).contains(q)))
+        return miniStrip.get();
+    return nullptr;
+}
+
+kit::View* ShelfSceneView::hitView(kit::Point p)
+{
+    if (m_ownerSettings.compact)
+        return hitCompact(p);
+    if (profileView->isShown()) {
+        if (profileView->hits(p))
+            return controlOf(*profileView, p);
+        if (m_profileFriendShown && *m_profileFriendShown >= 0 && *m_profileFriendShown < m_cardCount) {
+            auto& card = *m_cards[static_cast<size_t>(*m_profileFriendShown)];
+            if (!card.isHidden() && card.frame().contains(p))
+                return &card;
+        }
+        if (m_profileIsOwner && studioCard->frame().contains(p))
+            return studioCard.get();
+        return m_profileScrim.get();
+    }
+    if (pingStrip->isShown() || togetherPick->isShown() || m_composer->isShown()
+        || m_nowComposer->isShown()) {
+        if (m_composer->isShown() && m_composer->frame().contains(p))
+            return controlOf(*m_composer, p);
+        if (m_nowComposer->isShown() && m_nowComposer->frame().contains(p))
+            return controlOf(*m_nowComposer, p);
+        if (pingStrip->isShown() && pingStrip->frame().contains(p))
+            return buttonOf(*pingStrip, p);
+        if (togetherPick->isShown() && togetherPick->frame().contains(p))
+            return controlOf(*togetherPick, p);
+        return m_actionScrim.get();
+    }
+    auto in = [&](auto& panel) { return panel.isShown() && panel.frame().contains(p); };
+    if (in(*historyPanel))
+        return controlOf(*historyPanel, p);
+    if (in(*unreadPanel))
+        return controlOf(*unreadPanel, p);
+    if (in(*togetherHub))
+        return controlOf(*togetherHub, p);
+    if (in(*headStudio))
+        return controlOf(*headStudio, p);
+    if (in(*settingsView))
+        return controlOf(*settingsView, p);
+    for (auto& slot : m_ladderSlots) {
+        if (!slot->isHidden() && slot->frame().contains(p))
+            return slot.get();
+    }
+    if (m_demoShown && !m_demoCard->isHidden() && m_demoCard->frame().contains(p)) {
+        kit::Point local = m_demoCard->convertPointFromView(p, this);
+        if (grown(m_demoCard->closeButton()->frame(), kPopoverSlop).contains(local))
+            return m_demoCard->closeButton().get();
+        return m_demoCard.get();
+    }
+    if (in(*inviteJoin))
+        return controlOf(*inviteJoin, p);
+    if (in(*invitePanel))
+        return controlOf(*invitePanel, p);
+    if (in(*friendSearch))
+        return controlOf(*friendSearch, p);
+    if (in(*togetherInviteBanner))
+        return buttonOf(*togetherInviteBanner, p);
+    if (togetherEnd->isShown() && grown(togetherEnd->frame(), kEndPillSlop).contains(p))
+        return togetherEnd.get();
+    if (in(*roomTray))
+        return buttonOf(*roomTray, p);
+    if (in(*actionTray))
+        return buttonOf(*actionTray, p);
+    if (!placeholder->isHidden() && !kit::CurrentInput::modifierFlags().contains(kit::Modifier::command)
+        && placeholder->frame().contains(p))
+        return placeholder.get();
+    for (int64_t i = 0; i < m_cardCount; ++i) {
+        if (auto rect = noteSceneRect(i); rect && rect->contains(p))
+            return m_cards[static_cast<size_t>(i)].get();
+    }
+    if (m_hoveredIndex && *m_hoveredIndex < m_cardCount
+        && !m_cards[static_cast<size_t>(*m_hoveredIndex)]->isHidden()
+        && hitRect(*m_hoveredIndex, true).contains(p))
+        return m_cards[static_cast<size_t>(*m_hoveredIndex)].get();
+    if (newCard && !newCard->isHidden() && grown(newCard->frame(), kPopoverSlop).contains(p))
+        return newCard.get();
+    if (showsPair(*m_together) && pairHitRect().contains(p))
+        return m_together.get();
+    if (unreadCard && grown(unreadCard->frame(), kPopoverSlop).contains(p))
+        return unreadCard.get();
+    if (!studioConsole->isHidden() && studioConsole->bounds().contains(studioConsole->localPoint(p)))
+        return studioConsole.get();
+    if (!studioCard->isHidden() && studioCard->bounds().contains(studioCard->localPoint(p)))
+        return studioCard.get();
+    if (auto index = hoverIndex(p))
+        return m_cards[static_cast<size_t>(*index)].get();
+    return nullptr;
+}
+
+void ShelfSceneView::updateLook(std::optional<kit::Point> screenLocation)
+{
+    if (!window() || m_headRigs.empty())
+        return;
+    // Rigs are paired with their own cards: a card whose vector head loaded has no rig.
+    std::optional<size_t> winner;
+    double nearest = kLookReach;
+    for (size_t r = 0; r < m_headRigs.size() && r < m_headRigSlots.size(); ++r) {
+        auto& card = *m_cards[static_cast<size_t>(m_headRigSlots[r])];
+        if (card.isHidden() || !screenLocation)
+            continue;
+        kit::Rect bounds = card.bounds();
+        double distance = card.convertPointToScreen(bounds.center()).distance(*screenLocation);
+        if (distance < nearest) {
+            nearest = distance;
+            winner = r;
+        }
+    }
+    for (size_t r = 0; r < m_headRigs.size() && r < m_headRigSlots.size(); ++r) {
+        auto& rig = *m_headRigs[r];
+        if (rig.isGlancing())
+            continue;
+        if (winner == r) {
+            auto& card = *m_cards[static_cast<size_t>(m_headRigSlots[r])];
+            rig.setLookTarget(
+                card.convertPointFromScreen(*screenLocation) - kit::Point { kRigInset, kRigInset });
+        } else {
+            rig.setLookTarget(std::nullopt);
+        }
+    }
+}
+
+bool ShelfSceneView::isReordering() const
+{
+    return m_dragSlot.has_value() || togetherHub->carry().has_value();
+}
+
+void ShelfSceneView::cancelStuckRowCarry()
+{
+    if (!togetherHub->carry())
+        return;
+    togetherHub->cancelCarry();
+    if (togetherHub->isShown())
+        reloadTogetherHub();
+    flushPendingNewEvent();
+}
+
+// Stand-in for the social moments' note dwell, until it is built.
+void ShelfSceneView::noteDwell(std::optional<int64_t> index)
+{
+    if (index)
+        later("noteDwell(" + std::to_string(*index) + ")");
+}
+
+} // namespace vidar

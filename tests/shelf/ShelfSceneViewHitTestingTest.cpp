@@ -1,0 +1,142 @@
+#include "ShelfSceneFixture.h"
+#include "cards/DemoCardView.h"
+#include "cards/StudioCardView.h"
+#include "cards/StudioConsoleView.h"
+#include "kit/CurrentInput.h"
+#include "kit/Layer.h"
+#include "kit/Window.h"
+#include "kit/headless/HeadlessInputState.h"
+#include "kit/headless/HeadlessWindowHost.h"
+#include "shelf/ShelfPlaceholderView.h"
+
+namespace {
+
+using vidar::ShelfSceneView;
+
+class ShelfSceneViewHitTestingTest : public test::ShelfSceneTest {
+protected:
+    static kit::Point center(const ShelfSceneView& scene, int64_t slot)
+    {
+        return scene.cards()[static_cast<size_t>(slot)]->frame().center();
+    }
+};
+
+TEST_F(ShelfSceneViewHitTestingTest, ResolutionHoversTheCardUnderThePointerAndLetsEmptySpaceThrough)
+{
+    auto scene = makeScene();
+    EXPECT_FALSE(scene->resolvePointer({ 40, 400 }));
+    EXPECT_TRUE(scene->resolvePointer(center(*scene, 2)));
+    EXPECT_EQ(scene->hoveredIndex(), 2);
+    EXPECT_FALSE(scene->resolvePointer({ 40, 400 }));
+    EXPECT_FALSE(scene->hoveredIndex());
+}
+
+TEST_F(ShelfSceneViewHitTestingTest, AHoveredCardKeepsTheHoverOverItsSwollenArea)
+{
+    auto scene = makeScene();
+    ASSERT_TRUE(scene->resolvePointer(center(*scene, 1)));
+    // Card 1 spans 178...270; swollen 1.664 times about its bottom centre it reaches 300.5 and 328 high.
+    EXPECT_TRUE(scene->resolvePointer({ 290, 150 }));
+    EXPECT_EQ(scene->hoveredIndex(), 1);
+    EXPECT_TRUE(scene->resolvePointer({ 200, 142 + 180 }));
+    EXPECT_EQ(scene->hoveredIndex(), 1);
+    // An unhovered card is only entered through its own, slid frame: card 2 slid 30 right.
+    EXPECT_EQ(scene->hoverIndex({ 310, 150 }), 2);
+    EXPECT_FALSE(scene->hoverIndex({ 40, 150 }));
+}
+
+TEST_F(ShelfSceneViewHitTestingTest, TheOwnerCardsAreHitOnlyWhenNothingElseIsHovered)
+{
+    auto scene = makeScene();
+    kit::Point owner = scene->studioCard->frame().center();
+    EXPECT_TRUE(scene->resolvePointer(owner));
+    EXPECT_EQ(scene->studioCard->hovered(), vidar::StudioCardView::Zone::head);
+    EXPECT_EQ(scene->hitView(owner), scene->studioCard.get());
+    kit::Point console = scene->studioConsole->frame().center();
+    EXPECT_TRUE(scene->resolvePointer(console));
+    EXPECT_FALSE(scene->studioCard->hovered());
+    EXPECT_EQ(scene->hitView(console), scene->studioConsole.get());
+    // A hovered card keeps the owner's controls unlit.
+    scene->setHovered(4);
+    scene->resolvePointer(scene->cards()[4]->frame().center());
+    EXPECT_FALSE(scene->studioConsole->hovered());
+    EXPECT_FALSE(scene->studioCard->hovered());
+}
+
+TEST_F(ShelfSceneViewHitTestingTest, ClicksGoToTheCardUnderThePointerOrToNobody)
+{
+    auto scene = makeScene();
+    EXPECT_EQ(scene->hitView(center(*scene, 3)), scene->cards()[3].get());
+    EXPECT_EQ(scene->hitView({ 40, 400 }), nullptr);
+    EXPECT_EQ(scene->hitView({ 40, 150 }), nullptr);
+}
+
+TEST_F(ShelfSceneViewHitTestingTest, ThePlaceholderIsHitOnItsFrameAndNotWithCommand)
+{
+    kit::HeadlessInputState input;
+    kit::CurrentInput::setSource(&input);
+    auto scene = makeScene(0);
+    ASSERT_FALSE(scene->placeholder->isHidden());
+    kit::Point inside = scene->placeholder->frame().center();
+    EXPECT_TRUE(scene->resolvePointer(inside));
+    EXPECT_EQ(scene->placeholder->layer()->backgroundColor(), vidar::Tokens::Chrome::cellFillHover());
+    EXPECT_EQ(scene->hitView(inside), scene->placeholder.get());
+    // Exactly its frame: one point left of it is outside.
+    kit::Point outside { scene->placeholder->frame().minX() - 1, inside.y };
+    EXPECT_FALSE(scene->resolvePointer(outside));
+    EXPECT_EQ(scene->placeholder->layer()->backgroundColor(), vidar::Tokens::Chrome::cellFill());
+    input.setModifierFlags(kit::ModifierFlags {}.with(kit::Modifier::command));
+    EXPECT_NE(scene->hitView(inside), scene->placeholder.get());
+    kit::CurrentInput::setSource(nullptr);
+}
+
+TEST_F(ShelfSceneViewHitTestingTest, CompactModeUsesOnlyTheStripAndThePeekedCard)
+{
+    vidar::AppSettings compact;
+    compact.compact = true;
+    auto scene = makeScene(5, compact);
+    for (const auto& card : scene->cards())
+        card->setHidden(true);
+    kit::Point where = center(*scene, 2);
+    EXPECT_FALSE(scene->resolvePointer(where));
+    EXPECT_EQ(scene->hitView(where), nullptr);
+    scene->setPeek(2);
+    EXPECT_TRUE(scene->resolvePointer(where));
+    EXPECT_EQ(scene->peekIndex, 2);
+    EXPECT_EQ(scene->hitView(where), scene->cards()[2].get());
+    // Leaving both the head and the peeked card ends the peek.
+    EXPECT_FALSE(scene->resolvePointer({ 900, 400 }));
+    EXPECT_FALSE(scene->peekIndex);
+}
+
+TEST_F(ShelfSceneViewHitTestingTest, TheNearestHeadWithinReachLooksAtThePointer)
+{
+    kit::HeadlessWindowHost host({ 992, 420 });
+    auto scene = makeScene();
+    host.contentView().addSubview(scene);
+    auto targets = [&] {
+        std::vector<bool> looking;
+        for (const auto& rig : scene->headRigs())
+            looking.push_back(rig->lookTarget().has_value());
+        return looking;
+    };
+    auto screen = [&](kit::Point scenePoint) { return scene->convertPointToScreen(scenePoint); };
+
+    scene->updateLook(screen(center(*scene, 1) + kit::Point { 10, 0 }));
+    EXPECT_EQ(targets(), (std::vector<bool> { false, true, false, false, false }));
+    // The target is in the rig's own space, 6 points inside the card.
+    EXPECT_EQ(scene->headRigs()[1]->lookTarget(), (kit::Point { 46 + 10 - 6, 56 - 6 }));
+
+    // Halfway between two heads the lower index wins.
+    kit::Point between = (center(*scene, 1) + center(*scene, 2)) * 0.5;
+    scene->updateLook(screen(between));
+    EXPECT_EQ(targets(), (std::vector<bool> { false, true, false, false, false }));
+
+    // 260 points or more from every head: nobody looks.
+    scene->updateLook(screen(center(*scene, 0) + kit::Point { -260, 0 }));
+    EXPECT_EQ(targets(), (std::vector<bool> { false, false, false, false, false }));
+    scene->updateLook(std::nullopt);
+    EXPECT_EQ(targets(), (std::vector<bool> { false, false, false, false, false }));
+}
+
+} // namespace
