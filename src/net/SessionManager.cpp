@@ -71,7 +71,7 @@ void SessionManager::drop()
 
 void SessionManager::persist()
 {
-    if (m_persisting && m_session)
+    if (m_session && m_forgottenGeneration != m_generation)
         m_store->save(*m_session);
 }
 
@@ -181,7 +181,7 @@ core::Task<void> SessionManager::signOut()
 void SessionManager::forgetLocally()
 {
     m_store->wipe();
-    m_persisting = false;
+    m_forgottenGeneration = m_generation;
     m_needsRelogin = true;
 }
 

@@ -51,8 +51,8 @@ public:
     core::Task<bool> forceRelogin();
     // Logs out on the server (outcome ignored), then drops the session and wipes the store.
     core::Task<void> signOut();
-    // Wipes the store and stops writing to it for good; the session stays in memory, so requests sent
-    // afterwards (the logout) are still authorised.
+    // Wipes the store and never writes the session held now to it again; the session stays in memory, so
+    // requests sent afterwards (the logout) are still authorised. A later sign-in is saved as usual.
     void forgetLocally();
 
 private:
@@ -79,7 +79,8 @@ private:
     bool m_refreshInFlight { false };
     std::vector<core::Completion<bool>> m_refreshWaiters;
     bool m_needsRelogin { false };
-    bool m_persisting { true };
+    // The generation of the session forgotten locally, whose refreshes stay unsaved.
+    std::optional<std::uint64_t> m_forgottenGeneration;
 };
 
 } // namespace vidar

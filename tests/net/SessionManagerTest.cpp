@@ -278,7 +278,7 @@ TEST_F(SessionManagerTest, ForceReloginWithRefusedCredentialsLeavesNoSession)
     EXPECT_TRUE(keeps->hasSession());
 }
 
-TEST_F(SessionManagerTest, ForgetLocallyKeepsTheSessionInMemoryAndNeverWritesTheStoreAgain)
+TEST_F(SessionManagerTest, ForgetLocallyKeepsTheSessionInMemoryAndNeverWritesItToTheStoreAgain)
 {
     const auto id = server.addAccount("a@b", "pw");
     const auto tokens = server.signIn(id);
@@ -303,6 +303,29 @@ TEST_F(SessionManagerTest, ForgetLocallyKeepsTheSessionInMemoryAndNeverWritesThe
     ASSERT_TRUE(run(api->logout()));
     EXPECT_EQ(server.requests("POST", "/v1/auth/logout").at(0).header("Authorization"),
         "Bearer " + *manager->currentAccess());
+}
+
+TEST_F(SessionManagerTest, ASignInAfterForgettingLocallyIsSavedAndSoAreItsRefreshes)
+{
+    const auto id = server.addAccount("a@b", "pw");
+    storeSession(server.signIn(id));
+    auto manager = makeManager();
+    manager->forgetLocally();
+
+    auto account = run(manager->authenticate("a@b", "pw"));
+    ASSERT_TRUE(account);
+    EXPECT_EQ(*account, id);
+    EXPECT_FALSE(manager->needsRelogin());
+    EXPECT_EQ(store->saves, 1);
+    auto saved = FileTokenStore(file).load();
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->accessToken, manager->currentAccess());
+
+    EXPECT_TRUE(run(manager->refresh()));
+    EXPECT_EQ(store->saves, 2);
+    saved = FileTokenStore(file).load();
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->accessToken, manager->currentAccess());
 }
 
 TEST_F(SessionManagerTest, SignOutDropsTheSessionEvenWhenTheLogoutFails)
