@@ -1,5 +1,7 @@
 #include "net/WebSocketClient.h"
 
+#include "net/SecretMasking.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -111,8 +113,10 @@ double WebSocketClient::backoffDelay(int attempt, std::optional<double> jitter)
     return std::min(std::ldexp(1.0, n), kMaxBackoffSeconds) * j;
 }
 
-std::string WebSocketClient::errorFrameLogLine(const std::string& text)
+std::string WebSocketClient::errorFrameLogLine(const std::string& frame)
 {
+    // Masked before the cut, so that a cut can never leave part of a secret unrecognised.
+    const std::string text = maskSecrets(frame);
     constexpr size_t kMaxCharacters = 300;
     std::string shown;
     size_t characters = 0;

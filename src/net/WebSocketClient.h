@@ -96,8 +96,9 @@ public:
     // one is drawn uniformly from [0, 1).
     static double backoffDelay(int attempt, std::optional<double> jitter = std::nullopt);
 
-    // "[ws] error-фрейм (не фатально): " and the frame, control characters escaped and cut to 300 characters.
-    static std::string errorFrameLogLine(const std::string& text);
+    // "[ws] error-фрейм (не фатально): " and the frame, secrets masked (see maskSecrets), control characters
+    // escaped and cut to 300 characters.
+    static std::string errorFrameLogLine(const std::string& frame);
 
 private:
     WebSocketClient(Url url, std::shared_ptr<RealtimeTransport> transport, Handlers handlers,

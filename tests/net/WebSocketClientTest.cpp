@@ -481,6 +481,26 @@ TEST_F(WebSocketClientTest, AClientDroppedWithoutStopEndsItsLoop)
     EXPECT_EQ(server.webSocketConnections(), 1);
 }
 
+TEST_F(WebSocketClientTest, AnErrorFrameIsLoggedWithItsSecretsMasked)
+{
+    makeClient();
+    client->start();
+    ASSERT_TRUE(waitFor([&] { return hasEvent("resumed 0"); }));
+
+    const std::string jwt = "eyJhbGciOiJIUzI1NiIsInR5cCI6IkpXVCJ9.eyJzdWIiOiJ1LTEiLCJleHAiOjE3MDAwMDAwMDB9."
+                            "dozjgNryP4J3jVmNHl0w5N_XgL0n3I9PlFUP0THsR8U";
+    const std::string refresh = "rt_7Qm2Xk9pL4vN8sT1wZ6yB3cF5hJ0dG";
+    server.pushFrame(R"({"t":"error","d":{"message":"bad token )" + jwt
+        + R"( for 0b7c0d1e-aaaa-4bbb-8ccc-123456789abc","refreshToken":"short","password":"hunter2","hint":")"
+        + refresh + R"("}})");
+    ASSERT_TRUE(waitFor([&] { return !logs.empty(); }));
+
+    EXPECT_EQ(logs.at(0),
+        R"([ws] error-фрейм (не фатально): {"t":"error","d":{"message":"bad token *** for )"
+        R"(0b7c0d1e-aaaa-4bbb-8ccc-123456789abc","refreshToken":"***","password":"***","hint":"***"}})");
+    EXPECT_EQ(server.webSocketConnections(), 1);
+}
+
 TEST_F(WebSocketClientTest, AnUnreachableServerIsAnOrdinaryDisconnect)
 {
     std::string closedURL;
