@@ -25,14 +25,6 @@ core::Task<RealtimeConnection::Message> receiveFrom(std::shared_ptr<RealtimeConn
     co_return co_await core::awaitCallback<RealtimeConnection::Message>(std::move(start));
 }
 
-core::Task<bool> sendTo(std::shared_ptr<RealtimeConnection> connection, std::string text)
-{
-    auto start = [connection, text = std::move(text)](core::Completion<bool> done) mutable {
-        connection->send(std::move(text), [done](bool sent) { done(sent); });
-    };
-    co_return co_await core::awaitCallback<bool>(std::move(start));
-}
-
 // A heartbeat the watchdog can sleep on: at least 1 s, at most a day.
 double clampHeartbeat(double seconds)
 {
@@ -192,8 +184,13 @@ void WebSocketClient::unwatch(const std::string& roomId)
 void WebSocketClient::send(std::string text)
 {
     // A send between connections goes to the one that ended and fails quietly; "ready" subscribes again.
-    if (m_task)
-        m_task->send(std::move(text), [](bool) {});
+    if (!m_task)
+        return;
+    if (!m_greeted) {
+        m_held.push_back(std::move(text));
+        return;
+    }
+    m_task->send(std::move(text), [](bool) {});
 }
 
 void WebSocketClient::startLiveness(std::shared_ptr<RealtimeConnection> connection, double heartbeat)
@@ -328,6 +325,8 @@ core::Task<int> WebSocketClient::connectOnce(std::weak_ptr<WebSocketClient> weak
         self->m_resumeCompleted = false;
         connection = self->m_transport->open(self->m_url);
         self->m_task = connection;
+        self->m_greeted = false;
+        self->m_held.clear();
         cursorProvider = self->m_providers.resumeCursor;
         cursorTask = cursorProvider();
     } else {
@@ -336,7 +335,17 @@ core::Task<int> WebSocketClient::connectOnce(std::weak_ptr<WebSocketClient> weak
     const std::int64_t cursor = co_await std::move(*cursorTask);
 
     const std::vector<std::string> noRooms;
-    const bool greeted = co_await sendTo(connection, helloFrame(*token, cursor, noRooms));
+    auto greet = [weak, connection, hello = helloFrame(*token, cursor, noRooms)](
+                     core::Completion<bool> done) mutable {
+        connection->send(std::move(hello), [done](bool sent) { done(sent); });
+        // The connection sends in order: whatever was held goes out right behind the hello.
+        if (auto self = weak.lock(); self && self->m_task == connection) {
+            self->m_greeted = true;
+            for (auto& held : std::exchange(self->m_held, {}))
+                connection->send(std::move(held), [](bool) {});
+        }
+    };
+    const bool greeted = co_await core::awaitCallback<bool>(std::move(greet));
     if (!greeted) {
         connection->close(CloseCode::goingAway);
         co_return -1;

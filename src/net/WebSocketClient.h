@@ -121,6 +121,10 @@ private:
     Providers m_providers;
     Options m_options;
     std::shared_ptr<RealtimeConnection> m_task; // the latest connection, kept after it ended
+    // Frames sent while the latest connection has not had its "hello" yet: the server closes a connection
+    // whose first frame is anything else, so they wait for it.
+    bool m_greeted { false };
+    std::vector<std::string> m_held;
     bool m_runTaskExists { false };
     std::uint64_t m_loopGeneration { 0 };
     bool m_stopped { false };

@@ -126,7 +126,13 @@ protected:
                 token = *refreshGives;
             co_return refreshGives.has_value();
         };
-        providers.resumeCursor = [this]() -> core::Task<std::int64_t> { co_return cursor; };
+        providers.resumeCursor = [this]() -> core::Task<std::int64_t> {
+            if (!holdCursor)
+                co_return cursor;
+            // Answers only when the test calls the completion, as a store still loading would.
+            auto hold = [this](core::Completion<std::int64_t> done) { cursorAnswer = done; };
+            co_return co_await core::awaitCallback<std::int64_t>(std::move(hold));
+        };
         providers.relogin = [this]() -> core::Task<void> {
             ++reloginCalls;
             co_return;
@@ -167,6 +173,8 @@ protected:
     std::optional<std::string> token;
     std::optional<std::string> refreshGives;
     std::int64_t cursor { 0 };
+    bool holdCursor { false };
+    std::optional<core::Completion<std::int64_t>> cursorAnswer;
     double jitter { 0 };
     int refreshCalls { 0 };
     int reloginCalls { 0 };
@@ -499,6 +507,32 @@ TEST_F(WebSocketClientTest, AnErrorFrameIsLoggedWithItsSecretsMasked)
         R"([ws] error-фрейм (не фатально): {"t":"error","d":{"message":"bad token *** for )"
         R"(0b7c0d1e-aaaa-4bbb-8ccc-123456789abc","refreshToken":"***","password":"***","hint":"***"}})");
     EXPECT_EQ(server.webSocketConnections(), 1);
+}
+
+TEST_F(WebSocketClientTest, HelloIsTheFirstFrameEvenWhenARoomIsWatchedWhileTheCursorIsLoading)
+{
+    holdCursor = true;
+    makeClient();
+    client->start();
+    // The connection is open and waits for the cursor: a room watched now must not go before the hello.
+    ASSERT_TRUE(waitFor([&] { return cursorAnswer.has_value(); }));
+    client->watch("room-a");
+    client->watch("room-b");
+    client->unwatch("room-b");
+    (*cursorAnswer)(0);
+    ASSERT_TRUE(waitFor([&] { return hasEvent("resumed 0"); }));
+    ASSERT_TRUE(waitFor([&] { return framesOf(0).size() >= 5; }));
+
+    const auto frames = framesOf(0);
+    ASSERT_EQ(frames.size(), 5u);
+    EXPECT_EQ(frames[0].at("t"), "hello");
+    // The held frames in the order they were sent, then the subscription that "ready" renews.
+    EXPECT_EQ(frames[1], json::parse(WebSocketClient::subFrame("room-a")));
+    EXPECT_EQ(frames[2], json::parse(WebSocketClient::subFrame("room-b")));
+    EXPECT_EQ(frames[3], json::parse(WebSocketClient::unsubFrame("room-b")));
+    EXPECT_EQ(frames[4], json::parse(WebSocketClient::subFrame("room-a")));
+    EXPECT_EQ(server.webSocketConnections(), 1);
+    EXPECT_EQ(attemptsEnded, 0);
 }
 
 TEST_F(WebSocketClientTest, AnUnreachableServerIsAnOrdinaryDisconnect)

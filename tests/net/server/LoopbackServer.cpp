@@ -482,6 +482,11 @@ struct LoopbackServer::Impl : std::enable_shared_from_this<LoopbackServer::Impl>
             if (frame.is_discarded() || !frame.is_object())
                 continue;
             const std::string type = frame.value("t", "");
+            if (!greeted && type != "hello") {
+                // As the backend does: the first frame of a connection must be its hello.
+                session->close(4008);
+                continue;
+            }
             if (type == "hello" && !greeted) {
                 greeted = true;
                 greet(*session, frame);
