@@ -23,6 +23,9 @@ using tcp = asio::ip::tcp;
 
 namespace {
 
+// How much of a message one read takes at most.
+constexpr std::size_t kReadChunkBytes = 64u << 10;
+
 constexpr auto kNoThrow = asio::as_tuple(asio::use_awaitable);
 
 std::chrono::steady_clock::duration toDuration(double seconds)
@@ -195,7 +198,9 @@ private:
         limits.keep_alive_pings = false;
         m_ws.set_option(limits);
         lowest.expires_after(toDuration(timeouts.handshake));
-        m_ws.read_message_max(4u << 20);
+        // The size limit is ours: a message over it is read through and dropped rather than ending the
+        // connection, since the server would send it again on every reconnect.
+        m_ws.read_message_max(0);
         std::string hostHeader = m_url.host;
         if (m_url.port)
             hostHeader += ":" + std::to_string(*m_url.port);
@@ -212,17 +217,30 @@ private:
         pump();
 
         beast::flat_buffer buffer;
+        std::uint64_t messageBytes = 0;
         while (true) {
-            auto [readError, bytes] = co_await m_ws.async_read(buffer, kNoThrow);
+            auto [readError, bytes] = co_await m_ws.async_read_some(buffer, kReadChunkBytes, kNoThrow);
             if (readError) {
                 // A close frame from the peer carries its code; anything else is an end without one.
                 finish(readError == websocket::error::closed ? static_cast<int>(m_ws.reason().code) : -1);
                 break;
             }
+            messageBytes += bytes;
+            const bool tooLarge = messageBytes > kMaxMessageBytes;
+            if (tooLarge)
+                buffer.consume(buffer.size());
+            if (!m_ws.is_message_done())
+                continue;
             Message message;
-            message.kind = m_ws.got_text() ? Message::Kind::text : Message::Kind::binary;
-            message.text = beast::buffers_to_string(buffer.data());
+            if (tooLarge) {
+                message.kind = Message::Kind::tooLarge;
+                message.size = messageBytes;
+            } else {
+                message.kind = m_ws.got_text() ? Message::Kind::text : Message::Kind::binary;
+                message.text = beast::buffers_to_string(buffer.data());
+            }
             buffer.consume(buffer.size());
+            messageBytes = 0;
             deliver(std::move(message));
         }
         lowest.close();

@@ -2,6 +2,7 @@
 
 #include "net/Url.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -13,12 +14,18 @@ namespace vidar {
 class RealtimeConnection {
 public:
     struct Message {
-        enum class Kind { text, binary, closed };
+        // `tooLarge`: a message over kMaxMessageBytes, read through to its end and dropped, its size in
+        // `size`; the connection stays open.
+        enum class Kind { text, binary, closed, tooLarge };
         Kind kind { Kind::closed };
         std::string text;
         // For `closed`: the code of the close frame (ours when we closed it), or -1 without one.
         int closeCode { -1 };
+        std::uint64_t size { 0 };
     };
+
+    // The largest message delivered whole.
+    static constexpr std::uint64_t kMaxMessageBytes = 4u << 20;
 
     virtual ~RealtimeConnection() = default;
     // Sends one text message after the ones before it (one write at a time); `done(true)` once it went out,

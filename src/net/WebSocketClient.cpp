@@ -377,6 +377,12 @@ core::Task<int> WebSocketClient::connectOnce(std::weak_ptr<WebSocketClient> weak
             co_return message.closeCode == 0 ? -1 : message.closeCode;
         }
         self->m_lastFrameAt = core::MainQueue::main().now();
+        if (message.kind == RealtimeConnection::Message::Kind::tooLarge) {
+            // Dropped, not fatal: ending the connection would only have the server send it again. A durable
+            // event in it reaches the inbox through the REST backfill, which has no such limit.
+            self->log("[ws] фрейм больше 4 МиБ (" + std::to_string(message.size)
+                + " байт) пропущен — события доберёт бэкфилл через REST");
+        }
         if (message.kind == RealtimeConnection::Message::Kind::text) {
             if (auto code = self->handle(message.text, connection)) {
                 connection->close(CloseCode::goingAway);

@@ -535,6 +535,27 @@ TEST_F(WebSocketClientTest, HelloIsTheFirstFrameEvenWhenARoomIsWatchedWhileTheCu
     EXPECT_EQ(attemptsEnded, 0);
 }
 
+TEST_F(WebSocketClientTest, AFrameOverTheReadLimitIsDroppedAndTheConnectionStays)
+{
+    makeClient();
+    client->start();
+    ASSERT_TRUE(waitFor([&] { return hasEvent("resumed 0"); }));
+
+    // A durable event padded past 4 MiB, then an ordinary one.
+    const std::string padding(RealtimeConnection::kMaxMessageBytes, 'x');
+    const std::string huge = R"({"t":"touch","ch":"inbox","seq":7,"d":{"pad":")" + padding + R"("}})";
+    server.pushFrame(huge);
+    server.pushFrame(R"({"t":"touch","ch":"inbox","seq":8,"d":{}})");
+    ASSERT_TRUE(waitFor([&] { return !inboxSeqs.empty(); }, 30));
+
+    EXPECT_EQ(inboxSeqs, std::vector<std::int64_t> { 8 });
+    EXPECT_TRUE(hasLog("[ws] фрейм больше 4 МиБ (" + std::to_string(huge.size())
+        + " байт) пропущен — события доберёт бэкфилл через REST"));
+    EXPECT_EQ(attemptsEnded, 0);
+    EXPECT_EQ(server.webSocketConnections(), 1);
+    EXPECT_EQ(server.openWebSockets(), 1);
+}
+
 TEST_F(WebSocketClientTest, AnUnreachableServerIsAnOrdinaryDisconnect)
 {
     std::string closedURL;
