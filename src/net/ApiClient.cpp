@@ -144,20 +144,23 @@ NetResult<std::string> ApiClient::segmentPath(
 core::Task<NetResult<WireTokenPair>> ApiClient::registerAccount(
     std::string email, std::string password, WireDeviceInfo device)
 {
-    return post<WireTokenPair>(
-        "/auth/register", WireRegisterRequest { std::move(email), std::move(password), std::move(device) });
+    return post<WireTokenPair>("/auth/register",
+        WireRegisterRequest {
+            .email = std::move(email), .password = std::move(password), .device = std::move(device) });
 }
 
 core::Task<NetResult<WireTokenPair>> ApiClient::login(
     std::string email, std::string password, WireDeviceInfo device)
 {
-    return post<WireTokenPair>(
-        "/auth/login", WireLoginRequest { std::move(email), std::move(password), std::move(device) });
+    return post<WireTokenPair>("/auth/login",
+        WireLoginRequest {
+            .email = std::move(email), .password = std::move(password), .device = std::move(device) });
 }
 
 core::Task<NetResult<WireAccessRefresh>> ApiClient::refreshSession(std::string refreshToken)
 {
-    return post<WireAccessRefresh>("/auth/token", WireRefreshRequest { std::move(refreshToken) });
+    return post<WireAccessRefresh>(
+        "/auth/token", WireRefreshRequest { .refreshToken = std::move(refreshToken) });
 }
 
 core::Task<NetResult<void>> ApiClient::logout()

@@ -115,7 +115,8 @@ void CurlTransport::send(HttpRequest request, std::function<void(HttpResult)> do
     if (transfer) {
         auto callback = std::move(transfer->done);
         transfer.reset();
-        callback(std::unexpected(HttpFailure { HttpFailure::Kind::transport, "cancelled" }));
+        callback(std::unexpected(
+            HttpFailure { .kind = HttpFailure::Kind::transport, .description = "cancelled" }));
         return;
     }
     curl_multi_wakeup(static_cast<CURLM*>(m_multi));
@@ -143,11 +144,13 @@ void CurlTransport::run()
         if (stopping) {
             for (auto& transfer : incoming)
                 finish(std::move(transfer),
-                    std::unexpected(HttpFailure { HttpFailure::Kind::transport, "cancelled" }));
+                    std::unexpected(
+                        HttpFailure { .kind = HttpFailure::Kind::transport, .description = "cancelled" }));
             for (auto& [easy, transfer] : running) {
                 curl_multi_remove_handle(multi, easy);
                 finish(std::move(transfer),
-                    std::unexpected(HttpFailure { HttpFailure::Kind::transport, "cancelled" }));
+                    std::unexpected(
+                        HttpFailure { .kind = HttpFailure::Kind::transport, .description = "cancelled" }));
             }
             return;
         }
@@ -215,7 +218,8 @@ void CurlTransport::run()
                 curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
                 if (status <= 0) {
                     finish(std::move(transfer),
-                        std::unexpected(HttpFailure { HttpFailure::Kind::invalidResponse, {} }));
+                        std::unexpected(
+                            HttpFailure { .kind = HttpFailure::Kind::invalidResponse, .description = {} }));
                     continue;
                 }
                 transfer->response.status = status;
@@ -225,14 +229,16 @@ void CurlTransport::run()
             }
             if (code == CURLE_WEIRD_SERVER_REPLY || code == CURLE_UNSUPPORTED_PROTOCOL) {
                 finish(std::move(transfer),
-                    std::unexpected(HttpFailure { HttpFailure::Kind::invalidResponse, {} }));
+                    std::unexpected(
+                        HttpFailure { .kind = HttpFailure::Kind::invalidResponse, .description = {} }));
                 continue;
             }
             std::string description = transfer->tooLarge ? "response too large" : curl_easy_strerror(code);
             if (!transfer->tooLarge && transfer->errorBuffer[0])
                 description += std::string(": ") + transfer->errorBuffer;
             finish(std::move(transfer),
-                std::unexpected(HttpFailure { HttpFailure::Kind::transport, description }));
+                std::unexpected(
+                    HttpFailure { .kind = HttpFailure::Kind::transport, .description = description }));
         }
 
         curl_multi_poll(multi, nullptr, 0, 1000, nullptr);

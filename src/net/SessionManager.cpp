@@ -105,7 +105,10 @@ core::Task<NetResult<std::string>> SessionManager::performAuth(std::string email
         if (!pair)
             co_return std::unexpected(std::move(pair.error()));
     }
-    hold(StoredSession { pair->accessToken, pair->refreshToken, pair->accountId, pair->deviceId });
+    hold(StoredSession { .accessToken = pair->accessToken,
+        .refreshToken = pair->refreshToken,
+        .accountId = pair->accountId,
+        .deviceId = pair->deviceId });
     co_return pair->accountId;
 }
 

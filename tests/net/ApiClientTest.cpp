@@ -101,7 +101,7 @@ TEST_F(ApiClientTest, HealthAnswersAndTheRequestCarriesOnlyTheFixedHeaders)
 {
     auto health = run(api->health());
     ASSERT_TRUE(health);
-    EXPECT_EQ(*health, (WireHealth { "ok", true }));
+    EXPECT_EQ(*health, (WireHealth { .status = "ok", .db = true }));
     auto requests = server.requests("GET", "/v1/health");
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].header("Accept"), "application/json");
@@ -118,7 +118,7 @@ TEST_F(ApiClientTest, PostCarriesTheJSONBodyItsContentTypeAndAnIdempotencyKeyWhe
     });
     auto answer = run(api->post<WireHealth>("/things", EmptyBody {}, std::string("key-1")));
     ASSERT_TRUE(answer);
-    EXPECT_EQ(*answer, (WireHealth { "ok", false }));
+    EXPECT_EQ(*answer, (WireHealth { .status = "ok", .db = false }));
     auto requests = server.requests("POST", "/v1/things");
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].body, "{}");
@@ -195,9 +195,10 @@ TEST_F(ApiClientTest, StatusesOutsideTwoHundredsFailWithTheServersErrorOrTheHttp
 TEST_F(ApiClientTest, ErrorAnswersCarryTheirRateLimitHeaders)
 {
     server.failNext("POST", "/v1/friends/f1/reactions",
-        Fault::answer(HttpReply { 429, R"({"code":"rate_limited","title":"Slow down"})",
-            { { "retry-after", " 12 " }, { "RateLimit-Limit", "30" }, { "RateLimit-Remaining", "0" },
-                { "RateLimit-Reset", "40" } } }));
+        Fault::answer(HttpReply { .status = 429,
+            .body = R"({"code":"rate_limited","title":"Slow down"})",
+            .headers = { { "retry-after", " 12 " }, { "RateLimit-Limit", "30" },
+                { "RateLimit-Remaining", "0" }, { "RateLimit-Reset", "40" } } }));
     auto answer = run(api->postReaction("f1", "id-1", "🔥"));
     ASSERT_FALSE(answer);
     ASSERT_NE(answer.error().apiError(), nullptr);

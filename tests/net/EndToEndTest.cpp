@@ -44,7 +44,7 @@ protected:
 TEST_F(EndToEndTest, SignInReceiveDropReconnectWithTheCursorNoFrameLostOrTwice)
 {
     auto session = SessionManager::create(api, std::make_unique<FileTokenStore>(temp.path() / "session.json"),
-        SessionManager::Credentials { "owner@example.com", "secret" },
+        SessionManager::Credentials { .email = "owner@example.com", .password = "secret" },
         WireDeviceInfo { "macos", std::nullopt });
     session->attach(*api);
     auto account = run(session->ensureSession());
@@ -118,7 +118,7 @@ TEST_F(EndToEndTest, SignInReceiveDropReconnectWithTheCursorNoFrameLostOrTwice)
 TEST_F(EndToEndTest, AnExpiredTokenOnTheChannelIsRefreshedThroughTheSession)
 {
     auto session = SessionManager::create(api, std::make_unique<FileTokenStore>(temp.path() / "session.json"),
-        SessionManager::Credentials { "owner@example.com", "secret" },
+        SessionManager::Credentials { .email = "owner@example.com", .password = "secret" },
         WireDeviceInfo { "macos", std::nullopt });
     session->attach(*api);
     ASSERT_TRUE(run(session->ensureSession()));

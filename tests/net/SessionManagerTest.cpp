@@ -93,7 +93,8 @@ TEST_F(SessionManagerTest, WithoutSessionOrCredentialsThereIsNothingToDo)
 
 TEST_F(SessionManagerTest, RegistersANewAccountAndStoresTheSession)
 {
-    auto manager = makeManager(SessionManager::Credentials { " Mixed@Case.com ", "p w" });
+    auto manager
+        = makeManager(SessionManager::Credentials { .email = " Mixed@Case.com ", .password = "p w" });
     auto account = run(manager->ensureSession());
     ASSERT_TRUE(account);
     EXPECT_TRUE(manager->hasSession());
@@ -248,7 +249,7 @@ TEST_F(SessionManagerTest, ARefreshAnswerForASessionThatWasReplacedMeanwhileIsDr
 {
     const auto id = server.addAccount("a@b", "pw");
     storeSession(server.signIn(id));
-    auto manager = makeManager(SessionManager::Credentials { "a@b", "pw" });
+    auto manager = makeManager(SessionManager::Credentials { .email = "a@b", .password = "pw" });
     server.failNext("POST", "/v1/auth/token", Fault::delay(0.3));
     auto refresh = manager->refresh();
     refresh.start();
@@ -265,7 +266,7 @@ TEST_F(SessionManagerTest, ForceReloginWithRefusedCredentialsLeavesNoSession)
 {
     const auto id = server.addAccount("a@b", "pw");
     storeSession(server.signIn(id));
-    auto manager = makeManager(SessionManager::Credentials { "a@b", "wrong" });
+    auto manager = makeManager(SessionManager::Credentials { .email = "a@b", .password = "wrong" });
     EXPECT_FALSE(run(manager->forceRelogin()));
     EXPECT_FALSE(manager->hasSession());
     EXPECT_TRUE(manager->needsRelogin());
