@@ -23,7 +23,7 @@ struct HttpResponse {
 };
 
 // Why an exchange produced no HTTP answer.
-struct HttpFailure {
+struct [[nodiscard]] HttpFailure {
     enum class Kind { transport, invalidResponse };
     Kind kind { Kind::transport };
     std::string description;

@@ -39,7 +39,7 @@ struct RateLimitInfo {
 
 // A failed REST answer: its status, the server's error code (or "http_" and the status), the error body's
 // other members and the answer's rate-limit headers.
-struct ApiError {
+struct [[nodiscard]] ApiError {
     std::int64_t status { 0 };
     std::string code;
     std::optional<std::string> title;
@@ -69,7 +69,7 @@ struct ApiError {
 std::string httpReasonPhrase(std::int64_t status);
 
 // The one error of every REST call.
-class VidarNetError {
+class [[nodiscard]] VidarNetError {
 public:
     enum class Kind {
         api, // the server answered outside 200..299

@@ -10,7 +10,7 @@ namespace vidar {
 // Why a wire message did not decode. It names the requested type, the kind of failure and where it happened
 // as a path of the schema's own keys and list indices ("items[2].tags"); it never quotes the input, which
 // may hold secrets such as the tokens of a sign-in answer.
-struct WireDecodeError {
+struct [[nodiscard]] WireDecodeError {
     // The kinds of core's JSON reader, which reads every member.
     using Kind = core::JsonError::Kind;
 
