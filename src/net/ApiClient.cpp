@@ -97,15 +97,6 @@ core::Task<NetResult<std::string>> ApiClient::perform(std::string method, std::s
     co_return std::unexpected(VidarNetError::api(std::move(error)));
 }
 
-core::Task<NetResult<void>> ApiClient::del(std::string path)
-{
-    auto bytes
-        = co_await perform("DELETE", std::move(path), std::vector<QueryItem>(), std::nullopt, std::nullopt);
-    if (!bytes)
-        co_return std::unexpected(std::move(bytes.error()));
-    co_return NetResult<void> {};
-}
-
 core::Task<NetResult<WireHealth>> ApiClient::health()
 {
     return get<WireHealth>("/health");
@@ -207,10 +198,8 @@ core::Task<NetResult<WireOnboardedOut>> ApiClient::markOnboarded()
 
 core::Task<NetResult<WireHandleAvailability>> ApiClient::checkHandle(std::string handle)
 {
-    auto path = segmentPath("/handles/", normalizedHandle(handle), "/available");
-    if (!path)
-        co_return std::unexpected(std::move(path.error()));
-    co_return co_await get<WireHandleAvailability>(std::move(*path));
+    return request<WireHandleAvailability>(
+        { .method = "GET", .path = segmentPath("/handles/", normalizedHandle(handle), "/available") });
 }
 
 core::Task<NetResult<WireReservationOut>> ApiClient::reserveHandle(std::string handle)
@@ -244,27 +233,20 @@ core::Task<NetResult<WireRoster>> ApiClient::getRoster()
 
 core::Task<NetResult<WireAppearance>> ApiClient::getFriendAppearance(std::string friendId)
 {
-    auto path = segmentPath("/friends/", friendId, "/appearance");
-    if (!path)
-        co_return std::unexpected(std::move(path.error()));
-    co_return co_await get<WireAppearance>(std::move(*path));
+    return request<WireAppearance>(
+        { .method = "GET", .path = segmentPath("/friends/", friendId, "/appearance") });
 }
 
 core::Task<NetResult<WireFriendCard>> ApiClient::setFriendCircle(std::string friendId, bool inCircle)
 {
-    auto path = segmentPath("/friends/", friendId);
-    if (!path)
-        co_return std::unexpected(std::move(path.error()));
-    WireCirclePatch body { .inCircle = inCircle };
-    co_return co_await patch<WireFriendCard>(std::move(*path), std::move(body));
+    return request<WireFriendCard>({ .method = "PATCH",
+        .path = segmentPath("/friends/", friendId),
+        .body = jsonBody(WireCirclePatch { .inCircle = inCircle }) });
 }
 
 core::Task<NetResult<void>> ApiClient::unfriend(std::string friendId)
 {
-    auto path = segmentPath("/friends/", friendId);
-    if (!path)
-        co_return std::unexpected(std::move(path.error()));
-    co_return co_await del(std::move(*path));
+    return request<void>({ .method = "DELETE", .path = segmentPath("/friends/", friendId) });
 }
 
 core::Task<NetResult<WireFriendRequestList>> ApiClient::getFriendRequests(
@@ -285,28 +267,21 @@ core::Task<NetResult<WireFriendRequestOut>> ApiClient::sendFriendRequest(
 
 core::Task<NetResult<WireFriendAccepted>> ApiClient::acceptFriendRequest(std::string requestId)
 {
-    auto path = segmentPath("/friend-requests/", requestId, "/accept");
-    if (!path)
-        co_return std::unexpected(std::move(path.error()));
-    EmptyBody body {};
-    co_return co_await post<WireFriendAccepted>(std::move(*path), std::move(body));
+    return request<WireFriendAccepted>({ .method = "POST",
+        .path = segmentPath("/friend-requests/", requestId, "/accept"),
+        .body = jsonBody(EmptyBody {}) });
 }
 
 core::Task<NetResult<void>> ApiClient::declineFriendRequest(std::string requestId)
 {
-    auto path = segmentPath("/friend-requests/", requestId, "/decline");
-    if (!path)
-        co_return std::unexpected(std::move(path.error()));
-    EmptyBody body;
-    co_return co_await postNoContent(std::move(*path), body);
+    return request<void>({ .method = "POST",
+        .path = segmentPath("/friend-requests/", requestId, "/decline"),
+        .body = jsonBody(EmptyBody {}) });
 }
 
 core::Task<NetResult<void>> ApiClient::retractFriendRequest(std::string requestId)
 {
-    auto path = segmentPath("/friend-requests/", requestId);
-    if (!path)
-        co_return std::unexpected(std::move(path.error()));
-    co_return co_await del(std::move(*path));
+    return request<void>({ .method = "DELETE", .path = segmentPath("/friend-requests/", requestId) });
 }
 
 core::Task<NetResult<WireSearchResponse>> ApiClient::searchUsers(std::string query, std::int64_t limit)
@@ -323,27 +298,19 @@ core::Task<NetResult<WireInviteOut>> ApiClient::createInvite(std::int64_t maxUse
 
 core::Task<NetResult<WireInvitePreview>> ApiClient::previewInvite(std::string code)
 {
-    auto path = segmentPath("/invites/", code);
-    if (!path)
-        co_return std::unexpected(std::move(path.error()));
-    co_return co_await get<WireInvitePreview>(std::move(*path));
+    return request<WireInvitePreview>({ .method = "GET", .path = segmentPath("/invites/", code) });
 }
 
 core::Task<NetResult<WireInviteAccepted>> ApiClient::acceptInvite(std::string code)
 {
-    auto path = segmentPath("/invites/", code, "/accept");
-    if (!path)
-        co_return std::unexpected(std::move(path.error()));
-    EmptyBody body {};
-    co_return co_await post<WireInviteAccepted>(std::move(*path), std::move(body));
+    return request<WireInviteAccepted>({ .method = "POST",
+        .path = segmentPath("/invites/", code, "/accept"),
+        .body = jsonBody(EmptyBody {}) });
 }
 
 core::Task<NetResult<void>> ApiClient::revokeInvite(std::string code)
 {
-    auto path = segmentPath("/invites/", code);
-    if (!path)
-        co_return std::unexpected(std::move(path.error()));
-    co_return co_await del(std::move(*path));
+    return request<void>({ .method = "DELETE", .path = segmentPath("/invites/", code) });
 }
 
 core::Task<NetResult<WireBlockList>> ApiClient::getBlocks()
@@ -360,10 +327,7 @@ core::Task<NetResult<WireBlockOut>> ApiClient::blockUser(
 
 core::Task<NetResult<void>> ApiClient::unblockUser(std::string userId)
 {
-    auto path = segmentPath("/blocks/", userId);
-    if (!path)
-        co_return std::unexpected(std::move(path.error()));
-    co_return co_await del(std::move(*path));
+    return request<void>({ .method = "DELETE", .path = segmentPath("/blocks/", userId) });
 }
 
 // Inbox, touches and rooms.
@@ -381,37 +345,31 @@ core::Task<NetResult<WireAckOut>> ApiClient::ackInbox(std::int64_t seq)
 
 core::Task<NetResult<WireInboxSeenOut>> ApiClient::markInboxSeen(std::vector<std::string> eventIds)
 {
-    return post<WireInboxSeenOut>("/inbox/seen", WireInboxSeenBody { std::move(eventIds) });
+    return post<WireInboxSeenOut>("/inbox/seen", WireInboxSeenBody { .eventIds = std::move(eventIds) });
 }
 
 core::Task<NetResult<WireTouchOut>> ApiClient::postReaction(
     std::string friendId, std::string id, std::string emoji)
 {
-    auto path = segmentPath("/friends/", friendId, "/reactions");
-    if (!path)
-        co_return std::unexpected(std::move(path.error()));
-    WireReactionBody body { std::move(id), std::move(emoji) };
-    co_return co_await post<WireTouchOut>(std::move(*path), std::move(body));
+    return request<WireTouchOut>({ .method = "POST",
+        .path = segmentPath("/friends/", friendId, "/reactions"),
+        .body = jsonBody(WireReactionBody { .id = std::move(id), .emoji = std::move(emoji) }) });
 }
 
 core::Task<NetResult<WireTouchOut>> ApiClient::postGesture(
     std::string friendId, std::string id, std::string gesture)
 {
-    auto path = segmentPath("/friends/", friendId, "/gestures");
-    if (!path)
-        co_return std::unexpected(std::move(path.error()));
-    WireGestureBody body { std::move(id), std::move(gesture) };
-    co_return co_await post<WireTouchOut>(std::move(*path), std::move(body));
+    return request<WireTouchOut>({ .method = "POST",
+        .path = segmentPath("/friends/", friendId, "/gestures"),
+        .body = jsonBody(WireGestureBody { .id = std::move(id), .gesture = std::move(gesture) }) });
 }
 
 core::Task<NetResult<WireTouchOut>> ApiClient::postBubble(
     std::string friendId, std::string id, std::string text)
 {
-    auto path = segmentPath("/friends/", friendId, "/bubbles");
-    if (!path)
-        co_return std::unexpected(std::move(path.error()));
-    WireBubbleBody body { std::move(id), std::move(text) };
-    co_return co_await post<WireTouchOut>(std::move(*path), std::move(body));
+    return request<WireTouchOut>({ .method = "POST",
+        .path = segmentPath("/friends/", friendId, "/bubbles"),
+        .body = jsonBody(WireBubbleBody { .id = std::move(id), .text = std::move(text) }) });
 }
 
 core::Task<NetResult<WireRoomOut>> ApiClient::createRoom(
@@ -449,111 +407,86 @@ core::Task<NetResult<WireRoomList>> ApiClient::getRooms()
 
 core::Task<NetResult<WireRoomState>> ApiClient::getRoom(std::string roomId)
 {
-    auto path = segmentPath("/rooms/", roomId);
-    if (!path)
-        co_return std::unexpected(std::move(path.error()));
-    co_return co_await get<WireRoomState>(std::move(*path));
+    return request<WireRoomState>({ .method = "GET", .path = segmentPath("/rooms/", roomId) });
 }
 
 core::Task<NetResult<WireRoomState>> ApiClient::joinRoom(std::string roomId)
 {
-    auto path = segmentPath("/rooms/", roomId, "/join");
-    if (!path)
-        co_return std::unexpected(std::move(path.error()));
-    EmptyBody body {};
-    co_return co_await post<WireRoomState>(std::move(*path), std::move(body));
+    return request<WireRoomState>({ .method = "POST",
+        .path = segmentPath("/rooms/", roomId, "/join"),
+        .body = jsonBody(EmptyBody {}) });
 }
 
 core::Task<NetResult<WireRoomState>> ApiClient::acceptRoom(std::string roomId)
 {
-    auto path = segmentPath("/rooms/", roomId, "/accept");
-    if (!path)
-        co_return std::unexpected(std::move(path.error()));
-    EmptyBody body {};
-    co_return co_await post<WireRoomState>(std::move(*path), std::move(body));
+    return request<WireRoomState>({ .method = "POST",
+        .path = segmentPath("/rooms/", roomId, "/accept"),
+        .body = jsonBody(EmptyBody {}) });
 }
 
 core::Task<NetResult<WireInRoomOut>> ApiClient::postRoomReaction(std::string roomId, std::string emoji)
 {
-    auto path = segmentPath("/rooms/", roomId, "/reactions");
-    if (!path)
-        co_return std::unexpected(std::move(path.error()));
-    WireInRoomBody body { std::move(emoji) };
-    co_return co_await post<WireInRoomOut>(std::move(*path), std::move(body));
+    return request<WireInRoomOut>({ .method = "POST",
+        .path = segmentPath("/rooms/", roomId, "/reactions"),
+        .body = jsonBody(WireInRoomBody { .value = std::move(emoji) }) });
 }
 
 core::Task<NetResult<WireInRoomOut>> ApiClient::postRoomGesture(std::string roomId, std::string gesture)
 {
-    auto path = segmentPath("/rooms/", roomId, "/gestures");
-    if (!path)
-        co_return std::unexpected(std::move(path.error()));
-    WireInRoomBody body { std::move(gesture) };
-    co_return co_await post<WireInRoomOut>(std::move(*path), std::move(body));
+    return request<WireInRoomOut>({ .method = "POST",
+        .path = segmentPath("/rooms/", roomId, "/gestures"),
+        .body = jsonBody(WireInRoomBody { .value = std::move(gesture) }) });
 }
 
 core::Task<NetResult<WireInRoomOut>> ApiClient::postRoomBubble(std::string roomId, std::string text)
 {
-    auto path = segmentPath("/rooms/", roomId, "/bubbles");
-    if (!path)
-        co_return std::unexpected(std::move(path.error()));
-    WireInRoomBody body { std::move(text) };
-    co_return co_await post<WireInRoomOut>(std::move(*path), std::move(body));
+    return request<WireInRoomOut>({ .method = "POST",
+        .path = segmentPath("/rooms/", roomId, "/bubbles"),
+        .body = jsonBody(WireInRoomBody { .value = std::move(text) }) });
 }
 
 core::Task<NetResult<WireRoomOut>> ApiClient::inviteToRoom(
     std::string roomId, std::vector<std::string> userIds)
 {
-    auto path = segmentPath("/rooms/", roomId, "/invite");
-    if (!path)
-        co_return std::unexpected(std::move(path.error()));
-    WireInviteToRoomBody body { std::move(userIds) };
-    co_return co_await post<WireRoomOut>(std::move(*path), std::move(body));
+    return request<WireRoomOut>({ .method = "POST",
+        .path = segmentPath("/rooms/", roomId, "/invite"),
+        .body = jsonBody(WireInviteToRoomBody { .userIds = std::move(userIds) }) });
 }
 
 core::Task<NetResult<WireKnockOut>> ApiClient::knockRoom(std::string roomId)
 {
-    auto path = segmentPath("/rooms/", roomId, "/knock");
-    if (!path)
-        co_return std::unexpected(std::move(path.error()));
-    EmptyBody body {};
-    co_return co_await post<WireKnockOut>(std::move(*path), std::move(body));
+    return request<WireKnockOut>({ .method = "POST",
+        .path = segmentPath("/rooms/", roomId, "/knock"),
+        .body = jsonBody(EmptyBody {}) });
 }
 
 core::Task<NetResult<WireTransitionOut>> ApiClient::declineRoom(
     std::string roomId, std::optional<std::string> reason)
 {
-    auto path = segmentPath("/rooms/", roomId, "/decline");
-    if (!path)
-        co_return std::unexpected(std::move(path.error()));
-    WireDeclineBody body { std::move(reason) };
-    co_return co_await post<WireTransitionOut>(std::move(*path), std::move(body));
+    return request<WireTransitionOut>({ .method = "POST",
+        .path = segmentPath("/rooms/", roomId, "/decline"),
+        .body = jsonBody(WireDeclineBody { .reason = std::move(reason) }) });
 }
 
 core::Task<NetResult<WireTransitionOut>> ApiClient::cancelRoom(std::string roomId)
 {
-    auto path = segmentPath("/rooms/", roomId, "/cancel");
-    if (!path)
-        co_return std::unexpected(std::move(path.error()));
-    EmptyBody body {};
-    co_return co_await post<WireTransitionOut>(std::move(*path), std::move(body));
+    return request<WireTransitionOut>({ .method = "POST",
+        .path = segmentPath("/rooms/", roomId, "/cancel"),
+        .body = jsonBody(EmptyBody {}) });
 }
 
 core::Task<NetResult<WireTransitionOut>> ApiClient::reviveRoom(std::string roomId)
 {
-    auto path = segmentPath("/rooms/", roomId, "/revive");
-    if (!path)
-        co_return std::unexpected(std::move(path.error()));
-    EmptyBody body {};
-    co_return co_await post<WireTransitionOut>(std::move(*path), std::move(body));
+    return request<WireTransitionOut>({ .method = "POST",
+        .path = segmentPath("/rooms/", roomId, "/revive"),
+        .body = jsonBody(EmptyBody {}) });
 }
 
 core::Task<NetResult<WireTransitionOut>> ApiClient::leaveRoom(std::string roomId)
 {
-    auto path = segmentPath("/rooms/", roomId, "/leave");
-    if (!path)
-        co_return std::unexpected(std::move(path.error()));
-    EmptyBody body {};
-    co_return co_await post<WireTransitionOut>(std::move(*path), std::move(body));
+    return request<WireTransitionOut>({ .method = "POST",
+        .path = segmentPath("/rooms/", roomId, "/leave"),
+        .body = jsonBody(EmptyBody {}) });
 }
 
 } // namespace vidar

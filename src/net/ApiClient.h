@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace vidar {
@@ -59,20 +60,63 @@ public:
 
     core::Task<NetResult<WireHealth>> health();
 
+    // One request: its path, or the reason no path could be made (see segmentPath), in which case nothing is
+    // sent and that reason is the answer.
+    struct Request {
+        std::string method;
+        NetResult<std::string> path;
+        std::vector<QueryItem> query {};
+        std::optional<std::string> body {};
+        std::optional<std::string> idempotencyKey {};
+    };
+    // Sends the request and reads a 2xx answer as R; with R = void the answer's body is ignored.
+    template <typename R> core::Task<NetResult<R>> request(Request);
+    template <WireEncodable B> static std::optional<std::string> jsonBody(const B& body)
+    {
+        return encodeWire(body);
+    }
+
     // The generic verbs. Paths begin with "/" and are joined to the base URL's path.
     template <WireDecodable R>
-    core::Task<NetResult<R>> get(std::string path, std::vector<QueryItem> query = {});
+    core::Task<NetResult<R>> get(std::string path, std::vector<QueryItem> query = {})
+    {
+        return request<R>({ .method = "GET", .path = std::move(path), .query = std::move(query) });
+    }
     template <WireDecodable R, WireEncodable B>
-    core::Task<NetResult<R>> post(std::string path, B body, std::optional<std::string> idempotencyKey = {});
-    template <WireDecodable R, WireEncodable B> core::Task<NetResult<R>> put(std::string path, B body);
-    template <WireDecodable R, WireEncodable B> core::Task<NetResult<R>> patch(std::string path, B body);
+    core::Task<NetResult<R>> post(std::string path, B body, std::optional<std::string> idempotencyKey = {})
+    {
+        return request<R>({ .method = "POST",
+            .path = std::move(path),
+            .body = jsonBody(body),
+            .idempotencyKey = std::move(idempotencyKey) });
+    }
+    template <WireDecodable R, WireEncodable B> core::Task<NetResult<R>> put(std::string path, B body)
+    {
+        return request<R>({ .method = "PUT", .path = std::move(path), .body = jsonBody(body) });
+    }
+    template <WireDecodable R, WireEncodable B> core::Task<NetResult<R>> patch(std::string path, B body)
+    {
+        return request<R>({ .method = "PATCH", .path = std::move(path), .body = jsonBody(body) });
+    }
     template <WireEncodable B>
     core::Task<NetResult<void>> postNoContent(
-        std::string path, B body, std::optional<std::string> idempotencyKey = {});
+        std::string path, B body, std::optional<std::string> idempotencyKey = {})
+    {
+        return request<void>({ .method = "POST",
+            .path = std::move(path),
+            .body = jsonBody(body),
+            .idempotencyKey = std::move(idempotencyKey) });
+    }
     // DELETE; the answer's body is ignored.
-    core::Task<NetResult<void>> del(std::string path);
+    core::Task<NetResult<void>> del(std::string path)
+    {
+        return request<void>({ .method = "DELETE", .path = std::move(path) });
+    }
     // DELETE with a decoded answer.
-    template <WireDecodable R> core::Task<NetResult<R>> del(std::string path);
+    template <WireDecodable R> core::Task<NetResult<R>> del(std::string path)
+    {
+        return request<R>({ .method = "DELETE", .path = std::move(path) });
+    }
 
     // Authentication.
     core::Task<NetResult<WireTokenPair>> registerAccount(
@@ -184,62 +228,18 @@ template <WireDecodable R> NetResult<R> ApiClient::decode(std::string_view bytes
     return std::move(*decoded);
 }
 
-template <WireDecodable R>
-core::Task<NetResult<R>> ApiClient::get(std::string path, std::vector<QueryItem> query)
+template <typename R> core::Task<NetResult<R>> ApiClient::request(Request call)
 {
-    auto bytes = co_await perform("GET", std::move(path), std::move(query), std::nullopt, std::nullopt);
+    if (!call.path)
+        co_return std::unexpected(std::move(call.path.error()));
+    auto bytes = co_await perform(std::move(call.method), std::move(*call.path), std::move(call.query),
+        std::move(call.body), std::move(call.idempotencyKey));
     if (!bytes)
         co_return std::unexpected(std::move(bytes.error()));
-    co_return decode<R>(*bytes);
-}
-
-template <WireDecodable R, WireEncodable B>
-core::Task<NetResult<R>> ApiClient::post(std::string path, B body, std::optional<std::string> idempotencyKey)
-{
-    auto bytes = co_await perform(
-        "POST", std::move(path), std::vector<QueryItem>(), encodeWire(body), std::move(idempotencyKey));
-    if (!bytes)
-        co_return std::unexpected(std::move(bytes.error()));
-    co_return decode<R>(*bytes);
-}
-
-template <WireDecodable R, WireEncodable B> core::Task<NetResult<R>> ApiClient::put(std::string path, B body)
-{
-    auto bytes
-        = co_await perform("PUT", std::move(path), std::vector<QueryItem>(), encodeWire(body), std::nullopt);
-    if (!bytes)
-        co_return std::unexpected(std::move(bytes.error()));
-    co_return decode<R>(*bytes);
-}
-
-template <WireDecodable R, WireEncodable B>
-core::Task<NetResult<R>> ApiClient::patch(std::string path, B body)
-{
-    auto bytes = co_await perform(
-        "PATCH", std::move(path), std::vector<QueryItem>(), encodeWire(body), std::nullopt);
-    if (!bytes)
-        co_return std::unexpected(std::move(bytes.error()));
-    co_return decode<R>(*bytes);
-}
-
-template <WireEncodable B>
-core::Task<NetResult<void>> ApiClient::postNoContent(
-    std::string path, B body, std::optional<std::string> idempotencyKey)
-{
-    auto bytes = co_await perform(
-        "POST", std::move(path), std::vector<QueryItem>(), encodeWire(body), std::move(idempotencyKey));
-    if (!bytes)
-        co_return std::unexpected(std::move(bytes.error()));
-    co_return NetResult<void> {};
-}
-
-template <WireDecodable R> core::Task<NetResult<R>> ApiClient::del(std::string path)
-{
-    auto bytes
-        = co_await perform("DELETE", std::move(path), std::vector<QueryItem>(), std::nullopt, std::nullopt);
-    if (!bytes)
-        co_return std::unexpected(std::move(bytes.error()));
-    co_return decode<R>(*bytes);
+    if constexpr (std::is_void_v<R>)
+        co_return NetResult<void> {};
+    else
+        co_return decode<R>(*bytes);
 }
 
 } // namespace vidar
