@@ -12,8 +12,8 @@ core::Expected<WireDeviceInfo, WireDecodeError> WireDeviceInfo::decode(const nlo
 {
     ObjectReader reader(json, kTypeName);
     WireDeviceInfo device {
-        reader.required<std::string>("platform"),
-        reader.optional<std::string>("name"),
+        .platform = reader.required<std::string>("platform"),
+        .name = reader.optional<std::string>("name"),
     };
     return reader.finish(std::move(device));
 }

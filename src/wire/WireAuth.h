@@ -12,15 +12,8 @@ namespace vidar {
 struct WireDeviceInfo {
     static constexpr std::string_view kTypeName { "WireDeviceInfo" };
 
-    WireDeviceInfo() = default;
-    WireDeviceInfo(std::string platform, std::optional<std::string> name = std::nullopt)
-        : platform(std::move(platform))
-        , name(std::move(name))
-    {
-    }
-
     std::string platform;
-    std::optional<std::string> name;
+    std::optional<std::string> name {};
 
     static core::Expected<WireDeviceInfo, WireDecodeError> decode(const nlohmann::json&);
     nlohmann::json encode() const;

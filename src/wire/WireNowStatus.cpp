@@ -12,8 +12,8 @@ core::Expected<WireNowElement, WireDecodeError> WireNowElement::decode(const nlo
 {
     ObjectReader reader(json, kTypeName);
     WireNowElement element {
-        reader.required<std::string>("key"),
-        reader.optional<std::string>("text"),
+        .key = reader.required<std::string>("key"),
+        .text = reader.optional<std::string>("text"),
     };
     return reader.finish(std::move(element));
 }
@@ -30,11 +30,11 @@ core::Expected<WireNowStatus, WireDecodeError> WireNowStatus::decode(const nlohm
 {
     ObjectReader reader(json, kTypeName);
     WireNowStatus status {
-        reader.required<WireNowElement>("activity"),
-        reader.optional<WireNowElement>("availability"),
-        reader.optional<WireNowElement>("mood"),
-        reader.optional<WireNowElement>("intent"),
-        reader.optional<WireNowElement>("place"),
+        .activity = reader.required<WireNowElement>("activity"),
+        .availability = reader.optional<WireNowElement>("availability"),
+        .mood = reader.optional<WireNowElement>("mood"),
+        .intent = reader.optional<WireNowElement>("intent"),
+        .place = reader.optional<WireNowElement>("place"),
     };
     return reader.finish(std::move(status));
 }

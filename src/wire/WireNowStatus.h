@@ -12,15 +12,8 @@ namespace vidar {
 struct WireNowElement {
     static constexpr std::string_view kTypeName { "WireNowElement" };
 
-    WireNowElement() = default;
-    WireNowElement(std::string key, std::optional<std::string> text = std::nullopt)
-        : key(std::move(key))
-        , text(std::move(text))
-    {
-    }
-
     std::string key;
-    std::optional<std::string> text;
+    std::optional<std::string> text {};
 
     static core::Expected<WireNowElement, WireDecodeError> decode(const nlohmann::json&);
     nlohmann::json encode() const;
@@ -31,24 +24,11 @@ struct WireNowElement {
 struct WireNowStatus {
     static constexpr std::string_view kTypeName { "WireNowStatus" };
 
-    WireNowStatus() = default;
-    WireNowStatus(WireNowElement activity, std::optional<WireNowElement> availability = std::nullopt,
-        std::optional<WireNowElement> mood = std::nullopt,
-        std::optional<WireNowElement> intent = std::nullopt,
-        std::optional<WireNowElement> place = std::nullopt)
-        : activity(std::move(activity))
-        , availability(std::move(availability))
-        , mood(std::move(mood))
-        , intent(std::move(intent))
-        , place(std::move(place))
-    {
-    }
-
     WireNowElement activity;
-    std::optional<WireNowElement> availability;
-    std::optional<WireNowElement> mood;
-    std::optional<WireNowElement> intent;
-    std::optional<WireNowElement> place;
+    std::optional<WireNowElement> availability {};
+    std::optional<WireNowElement> mood {};
+    std::optional<WireNowElement> intent {};
+    std::optional<WireNowElement> place {};
 
     static core::Expected<WireNowStatus, WireDecodeError> decode(const nlohmann::json&);
     nlohmann::json encode() const;

@@ -403,7 +403,7 @@ TEST_F(ApiClientTest, TheRefreshRuleAppliesOnceAndNeverOnSignInPaths)
             1, "token_expired" },
         { "login", "POST", "/v1/auth/login",
             [&](ApiClient& c) {
-                return ignore(c.login("a@b", "pw", WireDeviceInfo { "macos", std::nullopt }));
+                return ignore(c.login("a@b", "pw", WireDeviceInfo { .platform = "macos" }));
             },
             1, true, true, 0, 1, "token_expired" },
         { "token", "POST", "/v1/auth/token", [&](ApiClient& c) { return ignore(c.refreshSession("rt")); }, 1,

@@ -45,7 +45,7 @@ TEST_F(EndToEndTest, SignInReceiveDropReconnectWithTheCursorNoFrameLostOrTwice)
 {
     auto session = SessionManager::create(api, std::make_unique<FileTokenStore>(temp.path() / "session.json"),
         SessionManager::Credentials { .email = "owner@example.com", .password = "secret" },
-        WireDeviceInfo { "macos", std::nullopt });
+        WireDeviceInfo { .platform = "macos" });
     session->attach(*api);
     auto account = run(session->ensureSession());
     ASSERT_TRUE(account);
@@ -119,7 +119,7 @@ TEST_F(EndToEndTest, AnExpiredTokenOnTheChannelIsRefreshedThroughTheSession)
 {
     auto session = SessionManager::create(api, std::make_unique<FileTokenStore>(temp.path() / "session.json"),
         SessionManager::Credentials { .email = "owner@example.com", .password = "secret" },
-        WireDeviceInfo { "macos", std::nullopt });
+        WireDeviceInfo { .platform = "macos" });
     session->attach(*api);
     ASSERT_TRUE(run(session->ensureSession()));
     const auto firstToken = *session->currentAccess();

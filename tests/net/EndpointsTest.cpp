@@ -33,10 +33,11 @@ TEST_F(ApiEndpoints, EveryEndpointSendsItsMethodPathQueryAndBody)
     settings.nowPrivacy = "circle";
     WireIdentityPatch identity;
     identity.name = "Аня";
-    const WireNowStatus now(WireNowElement("coding"), WireNowElement("open"));
+    const WireNowStatus now { .activity = { .key = "coding" },
+        .availability = WireNowElement { .key = "open" } };
     const WireHeartbeatBody heartbeat(
         "active", std::nullopt, true, std::optional<std::string>(), std::string("Europe/Berlin"));
-    const WireDeviceInfo device { "macos", std::nullopt };
+    const WireDeviceInfo device { .platform = "macos" };
 
     const Case cases[] = {
         // Authentication.

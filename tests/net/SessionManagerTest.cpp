@@ -60,7 +60,7 @@ protected:
 
     test::TempDir temp;
     std::filesystem::path file { temp.path() / "session.json" };
-    WireDeviceInfo device { "macos", std::string("Test Host") };
+    WireDeviceInfo device { .platform = "macos", .name = "Test Host" };
     CountingStore* store { nullptr };
 };
 

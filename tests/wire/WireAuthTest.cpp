@@ -20,16 +20,16 @@ const char* kTokenPair = R"({
 
 TEST(WireDeviceInfo, LeavesOutAnAbsentName)
 {
-    EXPECT_EQ(encodeWire(WireDeviceInfo { "macos" }), canonical(R"({"platform":"macos"})"));
-    EXPECT_EQ(encodeWire(WireDeviceInfo { "macos", "Мой компьютер" }),
+    EXPECT_EQ(encodeWire(WireDeviceInfo { .platform = "macos" }), canonical(R"({"platform":"macos"})"));
+    EXPECT_EQ(encodeWire(WireDeviceInfo { .platform = "macos", .name = "Мой компьютер" }),
         canonical(R"({"platform":"macos","name":"Мой компьютер"})"));
-    EXPECT_EQ(
-        wiretest::decodes<WireDeviceInfo>(R"({"platform":"macos","name":null})"), WireDeviceInfo { "macos" });
+    EXPECT_EQ(wiretest::decodes<WireDeviceInfo>(R"({"platform":"macos","name":null})"),
+        WireDeviceInfo { .platform = "macos" });
 }
 
 TEST(WireAuthBodies, CarryTheDeviceAsANestedObject)
 {
-    WireDeviceInfo device { "macos", "host" };
+    WireDeviceInfo device { .platform = "macos", .name = "host" };
     const char* expected = R"({"email":"a@b.c","password":"pw","device":{"platform":"macos","name":"host"}})";
     EXPECT_EQ(encodeWire(WireRegisterRequest { .email = "a@b.c", .password = "pw", .device = device }),
         canonical(expected));

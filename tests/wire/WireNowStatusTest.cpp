@@ -36,8 +36,11 @@ TEST(WireNowElement, TextIsOptionalAndKeptAsItIs)
 
 TEST(WireNowStatus, DecodesAndRoundTrips)
 {
-    WireNowStatus full { { "coding", "рефакторинг" }, WireNowElement { "busy" },
-        WireNowElement { "sunny", "ура" }, WireNowElement { "focus" }, WireNowElement { "home", "дача" } };
+    WireNowStatus full { .activity = { .key = "coding", .text = "рефакторинг" },
+        .availability = WireNowElement { .key = "busy" },
+        .mood = WireNowElement { .key = "sunny", .text = "ура" },
+        .intent = WireNowElement { .key = "focus" },
+        .place = WireNowElement { .key = "home", .text = "дача" } };
     auto decoded = wiretest::decodes<WireNowStatus>(R"({
         "activity": {"key": "coding", "text": "рефакторинг"},
         "availability": {"key": "busy"},
@@ -79,13 +82,13 @@ TEST(WireNowStatus, AMalformedElementFailsTheWhole)
 
 TEST(WireNowStatus, ComparesEveryElement)
 {
-    WireNowStatus base { { "coding" }, std::nullopt, std::nullopt, std::nullopt,
-        WireNowElement { "home", "a" } };
+    WireNowStatus base { .activity = { .key = "coding" },
+        .place = WireNowElement { .key = "home", .text = "a" } };
     WireNowStatus otherPlaceText = base;
     otherPlaceText.place->text = "b";
     EXPECT_NE(base, otherPlaceText);
     WireNowStatus withMood = base;
-    withMood.mood = WireNowElement { "sunny" };
+    withMood.mood = WireNowElement { .key = "sunny" };
     EXPECT_NE(base, withMood);
     WireNowStatus same = base;
     EXPECT_EQ(base, same);
@@ -95,7 +98,8 @@ TEST(WireNowOut, BothMembersAreOptional)
 {
     EXPECT_EQ(wiretest::decodes<WireNowOut>("{}"), WireNowOut {});
     EXPECT_EQ(encodeWire(WireNowOut {}), "{}");
-    WireNowOut out { .nowStatus = WireNowStatus { { "work" } }, .updatedAt = "2025-03-01T12:30:45.120Z" };
+    WireNowOut out { .nowStatus = WireNowStatus { .activity = { .key = "work" } },
+        .updatedAt = "2025-03-01T12:30:45.120Z" };
     EXPECT_EQ(wiretest::decodes<WireNowOut>(
                   R"({"nowStatus":{"activity":{"key":"work"}},"updatedAt":"2025-03-01T12:30:45.120Z"})"),
         out);

@@ -107,7 +107,7 @@ TEST(WirePresenceItem, OptionalMembersMayBeMissingOrNull)
     full.now = "gaming";
     full.mood = "sunny";
     full.status = "тут";
-    full.nowStatus = WireNowStatus { { "gaming" } };
+    full.nowStatus = WireNowStatus { .activity = { .key = "gaming" } };
     full.nowUpdatedAt = "2025-03-01T12:30:45.120Z";
     EXPECT_EQ(
         wiretest::decodes<WirePresenceItem>(

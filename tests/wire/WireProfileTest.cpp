@@ -169,7 +169,8 @@ TEST(WireProfileMe, DecodesAWholeProfile)
     expected.tags = { "кофе", "джаз" };
     expected.status = "тут";
     expected.dnd = true;
-    expected.nowStatus = WireNowStatus { { "coding" }, std::nullopt, WireNowElement { "sunny", "ура" } };
+    expected.nowStatus = WireNowStatus { .activity = { .key = "coding" },
+        .mood = WireNowElement { .key = "sunny", .text = "ура" } };
     expected.nowUpdatedAt = "2025-03-01T12:30:45.120Z";
     expected.unlocks = { "coffee_break" };
     EXPECT_EQ(wiretest::decodes<WireProfileMe>(text), expected);
