@@ -90,17 +90,35 @@ Layer::~Layer()
         m_mask->m_maskOwner = nullptr;
 }
 
-void Layer::markChanged()
+void Layer::markChanged(Change change)
 {
     uint64_t version = ++s_changeCounter;
     m_version = version;
+    m_treeVersion = version;
+    if (change == Change::content) {
+        m_contentVersion = version;
+        m_innerVersion = version;
+    }
+    // Whatever changes below a layer changes the picture it draws in its own coordinates.
     Layer* root = this;
-    for (Layer* layer = this; layer; layer = layer->m_superlayer ? layer->m_superlayer : layer->m_maskOwner) {
+    for (Layer* layer = m_superlayer ? m_superlayer : m_maskOwner; layer;
+         layer = layer->m_superlayer ? layer->m_superlayer : layer->m_maskOwner) {
         layer->m_treeVersion = version;
+        layer->m_innerVersion = version;
         root = layer;
     }
     if (root->m_treeObserver)
         root->m_treeObserver->layerTreeDidChange();
+}
+
+bool Layer::isCompositeKey(std::string_view key)
+{
+    auto isOrUnder = [&](std::string_view property) {
+        return key == property
+            || (key.starts_with(property) && key.size() > property.size() && key[property.size()] == '.');
+    };
+    return isOrUnder(LayerKey::position) || isOrUnder(LayerKey::transform) || key == LayerKey::anchorPoint
+        || key == LayerKey::zPosition || key == LayerKey::opacity || key == LayerKey::hidden;
 }
 
 void Layer::setBounds(const Rect& bounds)
@@ -182,7 +200,7 @@ void Layer::setOpacity(double opacity)
 void Layer::setHidden(bool hidden)
 {
     if (assign(m_hidden, hidden))
-        markChanged();
+        markChanged(Change::composite);
 }
 
 void Layer::setBackgroundColor(std::optional<Color> color)
@@ -637,12 +655,12 @@ void Layer::setPresentedValue(std::string_view key, AnimatableValue value)
             if (existing == value)
                 return;
             existing = std::move(value);
-            markChanged();
+            markChanged(isCompositeKey(key) ? Change::composite : Change::content);
             return;
         }
     }
     m_presented->emplace_back(std::string(key), std::move(value));
-    markChanged();
+    markChanged(isCompositeKey(key) ? Change::composite : Change::content);
 }
 
 void Layer::removePresentedValue(std::string_view key)
@@ -650,7 +668,7 @@ void Layer::removePresentedValue(std::string_view key)
     if (!m_presented)
         return;
     if (std::erase_if(*m_presented, [&](const auto& entry) { return entry.first == key; }) > 0)
-        markChanged();
+        markChanged(isCompositeKey(key) ? Change::composite : Change::content);
 }
 
 void Layer::removeAllPresentedValues()

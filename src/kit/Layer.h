@@ -52,7 +52,11 @@ enum class ContentsGravity {
 // Every setter stores a model value. The renderer reads presented values (presentedOpacity() and the
 // like), which are the model values unless an animation has supplied its own with setPresentedValue().
 // Every change bumps a version counter of the layer and of all its ancestors, so a window can redraw
-// only when something under its root changed.
+// only when something under its root changed. Changes come in two kinds: content (what the layer draws
+// in its own coordinates: path, colours, line style, text, bounds, corners, border, shadow, contents,
+// mask, the list of sublayers) and composite (where and how that drawing lands in the superlayer:
+// position, anchor point, z position, transform, opacity, hidden). A renderer that keeps a layer's
+// drawing between frames redraws it only for a content change and merely re-composites it otherwise.
 //
 // Animations: addAnimation() runs an explicit animation under a key; AnimationEngine::evaluate() turns
 // the running animations into presented values once per frame. Changing an animatable property (every
@@ -236,34 +240,48 @@ public:
 
     // Change tracking: version() moves whenever this layer changes; treeVersion() whenever this layer,
     // a sublayer, a mask or anything below them changes, or the sublayers are added, removed or
-    // reordered.
+    // reordered. contentVersion() moves only with a content change of this layer; innerVersion() with
+    // a content change of this layer or any change at all below it (sublayers and mask, their
+    // placement included): while it stays, the layer and its sublayers draw the same picture in the
+    // layer's own coordinates.
     uint64_t version() const { return m_version; }
     uint64_t treeVersion() const { return m_treeVersion; }
+    uint64_t contentVersion() const { return m_contentVersion; }
+    uint64_t innerVersion() const { return m_innerVersion; }
     // Marks the layer changed without a property change (its contents image was redrawn in place).
     void setNeedsDisplay() { markChanged(); }
     // Watches the tree under this layer while it is a root (no superlayer, not a mask): every change
     // below tells the observer, which must outlive the watch or end it with nullptr.
     void setTreeObserver(LayerTreeObserver* observer) { m_treeObserver = observer; }
 
+    // Whether a property, by name or key path, says where and how the layer is composited rather than
+    // what it draws.
+    static bool isCompositeKey(std::string_view key);
+
 protected:
     Layer();
 
+    enum class Change {
+        content,
+        composite,
+    };
     // Every setter ends here; it records the change for redrawing.
-    void markChanged();
+    void markChanged(Change change = Change::content);
     // Stores a model value of an animatable property, marks the layer changed when it differs, and adds
     // the implicit animation of the change when one should run.
     template <typename T> void setAnimatable(std::string_view key, T& field, const T& value)
     {
         if (field == value)
             return;
+        Change change = isCompositeKey(key) ? Change::composite : Change::content;
         if (!wantsImplicitAnimation(key)) {
             field = value;
-            markChanged();
+            markChanged(change);
             return;
         }
         std::optional<AnimatableValue> from = presentedValue(key);
         field = value;
-        markChanged();
+        markChanged(change);
         addImplicitAnimation(key, std::move(from));
     }
     // Stores a model value and marks the layer changed when it differs.
@@ -344,6 +362,8 @@ private:
     uint64_t m_version { 0 };
     uint64_t m_treeVersion { 0 };
     LayerTreeObserver* m_treeObserver { nullptr };
+    uint64_t m_contentVersion { 0 };
+    uint64_t m_innerVersion { 0 };
 };
 
 } // namespace kit

@@ -325,6 +325,79 @@ TEST(Layer, TheRootsObserverHearsOfEveryChangeBelow)
     EXPECT_EQ(observer.changes, 5);
 }
 
+TEST(Layer, ContentAndCompositeChangesMoveDifferentVersions)
+{
+    auto root = Layer::create();
+    auto child = kit::ShapeLayer::create();
+    root->addSublayer(child);
+
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        bool content;
+    };
+    const Case cases[] = {
+        { "position",
+            [&] {
+                child->setPosition({ 5, 6 });
+            },
+            false },
+        { "anchor point",
+            [&] {
+                child->setAnchorPoint({ 0, 0 });
+            },
+            false },
+        { "z position", [&] { child->setZPosition(2); }, false },
+        { "transform", [&] { child->setTransform(Transform3D::makeRotation(0.3, 0, 0, 1)); }, false },
+        { "opacity", [&] { child->setOpacity(0.4); }, false },
+        { "hidden", [&] { child->setHidden(true); }, false },
+        { "presented position.x", [&] { child->setPresentedValue(kit::LayerKeyPath::positionX, 3.0); },
+            false },
+        { "presented transform", [&] { child->setPresentedValue(kit::LayerKey::transform, Transform3D()); },
+            false },
+        { "path",
+            [&] {
+                child->setPath(kit::Path::rect({ 0, 0, 4, 4 }));
+            },
+            true },
+        { "fill", [&] { child->setFillColor(kit::Color::white()); }, true },
+        { "line width", [&] { child->setLineWidth(3); }, true },
+        { "bounds",
+            [&] {
+                child->setBounds({ 0, 0, 9, 9 });
+            },
+            true },
+        { "corner radius", [&] { child->setCornerRadius(2); }, true },
+        { "border", [&] { child->setBorderWidth(1); }, true },
+        { "shadow", [&] { child->setShadowOpacity(0.5); }, true },
+        { "mask", [&] { child->setMask(Layer::create()); }, true },
+        { "presented fill", [&] { child->setPresentedValue(kit::LayerKey::fillColor, kit::Color::black()); },
+            true },
+        { "sublayers", [&] { child->addSublayer(Layer::create()); }, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto content = child->contentVersion();
+        auto inner = child->innerVersion();
+        auto tree = child->treeVersion();
+        auto rootInner = root->innerVersion();
+        c.change();
+        EXPECT_GT(child->treeVersion(), tree);
+        EXPECT_EQ(child->contentVersion() > content, c.content);
+        EXPECT_EQ(child->innerVersion() > inner, c.content);
+        // Whatever changes below the root changes what the root draws.
+        EXPECT_GT(root->innerVersion(), rootInner);
+    }
+
+    // A change inside a mask reaches its owner's inner picture, not its owner's own content.
+    auto mask = child->mask();
+    auto content = child->contentVersion();
+    auto inner = child->innerVersion();
+    mask->setOpacity(0.5);
+    EXPECT_EQ(child->contentVersion(), content);
+    EXPECT_GT(child->innerVersion(), inner);
+}
+
 TEST(Layer, PresentedValuesDefaultToTheModelAndOverrideIt)
 {
     auto shape = kit::ShapeLayer::create();
