@@ -1,6 +1,7 @@
 #include "kit/AttributedText.h"
 
 #include "core/Unicode.h"
+#include "kit/CairoHandles.h"
 #include "kit/PangoSupport.h"
 
 #include <algorithm>
@@ -27,7 +28,8 @@ void insert(PangoAttrList* list, PangoAttribute* attribute, size_t start, size_t
 void setRuns(PangoLayout* layout, const AttributedText& text, const Font& baseFont, const Color& baseColor)
 {
     std::string joined;
-    PangoAttrList* attributes = pango_attr_list_new();
+    pango::AttrListHandle list(pango_attr_list_new());
+    PangoAttrList* attributes = list.get();
     const size_t everything = G_MAXUINT;
     Color base = baseColor.clamped();
     insert(attributes, pango_attr_foreground_new(channel(base.red), channel(base.green), channel(base.blue)),
@@ -60,7 +62,6 @@ void setRuns(PangoLayout* layout, const AttributedText& text, const Font& baseFo
     auto description = pango::fontDescription(baseFont);
     pango_layout_set_font_description(layout, description.get());
     pango_layout_set_attributes(layout, attributes);
-    pango_attr_list_unref(attributes);
 }
 
 pango::LayoutHandle measuringLayout(const AttributedText& text, const TextStyle& style,
@@ -112,7 +113,7 @@ Size measureAttributedText(const AttributedText& text, const TextStyle& style, S
     if (extent.height <= box.height)
         return { width, extent.height };
     double height = 0;
-    PangoLayoutIter* iterator = pango_layout_get_iter(layout.get());
+    pango::LayoutIterHandle iterator(pango_layout_get_iter(layout.get()));
     PangoRectangle logical;
     pango_layout_get_extents(layout.get(), nullptr, &logical);
     int index = 0;
@@ -120,13 +121,12 @@ Size measureAttributedText(const AttributedText& text, const TextStyle& style, S
         if (style.maximumLines > 0 && index++ >= style.maximumLines)
             break;
         PangoRectangle lineRect;
-        pango_layout_iter_get_line_extents(iterator, nullptr, &lineRect);
+        pango_layout_iter_get_line_extents(iterator.get(), nullptr, &lineRect);
         double bottom = static_cast<double>(lineRect.y + lineRect.height - logical.y) / PANGO_SCALE;
         if (bottom > box.height && height > 0)
             break;
         height = bottom;
-    } while (pango_layout_iter_next_line(iterator));
-    pango_layout_iter_free(iterator);
+    } while (pango_layout_iter_next_line(iterator.get()));
     return { width, height };
 }
 
@@ -145,10 +145,12 @@ Image drawAttributedText(const AttributedText& text, const TextStyle& style, con
     if (!stroked && !filled)
         return image;
 
-    cairo_surface_t* surface
-        = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(image.pixels()),
-            CAIRO_FORMAT_ARGB32, pixelWidth, pixelHeight, pixelWidth * 4);
-    cairo_t* cr = cairo_create(surface);
+    cairo::SurfaceHandle surfaceHandle(
+        cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(image.pixels()),
+            CAIRO_FORMAT_ARGB32, pixelWidth, pixelHeight, pixelWidth * 4));
+    cairo_surface_t* surface = surfaceHandle.get();
+    cairo::ContextHandle context(cairo_create(surface));
+    cairo_t* cr = context.get();
     cairo_scale(cr, scale, scale);
 
     pango::LayoutHandle layout(pango_cairo_create_layout(cr));
@@ -190,9 +192,8 @@ Image drawAttributedText(const AttributedText& text, const TextStyle& style, con
         cairo_move_to(cr, x, 0);
         pango_cairo_show_layout(cr, layout.get());
     }
-    cairo_destroy(cr);
+    context.reset();
     cairo_surface_flush(surface);
-    cairo_surface_destroy(surface);
     return image;
 }
 

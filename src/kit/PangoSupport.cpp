@@ -1,5 +1,7 @@
 #include "kit/PangoSupport.h"
 
+#include "kit/CairoHandles.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -40,14 +42,14 @@ const char* familyFor(FontDesign design)
 
 const cairo_font_options_t* fontOptions()
 {
-    static cairo_font_options_t* options = [] {
-        cairo_font_options_t* created = cairo_font_options_create();
-        cairo_font_options_set_antialias(created, CAIRO_ANTIALIAS_GRAY);
-        cairo_font_options_set_hint_style(created, CAIRO_HINT_STYLE_NONE);
-        cairo_font_options_set_hint_metrics(created, CAIRO_HINT_METRICS_OFF);
+    static const cairo::FontOptionsHandle options = [] {
+        cairo::FontOptionsHandle created(cairo_font_options_create());
+        cairo_font_options_set_antialias(created.get(), CAIRO_ANTIALIAS_GRAY);
+        cairo_font_options_set_hint_style(created.get(), CAIRO_HINT_STYLE_NONE);
+        cairo_font_options_set_hint_metrics(created.get(), CAIRO_HINT_METRICS_OFF);
         return created;
     }();
-    return options;
+    return options.get();
 }
 
 } // namespace
@@ -70,9 +72,8 @@ void prepareContext(PangoContext* context)
 
 PangoContext* measuringContext()
 {
-    thread_local std::unique_ptr<PangoContext, GObjectRelease> context = [] {
-        std::unique_ptr<PangoContext, GObjectRelease> created(
-            pango_font_map_create_context(pango_cairo_font_map_get_default()));
+    thread_local ContextHandle context = [] {
+        ContextHandle created(pango_font_map_create_context(pango_cairo_font_map_get_default()));
         prepareContext(created.get());
         return created;
     }();
@@ -129,19 +130,18 @@ LayoutExtent layoutExtent(PangoLayout* layout, int maximumLines)
     pango_layout_get_extents(layout, nullptr, &logical);
     double height = logical.height;
     double width = 0;
-    PangoLayoutIter* iterator = pango_layout_get_iter(layout);
+    LayoutIterHandle iterator(pango_layout_get_iter(layout));
     int index = 0;
     do {
         if (index >= shown)
             break;
         PangoRectangle lineRect;
-        pango_layout_iter_get_line_extents(iterator, nullptr, &lineRect);
+        pango_layout_iter_get_line_extents(iterator.get(), nullptr, &lineRect);
         width = std::max(width, static_cast<double>(lineRect.width));
         if (index == shown - 1 && shown < lineCount)
             height = lineRect.y + lineRect.height - logical.y;
         ++index;
-    } while (pango_layout_iter_next_line(iterator));
-    pango_layout_iter_free(iterator);
+    } while (pango_layout_iter_next_line(iterator.get()));
     return { width / PANGO_SCALE, height / PANGO_SCALE };
 }
 

@@ -24,8 +24,21 @@ struct GObjectRelease {
 struct FontDescriptionRelease {
     void operator()(PangoFontDescription* description) const { pango_font_description_free(description); }
 };
+struct AttrListRelease {
+    void operator()(PangoAttrList* list) const { pango_attr_list_unref(list); }
+};
+struct LayoutIterRelease {
+    void operator()(PangoLayoutIter* iterator) const { pango_layout_iter_free(iterator); }
+};
+struct FontMetricsRelease {
+    void operator()(PangoFontMetrics* metrics) const { pango_font_metrics_unref(metrics); }
+};
 using LayoutHandle = std::unique_ptr<PangoLayout, GObjectRelease>;
+using ContextHandle = std::unique_ptr<PangoContext, GObjectRelease>;
 using FontDescriptionHandle = std::unique_ptr<PangoFontDescription, FontDescriptionRelease>;
+using AttrListHandle = std::unique_ptr<PangoAttrList, AttrListRelease>;
+using LayoutIterHandle = std::unique_ptr<PangoLayoutIter, LayoutIterRelease>;
+using FontMetricsHandle = std::unique_ptr<PangoFontMetrics, FontMetricsRelease>;
 
 // A description of the font at its size (clamped to what Pango can lay out).
 FontDescriptionHandle fontDescription(const Font& font);

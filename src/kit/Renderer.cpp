@@ -1,6 +1,7 @@
 #include "kit/Renderer.h"
 
 #include "kit/Blur.h"
+#include "kit/CairoHandles.h"
 #include "kit/GradientLayer.h"
 #include "kit/Homography.h"
 #include "kit/Layer.h"
@@ -21,18 +22,9 @@ namespace {
 // Offscreen surfaces (groups, shadows, projected layers) never grow past this many pixels a side.
 constexpr double kMaxOffscreenSide = 4096;
 
-struct SurfaceRelease {
-    void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
-};
-struct PatternRelease {
-    void operator()(cairo_pattern_t* pattern) const { cairo_pattern_destroy(pattern); }
-};
-struct ContextRelease {
-    void operator()(cairo_t* cr) const { cairo_destroy(cr); }
-};
-using SurfaceHandle = std::unique_ptr<cairo_surface_t, SurfaceRelease>;
-using PatternHandle = std::unique_ptr<cairo_pattern_t, PatternRelease>;
-using ContextHandle = std::unique_ptr<cairo_t, ContextRelease>;
+using cairo::ContextHandle;
+using cairo::PatternHandle;
+using cairo::SurfaceHandle;
 
 // A rectangle of whole device pixels.
 struct PixelBox {

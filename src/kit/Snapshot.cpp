@@ -1,5 +1,6 @@
 #include "kit/Snapshot.h"
 
+#include "kit/CairoHandles.h"
 #include "kit/Layer.h"
 #include "kit/Renderer.h"
 
@@ -29,21 +30,18 @@ core::Expected<Image, RenderError> renderToImage(const Layer& root, Size size, d
     if (image.isEmpty())
         return image;
 
-    cairo_surface_t* surface
-        = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(image.pixels()),
-            CAIRO_FORMAT_ARGB32, image.width(), image.height(), image.width() * 4);
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-        std::string message = cairo_status_to_string(cairo_surface_status(surface));
-        cairo_surface_destroy(surface);
-        return std::unexpected(RenderError { message });
-    }
-    cairo_t* cr = cairo_create(surface);
+    cairo::SurfaceHandle surface(
+        cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(image.pixels()),
+            CAIRO_FORMAT_ARGB32, image.width(), image.height(), image.width() * 4));
+    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
+        return std::unexpected(RenderError { cairo_status_to_string(cairo_surface_status(surface.get())) });
+    cairo::ContextHandle cr(cairo_create(surface.get()));
     Rect bounds = root.bounds().standardized();
-    renderLayerTree(cr, root, { bounds.origin, { std::abs(size.width), std::abs(size.height) } }, scale);
-    cairo_status_t status = cairo_status(cr);
-    cairo_destroy(cr);
-    cairo_surface_flush(surface);
-    cairo_surface_destroy(surface);
+    renderLayerTree(
+        cr.get(), root, { bounds.origin, { std::abs(size.width), std::abs(size.height) } }, scale);
+    cairo_status_t status = cairo_status(cr.get());
+    cr.reset();
+    cairo_surface_flush(surface.get());
     if (status != CAIRO_STATUS_SUCCESS)
         return std::unexpected(RenderError { cairo_status_to_string(status) });
     return image;
@@ -53,13 +51,12 @@ core::Expected<void, RenderError> writePNG(const Image& image, const std::filesy
 {
     if (image.isEmpty())
         return std::unexpected(RenderError { "empty image" });
-    cairo_surface_t* surface = cairo_image_surface_create_for_data(
+    cairo::SurfaceHandle surface(cairo_image_surface_create_for_data(
         reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(image.pixels())), CAIRO_FORMAT_ARGB32,
-        image.width(), image.height(), image.width() * 4);
-    cairo_status_t status = cairo_surface_status(surface);
+        image.width(), image.height(), image.width() * 4));
+    cairo_status_t status = cairo_surface_status(surface.get());
     if (status == CAIRO_STATUS_SUCCESS)
-        status = cairo_surface_write_to_png(surface, path.c_str());
-    cairo_surface_destroy(surface);
+        status = cairo_surface_write_to_png(surface.get(), path.c_str());
     if (status != CAIRO_STATUS_SUCCESS)
         return std::unexpected(RenderError { path.string() + ": " + cairo_status_to_string(status) });
     return {};

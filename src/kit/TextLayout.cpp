@@ -38,11 +38,10 @@ void configure(PangoLayout* layout, const std::string& text, const TextStyle& st
     auto description = pango::fontDescription(font);
     pango_layout_set_font_description(layout, description.get());
 
-    PangoAttrList* attributes = pango_attr_list_new();
+    pango::AttrListHandle attributes(pango_attr_list_new());
     if (style.font.monospacedDigits)
-        pango_attr_list_insert(attributes, pango_attr_font_features_new("tnum 1"));
-    pango_layout_set_attributes(layout, attributes);
-    pango_attr_list_unref(attributes);
+        pango_attr_list_insert(attributes.get(), pango_attr_font_features_new("tnum 1"));
+    pango_layout_set_attributes(layout, attributes.get());
 
     pango::applyParagraph(layout, style, width, height);
 }
