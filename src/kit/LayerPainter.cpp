@@ -1,0 +1,851 @@
+#include "kit/LayerPainter.h"
+
+#include "kit/Blur.h"
+#include "kit/CairoHandles.h"
+#include "kit/GradientLayer.h"
+#include "kit/Layer.h"
+#include "kit/ShapeLayer.h"
+#include "kit/TextLayer.h"
+#include "kit/TextPainter.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <memory>
+
+namespace kit::detail {
+
+namespace {
+
+using cairo::ContextHandle;
+using cairo::PatternHandle;
+using cairo::SurfaceHandle;
+
+// Offscreen surfaces (groups, shadows, projected layers) never grow past this many pixels a side.
+constexpr double kMaxOffscreenSide = 4096;
+
+using cairo::ContextHandle;
+using cairo::PatternHandle;
+using cairo::SurfaceHandle;
+
+bool isUsable(const AffineTransform& t)
+{
+    double determinant = t.a * t.d - t.b * t.c;
+    return std::isfinite(t.a) && std::isfinite(t.b) && std::isfinite(t.c) && std::isfinite(t.d)
+        && std::isfinite(t.tx) && std::isfinite(t.ty) && std::abs(determinant) > 1e-12;
+}
+
+void setMatrix(cairo_t* cr, const AffineTransform& t)
+{
+    cairo_matrix_t matrix;
+    cairo_matrix_init(&matrix, t.a, t.b, t.c, t.d, t.tx, t.ty);
+    cairo_set_matrix(cr, &matrix);
+}
+
+double deviceScale(const AffineTransform& t)
+{
+    return std::sqrt(std::abs(t.a * t.d - t.b * t.c));
+}
+
+void setSource(cairo_t* cr, const Color& color)
+{
+    Color c = color.clamped();
+    cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha);
+}
+
+bool isVisible(const std::optional<Color>& color)
+{
+    return color && color->alpha > 0;
+}
+
+bool isFinite(const Path& path)
+{
+    for (const auto& element : path.elements()) {
+        for (int i = 0; i < element.pointCount(); ++i) {
+            if (!std::isfinite(element.points[i].x) || !std::isfinite(element.points[i].y))
+                return false;
+        }
+    }
+    return true;
+}
+
+void appendPath(cairo_t* cr, const Path& path)
+{
+    cairo_new_path(cr);
+    Point current;
+    for (const auto& element : path.elements()) {
+        const auto& p = element.points;
+        switch (element.kind) {
+        case Path::Element::Kind::moveTo:
+            cairo_move_to(cr, p[0].x, p[0].y);
+            current = p[0];
+            break;
+        case Path::Element::Kind::lineTo:
+            cairo_line_to(cr, p[0].x, p[0].y);
+            current = p[0];
+            break;
+        case Path::Element::Kind::quadCurveTo: {
+            // The cubic with the same curve: controls two thirds of the way to the quadratic's control.
+            Point c1 = current.lerp(p[0], 2.0 / 3.0);
+            Point c2 = p[1].lerp(p[0], 2.0 / 3.0);
+            cairo_curve_to(cr, c1.x, c1.y, c2.x, c2.y, p[1].x, p[1].y);
+            current = p[1];
+            break;
+        }
+        case Path::Element::Kind::curveTo:
+            cairo_curve_to(cr, p[0].x, p[0].y, p[1].x, p[1].y, p[2].x, p[2].y);
+            current = p[2];
+            break;
+        case Path::Element::Kind::closeSubpath:
+            cairo_close_path(cr);
+            break;
+        }
+    }
+}
+
+double clampedRadius(const Layer& layer, const Rect& bounds)
+{
+    double radius = layer.presentedCornerRadius();
+    if (!std::isfinite(radius))
+        return 0;
+    return std::clamp(radius, 0.0, std::min(bounds.width(), bounds.height()) / 2);
+}
+
+Path boundsPath(const Layer& layer, const Rect& bounds)
+{
+    double radius = clampedRadius(layer, bounds);
+    return radius > 0 ? Path::roundedRect(bounds, radius, layer.cornerCurve()) : Path::rect(bounds);
+}
+
+} // namespace
+
+PixelBox pixelBox(const Rect& rect)
+{
+    auto clampToInt = [](double v) { return static_cast<int>(std::clamp(v, -1e8, 1e8)); };
+    return { clampToInt(std::floor(rect.minX())), clampToInt(std::floor(rect.minY())),
+        clampToInt(std::ceil(rect.maxX())), clampToInt(std::ceil(rect.maxY())) };
+}
+
+PixelBox clipBox(cairo_t* cr)
+{
+    double x0, y0, x1, y1;
+    cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
+    return pixelBox({ x0, y0, x1 - x0, y1 - y0 });
+}
+
+bool hasShadow(const Layer& layer)
+{
+    double opacity = layer.presentedShadowOpacity();
+    return opacity > 0 && std::isfinite(opacity) && layer.presentedShadowColor().alpha > 0;
+}
+
+// The area of its own coordinates that a layer and its sublayers may draw into, or none when a
+// perspective makes it unbounded.
+
+Rect ownExtent(const Layer& layer)
+{
+    Rect extent = layer.presentedBounds().standardized();
+    if (layer.kind() == Layer::Kind::shape) {
+        const auto& shape = static_cast<const ShapeLayer&>(layer);
+        if (auto path = shape.presentedPath(); path && !path->isEmpty() && isFinite(*path)) {
+            double pad = 1;
+            double width = shape.presentedLineWidth();
+            if (isVisible(shape.presentedStrokeColor()) && width > 0 && std::isfinite(width)) {
+                double joinFactor
+                    = shape.lineJoin() == LineJoin::miter ? std::clamp(shape.miterLimit(), 1.5, 10.0) : 1.5;
+                pad += width / 2 * joinFactor;
+            }
+            extent = extent.united(path->bounds().insetBy(-pad, -pad));
+        }
+    }
+    return extent;
+}
+
+std::optional<Rect> shadowExtent(const Layer& layer, const Rect& drawn)
+{
+    if (!hasShadow(layer))
+        return std::nullopt;
+    Rect source = drawn;
+    if (auto shadowPath = layer.presentedShadowPath(); shadowPath && isFinite(*shadowPath))
+        source = shadowPath->bounds();
+    double radius = std::abs(layer.presentedShadowRadius());
+    Size offset = layer.presentedShadowOffset();
+    if (!std::isfinite(radius) || !std::isfinite(offset.width) || !std::isfinite(offset.height))
+        return std::nullopt;
+    double spread = radius * 1.6 + 1;
+    return source.offsetBy(offset.width, offset.height).insetBy(-spread, -spread);
+}
+
+std::optional<Rect> composeExtent(
+    const Layer& layer, const std::function<std::optional<Rect>(const Layer&)>& sublayerExtent)
+{
+    if (layer.masksToBounds())
+        return layer.presentedBounds().standardized();
+    Rect extent = ownExtent(layer);
+    for (const auto& sublayer : layer.sublayers()) {
+        if (sublayer->presentedHidden())
+            continue;
+        auto inner = sublayerExtent(*sublayer);
+        if (!inner)
+            return std::nullopt;
+        if (inner->isEmpty())
+            continue;
+        Homography h = Homography::fromTransform(sublayer->presentedTransformToSuperlayer());
+        double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+        for (Point corner : { Point { inner->minX(), inner->minY() }, Point { inner->maxX(), inner->minY() },
+                 Point { inner->minX(), inner->maxY() }, Point { inner->maxX(), inner->maxY() } }) {
+            auto mapped = h.apply(corner);
+            if (!mapped)
+                return std::nullopt;
+            x0 = std::min(x0, mapped->x);
+            y0 = std::min(y0, mapped->y);
+            x1 = std::max(x1, mapped->x);
+            y1 = std::max(y1, mapped->y);
+        }
+        extent = extent.united({ x0, y0, x1 - x0, y1 - y0 });
+    }
+    if (auto shadow = shadowExtent(layer, extent))
+        extent = extent.united(*shadow);
+    return extent;
+}
+
+std::optional<Rect> localExtent(const Layer& layer)
+{
+    return composeExtent(layer, [](const Layer& sublayer) { return localExtent(sublayer); });
+}
+
+namespace {
+
+// A cheap fingerprint of a path's shape, for telling whether a kept shadow still fits it.
+uint64_t shapeHash(const Path& path)
+{
+    uint64_t hash = 1469598103934665603ull;
+    auto mix = [&](uint64_t value) {
+        hash ^= value;
+        hash *= 1099511628211ull;
+    };
+    for (const auto& element : path.elements()) {
+        mix(static_cast<uint64_t>(element.kind));
+        for (int i = 0; i < element.pointCount(); ++i) {
+            mix(std::bit_cast<uint64_t>(element.points[i].x));
+            mix(std::bit_cast<uint64_t>(element.points[i].y));
+        }
+    }
+    return hash;
+}
+
+} // namespace
+
+void Painter::paint(const Layer& layer, const Homography& toDevice)
+{
+    if (layer.presentedHidden())
+        return;
+    double opacity = layer.presentedOpacity();
+    opacity = std::isfinite(opacity) ? std::clamp(opacity, 0.0, 1.0) : 0.0;
+    if (opacity <= 0)
+        return;
+    if (!toDevice.isAffine()) {
+        paintProjected(layer, toDevice);
+        return;
+    }
+    AffineTransform t = toDevice.affine();
+    if (!isUsable(t))
+        return;
+    if (m_cache && m_cache->paintLayer(*this, layer, toDevice, t, opacity))
+        return;
+    paintMasked(layer, toDevice, t, opacity);
+}
+
+void Painter::paintWhole(const Layer& layer, const Homography& h, const AffineTransform& t)
+{
+    paintMasked(layer, h, t, 1);
+}
+
+void Painter::paintSublayer(const Layer& layer, const Homography& parentToDevice)
+{
+    Homography h
+        = Homography::fromTransform(layer.presentedTransformToSuperlayer()).concatenating(parentToDevice);
+    paint(layer, h);
+}
+
+std::optional<Rect> Painter::extentOf(const Layer& layer)
+{
+    return m_cache ? m_cache->extent(layer) : localExtent(layer);
+}
+
+void Painter::paintMasked(
+    const Layer& layer, const Homography& toDevice, const AffineTransform& t, double opacity)
+{
+    const auto& mask = layer.mask();
+    if (opacity >= 1 && !mask) {
+        paintBody(layer, t, toDevice);
+        return;
+    }
+    // The subtree is composited once and then faded or masked as a whole, so overlapping sublayers do
+    // not show through each other.
+    cairo_save(m_cr);
+    clipToExtent(layer, t);
+    cairo_push_group(m_cr);
+    paintBody(layer, t, toDevice);
+    PatternHandle content(cairo_pop_group(m_cr));
+    if (mask) {
+        cairo_push_group(m_cr);
+        paintSublayer(*mask, toDevice);
+        PatternHandle maskPattern(cairo_pop_group(m_cr));
+        cairo_push_group(m_cr);
+        cairo_set_source(m_cr, content.get());
+        cairo_mask(m_cr, maskPattern.get());
+        content.reset(cairo_pop_group(m_cr));
+    }
+    cairo_set_source(m_cr, content.get());
+    cairo_paint_with_alpha(m_cr, opacity);
+    cairo_restore(m_cr);
+}
+
+void Painter::clipToExtent(const Layer& layer, const AffineTransform& t)
+{
+    auto extent = extentOf(layer);
+    if (!extent)
+        return;
+    PixelBox box = pixelBox(t.apply(*extent)).inflated(2);
+    cairo_rectangle(m_cr, box.x0, box.y0, std::max(box.width(), 0), std::max(box.height(), 0));
+    cairo_clip(m_cr);
+}
+
+void Painter::paintBody(const Layer& layer, const AffineTransform& t, const Homography& h)
+{
+    cairo_save(m_cr);
+    Rect bounds = layer.presentedBounds().standardized();
+    if (layer.masksToBounds()) {
+        if (m_cache && m_cache->clipsGroups() && clampedRadius(layer, bounds) > 0) {
+            // Clipping every shape to a rounded outline costs Cairo a polygon intersection each; the
+            // finished subtree is clipped once instead.
+            PixelBox box = pixelBox(t.apply(bounds)).inflated(1);
+            cairo_rectangle(m_cr, box.x0, box.y0, std::max(box.width(), 0), std::max(box.height(), 0));
+            cairo_clip(m_cr);
+            cairo_push_group(m_cr);
+            paintShadowAndContent(layer, t, h);
+            PatternHandle content(cairo_pop_group(m_cr));
+            setMatrix(m_cr, t);
+            appendPath(m_cr, boundsPath(layer, bounds));
+            cairo_identity_matrix(m_cr);
+            cairo_clip(m_cr);
+            cairo_set_source(m_cr, content.get());
+            cairo_paint(m_cr);
+            cairo_restore(m_cr);
+            return;
+        }
+        setMatrix(m_cr, t);
+        appendPath(m_cr, boundsPath(layer, bounds));
+        cairo_identity_matrix(m_cr);
+        cairo_clip(m_cr);
+    }
+    paintShadowAndContent(layer, t, h);
+    cairo_restore(m_cr);
+}
+
+void Painter::paintShadowAndContent(const Layer& layer, const AffineTransform& t, const Homography& h)
+{
+    if (!hasShadow(layer)) {
+        paintContent(layer, t, h);
+        return;
+    }
+    auto shadowPath = layer.presentedShadowPath();
+    if (shadowPath && isFinite(*shadowPath)) {
+        // The shadow comes from the given outline, whatever the layer draws.
+        paintShadow(layer, t, pixelBox(t.apply(shadowPath->bounds())).inflated(1), shapeHash(*shadowPath),
+            [&](cairo_t* cr) {
+                cairo_matrix_t matrix;
+                cairo_matrix_init(&matrix, t.a, t.b, t.c, t.d, t.tx, t.ty);
+                cairo_transform(cr, &matrix);
+                appendPath(cr, *shadowPath);
+                cairo_fill(cr);
+            });
+        paintContent(layer, t, h);
+        return;
+    }
+    // The shadow follows everything the layer and its sublayers draw.
+    if (m_cache) {
+        paintShadowOfWhole(layer, t, h);
+        return;
+    }
+    cairo_save(m_cr);
+    clipToExtent(layer, t);
+    PixelBox box = clipBox(m_cr);
+    cairo_push_group(m_cr);
+    paintContent(layer, t, h);
+    PatternHandle body(cairo_pop_group(m_cr));
+    cairo_restore(m_cr);
+    paintShadow(layer, t, box, 0, [&](cairo_t* cr) {
+        cairo_set_source(cr, body.get());
+        cairo_paint(cr);
+    });
+    cairo_set_source(m_cr, body.get());
+    cairo_paint(m_cr);
+}
+
+void Painter::paintShadowOfWhole(const Layer& layer, const AffineTransform& t, const Homography& h)
+{
+    // Only part of the layer may be repainted, but the shadow there depends on what the layer draws
+    // around it as far as the blur and the offset reach; that much is drawn off screen.
+    auto extent = extentOf(layer);
+    if (!extent)
+        return;
+    PixelBox whole = pixelBox(t.apply(*extent)).inflated(2);
+    PixelBox area = whole.intersection(clipBox(m_cr).inflated(shadowReach(layer, t)));
+    if (area.isEmpty() || area.width() > kMaxOffscreenSide || area.height() > kMaxOffscreenSide)
+        return;
+    SurfaceHandle source(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, area.width(), area.height()));
+    if (cairo_surface_status(source.get()) != CAIRO_STATUS_SUCCESS)
+        return;
+    cairo_surface_set_device_offset(source.get(), -area.x0, -area.y0);
+    {
+        ContextHandle cr(cairo_create(source.get()));
+        m_cache->beginOffscreen();
+        Painter(cr.get(), m_cache).paintContent(layer, t, h);
+        m_cache->endOffscreen();
+    }
+    cairo_surface_flush(source.get());
+    // Only a shadow drawn from all of its source can be kept for later frames.
+    uint64_t sourceVersion = area == whole ? layer.innerVersion() : 0;
+    paintShadow(layer, t, area, sourceVersion, [&](cairo_t* cr) {
+        cairo_set_source_surface(cr, source.get(), 0, 0);
+        cairo_paint(cr);
+    });
+    cairo_save(m_cr);
+    cairo_rectangle(m_cr, area.x0, area.y0, area.width(), area.height());
+    cairo_clip(m_cr);
+    cairo_set_source_surface(m_cr, source.get(), 0, 0);
+    cairo_paint(m_cr);
+    cairo_restore(m_cr);
+}
+
+int shadowReach(const Layer& layer, const AffineTransform& t)
+{
+    double radius = std::abs(layer.presentedShadowRadius());
+    Size offset = layer.presentedShadowOffset();
+    if (!std::isfinite(radius) || !std::isfinite(offset.width) || !std::isfinite(offset.height))
+        return 0;
+    double sigma = radius * deviceScale(t) / 2;
+    int margin = static_cast<int>(std::ceil(3 * sigma)) + 1;
+    double dx = t.a * offset.width + t.c * offset.height;
+    double dy = t.b * offset.width + t.d * offset.height;
+    return margin + static_cast<int>(std::ceil(std::abs(dx) + std::abs(dy)));
+}
+
+void Painter::paintShadow(const Layer& layer, const AffineTransform& t, PixelBox box, uint64_t sourceVersion,
+    const std::function<void(cairo_t*)>& drawSource)
+{
+    double radius = layer.presentedShadowRadius();
+    Size offset = layer.presentedShadowOffset();
+    if (!std::isfinite(radius) || !std::isfinite(offset.width) || !std::isfinite(offset.height))
+        return;
+    // A shadow radius reads as a blur of about half its size in standard deviations.
+    double sigma = std::abs(radius) * deviceScale(t) / 2;
+    int margin = static_cast<int>(std::ceil(3 * sigma)) + 1;
+    double dx = t.a * offset.width + t.c * offset.height;
+    double dy = t.b * offset.width + t.d * offset.height;
+    Color color = layer.presentedShadowColor();
+    double opacity = std::clamp(layer.presentedShadowOpacity(), 0.0, 1.0);
+
+    // A kept mask is whole, and lies where the layer's device origin now puts it.
+    bool keepable = m_cache && sourceVersion != 0;
+    double originX = std::floor(t.tx), originY = std::floor(t.ty);
+    PaintCache::ShadowKey key { .sourceVersion = sourceVersion,
+        .a = t.a,
+        .b = t.b,
+        .c = t.c,
+        .d = t.d,
+        .fractionX = t.tx - originX,
+        .fractionY = t.ty - originY,
+        .sigma = sigma };
+    if (keepable) {
+        if (auto kept = m_cache->shadowMask(layer, key)) {
+            setSource(m_cr, color.withAlpha(std::clamp(color.alpha, 0.0, 1.0) * opacity));
+            cairo_mask_surface(m_cr, kept->surface, originX + kept->x + dx, originY + kept->y + dy);
+            return;
+        }
+    } else {
+        // Only the part of the shadow that can land inside the clip needs blurring.
+        int reach = margin + static_cast<int>(std::ceil(std::abs(dx) + std::abs(dy)));
+        box = box.intersection(clipBox(m_cr).inflated(reach));
+    }
+    if (box.isEmpty())
+        return;
+    PixelBox area = box.inflated(margin);
+    if (area.width() > kMaxOffscreenSide || area.height() > kMaxOffscreenSide)
+        return;
+
+    SurfaceHandle alpha(cairo_image_surface_create(CAIRO_FORMAT_A8, area.width(), area.height()));
+    if (cairo_surface_status(alpha.get()) != CAIRO_STATUS_SUCCESS)
+        return;
+    {
+        ContextHandle cr(cairo_create(alpha.get()));
+        cairo_translate(cr.get(), -area.x0, -area.y0);
+        cairo_rectangle(cr.get(), box.x0, box.y0, box.width(), box.height());
+        cairo_clip(cr.get());
+        drawSource(cr.get());
+    }
+    cairo_surface_flush(alpha.get());
+    blurAlpha(cairo_image_surface_get_data(alpha.get()), area.width(), area.height(),
+        cairo_image_surface_get_stride(alpha.get()), sigma);
+    cairo_surface_mark_dirty(alpha.get());
+    if (keepable) {
+        m_cache->keepShadowMask(layer, key, alpha.get(), area.x0 - static_cast<int>(originX),
+            area.y0 - static_cast<int>(originY));
+    }
+
+    setSource(m_cr, color.withAlpha(std::clamp(color.alpha, 0.0, 1.0) * opacity));
+    cairo_mask_surface(m_cr, alpha.get(), area.x0 + dx, area.y0 + dy);
+}
+
+void Painter::paintContent(const Layer& layer, const AffineTransform& t, const Homography& h)
+{
+    Rect bounds = layer.presentedBounds().standardized();
+    setMatrix(m_cr, t);
+    if (auto background = layer.presentedBackgroundColor(); isVisible(background)) {
+        appendPath(m_cr, boundsPath(layer, bounds));
+        setSource(m_cr, *background);
+        cairo_fill(m_cr);
+    }
+    paintContents(layer, bounds);
+    switch (layer.kind()) {
+    case Layer::Kind::plain:
+        break;
+    case Layer::Kind::shape:
+        paintShape(static_cast<const ShapeLayer&>(layer));
+        break;
+    case Layer::Kind::gradient:
+        paintGradient(static_cast<const GradientLayer&>(layer), bounds);
+        break;
+    case Layer::Kind::text:
+        paintText(m_cr, static_cast<const TextLayer&>(layer));
+        break;
+    }
+    cairo_identity_matrix(m_cr);
+
+    for (const Layer* sublayer : layer.sublayersInDrawingOrder())
+        paintSublayer(*sublayer, h);
+
+    double borderWidth = layer.presentedBorderWidth();
+    Color borderColor = layer.presentedBorderColor();
+    if (borderWidth > 0 && std::isfinite(borderWidth) && borderColor.alpha > 0 && !bounds.isEmpty()) {
+        // The border lies inside the bounds and follows the rounded corners.
+        double width = std::min(borderWidth, std::min(bounds.width(), bounds.height()) / 2);
+        double radius = std::max(clampedRadius(layer, bounds) - width / 2, 0.0);
+        setMatrix(m_cr, t);
+        appendPath(
+            m_cr, Path::roundedRect(bounds.insetBy(width / 2, width / 2), radius, layer.cornerCurve()));
+        cairo_set_line_width(m_cr, width);
+        setSource(m_cr, borderColor);
+        cairo_stroke(m_cr);
+        cairo_identity_matrix(m_cr);
+    }
+}
+
+void Painter::paintContents(const Layer& layer, const Rect& bounds)
+{
+    const auto& image = layer.contents();
+    if (!image || image->isEmpty() || bounds.isEmpty())
+        return;
+    double scale
+        = layer.contentsScale() > 0 && std::isfinite(layer.contentsScale()) ? layer.contentsScale() : 1.0;
+    double naturalWidth = image->width() / scale;
+    double naturalHeight = image->height() / scale;
+    Rect target = bounds;
+    switch (layer.contentsGravity()) {
+    case ContentsGravity::resize:
+        break;
+    case ContentsGravity::resizeAspect:
+    case ContentsGravity::resizeAspectFill: {
+        double sx = bounds.width() / naturalWidth;
+        double sy = bounds.height() / naturalHeight;
+        double s
+            = layer.contentsGravity() == ContentsGravity::resizeAspect ? std::min(sx, sy) : std::max(sx, sy);
+        target = { bounds.midX() - naturalWidth * s / 2, bounds.midY() - naturalHeight * s / 2,
+            naturalWidth * s, naturalHeight * s };
+        break;
+    }
+    case ContentsGravity::center:
+        target = { bounds.midX() - naturalWidth / 2, bounds.midY() - naturalHeight / 2, naturalWidth,
+            naturalHeight };
+        break;
+    }
+    if (!(target.width() > 0) || !(target.height() > 0))
+        return;
+    // Cairo only reads the pixels here; the image stays immutable.
+    SurfaceHandle surface(cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(image->pixels())), CAIRO_FORMAT_ARGB32,
+        image->width(), image->height(), image->width() * 4));
+    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
+        return;
+    cairo_save(m_cr);
+    // Image rows run downwards from the top edge of the target.
+    cairo_translate(m_cr, target.minX(), target.maxY());
+    cairo_scale(m_cr, target.width() / image->width(), -target.height() / image->height());
+    cairo_set_source_surface(m_cr, surface.get(), 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(m_cr), CAIRO_FILTER_GOOD);
+    // Padding keeps the outermost pixels from fading into the transparent outside when magnified.
+    cairo_pattern_set_extend(cairo_get_source(m_cr), CAIRO_EXTEND_PAD);
+    cairo_rectangle(m_cr, 0, 0, image->width(), image->height());
+    cairo_fill(m_cr);
+    cairo_restore(m_cr);
+}
+
+void Painter::paintShape(const ShapeLayer& layer)
+{
+    auto path = layer.presentedPath();
+    if (!path || path->isEmpty() || !isFinite(*path))
+        return;
+    if (auto fill = layer.presentedFillColor(); isVisible(fill)) {
+        appendPath(m_cr, *path);
+        cairo_set_fill_rule(
+            m_cr, layer.fillRule() == FillRule::evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+        setSource(m_cr, *fill);
+        cairo_fill(m_cr);
+    }
+    auto stroke = layer.presentedStrokeColor();
+    double width = layer.presentedLineWidth();
+    if (!isVisible(stroke) || !(width > 0) || !std::isfinite(width))
+        return;
+    appendPath(m_cr, *path);
+    cairo_set_line_width(m_cr, width);
+    switch (layer.lineCap()) {
+    case LineCap::butt:
+        cairo_set_line_cap(m_cr, CAIRO_LINE_CAP_BUTT);
+        break;
+    case LineCap::round:
+        cairo_set_line_cap(m_cr, CAIRO_LINE_CAP_ROUND);
+        break;
+    case LineCap::square:
+        cairo_set_line_cap(m_cr, CAIRO_LINE_CAP_SQUARE);
+        break;
+    }
+    switch (layer.lineJoin()) {
+    case LineJoin::miter:
+        cairo_set_line_join(m_cr, CAIRO_LINE_JOIN_MITER);
+        break;
+    case LineJoin::round:
+        cairo_set_line_join(m_cr, CAIRO_LINE_JOIN_ROUND);
+        break;
+    case LineJoin::bevel:
+        cairo_set_line_join(m_cr, CAIRO_LINE_JOIN_BEVEL);
+        break;
+    }
+    double miterLimit = layer.miterLimit();
+    cairo_set_miter_limit(m_cr, std::isfinite(miterLimit) && miterLimit >= 1 ? miterLimit : 10);
+    // Cairo refuses (and stops drawing) on negative dashes or an all-zero pattern; such patterns draw solid.
+    const auto& dashes = layer.lineDashPattern();
+    double total = 0;
+    bool valid = !dashes.empty();
+    for (double dash : dashes) {
+        valid &= dash >= 0 && std::isfinite(dash);
+        total += dash;
+    }
+    double phase = layer.presentedLineDashPhase();
+    if (valid && total > 0)
+        cairo_set_dash(
+            m_cr, dashes.data(), static_cast<int>(dashes.size()), std::isfinite(phase) ? phase : 0);
+    setSource(m_cr, *stroke);
+    cairo_stroke(m_cr);
+    cairo_set_dash(m_cr, nullptr, 0, 0);
+}
+
+void Painter::paintGradient(const GradientLayer& layer, const Rect& bounds)
+{
+    const auto& colors = layer.colors();
+    if (colors.empty() || bounds.isEmpty())
+        return;
+    auto fillBounds = [&] {
+        cairo_rectangle(m_cr, bounds.minX(), bounds.minY(), bounds.width(), bounds.height());
+        cairo_fill(m_cr);
+    };
+    if (colors.size() == 1) {
+        setSource(m_cr, colors.front());
+        fillBounds();
+        return;
+    }
+    Point start = layer.presentedStartPoint();
+    Point end = layer.presentedEndPoint();
+    Point from { bounds.minX() + start.x * bounds.width(), bounds.minY() + start.y * bounds.height() };
+    Point to { bounds.minX() + end.x * bounds.width(), bounds.minY() + end.y * bounds.height() };
+    if (!std::isfinite(from.x) || !std::isfinite(from.y) || !std::isfinite(to.x) || !std::isfinite(to.y))
+        return;
+
+    PatternHandle pattern;
+    if (layer.type() == GradientType::axial) {
+        if (from == to) {
+            setSource(m_cr, colors.back());
+            fillBounds();
+            return;
+        }
+        pattern.reset(cairo_pattern_create_linear(from.x, from.y, to.x, to.y));
+    } else {
+        double rx = std::abs(to.x - from.x);
+        double ry = std::abs(to.y - from.y);
+        if (rx == 0)
+            rx = ry;
+        if (ry == 0)
+            ry = rx;
+        if (rx == 0) {
+            setSource(m_cr, colors.back());
+            fillBounds();
+            return;
+        }
+        pattern.reset(cairo_pattern_create_radial(0, 0, 0, 0, 0, 1));
+        cairo_matrix_t matrix;
+        cairo_matrix_init_scale(&matrix, 1 / rx, 1 / ry);
+        cairo_matrix_translate(&matrix, -from.x, -from.y);
+        cairo_pattern_set_matrix(pattern.get(), &matrix);
+    }
+    const auto& locations = layer.locations();
+    bool useLocations = locations.size() == colors.size();
+    for (size_t i = 0; i < colors.size(); ++i) {
+        double offset
+            = useLocations ? locations[i] : static_cast<double>(i) / static_cast<double>(colors.size() - 1);
+        Color c = colors[i].clamped();
+        cairo_pattern_add_color_stop_rgba(pattern.get(),
+            std::isfinite(offset) ? std::clamp(offset, 0.0, 1.0) : 0.0, c.red, c.green, c.blue, c.alpha);
+    }
+    cairo_pattern_set_extend(pattern.get(), CAIRO_EXTEND_PAD);
+    cairo_set_source(m_cr, pattern.get());
+    fillBounds();
+}
+
+namespace {
+
+// Bilinear sample of a premultiplied ARGB32 surface at a point in pixel-centre coordinates; outside
+// the surface everything is transparent.
+uint32_t sample(const uint8_t* data, int width, int height, int stride, double u, double v)
+{
+    double fx = u - 0.5, fy = v - 0.5;
+    int x0 = static_cast<int>(std::floor(fx));
+    int y0 = static_cast<int>(std::floor(fy));
+    double ax = fx - x0, ay = fy - y0;
+    double accumulated[4] = { 0, 0, 0, 0 };
+    for (int j = 0; j < 2; ++j) {
+        int y = y0 + j;
+        if (y < 0 || y >= height)
+            continue;
+        double wy = j == 0 ? 1 - ay : ay;
+        const uint32_t* row
+            = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * static_cast<size_t>(stride));
+        for (int i = 0; i < 2; ++i) {
+            int x = x0 + i;
+            if (x < 0 || x >= width)
+                continue;
+            double w = wy * (i == 0 ? 1 - ax : ax);
+            uint32_t p = row[x];
+            for (int c = 0; c < 4; ++c)
+                accumulated[c] += w * ((p >> (8 * c)) & 0xFF);
+        }
+    }
+    uint32_t result = 0;
+    for (int c = 0; c < 4; ++c)
+        result |= static_cast<uint32_t>(std::clamp(std::lround(accumulated[c]), 0L, 255L)) << (8 * c);
+    return result;
+}
+
+} // namespace
+
+void Painter::paintProjected(const Layer& layer, const Homography& h)
+{
+    // The layer and its sublayers are drawn flat into the layer's own plane, then that picture is
+    // mapped through the projected quad, pixel by pixel.
+    Rect extent = localExtent(layer).value_or(layer.presentedBounds()).standardized();
+    if (extent.isEmpty())
+        return;
+    Point corners[] = { { extent.minX(), extent.minY() }, { extent.maxX(), extent.minY() },
+        { extent.maxX(), extent.maxY() }, { extent.minX(), extent.maxY() } };
+    std::optional<Point> projected[4];
+    bool allInFront = true;
+    double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    for (int i = 0; i < 4; ++i) {
+        projected[i] = h.apply(corners[i]);
+        if (!projected[i]) {
+            allInFront = false;
+            continue;
+        }
+        x0 = std::min(x0, projected[i]->x);
+        y0 = std::min(y0, projected[i]->y);
+        x1 = std::max(x1, projected[i]->x);
+        y1 = std::max(y1, projected[i]->y);
+    }
+    if (x0 > x1)
+        return;
+
+    // Resolution of the flat picture: enough for the most stretched edge of the quad.
+    double scale = 0;
+    for (int i = 0; i < 4; ++i) {
+        const auto& a = projected[i];
+        const auto& b = projected[(i + 1) % 4];
+        double local = corners[i].distance(corners[(i + 1) % 4]);
+        if (a && b && local > 0)
+            scale = std::max(scale, a->distance(*b) / local);
+    }
+    if (!(scale > 0))
+        scale = 1;
+    scale = std::clamp(scale, 0.25, 8.0);
+    scale = std::min(scale, kMaxOffscreenSide / std::max(extent.width(), extent.height()));
+    int flatWidth = static_cast<int>(std::ceil(extent.width() * scale)) + 2;
+    int flatHeight = static_cast<int>(std::ceil(extent.height() * scale)) + 2;
+
+    SurfaceHandle flat(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, flatWidth, flatHeight));
+    if (cairo_surface_status(flat.get()) != CAIRO_STATUS_SUCCESS)
+        return;
+    // Local coordinates to the flat picture's pixels, y down, with a transparent pixel all round.
+    Homography toFlat = Homography::fromAffine(
+        { scale, 0, 0, -scale, 1 - extent.minX() * scale, 1 + extent.maxY() * scale });
+    {
+        ContextHandle cr(cairo_create(flat.get()));
+        Painter(cr.get()).paint(layer, toFlat);
+    }
+    cairo_surface_flush(flat.get());
+
+    auto inverse = h.inverted();
+    if (!inverse)
+        return;
+    PixelBox box = clipBox(m_cr);
+    if (allInFront)
+        box = box.intersection(pixelBox({ x0, y0, x1 - x0, y1 - y0 }).inflated(1));
+    if (box.isEmpty() || box.width() > kMaxOffscreenSide || box.height() > kMaxOffscreenSide)
+        return;
+
+    SurfaceHandle warped(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, box.width(), box.height()));
+    if (cairo_surface_status(warped.get()) != CAIRO_STATUS_SUCCESS)
+        return;
+    const uint8_t* source = cairo_image_surface_get_data(flat.get());
+    int sourceStride = cairo_image_surface_get_stride(flat.get());
+    uint8_t* target = cairo_image_surface_get_data(warped.get());
+    int targetStride = cairo_image_surface_get_stride(warped.get());
+    const auto& m = inverse->m;
+    for (int py = 0; py < box.height(); ++py) {
+        auto* row = reinterpret_cast<uint32_t*>(
+            target + static_cast<size_t>(py) * static_cast<size_t>(targetStride));
+        double dy = box.y0 + py + 0.5;
+        for (int px = 0; px < box.width(); ++px) {
+            double dx = box.x0 + px + 0.5;
+            double X = dx * m[0][0] + dy * m[1][0] + m[2][0];
+            double Y = dx * m[0][1] + dy * m[1][1] + m[2][1];
+            double W = dx * m[0][2] + dy * m[1][2] + m[2][2];
+            if (std::abs(W) < 1e-12) {
+                row[px] = 0;
+                continue;
+            }
+            Point local { X / W, Y / W };
+            // Only points in front of the eye are seen.
+            if (h.divisor(local) <= 1e-9) {
+                row[px] = 0;
+                continue;
+            }
+            double u = (local.x - extent.minX()) * scale + 1;
+            double v = (extent.maxY() - local.y) * scale + 1;
+            row[px] = sample(source, flatWidth, flatHeight, sourceStride, u, v);
+        }
+    }
+    cairo_surface_mark_dirty(warped.get());
+    cairo_set_source_surface(m_cr, warped.get(), box.x0, box.y0);
+    cairo_paint(m_cr);
+}
+
+} // namespace kit::detail

@@ -1,0 +1,144 @@
+#pragma once
+
+#include "kit/AffineTransform.h"
+#include "kit/Geometry.h"
+#include "kit/Homography.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+namespace kit {
+
+class Layer;
+class ShapeLayer;
+class GradientLayer;
+
+namespace detail {
+
+// A rectangle of whole device pixels.
+struct PixelBox {
+    int x0 { 0 }, y0 { 0 }, x1 { 0 }, y1 { 0 };
+    int width() const { return x1 - x0; }
+    int height() const { return y1 - y0; }
+    bool isEmpty() const { return x1 <= x0 || y1 <= y0; }
+    int64_t area() const { return isEmpty() ? 0 : int64_t(width()) * height(); }
+    PixelBox inflated(int by) const { return { x0 - by, y0 - by, x1 + by, y1 + by }; }
+    PixelBox intersection(const PixelBox& o) const
+    {
+        return { std::max(x0, o.x0), std::max(y0, o.y0), std::min(x1, o.x1), std::min(y1, o.y1) };
+    }
+    PixelBox united(const PixelBox& o) const
+    {
+        if (isEmpty())
+            return o;
+        if (o.isEmpty())
+            return *this;
+        return { std::min(x0, o.x0), std::min(y0, o.y0), std::max(x1, o.x1), std::max(y1, o.y1) };
+    }
+    bool intersects(const PixelBox& o) const { return !intersection(o).isEmpty(); }
+    bool operator==(const PixelBox&) const = default;
+};
+
+// The whole pixels that hold `rect` (clamped far outside any surface).
+PixelBox pixelBox(const Rect& rect);
+// The whole pixels of a context's clip.
+PixelBox clipBox(cairo_t* cr);
+
+bool hasShadow(const Layer& layer);
+// How many device pixels past its source a layer's shadow may reach, blur and offset together.
+int shadowReach(const Layer& layer, const AffineTransform& t);
+// The area of its own coordinates that a layer alone (no sublayers) may draw into, its shadow apart.
+Rect ownExtent(const Layer& layer);
+// How far a shadow reaches past its source, and where its source lies, in the layer's coordinates;
+// none when the layer casts no shadow.
+std::optional<Rect> shadowExtent(const Layer& layer, const Rect& drawn);
+// The area of its own coordinates that a layer and its sublayers may draw into, or none when a
+// perspective makes it unbounded; composeExtent() takes the sublayers' extents from `sublayerExtent`.
+std::optional<Rect> localExtent(const Layer& layer);
+std::optional<Rect> composeExtent(
+    const Layer& layer, const std::function<std::optional<Rect>(const Layer&)>& sublayerExtent);
+
+class Painter;
+
+// What a renderer that keeps pictures between frames offers the painter. The painter asks before it
+// draws each layer whose place on the device is affine.
+class PaintCache {
+public:
+    virtual ~PaintCache() = default;
+    // Draws the layer (and everything under it) at `opacity` from what it keeps, or leaves it out
+    // because nothing of it lies in the area being repainted; false when the painter must draw it.
+    virtual bool paintLayer(
+        Painter& painter, const Layer& layer, const Homography& h, const AffineTransform& t, double opacity)
+        = 0;
+    // localExtent(), remembered between frames.
+    virtual std::optional<Rect> extent(const Layer& layer) = 0;
+    // The kept blurred shadow mask (A8) of a layer for this key, or null.
+    struct ShadowKey {
+        uint64_t sourceVersion { 0 };
+        double a { 0 }, b { 0 }, c { 0 }, d { 0 };
+        double fractionX { 0 }, fractionY { 0 };
+        double sigma { 0 };
+        bool operator==(const ShadowKey&) const = default;
+    };
+    struct ShadowMask {
+        cairo_surface_t* surface { nullptr };
+        // The mask's top-left pixel relative to the whole-pixel part of the layer's device origin.
+        int x { 0 }, y { 0 };
+    };
+    virtual std::optional<ShadowMask> shadowMask(const Layer& layer, const ShadowKey& key) = 0;
+    virtual void keepShadowMask(
+        const Layer& layer, const ShadowKey& key, cairo_surface_t* surface, int x, int y)
+        = 0;
+    // Whether rounded clips are applied once to the finished subtree instead of to every shape.
+    virtual bool clipsGroups() const { return true; }
+    // Between these, the painter draws off screen something the area being repainted depends on, so
+    // no layer may be left out for lying outside that area.
+    virtual void beginOffscreen() = 0;
+    virtual void endOffscreen() = 0;
+};
+
+// Draws layer trees onto one Cairo context whose user space is device pixels, with y down. With a
+// cache, kept pictures stand in for unchanged layers; without one every layer is drawn afresh.
+class Painter {
+public:
+    explicit Painter(cairo_t* cr, PaintCache* cache = nullptr)
+        : m_cr(cr)
+        , m_cache(cache)
+    {
+    }
+
+    cairo_t* context() const { return m_cr; }
+
+    // `toDevice` maps the layer's own coordinates to device pixels.
+    void paint(const Layer& layer, const Homography& toDevice);
+    // The layer and its sublayers, masked, at full opacity, the layer itself never from the cache:
+    // what a cache keeps of the layer.
+    void paintWhole(const Layer& layer, const Homography& h, const AffineTransform& t);
+
+private:
+    void paintSublayer(const Layer& layer, const Homography& parentToDevice);
+    std::optional<Rect> extentOf(const Layer& layer);
+    void clipToExtent(const Layer& layer, const AffineTransform& t);
+    void paintMasked(const Layer& layer, const Homography& h, const AffineTransform& t, double opacity);
+    void paintBody(const Layer& layer, const AffineTransform& t, const Homography& h);
+    void paintShadowAndContent(const Layer& layer, const AffineTransform& t, const Homography& h);
+    void paintShadowOfWhole(const Layer& layer, const AffineTransform& t, const Homography& h);
+    void paintContent(const Layer& layer, const AffineTransform& t, const Homography& h);
+    void paintContents(const Layer& layer, const Rect& bounds);
+    void paintShape(const ShapeLayer& layer);
+    void paintGradient(const GradientLayer& layer, const Rect& bounds);
+    // Blurs the alpha of what `drawSource` draws (in device pixels) within `box` and lays it beneath.
+    void paintShadow(const Layer& layer, const AffineTransform& t, PixelBox box, uint64_t sourceVersion,
+        const std::function<void(cairo_t*)>& drawSource);
+    void paintProjected(const Layer& layer, const Homography& h);
+
+    cairo_t* m_cr;
+    PaintCache* m_cache;
+};
+
+} // namespace detail
+} // namespace kit
