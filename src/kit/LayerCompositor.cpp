@@ -1,0 +1,510 @@
+#include "kit/LayerCompositor.h"
+
+#include "kit/Homography.h"
+#include "kit/Layer.h"
+#include "kit/LayerPainter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <unordered_map>
+
+namespace kit {
+
+using detail::Painter;
+using detail::PixelBox;
+using detail::pixelBox;
+
+namespace {
+
+// Frames a layer's drawing must stay the same before it is kept as a picture: a layer that changes at
+// every frame is cheaper drawn directly than drawn twice.
+constexpr int kStableFrames = 2;
+// A kept picture is resampled while its scale on the device stays within these factors of the scale
+// it was drawn at; beyond them it would blur or alias, and it is drawn again.
+constexpr double kMinimumRescale = 0.85;
+constexpr double kMaximumRescale = 1.2;
+// Past this many rectangles the damaged region is repainted as one box.
+constexpr int kMaximumDamageRects = 16;
+constexpr int kMaximumPictureSide = 4096;
+
+bool isWholeTranslation(const AffineTransform& m)
+{
+    constexpr double e = 1e-9;
+    return std::abs(m.a - 1) < e && std::abs(m.b) < e && std::abs(m.c) < e && std::abs(m.d - 1) < e
+        && std::abs(m.tx - std::round(m.tx)) < 1e-6 && std::abs(m.ty - std::round(m.ty)) < 1e-6;
+}
+
+bool isModestRescale(const AffineTransform& m)
+{
+    double sx = std::hypot(m.a, m.b);
+    double sy = std::hypot(m.c, m.d);
+    return sx >= kMinimumRescale && sx <= kMaximumRescale && sy >= kMinimumRescale && sy <= kMaximumRescale;
+}
+
+} // namespace
+
+// What the compositor remembers of each layer it has seen, and the walk that finds the damage.
+class LayerCompositor::Cache final : public detail::PaintCache {
+public:
+    struct Entry {
+        std::weak_ptr<const Layer> layer;
+        uint64_t seen { 0 };
+        bool visible { false };
+        bool placed { false };
+        uint64_t version { 0 };
+        uint64_t treeVersion { 0 };
+        uint64_t innerVersion { 0 };
+        uint64_t maskTreeVersion { 0 };
+        AffineTransform toDevice;
+        PixelBox clip;
+        // Frames in a row with the same drawing, and with the same place on the device.
+        int stableFrames { 0 };
+        int placeStableFrames { 0 };
+        // The device pixels the layer and its sublayers may touch: all of them, and within the clips of
+        // its ancestors and the viewport (what a change damages).
+        PixelBox whole;
+        bool bounded { false };
+        PixelBox drawn;
+        // localExtent(), for the inner version it was found at.
+        std::optional<Rect> extent;
+        bool hasExtent { false };
+        uint64_t extentVersion { 0 };
+        // The kept picture: the layer drawn whole under `pictureToDevice`, covering `pictureBox`.
+        cairo::SurfaceHandle picture;
+        AffineTransform pictureToDevice;
+        PixelBox pictureBox;
+        uint64_t pictureVersion { 0 };
+        // The kept shadow mask.
+        cairo::SurfaceHandle shadow;
+        ShadowKey shadowKey;
+        int shadowX { 0 };
+        int shadowY { 0 };
+    };
+
+    explicit Cache(bool keepsPictures)
+        : m_keepsPictures(keepsPictures)
+    {
+    }
+
+    void beginFrame(const Layer& root, PixelBox viewportBox)
+    {
+        ++m_frame;
+        m_root = &root;
+        m_viewportBox = viewportBox;
+        m_damage.clear();
+        m_picturesDrawn = 0;
+    }
+
+    // Walks the visible tree, records where each layer now draws, and collects the damage.
+    void walk(const Layer& layer, const Homography& h, PixelBox clip, bool covered)
+    {
+        Entry& e = entryFor(layer);
+        e.seen = m_frame;
+        double opacity = layer.presentedOpacity();
+        bool visible = !layer.presentedHidden() && std::isfinite(opacity) && opacity > 0;
+        if (!visible) {
+            if (e.visible && !covered)
+                damage(e.drawn);
+            e.visible = false;
+            e.placed = false;
+            return;
+        }
+        if (!h.isAffine()) {
+            // A layer in perspective is drawn flat and projected, sublayers and all, never from kept
+            // pictures; any change in it repaints the area it may reach.
+            bool changed = !e.visible || e.placed || e.treeVersion != layer.treeVersion() || e.clip != clip;
+            if (changed && !covered) {
+                damage(e.drawn);
+                damage(clip);
+            }
+            e.visible = true;
+            e.placed = false;
+            e.treeVersion = layer.treeVersion();
+            e.version = layer.version();
+            e.innerVersion = layer.innerVersion();
+            e.stableFrames = 0;
+            e.clip = clip;
+            e.drawn = clip;
+            e.bounded = false;
+            e.picture.reset();
+            return;
+        }
+        AffineTransform t = h.affine();
+        const Layer* mask = layer.mask().get();
+        bool placeChanged = !e.placed || t != e.toDevice;
+        bool shadowFollowsSublayers = detail::hasShadow(layer) && !layer.presentedShadowPath();
+        bool selfChanged = !e.visible || placeChanged || layer.version() != e.version
+            || (mask && mask->treeVersion() != e.maskTreeVersion);
+        if (layer.innerVersion() == e.innerVersion) {
+            e.stableFrames = std::min(e.stableFrames + 1, 1000);
+        } else {
+            e.stableFrames = 0;
+            e.picture.reset();
+        }
+        e.placeStableFrames = placeChanged ? 0 : std::min(e.placeStableFrames + 1, 1000);
+        if (!selfChanged && layer.treeVersion() == e.treeVersion && clip == e.clip) {
+            markUnchanged(layer);
+            return;
+        }
+
+        auto localExtent = extent(layer);
+        PixelBox whole = localExtent ? pixelBox(t.apply(*localExtent)).inflated(2) : clip;
+        PixelBox drawn = whole.intersection(clip);
+        if (selfChanged && !covered) {
+            if (e.visible)
+                damage(e.drawn);
+            damage(drawn);
+        }
+        e.visible = true;
+        e.placed = true;
+        e.toDevice = t;
+        e.version = layer.version();
+        e.treeVersion = layer.treeVersion();
+        e.innerVersion = layer.innerVersion();
+        e.maskTreeVersion = mask ? mask->treeVersion() : 0;
+        e.clip = clip;
+        e.whole = whole;
+        e.bounded = localExtent.has_value();
+        e.drawn = drawn;
+
+        PixelBox inner = clip;
+        if (layer.masksToBounds())
+            inner = inner.intersection(pixelBox(t.apply(layer.presentedBounds().standardized())).inflated(1));
+        size_t firstInside = m_damage.size();
+        for (const auto& sublayer : layer.sublayers()) {
+            walk(*sublayer,
+                Homography::fromTransform(sublayer->presentedTransformToSuperlayer()).concatenating(h), inner,
+                covered || selfChanged);
+        }
+        if (shadowFollowsSublayers && !covered && !selfChanged)
+            damageShadowOf(layer, t, firstInside);
+    }
+
+    // A shadow cast by what the sublayers draw changes where their damage lies, moved by the shadow's
+    // offset and spread by its blur.
+    void damageShadowOf(const Layer& layer, const AffineTransform& t, size_t firstInside)
+    {
+        size_t end = m_damage.size();
+        if (firstInside == end)
+            return;
+        double radius = std::abs(layer.presentedShadowRadius());
+        Size offset = layer.presentedShadowOffset();
+        if (!std::isfinite(radius) || !std::isfinite(offset.width) || !std::isfinite(offset.height))
+            return;
+        double sigma = radius * std::sqrt(std::abs(t.a * t.d - t.b * t.c)) / 2;
+        int spread = static_cast<int>(std::ceil(3 * sigma)) + 2;
+        int dx = static_cast<int>(std::lround(t.a * offset.width + t.c * offset.height));
+        int dy = static_cast<int>(std::lround(t.b * offset.width + t.d * offset.height));
+        for (size_t i = firstInside; i < end; ++i) {
+            PixelBox box = m_damage[i];
+            damage(PixelBox { box.x0 + dx, box.y0 + dy, box.x1 + dx, box.y1 + dy }.inflated(spread + 1));
+        }
+    }
+
+    // Forgets the layers the walk did not reach.
+    void prune()
+    {
+        std::erase_if(m_entries, [&](const auto& item) { return item.second.seen != m_frame; });
+    }
+
+    const std::vector<PixelBox>& damageBoxes() const { return m_damage; }
+    void setRepaintBoxes(std::vector<PixelBox> boxes) { m_repaint = std::move(boxes); }
+    size_t picturesDrawn() const { return m_picturesDrawn; }
+    size_t keptPictureCount() const
+    {
+        return static_cast<size_t>(std::count_if(m_entries.begin(), m_entries.end(),
+            [](const auto& item) { return item.second.picture != nullptr; }));
+    }
+
+    bool paintLayer(Painter& painter, const Layer& layer, const Homography& h, const AffineTransform& t,
+        double opacity) override
+    {
+        auto found = m_entries.find(&layer);
+        if (found == m_entries.end() || !found->second.visible || !found->second.placed)
+            return false;
+        Entry& e = found->second;
+        if (m_offscreen == 0 && !touchesRepaint(e.drawn))
+            return true;
+        if (e.bounded && !e.whole.intersects(detail::clipBox(painter.context())))
+            return true;
+        if (!m_keepsPictures || &layer == m_root || e.stableFrames < kStableFrames || !e.bounded)
+            return false;
+        const PixelBox& box = e.whole;
+        if (box.isEmpty() || box.width() > kMaximumPictureSide || box.height() > kMaximumPictureSide
+            || box.area() > m_viewportBox.area())
+            return false;
+
+        bool reusable = false;
+        AffineTransform relative;
+        if (e.picture && e.pictureVersion == layer.innerVersion()) {
+            if (auto inverse = e.pictureToDevice.inverted()) {
+                relative = inverse->concatenating(t);
+                // A picture left resampled is drawn again once its layer comes to rest.
+                reusable = isWholeTranslation(relative)
+                    || (isModestRescale(relative) && e.placeStableFrames < kStableFrames);
+            }
+        }
+        if (!reusable) {
+            cairo::SurfaceHandle picture(
+                cairo_image_surface_create(CAIRO_FORMAT_ARGB32, box.width(), box.height()));
+            if (cairo_surface_status(picture.get()) != CAIRO_STATUS_SUCCESS)
+                return false;
+            {
+                // The painter sets its own matrices; the picture's place goes beneath them.
+                cairo_surface_set_device_offset(picture.get(), -box.x0, -box.y0);
+                cairo::ContextHandle cr(cairo_create(picture.get()));
+                beginOffscreen();
+                Painter(cr.get(), this).paintWhole(layer, h, t);
+                endOffscreen();
+            }
+            cairo_surface_flush(picture.get());
+            cairo_surface_set_device_offset(picture.get(), 0, 0);
+            ++m_picturesDrawn;
+            // The painter may have touched the entries; look the layer up again.
+            Entry& kept = m_entries.at(&layer);
+            kept.picture = std::move(picture);
+            kept.pictureToDevice = t;
+            kept.pictureBox = box;
+            kept.pictureVersion = layer.innerVersion();
+            relative = AffineTransform {};
+        }
+
+        Entry& kept = m_entries.at(&layer);
+        cairo_t* cr = painter.context();
+        cairo_save(cr);
+        // Only the pixels the picture lands on are composited.
+        PixelBox target = pixelBox(relative.apply(Rect(kept.pictureBox.x0, kept.pictureBox.y0,
+                                       kept.pictureBox.width(), kept.pictureBox.height())))
+                              .inflated(1);
+        cairo_rectangle(cr, target.x0, target.y0, target.width(), target.height());
+        cairo_clip(cr);
+        if (isWholeTranslation(relative)) {
+            cairo_set_source_surface(cr, kept.picture.get(), kept.pictureBox.x0 + std::round(relative.tx),
+                kept.pictureBox.y0 + std::round(relative.ty));
+            cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+        } else {
+            cairo_matrix_t matrix;
+            cairo_matrix_init(
+                &matrix, relative.a, relative.b, relative.c, relative.d, relative.tx, relative.ty);
+            cairo_transform(cr, &matrix);
+            cairo_set_source_surface(cr, kept.picture.get(), kept.pictureBox.x0, kept.pictureBox.y0);
+            cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+        }
+        cairo_paint_with_alpha(cr, opacity);
+        cairo_restore(cr);
+        return true;
+    }
+
+    std::optional<Rect> extent(const Layer& layer) override
+    {
+        Entry& e = entryFor(layer);
+        if (e.hasExtent && e.extentVersion == layer.innerVersion())
+            return e.extent;
+        auto result
+            = detail::composeExtent(layer, [this](const Layer& sublayer) { return extent(sublayer); });
+        Entry& kept = entryFor(layer);
+        kept.extent = result;
+        kept.hasExtent = true;
+        kept.extentVersion = layer.innerVersion();
+        return result;
+    }
+
+    std::optional<ShadowMask> shadowMask(const Layer& layer, const ShadowKey& key) override
+    {
+        auto found = m_entries.find(&layer);
+        if (found == m_entries.end() || !found->second.shadow || !(found->second.shadowKey == key))
+            return std::nullopt;
+        return ShadowMask { found->second.shadow.get(), found->second.shadowX, found->second.shadowY };
+    }
+
+    void keepShadowMask(
+        const Layer& layer, const ShadowKey& key, cairo_surface_t* surface, int x, int y) override
+    {
+        auto found = m_entries.find(&layer);
+        if (found == m_entries.end())
+            return;
+        Entry& e = found->second;
+        e.shadow.reset(cairo_surface_reference(surface));
+        e.shadowKey = key;
+        e.shadowX = x;
+        e.shadowY = y;
+    }
+
+    void beginOffscreen() override { ++m_offscreen; }
+    void endOffscreen() override { --m_offscreen; }
+
+private:
+    Entry& entryFor(const Layer& layer)
+    {
+        auto [position, inserted] = m_entries.try_emplace(&layer);
+        Entry& e = position->second;
+        // A layer freed and another made at the same address is a new layer.
+        if (!inserted && e.layer.expired()) {
+            e = Entry {};
+            inserted = true;
+        }
+        if (inserted)
+            e.layer = layer.weak_from_this();
+        return e;
+    }
+
+    // Nothing changed under the layer: its sublayers stay where they were and count another frame of
+    // the same drawing.
+    void markUnchanged(const Layer& layer)
+    {
+        for (const auto& sublayer : layer.sublayers()) {
+            auto found = m_entries.find(sublayer.get());
+            if (found == m_entries.end())
+                continue;
+            Entry& e = found->second;
+            e.seen = m_frame;
+            if (!e.visible)
+                continue;
+            e.stableFrames = std::min(e.stableFrames + 1, 1000);
+            e.placeStableFrames = std::min(e.placeStableFrames + 1, 1000);
+            markUnchanged(*sublayer);
+        }
+    }
+
+    void damage(const PixelBox& box)
+    {
+        PixelBox clipped = box.intersection(m_viewportBox);
+        if (!clipped.isEmpty())
+            m_damage.push_back(clipped);
+    }
+
+    bool touchesRepaint(const PixelBox& box) const
+    {
+        return std::any_of(
+            m_repaint.begin(), m_repaint.end(), [&](const PixelBox& r) { return r.intersects(box); });
+    }
+
+    bool m_keepsPictures;
+    std::unordered_map<const Layer*, Entry> m_entries;
+    uint64_t m_frame { 0 };
+    const Layer* m_root { nullptr };
+    PixelBox m_viewportBox;
+    std::vector<PixelBox> m_damage;
+    std::vector<PixelBox> m_repaint;
+    int m_offscreen { 0 };
+    size_t m_picturesDrawn { 0 };
+};
+
+LayerCompositor::LayerCompositor(Caching caching)
+    : m_caching(caching)
+    , m_cache(std::make_unique<Cache>(caching == Caching::on))
+{
+}
+
+LayerCompositor::~LayerCompositor() = default;
+
+const std::vector<PixelRect>& LayerCompositor::update(const Layer& root, const Rect& viewport, double scale)
+{
+    m_damage.clear();
+    m_picturesDrawn = 0;
+    if (!(scale > 0) || !std::isfinite(scale))
+        return m_damage;
+    Rect view = viewport.standardized();
+    int width = static_cast<int>(std::ceil(std::clamp(view.width() * scale, 0.0, 16384.0)));
+    int height = static_cast<int>(std::ceil(std::clamp(view.height() * scale, 0.0, 16384.0)));
+    if (width == 0 || height == 0)
+        return m_damage;
+    if (!m_surface || cairo_image_surface_get_width(m_surface.get()) != width
+        || cairo_image_surface_get_height(m_surface.get()) != height) {
+        m_surface.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+        m_fullRepaint = true;
+    }
+    if (cairo_surface_status(m_surface.get()) != CAIRO_STATUS_SUCCESS) {
+        m_surface.reset();
+        return m_damage;
+    }
+    if (&root != m_root || view != m_viewport || scale != m_scale) {
+        // Kept pictures are drawn at one scale and place on the device.
+        m_cache = std::make_unique<Cache>(m_caching == Caching::on);
+        m_root = &root;
+        m_viewport = view;
+        m_scale = scale;
+        m_fullRepaint = true;
+    }
+
+    Homography toDevice
+        = Homography::fromAffine({ scale, 0, 0, -scale, -view.minX() * scale, view.maxY() * scale });
+    PixelBox all { 0, 0, width, height };
+    std::vector<PixelBox> repaint;
+    if (m_caching == Caching::off) {
+        repaint.push_back(all);
+    } else {
+        m_cache->beginFrame(root, all);
+        m_cache->walk(root, toDevice, all, m_fullRepaint);
+        m_cache->prune();
+        if (m_fullRepaint) {
+            repaint.push_back(all);
+        } else {
+            cairo::RegionHandle region(cairo_region_create());
+            for (const PixelBox& box : m_cache->damageBoxes()) {
+                cairo_rectangle_int_t rect { box.x0, box.y0, box.width(), box.height() };
+                cairo_region_union_rectangle(region.get(), &rect);
+            }
+            int count = cairo_region_num_rectangles(region.get());
+            if (count > kMaximumDamageRects) {
+                cairo_rectangle_int_t extents;
+                cairo_region_get_extents(region.get(), &extents);
+                repaint.push_back(
+                    { extents.x, extents.y, extents.x + extents.width, extents.y + extents.height });
+            } else {
+                for (int i = 0; i < count; ++i) {
+                    cairo_rectangle_int_t rect;
+                    cairo_region_get_rectangle(region.get(), i, &rect);
+                    repaint.push_back({ rect.x, rect.y, rect.x + rect.width, rect.y + rect.height });
+                }
+            }
+        }
+    }
+    m_fullRepaint = false;
+    if (repaint.empty())
+        return m_damage;
+
+    cairo::ContextHandle cr(cairo_create(m_surface.get()));
+    for (const PixelBox& box : repaint) {
+        cairo_rectangle(cr.get(), box.x0, box.y0, box.width(), box.height());
+        m_damage.push_back({ box.x0, box.y0, box.width(), box.height() });
+    }
+    cairo_clip(cr.get());
+    cairo_set_operator(cr.get(), CAIRO_OPERATOR_CLEAR);
+    cairo_paint(cr.get());
+    cairo_set_operator(cr.get(), CAIRO_OPERATOR_OVER);
+    if (m_caching == Caching::off) {
+        detail::Painter(cr.get()).paint(root, toDevice);
+    } else {
+        m_cache->setRepaintBoxes(std::move(repaint));
+        detail::Painter(cr.get(), m_cache.get()).paint(root, toDevice);
+        m_cache->setRepaintBoxes({});
+        m_picturesDrawn = m_cache->picturesDrawn();
+    }
+    cr.reset();
+    cairo_surface_flush(m_surface.get());
+    return m_damage;
+}
+
+Image LayerCompositor::image() const
+{
+    if (!m_surface)
+        return {};
+    int width = cairo_image_surface_get_width(m_surface.get());
+    int height = cairo_image_surface_get_height(m_surface.get());
+    int stride = cairo_image_surface_get_stride(m_surface.get());
+    const unsigned char* data = cairo_image_surface_get_data(m_surface.get());
+    Image image(width, height);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(image.pixels() + static_cast<size_t>(y) * width, data + static_cast<size_t>(y) * stride,
+            static_cast<size_t>(width) * 4);
+    return image;
+}
+
+size_t LayerCompositor::keptPictureCount() const
+{
+    return m_cache->keptPictureCount();
+}
+
+} // namespace kit

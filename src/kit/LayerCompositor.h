@@ -1,0 +1,85 @@
+#pragma once
+
+#include "kit/CairoHandles.h"
+#include "kit/Geometry.h"
+#include "kit/Image.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace kit {
+
+class Layer;
+
+// A rectangle of device pixels, rows from the top.
+struct PixelRect {
+    int x { 0 };
+    int y { 0 };
+    int width { 0 };
+    int height { 0 };
+
+    bool isEmpty() const { return width <= 0 || height <= 0; }
+    bool operator==(const PixelRect&) const = default;
+};
+
+// Keeps a layer tree's picture between frames in a back buffer of its own (an image surface of the
+// viewport's size in device pixels) and brings it up to date with as little drawing as it can:
+//
+// - Damage: every layer remembers the device rectangle it was last drawn in. A change of a layer (its
+//   content, or where and how it is composited) damages the old and the new rectangle; a change under
+//   a hidden or fully transparent layer damages nothing. Only the damaged region is repainted, and
+//   subtrees outside it are passed over.
+// - Kept pictures: a layer whose drawing (its content and everything under it) has not changed for a
+//   few frames is rasterised once into a picture of its own at the device scale and then only
+//   composited while it moves, turns, scales a little or fades. A picture that would be magnified or
+//   shrunk enough to blur is drawn again, and so is one left resampled when its layer comes to rest.
+// - Shadows: a layer's blurred shadow mask is kept, keyed by the shadow's shape, radius and scale, so
+//   a moving layer reuses it.
+//
+// With caching off, every update repaints the whole buffer from scratch, exactly as renderLayerTree()
+// draws: the reference the kept pictures are measured against.
+//
+// Owned by whoever shows the tree (a panel, a benchmark, a test); main thread only.
+class LayerCompositor {
+public:
+    enum class Caching {
+        on,
+        off,
+    };
+
+    explicit LayerCompositor(Caching caching = Caching::on);
+    ~LayerCompositor();
+    LayerCompositor(const LayerCompositor&) = delete;
+    LayerCompositor& operator=(const LayerCompositor&) = delete;
+
+    // Brings the back buffer up to date with the presented values of the tree, which is drawn as
+    // renderLayerTree() draws it into a surface of viewport.size × scale pixels (rounded up). Returns
+    // the rectangles repainted; a new root, viewport or scale repaints everything.
+    const std::vector<PixelRect>& update(const Layer& root, const Rect& viewport, double scale);
+    // The next update repaints everything (kept pictures stay as long as their layers do not change).
+    void setNeedsFullRepaint() { m_fullRepaint = true; }
+
+    // The back buffer (premultiplied ARGB32, device scale 1); null before the first update.
+    cairo_surface_t* surface() const { return m_surface.get(); }
+    // A copy of the back buffer.
+    Image image() const;
+    // How many layers have a kept picture, and how many were drawn into one in the last update.
+    size_t keptPictureCount() const;
+    size_t picturesDrawnInLastUpdate() const { return m_picturesDrawn; }
+
+private:
+    class Cache;
+
+    Caching m_caching;
+    std::unique_ptr<Cache> m_cache;
+    cairo::SurfaceHandle m_surface;
+    const Layer* m_root { nullptr };
+    Rect m_viewport;
+    double m_scale { 0 };
+    bool m_fullRepaint { true };
+    std::vector<PixelRect> m_damage;
+    size_t m_picturesDrawn { 0 };
+};
+
+} // namespace kit
