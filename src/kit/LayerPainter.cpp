@@ -317,6 +317,15 @@ void Painter::paintBody(const Layer& layer, const AffineTransform& t, const Homo
     cairo_save(m_cr);
     Rect bounds = layer.presentedBounds().standardized();
     if (layer.masksToBounds()) {
+        if (m_cache && clampedRadius(layer, bounds) > 0 && clipLiesInside(layer, bounds, t)) {
+            // Nothing being repainted reaches the rounded corners: the bounds clip as a rectangle.
+            PixelBox box = pixelBox(t.apply(bounds)).inflated(1);
+            cairo_rectangle(m_cr, box.x0, box.y0, std::max(box.width(), 0), std::max(box.height(), 0));
+            cairo_clip(m_cr);
+            paintShadowAndContent(layer, t, h);
+            cairo_restore(m_cr);
+            return;
+        }
         if (m_cache && m_cache->clipsGroups() && clampedRadius(layer, bounds) > 0) {
             // Clipping every shape to a rounded outline costs Cairo a polygon intersection each; the
             // finished subtree is clipped once instead.
@@ -342,6 +351,33 @@ void Painter::paintBody(const Layer& layer, const AffineTransform& t, const Homo
     }
     paintShadowAndContent(layer, t, h);
     cairo_restore(m_cr);
+}
+
+bool Painter::clipLiesInside(const Layer& layer, const Rect& bounds, const AffineTransform& t)
+{
+    // Only a clip of whole pixels on an upright layer is cheap to test. A box all of whose corners lie
+    // inside the (convex) rounded outline lies inside it; a pixel of margin keeps the outline's
+    // antialiasing out of it. A continuous corner bends away from its edges earlier than a circular one
+    // of the same radius, but stays outside a circular one half again as large.
+    if (t.b != 0 || t.c != 0)
+        return false;
+    auto inverse = t.inverted();
+    if (!inverse)
+        return false;
+    double radius = clampedRadius(layer, bounds) * (layer.cornerCurve() == CornerCurve::continuous ? 1.6 : 1);
+    radius = std::min(radius, std::min(bounds.width(), bounds.height()) / 2);
+    PixelBox clip = clipBox(m_cr).inflated(1);
+    for (Point corner : { Point(clip.x0, clip.y0), Point(clip.x1, clip.y0), Point(clip.x0, clip.y1),
+             Point(clip.x1, clip.y1) }) {
+        Point p = inverse->apply(corner);
+        if (p.x < bounds.minX() || p.x > bounds.maxX() || p.y < bounds.minY() || p.y > bounds.maxY())
+            return false;
+        double cx = std::clamp(p.x, bounds.minX() + radius, bounds.maxX() - radius);
+        double cy = std::clamp(p.y, bounds.minY() + radius, bounds.maxY() - radius);
+        if (std::hypot(p.x - cx, p.y - cy) > radius)
+            return false;
+    }
+    return true;
 }
 
 void Painter::paintShadowAndContent(const Layer& layer, const AffineTransform& t, const Homography& h)

@@ -126,6 +126,8 @@ private:
     void paintMasked(const Layer& layer, const Homography& h, const AffineTransform& t, double opacity);
     void paintBody(const Layer& layer, const AffineTransform& t, const Homography& h);
     void paintShadowAndContent(const Layer& layer, const AffineTransform& t, const Homography& h);
+    // Whether the whole of the current clip lies inside the layer's rounded bounds.
+    bool clipLiesInside(const Layer& layer, const Rect& bounds, const AffineTransform& t);
     void paintShadowOfWhole(const Layer& layer, const AffineTransform& t, const Homography& h);
     void paintContent(const Layer& layer, const AffineTransform& t, const Homography& h);
     void paintContents(const Layer& layer, const Rect& bounds);
