@@ -399,7 +399,7 @@ LayerCompositor::LayerCompositor(Caching caching)
 
 LayerCompositor::~LayerCompositor() = default;
 
-const std::vector<PixelRect>& LayerCompositor::update(const Layer& root, const Rect& viewport, double scale)
+const std::vector<DeviceRect>& LayerCompositor::update(const Layer& root, const Rect& viewport, double scale)
 {
     m_damage.clear();
     m_picturesDrawn = 0;

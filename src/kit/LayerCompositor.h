@@ -13,14 +13,14 @@ namespace kit {
 class Layer;
 
 // A rectangle of device pixels, rows from the top.
-struct PixelRect {
+struct DeviceRect {
     int x { 0 };
     int y { 0 };
     int width { 0 };
     int height { 0 };
 
     bool isEmpty() const { return width <= 0 || height <= 0; }
-    bool operator==(const PixelRect&) const = default;
+    bool operator==(const DeviceRect&) const = default;
 };
 
 // Keeps a layer tree's picture between frames in a back buffer of its own (an image surface of the
@@ -56,7 +56,7 @@ public:
     // Brings the back buffer up to date with the presented values of the tree, which is drawn as
     // renderLayerTree() draws it into a surface of viewport.size × scale pixels (rounded up). Returns
     // the rectangles repainted; a new root, viewport or scale repaints everything.
-    const std::vector<PixelRect>& update(const Layer& root, const Rect& viewport, double scale);
+    const std::vector<DeviceRect>& update(const Layer& root, const Rect& viewport, double scale);
     // The next update repaints everything (kept pictures stay as long as their layers do not change).
     void setNeedsFullRepaint() { m_fullRepaint = true; }
 
@@ -78,7 +78,7 @@ private:
     Rect m_viewport;
     double m_scale { 0 };
     bool m_fullRepaint { true };
-    std::vector<PixelRect> m_damage;
+    std::vector<DeviceRect> m_damage;
     size_t m_picturesDrawn { 0 };
 };
 

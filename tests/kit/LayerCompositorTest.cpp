@@ -16,9 +16,9 @@
 namespace {
 
 using kit::Color;
+using kit::DeviceRect;
 using kit::LayerCompositor;
 using kit::Path;
-using kit::PixelRect;
 using kit::Point;
 using kit::Rect;
 using kit::Size;
@@ -44,7 +44,7 @@ std::shared_ptr<kit::ShapeLayer> shape(const Path& path, Color fill, std::option
 }
 
 // A rectangle of device pixels for a rectangle of the root's points (y up) in a root `height` tall.
-PixelRect devicePixels(const Rect& rect, double height, double scale)
+DeviceRect devicePixels(const Rect& rect, double height, double scale)
 {
     int x0 = static_cast<int>(std::floor(rect.minX() * scale));
     int y0 = static_cast<int>(std::floor((height - rect.maxY()) * scale));
@@ -53,14 +53,14 @@ PixelRect devicePixels(const Rect& rect, double height, double scale)
     return { x0, y0, x1 - x0, y1 - y0 };
 }
 
-int64_t overlap(const PixelRect& a, const PixelRect& b)
+int64_t overlap(const DeviceRect& a, const DeviceRect& b)
 {
     int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
     int x1 = std::min(a.x + a.width, b.x + b.width), y1 = std::min(a.y + a.height, b.y + b.height);
     return x1 > x0 && y1 > y0 ? int64_t(x1 - x0) * (y1 - y0) : 0;
 }
 
-int64_t area(const std::vector<PixelRect>& rects)
+int64_t area(const std::vector<DeviceRect>& rects)
 {
     int64_t total = 0;
     for (const auto& r : rects)
@@ -69,7 +69,7 @@ int64_t area(const std::vector<PixelRect>& rects)
 }
 
 // Whether the (disjoint) damage rectangles cover all of `box`.
-bool covers(const std::vector<PixelRect>& damage, const PixelRect& box)
+bool covers(const std::vector<DeviceRect>& damage, const DeviceRect& box)
 {
     int64_t covered = 0;
     for (const auto& r : damage)
@@ -78,7 +78,7 @@ bool covers(const std::vector<PixelRect>& damage, const PixelRect& box)
 }
 
 // Whether every damaged pixel lies within one of `allowed`.
-bool within(const std::vector<PixelRect>& damage, const std::vector<PixelRect>& allowed)
+bool within(const std::vector<DeviceRect>& damage, const std::vector<DeviceRect>& allowed)
 {
     for (const auto& r : damage) {
         int64_t inside = 0;
@@ -90,7 +90,7 @@ bool within(const std::vector<PixelRect>& damage, const std::vector<PixelRect>& 
     return true;
 }
 
-PixelRect inflated(PixelRect r, int by)
+DeviceRect inflated(DeviceRect r, int by)
 {
     return { r.x - by, r.y - by, r.width + 2 * by, r.height + 2 * by };
 }
@@ -247,7 +247,7 @@ TEST(LayerCompositor, WithoutCachingEveryUpdateRepaintsEverythingAfresh)
     LayerCompositor compositor(LayerCompositor::Caching::off);
     for (int frame = 0; frame < 3; ++frame) {
         const auto& damage = compositor.update(*scene.root, { {}, Scene::kSize }, 2);
-        EXPECT_EQ(damage, (std::vector<PixelRect> { { 0, 0, 480, 320 } }));
+        EXPECT_EQ(damage, (std::vector<DeviceRect> { { 0, 0, 480, 320 } }));
     }
     EXPECT_EQ(compositor.keptPictureCount(), 0u);
     auto difference = test::compare(test::reference(*scene.root, Scene::kSize, 2), compositor.image());
@@ -261,7 +261,7 @@ TEST(LayerCompositor, MovingADotDamagesOnlyItsOldAndNewRectangles)
     const Rect viewport { {}, Scene::kSize };
     const double scale = 2;
     EXPECT_EQ(
-        compositor.update(*scene.root, viewport, scale), (std::vector<PixelRect> { { 0, 0, 480, 320 } }));
+        compositor.update(*scene.root, viewport, scale), (std::vector<DeviceRect> { { 0, 0, 480, 320 } }));
     EXPECT_TRUE(compositor.update(*scene.root, viewport, scale).empty());
 
     const Rect before = scene.dot->frame();
@@ -271,8 +271,8 @@ TEST(LayerCompositor, MovingADotDamagesOnlyItsOldAndNewRectangles)
     }
     const Rect after = scene.dot->frame();
     auto damage = compositor.update(*scene.root, viewport, scale);
-    PixelRect oldBox = devicePixels(before, Scene::kSize.height, scale);
-    PixelRect newBox = devicePixels(after, Scene::kSize.height, scale);
+    DeviceRect oldBox = devicePixels(before, Scene::kSize.height, scale);
+    DeviceRect newBox = devicePixels(after, Scene::kSize.height, scale);
     EXPECT_TRUE(covers(damage, oldBox));
     EXPECT_TRUE(covers(damage, newBox));
     EXPECT_TRUE(within(damage, { inflated(oldBox, 4), inflated(newBox, 4) }));
@@ -335,7 +335,7 @@ TEST(LayerCompositor, AContentChangeOfASmallLayerDamagesOnlyItsRectangle)
     auto opposite = scene.lid->convertPoint({ 40, 38 }, nullptr);
     ASSERT_TRUE(corner && opposite);
     Rect lidRect { corner->x, corner->y, opposite->x - corner->x, opposite->y - corner->y };
-    PixelRect lidBox = devicePixels(lidRect.standardized(), Scene::kSize.height, 2);
+    DeviceRect lidBox = devicePixels(lidRect.standardized(), Scene::kSize.height, 2);
     // The card's shadow follows what it holds, so the lid's box also shows up where the shadow falls.
     auto shadowOffset = devicePixels(lidRect.offsetBy(0, -4), Scene::kSize.height, 2);
     EXPECT_TRUE(within(damage, { inflated(lidBox, 5), inflated(shadowOffset, 5 + 8 * 3 + 3) }))

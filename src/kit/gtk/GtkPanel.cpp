@@ -1,8 +1,9 @@
 #include "kit/gtk/GtkPanel.h"
 
 #include "core/MainQueue.h"
+#include "kit/CairoHandles.h"
 #include "kit/Layer.h"
-#include "kit/Renderer.h"
+#include "kit/LayerCompositor.h"
 #include "kit/gtk/GtkDesktop.h"
 
 #include <gdk/gdkx.h>
@@ -160,6 +161,7 @@ GtkPanel::GtkPanel(GtkDesktop& desktop, const Rect& frame)
     , m_contentChecker(desktop.screens().mainScreen() ? desktop.screens().mainScreen()->refreshRate : 60.0,
           kContentCheckPriority)
 {
+    m_compositor = std::make_unique<LayerCompositor>();
     m_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     configureWindow();
 
@@ -337,9 +339,8 @@ void GtkPanel::setIgnoresMouseEvents(bool ignores)
     m_ignoresMouseEvents = ignores;
     if (ignores) {
         // An empty input shape: the server finds no part of the window under the pointer.
-        cairo_region_t* empty = cairo_region_create();
-        gtk_widget_input_shape_combine_region(m_window, empty);
-        cairo_region_destroy(empty);
+        cairo::RegionHandle empty(cairo_region_create());
+        gtk_widget_input_shape_combine_region(m_window, empty.get());
     } else {
         gtk_widget_input_shape_combine_region(m_window, nullptr);
     }
@@ -451,8 +452,38 @@ void GtkPanel::checkContent()
     }
     if (!m_root || !isVisible())
         return;
-    if (m_root.get() != m_drawnRoot || m_root->treeVersion() != m_drawnVersion)
+    if (m_root.get() == m_drawnRoot && m_root->treeVersion() == m_drawnVersion)
+        return;
+    if (!gtk_widget_get_realized(m_window)) {
         gtk_widget_queue_draw(m_window);
+        return;
+    }
+    cairo::RegionHandle region(cairo_region_create());
+    if (updateBackBuffer(region.get()))
+        gtk_widget_queue_draw_region(m_window, region.get());
+}
+
+bool GtkPanel::updateBackBuffer(cairo_region_t* region)
+{
+    if (!m_root)
+        return false;
+    const double scale = gtk_widget_get_scale_factor(m_window);
+    const Size size { static_cast<double>(gtk_widget_get_allocated_width(m_window)),
+        static_cast<double>(gtk_widget_get_allocated_height(m_window)) };
+    const auto& damage = m_compositor->update(*m_root, Rect(m_root->bounds().origin, size), scale);
+    m_drawnRoot = m_root.get();
+    m_drawnVersion = m_root->treeVersion();
+    if (region) {
+        for (const DeviceRect& rect : damage) {
+            const int x0 = static_cast<int>(std::floor(rect.x / scale));
+            const int y0 = static_cast<int>(std::floor(rect.y / scale));
+            const int x1 = static_cast<int>(std::ceil((rect.x + rect.width) / scale));
+            const int y1 = static_cast<int>(std::ceil((rect.y + rect.height) / scale));
+            const cairo_rectangle_int_t points { x0, y0, x1 - x0, y1 - y0 };
+            cairo_region_union_rectangle(region, &points);
+        }
+    }
+    return !damage.empty();
 }
 
 void GtkPanel::armAnswerTimeout()
@@ -545,28 +576,25 @@ gboolean GtkPanel::Signals::onDraw(GtkWidget* widget, cairo_t* cr, gpointer data
     cairo_paint(cr);
     cairo_restore(cr);
     if (self->m_root) {
-        const double scale = gtk_widget_get_scale_factor(widget);
-        const Size size { static_cast<double>(gtk_widget_get_allocated_width(widget)),
-            static_cast<double>(gtk_widget_get_allocated_height(widget)) };
-        const Rect viewport(self->m_root->bounds().origin, size);
-        // GTK hands over a context in window points: at a scale above 1 its surface carries a device
-        // scale, which even an identity matrix keeps. The renderer works in device pixels, so it draws
-        // through a context made while the surface's device scale is set aside.
-        cairo_surface_t* target = cairo_get_target(cr);
-        double scaleX = 1;
-        double scaleY = 1;
-        cairo_surface_get_device_scale(target, &scaleX, &scaleY);
-        if (scaleX == 1 && scaleY == 1) {
-            renderLayerTree(cr, *self->m_root, viewport, scale);
-        } else {
-            cairo_surface_set_device_scale(target, 1, 1);
-            cairo_t* pixels = cairo_create(target);
-            renderLayerTree(pixels, *self->m_root, viewport, scale);
-            cairo_destroy(pixels);
-            cairo_surface_set_device_scale(target, scaleX, scaleY);
+        // Whatever changed since the last check (or a first frame, or a new size) is painted into the
+        // back buffer first; GTK's clip holds what it asked for and what was exposed.
+        if (self->m_root.get() != self->m_drawnRoot || self->m_root->treeVersion() != self->m_drawnVersion
+            || !self->m_compositor->surface()
+            || cairo_image_surface_get_width(self->m_compositor->surface())
+                != gtk_widget_get_allocated_width(widget) * gtk_widget_get_scale_factor(widget)
+            || cairo_image_surface_get_height(self->m_compositor->surface())
+                != gtk_widget_get_allocated_height(widget) * gtk_widget_get_scale_factor(widget))
+            self->updateBackBuffer(nullptr);
+        if (cairo_surface_t* buffer = self->m_compositor->surface()) {
+            // GTK's context is in window points; the back buffer is in device pixels.
+            const double scale = gtk_widget_get_scale_factor(widget);
+            cairo_save(cr);
+            cairo_scale(cr, 1 / scale, 1 / scale);
+            cairo_set_source_surface(cr, buffer, 0, 0);
+            cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+            cairo_paint(cr);
+            cairo_restore(cr);
         }
-        self->m_drawnRoot = self->m_root.get();
-        self->m_drawnVersion = self->m_root->treeVersion();
     }
     ++self->m_renderCount;
     return TRUE;

@@ -12,11 +12,13 @@
 #include <string>
 
 struct _GtkWidget;
+struct _cairo_region;
 struct _GtkIMContext;
 
 namespace kit {
 
 class GtkDesktop;
+class LayerCompositor;
 
 // A Panel as a GTK toplevel on X11. The window is undecorated and marked as a utility window that is
 // sticky, skips the task bar and pager, offers the window manager no functions (so it cannot be
@@ -29,12 +31,15 @@ class GtkDesktop;
 // window an empty X input shape, so the server sends pointer events to the window below.
 //
 // Drawing: the root layer fills the window (its bounds origin at the window's lower-left corner, its
-// size kept equal to the window's) and is drawn with the kit renderer in GTK's draw callback. A
-// checker runs in a refresh in which something under the root changed, after the program's display
-// links and the evaluation of animations (FrameStage): it calls onWillDraw and asks GTK for a frame
-// when the root's tree version moved. The checker sleeps until a change wakes it (the panel watches
-// its root, see LayerTreeObserver), so an unchanged tree wakes nothing at all, and nothing runs while
-// the panel is hidden. Animations change presented values, which is a change like any other.
+// size kept equal to the window's). A checker runs in a refresh in which something under the root
+// changed, after the program's display links and the evaluation of animations (FrameStage): it calls
+// onWillDraw and, when the root's tree version moved, a LayerCompositor repaints what changed into a
+// back buffer of the window's size in pixels (kept layer pictures, only the damaged region), and GTK
+// is asked to draw just that region, which its draw callback copies from the back buffer; so only the
+// damaged pixels travel to the X server, as one image instead of Cairo's trapezoids. The checker
+// sleeps until a change wakes it (the panel watches its root, see LayerTreeObserver), so an unchanged
+// tree wakes nothing at all, and nothing runs while the panel is hidden. Animations change presented
+// values, which is a change like any other.
 //
 // Geometry: frame() is what the program last asked for until the server answers; a size or place the
 // desktop imposes (a configure nobody asked for) then replaces it and is reported by onMove and
@@ -92,6 +97,9 @@ private:
     void applyRealizedState();
     void applyFrame();
     void checkContent();
+    // Brings the back buffer up to date and returns whether anything was repainted; `region` (when
+    // given) collects the repainted rectangles in window points.
+    bool updateBackBuffer(_cairo_region* region);
     void resizeRootToWindow();
     void armAnswerTimeout();
     // Takes the geometry the server reported as the frame, telling of a move or a resize.
@@ -139,6 +147,7 @@ private:
     unsigned long m_focusBeforeKey { 0 };
 
     std::shared_ptr<Layer> m_root;
+    std::unique_ptr<LayerCompositor> m_compositor;
     const Layer* m_drawnRoot { nullptr };
     uint64_t m_drawnVersion { 0 };
     // Set while the checker runs: changes made by onWillDraw are part of the frame it asks for.

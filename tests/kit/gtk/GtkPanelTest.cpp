@@ -3,6 +3,7 @@
 #include "DesktopFixture.h"
 #include "kit/Layer.h"
 #include "kit/ShapeLayer.h"
+#include "kit/Transaction.h"
 #include "kit/gtk/X11Capture.h"
 
 #include <gtest/gtest.h>
@@ -391,6 +392,42 @@ TEST_F(GtkPanelTest, ShowsItsLayerTreeOverTheFallbackColour)
     EXPECT_EQ(shot->pixel(40, 91), 0xff204060u);
     EXPECT_EQ(shot->pixel(150, 20), 0xff204060u);
     EXPECT_EQ(root->bounds(), (Rect { 0, 0, 200, 100 }));
+}
+
+TEST_F(GtkPanelTest, OnlyTheDamagedRegionIsRedrawnAndTheRestStays)
+{
+    GtkPanel panel(*desktop, { 400, 300, 200, 100 });
+    panel.setOpaqueFallbackColor(kit::Color::fromHex(0x204060));
+    auto root = kit::Layer::create();
+    auto square = kit::Layer::create();
+    square->setBackgroundColor(kit::Color::fromHex(0xff0000));
+    square->setFrame({ 20, 10, 40, 30 });
+    root->addSublayer(square);
+    auto still = kit::Layer::create();
+    still->setBackgroundColor(kit::Color::fromHex(0x00ff00));
+    still->setFrame({ 150, 60, 30, 30 });
+    root->addSublayer(still);
+    panel.setRootLayer(root);
+    show(panel);
+    ASSERT_TRUE(runUntil([&] { return panel.renderCount() > 0; }));
+    settle();
+
+    // The square moves from x 20..60 to 90..130 (window points, y 10..40: image rows 60..90).
+    const uint64_t before = panel.renderCount();
+    {
+        kit::Transaction transaction;
+        kit::Transaction::setDisableActions(true);
+        square->setPosition(square->position() + kit::Point { 70, 0 });
+    }
+    ASSERT_TRUE(runUntil([&] { return panel.renderCount() > before; }));
+    settle();
+    auto shot = kit::captureScreen(desktop->xdisplay(), kit::PixelRect { 400, rootHeight() - 400, 200, 100 });
+    ASSERT_TRUE(shot.has_value()) << shot.error();
+    EXPECT_EQ(shot->pixel(40, 75), 0xff204060u);
+    EXPECT_EQ(shot->pixel(110, 75), 0xffff0000u);
+    EXPECT_EQ(shot->pixel(91, 89), 0xffff0000u);
+    EXPECT_EQ(shot->pixel(165, 25), 0xff00ff00u);
+    EXPECT_EQ(shot->pixel(10, 10), 0xff204060u);
 }
 
 TEST_F(GtkPanelTest, AnUnchangedTreeIsNotRedrawnAndAChangeIsDrawnOnce)
