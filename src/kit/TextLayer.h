@@ -3,13 +3,22 @@
 #include "kit/Layer.h"
 #include "kit/TextStyle.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 
 namespace kit {
 
+namespace detail {
+struct TextLayoutCache;
+struct TextLayoutCacheRelease {
+    void operator()(TextLayoutCache* cache) const;
+};
+} // namespace detail
+
 // A layer that draws a plain text (never markup) from the top of its bounds. A new text layer draws
-// 36-point white text without an outline.
+// 36-point white text without an outline. The laid-out text is kept with the layer between frames
+// until its string, style, font size or bounds change.
 class TextLayer : public Layer {
 public:
     static std::shared_ptr<TextLayer> create();
@@ -66,6 +75,9 @@ private:
     std::optional<Color> m_foregroundColor { Color::white() };
     std::optional<Color> m_strokeColor;
     double m_strokeWidth { 0 };
+
+    friend struct detail::TextLayoutCache;
+    mutable std::unique_ptr<detail::TextLayoutCache, detail::TextLayoutCacheRelease> m_layoutCache;
 };
 
 } // namespace kit

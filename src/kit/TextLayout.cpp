@@ -54,6 +54,40 @@ Size layoutSize(PangoLayout* layout, int maximumLines)
 
 } // namespace
 
+namespace detail {
+
+// A text layer's laid-out text, and what it was laid out for.
+struct TextLayoutCache {
+    pango::LayoutHandle layout;
+    std::string string;
+    TextStyle style;
+    double fontSize { 0 };
+    Size bounds;
+    Size size;
+    double x { 0 };
+
+    static TextLayoutCache& of(const TextLayer& layer)
+    {
+        if (!layer.m_layoutCache)
+            layer.m_layoutCache.reset(new TextLayoutCache);
+        return *layer.m_layoutCache;
+    }
+    static const TextLayoutCache* find(const TextLayer& layer) { return layer.m_layoutCache.get(); }
+};
+
+void TextLayoutCacheRelease::operator()(TextLayoutCache* cache) const
+{
+    delete cache;
+}
+
+} // namespace detail
+
+const void* keptTextLayout(const TextLayer& layer)
+{
+    const auto* cache = detail::TextLayoutCache::find(layer);
+    return cache ? cache->layout.get() : nullptr;
+}
+
 #if defined(__SANITIZE_ADDRESS__)
 // Fontconfig keeps the pointers inside its patterns as encoded offsets, which the leak checker cannot
 // follow, so its caches read as leaks in sanitized builds. They are freed by nothing at exit and hold
@@ -83,28 +117,42 @@ void paintText(cairo_t* cr, const TextLayer& layer)
         return;
 
     Rect bounds = layer.presentedBounds().standardized();
-    pango::LayoutHandle layout(pango_cairo_create_layout(cr));
-    pango::prepareContext(pango_layout_get_context(layout.get()));
-    pango_layout_context_changed(layout.get());
     const TextStyle& style = layer.style();
-    configure(layout.get(), validUTF8(layer.string()), style, layer.presentedFontSize(), bounds.width(),
-        bounds.height());
+    const double fontSize = layer.presentedFontSize();
+    auto& kept = detail::TextLayoutCache::of(layer);
+    if (!kept.layout || kept.string != layer.string() || kept.style != style || kept.fontSize != fontSize
+        || kept.bounds != bounds.size) {
+        pango::LayoutHandle layout(pango_cairo_create_layout(cr));
+        pango::prepareContext(pango_layout_get_context(layout.get()));
+        pango_layout_context_changed(layout.get());
+        configure(layout.get(), validUTF8(layer.string()), style, fontSize, bounds.width(), bounds.height());
 
-    Size size = layoutSize(layout.get(), style.maximumLines);
-    // An unbounded layout is aligned within itself; place it within the bounds by the alignment.
-    double x = 0;
-    if (pango_layout_get_width(layout.get()) < 0) {
-        PangoRectangle logical;
-        pango_layout_get_extents(layout.get(), nullptr, &logical);
-        double layoutWidth = static_cast<double>(logical.width) / PANGO_SCALE;
-        bool rightToLeft = pango_layout_get_direction(layout.get(), 0) == PANGO_DIRECTION_RTL;
-        if (style.alignment == TextAlignment::center)
-            x = (bounds.width() - layoutWidth) / 2;
-        else if (style.alignment == TextAlignment::right
-            || (style.alignment == TextAlignment::natural && rightToLeft))
-            x = bounds.width() - layoutWidth;
-        x -= static_cast<double>(logical.x) / PANGO_SCALE;
+        Size size = layoutSize(layout.get(), style.maximumLines);
+        // An unbounded layout is aligned within itself; place it within the bounds by the alignment.
+        double x = 0;
+        if (pango_layout_get_width(layout.get()) < 0) {
+            PangoRectangle logical;
+            pango_layout_get_extents(layout.get(), nullptr, &logical);
+            double layoutWidth = static_cast<double>(logical.width) / PANGO_SCALE;
+            bool rightToLeft = pango_layout_get_direction(layout.get(), 0) == PANGO_DIRECTION_RTL;
+            if (style.alignment == TextAlignment::center)
+                x = (bounds.width() - layoutWidth) / 2;
+            else if (style.alignment == TextAlignment::right
+                || (style.alignment == TextAlignment::natural && rightToLeft))
+                x = bounds.width() - layoutWidth;
+            x -= static_cast<double>(logical.x) / PANGO_SCALE;
+        }
+        kept = { .layout = std::move(layout),
+            .string = layer.string(),
+            .style = style,
+            .fontSize = fontSize,
+            .bounds = bounds.size,
+            .size = size,
+            .x = x };
     }
+    PangoLayout* layout = kept.layout.get();
+    const Size size = kept.size;
+    const double x = kept.x;
 
     cairo_save(cr);
     // Pango lays out downwards from the top left; flip the layer's y-up space at its top edge.
@@ -116,12 +164,12 @@ void paintText(cairo_t* cr, const TextLayer& layer)
     cairo_rectangle(cr, -reach, -reach, bounds.width() + 2 * reach,
         std::min(bounds.height(), size.height + 1) + 2 * reach);
     cairo_clip(cr);
-    pango_cairo_update_layout(cr, layout.get());
+    pango_cairo_update_layout(cr, layout);
 
     if (stroked) {
         Color c = stroke->clamped();
         cairo_move_to(cr, x, 0);
-        pango_cairo_layout_path(cr, layout.get());
+        pango_cairo_layout_path(cr, layout);
         cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha);
         cairo_set_line_width(cr, strokeWidth);
         cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
@@ -131,7 +179,7 @@ void paintText(cairo_t* cr, const TextLayer& layer)
         Color c = fill->clamped();
         cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha);
         cairo_move_to(cr, x, 0);
-        pango_cairo_show_layout(cr, layout.get());
+        pango_cairo_show_layout(cr, layout);
     }
     cairo_restore(cr);
 }

@@ -2,8 +2,11 @@
 
 #include "RenderSupport.h"
 #include "kit/TextLayout.h"
+#include "kit/TextPainter.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -295,6 +298,55 @@ TEST(TextLayer, PreferredSizeUsesTheLayersStyle)
     EXPECT_EQ(layer->preferredSize(), kit::measureText("бот", style));
     EXPECT_GT(layer->preferredSize().width, 8);
     EXPECT_EQ(kit::measureText("", style).width, 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(TextLayer, KeepsItsLayoutUntilTheStringStyleOrBoundsChange)
+{
+    auto root = test::makeRoot(120, 40);
+    auto text = kit::TextLayer::create();
+    text->setFrame({ 0, 0, 120, 40 });
+    text->setFontSize(14);
+    text->setString("привет");
+    root->addSublayer(text);
+    EXPECT_EQ(kit::keptTextLayout(*text), nullptr);
+    test::render(*root, { 120, 40 }, 2);
+    const void* first = kit::keptTextLayout(*text);
+    ASSERT_NE(first, nullptr);
+
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        bool relaid;
+    };
+    const Case cases[] = {
+        { "nothing", [] {}, false },
+        { "colour", [&] { text->setForegroundColor(kit::Color::black()); }, false },
+        { "position",
+            [&] {
+                text->setPosition({ 70, 20 });
+            },
+            false },
+        { "string", [&] { text->setString("пока"); }, true },
+        { "style", [&] { text->setAlignment(kit::TextAlignment::center); }, true },
+        { "font size", [&] { text->setFontSize(16); }, true },
+        { "bounds",
+            [&] {
+                text->setBounds({ 0, 0, 100, 40 });
+            },
+            true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const void* before = kit::keptTextLayout(*text);
+        c.change();
+        auto rendered = test::render(*root, { 120, 40 }, 2);
+        EXPECT_EQ(kit::keptTextLayout(*text) != before, c.relaid);
+        EXPECT_GT(test::ink(rendered.image, 0.1).count, 0);
+    }
 }
 
 } // namespace
