@@ -22,8 +22,8 @@ namespace {
 constexpr int kStableFrames = 2;
 // A kept picture is resampled while its scale on the device stays within these factors of the scale
 // it was drawn at; beyond them it would blur or alias, and it is drawn again.
-constexpr double kMinimumRescale = 0.85;
-constexpr double kMaximumRescale = 1.2;
+constexpr double kMinimumRescale = 0.95;
+constexpr double kMaximumRescale = 1.05;
 // Past this many rectangles the damaged region is repainted as one box.
 constexpr int kMaximumDamageRects = 16;
 constexpr int kMaximumPictureSide = 4096;

@@ -1,11 +1,11 @@
 #include "kit/LayerCompositor.h"
 
-#include "CompositorSupport.h"
 #include "RenderSupport.h"
 #include "kit-sample/ContactSheet.h"
 #include "kit/ShapeLayer.h"
 #include "kit/TextLayer.h"
 #include "kit/Transaction.h"
+#include "support/CompositorSupport.h"
 
 #include <gtest/gtest.h>
 

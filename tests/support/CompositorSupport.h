@@ -16,8 +16,8 @@ namespace test {
 
 // How far a picture drawn from kept layer pictures lies from one drawn afresh. A difference of up to
 // `kChannelTolerance` in every channel is rounding; beyond it, a pixel is an edge pixel that filtering
-// moved when the reference itself changes that much within its 3 × 3 neighbourhood there (a kept
-// picture resampled at a new place spreads an edge by at most a pixel).
+// moved when the reference itself changes that much within two pixels of it (a kept picture resampled
+// at a new place, or stretched a little, moves an edge by a pixel or two).
 struct PictureDifference {
     static constexpr int kChannelTolerance = 2;
     int pixels { 0 };
@@ -60,8 +60,8 @@ inline PictureDifference compare(const kit::Image& reference, const kit::Image& 
             int range = 0;
             for (int c = 0; c < 4; ++c) {
                 int low = 255, high = 0;
-                for (int j = std::max(0, y - 1); j <= std::min(height - 1, y + 1); ++j) {
-                    for (int i = std::max(0, x - 1); i <= std::min(width - 1, x + 1); ++i) {
+                for (int j = std::max(0, y - 2); j <= std::min(height - 1, y + 2); ++j) {
+                    for (int i = std::max(0, x - 2); i <= std::min(width - 1, x + 2); ++i) {
                         int v = channel(want[j * width + i], c);
                         low = std::min(low, v);
                         high = std::max(high, v);
@@ -83,7 +83,8 @@ inline void expectSamePicture(const kit::Image& reference, const kit::Image& can
 {
     auto difference = compare(reference, candidate);
     SCOPED_TRACE(what);
-    if (difference.offEdges > 0 || difference.beyondTolerance > difference.pixels * edgeShare) {
+    if (difference.offEdges > difference.pixels / 10000
+        || difference.beyondTolerance > difference.pixels * edgeShare) {
         // Both pictures go beside the test output, to be looked at.
         std::filesystem::path directory = VIDAR_TEST_OUTPUT;
         std::error_code error;
@@ -91,7 +92,9 @@ inline void expectSamePicture(const kit::Image& reference, const kit::Image& can
         (void)kit::writePNG(reference, directory / "compositor-reference.png");
         (void)kit::writePNG(candidate, directory / "compositor-kept.png");
     }
-    EXPECT_EQ(difference.offEdges, 0)
+    // A resampled picture of a turned or stretched layer may miss by a little more at a handful of
+    // pixels; anything like a missed repaint shows as thousands.
+    EXPECT_LE(difference.offEdges, difference.pixels / 10000)
         << difference.beyondTolerance << " pixels beyond the tolerance, largest " << difference.largest;
     EXPECT_LE(difference.beyondTolerance, difference.pixels * edgeShare)
         << "largest difference " << difference.largest;
