@@ -94,6 +94,7 @@ public:
         m_viewportBox = viewportBox;
         m_damage.clear();
         m_picturesDrawn = 0;
+        m_shadowsDrawn = 0;
     }
 
     // Walks the visible tree, records where each layer now draws, and collects the damage.
@@ -211,6 +212,7 @@ public:
     const std::vector<PixelBox>& damageBoxes() const { return m_damage; }
     void setRepaintBoxes(std::vector<PixelBox> boxes) { m_repaint = std::move(boxes); }
     size_t picturesDrawn() const { return m_picturesDrawn; }
+    size_t shadowsDrawn() const { return m_shadowsDrawn; }
     size_t keptPictureCount() const
     {
         return static_cast<size_t>(std::count_if(m_entries.begin(), m_entries.end(),
@@ -232,7 +234,7 @@ public:
             return false;
         const PixelBox& box = e.whole;
         if (box.isEmpty() || box.width() > kMaximumPictureSide || box.height() > kMaximumPictureSide
-            || box.area() > m_viewportBox.area())
+            || 2 * box.area() > m_viewportBox.area())
             return false;
 
         bool reusable = false;
@@ -325,6 +327,7 @@ public:
         if (found == m_entries.end())
             return;
         Entry& e = found->second;
+        ++m_shadowsDrawn;
         e.shadow.reset(cairo_surface_reference(surface));
         e.shadowKey = key;
         e.shadowX = x;
@@ -389,6 +392,7 @@ private:
     std::vector<PixelBox> m_repaint;
     int m_offscreen { 0 };
     size_t m_picturesDrawn { 0 };
+    size_t m_shadowsDrawn { 0 };
 };
 
 LayerCompositor::LayerCompositor(Caching caching)
@@ -403,6 +407,7 @@ const std::vector<DeviceRect>& LayerCompositor::update(const Layer& root, const 
 {
     m_damage.clear();
     m_picturesDrawn = 0;
+    m_shadowsDrawn = 0;
     if (!(scale > 0) || !std::isfinite(scale))
         return m_damage;
     Rect view = viewport.standardized();
@@ -481,6 +486,7 @@ const std::vector<DeviceRect>& LayerCompositor::update(const Layer& root, const 
         detail::Painter(cr.get(), m_cache.get()).paint(root, toDevice);
         m_cache->setRepaintBoxes({});
         m_picturesDrawn = m_cache->picturesDrawn();
+        m_shadowsDrawn = m_cache->shadowsDrawn();
     }
     cr.reset();
     cairo_surface_flush(m_surface.get());

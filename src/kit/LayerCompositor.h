@@ -31,7 +31,8 @@ struct DeviceRect {
 //   a hidden or fully transparent layer damages nothing. Only the damaged region is repainted, and
 //   subtrees outside it are passed over.
 // - Kept pictures: a layer whose drawing (its content and everything under it) has not changed for a
-//   few frames is rasterised once into a picture of its own at the device scale and then only
+//   few frames (and covers at most half the viewport) is rasterised once into a picture of its own at
+//   the device scale and then only
 //   composited while it moves, turns, scales a little or fades. A picture that would be magnified or
 //   shrunk enough to blur is drawn again, and so is one left resampled when its layer comes to rest.
 // - Shadows: a layer's blurred shadow mask is kept, keyed by the shadow's shape, radius and scale, so
@@ -67,6 +68,8 @@ public:
     // How many layers have a kept picture, and how many were drawn into one in the last update.
     size_t keptPictureCount() const;
     size_t picturesDrawnInLastUpdate() const { return m_picturesDrawn; }
+    // How many shadow masks were blurred (and kept) in the last update.
+    size_t shadowMasksDrawnInLastUpdate() const { return m_shadowsDrawn; }
 
 private:
     class Cache;
@@ -80,6 +83,7 @@ private:
     bool m_fullRepaint { true };
     std::vector<DeviceRect> m_damage;
     size_t m_picturesDrawn { 0 };
+    size_t m_shadowsDrawn { 0 };
 };
 
 } // namespace kit

@@ -372,4 +372,42 @@ TEST(LayerCompositor, ACompositeChangeOnlyRecompositesKeptPictures)
     test::expectSamePicture(test::reference(*scene.root, Scene::kSize, 2), compositor.image(), "recoloured");
 }
 
+TEST(LayerCompositor, AMovingLayerReusesItsShadowMask)
+{
+    auto root = test::makeRoot(200, 120);
+    auto card = kit::ShapeLayer::create();
+    {
+        Immediate immediate;
+        card->setBounds({ 0, 0, 60, 40 });
+        card->setPosition({ 60, 60 });
+        card->setPath(Path::roundedRect({ 0, 0, 60, 40 }, 10));
+        card->setShadowPath(Path::roundedRect({ 0, 0, 60, 40 }, 10));
+        card->setShadowOpacity(0.5);
+        card->setShadowRadius(8);
+        root->addSublayer(card);
+    }
+    LayerCompositor compositor;
+    compositor.update(*root, { 0, 0, 200, 120 }, 2);
+    EXPECT_EQ(compositor.shadowMasksDrawnInLastUpdate(), 1u);
+    // The card changes colour at every frame, so it is drawn afresh, but its shadow's shape stays.
+    for (int frame = 1; frame < 6; ++frame) {
+        SCOPED_TRACE(frame);
+        {
+            Immediate immediate;
+            card->setPosition({ 60 + 7.0 * frame, 60 - 2.0 * frame });
+            card->setFillColor(frame % 2 ? Color::white() : Color::black());
+        }
+        compositor.update(*root, { 0, 0, 200, 120 }, 2);
+        EXPECT_EQ(compositor.shadowMasksDrawnInLastUpdate(), 0u);
+        test::expectSamePicture(test::reference(*root, { 200, 120 }, 2), compositor.image(), "moved");
+    }
+    // A new shape is blurred anew.
+    {
+        Immediate immediate;
+        card->setShadowPath(Path::ellipse({ 0, 0, 60, 40 }));
+    }
+    compositor.update(*root, { 0, 0, 200, 120 }, 2);
+    EXPECT_EQ(compositor.shadowMasksDrawnInLastUpdate(), 1u);
+}
+
 } // namespace
