@@ -424,10 +424,12 @@ const std::vector<DeviceRect>& LayerCompositor::update(const Layer& root, const 
         m_surface.reset();
         return m_damage;
     }
-    if (&root != m_root || view != m_viewport || scale != m_scale) {
+    // A root freed and another made at the same address is a new root.
+    if (&root != m_root || m_rootAlive.expired() || view != m_viewport || scale != m_scale) {
         // Kept pictures are drawn at one scale and place on the device.
         m_cache = std::make_unique<Cache>(m_caching == Caching::on);
         m_root = &root;
+        m_rootAlive = root.weak_from_this();
         m_viewport = view;
         m_scale = scale;
         m_fullRepaint = true;

@@ -78,6 +78,7 @@ private:
     std::unique_ptr<Cache> m_cache;
     cairo::SurfaceHandle m_surface;
     const Layer* m_root { nullptr };
+    std::weak_ptr<const Layer> m_rootAlive;
     Rect m_viewport;
     double m_scale { 0 };
     bool m_fullRepaint { true };
