@@ -44,6 +44,8 @@ void BM_Evaluate500LayersThreeAnimationsEach(benchmark::State& state)
     core::ManualMediaClock clock;
     core::ManualMainQueue queue(clock);
     core::MainQueue::setMain(&queue);
+    kit::AnimationEngine animationEngine(clock);
+    kit::AnimationEngine::install(&animationEngine);
     Scene scene;
     // Long enough that no run ends while the benchmark cycles through it.
     const double runLength = 10;
@@ -85,6 +87,8 @@ void BM_500ChangesWithActionsDisabled(benchmark::State& state)
     core::ManualMediaClock clock;
     core::ManualMainQueue queue(clock);
     core::MainQueue::setMain(&queue);
+    kit::AnimationEngine animationEngine(clock);
+    kit::AnimationEngine::install(&animationEngine);
     Scene scene;
     kit::Transaction::flush();
     double phase = 0;

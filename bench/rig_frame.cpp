@@ -23,6 +23,8 @@ void BM_AdvanceFiveRigs(benchmark::State& state)
     core::ManualMediaClock clock;
     core::ManualMainQueue queue(clock);
     core::MainQueue::setMain(&queue);
+    kit::AnimationEngine animationEngine(clock);
+    kit::AnimationEngine::install(&animationEngine);
     const KawaiiRig::Style styles[]
         = { KawaiiRig::Style::kawaii, KawaiiRig::Style::sticker, KawaiiRig::Style::hybrid };
     std::vector<std::shared_ptr<KawaiiRig>> rigs;

@@ -18,6 +18,8 @@ void BM_ShelfFrame(benchmark::State& state)
     core::ManualMediaClock clock;
     core::ManualMainQueue queue { clock };
     core::MainQueue::setMain(&queue);
+    kit::AnimationEngine animationEngine(clock);
+    kit::AnimationEngine::install(&animationEngine);
     {
         auto scene = vidar::ShelfSceneView::create(5, nullptr, vidar::OwnerAppearance::default_(), "Вика",
             "vika", {}, std::nullopt, std::nullopt, false, {}, true, std::nullopt);

@@ -160,8 +160,12 @@ void PingStripView::show(kit::Point origin)
     setAlpha(1);
     revealPopup(*this);
 
-    // The reactions pop in one after another, each held small and clear until its turn.
-    const double now = kit::AnimationEngine::currentTime();
+    // The reactions pop in one after another, each held small and clear until its turn. With no
+    // animation engine installed nothing could run the pop, and they simply show.
+    const kit::AnimationEngine* engine = kit::AnimationEngine::installed();
+    if (!engine)
+        return;
+    const double now = engine->now();
     for (size_t i = 0; i < m_buttons.size(); ++i) {
         auto& button = *m_buttons[i];
         anchorInPlace(button, { 0.5, 0.5 });

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cmath>
 #include <cstdint>
 #include <span>
@@ -353,17 +354,41 @@ void advanceCommitEpoch()
 
 } // namespace detail
 
+namespace {
+AnimationEngine* s_installed = nullptr;
+} // namespace
+
+AnimationEngine::~AnimationEngine()
+{
+    if (s_installed == this)
+        s_installed = nullptr;
+    // Layers that outlive the engine register again with the next one when they next animate.
+    for (const auto& weak : m_layers) {
+        if (auto layer = weak.lock(); layer && layer->m_animations)
+            layer->m_animations->registered = false;
+    }
+}
+
+void AnimationEngine::install(AnimationEngine* engine)
+{
+    core::assertMainThread();
+    s_installed = engine;
+}
+
+AnimationEngine* AnimationEngine::installed()
+{
+    return s_installed;
+}
+
 AnimationEngine& AnimationEngine::shared()
 {
-    static AnimationEngine engine;
-    return engine;
+    assert(s_installed && "no animation engine installed");
+    return *s_installed;
 }
 
 double AnimationEngine::currentTime()
 {
-    if (core::MainQueue::hasMain())
-        return core::MainQueue::main().now();
-    return core::SystemMediaClock().now();
+    return shared().now();
 }
 
 void AnimationEngine::wakeDriver()
@@ -413,7 +438,12 @@ void AnimationEngine::evaluateLayer(
     for (auto& record : animations.records) {
         const Animation& animation = *record->animation;
         double run = animation.duration > 0 ? animation.duration : 0;
-        double elapsed = now - record->beginTime;
+        if (!record->beginTime) {
+            // Added while no engine was installed: it begins with the first frame that can run it.
+            record->beginTime = now;
+            record->animation->beginTime = now;
+        }
+        double elapsed = now - *record->beginTime;
         if (elapsed < 0) {
             if (fillsBackwards(animation.fillMode))
                 animation.apply(0, run, presentation);

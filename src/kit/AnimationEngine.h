@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/MediaClock.h"
 #include "kit/Transaction.h"
 
 #include <cstddef>
@@ -11,9 +12,14 @@ namespace kit {
 
 class Layer;
 
-// Brings layers' presented values up to a media time. There is one engine per process (shared()),
-// main thread only. The frame loop calls evaluate() once per frame with the frame's time, after the
-// frame's model changes and before drawing; drawing then reads the presented values.
+// Brings layers' presented values up to a media time, read from the clock it is made with. Main thread
+// only. Whoever drives frames owns the engine and installs it for the layers (the desktop that owns the
+// animation display link, a test fixture on virtual time, a tool stepping frames by hand), and calls
+// evaluate() once per frame with the frame's time, after the frame's model changes and before drawing;
+// drawing then reads the presented values.
+//
+// With no engine installed nothing animates: a layer shows its model values, keeps the animations it is
+// given (without a begin time it has no clock to take one from), and no clock is guessed.
 //
 // Only layers that have animations are visited: a layer enters the engine's registry, by a weak
 // reference, when it gets its first animation, and leaves it at the first evaluation that finds it
@@ -29,12 +35,26 @@ class Layer;
 // needsFrame() holds, and is told through onNeedsFrame when it starts to hold again.
 class AnimationEngine {
 public:
+    explicit AnimationEngine(const core::MediaClock& clock)
+        : m_clock(clock)
+    {
+    }
+    // Uninstalls the engine if it is installed; its layers may join another engine.
+    ~AnimationEngine();
+
+    // Makes `engine` the one layers use (nullptr: none). The engine must outlive its installation.
+    static void install(AnimationEngine* engine);
+    // The installed engine, or nullptr.
+    static AnimationEngine* installed();
+    // The installed engine; calling it with none installed is a programmer error.
     static AnimationEngine& shared();
 
-    // The media time: the main queue's clock when a main queue is installed (virtual time in tests,
-    // the monotonic clock in the program), else the system's monotonic clock. An animation added
-    // without a begin time begins at this time.
+    // The media time on the installed engine's clock (virtual time in tests, the monotonic clock in the
+    // program). An animation added without a begin time begins at this time. Calling it with no engine
+    // installed is a programmer error.
     static double currentTime();
+    // The media time on this engine's clock.
+    double now() const { return m_clock.now(); }
 
     // Evaluates every animating layer at media time `now`: writes the presented value of each animated
     // property (the model value with the layer's animations applied in the order they were added) and
@@ -61,7 +81,6 @@ public:
 
 private:
     friend class Layer;
-    AnimationEngine() = default;
 
     void registerLayer(Layer&);
     // Presents the layer's animations at `now` without ending or removing any: after an animation was
@@ -74,6 +93,7 @@ private:
     // Tells the driver when the engine is about to need frames again.
     void wakeDriver();
 
+    const core::MediaClock& m_clock;
     std::vector<std::weak_ptr<Layer>> m_layers;
     bool m_frameRequested { false };
 };

@@ -79,7 +79,8 @@ Layer::Layer()
     : m_createdEpoch(detail::commitEpoch())
 {
     // The next frame makes this layer count as shown, so that its later changes animate.
-    AnimationEngine::shared().requestFrame();
+    if (AnimationEngine* engine = AnimationEngine::installed())
+        engine->requestFrame();
 }
 
 Layer::~Layer()
@@ -559,12 +560,15 @@ void Layer::addImplicitAnimation(std::string_view key, std::optional<AnimatableV
 void Layer::addAnimation(const Animation& animation, std::string_view key)
 {
     core::assertMainThread();
-    double now = AnimationEngine::currentTime();
+    AnimationEngine* engine = AnimationEngine::installed();
     auto record = std::make_unique<detail::AnimationRecord>();
     record->key = std::string(key);
     record->animation = animation.clone();
-    record->beginTime = animation.beginTime.value_or(now);
-    record->animation->beginTime = record->beginTime;
+    // With no engine no clock can say when it begins: the first engine to take the layer starts it.
+    if (animation.beginTime || engine) {
+        record->beginTime = animation.beginTime.value_or(engine ? engine->now() : 0);
+        record->animation->beginTime = *record->beginTime;
+    }
     record->ticket = Transaction::registerAnimation();
     if (!m_animations)
         m_animations = std::make_unique<detail::LayerAnimations>();
@@ -576,8 +580,10 @@ void Layer::addAnimation(const Animation& animation, std::string_view key)
         records.erase(existing);
     }
     records.push_back(std::move(record));
-    AnimationEngine::shared().registerLayer(*this);
-    AnimationEngine::shared().present(*this, now);
+    if (engine) {
+        engine->registerLayer(*this);
+        engine->present(*this, engine->now());
+    }
 }
 
 const Animation* Layer::animation(std::string_view key) const
@@ -632,7 +638,8 @@ void Layer::removeAllAnimations()
 
 void Layer::refreshPresentation()
 {
-    AnimationEngine::shared().present(*this, AnimationEngine::currentTime());
+    if (AnimationEngine* engine = AnimationEngine::installed())
+        engine->present(*this, engine->now());
 }
 
 const AnimatableValue* Layer::findPresented(std::string_view key) const

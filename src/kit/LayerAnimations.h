@@ -8,16 +8,18 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace kit::detail {
 
-// One animation on a layer: the layer's own copy, when it begins, and the transaction waiting for it.
+// One animation on a layer: the layer's own copy, when it begins (unknown until an engine's clock can
+// say), and the transaction waiting for it.
 struct AnimationRecord {
     std::string key;
     std::unique_ptr<Animation> animation;
-    double beginTime { 0 };
+    std::optional<double> beginTime;
     Transaction::AnimationTicket ticket;
 };
 

@@ -296,8 +296,12 @@ void KawaiiRig::spawnSparkles()
     kit::Path plus;
     plus.addRoundedRect({ 2.1, 0, 1.8, 6 }, 0.9);
     plus.addRoundedRect({ 0, 2.1, 6, 1.8 }, 0.9);
-    // The animations' begin times are on the clock the animation engine runs on.
-    double now = kit::AnimationEngine::currentTime();
+    // The animations' begin times are on the clock the animation engine runs on. With no engine
+    // installed nothing would run the burst or remove the sparkles after it, so none are made.
+    const kit::AnimationEngine* engine = kit::AnimationEngine::installed();
+    if (!engine)
+        return;
+    const double now = engine->now();
 
     for (size_t i = 0; i < kPlaces.size(); ++i) {
         auto sparkle = rigBoxedShape(6, 6, plus, kit::Color::fromHex(0xF2C879));

@@ -8,7 +8,7 @@
 #include "kit/Window.h"
 #include "kit/headless/HeadlessWindowHost.h"
 #include "rig/CloseGlyphButton.h"
-#include "support/VirtualTime.h"
+#include "support/AnimationTime.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@ namespace {
 
 using vidar::BubbleComposerView;
 
-class BubbleComposerViewTest : public test::VirtualTimeTest { };
+class BubbleComposerViewTest : public test::AnimationTimeTest { };
 
 std::string repeat(const std::string& piece, size_t count)
 {

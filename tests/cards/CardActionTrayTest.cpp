@@ -9,7 +9,7 @@
 #include "kit/ShapeLayer.h"
 #include "kit/Transaction.h"
 #include "kit/headless/HeadlessWindowHost.h"
-#include "support/VirtualTime.h"
+#include "support/AnimationTime.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@ using vidar::CardActionTray;
 using vidar::TrayButton;
 using Action = CardActionTray::Action;
 
-class CardActionTrayTest : public test::VirtualTimeTest { };
+class CardActionTrayTest : public test::AnimationTimeTest { };
 
 const std::vector<Action> kFriendActions { Action::ping, Action::message, Action::together };
 const std::vector<Action> kRoomActions { Action::ping, Action::message, Action::invite, Action::leave };

@@ -5,7 +5,7 @@
 #include "kit/Transaction.h"
 #include "kit/Transform3D.h"
 #include "rig/HeadPuppet.h"
-#include "support/VirtualTime.h"
+#include "support/AnimationTime.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@ namespace test {
 
 // Virtual time for card tests: the main queue's clock is the media clock, so long presses, delayed
 // removals and layer animations all run on it.
-class CardTest : public VirtualTimeTest {
+class CardTest : public AnimationTimeTest {
 protected:
     // Moves virtual time on by `seconds`, running due work, then evaluates a frame of animations.
     void pass(double seconds)

@@ -8,7 +8,7 @@
 #include "kit/Transaction.h"
 #include "kit/headless/HeadlessWindowHost.h"
 #include "rig/CloseGlyphButton.h"
-#include "support/VirtualTime.h"
+#include "support/AnimationTime.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@ using vidar::PingStripView;
 using vidar::Reaction;
 using vidar::ReactionButton;
 
-class PingStripViewTest : public test::VirtualTimeTest { };
+class PingStripViewTest : public test::AnimationTimeTest { };
 
 std::vector<Reaction> reactions(size_t count)
 {
@@ -163,6 +163,19 @@ TEST(PingStripView, ConfiguringTwiceKeepsOnlyTheSecondSet)
     for (const auto& view : strip->subviews())
         reactionViews += dynamic_cast<ReactionButton*>(view.get()) ? 1 : 0;
     EXPECT_EQ(reactionViews, 3u);
+}
+
+TEST(PingStripView, WithNoAnimationEngineTheReactionsSimplyShow)
+{
+    ASSERT_EQ(kit::AnimationEngine::installed(), nullptr);
+    auto strip = PingStripView::create();
+    strip->configure(reactions(4), {}, allGestures());
+    strip->show({ 40, 60 });
+    EXPECT_TRUE(strip->isShown());
+    for (const auto& button : strip->buttons()) {
+        EXPECT_EQ(button->layer()->animation("pop"), nullptr);
+        EXPECT_EQ(button->layer()->presentedOpacity(), 1);
+    }
 }
 
 TEST_F(PingStripViewTest, ShowPopsTheReactionsInOneAfterAnother)

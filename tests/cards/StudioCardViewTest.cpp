@@ -9,7 +9,7 @@
 #include "kit/ViewAnimationGroup.h"
 #include "kit/headless/HeadlessWindowHost.h"
 #include "model/Tokens.h"
-#include "support/VirtualTime.h"
+#include "support/AnimationTime.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@ using vidar::StudioCardView;
 using vidar::Tokens;
 using Zone = StudioCardView::Zone;
 
-class StudioCardViewTest : public test::VirtualTimeTest { };
+class StudioCardViewTest : public test::AnimationTimeTest { };
 
 double scaleOf(const kit::Layer& layer)
 {

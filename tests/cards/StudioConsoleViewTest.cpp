@@ -8,7 +8,7 @@
 #include "kit/ViewAnimationGroup.h"
 #include "kit/headless/HeadlessWindowHost.h"
 #include "model/Tokens.h"
-#include "support/VirtualTime.h"
+#include "support/AnimationTime.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@ using vidar::StudioConsoleView;
 using vidar::Tokens;
 using Cell = StudioConsoleView::Cell;
 
-class StudioConsoleViewTest : public test::VirtualTimeTest { };
+class StudioConsoleViewTest : public test::AnimationTimeTest { };
 
 TEST(StudioConsoleView, CellsStackFromStatusDownToSettings)
 {

@@ -7,7 +7,7 @@
 #include "kit/Transaction.h"
 #include "kit/headless/HeadlessWindowHost.h"
 #include "model/Tokens.h"
-#include "support/VirtualTime.h"
+#include "support/AnimationTime.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@ namespace {
 using vidar::Tokens;
 using vidar::UnreadCardView;
 
-class UnreadCardViewTest : public test::VirtualTimeTest { };
+class UnreadCardViewTest : public test::AnimationTimeTest { };
 
 const kit::Color& warm()
 {

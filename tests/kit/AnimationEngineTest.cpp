@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -335,5 +337,88 @@ TEST_F(FrameDriving, ACompletionThatStartsAnotherAnimationKeepsFramesComing)
     frameAt(1.3);
     EXPECT_FALSE(engine().needsFrame());
 }
+
+// Engines made and installed by hand, outside the virtual-time fixture: nothing is installed between
+// tests.
+TEST(AnimationEngineInstallation, EachEngineRunsOnItsOwnClock)
+{
+    ASSERT_EQ(kit::AnimationEngine::installed(), nullptr);
+    core::ManualMediaClock firstClock(100), secondClock(500);
+    kit::AnimationEngine first(firstClock), second(secondClock);
+
+    kit::AnimationEngine::install(&first);
+    EXPECT_EQ(kit::AnimationEngine::currentTime(), 100);
+    auto early = Layer::create();
+    early->addAnimation(BasicAnimation("opacity", 0.8, 0.0, 1.0), "fade");
+    kit::AnimationEngine::install(&second);
+    EXPECT_EQ(kit::AnimationEngine::currentTime(), 500);
+    auto late = Layer::create();
+    late->addAnimation(BasicAnimation("opacity", 0.8, 0.0, 1.0), "fade");
+
+    // Each animation began on the clock of the engine installed when it was added, and each engine
+    // holds only its own layer.
+    EXPECT_EQ(early->animation("fade")->beginTime, 100);
+    EXPECT_EQ(late->animation("fade")->beginTime, 500);
+    EXPECT_EQ(first.animatingLayerCount(), 1u);
+    EXPECT_EQ(second.animatingLayerCount(), 1u);
+    first.evaluate(100.5);
+    second.evaluate(500.25);
+    EXPECT_TRUE(test::near(early->presentedOpacity(), 0.4));
+    EXPECT_TRUE(test::near(late->presentedOpacity(), 0.6));
+
+    kit::AnimationEngine::install(nullptr);
+}
+
+TEST(AnimationEngineInstallation, WithoutAnEngineNoClockIsGuessedAndTheFirstEngineStartsTheAnimation)
+{
+    ASSERT_EQ(kit::AnimationEngine::installed(), nullptr);
+    auto layer = Layer::create();
+    layer->addAnimation(BasicAnimation("opacity", 0.8, 0.0, 1.0), "fade");
+    // Nothing runs it: the layer shows its model value and the animation waits for a begin time.
+    EXPECT_EQ(layer->presentedOpacity(), 1.0);
+    ASSERT_NE(layer->animation("fade"), nullptr);
+    EXPECT_EQ(layer->animation("fade")->beginTime, std::nullopt);
+
+    core::ManualMediaClock clock(700);
+    kit::AnimationEngine engine(clock);
+    kit::AnimationEngine::install(&engine);
+    layer->addAnimation(BasicAnimation("transform.scale", 1.0, 2.0, 2.0), "grow");
+    EXPECT_EQ(layer->animation("fade")->beginTime, 700);
+    engine.evaluate(700.5);
+    EXPECT_TRUE(test::near(layer->presentedOpacity(), 0.4));
+}
+
+TEST(AnimationEngineInstallation, DestroyingTheInstalledEngineUninstallsItAndItsLayersMoveOn)
+{
+    auto layer = Layer::create();
+    core::ManualMediaClock clock(10);
+    {
+        kit::AnimationEngine engine(clock);
+        kit::AnimationEngine::install(&engine);
+        layer->addAnimation(BasicAnimation("opacity", 0.8, 0.0, 1.0), "fade");
+        engine.evaluate(10.5);
+        EXPECT_TRUE(test::near(layer->presentedOpacity(), 0.4));
+    }
+    EXPECT_EQ(kit::AnimationEngine::installed(), nullptr);
+
+    // A layer that outlived its engine animates in the next one.
+    kit::AnimationEngine next(clock);
+    kit::AnimationEngine::install(&next);
+    layer->addAnimation(BasicAnimation("opacity", 0.6, 0.0, 1.0), "fade");
+    EXPECT_EQ(next.animatingLayerCount(), 1u);
+    next.evaluate(10.75);
+    EXPECT_TRUE(test::near(layer->presentedOpacity(), 0.15));
+}
+
+#ifndef NDEBUG
+TEST(AnimationEngineInstallationDeathTest, InstalledOnlyOnTheMainThread)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    test::VirtualTime time;
+    kit::AnimationEngine engine(time.clock);
+    EXPECT_DEATH(std::thread([&] { kit::AnimationEngine::install(&engine); }).join(), "main-thread-only");
+    EXPECT_EQ(kit::AnimationEngine::installed(), nullptr);
+}
+#endif
 
 } // namespace

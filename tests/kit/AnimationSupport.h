@@ -3,7 +3,7 @@
 #include "kit/AnimationEngine.h"
 #include "kit/Layer.h"
 #include "kit/Transaction.h"
-#include "support/VirtualTime.h"
+#include "support/AnimationTime.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@ namespace test {
 
 // Virtual media time for animation tests: the main queue's clock is the media clock, and frames are
 // evaluated by hand at chosen times.
-class AnimationTest : public VirtualTimeTest {
+class AnimationTest : public AnimationTimeTest {
 protected:
     // Evaluates a frame `seconds` after the test's start, then runs what the main queue has due (the
     // completions of removed animations).

@@ -5,7 +5,7 @@
 #include "kit/ShapeLayer.h"
 #include "kit/Transaction.h"
 #include "rig/KawaiiRig.h"
-#include "support/VirtualTime.h"
+#include "support/AnimationTime.h"
 
 #include <gtest/gtest.h>
 
@@ -274,7 +274,7 @@ TEST(KawaiiRigGestures, EveryTimelineReachesItsEnd)
     double dt = 1.0 / 64;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        test::VirtualTime time;
+        test::AnimationTime time;
         auto rig = makeRig();
         c.start(*rig);
         auto timeline = watch(*rig, 3, dt);
@@ -348,9 +348,21 @@ std::vector<const kit::Layer*> sparkles(const KawaiiRig& rig)
     return test::findAll(*rig.rootLayer(), "sparkle");
 }
 
+// Nothing could run a burst or take its sparkles away again: none are made, and none pile up.
+TEST(KawaiiRigGestures, WithNoAnimationEngineAReactionSpawnsNoSparkles)
+{
+    ASSERT_EQ(kit::AnimationEngine::installed(), nullptr);
+    auto rig = makeRig();
+    const size_t layers = rig->rootLayer()->sublayers().size();
+    rig->react();
+    rig->advance(0.33);
+    EXPECT_TRUE(sparkles(*rig).empty());
+    EXPECT_EQ(rig->rootLayer()->sublayers().size(), layers);
+}
+
 TEST(KawaiiRigGestures, AReactionSpawnsThreeSparklesThatGoAwayAfterTheirAnimation)
 {
-    test::VirtualTime time;
+    test::AnimationTime time;
     auto rig = makeRig();
     rig->react();
     rig->advance(0.3);
@@ -448,7 +460,7 @@ TEST(KawaiiRigGestures, ARaisedHandIsDrawnInFrontOfTheFace)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        test::VirtualTime time;
+        test::AnimationTime time;
         auto rig = makeRig();
         const kit::Layer& armGroup = layer(*rig, "arm");
         const kit::Layer& head = layer(*rig, "head");
@@ -476,7 +488,7 @@ bool anyAnimations(const kit::Layer& layer)
 
 TEST(KawaiiRigGestures, ARestyleMidGestureStartsNoImplicitAnimation)
 {
-    test::VirtualTime time;
+    test::AnimationTime time;
     auto rig = makeRig();
     rig->setHeadphones(true);
     rig->play(PingGesture::salute);

@@ -6,7 +6,7 @@
 #include "kit/ShapeLayer.h"
 #include "kit/Transaction.h"
 #include "rig/RigPaths.h"
-#include "support/VirtualTime.h"
+#include "support/AnimationTime.h"
 
 #include <gtest/gtest.h>
 
@@ -987,7 +987,7 @@ TEST(KawaiiRig, ScenePoseMovesTheHeadAndLids)
 
 TEST(KawaiiRig, ContractSettersStoreWhatTheyAreGiven)
 {
-    test::VirtualTime time;
+    test::AnimationTime time;
     auto rig = KawaiiRig::create(Preset::owner(), Style::kawaii);
     rig->setNow(vidar::AppCategory::coding);
     EXPECT_EQ(rig->now(), vidar::AppCategory::coding);
@@ -1035,7 +1035,7 @@ namespace {
 
 TEST(KawaiiRig, AnimatedRestyleAddsOnePop)
 {
-    test::VirtualTime time;
+    test::AnimationTime time;
     auto rig = vidar::KawaiiRig::create(Preset::owner(), Style::kawaii);
     // As after the rig's first frame on screen, so that changes could animate implicitly.
     kit::Transaction::flush();
@@ -1061,7 +1061,7 @@ TEST(KawaiiRig, AnimatedRestyleAddsOnePop)
 
 TEST(KawaiiRig, ANewMoodMovesTheMouth)
 {
-    test::VirtualTime time;
+    test::AnimationTime time;
     auto rig = vidar::KawaiiRig::create(Preset::owner(), Style::kawaii);
     auto* mouth = test::findShape(*rig->rootLayer(), "mouth");
     kit::Transaction::flush();
@@ -1106,7 +1106,7 @@ bool anyAnimations(const kit::Layer& layer)
 
 TEST(KawaiiRig, FramesAndSceneChangesNeverAnimateBehindTheRigsBack)
 {
-    test::VirtualTime time;
+    test::AnimationTime time;
     auto rig = vidar::KawaiiRig::create(Preset::slot(2), Style::sticker);
     kit::Transaction::flush();
     rig->setScene(SceneFamily::motion, Animate::yes);

@@ -3,7 +3,7 @@
 #include "cards/TimeBadge.h"
 #include "model/HistoryLog.h"
 #include "shelf/ShelfSceneView.h"
-#include "support/VirtualTime.h"
+#include "support/AnimationTime.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +44,7 @@ private:
 
 // A shelf scene on virtual time, with the relative-time clock under the test's control and no head
 // style or vector-animation mode from the environment.
-class ShelfSceneTest : public VirtualTimeTest {
+class ShelfSceneTest : public AnimationTimeTest {
 protected:
     ShelfSceneTest()
     {

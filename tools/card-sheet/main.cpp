@@ -157,6 +157,8 @@ int main(int argc, char** argv)
     core::ManualMediaClock clock;
     core::ManualMainQueue queue(clock);
     core::MainQueue::setMain(&queue);
+    kit::AnimationEngine animationEngine(clock);
+    kit::AnimationEngine::install(&animationEngine);
 
     bool ok = true;
     ok &= writeCard(directory / "card-rest.png", queue, clock, 0, 0.5, [](CardView&) {});

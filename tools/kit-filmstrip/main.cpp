@@ -185,6 +185,8 @@ int main(int argc, char** argv)
     core::ManualMediaClock clock;
     core::ManualMainQueue queue(clock);
     core::MainQueue::setMain(&queue);
+    kit::AnimationEngine animationEngine(clock);
+    kit::AnimationEngine::install(&animationEngine);
     double start = clock.now();
 
     auto pop = makePopScene();

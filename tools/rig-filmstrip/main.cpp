@@ -213,6 +213,8 @@ int main(int argc, char** argv)
     core::ManualMediaClock clock;
     core::ManualMainQueue queue(clock);
     core::MainQueue::setMain(&queue);
+    kit::AnimationEngine animationEngine(clock);
+    kit::AnimationEngine::install(&animationEngine);
 
     int failures = 0;
     for (const auto& subject : subjects()) {

@@ -47,8 +47,13 @@ using namespace vidar;
 struct Clock {
     core::ManualMediaClock clock;
     core::ManualMainQueue queue { clock };
+    kit::AnimationEngine engine { clock };
 
-    Clock() { core::MainQueue::setMain(&queue); }
+    Clock()
+    {
+        core::MainQueue::setMain(&queue);
+        kit::AnimationEngine::install(&engine);
+    }
     ~Clock() { core::MainQueue::setMain(nullptr); }
 
     // Steps `seconds` at 60 frames a second, advancing the tickables and the layer animations.

@@ -1,5 +1,6 @@
 #include "kit/gtk/GtkDesktop.h"
 
+#include "core/MainQueue.h"
 #include "kit/AnimationEngine.h"
 #include "kit/CurrentInput.h"
 #include "kit/GeneralPasteboard.h"
@@ -46,10 +47,9 @@ GtkDesktop::GtkDesktop(Display* display)
 
 GtkDesktop::~GtkDesktop()
 {
-    if (m_animationFrame) {
+    // The link first: no frame may reach the engine while it goes (its destructor uninstalls it).
+    if (m_animationFrame)
         m_animationFrame->stop();
-        AnimationEngine::shared().onNeedsFrame = nullptr;
-    }
     if (CurrentInput::source() == m_input.get())
         CurrentInput::setSource(nullptr);
     if (GeneralPasteboard::get() == &m_pasteboard)
@@ -58,6 +58,7 @@ GtkDesktop::~GtkDesktop()
 
 void GtkDesktop::installAsCurrent()
 {
+    core::assertMainThread();
     CurrentInput::setSource(m_input.get());
     GeneralPasteboard::set(&m_pasteboard);
     if (m_animationFrame)
@@ -65,8 +66,10 @@ void GtkDesktop::installAsCurrent()
     const auto main = m_screens->mainScreen();
     m_animationFrame
         = std::make_unique<TimerDisplayLink>(main ? main->refreshRate : 60.0, FrameStage::animation);
+    m_animationEngine = std::make_unique<AnimationEngine>(m_clock);
+    AnimationEngine::install(m_animationEngine.get());
     // The timer sleeps whenever the engine has nothing to evaluate, and the engine wakes it.
-    AnimationEngine& engine = AnimationEngine::shared();
+    AnimationEngine& engine = *m_animationEngine;
     m_animationFrame->onFrame = [this, &engine](double timestamp) {
         engine.evaluate(timestamp);
         if (!engine.needsFrame())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Expected.h"
+#include "core/MediaClock.h"
 #include "kit/gtk/GtkPasteboard.h"
 #include "kit/gtk/TimerDisplayLink.h"
 #include "kit/gtk/X11InputState.h"
@@ -13,16 +14,19 @@ struct _XDisplay;
 
 namespace kit {
 
+class AnimationEngine;
+
 // The desktop session: GTK on the X11 display that DISPLAY names, and the services that belong to the
 // desktop rather than to a window (screens, the pointer and keyboard state, the clipboard). GTK can
 // be opened once per process; later sessions share that display. Made and used on the main thread,
 // kept by the application for the life of the process; windows made on it must not outlive it.
 //
 // The program makes it the current desktop once, right after opening it (installAsCurrent()): from
-// then on CurrentInput and GeneralPasteboard answer from this desktop, and the animations of every
-// layer are evaluated once per refresh of the main screen, between the program's display links and
-// the panels' drawing, whether or not any window is shown, and only while some layer animates or a
-// frame was asked for.
+// then on CurrentInput and GeneralPasteboard answer from this desktop, and the desktop's animation
+// engine, on the monotonic clock its display link's timestamps are read from, is the installed one:
+// the animations of every layer are evaluated once per refresh of the main screen, between the program's
+// display links and the panels' drawing, whether or not any window is shown, and only while some layer
+// animates or a frame was asked for.
 class GtkDesktop {
 public:
     // An error text when DISPLAY is unset or names no X server we can reach.
@@ -36,9 +40,9 @@ public:
     X11InputState& input() { return *m_input; }
     GtkPasteboard& pasteboard() { return m_pasteboard; }
 
-    // Installs the input state as CurrentInput's source and the clipboard as the general pasteboard,
-    // and starts evaluating animations at every refresh. Destroying the desktop takes all of it back
-    // (the sources only while they are still this desktop's).
+    // Installs the input state as CurrentInput's source, the clipboard as the general pasteboard and
+    // the desktop's animation engine, and starts evaluating animations at every refresh. Destroying the
+    // desktop takes all of it back (each only while it is still this desktop's).
     void installAsCurrent();
     // Whether installAsCurrent() was called and the frame of animations runs.
     bool isCurrent() const { return m_animationFrame != nullptr; }
@@ -56,6 +60,8 @@ private:
     std::unique_ptr<X11Screens> m_screens;
     std::unique_ptr<X11InputState> m_input;
     GtkPasteboard m_pasteboard;
+    core::SystemMediaClock m_clock;
+    std::unique_ptr<AnimationEngine> m_animationEngine;
     std::unique_ptr<TimerDisplayLink> m_animationFrame;
 };
 

@@ -2,6 +2,7 @@
 
 #include "DesktopFixture.h"
 #include "kit/Animation.h"
+#include "kit/AnimationEngine.h"
 #include "kit/CurrentInput.h"
 #include "kit/EventDispatcher.h"
 #include "kit/GeneralPasteboard.h"
@@ -575,13 +576,17 @@ TEST_F(DesktopWindowTest, WhatATickChangesIsLaidOutAndDrawnInTheSameRefresh)
     link->stop();
 }
 
-TEST_F(DesktopWindowTest, InstalledDesktopAnswersForThePointerAndTheClipboard)
+TEST_F(DesktopWindowTest, InstalledDesktopAnswersForThePointerTheClipboardAndTheAnimations)
 {
     EXPECT_NE(kit::CurrentInput::source(), &desktop->input());
+    EXPECT_EQ(kit::AnimationEngine::installed(), nullptr);
     desktop->installAsCurrent();
     EXPECT_TRUE(desktop->isCurrent());
     EXPECT_EQ(kit::CurrentInput::source(), &desktop->input());
     EXPECT_EQ(kit::GeneralPasteboard::get(), &desktop->pasteboard());
+    // Animations run on the monotonic clock the main queue and the display link read.
+    ASSERT_NE(kit::AnimationEngine::installed(), nullptr);
+    EXPECT_NEAR(kit::AnimationEngine::currentTime(), queue->now(), 0.5);
 
     // The pointer anywhere on the display, in y-up screen points.
     ASSERT_TRUE(xdotool("mousemove 250 300 mousedown 1"));
@@ -593,4 +598,5 @@ TEST_F(DesktopWindowTest, InstalledDesktopAnswersForThePointerAndTheClipboard)
     desktop.reset();
     EXPECT_EQ(kit::CurrentInput::source(), nullptr);
     EXPECT_EQ(kit::GeneralPasteboard::get(), nullptr);
+    EXPECT_EQ(kit::AnimationEngine::installed(), nullptr);
 }
