@@ -1,6 +1,18 @@
 #include "panels/ProfileView.h"
 
+#include "model/Tokens.h"
+
 namespace vidar {
+
+const kit::Color& ProfileView::presenceDot()
+{
+    return Tokens::Availability::open();
+}
+
+const kit::Color& ProfileView::dndDot()
+{
+    return Tokens::Availability::silent();
+}
 
 using core::CallRecord;
 

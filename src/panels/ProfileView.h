@@ -37,6 +37,10 @@ public:
 
     static std::shared_ptr<ProfileView> create() { return std::shared_ptr<ProfileView>(new ProfileView); }
 
+    // The dot of a present person (the open availability) and of do-not-disturb (the silent one).
+    static const kit::Color& presenceDot();
+    static const kit::Color& dndDot();
+
     void configure(int64_t friendIndex, const std::string& name, const std::string& handle,
         const std::optional<std::string>& tagline, const std::vector<Facet>& facets,
         const std::vector<std::string>& tags, const std::vector<int64_t>& mutuals,

@@ -259,9 +259,4 @@ void ShelfSceneView::unwrapTraces(int64_t index, bool staggered)
     later("unwrapTraces(" + std::to_string(index) + ", " + (staggered ? "true" : "false") + ")");
 }
 
-void ShelfSceneView::positionPeekCard(int64_t index)
-{
-    later("positionPeekCard(" + std::to_string(index) + ")");
-}
-
 } // namespace vidar

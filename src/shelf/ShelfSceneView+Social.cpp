@@ -142,9 +142,18 @@ void ShelfSceneView::sendBubble(int64_t to, const std::string& bubble)
 {
     later("sendBubble(" + text(to) + ", " + bubble + ")");
 }
-std::optional<SceneFamily> ShelfSceneView::sceneFamily(int64_t) const
+void ShelfSceneView::setCaption(int64_t slot, const std::string& caption, double ttl, Date at)
 {
-    return std::nullopt;
+    later("setCaption(" + text(slot) + ", " + caption + ", " + core::CallRecord::number(ttl) + ", "
+        + core::CallRecord::number(at.sinceReferenceDate) + ")");
+}
+void ShelfSceneView::presentFooter(int64_t slot, const std::string& footer)
+{
+    later("presentFooter(" + text(slot) + ", " + footer + ")");
+}
+void ShelfSceneView::reloadHistoryRows(const std::set<core::Uuid>& highlight)
+{
+    later("reloadHistoryRows(" + text(static_cast<int64_t>(highlight.size())) + ")");
 }
 void ShelfSceneView::setFriendOnShelf(int64_t index, bool onShelf)
 {

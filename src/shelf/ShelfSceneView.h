@@ -402,6 +402,50 @@ public:
     // The note above a card, in scene coordinates; none without one.
     std::optional<kit::Rect> noteSceneRect(int64_t slot) const;
 
+    // ---- Friends' card states and presence (ShelfSceneView+Presence.cpp) ----
+
+    // One state per slot, element i for slot i; states beyond the slots are left out.
+    void apply(const std::vector<CardState>& states);
+    // A friend came back: a history entry and, unless the shelf is muted, a nod, the golden window and
+    // the caption "появился". Nothing for a slot outside the shelf or one shown in the pair or room.
+    void receiveAppeared(int64_t slot);
+    // The inbox event that the next history entry written by the scene takes over.
+    void setPendingDurable(
+        const core::Uuid& id, std::optional<int64_t> seq, std::optional<core::Uuid> friendUserId);
+    const std::optional<PendingDurable>& pendingDurable() const { return m_pendingDurable; }
+    void refreshAvailabilityDot(int64_t slot);
+    // The dot of a friend at the computer whose now-status names a known availability; none otherwise.
+    std::optional<kit::Color> availabilityDotColor(int64_t index) const;
+    // The card's line under the head: the name, and the status after " · " when there is one.
+    void refreshFooter(int64_t slot);
+    std::optional<SceneFamily> sceneFamily(int64_t index) const;
+    bool friendSleeping(int64_t index) const;
+    bool friendIsAtTheMac(int64_t index) const;
+    // A slot's alive flag or a list friend's; false for any other index.
+    bool friendAlive(int64_t index) const;
+    // A list friend's name, else the slot's name, else "".
+    std::string friendDisplayName(int64_t index) const;
+    // Ring colours of the compact mini strip.
+    kit::Color miniRing(int64_t index) const;
+    kit::Color ownerRing() const;
+    // Centres a slot's card over its head in the mini strip; a slot not in the strip stays put.
+    void positionPeekCard(int64_t index);
+    // One line of the hub roster for a friend.
+    std::string friendRosterLine(int64_t index) const;
+
+    const std::vector<std::string>& names() const { return m_names; }
+    const std::vector<bool>& bots() const { return m_bots; }
+    const std::vector<std::optional<AppCategory>>& nows() const { return m_nows; }
+    const std::vector<bool>& nights() const { return m_nights; }
+    const std::vector<bool>& alives() const { return m_alives; }
+    const std::vector<bool>& musics() const { return m_musics; }
+    const std::vector<double>& dims() const { return m_dims; }
+    const std::vector<std::optional<std::string>>& statuses() const { return m_statuses; }
+    const std::vector<std::optional<OwnerNowStatus>>& nowStatuses() const { return m_nowStatuses; }
+    const std::vector<std::optional<Date>>& nowStatusAt() const { return m_nowStatusAt; }
+    const std::map<int64_t, std::string>& lastFooter() const { return m_lastFooter; }
+    const std::vector<AddedFriend>& addedFriends() const { return m_addedFriends; }
+
     // ---- Readable state ----
 
     int64_t cardCount() const { return m_cardCount; }
@@ -648,8 +692,10 @@ private:
     void replyReaction(int64_t to, const std::string& emoji);
     void sendGesture(int64_t to, PingGesture);
     void sendBubble(int64_t to, const std::string& text);
-    std::optional<SceneFamily> sceneFamily(int64_t index) const;
     void setFriendOnShelf(int64_t index, bool onShelf);
+    void setCaption(int64_t slot, const std::string& text, double ttl, Date at);
+    void presentFooter(int64_t slot, const std::string& text);
+    void reloadHistoryRows(const std::set<core::Uuid>& highlight);
     void setOwnerDND(bool);
     void setNowPrivacy(AppSettings::NowPrivacy);
     void setSetting(SettingsView::Toggle, bool);
@@ -682,7 +728,6 @@ private:
     void tapTogetherWord();
     void updateTogetherActions(std::optional<double> centerX, bool animated);
     void unwrapTraces(int64_t index, bool staggered);
-    void positionPeekCard(int64_t index);
     void openProfile(int64_t friendIndex);
     void openOwnerProfile();
     void closeProfile();

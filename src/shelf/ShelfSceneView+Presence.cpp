@@ -1,0 +1,348 @@
+#include "cards/CaptionView.h"
+#include "cards/StudioConsoleView.h"
+#include "cards/TimeBadge.h"
+#include "model/NowCatalog.h"
+#include "panels/HistoryPanelView.h"
+#include "panels/ProfileView.h"
+#include "rig/MiniStripView.h"
+#include "shelf/ShelfSceneView.h"
+#include "together/TogetherCardView.h"
+#include "together/TogetherHubView.h"
+
+#include <algorithm>
+
+// The friends' card states as the drivers hand them over, the appeared moment, and the small presence
+// questions other shelf features ask about a friend index.
+
+namespace vidar {
+
+namespace {
+
+// A card is fully alive only for a well-rested friend who is right at the computer.
+constexpr double kAliveEnergy = 0.9;
+// How long "появился" stays under the card of a friend who came back.
+constexpr double kAppearedCaptionTTL = 109;
+
+// The mini strip's geometry: inset, head pitch and head centre; the card's half width.
+constexpr double kStripInset = 24;
+constexpr double kStripPitch = 56;
+constexpr double kStripHeadCentre = 22;
+constexpr double kCardHalfWidth = 46;
+constexpr double kPeekCardY = 16;
+
+// The element at a friend index, none outside the list.
+template <typename T> std::optional<T> at(const std::vector<T>& values, int64_t index)
+{
+    if (index < 0 || static_cast<size_t>(index) >= values.size())
+        return std::nullopt;
+    return values[static_cast<size_t>(index)];
+}
+
+bool isAlive(const ShelfSceneView::CardState& state)
+{
+    return state.mode.isAwake() && state.mode.energy() >= kAliveEnergy && state.dim == 0;
+}
+
+std::optional<std::string> trimmed(const std::optional<std::string>& text)
+{
+    if (!text)
+        return std::nullopt;
+    constexpr std::string_view space = " \t\n\r\v\f";
+    const auto first = text->find_first_not_of(space);
+    if (first == std::string::npos)
+        return std::nullopt;
+    const auto last = text->find_last_not_of(space);
+    return text->substr(first, last - first + 1);
+}
+
+std::optional<kit::Color> familyColor(const std::optional<OwnerNowStatus>& status)
+{
+    if (!status || !status->availability)
+        return std::nullopt;
+    const auto family = NowCatalog::availabilityFamily(status->availability->key);
+    if (!family)
+        return std::nullopt;
+    return Tokens::Availability::color(*family);
+}
+
+} // namespace
+
+void ShelfSceneView::apply(const std::vector<CardState>& states)
+{
+    auto alives = m_alives;
+    for (size_t i = 0; i < states.size(); ++i) {
+        if (static_cast<int64_t>(i) >= m_cardCount || i >= m_headRigs.size())
+            break;
+        const auto slot = static_cast<int64_t>(i);
+        const auto& state = states[i];
+
+        m_names[i] = state.name;
+        if (i < m_bots.size() && m_bots[i] != state.isBot) {
+            m_bots[i] = state.isBot;
+            m_cards[i]->setBot(state.isBot);
+            layoutCaption(slot);
+        }
+        m_nows[i] = state.now;
+        m_nights[i] = state.mode.kind() == VitalMode::Kind::night;
+        alives[i] = isAlive(state);
+
+        for (size_t r = 0; r < m_headRigs.size(); ++r) {
+            if (m_headRigSlots[r] != slot)
+                continue;
+            auto& rig = *m_headRigs[r];
+            rig.set(state.mode);
+            rig.setHeadphones(state.headphones);
+            rig.setNow(state.now);
+            rig.set(state.mood.value_or(Mood::neutral));
+        }
+
+        if (state.appeared)
+            receiveAppeared(slot);
+
+        if (i >= m_nowStatuses.size() || !state.carriesNowStatus) {
+            // The state says nothing about the now-status; only its time may move.
+            if (state.nowUpdatedAt && i < m_nowStatusAt.size())
+                m_nowStatusAt[i] = state.nowUpdatedAt;
+        } else {
+            const auto held = m_nowStatusAt[i];
+            const auto incoming = state.nowUpdatedAt;
+            const bool stale = held && incoming && *incoming < *held;
+            if (!stale) {
+                const bool same = m_nowStatuses[i] == state.nowStatus;
+                m_nowStatuses[i] = state.nowStatus;
+                m_nowStatusAt[i] = incoming ? incoming : (same ? held : std::nullopt);
+            }
+        }
+
+        std::optional<std::string> activityLine;
+        if (m_nowStatuses[i])
+            activityLine = OwnerNowStatus::line(NowElementKind::activity, m_nowStatuses[i]->activity);
+        if (activityLine)
+            m_statuses[i] = activityLine->empty() ? std::nullopt : activityLine;
+        else
+            m_statuses[i] = trimmed(state.status);
+
+        m_musics[i] = state.headphones;
+        m_dims[i] = state.dim;
+        m_cards[i]->setDim(state.dim);
+
+        refreshAvailabilityDot(slot);
+        refreshFooter(slot);
+        refreshScene(slot);
+        refreshBadge(slot);
+    }
+
+    if (alives != m_alives) {
+        m_alives = std::move(alives);
+        if (togetherHub->isShown())
+            reloadTogetherHub();
+    }
+    if (m_ownerSettings.compact)
+        reloadMiniStrip();
+}
+
+void ShelfSceneView::setPendingDurable(
+    const core::Uuid& id, std::optional<int64_t> seq, std::optional<core::Uuid> friendUserId)
+{
+    m_pendingDurable = PendingDurable { .id = id, .seq = seq, .friendUserId = friendUserId };
+}
+
+void ShelfSceneView::receiveAppeared(int64_t slot)
+{
+    if (slot < 0 || slot >= static_cast<int64_t>(m_cards.size()))
+        return;
+    const auto& members = m_together->members();
+    if (std::ranges::find(members, slot) != members.end())
+        return;
+
+    const auto pending = std::exchange(m_pendingDurable, std::nullopt);
+    const Date now = TimeBadge::nowProvider()();
+    HistoryEntry entry {
+        .id = pending ? pending->id : core::randomUuid(),
+        .ts = now,
+        .friendIndex = slot,
+        .name = friendDisplayName(slot),
+        .mine = false,
+        .readAt = std::nullopt,
+        .kind = HistoryEntry::Kind::appeared(),
+        .friendUserId = pending ? pending->friendUserId : std::nullopt,
+        .seq = pending ? pending->seq : std::nullopt,
+        .gestureRaw = std::nullopt,
+        .performed = false,
+    };
+    m_history->append(entry);
+    studioConsole->receiveGlow();
+    if (onKnock)
+        onKnock(entry);
+    if (historyPanel->isShown())
+        reloadHistoryRows({});
+
+    if (inboxIsSilent())
+        return;
+    for (size_t r = 0; r < m_headRigs.size(); ++r) {
+        if (m_headRigSlots[r] == slot)
+            m_headRigs[r]->nod();
+    }
+    m_cards[static_cast<size_t>(slot)]->beginGoldenWindow();
+    setCaption(slot, "появился", kAppearedCaptionTTL, now);
+}
+
+void ShelfSceneView::refreshAvailabilityDot(int64_t slot)
+{
+    if (slot < 0 || slot >= static_cast<int64_t>(m_cards.size()))
+        return;
+    m_cards[static_cast<size_t>(slot)]->setAvailabilityDot(availabilityDotColor(slot), Animate::yes);
+}
+
+std::optional<kit::Color> ShelfSceneView::availabilityDotColor(int64_t index) const
+{
+    const auto status = at(m_nowStatuses, index);
+    if (!status)
+        return std::nullopt;
+    const auto color = familyColor(*status);
+    if (!color || !friendIsAtTheMac(index))
+        return std::nullopt;
+    return color;
+}
+
+void ShelfSceneView::refreshFooter(int64_t slot)
+{
+    if (m_captionWorks.contains(slot))
+        return;
+    std::string footer;
+    if (const auto name = at(m_names, slot); name && !name->empty()) {
+        footer = *name;
+        if (const auto status = at(m_statuses, slot); status && *status)
+            footer += " · " + **status;
+    }
+    if (auto last = m_lastFooter.find(slot); last != m_lastFooter.end() && last->second == footer)
+        return;
+    m_lastFooter[slot] = footer;
+    presentFooter(slot, footer);
+}
+
+std::optional<SceneFamily> ShelfSceneView::sceneFamily(int64_t index) const
+{
+    if (index == m_cardCount) {
+        // The owner's scene follows the owner's activity alone, never the front application.
+        const auto& status = m_ownerProfileBase.nowStatus;
+        if (!status)
+            return std::nullopt;
+        return SceneFamily::forActivity(status->activity.key);
+    }
+    std::optional<OwnerNowStatus> status;
+    if (const auto held = at(m_nowStatuses, index))
+        status = *held;
+    std::optional<AppCategory> category;
+    if (const auto now = at(m_nows, index))
+        category = *now;
+    return SceneFamily::resolve(status, category);
+}
+
+bool ShelfSceneView::friendSleeping(int64_t index) const
+{
+    if (at(m_addedFriends, index - m_cardCount))
+        return false;
+    const auto night = at(m_nights, index);
+    return night && *night;
+}
+
+bool ShelfSceneView::friendIsAtTheMac(int64_t index) const
+{
+    if (index >= 0 && index < m_cardCount) {
+        if (const auto night = at(m_nights, index); night && *night)
+            return false;
+    }
+    if (const auto listed = at(m_addedFriends, index - m_cardCount))
+        return listed->alive;
+    const auto dim = at(m_dims, index);
+    return !dim || *dim <= 0;
+}
+
+bool ShelfSceneView::friendAlive(int64_t index) const
+{
+    if (const auto listed = at(m_addedFriends, index - m_cardCount))
+        return listed->alive;
+    if (index >= m_cardCount)
+        return false;
+    const auto alive = at(m_alives, index);
+    return alive && *alive;
+}
+
+std::string ShelfSceneView::friendDisplayName(int64_t index) const
+{
+    if (const auto listed = at(m_addedFriends, index - m_cardCount))
+        return listed->name;
+    if (index < m_cardCount) {
+        if (const auto name = at(m_names, index))
+            return *name;
+    }
+    return {};
+}
+
+kit::Color ShelfSceneView::miniRing(int64_t index) const
+{
+    if (const auto status = at(m_nowStatuses, index)) {
+        if (auto color = familyColor(*status); color && friendIsAtTheMac(index))
+            return *color;
+    }
+    if (friendSleeping(index))
+        return kit::Color::fromHex(0x5A6B9A, 0.9);
+    if (friendAlive(index))
+        return ProfileView::presenceDot();
+    return kit::Color::white(0.16);
+}
+
+kit::Color ShelfSceneView::ownerRing() const
+{
+    if (m_ownerDND)
+        return ProfileView::dndDot();
+    const auto& status = m_ownerProfileBase.nowStatus;
+    if (status && status->availability && NowCatalog::ghostKeys().contains(status->availability->key))
+        return kit::Color::white(0.16);
+    if (auto color = familyColor(status))
+        return *color;
+    return ProfileView::presenceDot();
+}
+
+void ShelfSceneView::positionPeekCard(int64_t index)
+{
+    if (index < 0 || index >= static_cast<int64_t>(m_cards.size()))
+        return;
+    const auto& order = miniStrip->order();
+    const auto found = std::ranges::find(order, index);
+    if (found == order.end())
+        return;
+    const auto position = static_cast<double>(found - order.begin());
+    m_cards[static_cast<size_t>(index)]->setFrameOrigin(
+        { kStripInset + kStripPitch * position + kStripHeadCentre - kCardHalfWidth, kPeekCardY });
+}
+
+std::string ShelfSceneView::friendRosterLine(int64_t index) const
+{
+    if (const auto listed = at(m_addedFriends, index - m_cardCount))
+        return listed->alive ? listed->nowText : "спит";
+    if (const auto night = at(m_nights, index); night && *night)
+        return "спит";
+    if (const auto status = at(m_statuses, index); status && *status && !(*status)->empty())
+        return **status;
+    const auto now = at(m_nows, index);
+    if (now && *now) {
+        switch (**now) {
+        case AppCategory::coding:
+            return "код";
+        case AppCategory::drawing:
+            return "рисует";
+        case AppCategory::gaming:
+            return "игра";
+        case AppCategory::listening:
+            return "музыка";
+        case AppCategory::neutral:
+            break;
+        }
+    }
+    const auto music = at(m_musics, index);
+    return music && *music ? "lo-fi" : "на месте";
+}
+
+} // namespace vidar
