@@ -198,4 +198,47 @@ std::optional<kit::Rect> ShelfSceneView::profileAnchor(std::optional<int64_t>) c
     return std::nullopt;
 }
 
+void ShelfSceneView::setFriendProfiles(const std::vector<FriendProfile>& profiles)
+{
+    later("setFriendProfiles(" + text(static_cast<int64_t>(profiles.size())) + ")");
+}
+void ShelfSceneView::setFriendCandidates(const std::vector<FriendCandidate>& candidates)
+{
+    std::string handles;
+    for (const auto& candidate : candidates)
+        handles.append(handles.empty() ? "" : " ").append(candidate.handle);
+    later("setFriendCandidates(" + handles + ")");
+}
+void ShelfSceneView::requestFriend(const std::string& handle)
+{
+    later("requestFriend(" + handle + ")");
+}
+void ShelfSceneView::addFriend(const std::string& name, const std::string& handle, const std::string&,
+    const std::vector<std::string>&, int64_t presetStep, const std::string& nowText, bool alive,
+    std::optional<core::Uuid> userId)
+{
+    later("addFriend(" + name + ", " + handle + ", " + text(presetStep) + ", " + nowText + ", " + flag(alive)
+        + ", " + (userId ? core::lowercaseString(*userId) : "nil") + ")");
+}
+void ShelfSceneView::declineFriend()
+{
+    later("declineFriend()");
+}
+void ShelfSceneView::receiveReaction(int64_t slot, const std::string& emoji)
+{
+    later("receiveReaction(" + text(slot) + ", " + emoji + ")");
+}
+void ShelfSceneView::receiveGesture(int64_t slot, PingGesture gesture)
+{
+    later("receiveGesture(" + text(slot) + ", " + std::string(gesture.rawValue()) + ")");
+}
+void ShelfSceneView::receiveBubble(int64_t slot, const std::string& bubble)
+{
+    later("receiveBubble(" + text(slot) + ", " + bubble + ")");
+}
+void ShelfSceneView::showNotice(const std::string& notice)
+{
+    later("showNotice(" + notice + ")");
+}
+
 } // namespace vidar

@@ -1,4 +1,7 @@
 #include "shelf/ShelfSceneView.h"
+#include "together/TogetherCardView.h"
+
+#include <algorithm>
 
 // The scene's handling of pairs and rooms. Until it is built, each operation the scene core calls
 // records its call and does nothing visible; a room is never created and nobody is added.
@@ -104,6 +107,59 @@ void ShelfSceneView::updateTogetherActions(std::optional<double> centerX, bool a
 {
     later("updateTogetherActions(" + (centerX ? core::CallRecord::number(*centerX) : std::string("nil"))
         + ", " + flag(animated) + ")");
+}
+
+void ShelfSceneView::acceptTogether(
+    int64_t friendIndex, TogetherActivity activity, std::optional<Date> startedAt)
+{
+    later("acceptTogether(" + text(friendIndex) + ", " + std::string(activity.rawValue()) + ", "
+        + (startedAt ? core::CallRecord::number(startedAt->sinceReferenceDate) : "nil") + ")");
+}
+void ShelfSceneView::declineTogether(int64_t friendIndex)
+{
+    later("declineTogether(" + text(friendIndex) + ")");
+}
+bool ShelfSceneView::enterRoom(bool force)
+{
+    later("enterRoom(" + flag(force) + ")");
+    return false;
+}
+void ShelfSceneView::roomGuestJoined(int64_t friendIndex)
+{
+    later("roomGuestJoined(" + text(friendIndex) + ")");
+}
+void ShelfSceneView::roomGuestLeft(int64_t friendIndex)
+{
+    later("roomGuestLeft(" + text(friendIndex) + ")");
+}
+void ShelfSceneView::roomInviteDeclined(int64_t friendIndex)
+{
+    later("roomInviteDeclined(" + text(friendIndex) + ")");
+}
+void ShelfSceneView::receiveInRoomReaction(int64_t from, const std::string& emoji)
+{
+    later("receiveInRoomReaction(" + text(from) + ", " + emoji + ")");
+}
+void ShelfSceneView::receiveInRoomGesture(int64_t from, PingGesture gesture)
+{
+    later("receiveInRoomGesture(" + text(from) + ", " + std::string(gesture.rawValue()) + ")");
+}
+void ShelfSceneView::receiveInRoomBubble(int64_t from, const std::string& bubble)
+{
+    later("receiveInRoomBubble(" + text(from) + ", " + bubble + ")");
+}
+bool ShelfSceneView::isOwnerTogether() const
+{
+    return std::ranges::find(m_together->members(), m_cardCount) != m_together->members().end();
+}
+std::vector<int64_t> ShelfSceneView::roomCompanions() const
+{
+    std::vector<int64_t> companions;
+    for (int64_t member : m_together->members()) {
+        if (member != m_cardCount)
+            companions.push_back(member);
+    }
+    return companions;
 }
 
 } // namespace vidar

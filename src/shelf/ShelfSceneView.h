@@ -446,6 +446,35 @@ public:
     const std::map<int64_t, std::string>& lastFooter() const { return m_lastFooter; }
     const std::vector<AddedFriend>& addedFriends() const { return m_addedFriends; }
 
+    // ---- What the drivers ask of the shelf: profiles, touches, friends, pairs and rooms ----
+    // Until those features are built, each records its call in laterCalls() and shows nothing; a room
+    // is never entered.
+
+    void setFriendProfiles(const std::vector<FriendProfile>& profiles);
+    void setFriendCandidates(const std::vector<FriendCandidate>& candidates);
+    void requestFriend(const std::string& handle);
+    void addFriend(const std::string& name, const std::string& handle, const std::string& tagline,
+        const std::vector<std::string>& tags, int64_t presetStep, const std::string& nowText, bool alive,
+        std::optional<core::Uuid> userId);
+    void declineFriend();
+    void receiveReaction(int64_t slot, const std::string& emoji);
+    void receiveGesture(int64_t slot, PingGesture gesture);
+    void receiveBubble(int64_t slot, const std::string& text);
+    void showNotice(const std::string& text);
+    void acceptTogether(int64_t friendIndex, TogetherActivity activity, std::optional<Date> startedAt);
+    void declineTogether(int64_t friendIndex);
+    bool enterRoom(bool force);
+    void roomGuestJoined(int64_t friendIndex);
+    void roomGuestLeft(int64_t friendIndex);
+    void roomInviteDeclined(int64_t friendIndex);
+    void receiveInRoomReaction(int64_t from, const std::string& emoji);
+    void receiveInRoomGesture(int64_t from, PingGesture gesture);
+    void receiveInRoomBubble(int64_t from, const std::string& text);
+    // The owner sits in the pair or room shown on the together card.
+    bool isOwnerTogether() const;
+    // The together card's members other than the owner, in card order.
+    std::vector<int64_t> roomCompanions() const;
+
     // ---- Readable state ----
 
     int64_t cardCount() const { return m_cardCount; }
