@@ -1,0 +1,111 @@
+#pragma once
+
+#include "core/LogSink.h"
+#include "mock/MockPresenceDirector.h"
+#include "mock/RandomSource.h"
+#include "model/Date.h"
+#include "model/PingGesture.h"
+#include "model/TogetherActivity.h"
+#include "rig/Tickable.h"
+#include "shelf/ShelfSceneView.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vidar {
+
+// The offline driver of the shelf: it advances the simulation of five friends every frame, hands the
+// shelf their card states every half second and answers the owner's touches, together requests, knocks,
+// room invitations and friend invitations with simulated replies after random delays. Only the
+// simulation is seeded; chances and delays come from the random source. Created once at launch and held
+// by the application; the frame clock holds it weakly. Main thread only.
+class MockLifeAdapter final : public Tickable, public std::enable_shared_from_this<MockLifeAdapter> {
+public:
+    // Someone the owner can find and invite, or who can invite the owner.
+    struct Candidate {
+        std::string name;
+        std::string handle;
+        std::string tagline;
+        std::vector<std::string> tags;
+        int64_t presetStep;
+        std::string nowText;
+
+        bool operator==(const Candidate&) const = default;
+    };
+
+    struct Dependencies {
+        std::shared_ptr<RandomSource> random {};
+        core::LogSink log { core::LogSink::standardOutput() };
+        core::LogSink diary { core::LogSink::standardOutput() };
+        DateSource now { systemDate };
+    };
+
+    // Builds the simulation, gives the shelf the friends' identities, profiles and search candidates and
+    // installs the shelf callbacks the adapter answers. A missing random source is the system's.
+    static std::shared_ptr<MockLifeAdapter> create(
+        const std::shared_ptr<ShelfSceneView>& scene, uint64_t seed, Dependencies);
+    static std::shared_ptr<MockLifeAdapter> create(
+        const std::shared_ptr<ShelfSceneView>& scene, uint64_t seed);
+
+    void advance(double seconds) override;
+    // The owner invites a candidate of the outgoing pool by handle; one invitation at a time.
+    void inviteCandidate(const std::string& handle);
+
+    MockPresenceDirector& director() { return m_director; }
+    const MockPresenceDirector& director() const { return m_director; }
+    const std::set<int64_t>& appearedLatch() const { return m_appearedLatch; }
+    const std::vector<Candidate>& outgoingPool() const { return m_outgoingPool; }
+    const std::optional<Candidate>& pendingCandidate() const { return m_pendingCandidate; }
+    const std::vector<std::pair<int64_t, std::string>>& missedMoments() const { return m_missedMoments; }
+
+    // The owner is away: appeared moments are collected instead of shown.
+    bool collectingForReprise { false };
+
+    static const std::vector<ShelfSceneView::FriendProfile>& friendProfiles();
+    static const std::vector<Candidate>& defaultOutgoingPool();
+    static const std::vector<Candidate>& defaultIncomingPool();
+    // The fixed identity of a shelf slot's simulated friend.
+    static core::Uuid slotIdentifier(int64_t slot);
+    // The word for an activity in diary lines.
+    static std::string activityWord(TogetherActivity);
+    // The card state of a snapshot: `appeared` is the caller's to decide, the status age is counted
+    // back from `now`.
+    static ShelfSceneView::CardState cardState(const FriendSnapshot&, bool appeared, Date now);
+
+private:
+    MockLifeAdapter(const std::shared_ptr<ShelfSceneView>& scene, uint64_t seed, Dependencies);
+    void install();
+    void emitSocialMoment();
+
+    bool isActive(int64_t index) const;
+    std::string friendName(int64_t index) const;
+    void after(double low, double high, std::function<void(MockLifeAdapter&, ShelfSceneView&)> work);
+    void replyIfAlive(int64_t index, std::function<void(ShelfSceneView&)> answer);
+    void decideTogether(int64_t index, TogetherActivity);
+    void decideKnock();
+    void replyInRoom(std::function<void(ShelfSceneView&, int64_t from)> answer);
+    void decideRoomInvite(int64_t index);
+    std::string randomPhrase(const std::vector<std::string>& phrases);
+
+    std::shared_ptr<RandomSource> m_random;
+    uint64_t m_seed;
+    core::LogSink m_log;
+    MockPresenceDirector m_director;
+    std::weak_ptr<ShelfSceneView> m_scene;
+    double m_applyAccumulator { 1.0 };
+    std::set<int64_t> m_appearedLatch;
+    double m_lastSocialAt { 0 };
+    std::vector<std::pair<int64_t, std::string>> m_missedMoments;
+    std::vector<Candidate> m_outgoingPool;
+    std::vector<Candidate> m_incomingPool;
+    std::optional<Candidate> m_pendingCandidate;
+    int64_t m_nextInviteId { 5000 };
+};
+
+} // namespace vidar

@@ -1,0 +1,389 @@
+#include "mock/MockLifeAdapter.h"
+
+#include "model/PhraseLibrary.h"
+#include "shelf/ShelfSceneFixture.h"
+#include "together/TogetherCardView.h"
+
+#include <deque>
+
+namespace {
+
+using vidar::FriendSnapshot;
+using vidar::MockLifeAdapter;
+using vidar::VitalMode;
+
+// Draws given by the test, in order; running out is a test failure.
+class ScriptedRandom final : public vidar::RandomSource {
+public:
+    double unit() override
+    {
+        if (draws.empty()) {
+            ADD_FAILURE() << "unscripted random draw";
+            return 0;
+        }
+        const double value = draws.front();
+        draws.pop_front();
+        return value;
+    }
+    std::deque<double> draws;
+};
+
+class MockLifeAdapterTest : public test::ShelfSceneTest {
+protected:
+    MockLifeAdapterTest()
+    {
+        date = vidar::systemDate();
+        scene = makeScene();
+        adapter = MockLifeAdapter::create(scene, 7,
+            { .random = random,
+                .log = [this](const std::string& line) { log.push_back(line); },
+                .diary = {},
+                .now = [] { return vidar::Date::fromUnixTime(1'800'000'000); } });
+    }
+
+    // Freezes the simulation after its first step so that who is active stays put.
+    void settle()
+    {
+        adapter->advance(0);
+        adapter->director().setTimescale(0);
+    }
+    std::optional<int64_t> firstWith(bool active) const
+    {
+        const auto& snapshots = adapter->director().snapshots();
+        for (size_t i = 0; i < snapshots.size(); ++i) {
+            if ((snapshots[i].activity == FriendSnapshot::Activity::active) == active)
+                return static_cast<int64_t>(i);
+        }
+        return std::nullopt;
+    }
+    // Makes friend i active or not, whatever the simulation says, by rewriting its snapshot.
+    void setActive(int64_t index, bool active)
+    {
+        auto& snapshot
+            = const_cast<FriendSnapshot&>(adapter->director().snapshots()[static_cast<size_t>(index)]);
+        snapshot.activity = active ? FriendSnapshot::Activity::active : FriendSnapshot::Activity::idle;
+    }
+    size_t calls(const std::string& line) const { return scene->laterCalls().count(line); }
+    size_t callsStarting(const std::string& prefix) const { return scene->laterCalls().countPrefix(prefix); }
+
+    std::shared_ptr<ScriptedRandom> random = std::make_shared<ScriptedRandom>();
+    std::vector<std::string> log;
+    std::shared_ptr<vidar::ShelfSceneView> scene;
+    std::shared_ptr<MockLifeAdapter> adapter;
+};
+
+TEST_F(MockLifeAdapterTest, StartGivesIdentitiesProfilesAndCandidates)
+{
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.front(), "[mock] seed=7 timescale=10.0×");
+    EXPECT_EQ(calls("setFriendProfiles(5)"), 1u);
+    EXPECT_EQ(calls("setFriendCandidates(@sam @nina @kai @rosa @den @aya)"), 1u);
+    ASSERT_EQ(scene->friendIds().size(), 5u);
+    EXPECT_EQ(core::lowercaseString(*scene->friendIds()[3]), "00000000-0000-4000-8000-000000000003");
+    EXPECT_EQ(scene->circleOrder().size(), 5u);
+    EXPECT_TRUE(scene->onInviteCandidate);
+    EXPECT_TRUE(scene->onSendRoomBubble);
+}
+
+TEST_F(MockLifeAdapterTest, FirstFrameRefreshesThenEveryHalfSecondWhateverTheRate)
+{
+    // In compact mode every card refresh refills the mini strip, which the shelf records.
+    vidar::AppSettings compact;
+    compact.compact = true;
+    auto shelf = makeScene(5, compact);
+    auto mock = MockLifeAdapter::create(shelf, 7, { .random = random, .log = {}, .diary = {} });
+    mock->director().setTimescale(0);
+    auto refreshes = [&] { return shelf->laterCalls().count("reloadMiniStrip()"); };
+    const auto before = refreshes();
+    mock->advance(1.0 / 60);
+    EXPECT_EQ(refreshes(), before + 1);
+    EXPECT_EQ(shelf->names()[0], mock->director().snapshots()[0].name);
+
+    struct Case {
+        double dt;
+        int frames;
+        size_t expected;
+    };
+    // 30 steps of 1/60 fall a hair short of 0.5 in floating point, and remainders are dropped.
+    const Case cases[] = { { 1.0 / 60, 62, 2 }, { 1.0 / 3, 6, 3 }, { 0.5, 4, 4 }, { 1.0 / 24, 48, 4 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dt);
+        const auto start = refreshes();
+        for (int i = 0; i < c.frames; ++i)
+            mock->advance(c.dt);
+        EXPECT_EQ(refreshes() - start, c.expected);
+    }
+}
+
+TEST_F(MockLifeAdapterTest, CardStateMapping)
+{
+    const vidar::Date now { 1000 };
+    struct Case {
+        FriendSnapshot::Activity activity;
+        double minutesAway;
+        VitalMode mode;
+        double dim;
+        bool headphones;
+    };
+    const Case cases[] = {
+        { FriendSnapshot::Activity::active, 0, VitalMode::awake(1.0), 0, true },
+        { FriendSnapshot::Activity::idle, 0, VitalMode::awake(0.7), 0, false },
+        { FriendSnapshot::Activity::away, 6.9, VitalMode::awake(0.6), 0, false },
+        { FriendSnapshot::Activity::away, 7, VitalMode::dozing(), 0.45, false },
+        { FriendSnapshot::Activity::night, 0, VitalMode::night(), 1.0, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.activity.rawValue()) + " " + std::to_string(c.minutesAway));
+        FriendSnapshot snapshot { .name = "Аня",
+            .activity = c.activity,
+            .now = vidar::AppCategory::coding,
+            .music = true,
+            .minutesAway = c.minutesAway,
+            .appeared = true,
+            .status = "кофе",
+            .statusAgeMinutes = 3 };
+        const auto state = MockLifeAdapter::cardState(snapshot, false, now);
+        const auto expected = vidar::ShelfSceneView::CardState::make("Аня", c.mode,
+            vidar::AppCategory::coding, c.headphones, false, c.dim, "кофе", std::nullopt, now - 180);
+        EXPECT_EQ(state, expected);
+    }
+    FriendSnapshot silent { .name = "Б" };
+    EXPECT_FALSE(MockLifeAdapter::cardState(silent, true, now).nowUpdatedAt.has_value());
+    EXPECT_TRUE(MockLifeAdapter::cardState(silent, true, now).appeared);
+}
+
+TEST_F(MockLifeAdapterTest, EveryAppearedPulseReachesOneRefreshOrTheRepriseList)
+{
+    for (const bool away : { false, true }) {
+        SCOPED_TRACE(away ? "owner away" : "owner here");
+        auto shelf = makeScene();
+        auto mock = MockLifeAdapter::create(shelf, 11, { .random = random, .log = {}, .diary = {} });
+        mock->collectingForReprise = away;
+        // Ten simulated minutes a second, in frames of a tenth: pulses come on frames between refreshes.
+        mock->director().setTimescale(600);
+        size_t pulses = 0;
+        for (int frame = 0; frame < 4000; ++frame) {
+            mock->advance(0.1);
+            for (const auto& snapshot : mock->director().snapshots())
+                pulses += snapshot.appeared ? 1 : 0;
+        }
+        ASSERT_GT(pulses, 0u);
+        size_t appeared = 0;
+        for (const auto& entry : shelf->history()->entries())
+            appeared += entry.kind.is<vidar::HistoryEntry::Kind::Appeared>() ? 1 : 0;
+        EXPECT_EQ(appeared, away ? 0 : pulses);
+        EXPECT_EQ(mock->missedMoments().size(), away ? pulses : 0);
+        for (const auto& moment : mock->missedMoments())
+            EXPECT_EQ(moment.second, "👋");
+    }
+}
+
+TEST_F(MockLifeAdapterTest, ReplyRuleAnswersActiveFriendsWithChanceAndDelay)
+{
+    settle();
+    setActive(1, true);
+    setActive(2, false);
+
+    // Not active: no draw, no answer.
+    scene->onSendGesture(2, vidar::PingGesture::wave);
+    EXPECT_TRUE(random->draws.empty());
+
+    // Active, chance fails at 0.7.
+    random->draws = { 0.7 };
+    scene->onSendGesture(1, vidar::PingGesture::wave);
+    time.advance(10);
+    EXPECT_EQ(callsStarting("receiveGesture("), 0u);
+
+    // Active, chance holds; delay U(1.2, 4.0) with 0.5 gives 2.6 s.
+    random->draws = { 0.69, 0.5 };
+    scene->onSendGesture(1, vidar::PingGesture::peace);
+    time.advance(2.5);
+    EXPECT_EQ(callsStarting("receiveGesture("), 0u);
+    time.advance(0.2);
+    EXPECT_EQ(calls("receiveGesture(1, peace)"), 1u);
+    EXPECT_EQ(log.back(), "[reply] " + adapter->director().snapshots()[1].name + " ответил тем же");
+
+    // A reaction comes back the same; a bubble comes back as a reply phrase drawn when it fires.
+    random->draws = { 0.0, 0.0 };
+    scene->onReplyReaction(1, "🔥");
+    time.advance(1.2);
+    EXPECT_EQ(calls("receiveReaction(1, 🔥)"), 1u);
+    random->draws = { 0.0, 1.0 };
+    scene->onSendBubble(1, "привет");
+    random->draws.push_back(0.0);
+    time.advance(4.0);
+    EXPECT_EQ(calls("receiveBubble(1, " + vidar::PhraseLibrary::replies().front() + ")"), 1u);
+
+    // The friend stops being active before the answer: dropped.
+    random->draws = { 0.0, 1.0 };
+    scene->onSendGesture(1, vidar::PingGesture::knock);
+    setActive(1, false);
+    time.advance(5);
+    EXPECT_EQ(calls("receiveGesture(1, knock)"), 0u);
+}
+
+TEST_F(MockLifeAdapterTest, TogetherRule)
+{
+    settle();
+    setActive(0, true);
+    setActive(3, false);
+    const auto name = [&](size_t i) { return adapter->director().snapshots()[i].name; };
+
+    random->draws = { 0.77, 0.0 };
+    scene->onRequestTogether(0, vidar::TogetherActivity::coffee);
+    time.advance(1.5);
+    EXPECT_EQ(calls("acceptTogether(0, coffee, nil)"), 1u);
+    EXPECT_EQ(log.back(), "[together] " + name(0) + " согласился: кофе");
+
+    // Not active: no chance drawn, always declined with a decline phrase.
+    random->draws = { 1.0, 0.0 };
+    scene->onRequestTogether(3, vidar::TogetherActivity::study);
+    time.advance(4.0);
+    EXPECT_EQ(calls("declineTogether(3)"), 1u);
+    EXPECT_EQ(calls("receiveBubble(3, " + vidar::PhraseLibrary::declines().front() + ")"), 1u);
+    EXPECT_EQ(log.back(), "[together] " + name(3) + " не может сейчас");
+
+    // An index without a simulated friend is declined without a diary line.
+    const auto lines = log.size();
+    random->draws = { 0.0, 0.0 };
+    scene->onRequestTogether(7, vidar::TogetherActivity::work);
+    time.advance(1.5);
+    EXPECT_EQ(calls("declineTogether(7)"), 1u);
+    EXPECT_EQ(log.size(), lines);
+}
+
+TEST_F(MockLifeAdapterTest, KnockRule)
+{
+    settle();
+    // Opened, but the shelf cannot enter a room: the notice.
+    random->draws = { 0.5, 0.0 };
+    scene->onKnockRoom(std::nullopt);
+    time.advance(2);
+    EXPECT_EQ(calls("enterRoom(true)"), 1u);
+    EXPECT_EQ(calls("showNotice(в этот раз не открыли)"), 1u);
+
+    // Not opened: the notice without trying.
+    random->draws = { 0.7, 0.0 };
+    scene->onKnockRoom(std::string("room"));
+    time.advance(2);
+    EXPECT_EQ(calls("enterRoom(true)"), 1u);
+    EXPECT_EQ(calls("showNotice(в этот раз не открыли)"), 2u);
+
+    // The owner got into a room meanwhile: nothing.
+    random->draws = { 0.0, 1.0 };
+    scene->onKnockRoom(std::nullopt);
+    scene->together()->show({ 1, 5 }, false);
+    time.advance(6);
+    EXPECT_EQ(calls("enterRoom(true)"), 1u);
+    EXPECT_EQ(calls("showNotice(в этот раз не открыли)"), 2u);
+}
+
+TEST_F(MockLifeAdapterTest, RoomInvitationRule)
+{
+    settle();
+    setActive(0, true);
+    setActive(1, true);
+    setActive(2, false);
+    scene->together()->show({ 5 }, false);
+    const auto name = [&](size_t i) { return adapter->director().snapshots()[i].name; };
+
+    // Friend 0 joins (and later leaves), friend 1 declines, friend 2 never answers, 9 has no friend.
+    random->draws = { 0.0, 0.0, /* 0 */ 0.75, 1.0, /* 1 */ 1.0 /* 2 */ };
+    scene->onCreateRoom(vidar::TogetherActivity::work, std::nullopt, { 0, 1, 2, 9 }, true);
+    EXPECT_TRUE(random->draws.empty());
+    random->draws = { 0.3, 0.0 }; // leaves, after 40 s
+    time.advance(1.5);
+    EXPECT_EQ(calls("roomGuestJoined(0)"), 1u);
+    EXPECT_TRUE(std::ranges::find(log, "[комната] " + name(0) + " зашёл") != log.end());
+    random->draws = { 0.0 }; // the decline phrase
+    time.advance(3.5);
+    EXPECT_EQ(calls("roomInviteDeclined(1)"), 1u);
+    EXPECT_EQ(calls("receiveBubble(1, " + vidar::PhraseLibrary::declines().front() + ")"), 1u);
+    EXPECT_EQ(log.back(), "[комната] " + name(1) + " не может сейчас");
+    time.advance(40);
+    EXPECT_EQ(calls("roomGuestLeft(0)"), 1u);
+    EXPECT_EQ(log.back(), "[комната] " + name(0) + " вышел");
+    EXPECT_EQ(callsStarting("roomInviteDeclined(2"), 0u);
+    EXPECT_EQ(callsStarting("roomGuestJoined(2"), 0u);
+
+    // More guests only while the owner has a room of their own; not together at the end: nothing.
+    scene->onInviteMoreToRoom({ 0 });
+    EXPECT_TRUE(random->draws.empty());
+    scene->ownerRoom
+        = vidar::ShelfSceneView::OwnerRoom { vidar::TogetherActivity::work, std::nullopt, true, {} };
+    random->draws = { 0.0, 0.0 };
+    scene->onInviteMoreToRoom({ 0 });
+    scene->together()->show({}, false);
+    time.advance(5);
+    EXPECT_EQ(calls("roomGuestJoined(0)"), 1u);
+}
+
+TEST_F(MockLifeAdapterTest, InRoomReplies)
+{
+    settle();
+    // Not together: nothing drawn.
+    scene->onSendRoomReaction("🎉");
+    EXPECT_TRUE(random->draws.empty());
+
+    scene->together()->show({ 1, 3, 5 }, false);
+    random->draws = { 0.6, 0.5, 0.0 }; // picks the second companion, chance holds, 1.2 s
+    scene->onSendRoomGesture(vidar::PingGesture::salute);
+    time.advance(1.2);
+    EXPECT_EQ(calls("receiveInRoomGesture(3, salute)"), 1u);
+
+    random->draws = { 0.0, 0.6 }; // chance fails
+    scene->onSendRoomReaction("🎉");
+    time.advance(5);
+    EXPECT_EQ(callsStarting("receiveInRoomReaction("), 0u);
+
+    random->draws = { 0.0, 0.0, 1.0 }; // friend 1, 4 s; they leave before it fires
+    scene->onSendRoomBubble("всем привет");
+    scene->together()->show({ 3, 5 }, false);
+    time.advance(5);
+    EXPECT_EQ(callsStarting("receiveInRoomBubble("), 0u);
+}
+
+TEST_F(MockLifeAdapterTest, FriendInvitation)
+{
+    settle();
+    // Declined: the candidate stays and a second invitation meanwhile is ignored.
+    random->draws = { 0.85, 0.0 };
+    scene->onInviteCandidate("@nina");
+    EXPECT_EQ(calls("requestFriend(@nina)"), 1u);
+    scene->onInviteCandidate("@kai");
+    EXPECT_EQ(calls("requestFriend(@kai)"), 0u);
+    time.advance(2);
+    EXPECT_EQ(calls("declineFriend()"), 1u);
+    EXPECT_EQ(log.back(), "[friend] @nina не сейчас");
+    EXPECT_FALSE(adapter->pendingCandidate().has_value());
+    EXPECT_EQ(adapter->outgoingPool().size(), 6u);
+
+    // Unknown handles are ignored.
+    adapter->inviteCandidate("@nobody");
+    EXPECT_FALSE(adapter->pendingCandidate().has_value());
+
+    // Accepted: added as a list friend and gone from the pool.
+    random->draws = { 0.84, 1.0 };
+    adapter->inviteCandidate("@nina");
+    time.advance(5);
+    EXPECT_EQ(calls("addFriend(Нина, @nina, 11, на месте, true, nil)"), 1u);
+    EXPECT_EQ(log.back(), "[friend] Нина принял приглашение — теперь в списке");
+    EXPECT_EQ(adapter->outgoingPool().size(), 5u);
+    adapter->inviteCandidate("@nina");
+    EXPECT_FALSE(adapter->pendingCandidate().has_value());
+}
+
+TEST_F(MockLifeAdapterTest, AnswersDoNothingOnceTheShelfIsGone)
+{
+    settle();
+    setActive(1, true);
+    random->draws = { 0.0, 0.0 };
+    scene->onSendGesture(1, vidar::PingGesture::wave);
+    const auto lines = log.size();
+    scene.reset();
+    time.advance(5);
+    EXPECT_EQ(log.size(), lines);
+    adapter->advance(1);
+}
+
+} // namespace
