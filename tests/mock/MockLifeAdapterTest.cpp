@@ -5,6 +5,7 @@
 #include "together/TogetherCardView.h"
 
 #include <deque>
+#include <set>
 
 namespace {
 
@@ -157,15 +158,27 @@ TEST_F(MockLifeAdapterTest, EveryAppearedPulseReachesOneRefreshOrTheRepriseList)
     for (const bool away : { false, true }) {
         SCOPED_TRACE(away ? "owner away" : "owner here");
         auto shelf = makeScene();
-        auto mock = MockLifeAdapter::create(shelf, 11, { .random = random, .log = {}, .diary = {} });
+        auto mock = MockLifeAdapter::create(shelf, 11, { .random = random, .log = {}, .diary = {}, .now = [] {
+                                                            return vidar::Date::fromUnixTime(1'800'000'000);
+                                                        } });
         mock->collectingForReprise = away;
-        // Ten simulated minutes a second, in frames of a tenth: pulses come on frames between refreshes.
+        // Ten simulated minutes a second in frames of an eighth: the first frame refreshes, then every
+        // fourth, and pulses come on the frames between. A friend pulsing twice within one refresh
+        // counts once.
         mock->director().setTimescale(600);
         size_t pulses = 0;
-        for (int frame = 0; frame < 4000; ++frame) {
-            mock->advance(0.1);
-            for (const auto& snapshot : mock->director().snapshots())
-                pulses += snapshot.appeared ? 1 : 0;
+        std::set<size_t> window;
+        for (int frame = 0; frame < 1 + 4 * 1000; ++frame) {
+            mock->advance(0.125);
+            const auto& snapshots = mock->director().snapshots();
+            for (size_t i = 0; i < snapshots.size(); ++i) {
+                if (snapshots[i].appeared)
+                    window.insert(i);
+            }
+            if (frame % 4 == 0) {
+                pulses += window.size();
+                window.clear();
+            }
         }
         ASSERT_GT(pulses, 0u);
         size_t appeared = 0;
