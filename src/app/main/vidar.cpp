@@ -1,4 +1,5 @@
 // vidar: the shelf of friends in mock mode on the X display. Quits on SIGTERM or SIGINT.
+#include "app/LaunchEnvironment.h"
 #include "app/ShelfWindowSizing.h"
 #include "kit/Window.h"
 #include "kit/gtk/FileUserDefaults.h"
@@ -9,6 +10,7 @@
 #include "kit/gtk/UnixSignalEvents.h"
 #include "mock/MockLifeAdapter.h"
 #include "model/HistoryLog.h"
+#include "net/BackendConfig.h"
 #include "rig/TickLoop.h"
 #include "shelf/ScreenPlacement.h"
 #include "shelf/ShelfPanel.h"
@@ -16,8 +18,6 @@
 
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
-#include <random>
 
 int main()
 {
@@ -34,7 +34,8 @@ int main()
     auto& desktop = **opened;
     desktop.installAsCurrent();
 
-    constexpr int64_t cardCount = 5;
+    const auto launch = LaunchEnvironment::read(BackendConfig::processEnvironment());
+    const int64_t cardCount = launch.cardCount;
     auto shelf = ShelfPanel::create(
         cardCount,
         [&desktop](const kit::Rect& frame) { return std::make_unique<kit::GtkPanel>(desktop, frame); },
@@ -56,11 +57,21 @@ int main()
     auto clock = std::make_shared<TickLoop>();
     clock->attach(std::make_unique<kit::TimerDisplayLink>());
     scene->registerIn(clock);
+    // A pinned profile holds for the whole run; otherwise hovering the shelf quickens the clock.
+    if (launch.pinnedProfile) {
+        clock->setProfile(*launch.pinnedProfile);
+    } else {
+        scene->onHoverChange = [weak = std::weak_ptr(clock)](bool hovering) {
+            if (auto clock = weak.lock())
+                clock->setProfile(hovering ? TickLoop::Profile::onset : TickLoop::Profile::ambient);
+        };
+    }
 
-    uint64_t seed = std::random_device {}();
-    if (const char* text = std::getenv("VIDAR_SEED"))
-        seed = std::strtoull(text, nullptr, 10);
-    auto adapter = MockLifeAdapter::create(scene, seed);
+    auto adapter = MockLifeAdapter::create(scene, launch.seedOrRandom());
+    if (launch.timescale) {
+        adapter->director().setTimescale(*launch.timescale);
+        std::printf("%s\n", timescaleLine(*launch.timescale).c_str());
+    }
     clock->add(adapter);
 
     kit::UnixSignalEvents signals(queue);
