@@ -1,5 +1,7 @@
-// vidar: the shelf of friends in mock mode on the X display. Quits on SIGTERM or SIGINT.
+// vidar: the shelf of friends in mock mode on the X display. Quits on SIGTERM or SIGINT, writing the
+// owner's history first.
 #include "app/LaunchEnvironment.h"
+#include "app/OwnerStorage.h"
 #include "app/ShelfWindowSizing.h"
 #include "kit/Window.h"
 #include "kit/gtk/FileUserDefaults.h"
@@ -9,7 +11,6 @@
 #include "kit/gtk/TimerDisplayLink.h"
 #include "kit/gtk/UnixSignalEvents.h"
 #include "mock/MockLifeAdapter.h"
-#include "model/HistoryLog.h"
 #include "net/BackendConfig.h"
 #include "rig/TickLoop.h"
 #include "shelf/ScreenPlacement.h"
@@ -34,15 +35,24 @@ int main()
     auto& desktop = **opened;
     desktop.installAsCurrent();
 
-    const auto launch = LaunchEnvironment::read(BackendConfig::processEnvironment());
+    // One snapshot of the environment serves every reader.
+    const auto environment = BackendConfig::processEnvironment();
+    const auto launch = LaunchEnvironment::read(environment);
     const int64_t cardCount = launch.cardCount;
+    const auto config = BackendConfig::fromEnvironment(environment);
     auto shelf = ShelfPanel::create(
         cardCount,
         [&desktop](const kit::Rect& frame) { return std::make_unique<kit::GtkPanel>(desktop, frame); },
         &desktop.screens());
-    auto history = HistoryLog::create(std::nullopt, systemDate());
-    auto scene = ShelfSceneView::create(cardCount, history, OwnerAppearance::default_(), std::nullopt,
-        std::nullopt, {}, std::nullopt, std::nullopt, false, AppSettings {}, true, std::nullopt);
+    OwnerStorage storage(StorageLocations::forLaunch(launch.demo, config), systemDate());
+    std::printf("%s\n", storage.profileLine().c_str());
+    const auto& profile = storage.profile();
+    auto scene = ShelfSceneView::create(cardCount, storage.history(), profile.appearance, profile.name,
+        profile.handle, profile.tags, profile.tagline, profile.status, profile.dnd, profile.settings,
+        profile.onboarded, profile);
+    scene->onSaveAppearance = [](const OwnerAppearance&) { std::printf("[studio] внешность сохранена\n"); };
+    scene->onOwnerProfileChanged
+        = [&storage](const OwnerProfileData& changed) { storage.ownerProfileChanged(changed); };
     shelf->contentView().addSubview(scene);
     scene->setFrame(shelf->contentView().bounds());
     ShelfWindowSizing sizing(*shelf, *scene);
@@ -78,6 +88,6 @@ int main()
     auto term = signals.watch(SIGTERM, [&queue] { queue.quit(); });
     auto interrupt = signals.watch(SIGINT, [&queue] { queue.quit(); });
     queue.run();
-    history->saveNow();
+    storage.flushAtQuit();
     return 0;
 }

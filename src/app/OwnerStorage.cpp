@@ -1,0 +1,65 @@
+#include "app/OwnerStorage.h"
+
+#include "net/BackendConfig.h"
+
+#include <system_error>
+
+namespace vidar {
+
+namespace {
+
+bool fileExists(const std::filesystem::path& path)
+{
+    std::error_code error;
+    return std::filesystem::exists(path, error);
+}
+
+} // namespace
+
+StorageLocations StorageLocations::forLaunch(bool demo, const BackendConfig& config)
+{
+    if (demo)
+        return {};
+    auto history = config.persistFileURL("history.json");
+    auto profile = config.persistFileURL("profile.json");
+    return StorageLocations {
+        .history = history ? history : HistoryLog::defaultStorageURL(),
+        .profile = profile ? profile : UserProfileStore::defaultStorageURL(),
+    };
+}
+
+OwnerStorage::OwnerStorage(StorageLocations locations, Date now, DateSource clock, core::LogSink historyLog)
+    : m_firstLaunch(locations.profile && !fileExists(*locations.profile))
+    , m_profileStore(locations.profile)
+    , m_history(HistoryLog::create(locations.history, now, std::move(clock), std::move(historyLog)))
+{
+}
+
+std::string OwnerStorage::profileLine() const
+{
+    return std::string("[profile] внешность: ")
+        + (profile().appearance == OwnerAppearance::default_() ? "дефолт (первый запуск)"
+                                                               : "загружена с диска");
+}
+
+void OwnerStorage::ownerProfileChanged(const OwnerProfileData& profile)
+{
+    if (m_stopped)
+        return;
+    m_profileStore.saveProfile(profile);
+}
+
+void OwnerStorage::stopPersisting()
+{
+    m_stopped = true;
+    m_history->stopPersisting();
+}
+
+void OwnerStorage::flushAtQuit()
+{
+    if (m_stopped)
+        return;
+    m_history->saveNow();
+}
+
+} // namespace vidar
