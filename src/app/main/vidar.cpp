@@ -27,6 +27,11 @@ int main()
 
     kit::GlibMainQueue queue;
     core::MainQueue::setMain(&queue);
+    // Watched before anything is built: a quit asked for during the launch is kept until the run
+    // starts, and the run then ends at once and still writes the history.
+    kit::UnixSignalEvents signals(queue);
+    auto term = signals.watch(SIGTERM, [&queue] { queue.quit(); });
+    auto interrupt = signals.watch(SIGINT, [&queue] { queue.quit(); });
     auto opened = kit::GtkDesktop::open();
     if (!opened) {
         std::fprintf(stderr, "%s\n", opened.error().c_str());
@@ -84,9 +89,6 @@ int main()
     }
     clock->add(adapter);
 
-    kit::UnixSignalEvents signals(queue);
-    auto term = signals.watch(SIGTERM, [&queue] { queue.quit(); });
-    auto interrupt = signals.watch(SIGINT, [&queue] { queue.quit(); });
     queue.run();
     storage.flushAtQuit();
     return 0;
