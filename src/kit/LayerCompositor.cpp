@@ -75,6 +75,16 @@ public:
         AffineTransform pictureToDevice;
         PixelBox pictureBox;
         uint64_t pictureVersion { 0 };
+        // The first sublayers kept together in one picture: `runKey` holds the sublayers that could be
+        // (and their tree versions) at the last frame, `runLength` how many of the first stayed the
+        // same, for `runStableFrames` frames. The picture is drawn under `runToDevice` (where this
+        // layer was placed) and covers `runBox`.
+        std::vector<std::pair<const Layer*, uint64_t>> runKey;
+        int runStableFrames { 0 };
+        cairo::SurfaceHandle runPicture;
+        size_t runLength { 0 };
+        AffineTransform runToDevice;
+        PixelBox runBox;
         // The kept shadow mask.
         cairo::SurfaceHandle shadow;
         ShadowKey shadowKey;
@@ -209,6 +219,12 @@ public:
         std::erase_if(m_entries, [&](const auto& item) { return item.second.seen != m_frame; });
     }
 
+    size_t keptSublayerRunCount() const
+    {
+        return static_cast<size_t>(std::count_if(m_entries.begin(), m_entries.end(),
+            [](const auto& item) { return item.second.runPicture != nullptr; }));
+    }
+
     const std::vector<PixelBox>& damageBoxes() const { return m_damage; }
     void setRepaintBoxes(std::vector<PixelBox> boxes) { m_repaint = std::move(boxes); }
     size_t picturesDrawn() const { return m_picturesDrawn; }
@@ -273,29 +289,91 @@ public:
         }
 
         Entry& kept = m_entries.at(&layer);
-        cairo_t* cr = painter.context();
-        cairo_save(cr);
-        // Only the pixels the picture lands on are composited.
-        PixelBox target = pixelBox(relative.apply(Rect(kept.pictureBox.x0, kept.pictureBox.y0,
-                                       kept.pictureBox.width(), kept.pictureBox.height())))
-                              .inflated(1);
-        cairo_rectangle(cr, target.x0, target.y0, target.width(), target.height());
-        cairo_clip(cr);
-        if (isWholeTranslation(relative)) {
-            cairo_set_source_surface(cr, kept.picture.get(), kept.pictureBox.x0 + std::round(relative.tx),
-                kept.pictureBox.y0 + std::round(relative.ty));
-            cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
-        } else {
-            cairo_matrix_t matrix;
-            cairo_matrix_init(
-                &matrix, relative.a, relative.b, relative.c, relative.d, relative.tx, relative.ty);
-            cairo_transform(cr, &matrix);
-            cairo_set_source_surface(cr, kept.picture.get(), kept.pictureBox.x0, kept.pictureBox.y0);
-            cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
-        }
-        cairo_paint_with_alpha(cr, opacity);
-        cairo_restore(cr);
+        composite(painter.context(), kept.picture.get(), kept.pictureBox, relative, opacity);
         return true;
+    }
+
+    size_t paintLeadingSublayers(Painter& painter, const Layer& layer, const std::vector<Layer*>& sublayers,
+        const Homography& h, const AffineTransform& t) override
+    {
+        if (!m_keepsPictures || m_offscreen > 0)
+            return 0;
+        auto found = m_entries.find(&layer);
+        if (found == m_entries.end() || !found->second.placed)
+            return 0;
+        // The first sublayers whose drawing has stayed the same for a few frames.
+        std::vector<std::pair<const Layer*, uint64_t>> key;
+        for (const Layer* sublayer : sublayers) {
+            auto member = m_entries.find(sublayer);
+            if (member == m_entries.end())
+                break;
+            const Entry& m = member->second;
+            if (m.visible && (!m.placed || !m.bounded || m.stableFrames < kStableFrames))
+                break;
+            key.emplace_back(sublayer, sublayer->treeVersion());
+        }
+        // The run is what stayed the same since the last frame; it must stay so for a few frames.
+        Entry& e = found->second;
+        size_t count = 0;
+        while (count < key.size() && count < e.runKey.size() && key[count] == e.runKey[count])
+            ++count;
+        e.runKey = std::move(key);
+        if (count != e.runLength) {
+            e.runLength = count;
+            e.runStableFrames = 0;
+            e.runPicture.reset();
+            return 0;
+        }
+        if (e.runStableFrames < kStableFrames) {
+            // Counted once a frame: a layer is painted once in a frame outside kept pictures.
+            ++e.runStableFrames;
+            return 0;
+        }
+        if (count < 2)
+            return 0;
+        PixelBox box;
+        for (size_t i = 0; i < count; ++i) {
+            const Entry& member = m_entries.at(e.runKey[i].first);
+            if (member.visible)
+                box = box.united(member.whole);
+        }
+        if (box.isEmpty() || box.width() > kMaximumPictureSide || box.height() > kMaximumPictureSide
+            || 2 * box.area() > m_viewportBox.area())
+            return 0;
+
+        bool reusable = false;
+        AffineTransform relative;
+        if (e.runPicture) {
+            if (auto inverse = e.runToDevice.inverted()) {
+                relative = inverse->concatenating(t);
+                reusable = isWholeTranslation(relative)
+                    || (isModestRescale(relative) && e.placeStableFrames < kStableFrames);
+            }
+        }
+        if (!reusable) {
+            cairo::SurfaceHandle picture(
+                cairo_image_surface_create(CAIRO_FORMAT_ARGB32, box.width(), box.height()));
+            if (cairo_surface_status(picture.get()) != CAIRO_STATUS_SUCCESS)
+                return 0;
+            {
+                cairo_surface_set_device_offset(picture.get(), -box.x0, -box.y0);
+                cairo::ContextHandle cr(cairo_create(picture.get()));
+                beginOffscreen();
+                Painter(cr.get(), this).paintSublayers(sublayers, count, h);
+                endOffscreen();
+            }
+            cairo_surface_flush(picture.get());
+            cairo_surface_set_device_offset(picture.get(), 0, 0);
+            ++m_picturesDrawn;
+            Entry& kept = m_entries.at(&layer);
+            kept.runPicture = std::move(picture);
+            kept.runToDevice = t;
+            kept.runBox = box;
+            relative = AffineTransform {};
+        }
+        Entry& kept = m_entries.at(&layer);
+        composite(painter.context(), kept.runPicture.get(), kept.runBox, relative, 1);
+        return count;
     }
 
     std::optional<Rect> extent(const Layer& layer) override
@@ -338,6 +416,32 @@ public:
     void endOffscreen() override { --m_offscreen; }
 
 private:
+    // Lays a kept picture drawn over `box` on the device, moved by `relative`; only the pixels it lands
+    // on are composited.
+    static void composite(cairo_t* cr, cairo_surface_t* picture, const PixelBox& box,
+        const AffineTransform& relative, double opacity)
+    {
+        cairo_save(cr);
+        PixelBox target
+            = pixelBox(relative.apply(Rect(box.x0, box.y0, box.width(), box.height()))).inflated(1);
+        cairo_rectangle(cr, target.x0, target.y0, target.width(), target.height());
+        cairo_clip(cr);
+        if (isWholeTranslation(relative)) {
+            cairo_set_source_surface(
+                cr, picture, box.x0 + std::round(relative.tx), box.y0 + std::round(relative.ty));
+            cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+        } else {
+            cairo_matrix_t matrix;
+            cairo_matrix_init(
+                &matrix, relative.a, relative.b, relative.c, relative.d, relative.tx, relative.ty);
+            cairo_transform(cr, &matrix);
+            cairo_set_source_surface(cr, picture, box.x0, box.y0);
+            cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+        }
+        cairo_paint_with_alpha(cr, opacity);
+        cairo_restore(cr);
+    }
+
     Entry& entryFor(const Layer& layer)
     {
         auto [position, inserted] = m_entries.try_emplace(&layer);
@@ -513,6 +617,11 @@ Image LayerCompositor::image() const
 size_t LayerCompositor::keptPictureCount() const
 {
     return m_cache->keptPictureCount();
+}
+
+size_t LayerCompositor::keptSublayerRunCount() const
+{
+    return m_cache->keptSublayerRunCount();
 }
 
 } // namespace kit

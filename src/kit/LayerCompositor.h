@@ -35,6 +35,9 @@ struct DeviceRect {
 //   the device scale and then only
 //   composited while it moves, turns, scales a little or fades. A picture that would be magnified or
 //   shrunk enough to blur is drawn again, and so is one left resampled when its layer comes to rest.
+// - Runs of stable sublayers: the first sublayers of a layer that keep drawing the same while a later
+//   one changes at every frame (a card's shadows and body under a breathing head) are kept together in
+//   one picture and composited once.
 // - Shadows: a layer's blurred shadow mask is kept, keyed by the shadow's shape, radius and scale, so
 //   a moving layer reuses it.
 //
@@ -68,6 +71,8 @@ public:
     // How many layers have a kept picture, and how many were drawn into one in the last update.
     size_t keptPictureCount() const;
     size_t picturesDrawnInLastUpdate() const { return m_picturesDrawn; }
+    // How many layers keep their first sublayers together in one picture.
+    size_t keptSublayerRunCount() const;
     // How many shadow masks were blurred (and kept) in the last update.
     size_t shadowMasksDrawnInLastUpdate() const { return m_shadowsDrawn; }
 

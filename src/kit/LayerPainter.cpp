@@ -261,6 +261,13 @@ void Painter::paintWhole(const Layer& layer, const Homography& h, const AffineTr
     paintMasked(layer, h, t, 1);
 }
 
+void Painter::paintSublayers(
+    const std::vector<Layer*>& sublayers, size_t count, const Homography& parentToDevice)
+{
+    for (size_t i = 0; i < count && i < sublayers.size(); ++i)
+        paintSublayer(*sublayers[i], parentToDevice);
+}
+
 void Painter::paintSublayer(const Layer& layer, const Homography& parentToDevice)
 {
     Homography h
@@ -560,8 +567,11 @@ void Painter::paintContent(const Layer& layer, const AffineTransform& t, const H
     }
     cairo_identity_matrix(m_cr);
 
-    for (const Layer* sublayer : layer.sublayersInDrawingOrder())
-        paintSublayer(*sublayer, h);
+    const std::vector<Layer*> sublayers = layer.sublayersInDrawingOrder();
+    size_t first
+        = m_cache && sublayers.size() > 1 ? m_cache->paintLeadingSublayers(*this, layer, sublayers, h, t) : 0;
+    for (size_t i = first; i < sublayers.size(); ++i)
+        paintSublayer(*sublayers[i], h);
 
     double borderWidth = layer.presentedBorderWidth();
     Color borderColor = layer.presentedBorderColor();

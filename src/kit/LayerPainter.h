@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace kit {
 
@@ -93,6 +94,16 @@ public:
     virtual void keepShadowMask(
         const Layer& layer, const ShadowKey& key, cairo_surface_t* surface, int x, int y)
         = 0;
+    // Draws the first of a layer's sublayers (in drawing order) from one picture kept of them together,
+    // when they have drawn the same for a few frames; returns how many it drew, 0 when the painter must
+    // draw them one by one. Stable layers under one that changes at every frame (a card's shadows and
+    // body under a breathing head) then cost one composite instead of one each.
+    virtual size_t paintLeadingSublayers(Painter& painter, const Layer& layer,
+        const std::vector<Layer*>& sublayers, const Homography& h, const AffineTransform& t)
+    {
+        (void)painter, (void)layer, (void)sublayers, (void)h, (void)t;
+        return 0;
+    }
     // Whether rounded clips are applied once to the finished subtree instead of to every shape.
     virtual bool clipsGroups() const { return true; }
     // Between these, the painter draws off screen something the area being repainted depends on, so
@@ -118,6 +129,8 @@ public:
     // The layer and its sublayers, masked, at full opacity, the layer itself never from the cache:
     // what a cache keeps of the layer.
     void paintWhole(const Layer& layer, const Homography& h, const AffineTransform& t);
+    // The first `count` of `sublayers` of a layer that `parentToDevice` places.
+    void paintSublayers(const std::vector<Layer*>& sublayers, size_t count, const Homography& parentToDevice);
 
 private:
     void paintSublayer(const Layer& layer, const Homography& parentToDevice);

@@ -224,6 +224,92 @@ TEST(LayerCompositor, CachedFramesMatchFreshOnesThroughAScriptedAnimation)
     }
 }
 
+// A card that breathes as a whole, its two shadows and body beneath a head that bobs inside it at
+// every frame, and a stable badge above the head.
+struct BreathingCard {
+    std::shared_ptr<kit::Layer> root;
+    std::shared_ptr<kit::Layer> card;
+    std::shared_ptr<kit::Layer> head;
+    static constexpr Size kSize { 420, 200 };
+
+    BreathingCard()
+    {
+        Immediate immediate;
+        root = test::makeRoot(kSize.width, kSize.height);
+        root->setBackgroundColor(Color::fromHex(0x1B1B24));
+        card = kit::Layer::create();
+        card->setFrame({ 20, 20, 120, 140 });
+        root->addSublayer(card);
+        for (auto [radius, opacity] : { std::pair { 14.0, 0.3 }, std::pair { 4.0, 0.5 } }) {
+            auto shadow = kit::Layer::create();
+            shadow->setFrame({ 0, 0, 120, 140 });
+            shadow->setBackgroundColor(Color::fromHex(0x2E2E3C));
+            shadow->setCornerRadius(18);
+            shadow->setShadowOpacity(opacity);
+            shadow->setShadowRadius(radius);
+            shadow->setShadowOffset({ 0, -radius / 2 });
+            card->addSublayer(shadow);
+        }
+        auto body = kit::Layer::create();
+        body->setFrame({ 4, 4, 112, 132 });
+        body->setBackgroundColor(Color::fromHex(0x7AC6F0));
+        body->setCornerRadius(14);
+        body->setBorderWidth(1.5);
+        body->setBorderColor(Color::white(0.7));
+        card->addSublayer(body);
+        head = shape(Path::ellipse({ 0, 0, 70, 80 }), Color::fromHex(0xF6C9A8), Color::fromHex(0x0B0B10));
+        head->setBounds({ 0, 0, 70, 80 });
+        head->setPosition({ 60, 70 });
+        card->addSublayer(head);
+        auto badge = shape(Path::ellipse({ 0, 0, 16, 16 }), Color::fromHex(0xEF4E5F));
+        badge->setFrame({ 96, 116, 16, 16 });
+        card->addSublayer(badge);
+    }
+
+    void step(int frame)
+    {
+        Immediate immediate;
+        double t = frame / 24.0;
+        card->setTransform(
+            Transform3D::makeScale(1 + 0.012 * std::sin(2 * pi * t), 1 + 0.012 * std::sin(2 * pi * t), 1));
+        head->setTransform(
+            Transform3D::makeTranslation(0.3 * std::sin(3 * t), 0.8 * std::sin(2 * pi * t), 0));
+    }
+};
+
+TEST(LayerCompositor, StableSublayersUnderAChangingOneAreKeptInOnePicture)
+{
+    // The whole card breathes, so every edge in it is resampled, as in the scripted animation.
+    constexpr double kResampledShare = 0.06;
+    for (double scale : { 1.0, 2.0 }) {
+        SCOPED_TRACE(scale);
+        BreathingCard scene;
+        LayerCompositor compositor;
+        size_t runs = 0;
+        for (int frame = 0; frame < 40; ++frame) {
+            scene.step(frame);
+            compositor.update(*scene.root, { {}, BreathingCard::kSize }, scale);
+            runs = std::max(runs, compositor.keptSublayerRunCount());
+            test::expectSamePicture(test::reference(*scene.root, BreathingCard::kSize, scale),
+                compositor.image(), "frame " + std::to_string(frame), kResampledShare);
+        }
+        EXPECT_EQ(runs, 1u);
+
+        // A change inside the run draws it again, and the picture follows.
+        {
+            Immediate immediate;
+            scene.card->sublayers()[2]->setBackgroundColor(Color::fromHex(0x203040));
+        }
+        for (int frame = 40; frame < 50; ++frame) {
+            scene.step(frame);
+            compositor.update(*scene.root, { {}, BreathingCard::kSize }, scale);
+            test::expectSamePicture(test::reference(*scene.root, BreathingCard::kSize, scale),
+                compositor.image(), "recoloured, frame " + std::to_string(frame), kResampledShare);
+        }
+        EXPECT_EQ(compositor.keptSublayerRunCount(), 1u);
+    }
+}
+
 TEST(LayerCompositor, CachedSampleSheetMatchesTheFreshOne)
 {
     auto sheet = sample::makeContactSheet();
