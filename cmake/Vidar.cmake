@@ -16,7 +16,9 @@ endfunction()
 # vidar_test(folder DEPS ... [LABELS ...] [COST n]): one GoogleTest executable for tests/<folder>, run
 # by CTest as one test. Under the sanitizers a process costs far more to start than most test cases
 # take to run, so each binary runs whole rather than once per case; its output names any case that
-# fails. COST lets CTest start a long binary first when it has no timings of an earlier run.
+# fails. COST lets CTest start a long binary first when it has no timings of an earlier run. Binaries
+# labelled "window" open windows on the one test display, where they read pixels and move the pointer:
+# they take turns instead of running beside each other.
 function(vidar_test folder)
     cmake_parse_arguments(ARG "" "COST" "DEPS;LABELS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
@@ -31,5 +33,8 @@ function(vidar_test folder)
     set_tests_properties(${target}_tests PROPERTIES LABELS "${folder};${ARG_LABELS}")
     if(ARG_COST)
         set_tests_properties(${target}_tests PROPERTIES COST ${ARG_COST})
+    endif()
+    if("window" IN_LIST ARG_LABELS)
+        set_tests_properties(${target}_tests PROPERTIES RESOURCE_LOCK test-display)
     endif()
 endfunction()
