@@ -1,5 +1,4 @@
 #include "cards/CardView.h"
-#include "cards/EmojiImage.h"
 #include "core/MainQueue.h"
 #include "kit/Animation.h"
 #include "kit/Layer.h"
@@ -7,6 +6,7 @@
 #include "kit/ShapeLayer.h"
 #include "kit/Transaction.h"
 #include "model/Tokens.h"
+#include "rig/EmojiImage.h"
 
 #include <algorithm>
 #include <set>

@@ -264,21 +264,10 @@ public:
             }
         }
         if (!reusable) {
-            cairo::SurfaceHandle picture(
-                cairo_image_surface_create(CAIRO_FORMAT_ARGB32, box.width(), box.height()));
-            if (cairo_surface_status(picture.get()) != CAIRO_STATUS_SUCCESS)
+            cairo::SurfaceHandle picture
+                = drawPicture(box, [&](Painter& offscreen) { offscreen.paintWhole(layer, h, t); });
+            if (!picture)
                 return false;
-            {
-                // The painter sets its own matrices; the picture's place goes beneath them.
-                cairo_surface_set_device_offset(picture.get(), -box.x0, -box.y0);
-                cairo::ContextHandle cr(cairo_create(picture.get()));
-                beginOffscreen();
-                Painter(cr.get(), this).paintWhole(layer, h, t);
-                endOffscreen();
-            }
-            cairo_surface_flush(picture.get());
-            cairo_surface_set_device_offset(picture.get(), 0, 0);
-            ++m_picturesDrawn;
             // The painter may have touched the entries; look the layer up again.
             Entry& kept = m_entries.at(&layer);
             kept.picture = std::move(picture);
@@ -351,20 +340,10 @@ public:
             }
         }
         if (!reusable) {
-            cairo::SurfaceHandle picture(
-                cairo_image_surface_create(CAIRO_FORMAT_ARGB32, box.width(), box.height()));
-            if (cairo_surface_status(picture.get()) != CAIRO_STATUS_SUCCESS)
+            cairo::SurfaceHandle picture = drawPicture(
+                box, [&](Painter& offscreen) { offscreen.paintSublayers(sublayers, count, h); });
+            if (!picture)
                 return 0;
-            {
-                cairo_surface_set_device_offset(picture.get(), -box.x0, -box.y0);
-                cairo::ContextHandle cr(cairo_create(picture.get()));
-                beginOffscreen();
-                Painter(cr.get(), this).paintSublayers(sublayers, count, h);
-                endOffscreen();
-            }
-            cairo_surface_flush(picture.get());
-            cairo_surface_set_device_offset(picture.get(), 0, 0);
-            ++m_picturesDrawn;
             Entry& kept = m_entries.at(&layer);
             kept.runPicture = std::move(picture);
             kept.runToDevice = t;
@@ -410,6 +389,29 @@ public:
         e.shadowKey = key;
         e.shadowX = x;
         e.shadowY = y;
+    }
+
+    // A picture of the device pixels in `box`, drawn by `paint` off screen; null when no surface can be
+    // made.
+    template <typename Paint> cairo::SurfaceHandle drawPicture(const PixelBox& box, Paint&& paint)
+    {
+        cairo::SurfaceHandle picture(
+            cairo_image_surface_create(CAIRO_FORMAT_ARGB32, box.width(), box.height()));
+        if (cairo_surface_status(picture.get()) != CAIRO_STATUS_SUCCESS)
+            return {};
+        {
+            // The painter sets its own matrices; the picture's place goes beneath them.
+            cairo_surface_set_device_offset(picture.get(), -box.x0, -box.y0);
+            cairo::ContextHandle cr(cairo_create(picture.get()));
+            beginOffscreen();
+            Painter offscreen(cr.get(), this);
+            paint(offscreen);
+            endOffscreen();
+        }
+        cairo_surface_flush(picture.get());
+        cairo_surface_set_device_offset(picture.get(), 0, 0);
+        ++m_picturesDrawn;
+        return picture;
     }
 
     void beginOffscreen() override { ++m_offscreen; }

@@ -1,4 +1,4 @@
-#include "cards/EmojiImage.h"
+#include "rig/EmojiImage.h"
 
 #include "kit/Layer.h"
 #include "kit/Snapshot.h"
