@@ -49,6 +49,10 @@ void ShelfSceneView::syncOverlayPanel()
 {
     later("syncOverlayPanel()");
 }
+void ShelfSceneView::syncScrimFrames()
+{
+    later("syncScrimFrames()");
+}
 void ShelfSceneView::openPingPanel(int64_t friendIndex)
 {
     later("openPingPanel(" + text(friendIndex) + ")");

@@ -54,6 +54,10 @@ void ShelfSceneView::layoutTogetherCaption(double centerX, bool animated)
 {
     later("layoutTogetherCaption(" + core::CallRecord::number(centerX) + ", " + flag(animated) + ")");
 }
+std::optional<std::string> ShelfSceneView::togetherBadgeText() const
+{
+    return std::nullopt;
+}
 void ShelfSceneView::openRoomPingPanel()
 {
     later("openRoomPingPanel()");

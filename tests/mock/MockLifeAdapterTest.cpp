@@ -77,7 +77,7 @@ TEST_F(MockLifeAdapterTest, StartGivesIdentitiesProfilesAndCandidates)
 {
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.front(), "[mock] seed=7 timescale=10.0×");
-    EXPECT_EQ(calls("setFriendProfiles(5)"), 1u);
+    EXPECT_EQ(scene->profiles(), MockLifeAdapter::friendProfiles());
     EXPECT_EQ(calls("setFriendCandidates(@sam @nina @kai @rosa @den @aya)"), 1u);
     ASSERT_EQ(scene->friendIds().size(), 5u);
     EXPECT_EQ(core::lowercaseString(*scene->friendIds()[3]), "00000000-0000-4000-8000-000000000003");
