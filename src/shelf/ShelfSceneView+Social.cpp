@@ -49,6 +49,18 @@ void ShelfSceneView::cancelUnwrap(int64_t index)
 {
     later("cancelUnwrap(" + text(index) + ")");
 }
+void ShelfSceneView::cancelAllUnwrap()
+{
+    later("cancelAllUnwrap()");
+}
+void ShelfSceneView::clearChat(int64_t slot)
+{
+    later("clearChat(" + text(slot) + ")");
+}
+std::vector<CardView::Trace> ShelfSceneView::traces(int64_t) const
+{
+    return {};
+}
 void ShelfSceneView::closeNowComposer()
 {
     later("closeNowComposer()");

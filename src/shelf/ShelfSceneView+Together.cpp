@@ -34,6 +34,14 @@ void ShelfSceneView::declineIncomingTogether()
 {
     later("declineIncomingTogether()");
 }
+void ShelfSceneView::clearRoomChat()
+{
+    later("clearRoomChat()");
+}
+void ShelfSceneView::playAwaitedRoomGestures()
+{
+    later("playAwaitedRoomGestures()");
+}
 std::vector<int64_t> ShelfSceneView::addGuests(const std::vector<int64_t>& indices)
 {
     later("addGuests(" + list(indices) + ")");

@@ -404,6 +404,13 @@ public:
     // The note above a card, in scene coordinates; none without one.
     std::optional<kit::Rect> noteSceneRect(int64_t slot) const;
 
+    // ---- Compact mode (ShelfSceneView+Compact.cpp) ----
+
+    // The one switch between the full shelf and the compact strip: lays the scene out for the new
+    // mode, then reports the owner profile (the setting is saved with it) and the new mode. The mode
+    // already set does nothing and reports nothing.
+    void setCompactMode(bool compact);
+
     // ---- Friends' card states and presence (ShelfSceneView+Presence.cpp) ----
 
     // One state per slot, element i for slot i; states beyond the slots are left out.
@@ -731,6 +738,15 @@ private:
     // Re-places the owner's cards and the unread card, slides the captions (after a hover change).
     void followHover();
 
+    // Compact mode (ShelfSceneView+Compact.cpp).
+    // The layout pass of the current mode: hides or brings back everything the strip replaces.
+    void applyCompactLayout();
+    // Leaves compact mode and opens what a friend's head stands for: the history when the friend
+    // waits for an answer, else the friend's profile.
+    void exitCompactAndOpen(int64_t index);
+    // Refills the strip: a badge per shown friend in feed order, the owner's badge and the inbox.
+    void reloadMiniStrip();
+
     // Feed (ShelfSceneView+Feed.cpp).
     void reprojectFeedOrder(bool animated);
     void refreshScene(int64_t slot);
@@ -749,6 +765,10 @@ private:
     void backFromStudio();
     void saveAppearance(const OwnerAppearance&);
     void cancelUnwrap(int64_t index);
+    void cancelAllUnwrap();
+    void clearChat(int64_t slot);
+    std::vector<CardView::Trace> traces(int64_t slot) const;
+    std::optional<kit::Image> headToken(int64_t index);
     void closeNowComposer();
     void closeUnreadPanel();
     void deleteSentNote(int64_t friendIndex);
@@ -785,6 +805,8 @@ private:
     kit::Point studioCaptionOrigin() const;
     void acceptIncomingTogether();
     void declineIncomingTogether();
+    void clearRoomChat();
+    void playAwaitedRoomGestures();
     std::vector<int64_t> addGuests(const std::vector<int64_t>& indices);
     bool createRoom(TogetherActivity, const std::optional<std::string>& topic,
         const std::vector<int64_t>& invite, bool openDoor);
@@ -819,12 +841,7 @@ private:
     void dragCardMoved(double dx);
     void endCardDrag();
     void cancelCardDrag();
-    void applyCompactLayout();
-    void exitCompactAndOpen(int64_t index);
-    void reloadMiniStrip();
-    void setCompactMode(bool compact);
     void syncScrimFrames();
-    std::optional<kit::Image> headToken(int64_t index);
     std::shared_ptr<HeadPuppet> makeFriendRig(int64_t index);
     std::optional<std::string> togetherBadgeText() const;
     std::vector<HistoryEntry> unreadOutside() const;

@@ -338,10 +338,12 @@ TEST_F(ShelfSceneViewPresenceTest, MoreStatesThanSlotsStopAtTheShelfAndStillRebu
     settings.compact = true;
     auto scene = makeScene(2, settings);
     scene->togetherHub->show({ 0, 0 });
+    scene->miniStrip->configure({}, {}, std::nullopt);
     scene->apply({ state("А"), state("Б"), state("В") });
     EXPECT_EQ(scene->names(), (std::vector<std::string> { "А", "Б" }));
     EXPECT_EQ(scene->laterCalls().count("reloadTogetherHub()"), 1u);
-    EXPECT_GE(scene->laterCalls().count("reloadMiniStrip()"), 1u);
+    // The compact strip is refilled with the shelf's two friends.
+    EXPECT_EQ(scene->miniStrip->order(), (std::vector<int> { 0, 1 }));
     // Unchanged alive flags leave the hub alone.
     scene->apply({ state("А"), state("Б") });
     EXPECT_EQ(scene->laterCalls().count("reloadTogetherHub()"), 1u);
