@@ -414,10 +414,8 @@ void ShelfSceneView::wireCard(CardView& card, int64_t slot)
     card.onTap = guarded(weak, [slot](ShelfSceneView& s) {
         if (s.m_ownerSettings.compact)
             s.exitCompactAndOpen(slot);
-        else if (s.profileView->isShown() && s.profileView->friendIndex() == slot)
-            s.closeProfile();
         else
-            s.openProfile(slot);
+            s.toggleProfile(slot);
     });
     card.onDeleteSentNote = guarded(weak, [slot](ShelfSceneView& s) { s.deleteSentNote(slot); });
     card.onNoteTap = guarded(weak, [slot](ShelfSceneView& s) { s.tapCardNote(slot); });
@@ -432,10 +430,7 @@ void ShelfSceneView::wireCard(CardView& card, int64_t slot)
 void ShelfSceneView::releaseOwnerControls()
 {
     syncOverlayPanel();
-    if (studioCard->engaged())
-        studioCard->setEngaged(std::nullopt);
-    if (studioConsole->engaged())
-        studioConsole->setEngaged(std::nullopt);
+    releaseOwnerEngagement();
 }
 
 void ShelfSceneView::leaveTogetherStep()
@@ -484,21 +479,12 @@ void ShelfSceneView::wireOwnerControls()
             break;
         }
     });
-    studioCard->onTapHead = guarded(weak, [](ShelfSceneView& s) {
-        if (s.profileView->isShown() && s.m_profileIsOwner)
-            s.closeProfile();
-        else
-            s.openOwnerProfile();
-    });
+    studioCard->onTapHead = guarded(weak, [](ShelfSceneView& s) { s.toggleOwnerProfile(); });
     historyPanel->onPickEntry = guarded(weak, [](ShelfSceneView& s, const HistoryEntry& entry) {
         if (auto index = s.unreadProfileIndex(entry))
             s.openProfile(*index);
     });
-    historyPanel->onClose = guarded(weak, [](ShelfSceneView& s) {
-        if (s.historyPanel->isShown())
-            s.historyPanel->hide();
-        s.releaseOwnerControls();
-    });
+    historyPanel->onClose = guarded(weak, [](ShelfSceneView& s) { s.closeHistory(); });
     historyPanel->onAcceptActionable
         = guarded(weak, [](ShelfSceneView& s, const HistoryEntry& entry) { s.acceptActionable(entry); });
     historyPanel->onDeclineActionable
@@ -565,10 +551,7 @@ void ShelfSceneView::wireHubAndSearch()
         s.m_togetherHubTab = tab;
         s.reloadTogetherHub();
     });
-    togetherHub->onClose = guarded(weak, [](ShelfSceneView& s) {
-        s.togetherHub->hide();
-        s.releaseOwnerControls();
-    });
+    togetherHub->onClose = guarded(weak, [](ShelfSceneView& s) { s.closeTogetherHub(); });
     add(*this, togetherHub, 220);
 
     togetherInviteBanner = TogetherInviteBanner::create();
@@ -589,10 +572,7 @@ void ShelfSceneView::wireHubAndSearch()
         if (s.onQueryFriends)
             s.onQueryFriends(text);
     });
-    friendSearch->onClose = guarded(weak, [](ShelfSceneView& s) {
-        s.friendSearch->hide();
-        s.releaseOwnerControls();
-    });
+    friendSearch->onClose = guarded(weak, [](ShelfSceneView& s) { s.closeFriendSearch(); });
     friendSearch->onInviteByLink = guarded(weak, [](ShelfSceneView& s) { s.openInvitePanel(); });
     add(*this, friendSearch, 220);
 
@@ -605,12 +585,7 @@ void ShelfSceneView::wireHubAndSearch()
         if (s.onJoinByCode)
             s.onJoinByCode(code);
     });
-    invitePanel->onClose = guarded(weak, [](ShelfSceneView& s) {
-        if (!s.invitePanel->isShown())
-            return;
-        s.invitePanel->hide();
-        s.syncOverlayPanel();
-    });
+    invitePanel->onClose = guarded(weak, [](ShelfSceneView& s) { s.closeInvitePanel(); });
     add(*this, invitePanel, 220);
 
     inviteJoin = InviteJoinView::create();
@@ -618,14 +593,7 @@ void ShelfSceneView::wireHubAndSearch()
         if (s.onAcceptInviteScreen)
             s.onAcceptInviteScreen();
     });
-    inviteJoin->onDismiss = guarded(weak, [](ShelfSceneView& s) {
-        if (!s.inviteJoin->isShown())
-            return;
-        s.inviteJoin->setShown(false);
-        s.inviteJoin->setHidden(true);
-        s.inviteJoin->error()->setHidden(true);
-        s.syncOverlayPanel();
-    });
+    inviteJoin->onDismiss = guarded(weak, [](ShelfSceneView& s) { s.closeInviteJoin(); });
     add(*this, inviteJoin, 232);
 
     m_demoCard = DemoCardView::create(HeadPresets::all().front());

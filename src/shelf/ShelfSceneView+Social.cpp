@@ -212,6 +212,32 @@ std::optional<std::string> ShelfSceneView::studioNotice() const
 {
     return std::nullopt;
 }
+void ShelfSceneView::closeSettings()
+{
+    later("closeSettings()");
+}
+void ShelfSceneView::configureOwnerProfileView()
+{
+    later("configureOwnerProfileView()");
+}
+std::vector<std::vector<HistoryLog::Gift>> ShelfSceneView::giftBeats(int64_t, bool) const
+{
+    return {};
+}
+void ShelfSceneView::playProfileGifts(
+    const std::vector<std::vector<HistoryLog::Gift>>& beats, int64_t friendIndex)
+{
+    later("playProfileGifts(" + text(static_cast<int64_t>(beats.size())) + ", " + text(friendIndex) + ")");
+}
+void ShelfSceneView::reloadFriendSearch()
+{
+    later("reloadFriendSearch()");
+}
+void ShelfSceneView::markChatRead(int64_t friendIndex, const std::optional<std::set<core::Uuid>>& ids)
+{
+    later("markChatRead(" + text(friendIndex) + ", " + (ids ? text(static_cast<int64_t>(ids->size())) : "nil")
+        + ")");
+}
 
 void ShelfSceneView::setFriendCandidates(const std::vector<FriendCandidate>& candidates)
 {

@@ -30,6 +30,7 @@
 #include "rig/SceneFamily.h"
 #include "rig/Tickable.h"
 #include "shelf/ClickThroughController.h"
+#include "shelf/ShelfGeometry.h"
 #include "shelf/ShelfLayout.h"
 #include "together/TogetherHubView.h"
 
@@ -411,6 +412,55 @@ public:
     // already set does nothing and reports nothing.
     void setCompactMode(bool compact);
 
+    // ---- Popovers (ShelfSceneView+Popovers.cpp) ----
+    // Every opener closes the popovers it excludes first, and every open or close ends with one report
+    // of the overlay extent. The invitation and invitation-join panels close only through their own
+    // close operations.
+
+    void openFriendSearch();
+    void closeFriendSearch();
+    void openInvitePanel();
+    void closeInvitePanel();
+    void closeInviteJoin();
+    // A friend's profile, anchored at the friend's card; an index outside the shelf and the list
+    // does nothing. Over an open profile it refills the same view without hiding it.
+    void openProfile(int64_t friendIndex);
+    void openOwnerProfile();
+    void closeProfile();
+    void toggleProfile(int64_t friendIndex);
+    void toggleOwnerProfile();
+    void closeStudio();
+    void closeHistory();
+    void closeTogetherHub();
+    void toggleNowComposer();
+    void toggleHistory();
+    void toggleTogetherHub();
+    void toggleSettings();
+    bool profileIsOwner() const { return m_profileIsOwner; }
+    const std::optional<int64_t>& profileFriendShown() const { return m_profileFriendShown; }
+
+    // ---- Card sub-panels (ShelfSceneView+SubPanels.cpp) ----
+    // The reaction strip and the message composer open beside a card behind a clear catcher; at most
+    // one sub-panel is shown at a time.
+
+    void openPingPanel(int64_t friendIndex);
+    void openMessagePanel(int64_t friendIndex);
+    // Shows the message composer centred on a visible shelf card; nothing for any other index. It
+    // neither shows the catcher nor reports the overlay extent.
+    void showComposer(int64_t friendIndex);
+    const std::optional<int64_t>& composerFriend() const { return m_composerFriend; }
+
+    // ---- Overlay extent and popover geometry (ShelfSceneView+OverlayExtent.cpp) ----
+
+    // The lower edge of a popover `height` tall: hanging from y 134 when the screen leaves room under
+    // the shelf, else as low as the screen allows or on y 4.
+    double popoverY(double height) const;
+    // The tallest popover that fits, hanging or standing.
+    double popoverHeightCap() const;
+    bool isCompact() const { return m_ownerSettings.compact; }
+    kit::Size fullPanelSize() const;
+    kit::Size compactPanelSize() const;
+
     // ---- Friends' card states and presence (ShelfSceneView+Presence.cpp) ----
 
     // One state per slot, element i for slot i; states beyond the slots are left out.
@@ -591,6 +641,8 @@ public:
     const std::shared_ptr<ProfileScrim>& actionScrim() const { return m_actionScrim; }
     const std::shared_ptr<ProfileScrim>& profileScrim() const { return m_profileScrim; }
     const std::shared_ptr<BubbleComposerView>& composer() const { return m_composer; }
+    const std::shared_ptr<NowComposerView>& nowComposer() const { return m_nowComposer; }
+    bool nowComposerReturnsToProfile() const { return m_nowComposerReturnsToProfile; }
     const std::vector<int64_t>& slotEpoch() const { return m_slotEpoch; }
     const std::set<int64_t>& sceneHydrated() const { return m_sceneHydrated; }
     bool waitingInvite() const { return m_waitingInvite; }
@@ -747,6 +799,35 @@ private:
     // Refills the strip: a badge per shown friend in feed order, the owner's badge and the inbox.
     void reloadMiniStrip();
 
+    // Popovers (ShelfSceneView+Popovers.cpp).
+    // The owner card's and the console's engaged marks go back to none.
+    void releaseOwnerEngagement();
+    // The close steps the openers share: each acts only on a shown panel.
+    void closeFriendSearchIfShown();
+    void closeTogetherHubIfShown();
+    void closeHistoryIfShown();
+    void closeUnreadPanelIfShown();
+    void hidePingStrip();
+    void hidePicker();
+    void hideMessageComposer();
+    // Clears a friend card's or the together card's hover, when there is one.
+    void dropCardHover();
+    void showProfileScrim();
+    // Places the profile's plates around the anchor, revealing them when asked.
+    void placeProfile(const kit::Rect& anchor, bool reveal);
+    bool profileLiftsCard() const;
+
+    // Card sub-panels (ShelfSceneView+SubPanels.cpp).
+    void prepareSubPanel(std::optional<int64_t> friendIndex);
+    // A shelf slot whose card is on the row.
+    bool hasVisibleCard(int64_t friendIndex) const;
+    kit::Point subPanelOrigin(kit::Size size, int64_t friendIndex) const;
+
+    // Overlay extent (ShelfSceneView+OverlayExtent.cpp).
+    // The room the visible screen leaves below and above the scene's lower edge; none without a
+    // window or a screen.
+    std::optional<PopoverRoom> popoverRoom() const;
+
     // Feed (ShelfSceneView+Feed.cpp).
     void reprojectFeedOrder(bool animated);
     void refreshScene(int64_t slot);
@@ -820,6 +901,14 @@ private:
     void updateCardTraces();
     void updateStudioCaption();
     kit::Point studioCaptionOrigin() const;
+
+    void closeSettings();
+    void configureOwnerProfileView();
+    // The friend's unperformed gestures of the last day, grouped into beats.
+    std::vector<std::vector<HistoryLog::Gift>> giftBeats(int64_t friendIndex, bool needsVisibleCard) const;
+    void playProfileGifts(const std::vector<std::vector<HistoryLog::Gift>>& beats, int64_t friendIndex);
+    void reloadFriendSearch();
+    void markChatRead(int64_t friendIndex, const std::optional<std::set<core::Uuid>>& ids);
     void acceptIncomingTogether();
     void declineIncomingTogether();
     void clearRoomChat();
@@ -843,16 +932,8 @@ private:
     void tapTogetherWord();
     void updateTogetherActions(std::optional<double> centerX, bool animated);
     void unwrapTraces(int64_t index, bool staggered);
-    void openProfile(int64_t friendIndex);
-    void openOwnerProfile();
-    void closeProfile();
-    void openFriendSearch();
-    void openInvitePanel();
-    void toggleSettings();
     void repositionProfileCluster();
     void syncOverlayPanel();
-    void openPingPanel(int64_t friendIndex);
-    void openMessagePanel(int64_t friendIndex);
     void closeSubPanels();
     void syncScrimFrames();
     std::shared_ptr<HeadPuppet> makeFriendRig(int64_t index);

@@ -12,6 +12,7 @@
 #include "kit/Window.h"
 #include "kit/headless/HeadlessPanel.h"
 #include "kit/headless/HeadlessScreens.h"
+#include "panels/ProfileView.h"
 #include "rig/BackdropView.h"
 #include "rig/KawaiiRig.h"
 #include "shelf/ShelfPanel.h"
@@ -193,7 +194,9 @@ TEST_F(ShelfSceneViewLayoutTest, APairOfPresentSlotsLeavesTheRowForTheTogetherCa
 TEST_F(ShelfSceneViewLayoutTest, PresentSlotsLayOutOnlyWhenTheSetChanges)
 {
     auto scene = makeScene();
-    auto passes = [&] { return scene->laterCalls().count("repositionProfileCluster()"); };
+    // Every layout pass re-places an open profile.
+    scene->profileView->show({}, {}, std::nullopt, std::nullopt);
+    auto passes = [&] { return scene->profileView->calls().countPrefix("place("); };
     auto reconciles = [&] { return scene->laterCalls().count("reconcileRemotePair()"); };
     const size_t p0 = passes(), r0 = reconciles();
     scene->setPresentSlots(std::nullopt);

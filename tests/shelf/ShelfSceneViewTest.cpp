@@ -66,13 +66,12 @@ TEST_F(ShelfSceneViewTest, BuildsFiveCardsWithHeadsBeforeTheOwnersCardAndConsole
     ASSERT_TRUE(scene->shelfPlan());
     EXPECT_EQ(scene->shelfPlan()->pins.size(), 5u);
     EXPECT_EQ(scene->ownerRigIndex(), 5);
-    // The owner's inbox light and the dormant invitations come before the first layout pass.
+    // The owner's inbox light comes before the dormant invitations.
     const auto& calls = scene->laterCalls().lines();
     auto at = [&](const std::string& line) {
         return std::find(calls.begin(), calls.end(), line) - calls.begin();
     };
     EXPECT_LT(at("refreshInboxLight()"), at("restoreDormantInvites()"));
-    EXPECT_LT(at("restoreDormantInvites()"), at("repositionProfileCluster()"));
 }
 
 TEST_F(ShelfSceneViewTest, AnEmptyShelfHasNoCardsAndStartsItsOwnerCardAfterThePlaceholder)
@@ -261,14 +260,14 @@ TEST_F(ShelfSceneViewTest, ACardTapOpensClosesOrLeavesCompactMode)
 {
     auto scene = makeScene();
     scene->cards()[2]->onTap();
-    EXPECT_EQ(scene->laterCalls().lines().back(), "openProfile(2)");
+    EXPECT_TRUE(scene->profileView->isShown());
+    EXPECT_EQ(scene->profileFriendShown(), 2);
     // With the profile shown for that friend the tap closes it.
-    scene->profileView->configure(2, "", "", std::nullopt, {}, {}, {}, nullptr, false, std::nullopt, nullptr);
-    scene->profileView->show({}, {}, std::nullopt, std::nullopt);
     scene->cards()[2]->onTap();
-    EXPECT_EQ(scene->laterCalls().lines().back(), "closeProfile()");
+    EXPECT_FALSE(scene->profileView->isShown());
     scene->cards()[3]->onTap();
-    EXPECT_EQ(scene->laterCalls().lines().back(), "openProfile(3)");
+    EXPECT_TRUE(scene->profileView->isShown());
+    EXPECT_EQ(scene->profileFriendShown(), 3);
 
     auto compact = makeScene(5, vidar::AppSettings { .compact = true });
     compact->cards()[1]->onTap();
@@ -320,10 +319,14 @@ TEST_F(ShelfSceneViewTest, TheStripSendsOnlyWithATarget)
     scene->subFriend = 1;
     scene->pingStrip->onPing("🔥");
     EXPECT_EQ(scene->laterCalls().countPrefix("replyReaction(1, 🔥)"), 1u);
-    EXPECT_EQ(scene->laterCalls().lines().back(), "closeSubPanels()");
+    // Sent: the sub-panels close.
+    EXPECT_FALSE(scene->subFriend);
     scene->subIsRoom = true;
     scene->pingStrip->onGesture(vidar::PingGesture::wave);
     EXPECT_EQ(scene->laterCalls().count("sendRoomGesture(wave)"), 1u);
+    // The gesture closed the sub-panels, which ends room mode.
+    EXPECT_FALSE(scene->subIsRoom);
+    scene->subIsRoom = true;
     scene->composer()->onSend("привет");
     EXPECT_EQ(scene->laterCalls().count("sendRoomBubble(привет)"), 1u);
 }
@@ -359,20 +362,26 @@ TEST_F(ShelfSceneViewTest, TheHoverTrayDoesNothingWithoutAHoveredCard)
 TEST_F(ShelfSceneViewTest, CloseCallbacksReleaseOrDoNothingByPanel)
 {
     auto scene = makeScene();
+    size_t reports = 0;
+    scene->onOverlayExtent = [&](const auto&) { ++reports; };
     // History and friend search release the owner controls even when already hidden.
     for (auto close :
         { scene->historyPanel->onClose, scene->friendSearch->onClose, scene->togetherHub->onClose }) {
-        const size_t syncs = scene->laterCalls().count("syncOverlayPanel()");
+        const size_t before = reports;
+        scene->studioConsole->setEngaged(vidar::StudioConsoleView::Cell::friends);
         close();
-        EXPECT_EQ(scene->laterCalls().count("syncOverlayPanel()"), syncs + 1);
+        EXPECT_EQ(reports, before + 1);
+        EXPECT_FALSE(scene->studioConsole->engaged());
     }
     // Invitation, invite-join, unread and settings do nothing when not shown.
     const size_t before = scene->laterCalls().lines().size();
+    const size_t reportsBefore = reports;
     scene->invitePanel->onClose();
     scene->inviteJoin->onDismiss();
     scene->unreadPanel->onClose();
     scene->settingsView->onClose();
     EXPECT_EQ(scene->laterCalls().lines().size(), before);
+    EXPECT_EQ(reports, reportsBefore);
 
     scene->inviteJoin->show({ 10, 10 });
     scene->inviteJoin->error()->setHidden(false);
@@ -380,7 +389,7 @@ TEST_F(ShelfSceneViewTest, CloseCallbacksReleaseOrDoNothingByPanel)
     EXPECT_FALSE(scene->inviteJoin->isShown());
     EXPECT_TRUE(scene->inviteJoin->isHidden());
     EXPECT_TRUE(scene->inviteJoin->error()->isHidden());
-    EXPECT_EQ(scene->laterCalls().lines().back(), "syncOverlayPanel()");
+    EXPECT_EQ(reports, reportsBefore + 1);
 }
 
 TEST_F(ShelfSceneViewTest, TheConsoleTogglesItsPanels)
@@ -390,15 +399,16 @@ TEST_F(ShelfSceneViewTest, TheConsoleTogglesItsPanels)
     scene->studioConsole->onSelect(Cell::history);
     EXPECT_EQ(scene->laterCalls().lines().back(), "openHistory()");
     scene->historyPanel->show({ 0, 0 });
+    scene->studioConsole->setEngaged(Cell::history);
     scene->studioConsole->onSelect(Cell::history);
     EXPECT_FALSE(scene->historyPanel->isShown());
-    EXPECT_EQ(scene->laterCalls().lines().back(), "syncOverlayPanel()");
+    EXPECT_FALSE(scene->studioConsole->engaged());
     scene->studioConsole->onSelect(Cell::status);
     EXPECT_EQ(scene->laterCalls().lines().back(), "openNowComposer(false)");
     scene->studioConsole->onSelect(Cell::friends);
     EXPECT_EQ(scene->laterCalls().lines().back(), "openTogetherHub(false)");
     scene->studioConsole->onSelect(Cell::settings);
-    EXPECT_EQ(scene->laterCalls().lines().back(), "toggleSettings()");
+    EXPECT_EQ(scene->laterCalls().lines().back(), "openSettings()");
     // An open friend search goes first.
     scene->friendSearch->show({ 0, 0 });
     scene->studioConsole->onSelect(Cell::settings);
@@ -450,12 +460,14 @@ TEST_F(ShelfSceneViewTest, TheProfilesShelfToggleAsksByTheSlotsIdentity)
 TEST_F(ShelfSceneViewTest, ProfileActionsCloseTheProfileFirst)
 {
     auto scene = makeScene();
+    scene->openProfile(3);
+    ASSERT_TRUE(scene->profileView->isShown());
     scene->profileView->configure(3, "", "", std::nullopt, {}, {}, {}, nullptr, false, std::nullopt, nullptr);
     scene->profileView->onBubble();
-    const auto& lines = scene->laterCalls().lines();
-    ASSERT_GE(lines.size(), 2u);
-    EXPECT_EQ(lines[lines.size() - 2], "closeProfile()");
-    EXPECT_EQ(lines.back(), "openMessagePanel(3)");
+    EXPECT_FALSE(scene->profileView->isShown());
+    EXPECT_TRUE(scene->composer()->isShown());
+    EXPECT_EQ(scene->composerFriend(), 3);
+    EXPECT_EQ(scene->subFriend, 3);
 }
 
 TEST_F(ShelfSceneViewTest, TheHistoryLogsReadReportGoesOutUnchanged)
@@ -482,7 +494,8 @@ TEST_F(ShelfSceneViewTest, TheOwnerBadgeInTheStripLeavesCompactModeBeforeOpening
     EXPECT_EQ(compactReports, std::vector<bool> { false });
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_FALSE(saved[0].settings.compact);
-    EXPECT_EQ(scene->laterCalls().lines().back(), "openOwnerProfile()");
+    EXPECT_TRUE(scene->profileView->isShown());
+    EXPECT_TRUE(scene->profileIsOwner());
     // Not compact: only the profile.
     scene->miniStrip->onTapOwner();
     EXPECT_EQ(compactReports.size(), 1u);

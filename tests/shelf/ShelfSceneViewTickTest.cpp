@@ -67,12 +67,12 @@ TEST_F(ShelfSceneViewTickTest, RefreshesRelativeTimesOnTheFirstFrameAndThenEvery
 TEST_F(ShelfSceneViewTickTest, FollowsTheProfileAnchorOnlyWhileTheProfileIsShown)
 {
     auto scene = makeScene();
-    const size_t before = scene->laterCalls().count("repositionProfileCluster()");
+    auto places = [&] { return scene->profileView->calls().countPrefix("place("); };
     scene->advance(0);
-    EXPECT_EQ(scene->laterCalls().count("repositionProfileCluster()"), before);
+    EXPECT_EQ(places(), 0u);
     scene->profileView->show({ 78, 142, 92, 112 }, scene->frame().size, std::nullopt, std::nullopt);
     scene->advance(0);
-    EXPECT_EQ(scene->laterCalls().count("repositionProfileCluster()"), before + 1);
+    EXPECT_EQ(places(), 1u);
 }
 
 TEST_F(ShelfSceneViewTickTest, ChoosesTheHeadStylePerSlotFromTheEnvironment)

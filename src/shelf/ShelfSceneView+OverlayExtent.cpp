@@ -1,0 +1,153 @@
+#include "cards/BubbleComposerView.h"
+#include "cards/PingStripView.h"
+#include "kit/Window.h"
+#include "kit/services/Panel.h"
+#include "panels/FriendSearchView.h"
+#include "panels/HistoryPanelView.h"
+#include "panels/InviteJoinView.h"
+#include "panels/InvitePanelView.h"
+#include "panels/NowComposerView.h"
+#include "panels/ProfileScrim.h"
+#include "panels/ProfileView.h"
+#include "panels/SettingsView.h"
+#include "panels/UnreadPanelView.h"
+#include "rig/HeadStudioView.h"
+#include "shelf/OverlayWindowGrowth.h"
+#include "shelf/ShelfPanel.h"
+#include "shelf/ShelfSceneView.h"
+#include "together/TogetherCardView.h"
+#include "together/TogetherHubView.h"
+#include "together/TogetherPickPanel.h"
+
+#include <algorithm>
+#include <limits>
+
+// How far the shown popovers and card overlays reach outside the scene, reported after every change so
+// that the application can grow the window, and where popovers stand given the room the screen leaves
+// around the shelf.
+
+namespace vidar {
+
+namespace {
+// Card overlays (notes, chat stacks) never pull the reported bottom under this line: only a popover
+// hanging below it makes the window grow downwards.
+constexpr double kOverlayFloor = 4;
+constexpr double kHoleRadius = 24;
+} // namespace
+
+void ShelfSceneView::syncOverlayPanel()
+{
+    double top = 0;
+    double bottom = std::numeric_limits<double>::max();
+    auto reach = [&](const kit::Rect& rect) {
+        top = std::max(top, rect.maxY());
+        bottom = std::min(bottom, rect.minY());
+    };
+    if (headStudio->isShown())
+        reach(headStudio->frame());
+    // The profile's plates spread around its anchor; its own frame says nothing about them.
+    if (profileView->isShown())
+        reach(profileView->plan() ? profileView->plan()->union_ : kit::Rect {});
+    auto reachShown = [&](bool shown, const kit::View& view) {
+        if (shown)
+            reach(view.frame());
+    };
+    reachShown(settingsView->isShown(), *settingsView);
+    reachShown(historyPanel->isShown(), *historyPanel);
+    reachShown(unreadPanel->isShown(), *unreadPanel);
+    reachShown(togetherHub->isShown(), *togetherHub);
+    reachShown(friendSearch->isShown(), *friendSearch);
+    reachShown(m_nowComposer->isShown(), *m_nowComposer);
+    reachShown(pingStrip->isShown(), *pingStrip);
+    reachShown(togetherPick->isShown(), *togetherPick);
+    reachShown(m_composer->isShown(), *m_composer);
+    reachShown(invitePanel->isShown(), *invitePanel);
+    reachShown(inviteJoin->isShown(), *inviteJoin);
+
+    if (!isCompact()) {
+        for (int64_t slot = 0; slot < m_cardCount; ++slot) {
+            if (m_cards[static_cast<size_t>(slot)]->isHidden())
+                continue;
+            if (auto note = noteSceneRect(slot)) {
+                top = std::max(top, note->maxY());
+                bottom = std::min(bottom, kOverlayFloor);
+            }
+        }
+        if (!m_together->isHidden()) {
+            if (auto overlay = m_together->overlayRectInView()) {
+                const kit::Point origin = m_together->frame().origin;
+                top = std::max(top, overlay->offsetBy(origin.x, origin.y).maxY());
+                bottom = std::min(bottom, kOverlayFloor);
+            }
+        }
+    }
+
+    if (top <= 0) {
+        popoverDrop = 0;
+        syncScrimFrames();
+        if (onOverlayExtent)
+            onOverlayExtent(std::nullopt);
+        return;
+    }
+    popoverDrop = OverlayWindowGrowth::dropBelow(bottom);
+    syncScrimFrames();
+    if (onOverlayExtent)
+        onOverlayExtent(OverlayExtent { bottom, top });
+}
+
+void ShelfSceneView::syncScrimFrames()
+{
+    // Both catchers cover the scene and whatever the window grew below it.
+    const kit::Size size = frame().size;
+    const kit::Rect cover { 0, -popoverDrop, size.width, size.height + popoverDrop };
+    if (!m_actionScrim->isHidden())
+        m_actionScrim->setFrame(cover);
+    if (!m_profileScrim->isHidden())
+        m_profileScrim->setFrame(cover);
+    // The hole is given in the scrim's own coordinates, whose origin sits popoverDrop under the scene's.
+    std::optional<kit::Rect> hole;
+    if (m_profileHoleScene)
+        hole = m_profileHoleScene->offsetBy(0, popoverDrop);
+    m_profileScrim->setHole(hole, kHoleRadius);
+}
+
+std::optional<PopoverRoom> ShelfSceneView::popoverRoom() const
+{
+    const kit::Window* shelfWindow = window();
+    if (!shelfWindow)
+        return std::nullopt;
+    std::optional<kit::Screen> screen = shelfWindow->panel().screen();
+    if (!screen) {
+        // Off every screen the shelf measures against the main one, which only its panel can name.
+        auto* content = dynamic_cast<ShelfContentView*>(shelfWindow->contentView().get());
+        const ShelfPanel* panel = content ? content->shelfPanel() : nullptr;
+        if (panel && panel->screens())
+            screen = panel->screens()->mainScreen();
+    }
+    if (!screen)
+        return std::nullopt;
+    const double base = shelfWindow->frame().origin.y + frame().origin.y;
+    return ShelfGeometry::room(base, screen->visibleFrame);
+}
+
+double ShelfSceneView::popoverY(double height) const
+{
+    return ShelfGeometry::popoverY(height, popoverRoom());
+}
+
+double ShelfSceneView::popoverHeightCap() const
+{
+    return ShelfGeometry::popoverHeightCap(popoverRoom());
+}
+
+kit::Size ShelfSceneView::fullPanelSize() const
+{
+    return ShelfGeometry::fullPanelSize(m_cardCount);
+}
+
+kit::Size ShelfSceneView::compactPanelSize() const
+{
+    return ShelfGeometry::compactPanelSize(m_cardCount);
+}
+
+} // namespace vidar

@@ -1,0 +1,129 @@
+#include "cards/BubbleComposerView.h"
+#include "cards/CardView.h"
+#include "cards/PingStripView.h"
+#include "model/ReactionCatalog.h"
+#include "panels/NowComposerView.h"
+#include "panels/ProfileScrim.h"
+#include "shelf/ShelfSceneView.h"
+#include "together/TogetherCardView.h"
+#include "together/TogetherPickPanel.h"
+
+#include <algorithm>
+
+// The small panels that open beside one card from its action tray: the reaction strip and the message
+// composer (the together picker opens the same way). While one is open a clear catcher covers the
+// scene behind it and the scene remembers whom the panel is for.
+
+namespace vidar {
+
+void ShelfSceneView::prepareSubPanel(std::optional<int64_t> friendIndex)
+{
+    closeProfile();
+    closeHistoryIfShown();
+    closeUnreadPanelIfShown();
+    closeNowComposer();
+    closeTogetherHubIfShown();
+    closeStudio();
+    closeSettings();
+    closeFriendSearchIfShown();
+    hideHoverSurfaces();
+    hidePingStrip();
+    hidePicker();
+    // Its hidden callback clears the catcher and the friend; both are set again below.
+    hideMessageComposer();
+
+    subFriend = friendIndex;
+    subIsRoom = false;
+    const kit::Size size = frame().size;
+    m_actionScrim->setFrame({ 0, -popoverDrop, size.width, size.height + popoverDrop });
+    m_actionScrim->setHidden(false);
+}
+
+bool ShelfSceneView::hasVisibleCard(int64_t friendIndex) const
+{
+    return friendIndex >= 0 && friendIndex < m_cardCount
+        && !m_cards[static_cast<size_t>(friendIndex)]->isHidden();
+}
+
+kit::Point ShelfSceneView::subPanelOrigin(kit::Size size, int64_t friendIndex) const
+{
+    // A friend without a card of its own on the row (a list friend, or a hidden card outside the shown
+    // pair) gets a panel whose left edge starts where the row does.
+    double centerX = Tokens::Layout::leftMargin + size.width / 2;
+    if (friendIndex >= 0 && friendIndex < m_cardCount) {
+        const auto& card = *m_cards[static_cast<size_t>(friendIndex)];
+        const auto& members = m_together->members();
+        if (!card.isHidden())
+            centerX = card.frame().midX();
+        else if (!m_together->isHidden()
+            && std::find(members.begin(), members.end(), friendIndex) != members.end())
+            centerX = m_together->frame().midX();
+    }
+    return { ShelfGeometry::centeredX(centerX, size.width, frame().size.width), popoverY(size.height) };
+}
+
+void ShelfSceneView::openPingPanel(int64_t friendIndex)
+{
+    prepareSubPanel(friendIndex);
+    // A friend outside the per-slot lists has no category and no night.
+    std::optional<AppCategory> now;
+    bool night = false;
+    if (friendIndex >= 0 && friendIndex < static_cast<int64_t>(m_nows.size()))
+        now = m_nows[static_cast<size_t>(friendIndex)];
+    if (friendIndex >= 0 && friendIndex < static_cast<int64_t>(m_nights.size()))
+        night = m_nights[static_cast<size_t>(friendIndex)];
+    const auto gestures = PingGesture::allCases();
+    pingStrip->configure(ReactionCatalog::base(), ReactionCatalog::contextual(now, night),
+        std::vector<PingGesture>(gestures.begin(), gestures.end()));
+    pingStrip->show(subPanelOrigin(pingStrip->frame().size, friendIndex));
+    syncOverlayPanel();
+    // The card stays hovered under its strip.
+    if (hasVisibleCard(friendIndex))
+        setHovered(friendIndex);
+}
+
+void ShelfSceneView::openMessagePanel(int64_t friendIndex)
+{
+    prepareSubPanel(friendIndex);
+    showComposer(friendIndex);
+    syncOverlayPanel();
+    if (hasVisibleCard(friendIndex))
+        setHovered(friendIndex);
+}
+
+void ShelfSceneView::showComposer(int64_t friendIndex)
+{
+    if (!hasVisibleCard(friendIndex))
+        return;
+    closeHistoryIfShown();
+    closeUnreadPanelIfShown();
+    closeNowComposer();
+    closeTogetherHubIfShown();
+    closeStudio();
+    closeSettings();
+    hidePingStrip();
+
+    m_composerFriend = friendIndex;
+    const kit::Size size = m_composer->frame().size;
+    const double centerX = m_cards[static_cast<size_t>(friendIndex)]->frame().midX();
+    m_composer->show(
+        { ShelfGeometry::centeredX(centerX, size.width, frame().size.width), popoverY(size.height) });
+}
+
+void ShelfSceneView::closeSubPanels()
+{
+    hidePingStrip();
+    hidePicker();
+    hideMessageComposer();
+    if (m_nowComposer->isShown()) {
+        // Cleared first, so that the composer's hidden callback does not reopen the owner's profile.
+        m_nowComposerReturnsToProfile = false;
+        m_nowComposer->hide();
+    }
+    m_actionScrim->setHidden(true);
+    subFriend.reset();
+    subIsRoom = false;
+    dropCardHover();
+}
+
+} // namespace vidar

@@ -1,0 +1,346 @@
+#include "ShelfSceneFixture.h"
+#include "cards/BubbleComposerView.h"
+#include "cards/CardView.h"
+#include "cards/PingStripView.h"
+#include "cards/StudioCardView.h"
+#include "cards/StudioConsoleView.h"
+#include "kit/Window.h"
+#include "kit/headless/HeadlessPanel.h"
+#include "panels/FriendSearchView.h"
+#include "panels/HistoryPanelView.h"
+#include "panels/InvitePanelView.h"
+#include "panels/NowComposerView.h"
+#include "panels/ProfileScrim.h"
+#include "panels/ProfileView.h"
+#include "panels/SettingsView.h"
+#include "panels/UnreadPanelView.h"
+#include "rig/HeadStudioView.h"
+#include "together/TogetherHubView.h"
+#include "together/TogetherPickPanel.h"
+
+#include <array>
+#include <functional>
+
+namespace {
+
+using vidar::ShelfSceneView;
+using Scene = std::shared_ptr<ShelfSceneView>;
+using Cell = vidar::StudioConsoleView::Cell;
+
+class ShelfScenePopoversTest : public test::ShelfSceneTest {
+protected:
+    // Every popover and sub-panel shown at once, as no opener would leave them.
+    static void showEverything(ShelfSceneView& scene)
+    {
+        scene.composer()->show({ 0, 0 });
+        scene.profileView->show({ 78, 142, 92, 112 }, scene.frame().size, std::nullopt, std::nullopt);
+        scene.headStudio->show({ 0, 0 });
+        scene.settingsView->show({ 0, 0 });
+        scene.historyPanel->show({ 0, 0 });
+        scene.unreadPanel->show({ 0, 0 });
+        scene.nowComposer()->show({ 0, 0 });
+        scene.togetherHub->show({ 0, 0 });
+        scene.friendSearch->show({ 0, 0 });
+        scene.pingStrip->show({ 0, 0 });
+        scene.togetherPick->show({ 0, 0 });
+        scene.invitePanel->show({ 0, 0 });
+    }
+};
+
+// Columns in this order: message composer, profile, head studio, settings, history, unread panel, now
+// composer, hub, friend search, reaction strip, picker, invitation panel. 'y': closed by the opener,
+// '-': left open, 'o': shown by the opener itself.
+TEST_F(ShelfScenePopoversTest, EachOpenerClosesExactlyTheExcludedPopovers)
+{
+    struct Case {
+        const char* opener;
+        std::function<void(ShelfSceneView&)> open;
+        std::string expected;
+    };
+    const Case cases[] = {
+        { "openFriendSearch", [](ShelfSceneView& s) { s.openFriendSearch(); }, "yyyyyyyyoyy-" },
+        { "openInvitePanel", [](ShelfSceneView& s) { s.openInvitePanel(); }, "yyyyyyyyyyyo" },
+        { "openOwnerProfile", [](ShelfSceneView& s) { s.openOwnerProfile(); }, "yoyyyyyyyy--" },
+        { "openProfile", [](ShelfSceneView& s) { s.openProfile(1); }, "yoyy---yyy--" },
+        { "openPingPanel", [](ShelfSceneView& s) { s.openPingPanel(1); }, "yyyyyyyyyoy-" },
+        { "openMessagePanel", [](ShelfSceneView& s) { s.openMessagePanel(1); }, "oyyyyyyyyyy-" },
+        { "showComposer", [](ShelfSceneView& s) { s.showComposer(1); }, "o-yyyyyy-y--" },
+        { "closeSubPanels", [](ShelfSceneView& s) { s.actionScrim()->onClick(); }, "y-----y--yy-" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.opener);
+        auto scene = makeScene();
+        showEverything(*scene);
+        const auto& later = scene->laterCalls();
+        const size_t settingsCloses = later.count("closeSettings()");
+        const size_t unreadCloses = later.count("closeUnreadPanel()");
+        const size_t nowCloses = later.count("closeNowComposer()");
+        c.open(*scene);
+        // The settings, unread panel and now composer close through operations of their own, which
+        // only record here.
+        const std::array<bool, 12> shown { scene->composer()->isShown(), scene->profileView->isShown(),
+            scene->headStudio->isShown(),
+            scene->settingsView->isShown() && later.count("closeSettings()") == settingsCloses,
+            scene->historyPanel->isShown(),
+            scene->unreadPanel->isShown() && later.count("closeUnreadPanel()") == unreadCloses,
+            scene->nowComposer()->isShown() && later.count("closeNowComposer()") == nowCloses,
+            scene->togetherHub->isShown(), scene->friendSearch->isShown(), scene->pingStrip->isShown(),
+            scene->togetherPick->isShown(), scene->invitePanel->isShown() };
+        std::string actual;
+        for (size_t i = 0; i < shown.size(); ++i) {
+            const bool opens = c.expected[i] == 'o';
+            actual += shown[i] ? (opens ? 'o' : '-') : 'y';
+        }
+        EXPECT_EQ(actual, c.expected);
+    }
+}
+
+TEST_F(ShelfScenePopoversTest, TheFriendSearchAndTheInvitationPanelAlignWithTheOwnerCard)
+{
+    auto scene = makeScene();
+    // The owner's card stands at 578, so its right edge is at 670.
+    ASSERT_EQ(scene->studioOriginX(), 578);
+    scene->openFriendSearch();
+    // No window: hanging 316 points from 134 would cross y 4, so it stands on 4.
+    EXPECT_EQ(scene->friendSearch->frame().origin, (kit::Point { 670 - 300, 4 }));
+    EXPECT_EQ(scene->studioConsole->engaged(), Cell::friends);
+
+    scene->openInvitePanel();
+    EXPECT_EQ(scene->invitePanel->frame().origin, (kit::Point { 670 - 320, 4 }));
+    EXPECT_EQ(scene->invitePanel->inviterName, "Вика");
+    EXPECT_TRUE(scene->invitePanel->isShown());
+    EXPECT_FALSE(scene->invitePanel->isHidden());
+    // Opening the invitation panel closes the search and releases the console.
+    EXPECT_FALSE(scene->friendSearch->isShown());
+    EXPECT_FALSE(scene->studioConsole->engaged());
+
+    // On a narrow scene the right edge wins: 4 points inside it.
+    scene->setFrameSize({ 660, 420 });
+    scene->openFriendSearch();
+    EXPECT_EQ(scene->friendSearch->frame().origin.x, 660 - 304);
+    // The invitation panel stays open under the search.
+    EXPECT_TRUE(scene->invitePanel->isShown());
+}
+
+TEST_F(ShelfScenePopoversTest, TappingTheShownFriendsCardClosesAndAnotherSwitchesWithoutAHide)
+{
+    auto scene = makeScene();
+    scene->cards()[2]->onTap();
+    ASSERT_TRUE(scene->profileView->isShown());
+    EXPECT_EQ(scene->profileFriendShown(), 2);
+    EXPECT_FALSE(scene->profileScrim()->isHidden());
+
+    scene->cards()[3]->onTap();
+    EXPECT_TRUE(scene->profileView->isShown());
+    EXPECT_EQ(scene->profileFriendShown(), 3);
+    EXPECT_EQ(scene->profileView->calls().count("hide()"), 0u);
+
+    scene->cards()[3]->onTap();
+    EXPECT_FALSE(scene->profileView->isShown());
+    EXPECT_TRUE(scene->profileScrim()->isHidden());
+    // Closing leaves the friend remembered.
+    EXPECT_EQ(scene->profileFriendShown(), 3);
+}
+
+TEST_F(ShelfScenePopoversTest, TheOwnersHeadTogglesTheOwnerProfileAndTakesOverAFriendsProfile)
+{
+    auto scene = makeScene();
+    scene->openProfile(1);
+    scene->studioCard->onTapHead();
+    EXPECT_TRUE(scene->profileView->isShown());
+    EXPECT_TRUE(scene->profileIsOwner());
+    EXPECT_EQ(scene->studioCard->engaged(), vidar::StudioCardView::Zone::head);
+    EXPECT_EQ(scene->profileView->calls().count("hide()"), 0u);
+
+    // A friend's profile over the owner's releases the owner card without hiding the view.
+    scene->openProfile(2);
+    EXPECT_FALSE(scene->profileIsOwner());
+    EXPECT_FALSE(scene->studioCard->engaged());
+    EXPECT_TRUE(scene->profileView->isShown());
+
+    scene->studioCard->onTapHead();
+    scene->studioCard->onTapHead();
+    EXPECT_FALSE(scene->profileView->isShown());
+    EXPECT_FALSE(scene->profileIsOwner());
+    EXPECT_FALSE(scene->studioCard->engaged());
+}
+
+TEST_F(ShelfScenePopoversTest, AProfileOutsideTheFriendRangeDoesNothing)
+{
+    auto scene = makeScene();
+    scene->openProfile(1);
+    scene->closeProfile();
+    for (int64_t index : { int64_t { -1 }, int64_t { 5 }, int64_t { 40 } }) {
+        SCOPED_TRACE(index);
+        scene->openProfile(index);
+        EXPECT_FALSE(scene->profileView->isShown());
+        EXPECT_EQ(scene->profileFriendShown(), 1);
+    }
+}
+
+TEST_F(ShelfScenePopoversTest, OpeningAProfileReadsTheFriendAndDropsTheCardHover)
+{
+    auto scene = makeScene();
+    std::vector<bool> hovering;
+    scene->onHoverChange = [&](bool on) { hovering.push_back(on); };
+    scene->setHovered(2);
+    scene->openProfile(2);
+    EXPECT_FALSE(scene->hoveredIndex());
+    EXPECT_EQ(hovering, (std::vector<bool> { true, false }));
+    for (const auto& card : scene->cards())
+        EXPECT_EQ(card->slideTarget(), 0);
+    const auto& later = scene->laterCalls();
+    EXPECT_TRUE(later.contains("markChatRead(2, nil)"));
+    EXPECT_TRUE(later.contains("configureFriendProfile(2)"));
+    EXPECT_TRUE(later.contains("engageProfileAnchor(2, false)"));
+    EXPECT_EQ(later.lines().back(), "playProfileGifts(0, 2)");
+}
+
+TEST_F(ShelfScenePopoversTest, OpeningAProfileReadsLightEntriesButKeepsGesturesThatHaveNotPlayed)
+{
+    struct Case {
+        const char* name;
+        bool withGesture;
+    };
+    for (const Case c : { Case { "reaction only", false }, Case { "with an unplayed gesture", true } }) {
+        SCOPED_TRACE(c.name);
+        date = vidar::systemDate();
+        auto scene = makeScene();
+        auto entry = [&](uint8_t n, vidar::HistoryEntry::Kind kind) {
+            vidar::HistoryEntry e {
+                .ts = date - 60, .friendIndex = 2, .name = "Оля", .kind = std::move(kind)
+            };
+            e.id.data[15] = n;
+            return e;
+        };
+        const auto reaction = scene->history()->append(entry(1, vidar::HistoryEntry::Kind::reaction("🔥")));
+        auto gestureEntry = entry(2, vidar::HistoryEntry::Kind::gesture("👋", "wave"));
+        gestureEntry.gestureRaw = "wave";
+        if (c.withGesture)
+            scene->history()->append(gestureEntry);
+        scene->openProfile(2);
+        EXPECT_TRUE(scene->history()->entry(reaction.id)->isRead());
+        if (c.withGesture)
+            EXPECT_FALSE(scene->history()->entry(gestureEntry.id)->isRead());
+    }
+}
+
+TEST_F(ShelfScenePopoversTest, UnfriendAndBlockCloseTheProfileThenReportTheFriend)
+{
+    auto scene = makeScene();
+    scene->openProfile(2);
+    // Unset scene callbacks leave the profile's buttons out.
+    EXPECT_FALSE(scene->profileView->onUnfriend);
+    EXPECT_FALSE(scene->profileView->onBlock);
+
+    std::vector<std::string> reports;
+    scene->onUnfriend = [&](int64_t f) {
+        reports.push_back("unfriend " + std::to_string(f) + (scene->profileView->isShown() ? " open" : ""));
+    };
+    scene->onBlock = [&](int64_t f) { reports.push_back("block " + std::to_string(f)); };
+    scene->openProfile(3);
+    scene->profileView->onUnfriend();
+    scene->openProfile(1);
+    scene->profileView->onBlock();
+    EXPECT_EQ(reports, (std::vector<std::string> { "unfriend 3", "block 1" }));
+    EXPECT_FALSE(scene->profileView->isShown());
+}
+
+TEST_F(ShelfScenePopoversTest, AnOwnerPopoverOverTheStripLeavesTheCatcherButOverTheComposerNot)
+{
+    auto scene = makeScene();
+    scene->openPingPanel(1);
+    scene->openFriendSearch();
+    EXPECT_FALSE(scene->pingStrip->isShown());
+    EXPECT_FALSE(scene->actionScrim()->isHidden());
+    EXPECT_EQ(scene->subFriend, 1);
+
+    scene->openMessagePanel(2);
+    ASSERT_TRUE(scene->composer()->isShown());
+    scene->openFriendSearch();
+    EXPECT_FALSE(scene->composer()->isShown());
+    EXPECT_TRUE(scene->actionScrim()->isHidden());
+    EXPECT_FALSE(scene->subFriend);
+    EXPECT_FALSE(scene->composerFriend());
+}
+
+TEST_F(ShelfScenePopoversTest, TogglesCloseWhatIsShownAndReleaseTheOwnerControls)
+{
+    auto scene = makeScene();
+    size_t reports = 0;
+    scene->onOverlayExtent = [&](const auto&) { ++reports; };
+
+    scene->toggleSettings();
+    EXPECT_EQ(scene->laterCalls().lines().back(), "openSettings()");
+    scene->settingsView->show({ 0, 0 });
+    scene->studioConsole->setEngaged(Cell::settings);
+    size_t before = reports;
+    scene->toggleSettings();
+    EXPECT_FALSE(scene->settingsView->isShown());
+    EXPECT_FALSE(scene->studioConsole->engaged());
+    EXPECT_EQ(reports, before + 1);
+
+    scene->toggleNowComposer();
+    EXPECT_EQ(scene->laterCalls().lines().back(), "openNowComposer(false)");
+    scene->nowComposer()->show({ 0, 0 });
+    scene->studioConsole->setEngaged(Cell::status);
+    scene->toggleNowComposer();
+    EXPECT_FALSE(scene->nowComposer()->isShown());
+    EXPECT_FALSE(scene->studioConsole->engaged());
+    // The owner's profile does not come back.
+    EXPECT_FALSE(scene->profileView->isShown());
+
+    scene->toggleHistory();
+    EXPECT_EQ(scene->laterCalls().lines().back(), "openHistory()");
+    scene->historyPanel->show({ 0, 0 });
+    scene->toggleHistory();
+    EXPECT_FALSE(scene->historyPanel->isShown());
+
+    scene->toggleTogetherHub();
+    EXPECT_EQ(scene->laterCalls().lines().back(), "openTogetherHub(false)");
+    scene->togetherHub->show({ 0, 0 });
+    before = reports;
+    scene->toggleTogetherHub();
+    EXPECT_FALSE(scene->togetherHub->isShown());
+    EXPECT_EQ(reports, before + 1);
+}
+
+TEST_F(ShelfScenePopoversTest, TheInvitationPanelsCloseOnlyWhenShown)
+{
+    auto scene = makeScene();
+    size_t reports = 0;
+    scene->onOverlayExtent = [&](const auto&) { ++reports; };
+    scene->closeInvitePanel();
+    scene->closeInviteJoin();
+    EXPECT_EQ(reports, 0u);
+    scene->openInvitePanel();
+    const size_t before = reports;
+    // The console's mark stays as it was.
+    scene->studioConsole->setEngaged(Cell::history);
+    scene->closeInvitePanel();
+    EXPECT_FALSE(scene->invitePanel->isShown());
+    EXPECT_EQ(reports, before + 1);
+    EXPECT_EQ(scene->studioConsole->engaged(), Cell::history);
+}
+
+TEST_F(ShelfScenePopoversTest, TheProfileFollowsItsCardOnEveryLayoutPass)
+{
+    auto scene = makeScene();
+    std::vector<std::optional<ShelfSceneView::OverlayExtent>> reports;
+    scene->onOverlayExtent = [&](const auto& extent) { reports.push_back(extent); };
+    scene->openProfile(1);
+    const size_t places = scene->profileView->calls().countPrefix("place(");
+    reports.clear();
+    scene->relayout(false);
+    EXPECT_EQ(scene->profileView->calls().countPrefix("place("), places + 1);
+    // The plan is not lifting the card: the hole is the anchor itself, and the extent is re-reported.
+    EXPECT_EQ(scene->profileHoleScene(), scene->lastProfileAnchor().value_or(kit::Rect {}));
+    EXPECT_EQ(reports.size(), 1u);
+
+    scene->closeProfile();
+    const size_t afterClose = scene->profileView->calls().countPrefix("place(");
+    scene->relayout(false);
+    EXPECT_EQ(scene->profileView->calls().countPrefix("place("), afterClose);
+}
+
+} // namespace

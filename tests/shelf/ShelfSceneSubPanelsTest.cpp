@@ -1,0 +1,233 @@
+#include "ShelfSceneFixture.h"
+#include "cards/BubbleComposerView.h"
+#include "cards/CardActionTray.h"
+#include "cards/CardView.h"
+#include "cards/PingStripView.h"
+#include "model/ReactionCatalog.h"
+#include "panels/NowComposerView.h"
+#include "panels/ProfileScrim.h"
+#include "panels/ProfileView.h"
+#include "together/TogetherCardView.h"
+#include "together/TogetherPickPanel.h"
+
+namespace {
+
+using vidar::ShelfSceneView;
+using Action = vidar::CardActionTray::Action;
+
+class ShelfSceneSubPanelsTest : public test::ShelfSceneTest { };
+
+TEST_F(ShelfSceneSubPanelsTest, TheStripCentresOnItsCardAndStaysFourPointsInsideTheScene)
+{
+    auto scene = makeScene();
+    scene->openPingPanel(0);
+    const double width = scene->pingStrip->frame().width();
+    const double height = scene->pingStrip->frame().height();
+    ASSERT_GT(width, 0);
+    scene->actionScrim()->onClick();
+    struct Case {
+        double cardX;
+        double stripX;
+    };
+    const Case cases[] = {
+        // Centred on the card's middle.
+        { 478, 478 + 46 - width / 2 },
+        // Near the left edge the strip's left edge stays at 4.
+        { -40, 4 },
+        // Near the right edge its right edge stays 4 points inside.
+        { 992 - 60, 992 - width - 4 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cardX);
+        scene->cards()[0]->setFrameOrigin({ c.cardX, 142 });
+        scene->openPingPanel(0);
+        ASSERT_TRUE(scene->pingStrip->isShown());
+        // No window: hanging from 134, never under y 4.
+        EXPECT_EQ(scene->pingStrip->frame().origin, (kit::Point { c.stripX, std::max(134 - height, 4.0) }));
+        scene->actionScrim()->onClick();
+    }
+}
+
+TEST_F(ShelfSceneSubPanelsTest, AFriendWithoutAVisibleCardGetsTheStripAtTheRowsStartOrOnThePair)
+{
+    auto scene = makeScene();
+    // A friend of the off-shelf list.
+    scene->openPingPanel(7);
+    EXPECT_EQ(scene->pingStrip->frame().origin.x, 78);
+    EXPECT_EQ(scene->subFriend, 7);
+    // Nothing to hover under it.
+    EXPECT_FALSE(scene->hoveredIndex());
+
+    // A hidden card that sits on the shown together card: centred on the together card.
+    scene->together()->show({ 2, 5 }, false);
+    scene->together()->setHidden(false);
+    scene->together()->setFrameOrigin({ 300, 142 });
+    scene->cards()[2]->setHidden(true);
+    scene->openPingPanel(2);
+    const double width = scene->pingStrip->frame().width();
+    EXPECT_EQ(
+        scene->pingStrip->frame().origin.x, std::max(scene->together()->frame().midX() - width / 2, 4.0));
+    // A hidden card elsewhere falls back to the row's start.
+    scene->cards()[3]->setHidden(true);
+    scene->openPingPanel(3);
+    EXPECT_EQ(scene->pingStrip->frame().origin.x, 78);
+}
+
+TEST_F(ShelfSceneSubPanelsTest, TheStripOffersTheFriendsContextAndKeepsTheCardHovered)
+{
+    auto scene = makeScene();
+    scene->setHovered(1);
+    time.advance(0.2);
+    ASSERT_TRUE(scene->actionTray->isShown());
+    scene->openPingPanel(1);
+    EXPECT_EQ(scene->hoveredIndex(), 1);
+    EXPECT_FALSE(scene->actionScrim()->isHidden());
+    // The tray goes while the strip is open, and does not come back.
+    time.advance(0.5);
+    EXPECT_FALSE(scene->actionTray->isShown());
+    const size_t base = vidar::ReactionCatalog::base().size();
+    const size_t contextual = vidar::ReactionCatalog::contextual(std::nullopt, false).size();
+    EXPECT_EQ(scene->pingStrip->buttons().size(), base + contextual);
+    EXPECT_EQ(scene->pingStrip->gestureButtons().size(), vidar::PingGesture::allCases().size());
+}
+
+TEST_F(ShelfSceneSubPanelsTest, TheComposerReplacesTheStripCentredOnTheCard)
+{
+    auto scene = makeScene();
+    scene->openPingPanel(2);
+    scene->openMessagePanel(2);
+    EXPECT_FALSE(scene->pingStrip->isShown());
+    ASSERT_TRUE(scene->composer()->isShown());
+    const kit::Size size = vidar::BubbleComposerView::size;
+    EXPECT_EQ(scene->composer()->frame().origin,
+        (kit::Point {
+            scene->cards()[2]->frame().midX() - size.width / 2, std::max(134 - size.height, 4.0) }));
+    EXPECT_EQ(scene->composerFriend(), 2);
+    EXPECT_EQ(scene->subFriend, 2);
+    EXPECT_FALSE(scene->actionScrim()->isHidden());
+    EXPECT_EQ(scene->hoveredIndex(), 2);
+}
+
+TEST_F(ShelfSceneSubPanelsTest, AMessagePanelWithoutAVisibleCardShowsOnlyTheCatcher)
+{
+    auto scene = makeScene();
+    size_t reports = 0;
+    scene->onOverlayExtent = [&](const auto&) { ++reports; };
+    scene->cards()[4]->setHidden(true);
+    scene->openMessagePanel(4);
+    EXPECT_FALSE(scene->composer()->isShown());
+    EXPECT_FALSE(scene->actionScrim()->isHidden());
+    EXPECT_EQ(scene->subFriend, 4);
+    EXPECT_GE(reports, 1u);
+    scene->showComposer(9);
+    EXPECT_FALSE(scene->composer()->isShown());
+}
+
+TEST_F(ShelfSceneSubPanelsTest, WhatTheSubPanelsSendReachesTheScenesSendOperations)
+{
+    auto scene = makeScene();
+    struct Case {
+        const char* name;
+        std::function<void(ShelfSceneView&)> send;
+        const char* call;
+    };
+    const Case cases[] = {
+        { "reaction",
+            [](ShelfSceneView& s) {
+                s.openPingPanel(1);
+                s.pingStrip->onPing("🔥");
+            },
+            "replyReaction(1, 🔥)" },
+        { "gesture",
+            [](ShelfSceneView& s) {
+                s.openPingPanel(2);
+                s.pingStrip->onGesture(vidar::PingGesture::wave);
+            },
+            "sendGesture(2, wave)" },
+        { "bubble",
+            [](ShelfSceneView& s) {
+                s.openMessagePanel(3);
+                s.composer()->onSend("привет");
+            },
+            "sendBubble(3, привет)" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.send(*scene);
+        EXPECT_EQ(scene->laterCalls().count(c.call), 1u);
+        scene->actionScrim()->onClick();
+    }
+    // Once sent, a reaction closes the sub-panels and lets the card go.
+    scene->openPingPanel(1);
+    scene->pingStrip->onPing("👍");
+    EXPECT_FALSE(scene->pingStrip->isShown());
+    EXPECT_TRUE(scene->actionScrim()->isHidden());
+    EXPECT_FALSE(scene->subFriend);
+    EXPECT_FALSE(scene->hoveredIndex());
+}
+
+TEST_F(ShelfSceneSubPanelsTest, TheCatcherClosesEverySubPanelAndTheNowComposer)
+{
+    auto scene = makeScene();
+    scene->openPingPanel(1);
+    scene->togetherPick->show({ 0, 0 });
+    scene->nowComposer()->show({ 0, 0 });
+    scene->actionScrim()->onClick();
+    EXPECT_FALSE(scene->pingStrip->isShown());
+    EXPECT_FALSE(scene->togetherPick->isShown());
+    EXPECT_FALSE(scene->nowComposer()->isShown());
+    EXPECT_TRUE(scene->actionScrim()->isHidden());
+    EXPECT_FALSE(scene->subFriend);
+    EXPECT_FALSE(scene->subIsRoom);
+    EXPECT_FALSE(scene->hoveredIndex());
+    // The now composer's closing does not bring the owner's profile back.
+    EXPECT_FALSE(scene->profileView->isShown());
+    EXPECT_FALSE(scene->nowComposerReturnsToProfile());
+
+    // The strip's and the picker's close buttons do the same.
+    scene->openPingPanel(2);
+    scene->pingStrip->onClose();
+    EXPECT_TRUE(scene->actionScrim()->isHidden());
+    EXPECT_FALSE(scene->subFriend);
+}
+
+TEST_F(ShelfSceneSubPanelsTest, TheCardTrayOpensForTheHoveredFriendOnly)
+{
+    struct Case {
+        Action action;
+        bool strip;
+        bool composer;
+        const char* later;
+    };
+    const Case cases[] = {
+        { Action::ping, true, false, nullptr },
+        { Action::message, false, true, nullptr },
+        { Action::together, false, false, "openTogetherPanel(3, nil)" },
+        { Action::invite, false, false, nullptr },
+        { Action::leave, false, false, nullptr },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.action));
+        auto scene = makeScene();
+        scene->setHovered(3);
+        const size_t calls = scene->laterCalls().lines().size();
+        scene->actionTray->onAction(c.action);
+        EXPECT_EQ(scene->pingStrip->isShown(), c.strip);
+        EXPECT_EQ(scene->composer()->isShown(), c.composer);
+        if (c.strip || c.composer) {
+            EXPECT_EQ(scene->subFriend, 3);
+        } else if (c.later) {
+            EXPECT_EQ(scene->laterCalls().lines().back(), c.later);
+        } else {
+            EXPECT_EQ(scene->laterCalls().lines().size(), calls);
+        }
+    }
+
+    // Compact mode ignores the tray.
+    auto compact = makeScene(5, vidar::AppSettings { .compact = true });
+    compact->setHovered(3);
+    compact->actionTray->onAction(Action::ping);
+    EXPECT_FALSE(compact->pingStrip->isShown());
+}
+
+} // namespace
