@@ -157,6 +157,15 @@ TEST_F(ShelfSceneSubPanelsTest, WhatTheSubPanelsSendReachesTheScenesSendOperatio
         EXPECT_EQ(scene->laterCalls().count(c.call), 1u);
         scene->actionScrim()->onClick();
     }
+    // With neither a room nor a friend nothing is sent and the strip stays open.
+    scene->openPingPanel(1);
+    scene->subFriend.reset();
+    const size_t before = scene->laterCalls().lines().size();
+    scene->pingStrip->onPing("👍");
+    EXPECT_EQ(scene->laterCalls().lines().size(), before);
+    EXPECT_TRUE(scene->pingStrip->isShown());
+    scene->actionScrim()->onClick();
+
     // Once sent, a reaction closes the sub-panels and lets the card go.
     scene->openPingPanel(1);
     scene->pingStrip->onPing("👍");
