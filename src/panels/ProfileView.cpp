@@ -18,9 +18,10 @@ using core::CallRecord;
 
 void ProfileView::configure(int64_t friendIndex, const std::string& name, const std::string& handle,
     const std::optional<std::string>&, const std::vector<Facet>&, const std::vector<std::string>&,
-    const std::vector<int64_t>&, std::shared_ptr<HeadPuppet>, bool, std::optional<bool>,
+    const std::vector<int64_t>&, std::shared_ptr<HeadPuppet> rig, bool, std::optional<bool>,
     std::function<std::optional<kit::Image>(int64_t)>)
 {
+    m_rig = std::move(rig);
     PopoverStandIn::record(
         "configure(friend: " + std::to_string(friendIndex) + ", name: " + name + ", handle: " + handle + ")");
     m_friend = friendIndex;

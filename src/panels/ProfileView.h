@@ -59,6 +59,8 @@ public:
     const std::optional<int64_t>& friendIndex() const { return m_friend; }
     bool isOwner() const { return m_isOwner; }
     const std::optional<ProfileBento::Plan>& plan() const { return m_plan; }
+    // The head the profile draws itself when it is not anchored to a head on the shelf; none otherwise.
+    const std::shared_ptr<HeadPuppet>& rig() const { return m_rig; }
 
     void advance(double) override { }
 
@@ -83,6 +85,7 @@ private:
     std::optional<int64_t> m_friend;
     bool m_isOwner { false };
     std::optional<ProfileBento::Plan> m_plan;
+    std::shared_ptr<HeadPuppet> m_rig;
 };
 
 } // namespace vidar
