@@ -1,8 +1,7 @@
 #include "shelf/ShelfSceneView.h"
 
-// Hover, popovers, card sub-panels, drag-to-reorder and compact mode. Until they are built, each
-// operation the scene core calls records its call; hover keeps only the hovered index, a drag is
-// always refused and compact mode keeps only the setting.
+// Popovers and card sub-panels. Until they are built, each operation the scene core calls records
+// its call.
 
 namespace vidar {
 
@@ -10,10 +9,6 @@ namespace {
 std::string text(int64_t value)
 {
     return std::to_string(value);
-}
-std::string flag(bool value)
-{
-    return value ? "true" : "false";
 }
 } // namespace
 
@@ -49,6 +44,10 @@ void ShelfSceneView::syncOverlayPanel()
 {
     later("syncOverlayPanel()");
 }
+void ShelfSceneView::syncScrimFrames()
+{
+    later("syncScrimFrames()");
+}
 void ShelfSceneView::openPingPanel(int64_t friendIndex)
 {
     later("openPingPanel(" + text(friendIndex) + ")");
@@ -60,39 +59,6 @@ void ShelfSceneView::openMessagePanel(int64_t friendIndex)
 void ShelfSceneView::closeSubPanels()
 {
     later("closeSubPanels()");
-}
-bool ShelfSceneView::beginCardDrag(int64_t slot)
-{
-    later("beginCardDrag(" + text(slot) + ")");
-    return false;
-}
-void ShelfSceneView::dragCardMoved(double dx)
-{
-    later("dragCardMoved(" + core::CallRecord::number(dx) + ")");
-}
-void ShelfSceneView::endCardDrag()
-{
-    later("endCardDrag()");
-}
-void ShelfSceneView::cancelCardDrag()
-{
-}
-void ShelfSceneView::applyCompactLayout()
-{
-    later("applyCompactLayout()");
-}
-void ShelfSceneView::exitCompactAndOpen(int64_t index)
-{
-    later("exitCompactAndOpen(" + text(index) + ")");
-}
-void ShelfSceneView::reloadMiniStrip()
-{
-    later("reloadMiniStrip()");
-}
-void ShelfSceneView::setCompactMode(bool compact)
-{
-    later("setCompactMode(" + flag(compact) + ")");
-    m_ownerSettings.compact = compact;
 }
 
 } // namespace vidar

@@ -46,10 +46,6 @@ void ShelfSceneView::saveAppearance(const OwnerAppearance&)
 {
     later("saveAppearance()");
 }
-std::optional<std::string> ShelfSceneView::badgeText(int64_t) const
-{
-    return std::nullopt;
-}
 void ShelfSceneView::closeNowComposer()
 {
     later("closeNowComposer()");
@@ -112,6 +108,11 @@ void ShelfSceneView::placeNowComposer()
 {
     later("placeNowComposer()");
 }
+void ShelfSceneView::presentNewSlot(
+    const core::Uuid& userId, std::optional<core::Uuid>, HistoryEntry::Kind, Date, bool quiet)
+{
+    later("presentNewSlot(" + core::lowercaseString(userId) + ", " + flag(quiet) + ")");
+}
 void ShelfSceneView::reconcileNewSlot()
 {
     later("reconcileNewSlot()");
@@ -123,10 +124,6 @@ void ShelfSceneView::refreshInboxLight()
 void ShelfSceneView::refreshStudioDot()
 {
 }
-void ShelfSceneView::refreshTimeBadges()
-{
-    later("refreshTimeBadges()");
-}
 void ShelfSceneView::refreshUnreadCard()
 {
     later("refreshUnreadCard()");
@@ -134,15 +131,6 @@ void ShelfSceneView::refreshUnreadCard()
 void ShelfSceneView::scheduleUnreadRefresh()
 {
     later("scheduleUnreadRefresh()");
-}
-void ShelfSceneView::setCaption(int64_t slot, const std::string& caption, double ttl, Date at)
-{
-    later("setCaption(" + text(slot) + ", " + caption + ", " + core::CallRecord::number(ttl) + ", "
-        + core::CallRecord::number(at.sinceReferenceDate) + ")");
-}
-void ShelfSceneView::presentFooter(int64_t slot, const std::string& footer)
-{
-    later("presentFooter(" + text(slot) + ", " + footer + ")");
 }
 void ShelfSceneView::reloadHistoryRows(const std::set<core::Uuid>& highlight)
 {
@@ -179,15 +167,26 @@ std::optional<int64_t> ShelfSceneView::unreadProfileIndex(const HistoryEntry&) c
 void ShelfSceneView::updateStudioCaption()
 {
 }
-std::optional<kit::Rect> ShelfSceneView::profileAnchor(std::optional<int64_t>) const
+
+std::optional<kit::Image> ShelfSceneView::headToken(int64_t index)
+{
+    later("headToken(" + text(index) + ")");
+    return std::nullopt;
+}
+std::shared_ptr<HeadPuppet> ShelfSceneView::makeFriendRig(int64_t index)
+{
+    later("makeFriendRig(" + text(index) + ")");
+    return nullptr;
+}
+std::vector<HistoryEntry> ShelfSceneView::unreadOutside() const
+{
+    return {};
+}
+std::optional<std::string> ShelfSceneView::studioNotice() const
 {
     return std::nullopt;
 }
 
-void ShelfSceneView::setFriendProfiles(const std::vector<FriendProfile>& profiles)
-{
-    later("setFriendProfiles(" + text(static_cast<int64_t>(profiles.size())) + ")");
-}
 void ShelfSceneView::setFriendCandidates(const std::vector<FriendCandidate>& candidates)
 {
     std::string handles;

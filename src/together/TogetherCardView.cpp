@@ -83,6 +83,12 @@ void TogetherCardView::play(PingGesture gesture, int64_t memberIndex)
     rig->play(gesture);
 }
 
+void TogetherCardView::refreshRig(int64_t index, const std::optional<OwnerAppearance>& appearance,
+    const std::function<std::shared_ptr<HeadPuppet>()>&)
+{
+    m_calls.add("refreshRig(" + std::to_string(index) + (appearance ? ", appearance)" : ", nil)"));
+}
+
 void TogetherCardView::hostChip(std::shared_ptr<kit::Layer>, int key)
 {
     m_calls.add("hostChip(" + std::to_string(key) + ")");
