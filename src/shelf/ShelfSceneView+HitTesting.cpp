@@ -405,11 +405,4 @@ void ShelfSceneView::cancelStuckRowCarry()
     flushPendingNewEvent();
 }
 
-// Stand-in for the social moments' note dwell, until it is built.
-void ShelfSceneView::noteDwell(std::optional<int64_t> index)
-{
-    if (index)
-        later("noteDwell(" + std::to_string(*index) + ")");
-}
-
 } // namespace vidar

@@ -253,10 +253,4 @@ void ShelfSceneView::slideCaptions()
     });
 }
 
-// Stand-ins for the social moments' operations hover calls, until those are built.
-void ShelfSceneView::unwrapTraces(int64_t index, bool staggered)
-{
-    later("unwrapTraces(" + std::to_string(index) + ", " + (staggered ? "true" : "false") + ")");
-}
-
 } // namespace vidar

@@ -1,3 +1,4 @@
+#include "kit/Layer.h"
 #include "shelf/ShelfSceneView.h"
 
 // The scene's handling of friends, the owner, touches, the new slot and unread bookkeeping. Until
@@ -45,22 +46,6 @@ void ShelfSceneView::saveAppearance(const OwnerAppearance&)
 {
     later("saveAppearance()");
 }
-void ShelfSceneView::cancelUnwrap(int64_t index)
-{
-    later("cancelUnwrap(" + text(index) + ")");
-}
-void ShelfSceneView::cancelAllUnwrap()
-{
-    later("cancelAllUnwrap()");
-}
-void ShelfSceneView::clearChat(int64_t slot)
-{
-    later("clearChat(" + text(slot) + ")");
-}
-std::vector<CardView::Trace> ShelfSceneView::traces(int64_t) const
-{
-    return {};
-}
 void ShelfSceneView::closeNowComposer()
 {
     later("closeNowComposer()");
@@ -69,13 +54,21 @@ void ShelfSceneView::closeUnreadPanel()
 {
     later("closeUnreadPanel()");
 }
-void ShelfSceneView::deleteSentNote(int64_t friendIndex)
-{
-    later("deleteSentNote(" + text(friendIndex) + ")");
-}
 void ShelfSceneView::dismissIncoming(int64_t slot)
 {
     later("dismissIncoming(" + text(slot) + ")");
+}
+// Until chips are drawn, a chip is a bare layer that its host carries.
+std::shared_ptr<kit::Layer> ShelfSceneView::makeChipVisual(const std::string&, bool) const
+{
+    return kit::Layer::create();
+}
+void ShelfSceneView::presentVisual(int64_t key, const std::shared_ptr<ChipHosting>& host,
+    const std::shared_ptr<kit::Layer>& visual, double ttl, std::function<void()>)
+{
+    later("presentVisual(" + text(key) + ", " + core::CallRecord::number(ttl) + ")");
+    if (host)
+        host->hostChip(visual, static_cast<int>(key));
 }
 void ShelfSceneView::dismissNewSlot(NewSlotController::DismissReason reason)
 {
@@ -139,18 +132,6 @@ void ShelfSceneView::scheduleUnreadRefresh()
 {
     later("scheduleUnreadRefresh()");
 }
-void ShelfSceneView::replyReaction(int64_t to, const std::string& emoji)
-{
-    later("replyReaction(" + text(to) + ", " + emoji + ")");
-}
-void ShelfSceneView::sendGesture(int64_t to, PingGesture gesture)
-{
-    later("sendGesture(" + text(to) + ", " + std::string(gesture.rawValue()) + ")");
-}
-void ShelfSceneView::sendBubble(int64_t to, const std::string& bubble)
-{
-    later("sendBubble(" + text(to) + ", " + bubble + ")");
-}
 void ShelfSceneView::reloadHistoryRows(const std::set<core::Uuid>& highlight)
 {
     later("reloadHistoryRows(" + text(static_cast<int64_t>(highlight.size())) + ")");
@@ -171,10 +152,6 @@ void ShelfSceneView::setSetting(SettingsView::Toggle toggle, bool on)
 {
     later("setSetting(" + text(static_cast<int64_t>(toggle)) + ", " + flag(on) + ")");
 }
-void ShelfSceneView::tapCardNote(int64_t friendIndex)
-{
-    later("tapCardNote(" + text(friendIndex) + ")");
-}
 void ShelfSceneView::teardownUnreadCard()
 {
     later("teardownUnreadCard()");
@@ -186,9 +163,6 @@ kit::Point ShelfSceneView::unreadPanelOrigin() const
 std::optional<int64_t> ShelfSceneView::unreadProfileIndex(const HistoryEntry&) const
 {
     return std::nullopt;
-}
-void ShelfSceneView::updateCardTraces()
-{
 }
 void ShelfSceneView::updateStudioCaption()
 {
@@ -220,23 +194,9 @@ void ShelfSceneView::configureOwnerProfileView()
 {
     later("configureOwnerProfileView()");
 }
-std::vector<std::vector<HistoryLog::Gift>> ShelfSceneView::giftBeats(int64_t, bool) const
-{
-    return {};
-}
-void ShelfSceneView::playProfileGifts(
-    const std::vector<std::vector<HistoryLog::Gift>>& beats, int64_t friendIndex)
-{
-    later("playProfileGifts(" + text(static_cast<int64_t>(beats.size())) + ", " + text(friendIndex) + ")");
-}
 void ShelfSceneView::reloadFriendSearch()
 {
     later("reloadFriendSearch()");
-}
-void ShelfSceneView::markChatRead(int64_t friendIndex, const std::optional<std::set<core::Uuid>>& ids)
-{
-    later("markChatRead(" + text(friendIndex) + ", " + (ids ? text(static_cast<int64_t>(ids->size())) : "nil")
-        + ")");
 }
 
 void ShelfSceneView::setFriendCandidates(const std::vector<FriendCandidate>& candidates)

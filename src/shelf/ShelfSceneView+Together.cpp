@@ -99,17 +99,9 @@ void ShelfSceneView::restoreDormantInvites()
 {
     later("restoreDormantInvites()");
 }
-void ShelfSceneView::sendRoomReaction(const std::string& emoji)
+void ShelfSceneView::appendRoomMessage(int64_t author, const std::string& line)
 {
-    later("sendRoomReaction(" + emoji + ")");
-}
-void ShelfSceneView::sendRoomGesture(PingGesture gesture)
-{
-    later("sendRoomGesture(" + std::string(gesture.rawValue()) + ")");
-}
-void ShelfSceneView::sendRoomBubble(const std::string& bubble)
-{
-    later("sendRoomBubble(" + bubble + ")");
+    later("appendRoomMessage(" + text(author) + ", " + line + ")");
 }
 void ShelfSceneView::tapTogetherWord()
 {

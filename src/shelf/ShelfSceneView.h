@@ -3,6 +3,7 @@
 #include "cards/CardView.h"
 #include "cards/NewSlotController.h"
 #include "core/CallRecord.h"
+#include "core/LogSink.h"
 #include "core/MainQueue.h"
 #include "core/Uuid.h"
 #include "kit/Color.h"
@@ -584,6 +585,82 @@ public:
     // The together card's members other than the owner, in card order.
     std::vector<int64_t> roomCompanions() const;
 
+    // ---- Outgoing touches (ShelfSceneView+Outgoing.cpp) ----
+    // Each touch of a friend first reads that friend's light entries and shown chat lines, records the
+    // owner's entry, draws the touch, lifts the owner's invisibility and only then tells the driver.
+
+    // The owner's emoji reaction to a friend: the same path as a reaction picked in the gesture strip.
+    void sendReaction(int64_t to, const std::string& emoji) { replyReaction(to, emoji); }
+    // The owner's bubble to a shelf slot, trimmed and limited to 120 scalars; a blank one only reads.
+    void sendBubble(int64_t to, const std::string& text);
+    // Touches of the whole room shown on the together card; nothing unless the owner sits in it with
+    // someone. They write no history.
+    void sendRoomReaction(const std::string& emoji);
+    void sendRoomGesture(PingGesture);
+    void sendRoomBubble(const std::string& text);
+    // The owner's sent traces per friend, oldest first, at most four each.
+    const std::map<int64_t, std::vector<CardView::Trace>>& sentPending() const { return m_sentPending; }
+    static constexpr size_t maxSentTraces = 4;
+
+    // ---- Traces and gifts (ShelfSceneView+Traces.cpp) ----
+
+    // Gestures of one beat share a raw gesture name and are played as one.
+    using GiftBeat = std::vector<HistoryLog::Gift>;
+    // The received lane of a slot: the four newest traces of its unread entries, oldest first.
+    std::vector<CardView::Trace> traces(int64_t slot) const;
+    // Pushes both lanes to every card; a friend on the together card shows none.
+    void updateCardTraces();
+    // The beats a slot would play now, at most three gifts grouped by neighbouring equal gestures.
+    std::vector<GiftBeat> giftBeats(int64_t slot, bool needsVisibleCard) const;
+    // Plays the slot's gifts on its head; staggered, their badges leave one beat (1.7 s) at a time and
+    // the last beat reads the friend's light entries and chat.
+    void unwrapTraces(int64_t slot, bool staggered);
+    // A knock makes the card punch twice with the head's knock.
+    void punchIfKnock(PingGesture, int64_t slot, double delay, int64_t epoch);
+    // Plays the beats on the head the friend's profile shows and marks them performed.
+    void playProfileGifts(const std::vector<GiftBeat>& beats, int64_t slot);
+    // The head a profile of the slot is anchored to: the card's, else the together card's, else none.
+    std::shared_ptr<HeadPuppet> profileAnchorRig(int64_t slot) const;
+    // The pointer came to rest on a slot's chat note (none: it left every note); 0.7 s later the
+    // note's shown lines are read, unless its chat changed in between.
+    void noteDwell(std::optional<int64_t> slot);
+    void cancelUnwrap(int64_t slot);
+    void cancelAllUnwrap();
+    const std::set<core::Uuid>& unwrappedTraces() const { return m_unwrappedTraces; }
+    const std::set<core::Uuid>& unwrapInFlight() const { return m_unwrapInFlight; }
+    // A gesture older than this is no longer played; its badge stays until it is read.
+    static constexpr double giftMaxAge = 86'400;
+
+    // ---- Card chat notes (ShelfSceneView+ChatNotes.cpp) ----
+
+    // A bubble line joins the slot's chat (the last ten lines are kept), which settles 600 s after
+    // its last line. The line shares its history entry's id.
+    void appendCardMessage(int64_t slot, const core::Uuid& id, const std::string& text, bool mine);
+    // Stores and draws a shelf slot's note as a deletable pill stack; nothing for another index.
+    void setCardNote(int64_t slot, CardNote note, bool animated);
+    // The note's pills (only the lines that fit above the cards when a friend index is given), newest
+    // at the bottom above a tail.
+    std::shared_ptr<kit::Layer> makeCardNoteVisual(
+        const CardNote& note, std::optional<int64_t> friendIndex) const;
+    // The ids of the chat lines that fit above the card row.
+    std::set<core::Uuid> renderedChatIds(const std::vector<CardMessage>& chat) const;
+    // The height left above the card row up to the top of the visible screen; none without a window
+    // on a screen.
+    std::optional<double> chatRoomAboveCards() const;
+    // The note's delete mark: withdraws a pending together request, or reads and clears the chat.
+    void deleteSentNote(int64_t friendIndex);
+    // A click on a chat note reads it and opens the bubble composer for the friend.
+    void tapCardNote(int64_t friendIndex);
+    // Marks only that slot's note as under the pointer (hidden cards keep their flag).
+    void hoverNote(int64_t slot);
+    const std::map<int64_t, CardNote>& cardNotes() const { return m_cardNotes; }
+    const std::map<int64_t, int64_t>& chatEpoch() const { return m_chatEpoch; }
+    static constexpr size_t maxChatLines = 10;
+    static constexpr double chatSilence = 600;
+
+    // Where the scene's own log lines go ("[now] ..."); standard output unless a test catches them.
+    core::LogSink log { core::LogSink::standardOutput() };
+
     // ---- Readable state ----
 
     int64_t cardCount() const { return m_cardCount; }
@@ -775,7 +852,6 @@ private:
     kit::Rect pairHitRect() const;
     bool resolveCompactPointer(kit::Point point);
     kit::View* hitCompact(kit::Point point);
-    void noteDwell(std::optional<int64_t> index);
 
     // Hover (ShelfSceneView+Hover.cpp).
     void scheduleHoverDwell(std::optional<int64_t> index, bool peek);
@@ -860,15 +936,14 @@ private:
     void applyOwnerNowStatus(const std::optional<OwnerNowStatus>&);
     void backFromStudio();
     void saveAppearance(const OwnerAppearance&);
-    void cancelUnwrap(int64_t index);
-    void cancelAllUnwrap();
-    void clearChat(int64_t slot);
-    std::vector<CardView::Trace> traces(int64_t slot) const;
     std::optional<kit::Image> headToken(int64_t index);
     void closeNowComposer();
     void closeUnreadPanel();
-    void deleteSentNote(int64_t friendIndex);
     void dismissIncoming(int64_t slot);
+    std::shared_ptr<kit::Layer> makeChipVisual(const std::string& emoji, bool mine) const;
+    void presentVisual(int64_t key, const std::shared_ptr<ChipHosting>& host,
+        const std::shared_ptr<kit::Layer>& visual, double ttl, std::function<void()> onExpire = {});
+    void appendRoomMessage(int64_t author, const std::string& text);
     void dismissNewSlot(NewSlotController::DismissReason);
     void flushPendingNewEvent();
     void layoutUnreadCard(bool animated, double duration);
@@ -886,29 +961,20 @@ private:
     void refreshStudioDot();
     void refreshUnreadCard();
     void scheduleUnreadRefresh();
-    void replyReaction(int64_t to, const std::string& emoji);
-    void sendGesture(int64_t to, PingGesture);
-    void sendBubble(int64_t to, const std::string& text);
     void setFriendOnShelf(int64_t index, bool onShelf);
     void reloadHistoryRows(const std::set<core::Uuid>& highlight);
     void setOwnerDND(bool);
     void setNowPrivacy(AppSettings::NowPrivacy);
     void setSetting(SettingsView::Toggle, bool);
-    void tapCardNote(int64_t friendIndex);
     void teardownUnreadCard();
     kit::Point unreadPanelOrigin() const;
     std::optional<int64_t> unreadProfileIndex(const HistoryEntry&) const;
-    void updateCardTraces();
     void updateStudioCaption();
     kit::Point studioCaptionOrigin() const;
 
     void closeSettings();
     void configureOwnerProfileView();
-    // The friend's unperformed gestures of the last day, grouped into beats.
-    std::vector<std::vector<HistoryLog::Gift>> giftBeats(int64_t friendIndex, bool needsVisibleCard) const;
-    void playProfileGifts(const std::vector<std::vector<HistoryLog::Gift>>& beats, int64_t friendIndex);
     void reloadFriendSearch();
-    void markChatRead(int64_t friendIndex, const std::optional<std::set<core::Uuid>>& ids);
     void acceptIncomingTogether();
     void declineIncomingTogether();
     void clearRoomChat();
@@ -926,12 +992,8 @@ private:
     void reconcileRemotePair();
     void reloadTogetherHub();
     void restoreDormantInvites();
-    void sendRoomReaction(const std::string& emoji);
-    void sendRoomGesture(PingGesture);
-    void sendRoomBubble(const std::string& text);
     void tapTogetherWord();
     void updateTogetherActions(std::optional<double> centerX, bool animated);
-    void unwrapTraces(int64_t index, bool staggered);
     void repositionProfileCluster();
     void syncOverlayPanel();
     void closeSubPanels();
@@ -946,6 +1008,30 @@ private:
     void muteCaptionsForCluster();
     // Gives a slot a new procedural head: hosted on its card, kept as its head and ticked.
     void replaceSlotRig(int64_t slot, std::shared_ptr<HeadPuppet> rig);
+
+    // Outgoing touches (ShelfSceneView+Outgoing.cpp).
+    void sendGesture(int64_t to, PingGesture);
+    void replyReaction(int64_t to, const std::string& emoji);
+    // The friend's light entries and shown chat lines are read.
+    void readBeforeTouch(int64_t friendIndex);
+    // The owner's entry of a touch, read at once, under an id of its own.
+    HistoryEntry appendOwnEntry(int64_t friendIndex, HistoryEntry::Kind kind);
+    // A sent trace on the card, or an own chip on the together card when the friend sits there.
+    void drawOwnTouch(int64_t friendIndex, const std::string& emoji);
+    void addSentTrace(int64_t friendIndex, const std::string& emoji);
+    void demaskGhostIfNeeded();
+    bool ownerSitsInShownRoom() const;
+
+    // Traces (ShelfSceneView+Traces.cpp).
+    std::shared_ptr<HeadPuppet> slotHeadRig(int64_t slot) const;
+
+    // Card chat (ShelfSceneView+ChatNotes.cpp).
+    void armChatSilence(int64_t slot);
+    void settleChat(int64_t slot);
+    // Reads the friend's lines among `ids`, by default those shown, and their history entries.
+    void markChatRead(int64_t slot, const std::optional<std::set<core::Uuid>>& ids);
+    void clearChat(int64_t slot);
+    void clearCardNote(int64_t slot);
 
     // ---- Fields ----
 

@@ -53,6 +53,10 @@ public:
 
     void advance(double) override { }
 
+    // The head of a member reacts, or plays the gesture; an index that is not a member does nothing.
+    void react(int64_t memberIndex);
+    void play(PingGesture gesture, int64_t memberIndex);
+
     // ChipHosting: a member's chip above that member's head, under the member's key.
     void hostChip(std::shared_ptr<kit::Layer> chip, int key) override;
     void removeChip(int key) override;
@@ -63,6 +67,7 @@ public:
 
 private:
     TogetherCardView(int64_t cardCount, RigFactory makeRig);
+    std::shared_ptr<HeadPuppet> memberRig(int64_t index) const;
 
     int64_t m_cardCount;
     RigFactory m_makeRig;

@@ -46,6 +46,15 @@ class ShelfSceneCompactTest : public test::ShelfSceneTest {
 protected:
     // The history log prunes old entries against the real clock, so the shelf's clock starts now.
     ShelfSceneCompactTest() { date = vidar::systemDate(); }
+    // A friend's wave, unread and not yet played.
+    vidar::HistoryEntry giftEntry(int64_t slot) const
+    {
+        return vidar::HistoryEntry { .id = core::randomUuid(),
+            .ts = date,
+            .friendIndex = slot,
+            .kind = vidar::HistoryEntry::Kind::gesture("👋", "привет"),
+            .gestureRaw = "wave" };
+    }
 
     static vidar::AppSettings compact() { return vidar::AppSettings { .compact = true }; }
 
@@ -138,7 +147,6 @@ TEST_F(ShelfSceneCompactTest, SwitchingHidesTheFullShelfForTheStripAndBringsBack
         // The mode already set: nothing happens and nothing is reported.
         scene->setCompactMode(true);
         EXPECT_EQ(reports.size(), 2u);
-        EXPECT_EQ(scene->laterCalls().count("cancelAllUnwrap()"), 1u);
 
         scene->setCompactMode(false);
         EXPECT_FALSE(scene->ownerSettings().compact);
@@ -161,19 +169,24 @@ TEST_F(ShelfSceneCompactTest, SwitchingHidesTheFullShelfForTheStripAndBringsBack
 TEST_F(ShelfSceneCompactTest, TurningOnStopsGiftsAndTheRoomChatBeforeTheLayoutAndLeavingCatchesUp)
 {
     auto scene = makeScene();
+    // A gift on its way off a card when compact mode comes on is never played.
+    const auto gift = scene->history()->append(giftEntry(1)).id;
+    scene->unwrapTraces(1, true);
+    ASSERT_EQ(scene->unwrapInFlight().size(), 1u);
     scene->setCompactMode(true);
+    EXPECT_TRUE(scene->unwrapInFlight().empty());
     const auto& lines = scene->laterCalls().lines();
     auto at = [&](const std::string& line) { return std::ranges::find(lines, line) - lines.begin(); };
-    EXPECT_LT(at("cancelAllUnwrap()"), at("clearRoomChat()"));
     EXPECT_LT(at("clearRoomChat()"), at("dismissNewSlot(4)"));
     EXPECT_FALSE(scene->laterCalls().contains("playAwaitedRoomGestures()"));
 
     scene->setCompactMode(false);
     EXPECT_EQ(scene->laterCalls().count("playAwaitedRoomGestures()"), 1u);
-    EXPECT_EQ(scene->laterCalls().count("cancelAllUnwrap()"), 1u);
     EXPECT_TRUE(scene->laterCalls().contains("refreshUnreadCard()"));
     // Leaving dismisses no new-slot card: only entering does.
     EXPECT_EQ(scene->laterCalls().count("dismissNewSlot(4)"), 1u);
+    time.advance(3);
+    EXPECT_FALSE(scene->history()->entry(gift)->performed);
 }
 
 TEST_F(ShelfSceneCompactTest, LeavingRewritesTheRelativeTimesAndCountsTheNextTwentySecondsFromThere)
@@ -199,6 +212,7 @@ TEST_F(ShelfSceneCompactTest, LeavingRewritesTheRelativeTimesAndCountsTheNextTwe
 TEST_F(ShelfSceneCompactTest, EnteringWhileACardIsHoveredEndsTheHoverAndSaysSo)
 {
     auto scene = makeScene();
+    const auto gift = scene->history()->append(giftEntry(2)).id;
     std::vector<bool> hovering;
     scene->onHoverChange = [&](bool on) { hovering.push_back(on); };
     scene->setHovered(2);
@@ -214,7 +228,8 @@ TEST_F(ShelfSceneCompactTest, EnteringWhileACardIsHoveredEndsTheHoverAndSaysSo)
     // The tray that was due for the hovered card never comes, nor does the dwell's unwrapping.
     time.advance(1);
     EXPECT_FALSE(scene->actionTray->isShown());
-    EXPECT_FALSE(scene->laterCalls().contains("unwrapTraces(2, true)"));
+    EXPECT_TRUE(scene->unwrapInFlight().empty());
+    EXPECT_FALSE(scene->history()->entry(gift)->performed);
 }
 
 TEST_F(ShelfSceneCompactTest, EnteringClosesEveryPopoverAndReleasesTheOwnerControls)

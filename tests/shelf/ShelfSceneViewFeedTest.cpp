@@ -54,8 +54,6 @@ TEST_F(ShelfSceneViewFeedTest, AChangedFriendResetsOnlyItsSlot)
     // Extra ids beyond the shelf are ignored; slot 1 and the newly filled slots 3 and 4 changed.
     EXPECT_EQ(scene->friendIds(), (Ids { A, D, C, B, A }));
     EXPECT_EQ(scene->slotEpoch(), (Slots { 1, 2, 1, 1, 1 }));
-    EXPECT_EQ(scene->laterCalls().count("cancelUnwrap(1)"), 2u);
-    EXPECT_EQ(scene->laterCalls().count("cancelUnwrap(0)"), 1u);
     // Each report reconciles the new slot and schedules an unread refresh.
     EXPECT_EQ(scene->laterCalls().count("reconcileNewSlot()"), 2u);
     EXPECT_EQ(scene->laterCalls().count("scheduleUnreadRefresh()"), 2u);

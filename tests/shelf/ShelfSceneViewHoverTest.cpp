@@ -1,4 +1,4 @@
-#include "ShelfSceneFixture.h"
+#include "ShelfTouchFixture.h"
 #include "cards/CaptionView.h"
 #include "cards/CardActionTray.h"
 #include "cards/CardView.h"
@@ -10,7 +10,7 @@ namespace {
 
 using vidar::ShelfSceneView;
 
-class ShelfSceneViewHoverTest : public test::ShelfSceneTest {
+class ShelfSceneViewHoverTest : public test::ShelfTouchTest {
 protected:
     std::shared_ptr<ShelfSceneView> makeHoverScene()
     {
@@ -94,20 +94,25 @@ TEST_F(ShelfSceneViewHoverTest, TheTrayShowsAfterAPauseUnderTheCard)
 TEST_F(ShelfSceneViewHoverTest, ADwellUnwrapsOnlyForTheCardStillHovered)
 {
     auto scene = makeHoverScene();
+    const auto gifts = put(*scene, { gift(1, vidar::PingGesture::wave), gift(2, vidar::PingGesture::peace) });
+    scene->updateCardTraces();
     scene->setHovered(1);
     time.advance(0.5);
     scene->setHovered(2);
     time.advance(0.5);
-    EXPECT_FALSE(scene->laterCalls().contains("unwrapTraces(1, true)"));
-    EXPECT_FALSE(scene->laterCalls().contains("unwrapTraces(2, true)"));
+    EXPECT_TRUE(scene->unwrapInFlight().empty());
     time.advance(0.2);
-    EXPECT_TRUE(scene->laterCalls().contains("unwrapTraces(2, true)"));
-    EXPECT_EQ(scene->laterCalls().countPrefix("unwrapTraces("), 1u);
+    // The dwell on card 2 has started its gift's unwrap; card 1's gift stays wrapped.
+    EXPECT_EQ(scene->unwrapInFlight(), (std::set<core::Uuid> { gifts[1] }));
+    time.advance(1);
+    EXPECT_TRUE(isPerformed(*scene, gifts[1]));
+    EXPECT_FALSE(isPerformed(*scene, gifts[0]));
 }
 
 TEST_F(ShelfSceneViewHoverTest, MovingOntoTheTogetherCardArmsNoDwell)
 {
     auto scene = makeHoverScene();
+    const auto gifts = put(*scene, { gift(3, vidar::PingGesture::wave) });
     scene->together()->show({ 0, 1 }, false);
     scene->relayout(false);
     scene->setHovered(3);
@@ -124,7 +129,7 @@ TEST_F(ShelfSceneViewHoverTest, MovingOntoTheTogetherCardArmsNoDwell)
                 card->slideTarget(), card->frame().midX() < scene->together()->frame().midX() ? -30 : 30);
     }
     time.advance(2);
-    EXPECT_EQ(scene->laterCalls().countPrefix("unwrapTraces("), 0u);
+    EXPECT_FALSE(isPerformed(*scene, gifts[0]));
     EXPECT_EQ(reports, (std::vector<bool> { true }));
     EXPECT_EQ(scene->studioCard->frame().origin.x, scene->studioOriginX() + 30);
 }
@@ -134,14 +139,14 @@ TEST_F(ShelfSceneViewHoverTest, PeekingShowsOneCardAtATimeWithAFreshPunch)
     vidar::AppSettings compact;
     compact.compact = true;
     auto scene = makeScene(5, compact);
+    const auto gifts = put(*scene, { gift(3, vidar::PingGesture::wave) });
     scene->setPeek(2);
     EXPECT_FALSE(scene->cards()[2]->isHidden());
     scene->setPeek(3);
     EXPECT_TRUE(scene->cards()[2]->isHidden());
-    EXPECT_TRUE(scene->laterCalls().contains("cancelUnwrap(2)"));
     EXPECT_FALSE(scene->cards()[3]->isHidden());
     time.advance(0.7);
-    EXPECT_TRUE(scene->laterCalls().contains("unwrapTraces(3, true)"));
+    EXPECT_EQ(scene->unwrapInFlight(), (std::set<core::Uuid> { gifts[0] }));
     scene->clearHover();
     EXPECT_FALSE(scene->peekIndex);
     EXPECT_TRUE(scene->cards()[3]->isHidden());

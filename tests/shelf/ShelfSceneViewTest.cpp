@@ -279,10 +279,11 @@ TEST_F(ShelfSceneViewTest, CardCallbacksReachTheSceneForTheirOwnSlot)
 {
     auto scene = makeScene();
     const auto& card = *scene->cards()[4];
-    card.onDeleteSentNote();
-    EXPECT_EQ(scene->laterCalls().lines().back(), "deleteSentNote(4)");
+    scene->sendBubble(4, "привет");
     card.onNoteTap();
-    EXPECT_EQ(scene->laterCalls().lines().back(), "tapCardNote(4)");
+    EXPECT_EQ(scene->laterCalls().lines().back(), "openMessagePanel(4)");
+    card.onDeleteSentNote();
+    EXPECT_FALSE(scene->cardNotes().contains(4));
     // Slot 4 has no friend yet: its press stays a press.
     EXPECT_FALSE(card.onDragBegin());
     EXPECT_FALSE(scene->isReordering());
@@ -316,19 +317,24 @@ TEST_F(ShelfSceneViewTest, TheStripSendsOnlyWithATarget)
     // Neither room mode nor a friend: nothing is sent and the strip stays open.
     EXPECT_EQ(scene->laterCalls().lines().size(), before);
 
+    std::vector<std::string> sent;
+    scene->onReplyReaction
+        = [&](int64_t to, const std::string& e) { sent.push_back(std::to_string(to) + e); };
+    scene->onSendRoomGesture = [&](vidar::PingGesture g) { sent.emplace_back(g.rawValue()); };
+    scene->onSendRoomBubble = [&](const std::string& text) { sent.push_back(text); };
     scene->subFriend = 1;
     scene->pingStrip->onPing("🔥");
-    EXPECT_EQ(scene->laterCalls().countPrefix("replyReaction(1, 🔥)"), 1u);
+    EXPECT_EQ(sent, (std::vector<std::string> { "1🔥" }));
     // Sent: the sub-panels close.
     EXPECT_FALSE(scene->subFriend);
+    scene->together()->show({ 5, 2 }, false);
     scene->subIsRoom = true;
     scene->pingStrip->onGesture(vidar::PingGesture::wave);
-    EXPECT_EQ(scene->laterCalls().count("sendRoomGesture(wave)"), 1u);
     // The gesture closed the sub-panels, which ends room mode.
     EXPECT_FALSE(scene->subIsRoom);
     scene->subIsRoom = true;
     scene->composer()->onSend("привет");
-    EXPECT_EQ(scene->laterCalls().count("sendRoomBubble(привет)"), 1u);
+    EXPECT_EQ(sent, (std::vector<std::string> { "1🔥", "wave", "привет" }));
 }
 
 TEST_F(ShelfSceneViewTest, TheRoomTrayLeavesOnlyARoomTheOwnerIsIn)

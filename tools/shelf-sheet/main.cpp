@@ -1,9 +1,10 @@
 // shelf-sheet: draws the whole shelf scene as the shelf window shows it, one PNG per composition, into
 // the directory given as the only argument (default out/shelf): five friends, five friends with their
 // names and statuses under the cards (one just back, one with a dated status), an empty shelf with its
-// placeholder and demo card, one friend with two ladder slots, and a pair of friends on the together
-// card. Each scene stands in a headless window at scale 2 and is stepped on virtual time until its
-// motion has settled.
+// placeholder and demo card, one friend with two ladder slots, a pair of friends on the together card,
+// touches on the cards (both trace lanes, a chat note with read and unread lines), and three frames of
+// a gift unwrapping. Each scene stands in a headless window at scale 2 and is stepped on virtual time
+// until its motion has settled.
 
 #include "cards/TimeBadge.h"
 #include "core/MainQueue.h"
@@ -11,7 +12,10 @@
 #include "kit/Layer.h"
 #include "kit/Transaction.h"
 #include "kit/headless/HeadlessWindowHost.h"
+#include "model/HistoryEntry.h"
+#include "model/HistoryLog.h"
 #include "model/OwnerAppearance.h"
+#include "model/PingGesture.h"
 #include "rig/Tickable.h"
 #include "shelf/ShelfSceneView.h"
 #include "together/TogetherCardView.h"
@@ -62,8 +66,57 @@ core::Uuid friendId(int n)
     return id;
 }
 
-// A five-slot scene in a window of its own size, changed by `stage` and left to settle for 1.5 s.
-bool draw(const std::filesystem::path& path, Clock& time, const std::function<void(ShelfSceneView&)>& stage)
+// A friend's unread entry, as a touch that has arrived writes it.
+HistoryEntry received(
+    int64_t slot, HistoryEntry::Kind kind, std::optional<PingGesture> gesture = std::nullopt)
+{
+    return HistoryEntry { .id = core::randomUuid(),
+        .ts = TimeBadge::nowProvider()(),
+        .friendIndex = slot,
+        .name = "",
+        .mine = false,
+        .readAt = std::nullopt,
+        .kind = std::move(kind),
+        .gestureRaw = gesture ? std::optional(std::string(gesture->rawValue())) : std::nullopt };
+}
+
+HistoryEntry gift(int64_t slot, PingGesture gesture)
+{
+    return received(slot,
+        HistoryEntry::Kind::gesture(std::string(gesture.emoji()), std::string(gesture.labelRU())), gesture);
+}
+
+// Touches on the cards: traces from friends and from the owner, and a conversation above a card.
+void stageTouches(ShelfSceneView& scene, Clock& time)
+{
+    // The owner's touches first: a touch reads what the friend sent before it.
+    scene.sendReaction(1, "❤️");
+    scene.sendReaction(1, "👍");
+    scene.sendReaction(4, "😂");
+    auto& history = *scene.history();
+    history.append(received(1, HistoryEntry::Kind::reaction("🔥")));
+    history.append(gift(1, PingGesture::wave));
+    history.append(received(1, HistoryEntry::Kind::togetherInvite("coffee")));
+    history.append(received(1, HistoryEntry::Kind::roomKnock()));
+
+    const auto said = [&](int64_t slot, const std::string& text) {
+        const auto id = history.append(received(slot, HistoryEntry::Kind::bubble(text))).id;
+        scene.appendCardMessage(slot, id, text, false);
+    };
+    said(3, "привет! ты сегодня в офисе?");
+    // Lines the owner has looked at turn grey.
+    scene.noteDwell(3);
+    time.run(0.8, scene);
+    scene.noteDwell(std::nullopt);
+    scene.sendBubble(3, "да, до шести");
+    said(3, "тогда кофе в четыре");
+    scene.updateCardTraces();
+}
+
+// A five-slot scene in a window of its own size, changed by `stage` and left to settle for 1.5 s, or
+// for `settle` seconds.
+bool draw(const std::filesystem::path& path, Clock& time, const std::function<void(ShelfSceneView&)>& stage,
+    double settle = 1.5)
 {
     auto scene = ShelfSceneView::create(5, nullptr, OwnerAppearance::default_(), "Вика", "vika", {},
         std::nullopt, std::nullopt, false, {}, true, std::nullopt);
@@ -73,7 +126,7 @@ bool draw(const std::filesystem::path& path, Clock& time, const std::function<vo
     kit::Transaction::flush();
     scene->applyFriendIds({ friendId(1), friendId(2), friendId(3), friendId(4), friendId(5) }, {});
     stage(*scene);
-    time.run(1.5, *scene);
+    time.run(settle, *scene);
     host.settle();
     auto written = host.renderToPNG(path);
     if (!written) {
@@ -126,5 +179,23 @@ int main(int argc, char** argv)
         scene.together()->show({ 1, 3 }, false);
         scene.setPresentSlots(std::set<int64_t> { 0, 1, 3 });
     });
+    ok &= draw(
+        directory / "touches.png", time, [&time](ShelfSceneView& scene) { stageTouches(scene, time); });
+    // Wave, wave, knock: the waves leave together at 0.35 s, the knock at 2.05 s.
+    for (double at : { 0.2, 0.5, 2.2 }) {
+        const auto name = "unwrap-" + std::to_string(static_cast<int>(at * 100)) + ".png";
+        ok &= draw(
+            directory / name, time,
+            [](ShelfSceneView& scene) {
+                auto& history = *scene.history();
+                history.append(received(2, HistoryEntry::Kind::reaction("🎉")));
+                history.append(gift(2, PingGesture::wave));
+                history.append(gift(2, PingGesture::wave));
+                history.append(gift(2, PingGesture::knock));
+                scene.updateCardTraces();
+                scene.unwrapTraces(2, true);
+            },
+            at);
+    }
     return ok ? 0 : 1;
 }

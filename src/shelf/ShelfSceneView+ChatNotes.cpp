@@ -1,0 +1,304 @@
+#include "cards/StudioConsoleView.h"
+#include "cards/TimeBadge.h"
+#include "kit/Layer.h"
+#include "kit/Path.h"
+#include "kit/ShapeLayer.h"
+#include "kit/Window.h"
+#include "kit/services/Panel.h"
+#include "shelf/ChatPill.h"
+#include "shelf/ShelfSceneView.h"
+
+#include <algorithm>
+#include <array>
+
+// Card chat notes: bubbles between the owner and a friend collect in a stack of pills above the
+// friend's card instead of popping up and vanishing. Lines the owner has looked at turn grey, and
+// ten minutes after the last line the note settles into the console's history cell. The same place
+// above a card carries the owner's pending together request until a chat line replaces it. Every
+// delayed step compares the card's chat epoch, so a note that was re-armed, settled or cleared in the
+// meantime is left alone.
+
+namespace vidar {
+
+namespace {
+// The centre of the console's history cell (6, 62, 24, 24), from the console's origin.
+constexpr kit::Point kHistoryCellCentre { 18, 74 };
+// Pills stand on a 6-point base (the tail) with 3 points between them.
+constexpr double kStackBase = 6;
+constexpr double kPillGap = 3;
+constexpr double kNewestAlpha = 0.96;
+constexpr double kOldestAlpha = 0.45;
+
+const kit::Color& ownLineTint()
+{
+    static const kit::Color tint = kit::Color::fromRGB255(255, 179, 122);
+    return tint;
+}
+const kit::Color& unreadLineTint()
+{
+    static const kit::Color tint = kit::Color::fromRGB255(244, 244, 247);
+    return tint;
+}
+const kit::Color& readLineTint()
+{
+    static const kit::Color tint = kit::Color::fromRGB255(198, 198, 207);
+    return tint;
+}
+const kit::Color& togetherLineTint()
+{
+    static const kit::Color tint = kit::Color::fromRGB255(240, 162, 75);
+    return tint;
+}
+
+// One pill of the stack: the tint at the line's alpha, rounded, with a soft shadow and the text.
+std::pair<std::shared_ptr<kit::Layer>, kit::Size> pill(
+    const std::string& text, const kit::Color& tint, double alpha, double scale)
+{
+    const kit::Size size = ChatPill::size(text);
+    auto layer = kit::Layer::create();
+    layer->setFrame({ { 0, 0 }, size });
+    layer->setBackgroundColor(tint.withAlpha(alpha));
+    layer->setCornerRadius(12);
+    layer->setCornerCurve(kit::CornerCurve::continuous);
+    layer->setShadowColor(kit::Color::black());
+    layer->setShadowOpacity(0.22);
+    layer->setShadowRadius(3);
+    layer->setShadowOffset({ 0, -1.5 });
+    layer->addSublayer(ChatPill::textLayer(text, size, scale));
+    return { layer, size };
+}
+
+const std::vector<ShelfSceneView::CardMessage>* chatLines(const ShelfSceneView::CardNote& note)
+{
+    const auto* chat = std::get_if<ShelfSceneView::CardNote::Chat>(&note.value);
+    return chat ? &chat->messages : nullptr;
+}
+} // namespace
+
+void ShelfSceneView::appendCardMessage(int64_t slot, const core::Uuid& id, const std::string& text, bool mine)
+{
+    std::vector<CardMessage> lines;
+    // A together request's note gives way to the conversation.
+    if (auto note = m_cardNotes.find(slot); note != m_cardNotes.end()) {
+        if (const auto* held = chatLines(note->second))
+            lines = *held;
+    }
+    lines.push_back(CardMessage { .id = id, .text = text, .mine = mine, .read = mine });
+    if (lines.size() > maxChatLines)
+        lines.erase(lines.begin(), lines.end() - static_cast<std::ptrdiff_t>(maxChatLines));
+    setCardNote(slot, CardNote { CardNote::Chat { std::move(lines) } }, true);
+    armChatSilence(slot);
+    // A line that arrives under the resting pointer is read after the dwell like the others.
+    if (m_hoveredNote == slot)
+        noteDwell(slot);
+}
+
+void ShelfSceneView::armChatSilence(int64_t slot)
+{
+    if (auto pending = m_chatSilenceWork.find(slot); pending != m_chatSilenceWork.end())
+        pending->second->cancel();
+    const int64_t epoch = ++m_chatEpoch[slot];
+    auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
+    m_chatSilenceWork[slot] = core::MainQueue::main().asyncAfter(chatSilence, [weak, slot, epoch] {
+        auto scene = weak.lock();
+        if (!scene || scene->m_chatEpoch[slot] != epoch)
+            return;
+        scene->settleChat(slot);
+    });
+}
+
+void ShelfSceneView::settleChat(int64_t slot)
+{
+    const auto note = m_cardNotes.find(slot);
+    if (note == m_cardNotes.end() || !chatLines(note->second))
+        return;
+    markChatRead(slot, renderedChatIds(*chatLines(m_cardNotes.at(slot))));
+    if (slot >= 0 && slot < static_cast<int64_t>(m_cards.size())) {
+        auto& card = *m_cards[static_cast<size_t>(slot)];
+        if (!card.isHidden()) {
+            const kit::Point target = studioConsole->frame().origin + kHistoryCellCentre;
+            card.settleSentNote(card.convertPointFromView(target, this));
+        } else {
+            // A hidden card cannot show the flight, but it must not keep a note the scene forgot.
+            card.setSentNote(nullptr, false, Animate::no);
+        }
+    }
+    m_cardNotes.erase(slot);
+    m_chatSilenceWork.erase(slot);
+    ++m_chatEpoch[slot];
+}
+
+void ShelfSceneView::markChatRead(int64_t slot, const std::optional<std::set<core::Uuid>>& ids)
+{
+    const auto note = m_cardNotes.find(slot);
+    if (note == m_cardNotes.end())
+        return;
+    const auto* held = chatLines(note->second);
+    if (!held || held->empty())
+        return;
+    std::vector<CardMessage> lines = *held;
+    const std::set<core::Uuid> targets = ids ? *ids : renderedChatIds(lines);
+    const Date now = TimeBadge::nowProvider()();
+    std::vector<core::Uuid> read;
+    for (auto& line : lines) {
+        if (!line.mine && !line.read && targets.contains(line.id)) {
+            line.read = true;
+            read.push_back(line.id);
+        }
+    }
+    for (const auto& id : read)
+        m_history->markRead(id, now);
+    if (!read.empty())
+        setCardNote(slot, CardNote { CardNote::Chat { std::move(lines) } }, false);
+}
+
+void ShelfSceneView::clearCardNote(int64_t slot)
+{
+    if (!m_cardNotes.erase(slot))
+        return;
+    if (slot >= 0 && slot < static_cast<int64_t>(m_cards.size())) {
+        auto& card = *m_cards[static_cast<size_t>(slot)];
+        card.setSentNote(nullptr, false, Animate::yes);
+        card.setNoteHovered(false);
+    }
+}
+
+void ShelfSceneView::clearChat(int64_t slot)
+{
+    if (auto pending = m_chatSilenceWork.find(slot); pending != m_chatSilenceWork.end()) {
+        pending->second->cancel();
+        m_chatSilenceWork.erase(pending);
+    }
+    if (auto pending = m_chatDwellWork.find(slot); pending != m_chatDwellWork.end()) {
+        pending->second->cancel();
+        m_chatDwellWork.erase(pending);
+    }
+    m_chatDwellEpoch.erase(slot);
+    ++m_chatEpoch[slot];
+    clearCardNote(slot);
+}
+
+void ShelfSceneView::deleteSentNote(int64_t friendIndex)
+{
+    const auto note = m_cardNotes.find(friendIndex);
+    if (note == m_cardNotes.end())
+        return;
+    const bool together = std::holds_alternative<CardNote::Together>(note->second.value);
+    if (together && pendingInvite && pendingInvite->friendIndex == friendIndex) {
+        if (onCancelTogether)
+            onCancelTogether(friendIndex);
+        declineTogether(friendIndex);
+        return;
+    }
+    markChatRead(friendIndex, std::nullopt);
+    clearChat(friendIndex);
+}
+
+void ShelfSceneView::tapCardNote(int64_t friendIndex)
+{
+    const auto note = m_cardNotes.find(friendIndex);
+    if (note == m_cardNotes.end() || !chatLines(note->second))
+        return;
+    markChatRead(friendIndex, std::nullopt);
+    openMessagePanel(friendIndex);
+}
+
+void ShelfSceneView::hoverNote(int64_t slot)
+{
+    for (int64_t index = 0; index < static_cast<int64_t>(m_cards.size()); ++index) {
+        auto& card = *m_cards[static_cast<size_t>(index)];
+        if (!card.isHidden())
+            card.setNoteHovered(index == slot);
+    }
+}
+
+void ShelfSceneView::setCardNote(int64_t slot, CardNote note, bool animated)
+{
+    if (slot < 0 || slot >= m_cardCount || slot >= static_cast<int64_t>(m_cards.size()))
+        return;
+    auto visual = makeCardNoteVisual(note, slot);
+    m_cardNotes[slot] = std::move(note);
+    const bool animates = animated && !inboxIsSilent();
+    m_cards[static_cast<size_t>(slot)]->setSentNote(
+        std::move(visual), true, animates ? Animate::yes : Animate::no);
+    syncOverlayPanel();
+}
+
+std::shared_ptr<kit::Layer> ShelfSceneView::makeCardNoteVisual(
+    const CardNote& note, std::optional<int64_t> friendIndex) const
+{
+    struct Line {
+        std::string text;
+        kit::Color tint;
+    };
+    std::vector<Line> lines;
+    if (const auto* chat = chatLines(note)) {
+        const auto shown = friendIndex ? ChatPill::visibleChatSuffix(*chat, chatRoomAboveCards()) : *chat;
+        for (const auto& message : shown) {
+            const auto& tint = message.mine ? ownLineTint()
+                : message.read              ? readLineTint()
+                                            : unreadLineTint();
+            lines.push_back({ message.text, tint });
+        }
+    } else {
+        const auto& together = std::get<CardNote::Together>(note.value);
+        lines.push_back({ "вместе · " + together.label, togetherLineTint() });
+    }
+
+    const double scale = window() ? window()->backingScaleFactor() : 2;
+    const size_t count = lines.size();
+    std::vector<std::pair<std::shared_ptr<kit::Layer>, kit::Size>> pills;
+    double width = count ? 0 : 24;
+    double height = kPillGap * static_cast<double>(std::max<size_t>(count, 1) - 1) + kStackBase;
+    for (size_t i = 0; i < count; ++i) {
+        // The newest line is the clearest; older ones fade towards the top of the stack.
+        const double alpha = count == 1 ? kNewestAlpha
+                                        : kNewestAlpha
+                - (kNewestAlpha - kOldestAlpha) * static_cast<double>(count - 1 - i)
+                    / static_cast<double>(count - 1);
+        pills.push_back(pill(lines[i].text, lines[i].tint, alpha, scale));
+        width = std::max(width, pills.back().second.width);
+        height += pills.back().second.height;
+    }
+
+    auto container = kit::Layer::create();
+    container->setFrame({ { 0, 0 }, { width, height } });
+    double bottom = kStackBase;
+    for (size_t i = count; i-- > 0;) {
+        auto& [layer, size] = pills[i];
+        layer->setFrame({ { (width - size.width) / 2, bottom }, size });
+        container->addSublayer(layer);
+        bottom += size.height + kPillGap;
+    }
+    auto tail = kit::ShapeLayer::create();
+    tail->setFrame({ { 0, 0 }, { width, height } });
+    const std::array<kit::Point, 3> corners { kit::Point { width / 2 - 4, 7 },
+        kit::Point { width / 2 + 4, 7 }, kit::Point { width / 2, 0 } };
+    tail->setPath(kit::Path::polygon(corners));
+    tail->setFillColor(count ? std::optional(lines.back().tint.withAlpha(kNewestAlpha)) : std::nullopt);
+    container->addSublayer(tail);
+    return container;
+}
+
+std::set<core::Uuid> ShelfSceneView::renderedChatIds(const std::vector<CardMessage>& chat) const
+{
+    std::set<core::Uuid> ids;
+    for (const auto& message : ChatPill::visibleChatSuffix(chat, chatRoomAboveCards()))
+        ids.insert(message.id);
+    return ids;
+}
+
+std::optional<double> ShelfSceneView::chatRoomAboveCards() const
+{
+    const auto* shown = window();
+    if (!shown)
+        return std::nullopt;
+    const auto screen = shown->panel().screen();
+    if (!screen)
+        return std::nullopt;
+    // From the scene's bottom edge to the top of the visible screen, less the card row and its base.
+    const double room = screen->visibleFrame.maxY() - (shown->frame().minY() + frame().minY());
+    return room - 254 - 6;
+}
+
+} // namespace vidar
