@@ -2,6 +2,8 @@
 
 #include "model/Tokens.h"
 
+#include <algorithm>
+
 namespace vidar {
 
 std::shared_ptr<TogetherCardView> TogetherCardView::create(int64_t cardCount, RigFactory makeRig)
@@ -42,6 +44,24 @@ std::vector<std::shared_ptr<HeadPuppet>> TogetherCardView::activeRigs() const
             active.push_back(rig);
     }
     return active;
+}
+
+void TogetherCardView::react(int64_t index)
+{
+    if (std::ranges::find(m_members, index) == m_members.end())
+        return;
+    m_calls.add("react(" + std::to_string(index) + ")");
+    if (index >= 0 && index < static_cast<int64_t>(m_rigs.size()) && m_rigs[static_cast<size_t>(index)])
+        m_rigs[static_cast<size_t>(index)]->react();
+}
+
+void TogetherCardView::play(PingGesture gesture, int64_t index)
+{
+    if (std::ranges::find(m_members, index) == m_members.end())
+        return;
+    m_calls.add("play(" + std::string(gesture.rawValue()) + ", " + std::to_string(index) + ")");
+    if (index >= 0 && index < static_cast<int64_t>(m_rigs.size()) && m_rigs[static_cast<size_t>(index)])
+        m_rigs[static_cast<size_t>(index)]->play(gesture);
 }
 
 void TogetherCardView::setForm(bool compact)

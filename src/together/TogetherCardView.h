@@ -32,6 +32,9 @@ public:
     // One head per index 0 to the shelf size, present for the members shown.
     const std::vector<std::shared_ptr<HeadPuppet>>& rigs() const { return m_rigs; }
     std::vector<std::shared_ptr<HeadPuppet>> activeRigs() const;
+    // The head of a member reacts, or plays a hand gesture; an index that is not a member does nothing.
+    void react(int64_t index);
+    void play(PingGesture, int64_t index);
 
     // 92 x 112 when compact, else the room width of the member count x 112; nothing without members
     // or when the form does not change.
