@@ -65,10 +65,6 @@ void ShelfSceneView::deleteSentNote(int64_t friendIndex)
 {
     later("deleteSentNote(" + text(friendIndex) + ")");
 }
-void ShelfSceneView::dismissIncoming(int64_t slot)
-{
-    later("dismissIncoming(" + text(slot) + ")");
-}
 void ShelfSceneView::dismissNewSlot(NewSlotController::DismissReason reason)
 {
     later("dismissNewSlot(" + text(static_cast<int64_t>(reason)) + ")");
@@ -190,6 +186,23 @@ std::optional<int64_t> ShelfSceneView::unreadProfileIndex(const HistoryEntry&) c
 void ShelfSceneView::updateCardTraces()
 {
 }
+void ShelfSceneView::appendCardMessage(
+    int64_t friendIndex, const core::Uuid&, const std::string& line, bool mine)
+{
+    later("appendCardMessage(" + text(friendIndex) + ", " + line + ", " + flag(mine) + ")");
+}
+void ShelfSceneView::clearCardNote(int64_t friendIndex)
+{
+    later("clearCardNote(" + text(friendIndex) + ")");
+}
+// The default head of a slot until friends' own looks are kept; none for any other index.
+std::shared_ptr<HeadPuppet> ShelfSceneView::makeFriendRig(int64_t index)
+{
+    later("makeFriendRig(" + text(index) + ")");
+    if (riveMode() || index < 0 || index >= m_cardCount)
+        return nullptr;
+    return makeSlotRig(index);
+}
 void ShelfSceneView::updateStudioCaption()
 {
 }
@@ -223,18 +236,6 @@ void ShelfSceneView::addFriend(const std::string& name, const std::string& handl
 void ShelfSceneView::declineFriend()
 {
     later("declineFriend()");
-}
-void ShelfSceneView::receiveReaction(int64_t slot, const std::string& emoji)
-{
-    later("receiveReaction(" + text(slot) + ", " + emoji + ")");
-}
-void ShelfSceneView::receiveGesture(int64_t slot, PingGesture gesture)
-{
-    later("receiveGesture(" + text(slot) + ", " + std::string(gesture.rawValue()) + ")");
-}
-void ShelfSceneView::receiveBubble(int64_t slot, const std::string& bubble)
-{
-    later("receiveBubble(" + text(slot) + ", " + bubble + ")");
 }
 void ShelfSceneView::showNotice(const std::string& notice)
 {

@@ -136,6 +136,10 @@ void ShelfSceneView::roomInviteDeclined(int64_t friendIndex)
 {
     later("roomInviteDeclined(" + text(friendIndex) + ")");
 }
+void ShelfSceneView::appendRoomMessage(int64_t author, const std::string& line)
+{
+    later("appendRoomMessage(" + text(author) + ", " + line + ")");
+}
 void ShelfSceneView::receiveInRoomReaction(int64_t from, const std::string& emoji)
 {
     later("receiveInRoomReaction(" + text(from) + ", " + emoji + ")");
