@@ -1,13 +1,14 @@
 // shelf-sheet: draws the whole shelf scene as the shelf window shows it, one PNG per composition, into
 // the directory given as the only argument (default out/shelf): five friends, an empty shelf with its
-// placeholder and demo card, one friend with two ladder slots, and a pair of friends on the together
-// card. Each scene stands in a headless window at scale 2 and is stepped on virtual time until its
-// motion has settled.
+// placeholder and demo card, one friend with two ladder slots, a pair of friends on the together card,
+// a friend's gesture and a friend's reaction just arrived, and one head token. Each scene stands in a
+// headless window at scale 2 and is stepped on virtual time until its motion has settled.
 
 #include "cards/TimeBadge.h"
 #include "core/MainQueue.h"
 #include "kit/AnimationEngine.h"
 #include "kit/Layer.h"
+#include "kit/Snapshot.h"
 #include "kit/Transaction.h"
 #include "kit/headless/HeadlessWindowHost.h"
 #include "model/OwnerAppearance.h"
@@ -61,8 +62,10 @@ core::Uuid friendId(int n)
     return id;
 }
 
-// A five-slot scene in a window of its own size, changed by `stage` and left to settle for 1.5 s.
-bool draw(const std::filesystem::path& path, Clock& time, const std::function<void(ShelfSceneView&)>& stage)
+// A five-slot scene in a window of its own size, changed by `stage` and left to run for `seconds` (1.5 s
+// by default: long enough for its motion to settle).
+bool draw(const std::filesystem::path& path, Clock& time, const std::function<void(ShelfSceneView&)>& stage,
+    double seconds = 1.5)
 {
     auto scene = ShelfSceneView::create(5, nullptr, OwnerAppearance::default_(), "Вика", "vika", {},
         std::nullopt, std::nullopt, false, {}, true, std::nullopt);
@@ -72,7 +75,7 @@ bool draw(const std::filesystem::path& path, Clock& time, const std::function<vo
     kit::Transaction::flush();
     scene->applyFriendIds({ friendId(1), friendId(2), friendId(3), friendId(4), friendId(5) }, {});
     stage(*scene);
-    time.run(1.5, *scene);
+    time.run(seconds, *scene);
     host.settle();
     auto written = host.renderToPNG(path);
     if (!written) {
@@ -112,5 +115,26 @@ int main(int argc, char** argv)
         scene.together()->show({ 1, 3 }, false);
         scene.setPresentSlots(std::set<int64_t> { 0, 1, 3 });
     });
+    // A friend's gesture 0.5 s after it arrived: the chip over the card, the card's bloom fading.
+    ok &= draw(
+        directory / "gesture-arriving.png", time,
+        [](ShelfSceneView& scene) { scene.receiveGesture(2, PingGesture::wave); }, 0.5);
+    ok &= draw(
+        directory / "reaction-arriving.png", time,
+        [](ShelfSceneView& scene) { scene.receiveReaction(1, "🔥"); }, 0.5);
+
+    // The 44-point head token of slot 0, as rows and strips show it.
+    {
+        auto scene = ShelfSceneView::create(5, nullptr, OwnerAppearance::default_(), "Вика", "vika", {},
+            std::nullopt, std::nullopt, false, {}, true, std::nullopt);
+        const auto token = scene->headToken(0);
+        const auto path = directory / "head-token.png";
+        if (!token || !kit::writePNG(*token, path)) {
+            std::fprintf(stderr, "shelf-sheet: %s: no token\n", path.c_str());
+            ok = false;
+        } else {
+            std::printf("%s\n", path.c_str());
+        }
+    }
     return ok ? 0 : 1;
 }
