@@ -1,5 +1,6 @@
 #include "mock/MockLifeAdapter.h"
 
+#include "kit/Layer.h"
 #include "model/PhraseLibrary.h"
 #include "shelf/ShelfSceneFixture.h"
 #include "together/TogetherCardView.h"
@@ -242,6 +243,11 @@ TEST_F(MockLifeAdapterTest, ReplyRuleAnswersActiveFriendsWithChanceAndDelay)
     scene->onReplyReaction(1, "🔥");
     time.advance(1.2);
     EXPECT_EQ(received(1, vidar::HistoryEntry::Kind::reaction("🔥")), 1u);
+    // The answer plays on the friend's card: a fresh chip pops over it (the gesture's has expired).
+    time.advance(0.15);
+    ASSERT_TRUE(scene->incomingChips().contains(1));
+    EXPECT_EQ(scene->incomingChips().at(1)->animation("out"), nullptr);
+    EXPECT_TRUE(scene->cards()[1]->chipWrappers().contains(1));
     random->draws = { 0.0, 1.0 };
     scene->onSendBubble(1, "привет");
     random->draws.push_back(0.0);
