@@ -195,13 +195,10 @@ void ShelfSceneView::clearCardNote(int64_t friendIndex)
 {
     later("clearCardNote(" + text(friendIndex) + ")");
 }
-// The default head of a slot until friends' own looks are kept; none for any other index.
 std::shared_ptr<HeadPuppet> ShelfSceneView::makeFriendRig(int64_t index)
 {
     later("makeFriendRig(" + text(index) + ")");
-    if (riveMode() || index < 0 || index >= m_cardCount)
-        return nullptr;
-    return makeSlotRig(index);
+    return nullptr;
 }
 void ShelfSceneView::updateStudioCaption()
 {

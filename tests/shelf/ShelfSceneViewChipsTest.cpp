@@ -160,11 +160,11 @@ TEST_F(ShelfSceneViewChipsTest, ChipVisualIsADiscWithATailAndTheEmojiAtScaleTwoO
     }
 }
 
-// The calm portrait of a fresh head of slot 0, framed on the 64-point face square at (8, 34) and
+// The calm portrait of a fresh head of a preset, framed on the 64-point face square at (8, 34) and
 // drawn into 44 points at scale 2.
-kit::Image referenceToken()
+kit::Image referenceToken(const vidar::RigPreset& preset)
 {
-    auto rig = vidar::KawaiiRig::create(vidar::RigPreset::slot(0), vidar::RigStyle::kawaii);
+    auto rig = vidar::KawaiiRig::create(preset, vidar::RigStyle::kawaii);
     rig->settleForPortrait(10);
     {
         kit::Transaction transaction;
@@ -199,39 +199,40 @@ int differingPixels(const kit::Image& a, const kit::Image& b)
     return differing;
 }
 
-TEST_F(ShelfSceneViewChipsTest, AHeadTokenIsTheFaceSquareOfACalmHeadMadeOnceAndKept)
-{
-    auto scene = makeScene();
-    EXPECT_FALSE(scene->headToken(-1).has_value());
-
-    const auto token = scene->headToken(0);
-    ASSERT_TRUE(token.has_value());
-    EXPECT_EQ(token->width(), 88);
-    EXPECT_EQ(token->height(), 88);
-    const auto reference = referenceToken();
-    ASSERT_EQ(reference.width(), 88);
-    EXPECT_LT(differingPixels(*token, reference), 88 * 88 / 100);
-    // The face square, not the whole head: the head's middle fills the token's centre.
-    EXPECT_GT(token->colorAt(44, 44).alpha, 0.9);
-
-    const auto again = scene->headToken(0);
-    ASSERT_TRUE(again.has_value());
-    EXPECT_EQ(differingPixels(*token, *again), 0);
-    EXPECT_EQ(scene->laterCalls().count("makeFriendRig(0)"), 1u);
-}
-
-TEST_F(ShelfSceneViewChipsTest, CandidateTokensHaveTheirOwnCacheAndNoneForVectorHeads)
+TEST_F(ShelfSceneViewChipsTest, ATokenIsTheFaceSquareOfACalmHead)
 {
     auto scene = makeScene();
     const auto token = scene->candidateToken(3);
     ASSERT_TRUE(token.has_value());
     EXPECT_EQ(token->width(), 88);
-    EXPECT_FALSE(scene->headToken(-1).has_value());
+    EXPECT_EQ(token->height(), 88);
+    const auto reference = referenceToken(vidar::RigPreset::variation(3));
+    ASSERT_EQ(reference.width(), 88);
+    EXPECT_LT(differingPixels(*token, reference), 88 * 88 / 100);
+    // The face square, not the whole head: the face fills the token's centre.
+    EXPECT_GT(token->colorAt(44, 44).alpha, 0.9);
+    // Another look gives another portrait.
+    EXPECT_GT(differingPixels(*token, referenceToken(vidar::RigPreset::variation(4))), 88 * 88 / 20);
+
+    const auto again = scene->candidateToken(3);
+    ASSERT_TRUE(again.has_value());
+    EXPECT_EQ(differingPixels(*token, *again), 0);
     EXPECT_EQ(scene->laterCalls().countPrefix("makeFriendRig("), 0u);
 
     test::ScopedEnv riveOn { "VIDAR_RIVE", "1" };
     auto vectorScene = makeScene();
     EXPECT_FALSE(vectorScene->candidateToken(3).has_value());
+}
+
+TEST_F(ShelfSceneViewChipsTest, AFriendWithoutAHeadHasNoTokenAndNothingIsKept)
+{
+    auto scene = makeScene();
+    EXPECT_FALSE(scene->headToken(-1).has_value());
+    EXPECT_EQ(scene->laterCalls().countPrefix("makeFriendRig("), 0u);
+    // Until friends' heads can be made for any index, none comes back; each question asks again.
+    EXPECT_FALSE(scene->headToken(0).has_value());
+    EXPECT_FALSE(scene->headToken(0).has_value());
+    EXPECT_EQ(scene->laterCalls().count("makeFriendRig(0)"), 2u);
 }
 
 } // namespace

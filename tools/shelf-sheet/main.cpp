@@ -1,8 +1,8 @@
 // shelf-sheet: draws the whole shelf scene as the shelf window shows it, one PNG per composition, into
 // the directory given as the only argument (default out/shelf): five friends, an empty shelf with its
 // placeholder and demo card, one friend with two ladder slots, a pair of friends on the together card,
-// a friend's gesture and a friend's reaction just arrived, and one head token. Each scene stands in a
-// headless window at scale 2 and is stepped on virtual time until its motion has settled.
+// a friend's gesture and a friend's reaction just arrived, and one head token (a search candidate's). Each
+// scene stands in a headless window at scale 2 and is stepped on virtual time until its motion has settled.
 
 #include "cards/TimeBadge.h"
 #include "core/MainQueue.h"
@@ -123,11 +123,12 @@ int main(int argc, char** argv)
         directory / "reaction-arriving.png", time,
         [](ShelfSceneView& scene) { scene.receiveReaction(1, "🔥"); }, 0.5);
 
-    // The 44-point head token of slot 0, as rows and strips show it.
+    // A 44-point head token (a search candidate's, whose head needs no friend), as rows and strips show
+    // it.
     {
         auto scene = ShelfSceneView::create(5, nullptr, OwnerAppearance::default_(), "Вика", "vika", {},
             std::nullopt, std::nullopt, false, {}, true, std::nullopt);
-        const auto token = scene->headToken(0);
+        const auto token = scene->candidateToken(0);
         const auto path = directory / "head-token.png";
         if (!token || !kit::writePNG(*token, path)) {
             std::fprintf(stderr, "shelf-sheet: %s: no token\n", path.c_str());
