@@ -8,6 +8,15 @@ namespace vidar {
 struct ProfileBento {
     ProfileBento() = delete;
 
+    // The plates of a profile, each placed at most once.
+    enum class Plate {
+        header,
+        now,
+        actions,
+        about,
+        mutuals,
+    };
+
     // Where the plates go for one anchor.
     struct Plan {
         // The anchor card is lifted under the profile.

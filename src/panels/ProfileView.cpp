@@ -27,6 +27,74 @@ void ProfileView::configure(int64_t friendIndex, const std::string& name, const 
     m_isOwner = false;
 }
 
+void ProfileView::setFriend(int64_t friendIndex)
+{
+    m_friend = friendIndex;
+    m_isOwner = false;
+}
+
+void ProfileView::reset()
+{
+    m_built.clear();
+    m_rig.reset();
+    m_centerIsBot = false;
+}
+
+void ProfileView::setCenter(std::shared_ptr<HeadPuppet> rig, bool isBot)
+{
+    m_rig = std::move(rig);
+    m_centerIsBot = isBot;
+}
+
+std::optional<ProfileView::Built> ProfileView::headerPlate(
+    const std::string& name, const std::string& handle) const
+{
+    return Built { .content = HeaderContent { .name = name, .handle = handle }, .size = {} };
+}
+
+std::optional<ProfileView::Built> ProfileView::nowPlate(const std::vector<Facet>& facets) const
+{
+    if (facets.empty())
+        return std::nullopt;
+    return Built { .content = NowContent { .facets = facets }, .size = {} };
+}
+
+std::optional<ProfileView::Built> ProfileView::stackPlate(
+    std::vector<Row> rows, double width, double rowGap) const
+{
+    if (rows.empty())
+        return std::nullopt;
+    return Built { .content = StackContent { .rows = std::move(rows), .width = width, .rowGap = rowGap },
+        .size = { width, 0 } };
+}
+
+std::optional<ProfileView::Built> ProfileView::aboutPlate(
+    const std::optional<std::string>& tagline, const std::vector<std::string>& tags) const
+{
+    if ((!tagline || tagline->empty()) && tags.empty())
+        return std::nullopt;
+    return Built { .content = AboutContent { .tagline = tagline, .tags = tags }, .size = {} };
+}
+
+ProfileView::Row ProfileView::share(std::vector<ActionButton> buttons, double total, double gap, bool subdued)
+{
+    return ActionRow { .buttons = std::move(buttons), .total = total, .gap = gap, .subdued = subdued };
+}
+
+ProfileView::Row ProfileView::mutualRow(
+    std::vector<int64_t> indexes, std::function<std::optional<kit::Image>(int64_t)> headImage)
+{
+    return MutualRow { .indexes = std::move(indexes), .headImage = std::move(headImage) };
+}
+
+void ProfileView::setPlate(ProfileBento::Plate plate, std::optional<Built> built)
+{
+    if (built)
+        m_built.insert_or_assign(plate, std::move(*built));
+    else
+        m_built.erase(plate);
+}
+
 void ProfileView::record(const char* name, const kit::Rect& anchor, kit::Size scene)
 {
     PopoverStandIn::record(std::string(name) + "(anchor: " + CallRecord::number(anchor.origin.x) + " "

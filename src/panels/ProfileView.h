@@ -9,10 +9,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace vidar {
@@ -31,6 +33,68 @@ public:
 
         bool operator==(const Facet&) const = default;
     };
+    // The callback of this view a button of an actions row fires.
+    enum class Action {
+        ping,
+        bubble,
+        together,
+        setOnShelf,
+        unfriend,
+        block,
+    };
+    struct ActionButton {
+        std::string title;
+        Action action;
+
+        bool operator==(const ActionButton&) const = default;
+    };
+    // Buttons sharing a total width with a gap between them; a subdued row is drawn quieter.
+    struct ActionRow {
+        std::vector<ActionButton> buttons;
+        double total { 0 };
+        double gap { 0 };
+        bool subdued { false };
+
+        bool operator==(const ActionRow&) const = default;
+    };
+    // The heads of friends in common, drawn from the images the provider gives per friend index.
+    struct MutualRow {
+        std::vector<int64_t> indexes;
+        std::function<std::optional<kit::Image>(int64_t)> headImage;
+
+        // Rows are the same when they show the same friends; the provider is not compared.
+        bool operator==(const MutualRow& other) const { return indexes == other.indexes; }
+    };
+    using Row = std::variant<ActionRow, MutualRow>;
+
+    // What each plate holds, as the shelf hands it over; the stand-in keeps it without drawing it.
+    struct HeaderContent {
+        std::string name;
+        std::string handle;
+        bool operator==(const HeaderContent&) const = default;
+    };
+    struct NowContent {
+        std::vector<Facet> facets;
+        bool operator==(const NowContent&) const = default;
+    };
+    struct StackContent {
+        std::vector<Row> rows;
+        double width { 0 };
+        double rowGap { 0 };
+        bool operator==(const StackContent&) const = default;
+    };
+    struct AboutContent {
+        std::optional<std::string> tagline;
+        std::vector<std::string> tags;
+        bool operator==(const AboutContent&) const = default;
+    };
+    // A built plate: its content and its size.
+    struct Built {
+        std::variant<HeaderContent, NowContent, StackContent, AboutContent> content;
+        kit::Size size;
+        bool operator==(const Built&) const = default;
+    };
+
     // Horizontal limits (left, right) and vertical room (below, above) of the placement.
     using Band = std::pair<double, double>;
     using Room = std::pair<double, double>;
@@ -46,6 +110,28 @@ public:
         const std::vector<std::string>& tags, const std::vector<int64_t>& mutuals,
         std::shared_ptr<HeadPuppet> rig, bool isBot, std::optional<bool> onShelf,
         std::function<std::optional<kit::Image>(int64_t)> headToken);
+    // Shows a friend's profile from now on (not the owner's).
+    void setFriend(int64_t friendIndex);
+    // Drops every plate and the centre head.
+    void reset();
+    // The head drawn in the middle when the profile is not anchored to a shelf head (none: no head).
+    void setCenter(std::shared_ptr<HeadPuppet> rig, bool isBot);
+    const std::shared_ptr<HeadPuppet>& rig() const { return m_rig; }
+    bool centerIsBot() const { return m_centerIsBot; }
+
+    // The plate builders; each gives none when it has nothing to show.
+    std::optional<Built> headerPlate(const std::string& name, const std::string& handle) const;
+    std::optional<Built> nowPlate(const std::vector<Facet>& facets) const;
+    std::optional<Built> stackPlate(std::vector<Row> rows, double width, double rowGap) const;
+    std::optional<Built> aboutPlate(
+        const std::optional<std::string>& tagline, const std::vector<std::string>& tags) const;
+    static Row share(std::vector<ActionButton> buttons, double total, double gap, bool subdued);
+    static Row mutualRow(
+        std::vector<int64_t> indexes, std::function<std::optional<kit::Image>(int64_t)> headImage);
+    // Places a plate; none removes it.
+    void setPlate(ProfileBento::Plate plate, std::optional<Built> built);
+    const std::map<ProfileBento::Plate, Built>& built() const { return m_built; }
+
     // Places the plates around the anchor without a reveal.
     void place(const kit::Rect& anchor, kit::Size scene, std::optional<Band> band, std::optional<Room> room);
     // Places the plates, marks the profile shown and reveals it when it was hidden.
@@ -83,6 +169,9 @@ private:
     std::optional<int64_t> m_friend;
     bool m_isOwner { false };
     std::optional<ProfileBento::Plan> m_plan;
+    std::map<ProfileBento::Plate, Built> m_built;
+    std::shared_ptr<HeadPuppet> m_rig;
+    bool m_centerIsBot { false };
 };
 
 } // namespace vidar

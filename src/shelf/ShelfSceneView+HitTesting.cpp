@@ -250,11 +250,22 @@ kit::View* ShelfSceneView::hitCompact(kit::Point p)
         if (!card.isHidden() && card.frame().contains(p))
             return &card;
     }
+    // The strip's own badge or ember takes the click: the strip itself has no press handling, its
+    // elements report their taps.
     const kit::Point q = miniStrip->convertPointFromView(p, this);
-    if (miniStrip->hitIndex(q) || grown(miniStrip->ember()->frame(), kPopoverSlop).contains(q)
-        || (!miniStrip->ownerBadge()->isHidden()
-            && grown(miniStrip->ownerBadge()->frame(), kPopoverSlop).contains(q)))
-        return miniStrip.get();
+    if (auto head = miniStrip->hitIndex(q)) {
+        const auto& order = miniStrip->order();
+        const auto& badges = miniStrip->badges();
+        for (size_t i = 0; i < order.size() && i < badges.size(); ++i) {
+            if (order[i] == *head)
+                return badges[i].get();
+        }
+    }
+    if (grown(miniStrip->ember()->frame(), kPopoverSlop).contains(q))
+        return miniStrip->ember().get();
+    if (!miniStrip->ownerBadge()->isHidden()
+        && grown(miniStrip->ownerBadge()->frame(), kPopoverSlop).contains(q))
+        return miniStrip->ownerBadge().get();
     return nullptr;
 }
 

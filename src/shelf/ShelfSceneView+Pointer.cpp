@@ -1,8 +1,8 @@
 #include "shelf/ShelfSceneView.h"
 
-// Hover, popovers, card sub-panels, drag-to-reorder and compact mode. Until they are built, each
-// operation the scene core calls records its call; hover keeps only the hovered index, a drag is
-// always refused and compact mode keeps only the setting.
+// Hover, popovers, card sub-panels and drag-to-reorder. Until they are built, each operation the
+// scene core calls records its call; hover keeps only the hovered index and a drag is always
+// refused.
 
 namespace vidar {
 
@@ -10,10 +10,6 @@ namespace {
 std::string text(int64_t value)
 {
     return std::to_string(value);
-}
-std::string flag(bool value)
-{
-    return value ? "true" : "false";
 }
 } // namespace
 
@@ -49,6 +45,10 @@ void ShelfSceneView::syncOverlayPanel()
 {
     later("syncOverlayPanel()");
 }
+void ShelfSceneView::syncScrimFrames()
+{
+    later("syncScrimFrames()");
+}
 void ShelfSceneView::openPingPanel(int64_t friendIndex)
 {
     later("openPingPanel(" + text(friendIndex) + ")");
@@ -76,23 +76,6 @@ void ShelfSceneView::endCardDrag()
 }
 void ShelfSceneView::cancelCardDrag()
 {
-}
-void ShelfSceneView::applyCompactLayout()
-{
-    later("applyCompactLayout()");
-}
-void ShelfSceneView::exitCompactAndOpen(int64_t index)
-{
-    later("exitCompactAndOpen(" + text(index) + ")");
-}
-void ShelfSceneView::reloadMiniStrip()
-{
-    later("reloadMiniStrip()");
-}
-void ShelfSceneView::setCompactMode(bool compact)
-{
-    later("setCompactMode(" + flag(compact) + ")");
-    m_ownerSettings.compact = compact;
 }
 
 } // namespace vidar

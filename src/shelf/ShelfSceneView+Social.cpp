@@ -45,13 +45,21 @@ void ShelfSceneView::saveAppearance(const OwnerAppearance&)
 {
     later("saveAppearance()");
 }
-std::optional<std::string> ShelfSceneView::badgeText(int64_t) const
-{
-    return std::nullopt;
-}
 void ShelfSceneView::cancelUnwrap(int64_t index)
 {
     later("cancelUnwrap(" + text(index) + ")");
+}
+void ShelfSceneView::cancelAllUnwrap()
+{
+    later("cancelAllUnwrap()");
+}
+void ShelfSceneView::clearChat(int64_t slot)
+{
+    later("clearChat(" + text(slot) + ")");
+}
+std::vector<CardView::Trace> ShelfSceneView::traces(int64_t) const
+{
+    return {};
 }
 void ShelfSceneView::closeNowComposer()
 {
@@ -114,10 +122,6 @@ void ShelfSceneView::refreshInboxLight()
 void ShelfSceneView::refreshStudioDot()
 {
 }
-void ShelfSceneView::refreshTimeBadges()
-{
-    later("refreshTimeBadges()");
-}
 void ShelfSceneView::refreshUnreadCard()
 {
     later("refreshUnreadCard()");
@@ -137,15 +141,6 @@ void ShelfSceneView::sendGesture(int64_t to, PingGesture gesture)
 void ShelfSceneView::sendBubble(int64_t to, const std::string& bubble)
 {
     later("sendBubble(" + text(to) + ", " + bubble + ")");
-}
-void ShelfSceneView::setCaption(int64_t slot, const std::string& caption, double ttl, Date at)
-{
-    later("setCaption(" + text(slot) + ", " + caption + ", " + core::CallRecord::number(ttl) + ", "
-        + core::CallRecord::number(at.sinceReferenceDate) + ")");
-}
-void ShelfSceneView::presentFooter(int64_t slot, const std::string& footer)
-{
-    later("presentFooter(" + text(slot) + ", " + footer + ")");
 }
 void ShelfSceneView::reloadHistoryRows(const std::set<core::Uuid>& highlight)
 {
@@ -203,15 +198,16 @@ std::shared_ptr<HeadPuppet> ShelfSceneView::makeFriendRig(int64_t index)
 void ShelfSceneView::updateStudioCaption()
 {
 }
-std::optional<kit::Rect> ShelfSceneView::profileAnchor(std::optional<int64_t>) const
+
+std::vector<HistoryEntry> ShelfSceneView::unreadOutside() const
+{
+    return {};
+}
+std::optional<std::string> ShelfSceneView::studioNotice() const
 {
     return std::nullopt;
 }
 
-void ShelfSceneView::setFriendProfiles(const std::vector<FriendProfile>& profiles)
-{
-    later("setFriendProfiles(" + text(static_cast<int64_t>(profiles.size())) + ")");
-}
 void ShelfSceneView::setFriendCandidates(const std::vector<FriendCandidate>& candidates)
 {
     std::string handles;

@@ -34,6 +34,14 @@ void ShelfSceneView::declineIncomingTogether()
 {
     later("declineIncomingTogether()");
 }
+void ShelfSceneView::clearRoomChat()
+{
+    later("clearRoomChat()");
+}
+void ShelfSceneView::playAwaitedRoomGestures()
+{
+    later("playAwaitedRoomGestures()");
+}
 std::vector<int64_t> ShelfSceneView::addGuests(const std::vector<int64_t>& indices)
 {
     later("addGuests(" + list(indices) + ")");
@@ -53,6 +61,10 @@ void ShelfSceneView::endTogether(bool resumeCircle)
 void ShelfSceneView::layoutTogetherCaption(double centerX, bool animated)
 {
     later("layoutTogetherCaption(" + core::CallRecord::number(centerX) + ", " + flag(animated) + ")");
+}
+std::optional<std::string> ShelfSceneView::togetherBadgeText() const
+{
+    return std::nullopt;
 }
 void ShelfSceneView::openRoomPingPanel()
 {

@@ -23,6 +23,7 @@
 #include "model/Tokens.h"
 #include "model/VitalMode.h"
 #include "panels/FriendSearchView.h"
+#include "panels/ProfileView.h"
 #include "panels/SettingsView.h"
 #include "rig/HeadPuppet.h"
 #include "rig/HeadStudioView.h"
@@ -66,7 +67,6 @@ class InvitePanelView;
 class MiniStripView;
 class NowComposerView;
 class ProfileScrim;
-class ProfileView;
 class RiveHeadHost;
 class ShelfPlaceholderView;
 class TickLoop;
@@ -335,6 +335,8 @@ public:
     // card and the demo card.
     std::vector<std::shared_ptr<Tickable>> tickables();
     std::shared_ptr<TickLoop> tickLoop() const { return m_tickLoop.lock(); }
+    // When the relative times on the shelf were last rewritten.
+    Date lastBadgeRefresh() const { return m_lastBadgeRefresh; }
     // Keeps the profile popover on its moving card and rewrites relative times every 20 seconds.
     void advance(double seconds) override;
     // Heads are drawn by the vector-animation runtime: VIDAR_RIVE is exactly "1", read at each use.
@@ -403,6 +405,13 @@ public:
     // The note above a card, in scene coordinates; none without one.
     std::optional<kit::Rect> noteSceneRect(int64_t slot) const;
 
+    // ---- Compact mode (ShelfSceneView+Compact.cpp) ----
+
+    // The one switch between the full shelf and the compact strip: lays the scene out for the new
+    // mode, then reports the owner profile (the setting is saved with it) and the new mode. The mode
+    // already set does nothing and reports nothing.
+    void setCompactMode(bool compact);
+
     // ---- Friends' card states and presence (ShelfSceneView+Presence.cpp) ----
 
     // One state per slot, element i for slot i; states beyond the slots are left out.
@@ -442,6 +451,57 @@ public:
     const std::vector<std::optional<Date>>& nowStatusAt() const { return m_nowStatusAt; }
     const std::map<int64_t, std::string>& lastFooter() const { return m_lastFooter; }
     const std::vector<AddedFriend>& addedFriends() const { return m_addedFriends; }
+
+    // ---- Captions, footer and time badges (ShelfSceneView+Captions.cpp) ----
+
+    // A timed caption under a slot's card, dated `at`: fresh, aged after 120 s when it lives longer,
+    // and the footer back when its time to live has run out (counted from now).
+    void setCaption(int64_t slot, const std::string& text, double ttl, Date at);
+    // The resting footer, cross-faded in; an empty one fades the caption out.
+    void presentFooter(int64_t slot, const std::string& text);
+    // How long ago the moment of a slot's caption was: its timed caption, else its dated status line.
+    std::optional<std::string> badgeText(int64_t slot) const;
+    // Rewrites every relative time on the shelf.
+    void refreshTimeBadges();
+    const std::map<int64_t, Date>& captionAt() const { return m_captionAt; }
+    bool hasTimedCaption(int64_t slot) const { return m_captionWorks.contains(slot); }
+
+    // ---- Friend profiles and appearances (ShelfSceneView+Profiles.cpp) ----
+
+    // Element i replaces slot i's profile for every i inside both lists; nothing is redrawn.
+    void setFriendProfiles(const std::vector<FriendProfile>& profiles);
+    // A friend's own look for a slot: the slot's head morphs into it or is rebuilt. The same look again
+    // changes nothing.
+    void setFriendAppearance(const OwnerAppearance& appearance, int64_t slot);
+    // Drops a slot's own look and gives it its default head back; nothing for a slot without one.
+    void clearFriendAppearance(int64_t slot);
+    // The slots and the off-shelf friends together.
+    int64_t friendCount() const;
+    // One slot's now-status from a single event; an event older than the held status is ignored.
+    void applyFriendNowStatus(int64_t slot, std::optional<OwnerNowStatus> status, std::optional<Date> at);
+    bool isBotFriend(int64_t index) const;
+    // A list friend's profile, a slot's, else an empty one.
+    FriendProfile friendProfileData(int64_t index) const;
+    // The lines of the profile's now plate.
+    std::vector<ProfileView::Facet> friendFacets(int64_t index) const;
+    std::vector<ProfileView::Facet> nowFacets(int64_t index) const;
+    // A slot's full now-status line, else its status line; none outside the slots.
+    std::optional<std::string> friendNowLine(int64_t index) const;
+    // Up to three other occupied slots, in ascending order.
+    std::vector<int64_t> mutuals(int64_t index) const;
+    // Fills the profile popover with a friend's plates.
+    void configureFriendProfile(int64_t index);
+    // The rectangle the profile popover hangs from; none stands for the owner. Always a rectangle.
+    std::optional<kit::Rect> profileAnchor(std::optional<int64_t> friendIndex) const;
+    // Lifts the anchor card of a profile, cuts its hole into the scrims and mutes the captions around it.
+    void engageProfileAnchor(std::optional<int64_t> friendIndex, bool lift);
+    void releaseProfileAnchor();
+    const std::vector<FriendProfile>& profiles() const { return m_profiles; }
+    const std::map<int64_t, OwnerAppearance>& friendAppearances() const { return m_friendAppearances; }
+    const std::optional<int64_t>& profileAnchorSlot() const { return m_profileAnchorSlot; }
+    bool profileAnchorPair() const { return m_profileAnchorPair; }
+    const std::optional<kit::Rect>& lastProfileAnchor() const { return m_lastProfileAnchor; }
+    const std::optional<kit::Rect>& profileHoleScene() const { return m_profileHoleScene; }
 
     // ---- Emoji chips and head tokens (ShelfSceneView+Chips.cpp) ----
 
@@ -510,7 +570,6 @@ public:
     // Until those features are built, each records its call in laterCalls() and shows nothing; a room
     // is never entered.
 
-    void setFriendProfiles(const std::vector<FriendProfile>& profiles);
     void setFriendCandidates(const std::vector<FriendCandidate>& candidates);
     void requestFriend(const std::string& handle);
     void addFriend(const std::string& name, const std::string& handle, const std::string& tagline,
@@ -736,6 +795,15 @@ private:
     // Re-places the owner's cards and the unread card, slides the captions (after a hover change).
     void followHover();
 
+    // Compact mode (ShelfSceneView+Compact.cpp).
+    // The layout pass of the current mode: hides or brings back everything the strip replaces.
+    void applyCompactLayout();
+    // Leaves compact mode and opens what a friend's head stands for: the history when the friend
+    // waits for an answer, else the friend's profile.
+    void exitCompactAndOpen(int64_t index);
+    // Refills the strip: a badge per shown friend in feed order, the owner's badge and the inbox.
+    void reloadMiniStrip();
+
     // Feed (ShelfSceneView+Feed.cpp).
     void reprojectFeedOrder(bool animated);
     void refreshScene(int64_t slot);
@@ -758,8 +826,10 @@ private:
     void applyOwnerNowStatus(const std::optional<OwnerNowStatus>&);
     void backFromStudio();
     void saveAppearance(const OwnerAppearance&);
-    std::optional<std::string> badgeText(int64_t slot) const;
     void cancelUnwrap(int64_t index);
+    void cancelAllUnwrap();
+    void clearChat(int64_t slot);
+    std::vector<CardView::Trace> traces(int64_t slot) const;
     void closeNowComposer();
     void closeUnreadPanel();
     void deleteSentNote(int64_t friendIndex);
@@ -776,15 +846,12 @@ private:
     void reconcileNewSlot();
     void refreshInboxLight();
     void refreshStudioDot();
-    void refreshTimeBadges();
     void refreshUnreadCard();
     void scheduleUnreadRefresh();
     void replyReaction(int64_t to, const std::string& emoji);
     void sendGesture(int64_t to, PingGesture);
     void sendBubble(int64_t to, const std::string& text);
     void setFriendOnShelf(int64_t index, bool onShelf);
-    void setCaption(int64_t slot, const std::string& text, double ttl, Date at);
-    void presentFooter(int64_t slot, const std::string& text);
     void reloadHistoryRows(const std::set<core::Uuid>& highlight);
     void setOwnerDND(bool);
     void setNowPrivacy(AppSettings::NowPrivacy);
@@ -797,12 +864,12 @@ private:
     void appendCardMessage(int64_t friendIndex, const core::Uuid& id, const std::string& text, bool mine);
     void clearCardNote(int64_t friendIndex);
     void appendRoomMessage(int64_t author, const std::string& text);
-    std::shared_ptr<HeadPuppet> makeFriendRig(int64_t index);
     void updateStudioCaption();
     kit::Point studioCaptionOrigin() const;
-    std::optional<kit::Rect> profileAnchor(std::optional<int64_t> friendIndex) const;
     void acceptIncomingTogether();
     void declineIncomingTogether();
+    void clearRoomChat();
+    void playAwaitedRoomGestures();
     std::vector<int64_t> addGuests(const std::vector<int64_t>& indices);
     bool createRoom(TogetherActivity, const std::optional<std::string>& topic,
         const std::vector<int64_t>& invite, bool openDoor);
@@ -837,10 +904,17 @@ private:
     void dragCardMoved(double dx);
     void endCardDrag();
     void cancelCardDrag();
-    void applyCompactLayout();
-    void exitCompactAndOpen(int64_t index);
-    void reloadMiniStrip();
-    void setCompactMode(bool compact);
+    void syncScrimFrames();
+    std::shared_ptr<HeadPuppet> makeFriendRig(int64_t index);
+    std::optional<std::string> togetherBadgeText() const;
+    std::vector<HistoryEntry> unreadOutside() const;
+    std::optional<std::string> studioNotice() const;
+
+    // Friend profiles (ShelfSceneView+Profiles.cpp).
+    void refreshHeadsAfterSlotChange(int64_t slot);
+    void muteCaptionsForCluster();
+    // Gives a slot a new procedural head: hosted on its card, kept as its head and ticked.
+    void replaceSlotRig(int64_t slot, std::shared_ptr<HeadPuppet> rig);
 
     // ---- Fields ----
 

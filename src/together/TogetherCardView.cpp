@@ -75,6 +75,12 @@ void TogetherCardView::setForm(bool compact)
     setFrameSize({ width, Tokens::Card::size.height });
 }
 
+void TogetherCardView::refreshRig(int64_t index, const std::optional<OwnerAppearance>& appearance,
+    const std::function<std::shared_ptr<HeadPuppet>()>&)
+{
+    m_calls.add("refreshRig(" + std::to_string(index) + (appearance ? ", appearance)" : ", nil)"));
+}
+
 void TogetherCardView::hostChip(std::shared_ptr<kit::Layer>, int key)
 {
     m_calls.add("hostChip(" + std::to_string(key) + ")");

@@ -3,6 +3,7 @@
 #include "cards/ChipHosting.h"
 #include "core/CallRecord.h"
 #include "kit/View.h"
+#include "model/OwnerAppearance.h"
 #include "rig/HeadPuppet.h"
 #include "rig/Tickable.h"
 
@@ -40,6 +41,11 @@ public:
     // or when the form does not change.
     void setForm(bool compact);
     bool isCompact() const { return m_compact; }
+
+    // A friend's look changed (none: back to the default look): the card's head of that index follows
+    // it, made by `makeRig` where it has to be built anew. The stand-in only records the call.
+    void refreshRig(int64_t index, const std::optional<OwnerAppearance>& appearance,
+        const std::function<std::shared_ptr<HeadPuppet>()>& makeRig);
 
     // The hover target (0 or 1) and the slide target (-30, 0 or 30 points) the shelf's hover writes.
     double hoverTarget { 0 };

@@ -103,6 +103,26 @@ TEST_F(ShelfWindowSizingTest, CompactTakesTheGrowthOutFirstAndKeepsTheCorner)
     EXPECT_EQ(frame(), plain);
 }
 
+TEST_F(ShelfWindowSizingTest, TheScenesCompactSwitchSizesTheWindowThroughItsCallback)
+{
+    build(5);
+    scene->onCompactChanged = [this](bool compact) { sizing->applyCompactPanel(compact, true); };
+    const kit::Rect plain = frame();
+    const double rightInset = shelf->contentRightInset();
+
+    scene->setCompactMode(true);
+    EXPECT_EQ(frame(), (kit::Rect { plain.origin, { 430, 168 } }));
+    EXPECT_EQ(shelf->contentLeftInset(), 24);
+    EXPECT_EQ(shelf->contentRightInset(), 24);
+    EXPECT_EQ(scene->frame(), shelf->contentView().bounds());
+
+    scene->setCompactMode(false);
+    EXPECT_EQ(frame(), plain);
+    EXPECT_EQ(shelf->contentLeftInset(), 78);
+    EXPECT_EQ(shelf->contentRightInset(), rightInset);
+    EXPECT_EQ(scene->frame(), shelf->contentView().bounds());
+}
+
 TEST_F(ShelfWindowSizingTest, CompactShelfNeverGrows)
 {
     vidar::AppSettings compact;

@@ -2,16 +2,20 @@
 #ifdef VIDAR_EXECUTABLE
 
 #include "model/OwnerProfileData.h"
+#include "shelf/ShelfGeometry.h"
 #include "support/TestOutput.h"
 
+#include <cairo.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <poll.h>
+#include <set>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -27,12 +31,17 @@ using namespace std::chrono_literals;
 // One run of vidar with its standard output on a pipe.
 class VidarRun {
 public:
-    VidarRun(const std::filesystem::path& stateDir, std::vector<std::string> extra)
+    // `extra` variables replace the test's own of the same name; `arguments` follow the program's name.
+    VidarRun(const std::filesystem::path& stateDir, std::vector<std::string> extra,
+        std::vector<std::string> arguments = {})
     {
         std::vector<std::string> variables;
         for (char** entry = environ; *entry; ++entry) {
             std::string variable(*entry);
-            if (!variable.starts_with("VIDAR_"))
+            const auto name = variable.substr(0, variable.find('=') + 1);
+            const bool replaced
+                = std::ranges::any_of(extra, [&](const auto& e) { return e.starts_with(name); });
+            if (!variable.starts_with("VIDAR_") && !replaced)
                 variables.push_back(variable);
         }
         variables.push_back("VIDAR_STATE_DIR=" + stateDir.string());
@@ -50,9 +59,13 @@ public:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
         posix_spawn_file_actions_addclose(&actions, fds[0]);
         std::string program = VIDAR_EXECUTABLE;
-        std::vector<char*> argv { program.data(), nullptr };
+        std::vector<char*> argv { program.data() };
+        for (auto& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
         if (posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
             m_pid = 0;
         posix_spawn_file_actions_destroy(&actions);
@@ -97,10 +110,33 @@ public:
         }
     }
 
-    // Sends the signal and waits for the program to end; true when it exited with status 0.
+    void send(int signalNumber) { ::kill(m_pid, signalNumber); }
+
+    // Waits until the program catches the signal (its handler is installed), keeping the pipe drained;
+    // before that the signal would still end it.
+    bool waitUntilCatching(int signalNumber, std::chrono::milliseconds limit)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < deadline) {
+            std::ifstream status("/proc/" + std::to_string(m_pid) + "/status");
+            for (std::string line; std::getline(status, line);) {
+                if (line.starts_with("SigCgt:")
+                    && (std::stoull(line.substr(7), nullptr, 16) >> (signalNumber - 1) & 1) != 0)
+                    return true;
+            }
+            waitForLine("\x01", 50ms);
+        }
+        return false;
+    }
+
+    // Waits for the program to end by itself; true when it exited with status 0.
+    bool exitsCleanly(std::chrono::milliseconds limit) { return quitsCleanlyOn(0, limit); }
+
+    // Sends the signal (none for 0) and waits for the program to end; true when it exited with status 0.
     bool quitsCleanlyOn(int signalNumber, std::chrono::milliseconds limit)
     {
-        ::kill(m_pid, signalNumber);
+        if (signalNumber != 0)
+            ::kill(m_pid, signalNumber);
         const auto deadline = std::chrono::steady_clock::now() + limit;
         int status = 0;
         while (std::chrono::steady_clock::now() < deadline) {
@@ -165,6 +201,83 @@ TEST_F(VidarProcessTest, ADemoRunWritesNothingOfTheOwners)
     ASSERT_TRUE(run.quitsCleanlyOn(SIGTERM, 20s));
     EXPECT_FALSE(std::filesystem::exists(dir / "state" / "history.json"));
     EXPECT_FALSE(std::filesystem::exists(dir / "state" / "profile.json"));
+}
+
+// The shelf as the program draws it: the PNG's size is the shelf window's at a whole scale, and the cards
+// are drawn (a good share of opaque pixels in many colours, not an empty transparent window).
+TEST_F(VidarProcessTest, SIGUSR1WritesASnapshotOfTheShelfAndSIGTERMLeavesAReadableHistory)
+{
+    std::filesystem::create_directories(dir / "snaps");
+    VidarRun run(dir / "state", { "VIDAR_SNAP=" + (dir / "snaps").string() });
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.waitForLine("[mock] seed=7", 20s));
+    ASSERT_TRUE(run.waitUntilCatching(SIGUSR1, 20s));
+    // The first refresh of the cards comes with the first ticks; give the heads a moment to settle.
+    run.waitForLine("\x01", 2s);
+    run.send(SIGUSR1);
+    const auto snap = run.waitForLine("[snap] ", 20s);
+    ASSERT_TRUE(snap);
+    const std::string path = snap->substr(7);
+    EXPECT_EQ(std::filesystem::path(path).parent_path(), dir / "snaps");
+    EXPECT_TRUE(std::filesystem::path(path).filename().string().starts_with("shelf-"));
+
+    cairo_surface_t* image = cairo_image_surface_create_from_png(path.c_str());
+    ASSERT_EQ(cairo_surface_status(image), CAIRO_STATUS_SUCCESS) << path;
+    const int width = cairo_image_surface_get_width(image);
+    const int height = cairo_image_surface_get_height(image);
+    const auto full = vidar::ShelfGeometry::fullPanelSize(5);
+    const int scale = static_cast<int>(width / full.width);
+    ASSERT_GE(scale, 1);
+    EXPECT_EQ(width, static_cast<int>(full.width) * scale);
+    EXPECT_EQ(height, static_cast<int>(full.height) * scale);
+    cairo_surface_flush(image);
+    const auto* data = cairo_image_surface_get_data(image);
+    const int stride = cairo_image_surface_get_stride(image);
+    size_t opaque = 0;
+    std::set<uint32_t> colours;
+    for (int y = 0; y < height; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(data + y * stride);
+        for (int x = 0; x < width; ++x) {
+            if ((row[x] >> 24) == 0xFF) {
+                ++opaque;
+                colours.insert(row[x]);
+            }
+        }
+    }
+    cairo_surface_destroy(image);
+    EXPECT_GT(opaque, static_cast<size_t>(width * height) / 20) << "opaque pixels";
+    EXPECT_GT(colours.size(), 200u) << "colours";
+
+    ASSERT_TRUE(run.quitsCleanlyOn(SIGTERM, 20s));
+    std::ifstream file(dir / "state" / "history.json");
+    ASSERT_TRUE(file);
+    auto history = nlohmann::json::parse(file, nullptr, false);
+    EXPECT_TRUE(history.is_array());
+}
+
+TEST_F(VidarProcessTest, ASecondLaunchHandsItsLinkToTheFirstAndExits)
+{
+    const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (!bus || !*bus)
+        GTEST_SKIP() << "no session bus: run under dbus-run-session (scripts/test does)";
+    VidarRun first(dir / "state", {});
+    ASSERT_TRUE(first.started());
+    ASSERT_TRUE(first.waitForLine("[mock] seed=7", 20s));
+
+    VidarRun second(dir / "second", {}, { "vidar://join/Ab3dEf" });
+    ASSERT_TRUE(second.started());
+    EXPECT_TRUE(second.exitsCleanly(20s));
+    EXPECT_FALSE(std::filesystem::exists(dir / "second")) << "the second launch opened stores of its own";
+    EXPECT_TRUE(first.quitsCleanlyOn(SIGTERM, 20s));
+}
+
+TEST_F(VidarProcessTest, WithoutASessionBusTheProgramRunsAloneAndSaysSo)
+{
+    VidarRun run(dir / "state", { "DBUS_SESSION_BUS_ADDRESS=unix:path=" + (dir / "no-bus").string() });
+    ASSERT_TRUE(run.started());
+    EXPECT_TRUE(run.waitForLine("[app] нет сеанса D-Bus", 20s));
+    ASSERT_TRUE(run.waitForLine("[mock] seed=7", 20s));
+    EXPECT_TRUE(run.quitsCleanlyOn(SIGTERM, 20s));
 }
 
 } // namespace

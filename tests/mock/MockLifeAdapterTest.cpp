@@ -2,6 +2,7 @@
 
 #include "kit/Layer.h"
 #include "model/PhraseLibrary.h"
+#include "rig/MiniStripView.h"
 #include "shelf/ShelfSceneFixture.h"
 #include "together/TogetherCardView.h"
 
@@ -99,7 +100,7 @@ TEST_F(MockLifeAdapterTest, StartGivesIdentitiesProfilesAndCandidates)
 {
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.front(), "[mock] seed=7 timescale=10.0×");
-    EXPECT_EQ(calls("setFriendProfiles(5)"), 1u);
+    EXPECT_EQ(scene->profiles(), MockLifeAdapter::friendProfiles());
     EXPECT_EQ(calls("setFriendCandidates(@sam @nina @kai @rosa @den @aya)"), 1u);
     ASSERT_EQ(scene->friendIds().size(), 5u);
     EXPECT_EQ(core::lowercaseString(*scene->friendIds()[3]), "00000000-0000-4000-8000-000000000003");
@@ -110,16 +111,19 @@ TEST_F(MockLifeAdapterTest, StartGivesIdentitiesProfilesAndCandidates)
 
 TEST_F(MockLifeAdapterTest, FirstFrameRefreshesThenEveryHalfSecondWhateverTheRate)
 {
-    // In compact mode every card refresh refills the mini strip, which the shelf records.
+    // In compact mode every card refresh refills the mini strip: a frame refreshed the cards when the
+    // strip, emptied before it, is full again after it.
     vidar::AppSettings compact;
     compact.compact = true;
     auto shelf = makeScene(5, compact);
     auto mock = MockLifeAdapter::create(shelf, 7, { .random = random, .log = {}, .diary = {} });
     mock->director().setTimescale(0);
-    auto refreshes = [&] { return shelf->laterCalls().count("reloadMiniStrip()"); };
-    const auto before = refreshes();
-    mock->advance(1.0 / 60);
-    EXPECT_EQ(refreshes(), before + 1);
+    auto refreshed = [&](double dt) {
+        shelf->miniStrip->configure({}, {}, std::nullopt);
+        mock->advance(dt);
+        return !shelf->miniStrip->order().empty();
+    };
+    EXPECT_TRUE(refreshed(1.0 / 60));
     EXPECT_EQ(shelf->names()[0], mock->director().snapshots()[0].name);
 
     struct Case {
@@ -131,10 +135,10 @@ TEST_F(MockLifeAdapterTest, FirstFrameRefreshesThenEveryHalfSecondWhateverTheRat
     const Case cases[] = { { 1.0 / 60, 62, 2 }, { 1.0 / 3, 6, 3 }, { 0.5, 4, 4 }, { 1.0 / 24, 48, 4 } };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.dt);
-        const auto start = refreshes();
+        size_t refreshes = 0;
         for (int i = 0; i < c.frames; ++i)
-            mock->advance(c.dt);
-        EXPECT_EQ(refreshes() - start, c.expected);
+            refreshes += refreshed(c.dt) ? 1 : 0;
+        EXPECT_EQ(refreshes, c.expected);
     }
 }
 

@@ -7,6 +7,8 @@
 #include "kit/Window.h"
 #include "kit/headless/HeadlessInputState.h"
 #include "kit/headless/HeadlessWindowHost.h"
+#include "rig/MiniStripBadges.h"
+#include "rig/MiniStripView.h"
 #include "shelf/ShelfPlaceholderView.h"
 
 namespace {
@@ -95,12 +97,14 @@ TEST_F(ShelfSceneViewHitTestingTest, CompactModeUsesOnlyTheStripAndThePeekedCard
     vidar::AppSettings compact;
     compact.compact = true;
     auto scene = makeScene(5, compact);
-    for (const auto& card : scene->cards())
-        card->setHidden(true);
-    kit::Point where = center(*scene, 2);
+    // Above the strip's heads, where card 2 peeks out once its head is under the pointer.
+    const kit::Point where { 56 * 2 + 46, 100 };
     EXPECT_FALSE(scene->resolvePointer(where));
     EXPECT_EQ(scene->hitView(where), nullptr);
-    scene->setPeek(2);
+    const kit::Point head = scene->miniStrip->badges()[2]->frame().center();
+    EXPECT_TRUE(scene->resolvePointer(head));
+    EXPECT_EQ(scene->peekIndex, 2);
+    // Moving up from the head onto the peeked card keeps the peek.
     EXPECT_TRUE(scene->resolvePointer(where));
     EXPECT_EQ(scene->peekIndex, 2);
     EXPECT_EQ(scene->hitView(where), scene->cards()[2].get());

@@ -134,11 +134,8 @@ TEST_F(ShelfSceneViewHoverTest, PeekingShowsOneCardAtATimeWithAFreshPunch)
     vidar::AppSettings compact;
     compact.compact = true;
     auto scene = makeScene(5, compact);
-    for (const auto& card : scene->cards())
-        card->setHidden(true);
     scene->setPeek(2);
     EXPECT_FALSE(scene->cards()[2]->isHidden());
-    // Without heads in the strip the peeked card stays where it was.
     scene->setPeek(3);
     EXPECT_TRUE(scene->cards()[2]->isHidden());
     EXPECT_TRUE(scene->laterCalls().contains("cancelUnwrap(2)"));

@@ -1,6 +1,9 @@
 #include "ShelfSceneFixture.h"
+#include "cards/CaptionView.h"
 #include "cards/StudioConsoleView.h"
+#include "kit/Label.h"
 #include "kit/Layer.h"
+#include "kit/Transaction.h"
 #include "panels/HistoryPanelView.h"
 #include "panels/ProfileView.h"
 #include "rig/KawaiiRig.h"
@@ -106,12 +109,17 @@ TEST_F(ShelfSceneViewPresenceTest, TheSameListTwiceTouchesNeitherFooterNorDot)
     auto s = CardState::make("Аня", VitalMode::awake(1), std::nullopt, false, false, 0, std::nullopt,
         status("working", "available"));
     scene->apply({ s });
-    EXPECT_EQ(scene->laterCalls().countPrefix("presentFooter(0, "), 1u);
-    EXPECT_TRUE(scene->laterCalls().contains("presentFooter(0, Аня · " + *scene->statuses()[0] + ")"));
+    const std::string footer = "Аня · " + *scene->statuses()[0];
+    EXPECT_EQ(scene->lastFooter().at(0), footer);
+    const auto& caption = *scene->captions()[0];
+    EXPECT_EQ(caption.label()->text(), footer);
     const auto dot = scene->cards()[0]->availabilityDot().color();
     ASSERT_TRUE(dot.has_value());
+    // Shown from now on, the caption would animate a new footer's cross-fade.
+    kit::Transaction::flush();
     scene->apply({ s });
-    EXPECT_EQ(scene->laterCalls().countPrefix("presentFooter(0, "), 1u);
+    EXPECT_EQ(caption.layer()->animation("opacity"), nullptr);
+    EXPECT_EQ(caption.alpha(), 1);
     EXPECT_EQ(scene->cards()[0]->availabilityDot().color(), dot);
 }
 
@@ -286,8 +294,8 @@ TEST_F(ShelfSceneViewPresenceTest, AppearedWritesHistoryNodsAndCaptions)
     EXPECT_EQ(knocked, std::vector<vidar::HistoryEntry> { entry });
     EXPECT_FALSE(scene->pendingDurable().has_value());
     EXPECT_TRUE(scene->studioConsole->isSettlePending());
-    EXPECT_TRUE(scene->laterCalls().contains(
-        "setCaption(0, появился, 109, " + core::CallRecord::number(date.sinceReferenceDate) + ")"));
+    EXPECT_EQ(scene->captions()[0]->label()->text(), "появился");
+    EXPECT_EQ(scene->captions()[0]->form(), vidar::CaptionView::Form::fresh);
     EXPECT_GT(scene->cards()[0]->goldenEndsAt(), 0);
 
     // The pulse is not remembered: the same state without it adds nothing.
@@ -308,7 +316,7 @@ TEST_F(ShelfSceneViewPresenceTest, AppearedWhileMutedWritesOnlyTheEntry)
         EXPECT_EQ(scene->history()->entries().size(), 1u);
         EXPECT_FALSE(scene->history()->entries()[0].id == core::Uuid {});
         EXPECT_TRUE(scene->laterCalls().contains("reloadHistoryRows(0)"));
-        EXPECT_EQ(scene->laterCalls().countPrefix("setCaption("), 0u);
+        EXPECT_NE(scene->captions()[1]->label()->text(), "появился");
         EXPECT_EQ(scene->cards()[1]->goldenEndsAt(), 0);
     }
 }
@@ -321,7 +329,7 @@ TEST_F(ShelfSceneViewPresenceTest, AppearedInsideTheShownPairOrOutsideTheShelfDo
     scene->receiveAppeared(5);
     scene->receiveAppeared(-1);
     EXPECT_TRUE(scene->history()->entries().empty());
-    EXPECT_EQ(scene->laterCalls().countPrefix("setCaption("), 0u);
+    EXPECT_NE(scene->captions()[2]->label()->text(), "появился");
 }
 
 TEST_F(ShelfSceneViewPresenceTest, MoreStatesThanSlotsStopAtTheShelfAndStillRebuild)
@@ -330,10 +338,12 @@ TEST_F(ShelfSceneViewPresenceTest, MoreStatesThanSlotsStopAtTheShelfAndStillRebu
     settings.compact = true;
     auto scene = makeScene(2, settings);
     scene->togetherHub->show({ 0, 0 });
+    scene->miniStrip->configure({}, {}, std::nullopt);
     scene->apply({ state("А"), state("Б"), state("В") });
     EXPECT_EQ(scene->names(), (std::vector<std::string> { "А", "Б" }));
     EXPECT_EQ(scene->laterCalls().count("reloadTogetherHub()"), 1u);
-    EXPECT_GE(scene->laterCalls().count("reloadMiniStrip()"), 1u);
+    // The compact strip is refilled with the shelf's two friends.
+    EXPECT_EQ(scene->miniStrip->order(), (std::vector<int> { 0, 1 }));
     // Unchanged alive flags leave the hub alone.
     scene->apply({ state("А"), state("Б") });
     EXPECT_EQ(scene->laterCalls().count("reloadTogetherHub()"), 1u);

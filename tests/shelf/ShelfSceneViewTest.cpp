@@ -174,11 +174,15 @@ TEST_F(ShelfSceneViewTest, TheOwnersHeadStartsInTheStoredMood)
 
 TEST_F(ShelfSceneViewTest, StartingCompactAppliesTheCompactLayoutAfterTheFirstPass)
 {
+    bool reported = false;
     auto scene = makeScene(5, vidar::AppSettings { .compact = true });
-    const auto& calls = scene->laterCalls().lines();
-    ASSERT_FALSE(calls.empty());
-    EXPECT_EQ(calls.back(), "applyCompactLayout()");
-    EXPECT_TRUE(scene->laterCalls().contains("reloadMiniStrip()"));
+    scene->onCompactChanged = [&](bool) { reported = true; };
+    EXPECT_FALSE(scene->miniStrip->isHidden());
+    EXPECT_EQ(scene->miniStrip->order(), (std::vector<int> { 0, 1, 2, 3, 4 }));
+    EXPECT_TRUE(scene->studioCard->isHidden());
+    for (const auto& card : scene->cards())
+        EXPECT_TRUE(card->isHidden());
+    EXPECT_FALSE(reported);
     // A compact pass makes no plan.
     EXPECT_FALSE(scene->shelfPlan());
     EXPECT_TRUE(scene->together()->isHidden());
@@ -268,7 +272,8 @@ TEST_F(ShelfSceneViewTest, ACardTapOpensClosesOrLeavesCompactMode)
 
     auto compact = makeScene(5, vidar::AppSettings { .compact = true });
     compact->cards()[1]->onTap();
-    EXPECT_EQ(compact->laterCalls().lines().back(), "exitCompactAndOpen(1)");
+    EXPECT_FALSE(compact->ownerSettings().compact);
+    EXPECT_EQ(compact->laterCalls().lines().back(), "openProfile(1)");
 }
 
 TEST_F(ShelfSceneViewTest, CardCallbacksReachTheSceneForTheirOwnSlot)

@@ -40,26 +40,27 @@ TEST_F(ShelfSceneViewTickTest, RegistersTheSceneFirstThenCardsHeadsAndPopoversIn
 TEST_F(ShelfSceneViewTickTest, RefreshesRelativeTimesOnTheFirstFrameAndThenEveryTwentySeconds)
 {
     auto scene = makeScene();
-    auto refreshes = [&] { return scene->laterCalls().count("refreshTimeBadges()"); };
+    const vidar::Date start = date;
     struct Step {
         double move;
-        size_t expected;
+        // Seconds after the start of the refresh the shelf last made.
+        double refreshedAt;
     };
     const Step steps[] = {
-        { 0, 1 }, // the first frame always refreshes
-        { 0, 1 },
-        { 19.9, 1 },
-        { 0.1, 2 }, // 20 s after the last refresh
-        { 10, 2 },
-        { -60, 2 }, // a clock moved backwards waits until it is 20 s past the last refresh again
-        { 69.9, 2 },
-        { 0.1, 3 },
+        { 0, 0 }, // the first frame always refreshes
+        { 0, 0 },
+        { 19.9, 0 },
+        { 0.1, 20 }, // 20 s after the last refresh
+        { 10, 20 },
+        { -60, 20 }, // a clock moved backwards waits until it is 20 s past the last refresh again
+        { 69.9, 20 },
+        { 0.1, 40 },
     };
     for (const auto& step : steps) {
         date = date + step.move;
         scene->advance(1.0 / 60);
         SCOPED_TRACE(date.sinceReferenceDate);
-        EXPECT_EQ(refreshes(), step.expected);
+        EXPECT_EQ(scene->lastBadgeRefresh(), start + step.refreshedAt);
     }
 }
 

@@ -1,8 +1,10 @@
 // shelf-sheet: draws the whole shelf scene as the shelf window shows it, one PNG per composition, into
-// the directory given as the only argument (default out/shelf): five friends, an empty shelf with its
+// the directory given as the only argument (default out/shelf): five friends, five friends with their
+// names and statuses under the cards (one just back, one with a dated status), an empty shelf with its
 // placeholder and demo card, one friend with two ladder slots, a pair of friends on the together card,
-// a friend's gesture and a friend's reaction just arrived, and one head token (a search candidate's). Each
-// scene stands in a headless window at scale 2 and is stepped on virtual time until its motion has settled.
+// a friend's gesture and a friend's reaction just arrived, and one head token (a search candidate's).
+// Each scene stands in a headless window at scale 2 and is stepped on virtual time until its motion has
+// settled.
 
 #include "cards/TimeBadge.h"
 #include "core/MainQueue.h"
@@ -105,6 +107,19 @@ int main(int argc, char** argv)
     Clock time;
     bool ok = true;
     ok &= draw(directory / "five-friends.png", time, [](ShelfSceneView&) {});
+    ok &= draw(directory / "footers.png", time, [](ShelfSceneView& scene) {
+        using State = ShelfSceneView::CardState;
+        const Date now = TimeBadge::nowProvider()();
+        scene.apply({
+            State::make("Аня", VitalMode::awake(1), AppCategory::coding, false, false, 0),
+            State::make("Крис", VitalMode::awake(0.8), std::nullopt, true, false, 0, "слушаю новый альбом"),
+            State::make("Мия", VitalMode::awake(1), AppCategory::drawing, false, false, 0),
+            State::make("Лев", VitalMode::dozing(), std::nullopt, false, false, 0.3),
+            State::make("Тео", VitalMode::night(), std::nullopt, false, false, 0),
+        });
+        scene.applyFriendNowStatus(2, OwnerNowStatus { OwnerNowElement("reading") }, now - 25 * 60);
+        scene.setCaption(0, "появился", 109, now - 3 * 60);
+    });
     ok &= draw(directory / "empty.png", time, [](ShelfSceneView& scene) {
         scene.setDemoShown(true);
         scene.setPresentSlots(std::set<int64_t> {});

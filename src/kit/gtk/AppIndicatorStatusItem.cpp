@@ -31,6 +31,11 @@ AppIndicatorStatusItem::AppIndicatorStatusItem(
 {
     std::error_code error;
     std::filesystem::create_directories(m_iconDirectory, error);
+    // Where no tray speaks StatusNotifierItem, the library's fallback looks for our icon directory in
+    // the icon theme's search path and, not finding it, reads past the end of the path list (a crash
+    // under the address sanitizer, garbage otherwise). With the directory already there it stops at it.
+    if (!iconThemeSearches(m_iconDirectory))
+        gtk_icon_theme_append_search_path(gtk_icon_theme_get_default(), m_iconDirectory.c_str());
     m_indicator.reset(app_indicator_new_with_path(
         identifier.c_str(), "", APP_INDICATOR_CATEGORY_APPLICATION_STATUS, m_iconDirectory.c_str()));
     // A tray shows nothing for an item without a menu, so an empty one stands in until setMenu().
@@ -38,6 +43,18 @@ AppIndicatorStatusItem::AppIndicatorStatusItem(
 }
 
 AppIndicatorStatusItem::~AppIndicatorStatusItem() = default;
+
+bool AppIndicatorStatusItem::iconThemeSearches(const std::filesystem::path& directory)
+{
+    gchar** paths = nullptr;
+    gint count = 0;
+    gtk_icon_theme_get_search_path(gtk_icon_theme_get_default(), &paths, &count);
+    bool found = false;
+    for (gint i = 0; i < count; ++i)
+        found = found || directory == paths[i];
+    g_strfreev(paths);
+    return found;
+}
 
 std::string AppIndicatorStatusItem::iconName(std::string_view symbolName)
 {

@@ -42,6 +42,8 @@ public:
         std::string_view symbolName, int pixels, const std::filesystem::path& file);
     // The icon name under which the symbol is written into the icon directory.
     static std::string iconName(std::string_view symbolName);
+    // Whether the default icon theme searches `directory` (every item's icon directory is added).
+    static bool iconThemeSearches(const std::filesystem::path& directory);
 
     // For tests: the GTK menu shown, and the D-Bus object path under which the menu is offered to the
     // tray (com.canonical.dbusmenu on the session bus); empty when it is not offered.

@@ -57,6 +57,11 @@ ApplicationInstance::ApplicationInstance(GObjectHandle<GApplication> application
 
 ApplicationInstance::~ApplicationInstance() = default;
 
+bool ApplicationInstance::isOnSessionBus() const
+{
+    return g_application_get_dbus_connection(m_application.get()) != nullptr;
+}
+
 void ApplicationInstance::onOpen(GApplication*, GFile** files, int count, const char*, void* data)
 {
     auto* self = static_cast<ApplicationInstance*>(data);

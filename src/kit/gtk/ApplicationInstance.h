@@ -39,6 +39,10 @@ public:
         const std::string& applicationIdentifier, const std::vector<std::string>& urls);
     // Gives the identifier up on the bus, so that a relaunched instance takes it.
     ~ApplicationInstance() override;
+
+    // Whether the instance holds its identifier on a session bus; without one nothing can find it, so
+    // a later launch runs as an instance of its own.
+    bool isOnSessionBus() const;
     ApplicationInstance(const ApplicationInstance&) = delete;
     ApplicationInstance& operator=(const ApplicationInstance&) = delete;
 

@@ -218,8 +218,11 @@ TEST_F(AppIndicatorStatusItemTest, ATrayReadsTheMenuRefreshedAndChoosesItsItems)
         "Выйти из Vidar", [&](MenuItem&) { ++quits; }, "q"));
 
     const auto icons = scratchDirectory("menu");
+    EXPECT_FALSE(kit::AppIndicatorStatusItem::iconThemeSearches(icons));
     {
         kit::AppIndicatorStatusItem item("vidar-test-" + std::to_string(::getpid()), icons);
+        // The fallback to an old system tray finds the icons there and stops looking.
+        EXPECT_TRUE(kit::AppIndicatorStatusItem::iconThemeSearches(icons));
         item.setMenu(menu);
         item.setSymbol("person.2", "Vidar");
         EXPECT_EQ(item.symbolName(), "person.2");

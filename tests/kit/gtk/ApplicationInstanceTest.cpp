@@ -46,6 +46,7 @@ TEST_F(ApplicationInstanceTest, ASecondLaunchHandsItsURLToTheFirstAndExits)
     auto registration = kit::ApplicationInstance::registerInstance(applicationId, {});
     ASSERT_TRUE(registration.has_value()) << registration.error();
     ASSERT_EQ(registration->role, kit::ApplicationInstance::Role::primary);
+    EXPECT_TRUE(registration->instance->isOnSessionBus());
     std::vector<std::string> opened;
     registration->instance->onOpenURL = [&](const std::string& url) { opened.push_back(url); };
 

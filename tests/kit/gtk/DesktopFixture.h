@@ -3,6 +3,7 @@
 #include "kit/gtk/GlibMainQueue.h"
 #include "kit/gtk/GtkDesktop.h"
 
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -39,6 +40,35 @@ protected:
 
 private:
     int m_lockFd { -1 };
+};
+
+// Counts the main loop's waits: every turn of the GLib loop polls once, so a loop with nothing to do
+// polls once and sleeps there until something wakes it.
+class PollCounter {
+public:
+    PollCounter()
+        : m_original(g_main_context_get_poll_func(nullptr))
+    {
+        s_original = m_original;
+        s_polls = 0;
+        g_main_context_set_poll_func(nullptr, &PollCounter::poll);
+    }
+    ~PollCounter() { g_main_context_set_poll_func(nullptr, m_original); }
+    PollCounter(const PollCounter&) = delete;
+    PollCounter& operator=(const PollCounter&) = delete;
+
+    int polls() const { return s_polls; }
+
+private:
+    static gint poll(GPollFD* fds, guint count, gint timeout)
+    {
+        ++s_polls;
+        return s_original(fds, count, timeout);
+    }
+
+    GPollFunc m_original;
+    static inline GPollFunc s_original = nullptr;
+    static inline int s_polls = 0;
 };
 
 // Another program on the same display: its own connection, its own plain windows.

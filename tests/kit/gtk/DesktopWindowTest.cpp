@@ -443,35 +443,6 @@ TEST_F(DesktopWindowTest, AnIdleViewTreeIsNotRedrawnAndAnAnimationIsDrawnUntilIt
     EXPECT_EQ(panel->renderCount(), after);
 }
 
-// Counts the main loop's waits: every turn of the GLib loop polls once, so a loop with nothing to do
-// polls once and sleeps there until something wakes it.
-class PollCounter {
-public:
-    PollCounter()
-        : m_original(g_main_context_get_poll_func(nullptr))
-    {
-        s_original = m_original;
-        s_polls = 0;
-        g_main_context_set_poll_func(nullptr, &PollCounter::poll);
-    }
-    ~PollCounter() { g_main_context_set_poll_func(nullptr, m_original); }
-    PollCounter(const PollCounter&) = delete;
-    PollCounter& operator=(const PollCounter&) = delete;
-
-    int polls() const { return s_polls; }
-
-private:
-    static gint poll(GPollFD* fds, guint count, gint timeout)
-    {
-        ++s_polls;
-        return s_original(fds, count, timeout);
-    }
-
-    GPollFunc m_original;
-    static inline GPollFunc s_original = nullptr;
-    static inline int s_polls = 0;
-};
-
 TEST_F(DesktopWindowTest, AShownWindowWithNothingMovingWakesNothing)
 {
     desktop->installAsCurrent();
@@ -490,7 +461,7 @@ TEST_F(DesktopWindowTest, AShownWindowWithNothingMovingWakesNothing)
 
     // The second is timed by the loop's own timer; waiting for it is the one poll allowed.
     {
-        PollCounter counter;
+        test::PollCounter counter;
         runFor(1.0);
         EXPECT_EQ(counter.polls(), 1);
     }
@@ -505,7 +476,7 @@ TEST_F(DesktopWindowTest, AShownWindowWithNothingMovingWakesNothing)
     ASSERT_TRUE(runUntil([&] { return *ended; }));
     settle();
     {
-        PollCounter counter;
+        test::PollCounter counter;
         runFor(1.0);
         EXPECT_EQ(counter.polls(), 1);
     }
@@ -520,7 +491,7 @@ TEST_F(DesktopWindowTest, AShownWindowWithNothingMovingWakesNothing)
     ASSERT_TRUE(runUntil([&] { return panel->renderCount() > before; }));
     settle();
     {
-        PollCounter counter;
+        test::PollCounter counter;
         runFor(1.0);
         EXPECT_EQ(counter.polls(), 1);
     }
@@ -538,7 +509,7 @@ TEST_F(DesktopWindowTest, ALinkAskedForALowerRateWakesOnlyAtThatRate)
     link->start();
     ASSERT_TRUE(runUntil([&] { return stamps.size() >= 2; }));
     {
-        PollCounter counter;
+        test::PollCounter counter;
         const size_t first = stamps.size();
         runFor(1.0);
         const auto frames = static_cast<int>(stamps.size() - first);

@@ -20,7 +20,7 @@ TEST_F(X11GlobalEventMonitorTest, TellsMovesAndLeftDragsAnywhereOnTheDesktop)
     auto id = monitor.addMonitor(mask, [&](kit::MonitoredEvent event) { seen.push_back(event); });
     ASSERT_TRUE(id);
 
-    // The first sample only learns where the pointer is.
+    // Nothing is told until the pointer moves.
     runFor(0.1);
     EXPECT_TRUE(seen.empty());
     ASSERT_TRUE(xdotool("mousemove 300 200"));
@@ -42,6 +42,43 @@ TEST_F(X11GlobalEventMonitorTest, TellsMovesAndLeftDragsAnywhereOnTheDesktop)
     ASSERT_TRUE(xdotool("mousemove 120 120"));
     runFor(0.2);
     EXPECT_TRUE(seen.empty());
+}
+
+TEST_F(X11GlobalEventMonitorTest, AStillPointerWakesNothing)
+{
+    kit::X11GlobalEventMonitor monitor(std::getenv("DISPLAY"));
+    int moves = 0;
+    auto id = monitor.addMonitor(
+        kit::EventMask {}.with(kit::MonitoredEvent::mouseMoved), [&](kit::MonitoredEvent) { ++moves; });
+    ASSERT_TRUE(id);
+    // Xvfb has RECORD; a server without it would be sampled, which this test is about not doing.
+    ASSERT_TRUE(monitor.isRecording());
+    ASSERT_TRUE(xdotool("mousemove 400 300"));
+    ASSERT_TRUE(runUntil([&] { return moves > 0; }));
+    settle();
+
+    // Waiting out the second on the loop's own timer is the one poll allowed.
+    {
+        test::PollCounter counter;
+        runFor(1.0);
+        EXPECT_EQ(counter.polls(), 1);
+    }
+
+    // A burst of moves between two reads of the loop is told at least once and the last position wins.
+    moves = 0;
+    ASSERT_TRUE(xdotool("mousemove 410 300 mousemove 420 300 mousemove 430 300"));
+    ASSERT_TRUE(runUntil([&] { return moves > 0; }));
+
+    // Removing the last monitor closes the recording; a new monitor records afresh.
+    monitor.removeMonitor(*id);
+    EXPECT_FALSE(monitor.isRecording());
+    moves = 0;
+    auto again = monitor.addMonitor(
+        kit::EventMask {}.with(kit::MonitoredEvent::mouseMoved), [&](kit::MonitoredEvent) { ++moves; });
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(monitor.isRecording());
+    ASSERT_TRUE(xdotool("mousemove 200 200"));
+    EXPECT_TRUE(runUntil([&] { return moves > 0; }));
 }
 
 TEST(X11GlobalEventMonitor, AnUnreachableDisplayRefusesMonitors)

@@ -1,0 +1,375 @@
+#include "app/AppDelegate.h"
+
+#include "app/AppPlatform.h"
+#include "app/OwnerStorage.h"
+#include "app/ShelfWindowSizing.h"
+#include "app/Snapshot.h"
+#include "app/StatusItemController.h"
+#include "core/MainQueue.h"
+#include "kit/DisplayLink.h"
+#include "kit/Window.h"
+#include "kit/services/Panel.h"
+#include "kit/services/Screens.h"
+#include "kit/services/SignalEvents.h"
+#include "kit/services/StatusItem.h"
+#include "live/LiveLifeAdapter.h"
+#include "mock/MockLifeAdapter.h"
+#include "rig/TickLoop.h"
+#include "shelf/ClickThroughController.h"
+#include "shelf/ScreenPlacement.h"
+#include "shelf/ShelfGeometry.h"
+#include "shelf/ShelfPanel.h"
+
+#include <csignal>
+
+namespace vidar {
+
+std::shared_ptr<AppDelegate> AppDelegate::create(AppPlatform& platform)
+{
+    return std::shared_ptr<AppDelegate>(new AppDelegate(platform));
+}
+
+AppDelegate::AppDelegate(AppPlatform& platform)
+    : m_platform(platform)
+{
+}
+
+AppDelegate::~AppDelegate() = default;
+
+void AppDelegate::applicationDidFinishLaunching()
+{
+    const std::weak_ptr<AppDelegate> weak = weak_from_this();
+    m_platform.setOpenURLHandler([weak](const std::string& url) {
+        if (auto self = weak.lock())
+            self->handleGetURL(url);
+    });
+    m_platform.becomeAccessory();
+
+    const auto environment = m_platform.environment();
+    const auto launch = LaunchEnvironment::read(environment, m_platform.errors());
+    const int64_t cardCount = launch.cardCount;
+    const auto config = BackendConfig::fromEnvironment(environment);
+    m_panel = m_platform.makeShelfPanel(cardCount);
+
+    // The first launch is told before the store reads the profile file; in a demo run there is no
+    // place to test, so it never counts as one.
+    m_profileStore = std::make_unique<OwnerStorage>(
+        StorageLocations::forLaunch(launch.demo, config), m_platform.now(),
+        [this] { return m_platform.now(); }, m_platform.log());
+    const bool firstLaunch = m_profileStore->firstLaunch();
+    const OwnerProfileData profile = m_profileStore->profile();
+    m_platform.log()(m_profileStore->profileLine());
+
+    m_scene = ShelfSceneView::create(cardCount, m_profileStore->history(), profile.appearance, profile.name,
+        profile.handle, profile.tags, profile.tagline, profile.status, profile.dnd, profile.settings,
+        profile.onboarded, profile);
+    m_sizing = std::make_unique<ShelfWindowSizing>(*m_panel, *m_scene);
+    wireShelfOwner();
+    installNotificationRelay();
+
+    auto& content = m_panel->contentView();
+    m_scene->setFrame(content.bounds());
+    content.addSubview(m_scene);
+    content.cardHitResolver = [weak](kit::Point point) -> kit::View* {
+        auto self = weak.lock();
+        if (!self || !self->m_scene)
+            return nullptr;
+        const auto origin = self->m_scene->frame().origin;
+        return self->m_scene->hitView({ point.x - origin.x, point.y - origin.y });
+    };
+    if (profile.settings.compact) {
+        const auto frame = m_panel->window().frame();
+        m_panel->window().setFrame({ frame.origin, ShelfGeometry::compactPanelSize(cardCount) });
+        m_scene->setFrame(content.bounds());
+    }
+    auto& defaults = m_platform.defaults();
+    m_placement = std::make_unique<ScreenPlacement>(defaults, m_platform.screens());
+    m_placement->restore(*m_panel);
+    m_panel->panel().setLevel(
+        profile.settings.alwaysOnTop ? kit::WindowLevel::floating : kit::WindowLevel::normal);
+    if (config.backend == Backend::mock)
+        orderShelfFront();
+
+    m_tickLoop = std::make_shared<TickLoop>();
+    m_tickLoop->attach(m_platform.makeDisplayLink(*m_panel));
+    m_scene->registerIn(m_tickLoop);
+    m_clickThrough = ClickThroughController::create(
+        m_panel->window().weak_from_this(), m_scene, m_platform.globalEventMonitor());
+    m_platform.later("OwnerMirrorAdapter(scene:)");
+
+    makeAdapter(launch, config, cardCount);
+    makeStatusItem();
+    wireShelfInvites();
+    refreshStatusFromShelf(profile.nowStatus);
+    m_statusController->compactOn = profile.settings.compact;
+    m_backendConfig = config;
+    bindFrameProfile(launch);
+    if (launch.snapDirectory)
+        installSnapshotSignals(*launch.snapDirectory);
+    observeScreensAndMoves();
+    m_statusController->onReplayOnboarding = [weak] {
+        if (auto self = weak.lock())
+            self->startOnboarding();
+    };
+
+    if (launch.forcedOnboarding || (config.backend == Backend::mock && firstLaunch))
+        startOnboarding();
+}
+
+void AppDelegate::wireShelfOwner()
+{
+    const std::weak_ptr<AppDelegate> weak = weak_from_this();
+    m_scene->onSaveAppearance = [weak](const OwnerAppearance&) {
+        if (auto self = weak.lock())
+            self->m_platform.log()("[studio] внешность сохранена");
+    };
+    m_scene->onOwnerProfileChanged = [weak](const OwnerProfileData& profile) {
+        auto self = weak.lock();
+        if (self && !self->m_signingOut && self->m_profileStore)
+            self->m_profileStore->ownerProfileChanged(profile);
+    };
+    m_scene->onAlwaysOnTopChanged = [weak](bool on) {
+        if (auto self = weak.lock(); self && self->m_panel)
+            self->m_panel->panel().setLevel(on ? kit::WindowLevel::floating : kit::WindowLevel::normal);
+    };
+    m_scene->onCompactChanged = [weak](bool on) {
+        if (auto self = weak.lock())
+            self->applyCompactPanel(on, true);
+    };
+    m_scene->onOverlayExtent = [weak](const std::optional<ShelfSceneView::OverlayExtent>& extent) {
+        if (auto self = weak.lock())
+            self->applyOverlayPanel(extent);
+    };
+}
+
+void AppDelegate::makeAdapter(const LaunchEnvironment& launch, const BackendConfig& config, int64_t cardCount)
+{
+    const std::weak_ptr<AppDelegate> weak = weak_from_this();
+    if (config.backend == Backend::mock) {
+        auto mock = MockLifeAdapter::create(m_scene, launch.seedOrRandom(),
+            MockLifeAdapter::Dependencies {
+                .log = m_platform.log(),
+                .diary = m_platform.log(),
+                .now =
+                    [weak] {
+                        auto self = weak.lock();
+                        return self ? self->m_platform.now() : systemDate();
+                    },
+            });
+        if (launch.timescale) {
+            mock->director().setTimescale(*launch.timescale);
+            m_platform.log()(timescaleLine(*launch.timescale));
+        }
+        m_tickLoop->add(mock);
+        m_mockLife = mock;
+        return;
+    }
+    m_scene->setPresentSlots(std::set<int64_t> {});
+    auto live = LiveLifeAdapter::create(m_scene, m_profileStore->profileStore(), config, cardCount);
+    live->onNeedsOnboarding = [weak] {
+        if (auto self = weak.lock())
+            self->startOnboarding();
+    };
+    live->onNeedsLogin = [weak] {
+        if (auto self = weak.lock()) {
+            self->setSignOutAvailable(false);
+            self->startLogin();
+        }
+    };
+    live->onReady = [weak] {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        self->orderShelfFront();
+        self->setSignOutAvailable(true);
+        self->m_liveReady = true;
+        self->flushPendingInvite();
+    };
+    m_tickLoop->add(live);
+    m_liveLife = live;
+}
+
+void AppDelegate::makeStatusItem()
+{
+    const std::weak_ptr<AppDelegate> weak = weak_from_this();
+    m_statusController = std::make_unique<StatusItemController>(
+        m_platform.makeStatusItem(), *m_panel, *m_placement, m_tickLoop, [weak] {
+            if (auto self = weak.lock())
+                self->m_platform.terminate();
+        });
+    m_statusController->onMockTimescale = [weak](double timescale) {
+        if (auto self = weak.lock(); self && self->m_mockLife)
+            self->m_mockLife->director().setTimescale(timescale);
+    };
+}
+
+void AppDelegate::wireShelfInvites()
+{
+    const std::weak_ptr<AppDelegate> weak = weak_from_this();
+    m_scene->onOwnerMoodChanged = [weak](const std::optional<Mood>& mood) {
+        if (auto self = weak.lock(); self && self->m_liveLife)
+            self->m_liveLife->setOwnerMood(mood);
+    };
+    m_scene->onCreateInvite = [weak] {
+        core::MainQueue::main().async([weak] {
+            if (auto self = weak.lock(); self && self->m_liveLife)
+                self->m_liveLife->createInviteLink();
+        });
+    };
+    m_scene->onJoinByCode = [weak](const std::string& code) {
+        core::MainQueue::main().async([weak, code] {
+            if (auto self = weak.lock(); self && self->m_liveLife)
+                self->m_liveLife->previewInvite(code);
+        });
+    };
+    m_scene->onAcceptInviteScreen = [weak] {
+        if (auto self = weak.lock(); self && self->m_liveLife)
+            self->m_liveLife->acceptPendingInvite();
+    };
+    m_scene->onOwnerNowStatusChanged = [weak](const std::optional<OwnerNowStatus>& status) {
+        if (auto self = weak.lock())
+            self->refreshStatusFromShelf(status);
+    };
+}
+
+void AppDelegate::refreshStatusFromShelf(const std::optional<OwnerNowStatus>& status)
+{
+    if (!m_statusController)
+        return;
+    m_statusController->currentActivityKey
+        = status ? std::optional<std::string>(status->activity.key) : std::nullopt;
+    m_statusController->currentDND = m_scene->ownerDND();
+}
+
+void AppDelegate::bindFrameProfile(const LaunchEnvironment& launch)
+{
+    // A pinned profile holds for the whole run; otherwise hovering the shelf quickens the clock,
+    // unless a profile was pinned from the menu.
+    if (launch.pinnedProfile) {
+        m_tickLoop->setProfile(*launch.pinnedProfile);
+        return;
+    }
+    const std::weak_ptr<AppDelegate> weak = weak_from_this();
+    m_scene->onHoverChange = [weak](bool hovering) {
+        auto self = weak.lock();
+        if (!self || !self->m_tickLoop
+            || (self->m_statusController && self->m_statusController->pinnedProfile))
+            return;
+        self->m_tickLoop->setProfile(hovering ? TickLoop::Profile::onset : TickLoop::Profile::ambient);
+    };
+}
+
+void AppDelegate::installSnapshotSignals(const std::string& directory)
+{
+    const std::weak_ptr<AppDelegate> weak = weak_from_this();
+    auto snap = m_platform.signals().watch(SIGUSR1, [weak, directory] {
+        if (auto self = weak.lock())
+            self->writeSnapshot(directory);
+    });
+    if (snap)
+        m_snapSource = std::move(*snap);
+    else
+        m_platform.errors()("[snap] " + snap.error());
+    auto demo = m_platform.signals().watch(SIGUSR2, [weak] {
+        if (auto self = weak.lock())
+            self->playDemoScene();
+    });
+    if (demo)
+        m_replyDemoSource = std::move(*demo);
+    else
+        m_platform.errors()("[snap] " + demo.error());
+}
+
+void AppDelegate::observeScreensAndMoves()
+{
+    const std::weak_ptr<AppDelegate> weak = weak_from_this();
+    m_platform.screens().onScreensChanged = [weak] {
+        auto self = weak.lock();
+        if (!self || !self->m_panel)
+            return;
+        self->m_placement->validateAfterScreenChange(*self->m_panel, self->m_sizing->overlayGrowth().drop);
+        self->m_clickThrough->evaluate();
+    };
+    m_panel->window().onMove = [weak] {
+        auto self = weak.lock();
+        if (!self || !self->m_panel)
+            return;
+        self->m_placement->save(*self->m_panel, self->m_sizing->overlayGrowth().drop);
+        self->m_clickThrough->evaluate();
+    };
+}
+
+void AppDelegate::orderShelfFront()
+{
+    if (m_panel)
+        m_panel->panel().orderFront();
+}
+
+void AppDelegate::applicationWillTerminate()
+{
+    if (m_signingOut)
+        return;
+    if (m_liveLife)
+        m_liveLife->flushDurable();
+    else if (m_profileStore)
+        m_profileStore->flushAtQuit();
+}
+
+void AppDelegate::applyCompactPanel(bool compact, bool animated)
+{
+    if (m_statusController)
+        m_statusController->compactOn = compact;
+    if (m_sizing)
+        m_sizing->applyCompactPanel(compact, animated);
+}
+
+void AppDelegate::applyOverlayPanel(const std::optional<ShelfSceneView::OverlayExtent>& extent)
+{
+    if (m_sizing)
+        m_sizing->applyOverlayPanel(extent);
+}
+
+void AppDelegate::startOnboarding()
+{
+    m_platform.later("startOnboarding()");
+}
+
+void AppDelegate::startLogin()
+{
+    m_platform.later("startLogin()");
+}
+
+void AppDelegate::setSignOutAvailable(bool available)
+{
+    m_platform.later(std::string("setSignOutAvailable(") + (available ? "true" : "false") + ")");
+}
+
+void AppDelegate::flushPendingInvite()
+{
+    m_platform.later("flushPendingInvite()");
+}
+
+void AppDelegate::installNotificationRelay()
+{
+    m_platform.later("installNotificationRelay()");
+}
+
+void AppDelegate::handleGetURL(const std::string&)
+{
+    // The link itself is not logged: it may carry an invitation code.
+    m_platform.later("handleGetURL(_:)");
+}
+
+void AppDelegate::writeSnapshot(const std::string& directory)
+{
+    if (m_panel)
+        vidar::writeSnapshot(
+            m_panel->window(), directory, m_platform.now(), m_platform.log(), m_platform.errors());
+}
+
+void AppDelegate::playDemoScene()
+{
+    m_platform.later("demoScene()");
+}
+
+} // namespace vidar

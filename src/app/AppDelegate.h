@@ -1,0 +1,109 @@
+#pragma once
+
+#include "app/LaunchEnvironment.h"
+#include "net/BackendConfig.h"
+#include "shelf/ShelfSceneView.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace kit {
+class SignalWatch;
+}
+
+namespace vidar {
+
+class AppPlatform;
+class ClickThroughController;
+class LiveLifeAdapter;
+class MockLifeAdapter;
+class OwnerStorage;
+class ScreenPlacement;
+class ShelfPanel;
+class ShelfWindowSizing;
+class StatusItemController;
+class TickLoop;
+
+// The spine of the program: when launching finishes it reads the environment, opens the owner's
+// stores, builds the shelf window and the shelf view, the frame clock, the click-through controller,
+// the tray's status item and the mock or live adapter, and wires them together. It owns all of them
+// for the life of the process; every closure it hands out holds it weakly and does nothing once it is
+// gone. Main thread only.
+class AppDelegate final : public std::enable_shared_from_this<AppDelegate> {
+public:
+    // Every field starts empty; nothing else happens until the launch. `platform` must outlive it.
+    static std::shared_ptr<AppDelegate> create(AppPlatform& platform);
+    ~AppDelegate();
+    AppDelegate(const AppDelegate&) = delete;
+    AppDelegate& operator=(const AppDelegate&) = delete;
+
+    // The launch sequence; runs once.
+    void applicationDidFinishLaunching();
+    // The run ends: what the mode keeps is saved at once (nothing during a sign-out).
+    void applicationWillTerminate();
+
+    // The operations the wiring calls.
+    void applyCompactPanel(bool compact, bool animated);
+    void applyOverlayPanel(const std::optional<ShelfSceneView::OverlayExtent>& extent);
+    void startOnboarding();
+    void startLogin();
+    void setSignOutAvailable(bool available);
+    void flushPendingInvite();
+    void installNotificationRelay();
+    void handleGetURL(const std::string& url);
+    // SIGUSR1 with a snapshot directory: a PNG of the shelf window into `directory`.
+    void writeSnapshot(const std::string& directory);
+    // SIGUSR2 with a snapshot directory: stages the demo scene VIDAR_DEMO names.
+    void playDemoScene();
+
+    ShelfPanel* panel() const { return m_panel.get(); }
+    const std::shared_ptr<ShelfSceneView>& scene() const { return m_scene; }
+    const std::shared_ptr<TickLoop>& tickLoop() const { return m_tickLoop; }
+    const std::shared_ptr<ClickThroughController>& clickThrough() const { return m_clickThrough; }
+    StatusItemController* statusController() const { return m_statusController.get(); }
+    const std::shared_ptr<MockLifeAdapter>& mockLife() const { return m_mockLife; }
+    const std::shared_ptr<LiveLifeAdapter>& liveLife() const { return m_liveLife; }
+    OwnerStorage* profileStore() const { return m_profileStore.get(); }
+    bool hasSnapSource() const { return m_snapSource != nullptr; }
+    bool hasReplyDemoSource() const { return m_replyDemoSource != nullptr; }
+    bool liveReady() const { return m_liveReady; }
+    bool signingOut() const { return m_signingOut; }
+    const std::optional<BackendConfig>& backendConfig() const { return m_backendConfig; }
+
+private:
+    explicit AppDelegate(AppPlatform& platform);
+
+    void wireShelfOwner();
+    void makeAdapter(const LaunchEnvironment& launch, const BackendConfig& config, int64_t cardCount);
+    void makeStatusItem();
+    void wireShelfInvites();
+    void bindFrameProfile(const LaunchEnvironment& launch);
+    void installSnapshotSignals(const std::string& directory);
+    void observeScreensAndMoves();
+    void orderShelfFront();
+    void refreshStatusFromShelf(const std::optional<OwnerNowStatus>& status);
+
+    AppPlatform& m_platform;
+
+    std::unique_ptr<ShelfPanel> m_panel;
+    std::shared_ptr<ShelfSceneView> m_scene;
+    std::shared_ptr<TickLoop> m_tickLoop;
+    std::shared_ptr<ClickThroughController> m_clickThrough;
+    std::unique_ptr<ScreenPlacement> m_placement;
+    std::unique_ptr<StatusItemController> m_statusController;
+    std::shared_ptr<MockLifeAdapter> m_mockLife;
+    std::shared_ptr<LiveLifeAdapter> m_liveLife;
+    // The owner's profile store and the history log the shelf view is given.
+    std::unique_ptr<OwnerStorage> m_profileStore;
+    std::unique_ptr<kit::SignalWatch> m_snapSource;
+    std::unique_ptr<kit::SignalWatch> m_replyDemoSource;
+    // The window's size: compact, full, or grown for overlays.
+    std::unique_ptr<ShelfWindowSizing> m_sizing;
+    std::optional<std::string> m_pendingInviteCode;
+    bool m_liveReady { false };
+    bool m_signingOut { false };
+    std::optional<BackendConfig> m_backendConfig;
+};
+
+} // namespace vidar

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "app/LaunchEnvironment.h"
+#include "core/LogSink.h"
+#include "model/Date.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace kit {
+class DisplayLink;
+class GlobalEventMonitor;
+class ScreenService;
+class SignalEvents;
+class StatusItem;
+class UserDefaults;
+} // namespace kit
+
+namespace vidar {
+
+class ShelfPanel;
+
+// What the application delegate asks of the desktop while it launches and runs: the environment, the
+// windows, the tray, the signals and the clock. The program gives it the real desktop; tests give
+// it headless parts and record the order of the requests. Main thread only.
+class AppPlatform {
+public:
+    virtual ~AppPlatform() = default;
+
+    // Links of the program's own scheme, handed over by the desktop or by a second launch.
+    virtual void setOpenURLHandler(std::function<void(const std::string& url)>) = 0;
+    // The program lives in the tray and on its shelf: no entry of its own in the task bar.
+    virtual void becomeAccessory() = 0;
+    // One snapshot of the process environment.
+    virtual LaunchEnvironment::Environment environment() = 0;
+    virtual Date now() = 0;
+
+    virtual std::unique_ptr<ShelfPanel> makeShelfPanel(int64_t cardCount) = 0;
+    virtual kit::UserDefaults& defaults() = 0;
+    virtual kit::ScreenService& screens() = 0;
+    // The display link of the shelf window's content view.
+    virtual std::unique_ptr<kit::DisplayLink> makeDisplayLink(ShelfPanel&) = 0;
+    // Pointer movements over other programs; none when the desktop cannot report them.
+    virtual kit::GlobalEventMonitor* globalEventMonitor() = 0;
+    virtual std::unique_ptr<kit::StatusItem> makeStatusItem() = 0;
+    virtual kit::SignalEvents& signals() = 0;
+
+    // Ends the run; the program then saves what it keeps.
+    virtual void terminate() = 0;
+
+    // The program's log lines (standard output).
+    virtual core::LogSink log() = 0;
+    // Error lines (standard error).
+    virtual core::LogSink errors() = 0;
+    // What the delegate was asked to do by features that arrive later (onboarding, the notification
+    // relay, the owner-away mirror, invitation links), one call a line; the desktop drops them.
+    virtual void later(std::string call) = 0;
+};
+
+} // namespace vidar

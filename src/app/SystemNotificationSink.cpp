@@ -1,0 +1,71 @@
+#include "app/SystemNotificationSink.h"
+
+#include "core/MainQueue.h"
+#include "kit/services/UserNotificationCenter.h"
+
+namespace vidar {
+
+SystemNotificationSink::SystemNotificationSink(kit::UserNotificationCenter* center, core::LogSink log)
+    : m_center(center)
+    , m_log(std::move(log))
+    , m_self(std::make_shared<SystemNotificationSink*>(this))
+{
+    if (!m_center)
+        return;
+    std::weak_ptr<SystemNotificationSink*> weak = m_self;
+    m_center->onResponse = [weak](const kit::NotificationResponse& response) {
+        const auto& info = response.request.content.userInfo;
+        auto found = info.find(opensHistoryKey);
+        // A missing key or a value of another kind does not open the history.
+        const bool opensHistory = found != info.end() && std::holds_alternative<bool>(found->second)
+            && std::get<bool>(found->second);
+        core::MainQueue::main().async([weak, opensHistory] {
+            auto self = weak.lock();
+            if (self && (*self)->onOpen)
+                (*self)->onOpen(opensHistory);
+        });
+    };
+}
+
+SystemNotificationSink::~SystemNotificationSink()
+{
+    if (m_center)
+        m_center->onResponse = nullptr;
+}
+
+void SystemNotificationSink::authorizeIfNeeded()
+{
+    if (!m_center || m_asked)
+        return;
+    m_asked = true;
+    m_center->requestAuthorization(
+        kit::NotificationAuthorizationOptions { .alert = true, .sound = true, .badge = false },
+        [log = m_log](bool granted, std::optional<std::string> error) {
+            if (error)
+                log("[notify] разрешение: " + *error);
+            else
+                log(std::string("[notify] разрешение: ") + (granted ? "дано" : "отказано"));
+        });
+}
+
+void SystemNotificationSink::post(const NotificationNote& note)
+{
+    if (!m_center)
+        return;
+    kit::NotificationRequest request {
+        .identifier = note.id,
+        .content = kit::NotificationContent {
+            .title = note.title,
+            .body = note.body,
+            .threadIdentifier = note.thread,
+            .sound = note.sound,
+            .userInfo = { { opensHistoryKey, note.opensHistory } },
+        },
+    };
+    m_center->add(request, [log = m_log](std::optional<std::string> error) {
+        if (error)
+            log("[notify] отправка: " + *error);
+    });
+}
+
+} // namespace vidar

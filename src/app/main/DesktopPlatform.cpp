@@ -1,0 +1,88 @@
+#include "DesktopPlatform.h"
+
+#include "kit/gtk/AppIndicatorStatusItem.h"
+#include "kit/gtk/ApplicationInstance.h"
+#include "kit/gtk/GlibMainQueue.h"
+#include "kit/gtk/GtkDesktop.h"
+#include "kit/gtk/GtkPanel.h"
+#include "kit/gtk/TimerDisplayLink.h"
+#include "kit/gtk/UnixSignalEvents.h"
+#include "net/BackendConfig.h"
+#include "shelf/ShelfPanel.h"
+
+#include <cstdlib>
+#include <unistd.h>
+
+namespace vidar {
+
+DesktopPlatform::DesktopPlatform(kit::GtkDesktop& desktop, kit::GlibMainQueue& queue,
+    kit::UnixSignalEvents& signals, kit::ApplicationInstance* instance)
+    : m_desktop(desktop)
+    , m_queue(queue)
+    , m_signals(signals)
+    , m_instance(instance)
+    , m_iconDirectory(std::filesystem::temp_directory_path() / ("vidar-icons-" + std::to_string(::getpid())))
+{
+    if (const char* display = std::getenv("DISPLAY"))
+        m_globalMonitor = std::make_unique<kit::X11GlobalEventMonitor>(display);
+}
+
+DesktopPlatform::~DesktopPlatform()
+{
+    std::error_code error;
+    std::filesystem::remove_all(m_iconDirectory, error);
+}
+
+void DesktopPlatform::setOpenURLHandler(std::function<void(const std::string& url)> handler)
+{
+    if (m_instance)
+        m_instance->onOpenURL = std::move(handler);
+}
+
+void DesktopPlatform::becomeAccessory()
+{
+    // Nothing to switch: the shelf's panel stays off the task bar and the pager by itself, and the
+    // program has no other window.
+}
+
+LaunchEnvironment::Environment DesktopPlatform::environment()
+{
+    return BackendConfig::processEnvironment();
+}
+
+std::unique_ptr<ShelfPanel> DesktopPlatform::makeShelfPanel(int64_t cardCount)
+{
+    return ShelfPanel::create(
+        cardCount,
+        [this](const kit::Rect& frame) { return std::make_unique<kit::GtkPanel>(m_desktop, frame); },
+        &m_desktop.screens());
+}
+
+kit::ScreenService& DesktopPlatform::screens()
+{
+    return m_desktop.screens();
+}
+
+std::unique_ptr<kit::DisplayLink> DesktopPlatform::makeDisplayLink(ShelfPanel&)
+{
+    // A timer rather than the window's frame clock: the simulation and the notifications go on while
+    // the shelf is hidden.
+    return std::make_unique<kit::TimerDisplayLink>();
+}
+
+std::unique_ptr<kit::StatusItem> DesktopPlatform::makeStatusItem()
+{
+    return std::make_unique<kit::AppIndicatorStatusItem>("vidar", m_iconDirectory);
+}
+
+kit::SignalEvents& DesktopPlatform::signals()
+{
+    return m_signals;
+}
+
+void DesktopPlatform::terminate()
+{
+    m_queue.quit();
+}
+
+} // namespace vidar

@@ -1,0 +1,209 @@
+#include "cards/BubbleComposerView.h"
+#include "cards/CaptionView.h"
+#include "cards/DemoCardView.h"
+#include "cards/LadderSlotView.h"
+#include "cards/PingStripView.h"
+#include "cards/StudioCardView.h"
+#include "cards/StudioConsoleView.h"
+#include "cards/TimeBadge.h"
+#include "kit/Label.h"
+#include "panels/HistoryPanelView.h"
+#include "panels/NowComposerView.h"
+#include "panels/SettingsView.h"
+#include "panels/UnreadPanelView.h"
+#include "rig/BackdropView.h"
+#include "rig/HeadStudioView.h"
+#include "rig/MiniStripView.h"
+#include "shelf/ShelfPlaceholderView.h"
+#include "shelf/ShelfSceneView.h"
+#include "together/TogetherCardView.h"
+#include "together/TogetherHubView.h"
+#include "together/TogetherPickPanel.h"
+
+#include <algorithm>
+
+// Compact mode: the shelf shrinks to a strip of small heads, the owner's badge and the history ember.
+// The switch lays the scene out for the new mode and reports it; the application resizes the window.
+// Tapping into the strip leaves compact mode and opens what was tapped.
+
+namespace vidar {
+
+void ShelfSceneView::setCompactMode(bool compact)
+{
+    if (m_ownerSettings.compact == compact)
+        return;
+    m_ownerSettings.compact = compact;
+    if (compact) {
+        // Nothing of the full shelf plays on while it is out of view: gifts wait for the next hover
+        // and the room chat is only ever kept while it can be read.
+        cancelAllUnwrap();
+        clearRoomChat();
+    }
+    applyCompactLayout();
+    if (onOwnerProfileChanged)
+        onOwnerProfileChanged(ownerProfileData());
+    if (onCompactChanged)
+        onCompactChanged(compact);
+}
+
+void ShelfSceneView::applyCompactLayout()
+{
+    const bool compact = m_ownerSettings.compact;
+
+    cancelCardDrag();
+    if (compact)
+        dismissNewSlot(NewSlotController::DismissReason::compact);
+
+    // The transient popovers close whichever way the mode goes.
+    if (m_composer->isShown())
+        m_composer->hide();
+    if (m_nowComposer->isShown()) {
+        // Closing for the switch must not bring the owner's profile back.
+        m_nowComposerReturnsToProfile = false;
+        m_nowComposer->hide();
+    }
+    if (pingStrip->isShown())
+        pingStrip->hide();
+    if (togetherPick->isShown())
+        togetherPick->hide();
+
+    hideHoverSurfaces();
+    if (historyPanel->isShown())
+        historyPanel->hide();
+    syncOverlayPanel();
+
+    auto releaseEngaged = [this] {
+        studioCard->setEngaged(std::nullopt);
+        studioConsole->setEngaged(std::nullopt);
+    };
+    releaseEngaged();
+    if (togetherHub->isShown()) {
+        togetherHub->hide();
+        syncOverlayPanel();
+        releaseEngaged();
+    }
+
+    if (headStudio->isShown()) {
+        headStudio->hide();
+        syncOverlayPanel();
+        releaseEngaged();
+    }
+    if (settingsView->isShown()) {
+        settingsView->hide();
+        syncOverlayPanel();
+        releaseEngaged();
+    }
+    closeProfile();
+
+    if (m_backdrop)
+        m_backdrop->setHidden(compact);
+    studioCard->setHidden(compact);
+    studioConsole->setHidden(compact);
+    m_studioCaption->setHidden(compact);
+    for (const auto& caption : m_captions)
+        caption->setHidden(compact);
+    m_togetherCaption->setHidden(compact);
+
+    if (unreadPanel->isShown())
+        closeUnreadPanel();
+
+    // The strip forgets its peeked head too, so that no badge stays hidden behind a card that is gone.
+    auto endPeek = [this] {
+        peekIndex.reset();
+        miniStrip->setPeeked(std::nullopt);
+    };
+
+    if (!compact) {
+        miniStrip->setHidden(true);
+        endPeek();
+        refreshUnreadCard();
+        relayout(false);
+        updateStudioCaption();
+        m_studioCaption->setFrameOrigin(studioCaptionOrigin());
+        // Times went on while the shelf was small: rewrite them now and count the next 20 s from here.
+        m_lastBadgeRefresh = TimeBadge::nowProvider()();
+        refreshTimeBadges();
+        playAwaitedRoomGestures();
+        return;
+    }
+
+    if (m_hoveredIndex || pairHovered)
+        setHovered(std::nullopt);
+
+    // A chat pill has nowhere to show on the strip; a together request stays for when the cards return.
+    for (int64_t slot = 0; slot < m_cardCount; ++slot) {
+        const auto note = m_cardNotes.find(slot);
+        if (note != m_cardNotes.end() && std::holds_alternative<CardNote::Chat>(note->second.value))
+            clearChat(slot);
+    }
+
+    m_together->setHidden(true);
+    teardownUnreadCard();
+    placeholder->setHidden(true);
+    for (const auto& slot : m_ladderSlots)
+        slot->setHidden(true);
+    m_ladderNote->setHidden(true);
+    m_demoCard->setHidden(true);
+    for (const auto& card : m_cards) {
+        card->setHidden(true);
+        card->setHoverTarget(0);
+        card->setSlideTarget(0);
+    }
+
+    endPeek();
+    miniStrip->setFrame(bounds());
+    miniStrip->setHidden(false);
+    reloadMiniStrip();
+    syncPanelInsets();
+}
+
+void ShelfSceneView::reloadMiniStrip()
+{
+    std::vector<MiniStripView::Item> items;
+    for (int64_t slot : m_feedOrder) {
+        if (m_presentSlots && !m_presentSlots->contains(slot))
+            continue;
+        MiniStripView::Item item {
+            .index = static_cast<int>(slot),
+            .ring = miniRing(slot),
+        };
+        if (auto token = headToken(slot))
+            item.image = std::make_shared<const kit::Image>(std::move(*token));
+        // The badge carries the newest mark the friend left.
+        const auto received = traces(slot);
+        if (!received.empty()) {
+            item.traceEmoji = received.back().emoji;
+            item.traceAmber = received.back().amber;
+        }
+        items.push_back(std::move(item));
+    }
+
+    const MiniStripView::Inbox inbox {
+        .unread = static_cast<int>(m_history->unreadLoudCount()),
+        .actionable = static_cast<int>(m_history->unreadActionableCount()),
+    };
+    MiniStripView::Item owner {
+        .index = static_cast<int>(m_cardCount),
+        .ring = ownerRing(),
+    };
+    if (auto token = headToken(m_cardCount))
+        owner.image = std::make_shared<const kit::Image>(std::move(*token));
+
+    miniStrip->configure(items, inbox, owner);
+    if (peekIndex)
+        positionPeekCard(*peekIndex);
+}
+
+void ShelfSceneView::exitCompactAndOpen(int64_t index)
+{
+    const auto unread = m_history->unread(index);
+    const bool awaitsAnswer
+        = std::ranges::any_of(unread, [](const HistoryEntry& entry) { return entry.kind.isActionable(); });
+    setCompactMode(false);
+    if (awaitsAnswer)
+        openHistory();
+    else
+        openProfile(index);
+}
+
+} // namespace vidar

@@ -1,0 +1,425 @@
+#include "ShelfSceneFixture.h"
+#include "cards/BubbleComposerView.h"
+#include "cards/CaptionView.h"
+#include "cards/CardActionTray.h"
+#include "cards/CardView.h"
+#include "cards/DemoCardView.h"
+#include "cards/LadderSlotView.h"
+#include "cards/PingStripView.h"
+#include "cards/StudioCardView.h"
+#include "cards/StudioConsoleView.h"
+#include "kit/Label.h"
+#include "kit/Layer.h"
+#include "kit/ShapeLayer.h"
+#include "kit/headless/HeadlessWindowHost.h"
+#include "model/Tokens.h"
+#include "panels/HistoryPanelView.h"
+#include "panels/SettingsView.h"
+#include "panels/UnreadPanelView.h"
+#include "rig/BackdropView.h"
+#include "rig/HeadStudioView.h"
+#include "rig/MiniStripBadges.h"
+#include "rig/MiniStripView.h"
+#include "shelf/ShelfPanel.h"
+#include "shelf/ShelfPlaceholderView.h"
+#include "together/TogetherCardView.h"
+#include "together/TogetherHubView.h"
+#include "together/TogetherPickPanel.h"
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+using vidar::HistoryEntry;
+using vidar::ShelfSceneView;
+using Order = std::vector<int>;
+
+core::Uuid uuid(int n)
+{
+    core::Uuid u {};
+    u.data[15] = static_cast<uint8_t>(n);
+    return u;
+}
+
+class ShelfSceneCompactTest : public test::ShelfSceneTest {
+protected:
+    // The history log prunes old entries against the real clock, so the shelf's clock starts now.
+    ShelfSceneCompactTest() { date = vidar::systemDate(); }
+
+    static vidar::AppSettings compact() { return vidar::AppSettings { .compact = true }; }
+
+    // Profile reports say which mode they carry, so that the order of the two reports shows too.
+    void listen(ShelfSceneView& scene)
+    {
+        scene.onOwnerProfileChanged = [this](const vidar::OwnerProfileData& profile) {
+            reports.push_back(profile.settings.compact ? "profile compact" : "profile full");
+        };
+        scene.onCompactChanged
+            = [this](bool on) { reports.push_back(on ? "compact changed on" : "compact changed off"); };
+    }
+
+    // Every view of the full shelf that the strip replaces. (The together card too, but without a pair
+    // it stays hidden until one comes.)
+    static std::vector<const kit::View*> fullShelf(const ShelfSceneView& scene)
+    {
+        std::vector<const kit::View*> views { scene.backdrop().get(), scene.studioCard.get(),
+            scene.studioConsole.get(), scene.studioCaption().get(), scene.togetherCaption().get(),
+            scene.placeholder.get(), scene.ladderNote().get(), scene.demoCard().get() };
+        for (const auto& card : scene.cards())
+            views.push_back(card.get());
+        for (const auto& caption : scene.captions())
+            views.push_back(caption.get());
+        for (const auto& slot : scene.ladderSlots())
+            views.push_back(slot.get());
+        return views;
+    }
+    static std::vector<bool> hiddenFlags(const std::vector<const kit::View*>& views)
+    {
+        std::vector<bool> flags;
+        for (const auto* view : views)
+            flags.push_back(view->isHidden());
+        return flags;
+    }
+
+    HistoryEntry unreadEntry(int64_t slot, HistoryEntry::Kind kind)
+    {
+        return HistoryEntry { .id = uuid(static_cast<int>(++m_ids)),
+            .ts = date,
+            .friendIndex = slot,
+            .name = "Аня",
+            .kind = std::move(kind) };
+    }
+
+    std::vector<std::string> reports;
+
+private:
+    int64_t m_ids { 0 };
+};
+
+TEST_F(ShelfSceneCompactTest, SwitchingHidesTheFullShelfForTheStripAndBringsBackWhatWasShown)
+{
+    struct Case {
+        const char* name;
+        std::optional<std::set<int64_t>> present;
+        Order strip;
+    };
+    const Case cases[] = {
+        { "every friend present", std::nullopt, { 0, 1, 2, 3, 4 } },
+        { "two present", std::set<int64_t> { 1, 3 }, { 1, 3 } },
+        // The placeholder of the empty shelf gives way to the strip too, and comes back.
+        { "nobody present", std::set<int64_t> {}, {} },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        reports.clear();
+        auto scene = makeScene();
+        listen(*scene);
+        scene->setPresentSlots(c.present);
+        time.advance(1);
+        const auto views = fullShelf(*scene);
+        const auto shown = hiddenFlags(views);
+        std::vector<kit::Point> origins;
+        for (const auto& card : scene->cards())
+            origins.push_back(card->frame().origin);
+
+        scene->setCompactMode(true);
+        EXPECT_TRUE(scene->ownerSettings().compact);
+        EXPECT_EQ(hiddenFlags(views), std::vector<bool>(views.size(), true));
+        EXPECT_TRUE(scene->together()->isHidden());
+        EXPECT_FALSE(scene->miniStrip->isHidden());
+        EXPECT_EQ(scene->miniStrip->frame(), scene->bounds());
+        EXPECT_EQ(scene->miniStrip->order(), c.strip);
+        EXPECT_FALSE(scene->miniStrip->ownerBadge()->isHidden());
+        EXPECT_EQ(reports, (std::vector<std::string> { "profile compact", "compact changed on" }));
+        EXPECT_EQ(scene->laterCalls().count("dismissNewSlot(4)"), 1u);
+        EXPECT_TRUE(scene->laterCalls().contains("teardownUnreadCard()"));
+
+        // The mode already set: nothing happens and nothing is reported.
+        scene->setCompactMode(true);
+        EXPECT_EQ(reports.size(), 2u);
+        EXPECT_EQ(scene->laterCalls().count("cancelAllUnwrap()"), 1u);
+
+        scene->setCompactMode(false);
+        EXPECT_FALSE(scene->ownerSettings().compact);
+        EXPECT_TRUE(scene->miniStrip->isHidden());
+        EXPECT_EQ(hiddenFlags(views), shown);
+        // The row is laid out again at once, without animation.
+        for (size_t i = 0; i < origins.size(); ++i) {
+            if (!scene->cards()[i]->isHidden()) {
+                EXPECT_EQ(scene->cards()[i]->frame().origin, origins[i]) << "card " << i;
+            }
+        }
+        EXPECT_EQ(reports,
+            (std::vector<std::string> {
+                "profile compact", "compact changed on", "profile full", "compact changed off" }));
+        scene->setCompactMode(false);
+        EXPECT_EQ(reports.size(), 4u);
+    }
+}
+
+TEST_F(ShelfSceneCompactTest, TurningOnStopsGiftsAndTheRoomChatBeforeTheLayoutAndLeavingCatchesUp)
+{
+    auto scene = makeScene();
+    scene->setCompactMode(true);
+    const auto& lines = scene->laterCalls().lines();
+    auto at = [&](const std::string& line) { return std::ranges::find(lines, line) - lines.begin(); };
+    EXPECT_LT(at("cancelAllUnwrap()"), at("clearRoomChat()"));
+    EXPECT_LT(at("clearRoomChat()"), at("dismissNewSlot(4)"));
+    EXPECT_FALSE(scene->laterCalls().contains("playAwaitedRoomGestures()"));
+
+    scene->setCompactMode(false);
+    EXPECT_EQ(scene->laterCalls().count("playAwaitedRoomGestures()"), 1u);
+    EXPECT_EQ(scene->laterCalls().count("cancelAllUnwrap()"), 1u);
+    EXPECT_TRUE(scene->laterCalls().contains("refreshUnreadCard()"));
+    // Leaving dismisses no new-slot card: only entering does.
+    EXPECT_EQ(scene->laterCalls().count("dismissNewSlot(4)"), 1u);
+}
+
+TEST_F(ShelfSceneCompactTest, LeavingRewritesTheRelativeTimesAndCountsTheNextTwentySecondsFromThere)
+{
+    auto scene = makeScene();
+    auto refreshes = [&] { return scene->laterCalls().count("refreshTimeBadges()"); };
+    scene->advance(0);
+    ASSERT_EQ(refreshes(), 1u);
+    scene->setCompactMode(true);
+    date = date + 5;
+    scene->setCompactMode(false);
+    EXPECT_EQ(refreshes(), 2u);
+    // 24 s after the first frame but only 19 s after leaving.
+    date = date + 19;
+    scene->advance(0);
+    EXPECT_EQ(refreshes(), 2u);
+    date = date + 1;
+    scene->advance(0);
+    EXPECT_EQ(refreshes(), 3u);
+}
+
+TEST_F(ShelfSceneCompactTest, EnteringWhileACardIsHoveredEndsTheHoverAndSaysSo)
+{
+    auto scene = makeScene();
+    std::vector<bool> hovering;
+    scene->onHoverChange = [&](bool on) { hovering.push_back(on); };
+    scene->setHovered(2);
+    ASSERT_EQ(scene->cards()[3]->slideTarget(), 30);
+
+    scene->setCompactMode(true);
+    EXPECT_FALSE(scene->hoveredIndex());
+    EXPECT_EQ(hovering, (std::vector<bool> { true, false }));
+    for (const auto& card : scene->cards()) {
+        EXPECT_EQ(card->hoverTarget(), 0);
+        EXPECT_EQ(card->slideTarget(), 0);
+    }
+    // The tray that was due for the hovered card never comes, nor does the dwell's unwrapping.
+    time.advance(1);
+    EXPECT_FALSE(scene->actionTray->isShown());
+    EXPECT_FALSE(scene->laterCalls().contains("unwrapTraces(2, true)"));
+}
+
+TEST_F(ShelfSceneCompactTest, EnteringClosesEveryPopoverAndReleasesTheOwnerControls)
+{
+    auto scene = makeScene();
+    scene->composer()->show({ 100, 150 });
+    scene->pingStrip->show({ 100, 150 });
+    scene->togetherPick->show({ 100, 150 });
+    scene->historyPanel->show({ 500, 20 });
+    scene->togetherHub->show({ 500, 20 });
+    scene->headStudio->show({ 500, 20 });
+    scene->settingsView->show({ 500, 20 });
+    scene->unreadPanel->show({ 500, 20 });
+    scene->studioCard->setEngaged(vidar::StudioCardView::Zone::head);
+    scene->studioConsole->setEngaged(vidar::StudioConsoleView::Cell::history);
+
+    scene->setCompactMode(true);
+    struct Panel {
+        const char* name;
+        std::function<bool()> shown;
+    };
+    const Panel panels[] = {
+        { "message composer", [&] { return scene->composer()->isShown(); } },
+        { "reaction strip", [&] { return scene->pingStrip->isShown(); } },
+        { "room picker", [&] { return scene->togetherPick->isShown(); } },
+        { "history", [&] { return scene->historyPanel->isShown(); } },
+        { "hub", [&] { return scene->togetherHub->isShown(); } },
+        { "head studio", [&] { return scene->headStudio->isShown(); } },
+        { "settings", [&] { return scene->settingsView->isShown(); } },
+    };
+    for (const auto& panel : panels) {
+        SCOPED_TRACE(panel.name);
+        EXPECT_FALSE(panel.shown());
+    }
+    EXPECT_TRUE(scene->laterCalls().contains("closeProfile()"));
+    EXPECT_TRUE(scene->laterCalls().contains("closeUnreadPanel()"));
+    EXPECT_FALSE(scene->studioCard->engaged());
+    EXPECT_FALSE(scene->studioConsole->engaged());
+    EXPECT_FALSE(scene->laterCalls().contains("openOwnerProfile()"));
+}
+
+TEST_F(ShelfSceneCompactTest, TheStripShowsThePresentFriendsInFeedOrder)
+{
+    auto scene = makeScene(3, compact());
+    scene->applyFriendIds({ uuid(1), uuid(2), uuid(3) }, { uuid(3), uuid(2), uuid(1) });
+    ASSERT_EQ(scene->feedOrder(), (std::vector<int64_t> { 2, 1, 0 }));
+    EXPECT_EQ(scene->miniStrip->order(), (Order { 2, 1, 0 }));
+
+    scene->setPresentSlots(std::set<int64_t> { 0, 2 });
+    EXPECT_EQ(scene->miniStrip->order(), (Order { 2, 0 }));
+    // The owner's badge stands for the owner's index and never counts among the friends.
+    EXPECT_FALSE(scene->miniStrip->ownerBadge()->isHidden());
+    EXPECT_EQ(scene->miniStrip->ownerBadge()->index(), 3);
+    EXPECT_EQ(scene->miniStrip->ownerBadge()->ring()->strokeColor(), scene->ownerRing());
+
+    scene->setPresentSlots(std::nullopt);
+    EXPECT_EQ(scene->miniStrip->order(), (Order { 2, 1, 0 }));
+}
+
+TEST_F(ShelfSceneCompactTest, TheStripFollowsCardStatesAndTheInbox)
+{
+    auto scene = makeScene(3, compact());
+    const auto& badges = scene->miniStrip->badges();
+    ASSERT_EQ(badges.size(), 3u);
+    EXPECT_EQ(badges[1]->ring()->strokeColor(), kit::Color::white(0.16));
+
+    using vidar::VitalMode;
+    auto state
+        = [](VitalMode mode) { return ShelfSceneView::CardState::make("Аня", mode, {}, false, false, 0); };
+    scene->apply({ state(VitalMode::awake(1)), state(VitalMode::night()), state(VitalMode::awake(1)) });
+    EXPECT_EQ(badges[1]->ring()->strokeColor(), kit::Color::fromHex(0x5A6B9A, 0.9));
+    EXPECT_EQ(badges[1]->ring()->strokeColor(), scene->miniRing(1));
+
+    struct Case {
+        const char* name;
+        HistoryEntry::Kind kind;
+        kit::Color glow;
+    };
+    const Case cases[] = {
+        { "a gesture", HistoryEntry::Kind::gesture("👋", "привет"), vidar::Tokens::Chrome::unreadWarm() },
+        { "a friend request", HistoryEntry::Kind::friendRequest("anya"),
+            vidar::Tokens::Chrome::unreadAmber() },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        scene->history()->append(unreadEntry(1, c.kind));
+        scene->apply({ state(VitalMode::awake(1)), state(VitalMode::night()), state(VitalMode::awake(1)) });
+        EXPECT_EQ(scene->miniStrip->ember()->plate()->shadowColor(), c.glow);
+    }
+}
+
+TEST_F(ShelfSceneCompactTest, AReloadKeepsThePeekedCardOverItsBadge)
+{
+    auto scene = makeScene(5, compact());
+    scene->setPeek(3);
+    EXPECT_EQ(scene->cards()[3]->frame().origin, (kit::Point { 56 * 3, 16 }));
+    EXPECT_TRUE(scene->miniStrip->badges()[3]->isHidden());
+    scene->setPresentSlots(std::set<int64_t> { 3, 4 });
+    EXPECT_EQ(scene->peekIndex, 3);
+    EXPECT_EQ(scene->cards()[3]->frame().origin, (kit::Point { 0, 16 }));
+}
+
+TEST_F(ShelfSceneCompactTest, LeavingForgetsThePeekSoNoBadgeStaysHiddenNextTime)
+{
+    auto scene = makeScene(5, compact());
+    scene->setPeek(2);
+    scene->setCompactMode(false);
+    EXPECT_FALSE(scene->peekIndex);
+    scene->setCompactMode(true);
+    EXPECT_FALSE(scene->peekIndex);
+    for (const auto& badge : scene->miniStrip->badges())
+        EXPECT_FALSE(badge->isHidden());
+    for (const auto& card : scene->cards())
+        EXPECT_TRUE(card->isHidden());
+}
+
+TEST_F(ShelfSceneCompactTest, ATapIntoTheStripLeavesCompactModeOnceAndOpensWhatWasTapped)
+{
+    using Kind = HistoryEntry::Kind;
+    auto head = [](ShelfSceneView& s) { s.miniStrip->onTapHead(1); };
+    auto card = [](ShelfSceneView& s) {
+        s.setPeek(1);
+        s.cards()[1]->onTap();
+    };
+    auto owner = [](ShelfSceneView& s) { s.miniStrip->onTapOwner(); };
+    auto ember = [](ShelfSceneView& s) { s.miniStrip->onTapHistory(); };
+    struct Case {
+        const char* name;
+        std::function<void(ShelfSceneView&)> tap;
+        std::optional<Kind> waiting;
+        bool read;
+        std::string opens;
+    };
+    const Case cases[] = {
+        { "head, nothing unread", head, std::nullopt, false, "openProfile(1)" },
+        { "head, an unread gesture", head, Kind::gesture("👋", "привет"), false, "openProfile(1)" },
+        { "head, an unread friend request", head, Kind::friendRequest("anya"), false, "openHistory()" },
+        { "head, an unread together invitation", head, Kind::togetherInvite("кино"), false, "openHistory()" },
+        { "head, an unread knock", head, Kind::roomKnock(), false, "openHistory()" },
+        { "head, an answered friend request", head, Kind::friendRequest("anya"), true, "openProfile(1)" },
+        { "peeked card, nothing unread", card, std::nullopt, false, "openProfile(1)" },
+        { "peeked card, an unread friend request", card, Kind::friendRequest("anya"), false,
+            "openHistory()" },
+        { "owner badge", owner, std::nullopt, false, "openOwnerProfile()" },
+        { "history ember", ember, std::nullopt, false, "openHistory()" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        reports.clear();
+        auto scene = makeScene(5, compact());
+        listen(*scene);
+        if (c.waiting) {
+            auto entry = unreadEntry(1, *c.waiting);
+            if (c.read)
+                entry.readAt = date;
+            scene->history()->append(entry);
+        }
+        c.tap(*scene);
+
+        EXPECT_FALSE(scene->ownerSettings().compact);
+        EXPECT_TRUE(scene->miniStrip->isHidden());
+        EXPECT_EQ(reports, (std::vector<std::string> { "profile full", "compact changed off" }));
+        const auto& lines = scene->laterCalls().lines();
+        EXPECT_EQ(std::ranges::count(lines, c.opens), 1);
+        EXPECT_EQ(scene->laterCalls().countPrefix("openProfile(") + scene->laterCalls().count("openHistory()")
+                + scene->laterCalls().count("openOwnerProfile()"),
+            1u);
+        // The shelf is back in full before the popover opens over it.
+        const auto opened = std::ranges::find(lines, c.opens);
+        EXPECT_NE(std::find(lines.begin(), opened, "playAwaitedRoomGestures()"), opened);
+    }
+}
+
+TEST_F(ShelfSceneCompactTest, TheOwnerBadgeOutsideCompactModeOnlyOpensTheProfile)
+{
+    auto scene = makeScene();
+    listen(*scene);
+    scene->miniStrip->onTapOwner();
+    EXPECT_TRUE(reports.empty());
+    EXPECT_EQ(scene->laterCalls().count("openOwnerProfile()"), 1u);
+}
+
+TEST_F(ShelfSceneCompactTest, AClickOnTheStripReachesTheBadgeUnderIt)
+{
+    // The window asks the scene which view takes a click, as the shelf window does.
+    kit::HeadlessWindowHost host({ 992, 420 });
+    auto content = vidar::ShelfContentView::create({ 0, 0, 992, 420 });
+    host.contentView().addSubview(content);
+    auto scene = makeScene(5, compact());
+    content->addSubview(scene);
+    content->cardHitResolver = [&scene](kit::Point point) { return scene->hitView(point); };
+    listen(*scene);
+
+    const auto& strip = *scene->miniStrip;
+    const kit::Rect badge = strip.badges()[2]->frame();
+    EXPECT_EQ(scene->hitView(badge.center()), strip.badges()[2].get());
+    EXPECT_EQ(scene->hitView(strip.ember()->frame().center()), strip.ember().get());
+    EXPECT_EQ(scene->hitView(strip.ownerBadge()->frame().center()), strip.ownerBadge().get());
+    EXPECT_EQ(scene->hitView({ 900, 300 }), nullptr);
+    // Within the badge's six points of slop the badge still takes the click.
+    EXPECT_EQ(scene->hitView({ badge.minX() - 5, badge.midY() }), strip.badges()[2].get());
+
+    host.click(badge.center());
+    EXPECT_FALSE(scene->ownerSettings().compact);
+    EXPECT_EQ(reports, (std::vector<std::string> { "profile full", "compact changed off" }));
+    EXPECT_EQ(scene->laterCalls().count("openProfile(2)"), 1u);
+}
+
+} // namespace

@@ -1,0 +1,417 @@
+#include "ShelfSceneFixture.h"
+#include "cards/CaptionView.h"
+#include "cards/StudioCardView.h"
+#include "kit/Label.h"
+#include "kit/Layer.h"
+#include "kit/Transaction.h"
+#include "panels/HistoryPanelView.h"
+#include "panels/ProfileScrim.h"
+#include "panels/ProfileView.h"
+#include "rig/KawaiiRig.h"
+#include "rig/TickLoop.h"
+#include "together/TogetherCardView.h"
+
+namespace {
+
+using vidar::AppCategory;
+using vidar::KawaiiRig;
+using vidar::OwnerAppearance;
+using vidar::OwnerNowElement;
+using vidar::OwnerNowStatus;
+using vidar::ProfileView;
+using vidar::VitalMode;
+using CardState = vidar::ShelfSceneView::CardState;
+using FriendProfile = vidar::ShelfSceneView::FriendProfile;
+using Facet = ProfileView::Facet;
+using Plate = vidar::ProfileBento::Plate;
+using Action = ProfileView::Action;
+
+class ShelfSceneViewProfilesTest : public test::ShelfSceneTest {
+protected:
+    static CardState named(std::string name, VitalMode mode = VitalMode::awake(1))
+    {
+        return CardState::make(std::move(name), mode, std::nullopt, false, false, 0);
+    }
+    static OwnerAppearance look(int64_t hair, std::string style = "kawaii")
+    {
+        OwnerAppearance appearance = OwnerAppearance::default_();
+        appearance.hairStyle = hair;
+        appearance.styleRaw = std::move(style);
+        return appearance;
+    }
+    static std::shared_ptr<KawaiiRig> rig(const vidar::ShelfSceneView& scene, size_t slot)
+    {
+        return std::dynamic_pointer_cast<KawaiiRig>(scene.headRigs()[slot]);
+    }
+    static const ProfileView::StackContent& stack(const ProfileView& view, Plate plate)
+    {
+        return std::get<ProfileView::StackContent>(view.built().at(plate).content);
+    }
+    static std::vector<std::string> titles(const ProfileView::Row& row)
+    {
+        std::vector<std::string> result;
+        for (const auto& button : std::get<ProfileView::ActionRow>(row).buttons)
+            result.push_back(button.title);
+        return result;
+    }
+};
+
+TEST_F(ShelfSceneViewProfilesTest, ProfilesReplaceSlotsWithinBothListsWithOneLeadingAt)
+{
+    struct Case {
+        std::string given;
+        std::string stored;
+    };
+    const Case cases[] = {
+        { "@anya", "@anya" },
+        { "anya", "@anya" },
+        { "@@anya", "@anya" },
+        { "  kris ", "@kris" },
+        { "", "" },
+        { "@", "" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.given);
+        auto scene = makeScene(2);
+        const FriendProfile given { .handle = c.given, .tagline = "строю", .tags = { "кофе" } };
+        // A third profile has no slot and is left out.
+        scene->setFriendProfiles({ given, given, given });
+        ASSERT_EQ(scene->profiles().size(), 2u);
+        EXPECT_EQ(scene->profiles()[1],
+            (FriendProfile { .handle = c.stored, .tagline = "строю", .tags = { "кофе" } }));
+    }
+    auto scene = makeScene(3);
+    scene->setFriendProfiles({ { .handle = "@mia" } });
+    EXPECT_EQ(scene->profiles()[0].handle, "@mia");
+    EXPECT_EQ(scene->profiles()[2], FriendProfile { .handle = "" });
+}
+
+TEST_F(ShelfSceneViewProfilesTest, AnOwnLookMorphsAHeadOfItsStyleFirstQuietlyThenWithAPop)
+{
+    auto scene = makeScene();
+    auto loop = std::make_shared<vidar::TickLoop>(vidar::TickLoop::LogOutput { {}, {} });
+    scene->registerIn(loop);
+    const auto original = rig(*scene, 1);
+    const auto togetherCalls = [&] { return scene->together()->calls().countPrefix("refreshRig(1"); };
+
+    scene->setFriendAppearance(look(3), 1);
+    EXPECT_EQ(rig(*scene, 1), original);
+    EXPECT_EQ(original->preset(), look(3).preset());
+    EXPECT_EQ(original->rootLayer()->animation("restyle"), nullptr);
+    EXPECT_EQ(togetherCalls(), 1u);
+
+    scene->setFriendAppearance(look(4), 1);
+    EXPECT_EQ(rig(*scene, 1), original);
+    EXPECT_EQ(original->preset(), look(4).preset());
+    EXPECT_NE(original->rootLayer()->animation("restyle"), nullptr);
+
+    // The same look again changes nothing at all.
+    scene->setFriendAppearance(look(4), 1);
+    EXPECT_EQ(togetherCalls(), 2u);
+
+    // A look of another style builds a new head on the card.
+    scene->setFriendAppearance(look(4, "sticker"), 1);
+    const auto sticker = rig(*scene, 1);
+    ASSERT_NE(sticker, nullptr);
+    EXPECT_NE(sticker, original);
+    EXPECT_EQ(sticker->style(), vidar::RigStyle::sticker);
+    EXPECT_EQ(scene->cards()[1]->hostedRigLayer(), sticker->rootLayer());
+    EXPECT_EQ(scene->friendAppearances().at(1), look(4, "sticker"));
+    // The other slots keep their heads.
+    EXPECT_EQ(rig(*scene, 0)->preset(), vidar::RigPreset::slot(0));
+    // Outside the shelf nothing is stored.
+    scene->setFriendAppearance(look(3), 5);
+    scene->setFriendAppearance(look(3), -1);
+    EXPECT_EQ(scene->friendAppearances().size(), 1u);
+}
+
+TEST_F(ShelfSceneViewProfilesTest, ClearingGivesTheDefaultHeadBackOnlyToASlotWithALook)
+{
+    auto scene = makeScene();
+    const auto original = rig(*scene, 2);
+    scene->clearFriendAppearance(2);
+    EXPECT_EQ(rig(*scene, 2), original);
+    EXPECT_EQ(scene->together()->calls().countPrefix("refreshRig("), 0u);
+
+    scene->setFriendAppearance(look(2, "hybrid"), 2);
+    scene->clearFriendAppearance(2);
+    const auto restored = rig(*scene, 2);
+    EXPECT_NE(restored, original);
+    EXPECT_EQ(restored->preset(), vidar::RigPreset::slot(2));
+    EXPECT_EQ(restored->style(), vidar::RigStyle::kawaii);
+    EXPECT_EQ(scene->cards()[2]->hostedRigLayer(), restored->rootLayer());
+    EXPECT_TRUE(scene->friendAppearances().empty());
+    EXPECT_EQ(scene->together()->calls().count("refreshRig(2, nil)"), 1u);
+}
+
+TEST_F(ShelfSceneViewProfilesTest, ANewHeadGetsTheSceneAndRefreshesWhatShowsHeads)
+{
+    auto scene = makeScene();
+    auto s = named("Аня");
+    s.now = AppCategory::gaming;
+    scene->apply({ s });
+    scene->historyPanel->show({ 0, 0 });
+    scene->profileView->setFriend(0);
+    scene->profileView->show({ 0, 0, 92, 112 }, { 992, 420 }, std::nullopt, std::nullopt);
+    scene->setFriendAppearance(look(1, "sticker"), 0);
+    EXPECT_EQ(rig(*scene, 0)->currentScene(), vidar::SceneFamily::gaming);
+    EXPECT_TRUE(scene->sceneHydrated().contains(0));
+    EXPECT_TRUE(scene->laterCalls().contains("reloadHistoryRows(0)"));
+    EXPECT_EQ(scene->laterCalls().count("openProfile(0)"), 1u);
+    // A profile of another friend is left alone.
+    scene->setFriendAppearance(look(1, "sticker"), 1);
+    EXPECT_EQ(scene->laterCalls().count("openProfile(1)"), 0u);
+}
+
+TEST_F(ShelfSceneViewProfilesTest, ASingleNowStatusEvent)
+{
+    const OwnerNowStatus walking { OwnerNowElement("walking") };
+    const OwnerNowStatus reading { OwnerNowElement("reading") };
+    // A key the catalogue does not know, without a text of its own: it has no line.
+    const OwnerNowStatus unknown { OwnerNowElement("no_such_key") };
+    const auto walkingLine = OwnerNowStatus::line(vidar::NowElementKind::activity, walking.activity);
+    const auto readingLine = OwnerNowStatus::line(vidar::NowElementKind::activity, reading.activity);
+    ASSERT_TRUE(walkingLine && readingLine);
+
+    auto scene = makeScene();
+    scene->apply({ named("Аня") });
+    scene->applyFriendNowStatus(0, walking, date - 60);
+    EXPECT_EQ(scene->nowStatuses()[0], walking);
+    EXPECT_EQ(scene->nowStatusAt()[0], date - 60);
+    EXPECT_EQ(scene->statuses()[0], walkingLine);
+    EXPECT_EQ(scene->lastFooter().at(0), "Аня · " + *walkingLine);
+
+    // Older than what is shown: ignored.
+    scene->applyFriendNowStatus(0, reading, date - 120);
+    EXPECT_EQ(scene->nowStatuses()[0], walking);
+    // Without a time: replaces the status and forgets the time.
+    scene->applyFriendNowStatus(0, reading, std::nullopt);
+    EXPECT_EQ(scene->nowStatuses()[0], reading);
+    EXPECT_EQ(scene->nowStatusAt()[0], std::nullopt);
+    EXPECT_EQ(scene->statuses()[0], readingLine);
+    // No line for the activity: the card keeps its line.
+    scene->applyFriendNowStatus(0, unknown, date);
+    EXPECT_EQ(scene->nowStatuses()[0], unknown);
+    EXPECT_EQ(scene->statuses()[0], readingLine);
+    // No status at all: the line goes.
+    scene->applyFriendNowStatus(0, std::nullopt, date);
+    EXPECT_EQ(scene->statuses()[0], std::nullopt);
+    EXPECT_EQ(scene->lastFooter().at(0), "Аня");
+    // Outside the shelf: nothing.
+    scene->applyFriendNowStatus(5, walking, date);
+    scene->applyFriendNowStatus(-1, walking, date);
+
+    // An open profile of this friend is rebuilt with the new line.
+    scene->profileView->setFriend(0);
+    scene->profileView->show({ 0, 0, 92, 112 }, { 992, 420 }, std::nullopt, std::nullopt);
+    scene->applyFriendNowStatus(0, walking, date);
+    const auto& now = std::get<ProfileView::NowContent>(scene->profileView->built().at(Plate::now).content);
+    EXPECT_EQ(now.facets.back().text, *walkingLine + " · обновлено now");
+}
+
+TEST_F(ShelfSceneViewProfilesTest, NowFacets)
+{
+    const OwnerNowStatus walking { OwnerNowElement("walking") };
+    const auto line = *OwnerNowStatus::line(vidar::NowElementKind::activity, walking.activity);
+    const auto dot = ProfileView::presenceDot();
+    struct Case {
+        const char* what;
+        VitalMode mode;
+        std::optional<AppCategory> now;
+        bool headphones;
+        bool status;
+        std::vector<Facet> facets;
+    };
+    const Case cases[] = {
+        { "asleep", VitalMode::night(), AppCategory::listening, true, true,
+            { { "🌙", "спит", std::nullopt } } },
+        { "idle", VitalMode::awake(1), std::nullopt, false, false, { { "", "на месте", dot } } },
+        { "coding with music", VitalMode::awake(1), AppCategory::coding, true, false,
+            { { "💻", "код", std::nullopt }, { "🎧", "lo-fi", std::nullopt } } },
+        { "listening", VitalMode::awake(1), AppCategory::listening, true, false,
+            { { "🎧", "музыка", std::nullopt } } },
+        { "gaming with a status", VitalMode::awake(1), AppCategory::gaming, false, true,
+            { { "🎮", "игра", std::nullopt }, { "", line + " · обновлено 5m", std::nullopt } } },
+        { "drawing", VitalMode::dozing(), AppCategory::drawing, false, false,
+            { { "🎨", "рисует", std::nullopt } } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto scene = makeScene();
+        auto s = CardState::make("Аня", c.mode, c.now, c.headphones, false, 0);
+        scene->apply({ s });
+        if (c.status)
+            scene->applyFriendNowStatus(0, walking, date - 300);
+        EXPECT_EQ(scene->friendFacets(0), c.facets);
+    }
+}
+
+TEST_F(ShelfSceneViewProfilesTest, MutualsAreOtherOccupiedSlotsAtMostThree)
+{
+    auto scene = makeScene();
+    EXPECT_EQ(scene->mutuals(0), (std::vector<int64_t> { 1, 2, 3 }));
+    EXPECT_EQ(scene->mutuals(2), (std::vector<int64_t> { 0, 1, 3 }));
+    EXPECT_EQ(scene->mutuals(9), (std::vector<int64_t> { 0, 1, 2 }));
+    scene->setPresentSlots(std::set<int64_t> { 4, 1 });
+    EXPECT_EQ(scene->mutuals(1), (std::vector<int64_t> { 4 }));
+    EXPECT_EQ(scene->mutuals(0), (std::vector<int64_t> { 1, 4 }));
+}
+
+TEST_F(ShelfSceneViewProfilesTest, PlatesOfAFriendInOrder)
+{
+    auto scene = makeScene();
+    auto s = named("Аня");
+    s.isBot = true;
+    scene->apply({ s });
+    scene->setFriendProfiles({ { .handle = "anya", .tagline = "<b>строю</b>", .tags = { "Кофе", "Сова" } } });
+    scene->applyFriendIds({ core::randomUuid(), std::nullopt, std::nullopt, std::nullopt, std::nullopt }, {});
+    scene->onSetFriendOnShelf = [](int64_t, bool) {};
+    auto& view = *scene->profileView;
+    view.onUnfriend = [] {};
+    view.onBlock = [] {};
+
+    scene->configureFriendProfile(0);
+    EXPECT_EQ(view.friendIndex(), 0);
+    EXPECT_FALSE(view.isOwner());
+    // The head is on the shelf: the popover draws none of its own.
+    EXPECT_EQ(view.rig(), nullptr);
+    EXPECT_TRUE(view.centerIsBot());
+    EXPECT_EQ(view.built().at(Plate::header).content,
+        (decltype(ProfileView::Built::content) { ProfileView::HeaderContent { "Аня", "@anya" } }));
+    const auto& actions = stack(view, Plate::actions);
+    EXPECT_EQ(actions.width, 256);
+    EXPECT_EQ(actions.rowGap, 8);
+    ASSERT_EQ(actions.rows.size(), 2u);
+    const ProfileView::ActionRow first { { { "реакции", Action::ping }, { "сообщение", Action::bubble },
+                                             { "вместе", Action::together } },
+        232, 8, false };
+    const ProfileView::ActionRow second { { { "с полки", Action::setOnShelf },
+                                              { "удалить", Action::unfriend },
+                                              { "заблокировать", Action::block } },
+        232, 8, true };
+    EXPECT_EQ(actions.rows[0], ProfileView::Row { first });
+    EXPECT_EQ(actions.rows[1], ProfileView::Row { second });
+    // Peer text goes over as it came, to be drawn as plain text.
+    EXPECT_EQ(view.built().at(Plate::about).content,
+        (decltype(ProfileView::Built::content) {
+            ProfileView::AboutContent { "<b>строю</b>", { "Кофе", "Сова" } } }));
+    const auto& mutuals = stack(view, Plate::mutuals);
+    EXPECT_EQ(mutuals.width, 156);
+    EXPECT_EQ(mutuals.rowGap, 8);
+    ASSERT_EQ(mutuals.rows.size(), 1u);
+    EXPECT_EQ(std::get<ProfileView::MutualRow>(mutuals.rows[0]).indexes, (std::vector<int64_t> { 1, 2, 3 }));
+    // Heads of the mutual friends come from the head tokens, made from the friend's head.
+    EXPECT_EQ(std::get<ProfileView::MutualRow>(mutuals.rows[0]).headImage(2), std::nullopt);
+    EXPECT_TRUE(scene->laterCalls().contains("makeFriendRig(2)"));
+}
+
+TEST_F(ShelfSceneViewProfilesTest, PlateVariants)
+{
+    auto scene = makeScene(2);
+    auto& view = *scene->profileView;
+    // A nameless friend without the shelf toggle, unfriend or block: "друг" and one row of actions.
+    scene->configureFriendProfile(1);
+    EXPECT_EQ(std::get<ProfileView::HeaderContent>(view.built().at(Plate::header).content).name, "друг");
+    EXPECT_EQ(stack(view, Plate::actions).rows.size(), 1u);
+    EXPECT_FALSE(view.built().contains(Plate::about));
+    EXPECT_EQ(std::get<ProfileView::MutualRow>(stack(view, Plate::mutuals).rows[0]).indexes,
+        std::vector<int64_t> { 0 });
+
+    // The toggle of a slot without a friend offers to put one on the shelf; a hidden card gets a head of
+    // its own in the popover.
+    scene->onSetFriendOnShelf = [](int64_t, bool) {};
+    scene->cards()[1]->setHidden(true);
+    scene->configureFriendProfile(1);
+    EXPECT_EQ(titles(stack(view, Plate::actions).rows[1]), std::vector<std::string> { "на полку" });
+    EXPECT_TRUE(scene->laterCalls().contains("makeFriendRig(1)"));
+
+    // Someone outside the slots has no toggle; a friend alone on the shelf has no mutuals.
+    scene->configureFriendProfile(2);
+    EXPECT_EQ(stack(view, Plate::actions).rows.size(), 1u);
+    auto lonely = makeScene(1);
+    lonely->configureFriendProfile(0);
+    EXPECT_FALSE(lonely->profileView->built().contains(Plate::mutuals));
+    EXPECT_EQ(std::get<ProfileView::NowContent>(lonely->profileView->built().at(Plate::now).content).facets,
+        (std::vector<Facet> { { "", "на месте", ProfileView::presenceDot() } }));
+}
+
+TEST_F(ShelfSceneViewProfilesTest, AnchorRectangles)
+{
+    auto scene = makeScene();
+    EXPECT_EQ(scene->profileAnchor(std::nullopt), scene->studioCard->frame());
+
+    auto& card = *scene->cards()[1];
+    card.setSlideTarget(30);
+    kit::Rect slid = card.frame();
+    slid.origin.x += 30;
+    EXPECT_EQ(scene->profileAnchor(1), slid);
+
+    card.setHidden(true);
+    scene->together()->show({ 1, 2 }, false);
+    scene->together()->setHidden(false);
+    EXPECT_EQ(scene->profileAnchor(1), scene->together()->frame());
+
+    // A friend without a visible card hangs left of the owner's card, further once wide plates show.
+    scene->together()->setHidden(true);
+    const double x = (scene->studioOriginX() + 92 + 78) / 2 - 46;
+    EXPECT_EQ(scene->profileAnchor(1), (kit::Rect { x, 142, 92, 112 }));
+    EXPECT_EQ(scene->profileAnchor(8), (kit::Rect { x, 142, 92, 112 }));
+    scene->profileView->setPlate(Plate::about, scene->profileView->aboutPlate("привет", {}));
+    EXPECT_EQ(scene->profileAnchor(8), (kit::Rect { x - 82, 142, 92, 112 }));
+}
+
+TEST_F(ShelfSceneViewProfilesTest, EngagingLiftsTheCardCutsTheHoleAndMutesCaptions)
+{
+    auto scene = makeScene();
+    scene->apply({ named("Аня"), named("Боря") });
+    kit::Transaction::flush();
+    const kit::Rect anchor = *scene->profileAnchor(0);
+
+    scene->engageProfileAnchor(0, true);
+    EXPECT_TRUE(scene->cards()[0]->profileEngaged());
+    EXPECT_EQ(scene->cards()[0]->layer()->zPosition(), 228);
+    EXPECT_EQ(scene->profileAnchorSlot(), 0);
+    EXPECT_EQ(scene->lastProfileAnchor(), anchor);
+    const kit::Rect hole = *scene->profileHoleScene();
+    EXPECT_DOUBLE_EQ(hole.size.width, anchor.size.width * 1.12);
+    EXPECT_DOUBLE_EQ(hole.size.height, anchor.size.height * 1.12);
+    EXPECT_DOUBLE_EQ(hole.midX(), anchor.midX());
+    EXPECT_DOUBLE_EQ(hole.origin.y, anchor.origin.y);
+    EXPECT_TRUE(scene->laterCalls().contains("syncScrimFrames()"));
+    EXPECT_TRUE(scene->captionsMuted);
+    EXPECT_EQ(scene->captions()[1]->alpha(), 0);
+    EXPECT_EQ(scene->studioCaption()->alpha(), 0);
+
+    // Another anchor first releases the old one; without the lift the hole is the card itself.
+    scene->engageProfileAnchor(std::nullopt, false);
+    EXPECT_FALSE(scene->cards()[0]->profileEngaged());
+    EXPECT_TRUE(scene->studioCard->profileEngaged());
+    EXPECT_EQ(scene->profileAnchorSlot(), std::nullopt);
+    EXPECT_EQ(scene->profileHoleScene(), scene->studioCard->frame());
+
+    // The profile has closed: releasing clears the hole and brings the captions back.
+    scene->releaseProfileAnchor();
+    EXPECT_FALSE(scene->studioCard->profileEngaged());
+    EXPECT_EQ(scene->profileHoleScene(), std::nullopt);
+    EXPECT_EQ(scene->profileScrim()->hole(), std::nullopt);
+    EXPECT_EQ(scene->lastProfileAnchor(), std::nullopt);
+    EXPECT_FALSE(scene->captionsMuted);
+    EXPECT_EQ(scene->captions()[1]->alpha(), 1);
+}
+
+TEST_F(ShelfSceneViewProfilesTest, AFriendShownOnlyInThePairLiftsTheTogetherCard)
+{
+    auto scene = makeScene();
+    scene->cards()[2]->setHidden(true);
+    scene->together()->show({ 2, 3 }, false);
+    scene->together()->setHidden(false);
+    scene->engageProfileAnchor(2, true);
+    EXPECT_TRUE(scene->profileAnchorPair());
+    EXPECT_EQ(scene->together()->layer()->zPosition(), 228);
+    EXPECT_EQ(scene->profileAnchorSlot(), std::nullopt);
+    scene->releaseProfileAnchor();
+    EXPECT_FALSE(scene->profileAnchorPair());
+    EXPECT_EQ(scene->together()->layer()->zPosition(), 0);
+}
+
+} // namespace
