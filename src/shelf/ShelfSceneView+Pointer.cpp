@@ -1,8 +1,7 @@
 #include "shelf/ShelfSceneView.h"
 
-// Hover, popovers, card sub-panels and drag-to-reorder. Until they are built, each operation the
-// scene core calls records its call; hover keeps only the hovered index and a drag is always
-// refused.
+// Popovers and card sub-panels. Until they are built, each operation the scene core calls records
+// its call.
 
 namespace vidar {
 
@@ -60,22 +59,6 @@ void ShelfSceneView::openMessagePanel(int64_t friendIndex)
 void ShelfSceneView::closeSubPanels()
 {
     later("closeSubPanels()");
-}
-bool ShelfSceneView::beginCardDrag(int64_t slot)
-{
-    later("beginCardDrag(" + text(slot) + ")");
-    return false;
-}
-void ShelfSceneView::dragCardMoved(double dx)
-{
-    later("dragCardMoved(" + core::CallRecord::number(dx) + ")");
-}
-void ShelfSceneView::endCardDrag()
-{
-    later("endCardDrag()");
-}
-void ShelfSceneView::cancelCardDrag()
-{
 }
 
 } // namespace vidar

@@ -111,6 +111,11 @@ void ShelfSceneView::placeNowComposer()
 {
     later("placeNowComposer()");
 }
+void ShelfSceneView::presentNewSlot(
+    const core::Uuid& userId, std::optional<core::Uuid>, HistoryEntry::Kind, Date, bool quiet)
+{
+    later("presentNewSlot(" + core::lowercaseString(userId) + ", " + flag(quiet) + ")");
+}
 void ShelfSceneView::reconcileNewSlot()
 {
     later("reconcileNewSlot()");

@@ -809,6 +809,21 @@ private:
     void refreshScene(int64_t slot);
     std::vector<int64_t> shownMembers() const;
 
+    // Drag to reorder (ShelfSceneView+Drag.cpp): a long-pressed friend card follows the pointer along
+    // the row of friend cards while the others make room; the release pins the previewed order.
+    // Answers whether the drag starts; a refused press stays an ordinary press.
+    bool beginCardDrag(int64_t slot);
+    // `dx`: horizontal points from where the press began, positive to the right.
+    void dragCardMoved(double dx);
+    void endCardDrag();
+    // Abandons the drag without committing anything; the caller lays the shelf out afterwards.
+    void cancelCardDrag();
+    // Moves the dragged slot from one position of the previewed row to another and slides the other
+    // cards to their new positions.
+    void applyDragPreview(int64_t moving, int64_t from, int64_t to);
+    // Turns the dragged card's eased offset into its frame, so that it stays where it is seen.
+    void settleDraggedCard(int64_t slot);
+
     // Incoming touches (ShelfSceneView+Incoming.cpp).
     void settleReceived(const core::Uuid& id, double delay);
     bool isTogetherMember(int64_t slot) const;
@@ -816,7 +831,7 @@ private:
 
     // Later features the Parts here call: friends, the owner, touches and unread bookkeeping
     // (ShelfSceneView+Social.cpp), rooms (+Together.cpp), pointer and hover (+Pointer.cpp), popovers and
-    // sub-panels (+Popovers.cpp), drag (+Drag.cpp) and compact mode (+Compact.cpp). Until those are
+    // sub-panels (+Popovers.cpp) and compact mode (+Compact.cpp). Until those are
     // built each records its call in laterCalls().
     void later(std::string line) { m_laterCalls.add(std::move(line)); }
     void acceptActionable(const HistoryEntry&);
@@ -843,6 +858,8 @@ private:
     void openStudio(StudioMode mode, bool returnToProfile);
     OwnerProfileData ownerProfileData() const;
     void placeNowComposer();
+    void presentNewSlot(const core::Uuid& userId, std::optional<core::Uuid> eventId, HistoryEntry::Kind kind,
+        Date at, bool quiet);
     void reconcileNewSlot();
     void refreshInboxLight();
     void refreshStudioDot();
@@ -900,10 +917,6 @@ private:
     void openPingPanel(int64_t friendIndex);
     void openMessagePanel(int64_t friendIndex);
     void closeSubPanels();
-    bool beginCardDrag(int64_t slot);
-    void dragCardMoved(double dx);
-    void endCardDrag();
-    void cancelCardDrag();
     void syncScrimFrames();
     std::shared_ptr<HeadPuppet> makeFriendRig(int64_t index);
     std::optional<std::string> togetherBadgeText() const;

@@ -179,20 +179,21 @@ TEST_F(ShelfSceneCompactTest, TurningOnStopsGiftsAndTheRoomChatBeforeTheLayoutAn
 TEST_F(ShelfSceneCompactTest, LeavingRewritesTheRelativeTimesAndCountsTheNextTwentySecondsFromThere)
 {
     auto scene = makeScene();
-    auto refreshes = [&] { return scene->laterCalls().count("refreshTimeBadges()"); };
     scene->advance(0);
-    ASSERT_EQ(refreshes(), 1u);
+    const vidar::Date first = date;
+    ASSERT_EQ(scene->lastBadgeRefresh(), first);
     scene->setCompactMode(true);
     date = date + 5;
     scene->setCompactMode(false);
-    EXPECT_EQ(refreshes(), 2u);
+    const vidar::Date left = date;
+    EXPECT_EQ(scene->lastBadgeRefresh(), left);
     // 24 s after the first frame but only 19 s after leaving.
     date = date + 19;
     scene->advance(0);
-    EXPECT_EQ(refreshes(), 2u);
+    EXPECT_EQ(scene->lastBadgeRefresh(), left);
     date = date + 1;
     scene->advance(0);
-    EXPECT_EQ(refreshes(), 3u);
+    EXPECT_EQ(scene->lastBadgeRefresh(), date);
 }
 
 TEST_F(ShelfSceneCompactTest, EnteringWhileACardIsHoveredEndsTheHoverAndSaysSo)

@@ -284,12 +284,16 @@ TEST_F(ShelfSceneViewTest, CardCallbacksReachTheSceneForTheirOwnSlot)
     EXPECT_EQ(scene->laterCalls().lines().back(), "deleteSentNote(4)");
     card.onNoteTap();
     EXPECT_EQ(scene->laterCalls().lines().back(), "tapCardNote(4)");
+    // Slot 4 has no friend yet: its press stays a press.
     EXPECT_FALSE(card.onDragBegin());
-    EXPECT_EQ(scene->laterCalls().lines().back(), "beginCardDrag(4)");
-    card.onDragMove(12.5);
-    EXPECT_EQ(scene->laterCalls().lines().back(), "dragCardMoved(12.5)");
+    EXPECT_FALSE(scene->isReordering());
+    scene->applyFriendIds({ uuid(1), uuid(2), uuid(3), uuid(4), uuid(5) }, {});
+    EXPECT_TRUE(card.onDragBegin());
+    EXPECT_TRUE(scene->isReordering());
+    card.onDragMove(-12.5);
+    EXPECT_EQ(card.slideTarget(), -12.5);
     card.onDragEnd();
-    EXPECT_EQ(scene->laterCalls().lines().back(), "endCardDrag()");
+    EXPECT_FALSE(scene->isReordering());
 }
 
 TEST_F(ShelfSceneViewTest, ClosuresOutliveTheSceneHarmlessly)
