@@ -254,6 +254,13 @@ void KawaiiRig::setSceneMirrored(bool mirrored)
     m_scene.setMirrored(mirrored);
 }
 
+void KawaiiRig::settleForPortrait(double blinkDelay)
+{
+    m_time = 0;
+    m_breathPhase = 0;
+    openEyes(blinkDelay);
+}
+
 void KawaiiRig::openEyes(double seconds)
 {
     m_blinkProgress = 0;

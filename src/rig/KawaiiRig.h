@@ -55,6 +55,10 @@ public:
     const Preset& preset() const { return m_preset; }
     Style style() const { return m_style; }
 
+    // A calm pose for a still portrait: the clock and the breath at their start, no blink under way and
+    // none for at least `blinkDelay` seconds, the lids redrawn open by the next step.
+    void settleForPortrait(double blinkDelay);
+
     // Rebuilds the hand in another shape; the next build draws the hand in the shape last built.
     void buildHand(HandShape);
     HandShape currentHand() const { return m_currentHand; }

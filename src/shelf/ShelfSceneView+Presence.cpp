@@ -141,32 +141,28 @@ void ShelfSceneView::apply(const std::vector<CardState>& states)
         reloadMiniStrip();
 }
 
-void ShelfSceneView::setPendingDurable(
-    const core::Uuid& id, std::optional<int64_t> seq, std::optional<core::Uuid> friendUserId)
-{
-    m_pendingDurable = PendingDurable { .id = id, .seq = seq, .friendUserId = friendUserId };
-}
-
 void ShelfSceneView::receiveAppeared(int64_t slot)
 {
+    // The inbox context was set for this call alone: it goes whether or not an entry is written, so a
+    // later entry of someone else cannot take the event's id.
+    const auto identity = takeEntryIdentity(EntryAuthor::incoming);
     if (slot < 0 || slot >= static_cast<int64_t>(m_cards.size()))
         return;
     const auto& members = m_together->members();
     if (std::ranges::find(members, slot) != members.end())
         return;
 
-    const auto pending = std::exchange(m_pendingDurable, std::nullopt);
     const Date now = TimeBadge::nowProvider()();
     HistoryEntry entry {
-        .id = pending ? pending->id : core::randomUuid(),
+        .id = identity.id,
         .ts = now,
         .friendIndex = slot,
         .name = friendDisplayName(slot),
         .mine = false,
         .readAt = std::nullopt,
         .kind = HistoryEntry::Kind::appeared(),
-        .friendUserId = pending ? pending->friendUserId : std::nullopt,
-        .seq = pending ? pending->seq : std::nullopt,
+        .friendUserId = identity.friendUserId,
+        .seq = identity.seq,
         .gestureRaw = std::nullopt,
         .performed = false,
     };

@@ -54,22 +54,6 @@ void ShelfSceneView::closeUnreadPanel()
 {
     later("closeUnreadPanel()");
 }
-void ShelfSceneView::dismissIncoming(int64_t slot)
-{
-    later("dismissIncoming(" + text(slot) + ")");
-}
-// Until chips are drawn, a chip is a bare layer that its host carries.
-std::shared_ptr<kit::Layer> ShelfSceneView::makeChipVisual(const std::string&, bool) const
-{
-    return kit::Layer::create();
-}
-void ShelfSceneView::presentVisual(int64_t key, const std::shared_ptr<ChipHosting>& host,
-    const std::shared_ptr<kit::Layer>& visual, double ttl, std::function<void()>)
-{
-    later("presentVisual(" + text(key) + ", " + core::CallRecord::number(ttl) + ")");
-    if (host)
-        host->hostChip(visual, static_cast<int>(key));
-}
 void ShelfSceneView::dismissNewSlot(NewSlotController::DismissReason reason)
 {
     later("dismissNewSlot(" + text(static_cast<int64_t>(reason)) + ")");
@@ -168,11 +152,6 @@ void ShelfSceneView::updateStudioCaption()
 {
 }
 
-std::optional<kit::Image> ShelfSceneView::headToken(int64_t index)
-{
-    later("headToken(" + text(index) + ")");
-    return std::nullopt;
-}
 std::shared_ptr<HeadPuppet> ShelfSceneView::makeFriendRig(int64_t index)
 {
     later("makeFriendRig(" + text(index) + ")");
@@ -220,18 +199,6 @@ void ShelfSceneView::addFriend(const std::string& name, const std::string& handl
 void ShelfSceneView::declineFriend()
 {
     later("declineFriend()");
-}
-void ShelfSceneView::receiveReaction(int64_t slot, const std::string& emoji)
-{
-    later("receiveReaction(" + text(slot) + ", " + emoji + ")");
-}
-void ShelfSceneView::receiveGesture(int64_t slot, PingGesture gesture)
-{
-    later("receiveGesture(" + text(slot) + ", " + std::string(gesture.rawValue()) + ")");
-}
-void ShelfSceneView::receiveBubble(int64_t slot, const std::string& bubble)
-{
-    later("receiveBubble(" + text(slot) + ", " + bubble + ")");
 }
 void ShelfSceneView::showNotice(const std::string& notice)
 {

@@ -43,6 +43,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -469,10 +470,6 @@ public:
     // A friend came back: a history entry and, unless the shelf is muted, a nod, the golden window and
     // the caption "появился". Nothing for a slot outside the shelf or one shown in the pair or room.
     void receiveAppeared(int64_t slot);
-    // The inbox event that the next history entry written by the scene takes over.
-    void setPendingDurable(
-        const core::Uuid& id, std::optional<int64_t> seq, std::optional<core::Uuid> friendUserId);
-    const std::optional<PendingDurable>& pendingDurable() const { return m_pendingDurable; }
     void refreshAvailabilityDot(int64_t slot);
     // The dot of a friend at the computer whose now-status names a known availability; none otherwise.
     std::optional<kit::Color> availabilityDotColor(int64_t index) const;
@@ -557,6 +554,69 @@ public:
     const std::optional<kit::Rect>& lastProfileAnchor() const { return m_lastProfileAnchor; }
     const std::optional<kit::Rect>& profileHoleScene() const { return m_profileHoleScene; }
 
+    // ---- Emoji chips and head tokens (ShelfSceneView+Chips.cpp) ----
+
+    // A 34-point speech-bubble disc with the emoji in it: warm orange for the owner's own touch, light
+    // for a friend's.
+    std::shared_ptr<kit::Layer> makeChipVisual(const std::string& emoji, bool mine) const;
+    // Shows the chip on the host under the key for `ttl` seconds, then runs `onExpire` and fades it.
+    // A chip already under the key leaves at once; a key never holds two chips.
+    void presentVisual(int64_t key, const std::shared_ptr<ChipHosting>& host,
+        const std::shared_ptr<kit::Layer>& visual, double ttl, std::function<void()> onExpire = {});
+    // Removes the chip under the key at once, with its pending expiry.
+    void dismissIncoming(int64_t key);
+    // The emoji in the system font of `fontSize`, centred in an image of `box` points at `scale`.
+    static kit::Image emojiImage(std::string_view emoji, double fontSize, kit::Size box, double scale);
+    // The 44 x 44 portrait of a friend index, made once from a calm head and kept; none for a negative
+    // index or one without a head.
+    std::optional<kit::Image> headToken(int64_t index);
+    // The portrait of a search candidate's preset look; none while heads are vector animations.
+    std::optional<kit::Image> candidateToken(int64_t index);
+    // The chip shown under each key.
+    const std::map<int64_t, std::shared_ptr<kit::Layer>>& incomingChips() const { return m_incoming; }
+
+    // ---- Durable-event ingest (ShelfSceneView+Ingest.cpp) ----
+
+    // The inbox event that the next incoming history entry written by the scene takes over.
+    void setPendingDurable(
+        const core::Uuid& id, std::optional<int64_t> seq, std::optional<core::Uuid> friendUserId);
+    const std::optional<PendingDurable>& pendingDurable() const { return m_pendingDurable; }
+    // Who writes a history entry: a friend's moment, or the owner's own action.
+    enum class EntryAuthor {
+        incoming,
+        owner,
+    };
+    // The id, sequence number and sender of a new history entry. An incoming entry takes the pending
+    // inbox context over and clears it; the owner's entry never takes it, since its id would later make
+    // the real event look like a duplicate. Without a context: a fresh id and no sequence or sender.
+    PendingDurable takeEntryIdentity(EntryAuthor);
+    // An inbox event written straight into the history: no visual, no glow, no report, no context
+    // touched. `slot` none is stored as friend -1.
+    void ingestDurableEvent(const core::Uuid& id, std::optional<int64_t> seq, std::optional<int64_t> slot,
+        std::optional<core::Uuid> friendUserId, const std::string& name, bool mine,
+        std::optional<Date> readAt, Date ts, HistoryEntry::Kind kind, std::optional<std::string> gestureRaw);
+    // A friend's status change: the friend's earlier unread status entries are read now, then this one
+    // is written.
+    void ingestStatusChange(const core::Uuid& id, std::optional<int64_t> seq, std::optional<int64_t> slot,
+        std::optional<core::Uuid> friendUserId, const std::string& name, std::optional<Date> readAt, Date ts,
+        HistoryEntry::Kind kind);
+
+    // ---- Incoming touches (ShelfSceneView+Incoming.cpp) ----
+
+    // A friend's reaction, gesture or bubble on a shelf slot: one unread history entry, the console
+    // glow and onKnock, then the moment on the card or on the together card, unless the shelf is muted.
+    // Any call drops the pending inbox context when it returns, taken or not.
+    void receiveReaction(int64_t slot, const std::string& emoji);
+    void receiveGesture(int64_t slot, PingGesture gesture);
+    void receiveBubble(int64_t slot, const std::string& text);
+    // Drops the owner's sent traces on a card and a pending together-request note (a chat note stays).
+    void clearSentLane(int64_t slot);
+    // Lets a received trace join its card's lane now, and arms the hover dwell when the pointer rests on
+    // that friend's card.
+    void settleReceivedNow(const core::Uuid& id);
+    // Received entries whose moment still plays; their traces wait.
+    const std::set<core::Uuid>& settlingReceived() const { return m_settlingReceived; }
+
     // ---- What the drivers ask of the shelf: profiles, touches, friends, pairs and rooms ----
     // Until those features are built, each records its call in laterCalls() and shows nothing; a room
     // is never entered.
@@ -567,9 +627,6 @@ public:
         const std::vector<std::string>& tags, int64_t presetStep, const std::string& nowText, bool alive,
         std::optional<core::Uuid> userId);
     void declineFriend();
-    void receiveReaction(int64_t slot, const std::string& emoji);
-    void receiveGesture(int64_t slot, PingGesture gesture);
-    void receiveBubble(int64_t slot, const std::string& text);
     void showNotice(const std::string& text);
     void acceptTogether(int64_t friendIndex, TogetherActivity activity, std::optional<Date> startedAt);
     void declineTogether(int64_t friendIndex);
@@ -924,6 +981,11 @@ private:
     // Turns the dragged card's eased offset into its frame, so that it stays where it is seen.
     void settleDraggedCard(int64_t slot);
 
+    // Incoming touches (ShelfSceneView+Incoming.cpp).
+    void settleReceived(const core::Uuid& id, double delay);
+    bool isTogetherMember(int64_t slot) const;
+    void glanceAndBloom(int64_t slot);
+
     // Later features the Parts here call: friends, the owner, touches and unread bookkeeping
     // (ShelfSceneView+Social.cpp), rooms (+Together.cpp), pointer and hover (+Pointer.cpp), popovers and
     // sub-panels (+Popovers.cpp) and compact mode (+Compact.cpp). Until those are
@@ -936,13 +998,8 @@ private:
     void applyOwnerNowStatus(const std::optional<OwnerNowStatus>&);
     void backFromStudio();
     void saveAppearance(const OwnerAppearance&);
-    std::optional<kit::Image> headToken(int64_t index);
     void closeNowComposer();
     void closeUnreadPanel();
-    void dismissIncoming(int64_t slot);
-    std::shared_ptr<kit::Layer> makeChipVisual(const std::string& emoji, bool mine) const;
-    void presentVisual(int64_t key, const std::shared_ptr<ChipHosting>& host,
-        const std::shared_ptr<kit::Layer>& visual, double ttl, std::function<void()> onExpire = {});
     void appendRoomMessage(int64_t author, const std::string& text);
     void dismissNewSlot(NewSlotController::DismissReason);
     void flushPendingNewEvent();

@@ -46,6 +46,24 @@ std::vector<std::shared_ptr<HeadPuppet>> TogetherCardView::activeRigs() const
     return active;
 }
 
+void TogetherCardView::react(int64_t index)
+{
+    if (std::ranges::find(m_members, index) == m_members.end())
+        return;
+    m_calls.add("react(" + std::to_string(index) + ")");
+    if (index >= 0 && index < static_cast<int64_t>(m_rigs.size()) && m_rigs[static_cast<size_t>(index)])
+        m_rigs[static_cast<size_t>(index)]->react();
+}
+
+void TogetherCardView::play(PingGesture gesture, int64_t index)
+{
+    if (std::ranges::find(m_members, index) == m_members.end())
+        return;
+    m_calls.add("play(" + std::string(gesture.rawValue()) + ", " + std::to_string(index) + ")");
+    if (index >= 0 && index < static_cast<int64_t>(m_rigs.size()) && m_rigs[static_cast<size_t>(index)])
+        m_rigs[static_cast<size_t>(index)]->play(gesture);
+}
+
 void TogetherCardView::setForm(bool compact)
 {
     if (m_members.empty() || compact == m_compact)
@@ -55,32 +73,6 @@ void TogetherCardView::setForm(bool compact)
     const double width = compact ? Tokens::Card::size.width
                                  : Tokens::Layout::roomWidth(static_cast<int64_t>(m_members.size()));
     setFrameSize({ width, Tokens::Card::size.height });
-}
-
-std::shared_ptr<HeadPuppet> TogetherCardView::memberRig(int64_t index) const
-{
-    if (std::ranges::find(m_members, index) == m_members.end() || index < 0
-        || index >= static_cast<int64_t>(m_rigs.size()))
-        return nullptr;
-    return m_rigs[static_cast<size_t>(index)];
-}
-
-void TogetherCardView::react(int64_t memberIndex)
-{
-    auto rig = memberRig(memberIndex);
-    if (!rig)
-        return;
-    m_calls.add("react(" + std::to_string(memberIndex) + ")");
-    rig->react();
-}
-
-void TogetherCardView::play(PingGesture gesture, int64_t memberIndex)
-{
-    auto rig = memberRig(memberIndex);
-    if (!rig)
-        return;
-    m_calls.add("play(" + std::string(gesture.rawValue()) + ", " + std::to_string(memberIndex) + ")");
-    rig->play(gesture);
 }
 
 void TogetherCardView::refreshRig(int64_t index, const std::optional<OwnerAppearance>& appearance,

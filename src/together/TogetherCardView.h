@@ -33,6 +33,9 @@ public:
     // One head per index 0 to the shelf size, present for the members shown.
     const std::vector<std::shared_ptr<HeadPuppet>>& rigs() const { return m_rigs; }
     std::vector<std::shared_ptr<HeadPuppet>> activeRigs() const;
+    // The head of a member reacts, or plays a hand gesture; an index that is not a member does nothing.
+    void react(int64_t index);
+    void play(PingGesture, int64_t index);
 
     // 92 x 112 when compact, else the room width of the member count x 112; nothing without members
     // or when the form does not change.
@@ -53,9 +56,6 @@ public:
 
     void advance(double) override { }
 
-    // The head of a member reacts, or plays the gesture; an index that is not a member does nothing.
-    void react(int64_t memberIndex);
-    void play(PingGesture gesture, int64_t memberIndex);
 
     // ChipHosting: a member's chip above that member's head, under the member's key.
     void hostChip(std::shared_ptr<kit::Layer> chip, int key) override;
@@ -67,7 +67,6 @@ public:
 
 private:
     TogetherCardView(int64_t cardCount, RigFactory makeRig);
-    std::shared_ptr<HeadPuppet> memberRig(int64_t index) const;
 
     int64_t m_cardCount;
     RigFactory m_makeRig;

@@ -1,10 +1,12 @@
 #include "mock/MockLifeAdapter.h"
 
+#include "kit/Layer.h"
 #include "model/PhraseLibrary.h"
 #include "rig/MiniStripView.h"
 #include "shelf/ShelfSceneFixture.h"
 #include "together/TogetherCardView.h"
 
+#include <algorithm>
 #include <deque>
 #include <set>
 
@@ -67,6 +69,26 @@ protected:
     }
     size_t calls(const std::string& line) const { return scene->laterCalls().count(line); }
     size_t callsStarting(const std::string& prefix) const { return scene->laterCalls().countPrefix(prefix); }
+    // The friends' touches that reached the shelf, as their history entries.
+    size_t received(int64_t friendIndex, const vidar::HistoryEntry::Kind& kind) const
+    {
+        return static_cast<size_t>(std::ranges::count_if(scene->history()->entries(),
+            [&](const auto& e) { return !e.mine && e.friendIndex == friendIndex && e.kind == kind; }));
+    }
+    size_t receivedGestures() const
+    {
+        return static_cast<size_t>(std::ranges::count_if(scene->history()->entries(), [](const auto& e) {
+            return !e.mine && e.kind.template is<vidar::HistoryEntry::Kind::Gesture>();
+        }));
+    }
+    static vidar::HistoryEntry::Kind gesture(vidar::PingGesture g)
+    {
+        return vidar::HistoryEntry::Kind::gesture(std::string(g.emoji()), std::string(g.labelRU()));
+    }
+    static vidar::HistoryEntry::Kind bubble(const std::string& text)
+    {
+        return vidar::HistoryEntry::Kind::bubble(text);
+    }
 
     std::shared_ptr<ScriptedRandom> random = std::make_shared<ScriptedRandom>();
     std::vector<std::string> log;
@@ -209,34 +231,39 @@ TEST_F(MockLifeAdapterTest, ReplyRuleAnswersActiveFriendsWithChanceAndDelay)
     random->draws = { 0.7 };
     scene->onSendGesture(1, vidar::PingGesture::wave);
     time.advance(10);
-    EXPECT_EQ(callsStarting("receiveGesture("), 0u);
+    EXPECT_EQ(receivedGestures(), 0u);
 
     // Active, chance holds; delay U(1.2, 4.0) with 0.5 gives 2.6 s.
     random->draws = { 0.69, 0.5 };
     scene->onSendGesture(1, vidar::PingGesture::peace);
     time.advance(2.5);
-    EXPECT_EQ(callsStarting("receiveGesture("), 0u);
+    EXPECT_EQ(receivedGestures(), 0u);
     time.advance(0.2);
-    EXPECT_EQ(calls("receiveGesture(1, peace)"), 1u);
+    EXPECT_EQ(received(1, gesture(vidar::PingGesture::peace)), 1u);
     EXPECT_EQ(log.back(), "[reply] " + adapter->director().snapshots()[1].name + " ответил тем же");
 
     // A reaction comes back the same; a bubble comes back as a reply phrase drawn when it fires.
     random->draws = { 0.0, 0.0 };
     scene->onReplyReaction(1, "🔥");
     time.advance(1.2);
-    EXPECT_EQ(calls("receiveReaction(1, 🔥)"), 1u);
+    EXPECT_EQ(received(1, vidar::HistoryEntry::Kind::reaction("🔥")), 1u);
+    // The answer plays on the friend's card: a fresh chip pops over it (the gesture's has expired).
+    time.advance(0.15);
+    ASSERT_TRUE(scene->incomingChips().contains(1));
+    EXPECT_EQ(scene->incomingChips().at(1)->animation("out"), nullptr);
+    EXPECT_TRUE(scene->cards()[1]->chipWrappers().contains(1));
     random->draws = { 0.0, 1.0 };
     scene->onSendBubble(1, "привет");
     random->draws.push_back(0.0);
     time.advance(4.0);
-    EXPECT_EQ(calls("receiveBubble(1, " + vidar::PhraseLibrary::replies().front() + ")"), 1u);
+    EXPECT_EQ(received(1, bubble(vidar::PhraseLibrary::replies().front())), 1u);
 
     // The friend stops being active before the answer: dropped.
     random->draws = { 0.0, 1.0 };
     scene->onSendGesture(1, vidar::PingGesture::knock);
     setActive(1, false);
     time.advance(5);
-    EXPECT_EQ(calls("receiveGesture(1, knock)"), 0u);
+    EXPECT_EQ(received(1, gesture(vidar::PingGesture::knock)), 0u);
 }
 
 TEST_F(MockLifeAdapterTest, TogetherRule)
@@ -257,7 +284,7 @@ TEST_F(MockLifeAdapterTest, TogetherRule)
     scene->onRequestTogether(3, vidar::TogetherActivity::study);
     time.advance(4.0);
     EXPECT_EQ(calls("declineTogether(3)"), 1u);
-    EXPECT_EQ(calls("receiveBubble(3, " + vidar::PhraseLibrary::declines().front() + ")"), 1u);
+    EXPECT_EQ(received(3, bubble(vidar::PhraseLibrary::declines().front())), 1u);
     EXPECT_EQ(log.back(), "[together] " + name(3) + " не может сейчас");
 
     // An index without a simulated friend is declined without a diary line.
@@ -315,7 +342,7 @@ TEST_F(MockLifeAdapterTest, RoomInvitationRule)
     random->draws = { 0.0 }; // the decline phrase
     time.advance(3.5);
     EXPECT_EQ(calls("roomInviteDeclined(1)"), 1u);
-    EXPECT_EQ(calls("receiveBubble(1, " + vidar::PhraseLibrary::declines().front() + ")"), 1u);
+    EXPECT_EQ(received(1, bubble(vidar::PhraseLibrary::declines().front())), 1u);
     EXPECT_EQ(log.back(), "[комната] " + name(1) + " не может сейчас");
     time.advance(40);
     EXPECT_EQ(calls("roomGuestLeft(0)"), 1u);

@@ -261,6 +261,19 @@ TEST(KawaiiRigIdle, BlinkMachine)
         ASSERT_NEAR(lids[i], std::max(progress[i], 0.001), 0.001) << i;
 }
 
+TEST(KawaiiRigIdle, APortraitPoseStopsABlinkAndHoldsTheNextOne)
+{
+    auto rig = makeRig();
+    // 2.45 s in, the first blink is under way.
+    run(*rig, 2.45, 0.01);
+    ASSERT_GT(rig->blinkProgress(), 0);
+    rig->settleForPortrait(10);
+    EXPECT_EQ(rig->blinkProgress(), 0);
+    rig->advance(0.05);
+    EXPECT_NEAR(lidScale(*rig), 0.001, 0.001);
+    EXPECT_EQ(blinkStarts(*rig, 9.9, 0.01), std::vector<double> {});
+}
+
 TEST(KawaiiRigIdle, DozingHoldsABlinkWhereItIs)
 {
     test::FixedRandom random;

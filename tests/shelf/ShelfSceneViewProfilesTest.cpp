@@ -300,9 +300,9 @@ TEST_F(ShelfSceneViewProfilesTest, PlatesOfAFriendInOrder)
     EXPECT_EQ(mutuals.rowGap, 8);
     ASSERT_EQ(mutuals.rows.size(), 1u);
     EXPECT_EQ(std::get<ProfileView::MutualRow>(mutuals.rows[0]).indexes, (std::vector<int64_t> { 1, 2, 3 }));
-    // Heads of the mutual friends come from the head tokens.
+    // Heads of the mutual friends come from the head tokens, made from the friend's head.
     EXPECT_EQ(std::get<ProfileView::MutualRow>(mutuals.rows[0]).headImage(2), std::nullopt);
-    EXPECT_TRUE(scene->laterCalls().contains("headToken(2)"));
+    EXPECT_TRUE(scene->laterCalls().contains("makeFriendRig(2)"));
 }
 
 TEST_F(ShelfSceneViewProfilesTest, PlateVariants)

@@ -27,6 +27,25 @@ TEST(TogetherCardStandIn, AsksItsFactoryForTheMembersHeadsOnly)
     EXPECT_EQ(card->activeRigs().size(), 2u);
 }
 
+TEST(TogetherCardStandIn, OnlyAMembersHeadReactsOrPlaysAGesture)
+{
+    auto card = TogetherCardView::create(5, [](int64_t index) -> std::shared_ptr<HeadPuppet> {
+        return KawaiiRig::create(RigPreset::slot(index), RigStyle::kawaii);
+    });
+    card->show({ 1, 5 }, false);
+    card->react(3);
+    card->play(PingGesture::wave, 3);
+    EXPECT_FALSE(card->calls().contains("react(3)"));
+    EXPECT_FALSE(card->calls().contains("play(wave, 3)"));
+
+    card->play(PingGesture::wave, 1);
+    EXPECT_TRUE(card->calls().contains("play(wave, 1)"));
+    EXPECT_TRUE(dynamic_cast<KawaiiRig&>(*card->rigs()[1]).isPlayingGesture());
+    card->react(5);
+    EXPECT_TRUE(card->calls().contains("react(5)"));
+    EXPECT_TRUE(dynamic_cast<KawaiiRig&>(*card->rigs()[5]).isPlayingGesture());
+}
+
 TEST(TogetherCardStandIn, TakesTheRoomWidthOrASingleCardsWidth)
 {
     auto card = TogetherCardView::create(5, nullptr);

@@ -2,14 +2,16 @@
 // the directory given as the only argument (default out/shelf): five friends, five friends with their
 // names and statuses under the cards (one just back, one with a dated status), an empty shelf with its
 // placeholder and demo card, one friend with two ladder slots, a pair of friends on the together card,
-// touches on the cards (both trace lanes, a chat note with read and unread lines), and three frames of
-// a gift unwrapping. Each scene stands in a headless window at scale 2 and is stepped on virtual time
+// touches on the cards (both trace lanes, a chat note with read and unread lines), three frames of a
+// gift unwrapping, a friend's gesture and a friend's reaction just arrived, and one head token (a search
+// candidate's). Each scene stands in a headless window at scale 2 and is stepped on virtual time
 // until its motion has settled.
 
 #include "cards/TimeBadge.h"
 #include "core/MainQueue.h"
 #include "kit/AnimationEngine.h"
 #include "kit/Layer.h"
+#include "kit/Snapshot.h"
 #include "kit/Transaction.h"
 #include "kit/headless/HeadlessWindowHost.h"
 #include "model/HistoryEntry.h"
@@ -196,6 +198,28 @@ int main(int argc, char** argv)
                 scene.unwrapTraces(2, true);
             },
             at);
+    }
+    // A friend's gesture 0.5 s after it arrived: the chip over the card, the card's bloom fading.
+    ok &= draw(
+        directory / "gesture-arriving.png", time,
+        [](ShelfSceneView& scene) { scene.receiveGesture(2, PingGesture::wave); }, 0.5);
+    ok &= draw(
+        directory / "reaction-arriving.png", time,
+        [](ShelfSceneView& scene) { scene.receiveReaction(1, "🔥"); }, 0.5);
+
+    // A 44-point head token (a search candidate's, whose head needs no friend), as rows and strips show
+    // it.
+    {
+        auto scene = ShelfSceneView::create(5, nullptr, OwnerAppearance::default_(), "Вика", "vika", {},
+            std::nullopt, std::nullopt, false, {}, true, std::nullopt);
+        const auto token = scene->candidateToken(0);
+        const auto path = directory / "head-token.png";
+        if (!token || !kit::writePNG(*token, path)) {
+            std::fprintf(stderr, "shelf-sheet: %s: no token\n", path.c_str());
+            ok = false;
+        } else {
+            std::printf("%s\n", path.c_str());
+        }
     }
     return ok ? 0 : 1;
 }
