@@ -157,6 +157,18 @@ void ShelfSceneView::applyCompactLayout()
     syncPanelInsets();
 }
 
+void ShelfSceneView::resizeSubviews(kit::Size oldSize)
+{
+    // The strip follows the scene's width and height, keeping its margins; the badges stay anchored
+    // at its lower left.
+    if (!miniStrip)
+        return;
+    const kit::Size now = frame().size;
+    const kit::Size strip = miniStrip->frame().size;
+    miniStrip->setFrameSize(
+        { strip.width + now.width - oldSize.width, strip.height + now.height - oldSize.height });
+}
+
 void ShelfSceneView::reloadMiniStrip()
 {
     std::vector<MiniStripView::Item> items;

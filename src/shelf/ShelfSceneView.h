@@ -867,6 +867,8 @@ public:
 
 protected:
     void viewDidMoveToWindow() override;
+    // The compact strip keeps filling the scene as the window changes size (ShelfSceneView+Compact.cpp).
+    void resizeSubviews(kit::Size oldSize) override;
 
 private:
     explicit ShelfSceneView(int64_t cardCount);

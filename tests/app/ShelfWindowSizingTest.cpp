@@ -5,6 +5,7 @@
 #include "kit/headless/HeadlessInputState.h"
 #include "kit/headless/HeadlessPanel.h"
 #include "kit/headless/HeadlessScreens.h"
+#include "rig/MiniStripView.h"
 #include "shelf/ShelfGeometry.h"
 #include "shelf/ShelfPanel.h"
 #include "shelf/ShelfSceneFixture.h"
@@ -115,6 +116,7 @@ TEST_F(ShelfWindowSizingTest, TheScenesCompactSwitchSizesTheWindowThroughItsCall
     EXPECT_EQ(shelf->contentLeftInset(), 24);
     EXPECT_EQ(shelf->contentRightInset(), 24);
     EXPECT_EQ(scene->frame(), shelf->contentView().bounds());
+    EXPECT_EQ(scene->miniStrip->frame(), scene->bounds());
 
     scene->setCompactMode(false);
     EXPECT_EQ(frame(), plain);

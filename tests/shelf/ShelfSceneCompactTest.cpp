@@ -166,6 +166,19 @@ TEST_F(ShelfSceneCompactTest, SwitchingHidesTheFullShelfForTheStripAndBringsBack
     }
 }
 
+TEST_F(ShelfSceneCompactTest, TheStripKeepsFillingTheSceneAsItsSizeChanges)
+{
+    auto scene = makeScene(5, compact());
+    ASSERT_EQ(scene->miniStrip->frame(), scene->bounds());
+    // The window shrinks to the compact size and later grows back.
+    for (const kit::Size size : { kit::Size { 430, 168 }, kit::Size { 992, 420 } }) {
+        scene->setFrameSize(size);
+        EXPECT_EQ(scene->miniStrip->frame(), scene->bounds());
+    }
+    // The badges stay at the strip's lower left whatever its size.
+    EXPECT_EQ(scene->miniStrip->badges()[0]->frame().origin, (kit::Point { 24, 16 }));
+}
+
 TEST_F(ShelfSceneCompactTest, TurningOnStopsGiftsAndTheRoomChatBeforeTheLayoutAndLeavingCatchesUp)
 {
     auto scene = makeScene();
