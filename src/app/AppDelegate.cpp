@@ -1,13 +1,17 @@
 #include "app/AppDelegate.h"
 
 #include "app/AppPlatform.h"
+#include "app/NotificationRelay.h"
+#include "app/OwnerMirrorAdapter.h"
 #include "app/OwnerStorage.h"
 #include "app/ShelfWindowSizing.h"
 #include "app/Snapshot.h"
 #include "app/StatusItemController.h"
+#include "app/SystemNotificationSink.h"
 #include "core/MainQueue.h"
 #include "kit/DisplayLink.h"
 #include "kit/Window.h"
+#include "kit/services/DesktopActivity.h"
 #include "kit/services/Panel.h"
 #include "kit/services/Screens.h"
 #include "kit/services/SignalEvents.h"
@@ -95,7 +99,7 @@ void AppDelegate::applicationDidFinishLaunching()
     m_scene->registerIn(m_tickLoop);
     m_clickThrough = ClickThroughController::create(
         m_panel->window().weak_from_this(), m_scene, m_platform.globalEventMonitor());
-    m_platform.later("OwnerMirrorAdapter(scene:)");
+    makeOwnerMirror();
 
     makeAdapter(launch, config, cardCount);
     makeStatusItem();
@@ -351,7 +355,92 @@ void AppDelegate::flushPendingInvite()
 
 void AppDelegate::installNotificationRelay()
 {
-    m_platform.later("installNotificationRelay()");
+    auto sink = std::make_unique<SystemNotificationSink>(m_platform.notificationCenter(), m_platform.log());
+    if (!sink->hasCenter()) {
+        m_platform.log()("[notify] нет бандла — системные уведомления выключены");
+        return;
+    }
+    const std::weak_ptr<AppDelegate> weak = weak_from_this();
+    sink->onOpen = [weak](bool opensHistory) {
+        if (auto self = weak.lock())
+            self->openFromNotification(opensHistory);
+    };
+    m_notifications = std::make_unique<NotificationRelay>(
+        std::move(sink),
+        [weak] {
+            auto self = weak.lock();
+            return self && self->m_scene && self->m_scene->ownerSettings().systemNotifications;
+        },
+        [weak] {
+            auto self = weak.lock();
+            return !self || self->shelfIsVisible();
+        },
+        [weak] {
+            auto self = weak.lock();
+            if (!self || !self->m_scene)
+                return true;
+            return self->m_scene->ownerDND() || self->m_scene->ownerSettings().quietHours;
+        });
+    if (m_scene) {
+        m_scene->onKnock = [weak](const HistoryEntry& entry) {
+            auto self = weak.lock();
+            if (self && self->m_notifications)
+                self->m_notifications->entryAdded(entry);
+        };
+    }
+}
+
+bool AppDelegate::shelfIsVisible() const
+{
+    if (!m_panel)
+        return false;
+    const auto& panel = m_panel->panel();
+    const bool compact = m_scene && m_scene->ownerSettings().compact;
+    return panel.isVisible() && panel.isOnScreen() && !compact;
+}
+
+void AppDelegate::openFromNotification(bool opensHistory)
+{
+    if (!m_panel)
+        return;
+    // To the front without taking the focus from whatever the owner is typing in.
+    m_panel->panel().orderFront();
+    if (!opensHistory || !m_scene)
+        return;
+    if (m_scene->ownerSettings().compact)
+        m_scene->setCompactMode(false);
+    m_scene->openHistory();
+}
+
+void AppDelegate::makeOwnerMirror()
+{
+    auto* activity = m_platform.desktopActivity();
+    OwnerPresenceSensor sensor([activity] { return activity ? activity->idleSeconds() : 0.0; },
+        [activity] { return activity ? activity->frontApplicationIdentifier() : std::nullopt; });
+    m_ownerMirror = std::make_shared<OwnerMirrorAdapter>(m_scene, std::move(sensor),
+        OwnerMirrorAdapter::Dependencies {
+            .now = [this] { return m_platform.now(); }, .log = m_platform.log() });
+    const std::weak_ptr<AppDelegate> weak = weak_from_this();
+    m_ownerMirror->onOwnerAwayChange = [weak](bool away) {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        if (self->m_mockLife)
+            self->m_mockLife->collectingForReprise = away;
+        else if (self->m_liveLife)
+            self->m_liveLife->setOwnerAway(away);
+        self->m_platform.later(std::string("setOwnerAway(") + (away ? "true" : "false") + ")");
+    };
+    m_ownerMirror->onOwnerReturn = [weak] {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        if (self->m_mockLife)
+            self->m_platform.later("replayMissed()");
+        else if (self->m_liveLife)
+            self->m_platform.later("replayMissedDigest()");
+    };
+    m_tickLoop->add(m_ownerMirror);
 }
 
 void AppDelegate::handleGetURL(const std::string&)

@@ -18,6 +18,8 @@ class AppPlatform;
 class ClickThroughController;
 class LiveLifeAdapter;
 class MockLifeAdapter;
+class NotificationRelay;
+class OwnerMirrorAdapter;
 class OwnerStorage;
 class ScreenPlacement;
 class ShelfPanel;
@@ -67,6 +69,8 @@ public:
     OwnerStorage* profileStore() const { return m_profileStore.get(); }
     bool hasSnapSource() const { return m_snapSource != nullptr; }
     bool hasReplyDemoSource() const { return m_replyDemoSource != nullptr; }
+    NotificationRelay* notifications() const { return m_notifications.get(); }
+    const std::shared_ptr<OwnerMirrorAdapter>& ownerMirror() const { return m_ownerMirror; }
     bool liveReady() const { return m_liveReady; }
     bool signingOut() const { return m_signingOut; }
     const std::optional<BackendConfig>& backendConfig() const { return m_backendConfig; }
@@ -83,6 +87,9 @@ private:
     void observeScreensAndMoves();
     void orderShelfFront();
     void refreshStatusFromShelf(const std::optional<OwnerNowStatus>& status);
+    void makeOwnerMirror();
+    bool shelfIsVisible() const;
+    void openFromNotification(bool opensHistory);
 
     AppPlatform& m_platform;
 
@@ -94,6 +101,8 @@ private:
     std::unique_ptr<StatusItemController> m_statusController;
     std::shared_ptr<MockLifeAdapter> m_mockLife;
     std::shared_ptr<LiveLifeAdapter> m_liveLife;
+    std::shared_ptr<OwnerMirrorAdapter> m_ownerMirror;
+    std::unique_ptr<NotificationRelay> m_notifications;
     // The owner's profile store and the history log the shelf view is given.
     std::unique_ptr<OwnerStorage> m_profileStore;
     std::unique_ptr<kit::SignalWatch> m_snapSource;

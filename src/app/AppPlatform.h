@@ -10,12 +10,14 @@
 #include <string>
 
 namespace kit {
+class DesktopActivity;
 class DisplayLink;
 class GlobalEventMonitor;
 class ScreenService;
 class SignalEvents;
 class StatusItem;
 class UserDefaults;
+class UserNotificationCenter;
 } // namespace kit
 
 namespace vidar {
@@ -46,6 +48,10 @@ public:
     virtual kit::GlobalEventMonitor* globalEventMonitor() = 0;
     virtual std::unique_ptr<kit::StatusItem> makeStatusItem() = 0;
     virtual kit::SignalEvents& signals() = 0;
+    // The desktop's notifications; none when it has no notification service.
+    virtual kit::UserNotificationCenter* notificationCenter() = 0;
+    // The owner's idle time and the application in front; none when the desktop cannot tell.
+    virtual kit::DesktopActivity* desktopActivity() = 0;
 
     // Ends the run; the program then saves what it keeps.
     virtual void terminate() = 0;

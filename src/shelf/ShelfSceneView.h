@@ -414,6 +414,11 @@ public:
     // already set does nothing and reports nothing.
     void setCompactMode(bool compact);
 
+    // ---- History panel ----
+
+    // Opens the history panel with what is new highlighted.
+    void openHistory();
+
     // ---- Popovers (ShelfSceneView+Popovers.cpp) ----
     // Every opener closes the popovers it excludes first, and every open or close ends with one report
     // of the overlay extent. The invitation and invitation-join panels close only through their own
@@ -1007,7 +1012,6 @@ private:
     void flushPendingNewEvent();
     void layoutUnreadCard(bool animated, double duration);
     void movePinned(int64_t slot, int64_t rank);
-    void openHistory();
     void openNowComposer(bool returningToProfile);
     void openSettings();
     void openStudio(StudioMode mode, bool returnToProfile);

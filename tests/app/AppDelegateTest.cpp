@@ -1,6 +1,8 @@
 #include "app/AppDelegate.h"
 
 #include "app/AppPlatform.h"
+#include "app/NotificationRelay.h"
+#include "app/OwnerMirrorAdapter.h"
 #include "app/OwnerStorage.h"
 #include "app/StatusItemController.h"
 #include "core/CallRecord.h"
@@ -8,11 +10,13 @@
 #include "kit/Window.h"
 #include "kit/headless/HeadlessDisplayLink.h"
 #include "kit/headless/HeadlessInputState.h"
+#include "kit/headless/HeadlessNotificationCenter.h"
 #include "kit/headless/HeadlessPanel.h"
 #include "kit/headless/HeadlessScreens.h"
 #include "kit/headless/HeadlessSignalEvents.h"
 #include "kit/headless/HeadlessStatusItem.h"
 #include "kit/headless/HeadlessUserDefaults.h"
+#include "kit/services/DesktopActivity.h"
 #include "kit/services/Menu.h"
 #include "live/LiveLifeAdapter.h"
 #include "mock/MockLifeAdapter.h"
@@ -35,12 +39,22 @@ using Environment = vidar::LaunchEnvironment::Environment;
 
 const kit::Rect kScreen { 0, 0, 1920, 1080 };
 
+// The owner's idle time as the test sets it.
+class ScriptedActivity final : public kit::DesktopActivity {
+public:
+    double idleSeconds() const override { return idle; }
+    std::optional<std::string> frontApplicationIdentifier() const override { return std::nullopt; }
+
+    double idle { 0 };
+};
+
 // The desktop as headless parts: every request the delegate makes is one line of `calls`, and so is
 // every call of a feature that arrives later.
 class RecordingPlatform final : public vidar::AppPlatform {
 public:
     explicit RecordingPlatform(core::MainQueue& queue)
         : signalEvents(queue)
+        , notificationService(queue)
     {
     }
 
@@ -106,6 +120,16 @@ public:
         calls.add("signals()");
         return signalEvents;
     }
+    kit::UserNotificationCenter* notificationCenter() override
+    {
+        calls.add("notificationCenter()");
+        return hasNotifications ? &notificationService : nullptr;
+    }
+    kit::DesktopActivity* desktopActivity() override
+    {
+        calls.add("desktopActivity()");
+        return &activity;
+    }
     void terminate() override { calls.add("terminate()"); }
     core::LogSink log() override
     {
@@ -128,6 +152,9 @@ public:
     vidar::ShelfPanel* panel { nullptr };
     kit::HeadlessDisplayLink* link { nullptr };
     kit::HeadlessStatusItem* statusItem { nullptr };
+    kit::HeadlessNotificationCenter notificationService;
+    bool hasNotifications { true };
+    ScriptedActivity activity;
     std::vector<std::string> logLines;
     std::vector<std::string> errorLines;
 };
@@ -178,13 +205,13 @@ TEST_F(AppDelegateTest, TheMockLaunchRunsInOrder)
             "becomeAccessory()",
             "environment()",
             "makeShelfPanel(5)",
-            "installNotificationRelay()",
+            "notificationCenter()",
             "defaults()",
             "screens()",
             // The mock shelf is on screen before the frame clock exists.
             "makeDisplayLink(visible: true)",
             "globalEventMonitor()",
-            "OwnerMirrorAdapter(scene:)",
+            "desktopActivity()",
             "makeStatusItem()",
             "signals()",
             "signals()",
@@ -399,6 +426,66 @@ TEST_F(AppDelegateTest, QuittingSavesTheHistoryAtOnceExceptInADemoRun)
     launch({ { "VIDAR_DEMO", "" } });
     delegate->applicationWillTerminate();
     EXPECT_FALSE(std::filesystem::exists(dir / "state" / "history.json"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AppDelegateTest, AFriendsTouchWhileTheShelfIsHiddenBecomesANotificationThatOpensTheHistory)
+{
+    launch();
+    ASSERT_TRUE(delegate->notifications());
+    auto scene = delegate->scene();
+    // The shelf on screen: nothing is posted.
+    scene->receiveReaction(1, "🔥");
+    EXPECT_TRUE(platform.notificationService.posted().empty());
+
+    delegate->panel()->panel().orderOut();
+    scene->receiveReaction(1, "❤️");
+    ASSERT_EQ(platform.notificationService.posted().size(), 1u);
+    EXPECT_EQ(platform.notificationService.posted().front().content.body, "❤️");
+    EXPECT_EQ(platform.notificationService.authorizationRequests().size(), 1u);
+
+    // A friend request's note opens the history; the shelf comes back to the front first.
+    vidar::HistoryEntry request { .kind = vidar::HistoryEntry::Kind::friendRequest("sam") };
+    request.id = core::randomUuid();
+    request.name = "Сэм";
+    delegate->notifications()->entryAdded(request);
+    ASSERT_TRUE(platform.notificationService.click(core::uppercaseString(request.id)));
+    time.queue.drain();
+    EXPECT_TRUE(delegate->panel()->panel().isVisible());
+    EXPECT_TRUE(scene->laterCalls().contains("openHistory()"));
+}
+
+TEST_F(AppDelegateTest, WithoutANotificationServiceTheShelfReportsNoKnocks)
+{
+    platform.hasNotifications = false;
+    launch();
+    EXPECT_FALSE(delegate->notifications());
+    EXPECT_FALSE(delegate->scene()->onKnock);
+    EXPECT_TRUE(logged("[notify] нет бандла — системные уведомления выключены"));
+}
+
+TEST_F(AppDelegateTest, TheOwnerAwayMirrorCollectsTheMockMomentsAndAsksForTheReprise)
+{
+    launch();
+    ASSERT_TRUE(delegate->ownerMirror());
+    auto mock = delegate->mockLife();
+    ASSERT_TRUE(mock);
+
+    platform.activity.idle = 1300;
+    platform.link->fire(1.0);
+    platform.link->fire(2.5);
+    EXPECT_TRUE(delegate->ownerMirror()->ownerAway());
+    EXPECT_TRUE(mock->collectingForReprise);
+    EXPECT_TRUE(platform.calls.contains("setOwnerAway(true)"));
+
+    platform.activity.idle = 5;
+    platform.link->fire(4.0);
+    EXPECT_FALSE(mock->collectingForReprise);
+    EXPECT_TRUE(platform.calls.contains("setOwnerAway(false)"));
+    EXPECT_TRUE(platform.calls.contains("replayMissed()"));
 }
 
 } // namespace

@@ -25,6 +25,8 @@ DesktopPlatform::DesktopPlatform(kit::GtkDesktop& desktop, kit::GlibMainQueue& q
 {
     if (const char* display = std::getenv("DISPLAY"))
         m_globalMonitor = std::make_unique<kit::X11GlobalEventMonitor>(display);
+    if (desktop.xdisplay())
+        m_activity = std::make_unique<kit::X11DesktopActivity>(desktop.xdisplay());
 }
 
 DesktopPlatform::~DesktopPlatform()
@@ -37,6 +39,19 @@ void DesktopPlatform::setOpenURLHandler(std::function<void(const std::string& ur
 {
     if (m_instance)
         m_instance->onOpenURL = std::move(handler);
+}
+
+kit::UserNotificationCenter* DesktopPlatform::notificationCenter()
+{
+    if (!m_notificationsTried) {
+        m_notificationsTried = true;
+        auto made = kit::FreedesktopNotificationCenter::create("Vidar", "org.vidar.Vidar");
+        if (made)
+            m_notifications = std::move(*made);
+        else
+            errors()("[notify] " + made.error());
+    }
+    return m_notifications.get();
 }
 
 void DesktopPlatform::becomeAccessory()

@@ -2,6 +2,8 @@
 
 #include "app/AppPlatform.h"
 #include "kit/gtk/FileUserDefaults.h"
+#include "kit/gtk/FreedesktopNotificationCenter.h"
+#include "kit/gtk/X11DesktopActivity.h"
 #include "kit/gtk/X11GlobalEventMonitor.h"
 
 #include <filesystem>
@@ -37,6 +39,8 @@ public:
     kit::GlobalEventMonitor* globalEventMonitor() override { return m_globalMonitor.get(); }
     std::unique_ptr<kit::StatusItem> makeStatusItem() override;
     kit::SignalEvents& signals() override;
+    kit::UserNotificationCenter* notificationCenter() override;
+    kit::DesktopActivity* desktopActivity() override { return m_activity.get(); }
     void terminate() override;
     core::LogSink log() override { return core::LogSink::standardOutput(); }
     core::LogSink errors() override { return core::LogSink::standardError(); }
@@ -49,6 +53,10 @@ private:
     kit::ApplicationInstance* m_instance;
     kit::FileUserDefaults m_defaults;
     std::unique_ptr<kit::X11GlobalEventMonitor> m_globalMonitor;
+    std::unique_ptr<kit::X11DesktopActivity> m_activity;
+    // Made on first use: asking the session bus for the service is the delegate's step, not start-up's.
+    std::unique_ptr<kit::FreedesktopNotificationCenter> m_notifications;
+    bool m_notificationsTried { false };
     // The tray icon's pictures, drawn for this run and removed with it.
     std::filesystem::path m_iconDirectory;
 };
