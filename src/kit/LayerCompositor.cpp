@@ -75,16 +75,23 @@ public:
         AffineTransform pictureToDevice;
         PixelBox pictureBox;
         uint64_t pictureVersion { 0 };
-        // The first sublayers kept together in one picture: `runKey` holds the sublayers that could be
-        // (and their tree versions) at the last frame, `runLength` how many of the first stayed the
-        // same, for `runStableFrames` frames. The picture is drawn under `runToDevice` (where this
-        // layer was placed) and covers `runBox`.
-        std::vector<std::pair<const Layer*, uint64_t>> runKey;
-        int runStableFrames { 0 };
-        cairo::SurfaceHandle runPicture;
-        size_t runLength { 0 };
-        AffineTransform runToDevice;
-        PixelBox runBox;
+        // Runs of sublayers kept together in one picture, by their first member: `key` holds the
+        // sublayers that could be (and their tree versions) at the last frame, `length` how many of
+        // the first stayed the same, for `stableFrames` frames. The picture is drawn under `toDevice`
+        // (where this layer was placed) and covers `box`.
+        struct Run {
+            std::vector<std::pair<const Layer*, uint64_t>> key;
+            size_t length { 0 };
+            int stableFrames { 0 };
+            uint64_t usedFrame { 0 };
+            cairo::SurfaceHandle picture;
+            AffineTransform toDevice;
+            PixelBox box;
+        };
+        std::unordered_map<const Layer*, Run> runs;
+        // The frame in which the sublayers were last painted, and the one before.
+        uint64_t sublayersPainted { 0 };
+        uint64_t sublayersPaintedBefore { 0 };
         // The kept shadow mask.
         cairo::SurfaceHandle shadow;
         ShadowKey shadowKey;
@@ -221,8 +228,12 @@ public:
 
     size_t keptSublayerRunCount() const
     {
-        return static_cast<size_t>(std::count_if(m_entries.begin(), m_entries.end(),
-            [](const auto& item) { return item.second.runPicture != nullptr; }));
+        size_t count = 0;
+        for (const auto& [layer, e] : m_entries) {
+            count += static_cast<size_t>(std::count_if(e.runs.begin(), e.runs.end(),
+                [](const auto& item) { return item.second.picture != nullptr; }));
+        }
+        return count;
     }
 
     const std::vector<PixelBox>& damageBoxes() const { return m_damage; }
@@ -246,12 +257,9 @@ public:
             return true;
         if (e.bounded && !e.whole.intersects(detail::clipBox(painter.context())))
             return true;
-        if (!m_keepsPictures || &layer == m_root || e.stableFrames < kStableFrames || !e.bounded)
+        if (!m_keepsPictures || &layer == m_root || !keepsPicture(e))
             return false;
         const PixelBox& box = e.whole;
-        if (box.isEmpty() || box.width() > kMaximumPictureSide || box.height() > kMaximumPictureSide
-            || 2 * box.area() > m_viewportBox.area())
-            return false;
 
         bool reusable = false;
         AffineTransform relative;
@@ -282,58 +290,73 @@ public:
         return true;
     }
 
-    size_t paintLeadingSublayers(Painter& painter, const Layer& layer, const std::vector<Layer*>& sublayers,
-        const Homography& h, const AffineTransform& t) override
+    SublayerRun paintSublayerRun(Painter& painter, const Layer& layer, const std::vector<Layer*>& sublayers,
+        size_t from, const Homography& h, const AffineTransform& t) override
     {
+        const size_t rest = sublayers.size() - from;
         if (!m_keepsPictures || m_offscreen > 0)
-            return 0;
+            return { rest, false };
         auto found = m_entries.find(&layer);
         if (found == m_entries.end() || !found->second.placed)
-            return 0;
-        // The first sublayers whose drawing has stayed the same for a few frames.
+            return { rest, false };
+        Entry& e = found->second;
+        if (from == 0 && e.sublayersPainted != m_frame) {
+            // Runs not used the last time the sublayers were painted have broken up.
+            e.sublayersPaintedBefore = e.sublayersPainted;
+            e.sublayersPainted = m_frame;
+            std::erase_if(
+                e.runs, [&](const auto& item) { return item.second.usedFrame < e.sublayersPaintedBefore; });
+        }
+        // The sublayers from here on whose drawing has stayed the same for a few frames.
         std::vector<std::pair<const Layer*, uint64_t>> key;
-        for (const Layer* sublayer : sublayers) {
-            auto member = m_entries.find(sublayer);
+        for (size_t i = from; i < sublayers.size(); ++i) {
+            auto member = m_entries.find(sublayers[i]);
             if (member == m_entries.end())
                 break;
             const Entry& m = member->second;
             if (m.visible && (!m.placed || !m.bounded || m.stableFrames < kStableFrames))
                 break;
-            key.emplace_back(sublayer, sublayer->treeVersion());
+            key.emplace_back(sublayers[i], sublayers[i]->treeVersion());
         }
+        if (key.empty())
+            return { 1, false };
         // The run is what stayed the same since the last frame; it must stay so for a few frames.
-        Entry& e = found->second;
+        Entry::Run& run = e.runs[sublayers[from]];
+        if (run.usedFrame == m_frame)
+            return { key.size(), false };
+        run.usedFrame = m_frame;
         size_t count = 0;
-        while (count < key.size() && count < e.runKey.size() && key[count] == e.runKey[count])
+        while (count < key.size() && count < run.key.size() && key[count] == run.key[count])
             ++count;
-        e.runKey = std::move(key);
-        if (count != e.runLength) {
-            e.runLength = count;
-            e.runStableFrames = 0;
-            e.runPicture.reset();
-            return 0;
+        const size_t length = key.size();
+        run.key = std::move(key);
+        if (count != run.length) {
+            run.length = count;
+            run.stableFrames = 0;
+            run.picture.reset();
+            return { length, false };
         }
-        if (e.runStableFrames < kStableFrames) {
+        if (run.stableFrames < kStableFrames) {
             // Counted once a frame: a layer is painted once in a frame outside kept pictures.
-            ++e.runStableFrames;
-            return 0;
+            ++run.stableFrames;
+            return { length, false };
         }
         if (count < 2)
-            return 0;
+            return { length, false };
         PixelBox box;
         for (size_t i = 0; i < count; ++i) {
-            const Entry& member = m_entries.at(e.runKey[i].first);
+            const Entry& member = m_entries.at(run.key[i].first);
             if (member.visible)
                 box = box.united(member.whole);
         }
         if (box.isEmpty() || box.width() > kMaximumPictureSide || box.height() > kMaximumPictureSide
             || 2 * box.area() > m_viewportBox.area())
-            return 0;
+            return { count, false };
 
         bool reusable = false;
         AffineTransform relative;
-        if (e.runPicture) {
-            if (auto inverse = e.runToDevice.inverted()) {
+        if (run.picture) {
+            if (auto inverse = run.toDevice.inverted()) {
                 relative = inverse->concatenating(t);
                 reusable = isWholeTranslation(relative)
                     || (isModestRescale(relative) && e.placeStableFrames < kStableFrames);
@@ -341,18 +364,35 @@ public:
         }
         if (!reusable) {
             cairo::SurfaceHandle picture = drawPicture(
-                box, [&](Painter& offscreen) { offscreen.paintSublayers(sublayers, count, h); });
+                box, [&](Painter& offscreen) { offscreen.paintSublayers(sublayers, from, count, h); });
             if (!picture)
-                return 0;
-            Entry& kept = m_entries.at(&layer);
-            kept.runPicture = std::move(picture);
-            kept.runToDevice = t;
-            kept.runBox = box;
+                return { count, false };
+            Entry::Run& kept = m_entries.at(&layer).runs.at(sublayers[from]);
+            kept.picture = std::move(picture);
+            kept.toDevice = t;
+            kept.box = box;
             relative = AffineTransform {};
         }
-        Entry& kept = m_entries.at(&layer);
-        composite(painter.context(), kept.runPicture.get(), kept.runBox, relative, 1);
-        return count;
+        const Entry::Run& kept = m_entries.at(&layer).runs.at(sublayers[from]);
+        composite(painter.context(), kept.picture.get(), kept.box, relative, 1);
+        return { count, true };
+    }
+
+    bool drawsSublayersFromPictures(const Layer& layer) override
+    {
+        if (!m_keepsPictures || layer.sublayers().empty())
+            return false;
+        for (const auto& sublayer : layer.sublayers()) {
+            auto found = m_entries.find(sublayer.get());
+            if (found == m_entries.end())
+                return false;
+            const Entry& e = found->second;
+            if (!e.visible)
+                continue;
+            if (!e.placed || !keepsPicture(e))
+                return false;
+        }
+        return true;
     }
 
     std::optional<Rect> extent(const Layer& layer) override
@@ -442,6 +482,15 @@ private:
         }
         cairo_paint_with_alpha(cr, opacity);
         cairo_restore(cr);
+    }
+
+    // Whether a layer that is painted is drawn from a kept picture.
+    bool keepsPicture(const Entry& e) const
+    {
+        const PixelBox& box = e.whole;
+        return e.stableFrames >= kStableFrames && e.bounded && !box.isEmpty()
+            && box.width() <= kMaximumPictureSide && box.height() <= kMaximumPictureSide
+            && 2 * box.area() <= m_viewportBox.area();
     }
 
     Entry& entryFor(const Layer& layer)
@@ -584,7 +633,12 @@ const std::vector<DeviceRect>& LayerCompositor::update(const Layer& root, const 
         m_damage.push_back({ box.x0, box.y0, box.width(), box.height() });
     }
     cairo_clip(cr.get());
-    cairo_set_operator(cr.get(), CAIRO_OPERATOR_CLEAR);
+    if (m_backdrop) {
+        cairo_set_operator(cr.get(), CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_rgb(cr.get(), m_backdrop->red, m_backdrop->green, m_backdrop->blue);
+    } else {
+        cairo_set_operator(cr.get(), CAIRO_OPERATOR_CLEAR);
+    }
     cairo_paint(cr.get());
     cairo_set_operator(cr.get(), CAIRO_OPERATOR_OVER);
     if (m_caching == Caching::off) {
@@ -599,6 +653,17 @@ const std::vector<DeviceRect>& LayerCompositor::update(const Layer& root, const 
     cr.reset();
     cairo_surface_flush(m_surface.get());
     return m_damage;
+}
+
+void LayerCompositor::setBackdrop(const std::optional<Color>& color)
+{
+    std::optional<Color> opaque;
+    if (color)
+        opaque = color->withAlpha(1).clamped();
+    if (opaque == m_backdrop)
+        return;
+    m_backdrop = opaque;
+    m_fullRepaint = true;
 }
 
 Image LayerCompositor::image() const

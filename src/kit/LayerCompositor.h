@@ -1,11 +1,13 @@
 #pragma once
 
 #include "kit/CairoHandles.h"
+#include "kit/Color.h"
 #include "kit/Geometry.h"
 #include "kit/Image.h"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace kit {
@@ -35,9 +37,9 @@ struct DeviceRect {
 //   the device scale and then only
 //   composited while it moves, turns, scales a little or fades. A picture that would be magnified or
 //   shrunk enough to blur is drawn again, and so is one left resampled when its layer comes to rest.
-// - Runs of stable sublayers: the first sublayers of a layer that keep drawing the same while a later
-//   one changes at every frame (a card's shadows and body under a breathing head) are kept together in
-//   one picture and composited once.
+// - Runs of stable sublayers: sublayers of a layer that keep drawing the same while one beside them
+//   changes at every frame (a card's shadows and body under a breathing head, a head's parts around a
+//   blinking eyelid) are kept together in one picture and composited once.
 // - Shadows: a layer's blurred shadow mask is kept, keyed by the shadow's shape, radius and scale, so
 //   a moving layer reuses it.
 //
@@ -63,6 +65,11 @@ public:
     const std::vector<DeviceRect>& update(const Layer& root, const Rect& viewport, double scale);
     // The next update repaints everything (kept pictures stay as long as their layers do not change).
     void setNeedsFullRepaint() { m_fullRepaint = true; }
+    // An opaque colour the tree is drawn on, so that the buffer can replace what is on screen in one
+    // copy; none (the default) leaves the buffer see-through where nothing is drawn. A change repaints
+    // everything at the next update.
+    void setBackdrop(const std::optional<Color>& color);
+    const std::optional<Color>& backdrop() const { return m_backdrop; }
 
     // The back buffer (premultiplied ARGB32, device scale 1); null before the first update.
     cairo_surface_t* surface() const { return m_surface.get(); }
@@ -71,7 +78,7 @@ public:
     // How many layers have a kept picture, and how many were drawn into one in the last update.
     size_t keptPictureCount() const;
     size_t picturesDrawnInLastUpdate() const { return m_picturesDrawn; }
-    // How many layers keep their first sublayers together in one picture.
+    // How many runs of sublayers are kept together in one picture.
     size_t keptSublayerRunCount() const;
     // How many shadow masks were blurred (and kept) in the last update.
     size_t shadowMasksDrawnInLastUpdate() const { return m_shadowsDrawn; }
@@ -90,6 +97,7 @@ private:
     std::vector<DeviceRect> m_damage;
     size_t m_picturesDrawn { 0 };
     size_t m_shadowsDrawn { 0 };
+    std::optional<Color> m_backdrop;
 };
 
 } // namespace kit

@@ -144,7 +144,15 @@ bool hasShadow(const Layer& layer)
 
 Rect ownExtent(const Layer& layer)
 {
-    Rect extent = layer.presentedBounds().standardized();
+    // A layer that only groups others (no background, border, contents or drawing of its own) adds
+    // nothing; its bounds would only make its pictures and its damage larger than what it draws.
+    Rect bounds = layer.presentedBounds().standardized();
+    double borderWidth = layer.presentedBorderWidth();
+    const auto& contents = layer.contents();
+    bool fillsBounds = layer.kind() == Layer::Kind::gradient || layer.kind() == Layer::Kind::text
+        || isVisible(layer.presentedBackgroundColor()) || (contents && !contents->isEmpty())
+        || (borderWidth > 0 && std::isfinite(borderWidth) && layer.presentedBorderColor().alpha > 0);
+    Rect extent = fillsBounds ? bounds : Rect();
     if (layer.kind() == Layer::Kind::shape) {
         const auto& shape = static_cast<const ShapeLayer&>(layer);
         if (auto path = shape.presentedPath(); path && !path->isEmpty() && isFinite(*path)) {
@@ -168,6 +176,8 @@ std::optional<Rect> shadowExtent(const Layer& layer, const Rect& drawn)
     Rect source = drawn;
     if (auto shadowPath = layer.presentedShadowPath(); shadowPath && isFinite(*shadowPath))
         source = shadowPath->bounds();
+    else if (drawn.isEmpty())
+        return std::nullopt;
     double radius = std::abs(layer.presentedShadowRadius());
     Size offset = layer.presentedShadowOffset();
     if (!std::isfinite(radius) || !std::isfinite(offset.width) || !std::isfinite(offset.height))
@@ -262,9 +272,9 @@ void Painter::paintWhole(const Layer& layer, const Homography& h, const AffineTr
 }
 
 void Painter::paintSublayers(
-    const std::vector<Layer*>& sublayers, size_t count, const Homography& parentToDevice)
+    const std::vector<Layer*>& sublayers, size_t from, size_t count, const Homography& parentToDevice)
 {
-    for (size_t i = 0; i < count && i < sublayers.size(); ++i)
+    for (size_t i = from; i < from + count && i < sublayers.size(); ++i)
         paintSublayer(*sublayers[i], parentToDevice);
 }
 
@@ -333,7 +343,8 @@ void Painter::paintBody(const Layer& layer, const AffineTransform& t, const Homo
             cairo_restore(m_cr);
             return;
         }
-        if (m_cache && m_cache->clipsGroups() && clampedRadius(layer, bounds) > 0) {
+        if (m_cache && m_cache->clipsGroups() && clampedRadius(layer, bounds) > 0
+            && !m_cache->drawsSublayersFromPictures(layer)) {
             // Clipping every shape to a rounded outline costs Cairo a polygon intersection each; the
             // finished subtree is clipped once instead.
             PixelBox box = pixelBox(t.apply(bounds)).inflated(1);
@@ -568,10 +579,17 @@ void Painter::paintContent(const Layer& layer, const AffineTransform& t, const H
     cairo_identity_matrix(m_cr);
 
     const std::vector<Layer*> sublayers = layer.sublayersInDrawingOrder();
-    size_t first
-        = m_cache && sublayers.size() > 1 ? m_cache->paintLeadingSublayers(*this, layer, sublayers, h, t) : 0;
-    for (size_t i = first; i < sublayers.size(); ++i)
-        paintSublayer(*sublayers[i], h);
+    for (size_t i = 0; i < sublayers.size();) {
+        PaintCache::SublayerRun run;
+        if (m_cache && sublayers.size() > 1)
+            run = m_cache->paintSublayerRun(*this, layer, sublayers, i, h, t);
+        size_t end = std::min(i + std::max<size_t>(run.count, 1), sublayers.size());
+        if (!run.drawn) {
+            for (size_t j = i; j < end; ++j)
+                paintSublayer(*sublayers[j], h);
+        }
+        i = end;
+    }
 
     double borderWidth = layer.presentedBorderWidth();
     Color borderColor = layer.presentedBorderColor();

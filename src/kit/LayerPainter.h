@@ -94,18 +94,31 @@ public:
     virtual void keepShadowMask(
         const Layer& layer, const ShadowKey& key, cairo_surface_t* surface, int x, int y)
         = 0;
-    // Draws the first of a layer's sublayers (in drawing order) from one picture kept of them together,
-    // when they have drawn the same for a few frames; returns how many it drew, 0 when the painter must
-    // draw them one by one. Stable layers under one that changes at every frame (a card's shadows and
-    // body under a breathing head) then cost one composite instead of one each.
-    virtual size_t paintLeadingSublayers(Painter& painter, const Layer& layer,
-        const std::vector<Layer*>& sublayers, const Homography& h, const AffineTransform& t)
+    // How the sublayers of a layer from one index on are drawn: `count` of them (at least one) either
+    // drawn by the cache from one picture kept of them together (`drawn`), or left to the painter to
+    // draw one by one. Runs of sublayers that keep drawing the same while another one beside them
+    // changes at every frame (a card's shadows and body under a breathing head, a head's parts around
+    // a blinking eyelid) then cost one composite instead of one each.
+    struct SublayerRun {
+        size_t count { 1 };
+        bool drawn { false };
+    };
+    virtual SublayerRun paintSublayerRun(Painter& painter, const Layer& layer,
+        const std::vector<Layer*>& sublayers, size_t from, const Homography& h, const AffineTransform& t)
     {
-        (void)painter, (void)layer, (void)sublayers, (void)h, (void)t;
-        return 0;
+        (void)painter, (void)layer, (void)h, (void)t;
+        return { sublayers.size() - from, false };
     }
     // Whether rounded clips are applied once to the finished subtree instead of to every shape.
     virtual bool clipsGroups() const { return true; }
+    // Whether every sublayer of the layer is about to be drawn from a kept picture (or not at all):
+    // then each picture is composited through the layer's rounded clip, which costs less than
+    // drawing the subtree into a group first.
+    virtual bool drawsSublayersFromPictures(const Layer& layer)
+    {
+        (void)layer;
+        return false;
+    }
     // Between these, the painter draws off screen something the area being repainted depends on, so
     // no layer may be left out for lying outside that area.
     virtual void beginOffscreen() = 0;
@@ -129,8 +142,9 @@ public:
     // The layer and its sublayers, masked, at full opacity, the layer itself never from the cache:
     // what a cache keeps of the layer.
     void paintWhole(const Layer& layer, const Homography& h, const AffineTransform& t);
-    // The first `count` of `sublayers` of a layer that `parentToDevice` places.
-    void paintSublayers(const std::vector<Layer*>& sublayers, size_t count, const Homography& parentToDevice);
+    // `count` of `sublayers` of a layer that `parentToDevice` places, from index `from` on.
+    void paintSublayers(
+        const std::vector<Layer*>& sublayers, size_t from, size_t count, const Homography& parentToDevice);
 
 private:
     void paintSublayer(const Layer& layer, const Homography& parentToDevice);

@@ -310,6 +310,97 @@ TEST(LayerCompositor, StableSublayersUnderAChangingOneAreKeptInOnePicture)
     }
 }
 
+// A head in a rounded frame that clips it: a body that breathes and a head that bobs at every frame,
+// and inside the head an eyelid that blinks between the face and the parts drawn over it.
+struct BlinkingHead {
+    std::shared_ptr<kit::Layer> root;
+    std::shared_ptr<kit::Layer> frame;
+    std::shared_ptr<kit::Layer> body;
+    std::shared_ptr<kit::Layer> head;
+    std::shared_ptr<kit::ShapeLayer> lid;
+    std::shared_ptr<kit::ShapeLayer> mouth;
+    static constexpr Size kSize { 200, 180 };
+
+    BlinkingHead()
+    {
+        Immediate immediate;
+        root = test::makeRoot(kSize.width, kSize.height);
+        frame = kit::Layer::create();
+        frame->setFrame({ 20, 20, 120, 140 });
+        frame->setBackgroundColor(Color::fromHex(0x2E2E3C));
+        frame->setCornerRadius(26);
+        frame->setCornerCurve(kit::CornerCurve::continuous);
+        frame->setMasksToBounds(true);
+        root->addSublayer(frame);
+        body = kit::Layer::create();
+        body->setFrame({ 0, 0, 120, 140 });
+        // The torso reaches past the frame's bottom corners, which cut it.
+        body->addSublayer(shape(
+            Path::roundedRect({ -6, -30, 132, 70 }, 30), Color::fromHex(0x4C8DFF), Color::fromHex(0x0B0B10)));
+        frame->addSublayer(body);
+        head = kit::Layer::create();
+        head->setFrame({ 0, 0, 120, 140 });
+        frame->addSublayer(head);
+        for (double x : { 14.0, 96.0 })
+            head->addSublayer(shape(Path::ellipse({ x, 70, 12, 14 }), Color::fromHex(0xF6C9A8)));
+        head->addSublayer(
+            shape(Path::ellipse({ 20, 40, 80, 96 }), Color::fromHex(0xF6C9A8), Color::fromHex(0x0B0B10)));
+        lid = shape(Path::ellipse({ 40, 96, 16, 3 }), Color::fromHex(0xE0A98A));
+        head->addSublayer(lid);
+        head->addSublayer(shape(Path::ellipse({ 64, 94, 16, 8 }), Color::white(), Color::fromHex(0x0B0B10)));
+        mouth = shape(Path::roundedRect({ 46, 60, 28, 8 }, 4), Color::fromHex(0xB0485A));
+        head->addSublayer(mouth);
+        // Hair across the top corners, which cut it too.
+        head->addSublayer(shape(Path::roundedRect({ -10, 118, 140, 30 }, 12), Color::fromHex(0x3A2A20)));
+    }
+
+    void step(int frame)
+    {
+        Immediate immediate;
+        double t = frame / 24.0;
+        double breath = std::sin(2 * pi * t / 1.5);
+        body->setTransform(Transform3D::makeScale(1 + 0.012 * breath, 1 - 0.018 * breath, 1));
+        head->setTransform(Transform3D::makeTranslation(0.2 * breath, 1.3 * breath, 0));
+        // A blink from frame 12 to frame 26, and the lid half closed from then on.
+        double closed = frame < 12 ? 0 : frame < 26 ? std::sin(pi * (frame - 11) / 15) : 0.5;
+        lid->setPath(Path::ellipse({ 40, 108 - 12 * closed, 16, 3 + 12 * closed }));
+    }
+};
+
+TEST(LayerCompositor, StableSublayersAroundAChangingOneAreKeptInPicturesThroughARoundedClip)
+{
+    // The head and the body fill most of this small picture and both move at every frame, so a larger
+    // share of its pixels are edges that resampling shifts.
+    constexpr double kResampledShare = 0.08;
+    for (double scale : { 1.0, 2.0 }) {
+        SCOPED_TRACE(scale);
+        BlinkingHead scene;
+        LayerCompositor compositor;
+        size_t runs = 0;
+        for (int frame = 0; frame < 40; ++frame) {
+            scene.step(frame);
+            compositor.update(*scene.root, { {}, BlinkingHead::kSize }, scale);
+            runs = std::max(runs, compositor.keptSublayerRunCount());
+            test::expectSamePicture(test::reference(*scene.root, BlinkingHead::kSize, scale),
+                compositor.image(), "frame " + std::to_string(frame), kResampledShare);
+        }
+        // While the lid changes, the parts under it and the parts over it are two pictures.
+        EXPECT_EQ(runs, 2u);
+
+        // A change in the run over the lid draws that run again, and the picture follows.
+        {
+            Immediate immediate;
+            scene.mouth->setFillColor(Color::fromHex(0x30A060));
+        }
+        for (int frame = 40; frame < 50; ++frame) {
+            scene.step(20 + frame % 2);
+            compositor.update(*scene.root, { {}, BlinkingHead::kSize }, scale);
+            test::expectSamePicture(test::reference(*scene.root, BlinkingHead::kSize, scale),
+                compositor.image(), "recoloured, frame " + std::to_string(frame), kResampledShare);
+        }
+    }
+}
+
 TEST(LayerCompositor, CachedSampleSheetMatchesTheFreshOne)
 {
     auto sheet = sample::makeContactSheet();
@@ -494,6 +585,120 @@ TEST(LayerCompositor, AMovingLayerReusesItsShadowMask)
     }
     compositor.update(*root, { 0, 0, 200, 120 }, 2);
     EXPECT_EQ(compositor.shadowMasksDrawnInLastUpdate(), 1u);
+}
+
+TEST(LayerCompositor, AGroupThatDrawsNothingDamagesOnlyWhatItsSublayersDraw)
+{
+    // A large group with nothing of its own holds a small dot; when it moves, only the dot's old and
+    // new places are repainted. Once the group draws something itself, all of it counts.
+    auto root = test::makeRoot(240, 160);
+    auto group = kit::Layer::create();
+    auto dot = shape(Path::ellipse({ 0, 0, 12, 12 }), Color::fromHex(0x9FE0C4));
+    {
+        Immediate immediate;
+        root->setBackgroundColor(Color::fromHex(0x1B1B24));
+        group->setFrame({ 10, 10, 200, 120 });
+        group->setCornerRadius(12);
+        dot->setFrame({ 90, 50, 12, 12 });
+        group->addSublayer(dot);
+        root->addSublayer(group);
+    }
+    const Rect viewport { 0, 0, 240, 160 };
+    const double scale = 2;
+    LayerCompositor compositor;
+    compositor.update(*root, viewport, scale);
+
+    // The dot's bounds in the root's coordinates (nothing turns or scales here).
+    auto inRoot = [&] {
+        auto a = dot->convertPoint({ 0, 0 }, nullptr);
+        auto b = dot->convertPoint({ 12, 12 }, nullptr);
+        return a && b ? Rect(a->x, a->y, b->x - a->x, b->y - a->y).standardized() : Rect();
+    };
+    const Rect before = inRoot();
+    {
+        Immediate immediate;
+        group->setPosition(group->position() + Point { 7.5, -3.25 });
+    }
+    const Rect after = inRoot();
+    auto damage = compositor.update(*root, viewport, scale);
+    DeviceRect oldBox = devicePixels(before, 160, scale);
+    DeviceRect newBox = devicePixels(after, 160, scale);
+    EXPECT_TRUE(covers(damage, oldBox));
+    EXPECT_TRUE(covers(damage, newBox));
+    EXPECT_TRUE(within(damage, { inflated(oldBox, 6), inflated(newBox, 6) })) << area(damage);
+    test::expectSamePicture(test::reference(*root, { 240, 160 }, scale), compositor.image(), "moved");
+
+    // A background of its own: the group's whole rectangle is repainted, and so is it when it moves.
+    for (auto change : { std::function<void()>([&] { group->setBackgroundColor(Color::fromHex(0x2E2E3C)); }),
+             std::function<void()>([&] {
+                 group->setPosition(group->position() + Point { -4, 2 });
+             }),
+             std::function<void()>([&] { group->setBorderWidth(3); }),
+             std::function<void()>([&] { group->setBorderColor(Color::white()); }) }) {
+        {
+            Immediate immediate;
+            change();
+        }
+        damage = compositor.update(*root, viewport, scale);
+        EXPECT_TRUE(covers(damage, devicePixels(group->frame(), 160, scale)));
+        test::expectSamePicture(test::reference(*root, { 240, 160 }, scale), compositor.image(), "drawn");
+    }
+}
+
+// The reference picture laid on an opaque colour, as the buffer of a panel that shows no desktop.
+kit::Image onBackdrop(kit::Image image, const Color& color)
+{
+    const uint32_t backdrop[3] = { static_cast<uint32_t>(std::lround(color.blue * 255)),
+        static_cast<uint32_t>(std::lround(color.green * 255)),
+        static_cast<uint32_t>(std::lround(color.red * 255)) };
+    uint32_t* pixels = image.pixels();
+    for (int i = 0; i < image.width() * image.height(); ++i) {
+        uint32_t p = pixels[i];
+        uint32_t alpha = p >> 24;
+        uint32_t result = 0xFF000000u;
+        for (int c = 0; c < 3; ++c) {
+            uint32_t value = ((p >> (8 * c)) & 0xFF) + (backdrop[c] * (255 - alpha) + 127) / 255;
+            result |= std::min(value, 255u) << (8 * c);
+        }
+        pixels[i] = result;
+    }
+    return image;
+}
+
+TEST(LayerCompositor, ABackdropLiesUnderTheTreeAndItsChangeRepaintsEverything)
+{
+    const Color backdrop = Color::fromRGB255(28, 28, 32);
+    for (double scale : { 1.0, 2.0 }) {
+        SCOPED_TRACE(scale);
+        Scene scene;
+        {
+            // Nothing under the cards: the backdrop shows through, and the shadows lie on it.
+            Immediate immediate;
+            scene.root->setBackgroundColor(std::nullopt);
+        }
+        LayerCompositor compositor;
+        compositor.setBackdrop(backdrop);
+        for (int frame = 0; frame < 12; ++frame) {
+            scene.step(frame);
+            compositor.update(*scene.root, { {}, Scene::kSize }, scale);
+            test::expectSamePicture(onBackdrop(test::reference(*scene.root, Scene::kSize, scale), backdrop),
+                compositor.image(), "frame " + std::to_string(frame), 0.06);
+        }
+        const int width = static_cast<int>(Scene::kSize.width * scale);
+        const int height = static_cast<int>(Scene::kSize.height * scale);
+        // Another backdrop, or none, repaints everything even with nothing else changed.
+        for (const std::optional<Color>& next :
+            { std::optional<Color>(Color::white()), std::optional<Color>() }) {
+            compositor.setBackdrop(next);
+            EXPECT_EQ(compositor.update(*scene.root, { {}, Scene::kSize }, scale),
+                (std::vector<DeviceRect> { { 0, 0, width, height } }));
+            auto reference = test::reference(*scene.root, Scene::kSize, scale);
+            test::expectSamePicture(
+                next ? onBackdrop(reference, *next) : reference, compositor.image(), "changed", 0.06);
+        }
+        compositor.setBackdrop(std::nullopt);
+        EXPECT_TRUE(compositor.update(*scene.root, { {}, Scene::kSize }, scale).empty());
+    }
 }
 
 } // namespace
