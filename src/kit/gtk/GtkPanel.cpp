@@ -470,6 +470,7 @@ bool GtkPanel::updateBackBuffer(cairo_region_t* region)
     const double scale = gtk_widget_get_scale_factor(m_window);
     const Size size { static_cast<double>(gtk_widget_get_allocated_width(m_window)),
         static_cast<double>(gtk_widget_get_allocated_height(m_window)) };
+    m_compositor->setBackdrop(backdrop());
     const auto& damage = m_compositor->update(*m_root, Rect(m_root->bounds().origin, size), scale);
     m_drawnRoot = m_root.get();
     m_drawnVersion = m_root->treeVersion();
@@ -484,6 +485,13 @@ bool GtkPanel::updateBackBuffer(cairo_region_t* region)
         }
     }
     return !damage.empty();
+}
+
+std::optional<Color> GtkPanel::backdrop() const
+{
+    if (m_seeThrough)
+        return std::nullopt;
+    return m_fallbackColor;
 }
 
 void GtkPanel::armAnswerTimeout()
@@ -565,9 +573,34 @@ MouseEvent GtkPanel::mouseEvent(
 gboolean GtkPanel::Signals::onDraw(GtkWidget* widget, cairo_t* cr, gpointer data)
 {
     auto* self = static_cast<GtkPanel*>(data);
+    const double scale = gtk_widget_get_scale_factor(widget);
+    const int width = gtk_widget_get_allocated_width(widget) * static_cast<int>(scale);
+    const int height = gtk_widget_get_allocated_height(widget) * static_cast<int>(scale);
+    cairo_surface_t* buffer = nullptr;
+    if (self->m_root) {
+        // Whatever changed since the last check (or a first frame, a new size or a new backdrop) is
+        // painted into the back buffer first; GTK's clip holds what it asked for and what was exposed.
+        cairo_surface_t* current = self->m_compositor->surface();
+        if (self->m_root.get() != self->m_drawnRoot || self->m_root->treeVersion() != self->m_drawnVersion
+            || !current || cairo_image_surface_get_width(current) != width
+            || cairo_image_surface_get_height(current) != height
+            || self->m_compositor->backdrop() != self->backdrop())
+            self->updateBackBuffer(nullptr);
+        buffer = self->m_compositor->surface();
+        if (buffer
+            && (cairo_image_surface_get_width(buffer) != width
+                || cairo_image_surface_get_height(buffer) != height))
+            buffer = nullptr;
+    }
     cairo_save(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    if (self->m_seeThrough) {
+    if (buffer) {
+        // The buffer already lies on the panel's backdrop, so it replaces what is there in one copy.
+        // GTK's context is in window points; the back buffer is in device pixels.
+        cairo_scale(cr, 1 / scale, 1 / scale);
+        cairo_set_source_surface(cr, buffer, 0, 0);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    } else if (self->m_seeThrough) {
         cairo_set_source_rgba(cr, 0, 0, 0, 0);
     } else {
         const Color& c = self->m_fallbackColor;
@@ -575,27 +608,6 @@ gboolean GtkPanel::Signals::onDraw(GtkWidget* widget, cairo_t* cr, gpointer data
     }
     cairo_paint(cr);
     cairo_restore(cr);
-    if (self->m_root) {
-        // Whatever changed since the last check (or a first frame, or a new size) is painted into the
-        // back buffer first; GTK's clip holds what it asked for and what was exposed.
-        if (self->m_root.get() != self->m_drawnRoot || self->m_root->treeVersion() != self->m_drawnVersion
-            || !self->m_compositor->surface()
-            || cairo_image_surface_get_width(self->m_compositor->surface())
-                != gtk_widget_get_allocated_width(widget) * gtk_widget_get_scale_factor(widget)
-            || cairo_image_surface_get_height(self->m_compositor->surface())
-                != gtk_widget_get_allocated_height(widget) * gtk_widget_get_scale_factor(widget))
-            self->updateBackBuffer(nullptr);
-        if (cairo_surface_t* buffer = self->m_compositor->surface()) {
-            // GTK's context is in window points; the back buffer is in device pixels.
-            const double scale = gtk_widget_get_scale_factor(widget);
-            cairo_save(cr);
-            cairo_scale(cr, 1 / scale, 1 / scale);
-            cairo_set_source_surface(cr, buffer, 0, 0);
-            cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
-            cairo_paint(cr);
-            cairo_restore(cr);
-        }
-    }
     ++self->m_renderCount;
     return TRUE;
 }

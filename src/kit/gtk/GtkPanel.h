@@ -100,6 +100,8 @@ private:
     // Brings the back buffer up to date and returns whether anything was repainted; `region` (when
     // given) collects the repainted rectangles in window points.
     bool updateBackBuffer(_cairo_region* region);
+    // What the back buffer is drawn on: nothing on a see-through panel, else the opaque fallback colour.
+    std::optional<Color> backdrop() const;
     void resizeRootToWindow();
     void armAnswerTimeout();
     // Takes the geometry the server reported as the frame, telling of a move or a resize.
