@@ -343,8 +343,21 @@ void Painter::paintBody(const Layer& layer, const AffineTransform& t, const Homo
             cairo_restore(m_cr);
             return;
         }
-        if (m_cache && m_cache->clipsGroups() && clampedRadius(layer, bounds) > 0
-            && !m_cache->drawsSublayersFromPictures(layer)) {
+        if (m_cache && clampedRadius(layer, bounds) > 0 && !hasShadow(layer)
+            && m_cache->drawsSublayersFromPictures(layer)) {
+            // Every sublayer is one composite of a kept picture: each is clipped by the rounded outline
+            // only where it reaches it, and the layer's own drawing always.
+            PixelBox box = pixelBox(t.apply(bounds)).inflated(1);
+            cairo_rectangle(m_cr, box.x0, box.y0, std::max(box.width(), 0), std::max(box.height(), 0));
+            cairo_clip(m_cr);
+            const Layer* outer = m_roundedClipOwner;
+            m_roundedClipOwner = &layer;
+            paintContent(layer, t, h);
+            m_roundedClipOwner = outer;
+            cairo_restore(m_cr);
+            return;
+        }
+        if (m_cache && m_cache->clipsGroups() && clampedRadius(layer, bounds) > 0) {
             // Clipping every shape to a rounded outline costs Cairo a polygon intersection each; the
             // finished subtree is clipped once instead.
             PixelBox box = pixelBox(t.apply(bounds)).inflated(1);
@@ -371,7 +384,48 @@ void Painter::paintBody(const Layer& layer, const AffineTransform& t, const Homo
     cairo_restore(m_cr);
 }
 
+void Painter::clipToRoundedBounds(const Layer& layer, const AffineTransform& t)
+{
+    setMatrix(m_cr, t);
+    appendPath(m_cr, boundsPath(layer, layer.presentedBounds().standardized()));
+    cairo_identity_matrix(m_cr);
+    cairo_clip(m_cr);
+}
+
+void Painter::paintInsideRoundedBounds(const Layer& owner, const AffineTransform& ownerToDevice,
+    const Layer& sublayer, const Homography& parentToDevice)
+{
+    Homography h
+        = Homography::fromTransform(sublayer.presentedTransformToSuperlayer()).concatenating(parentToDevice);
+    // Drawn only within the rounded outline, the sublayer needs no clip of its own (its coverage
+    // there is whole); across it, it is clipped.
+    bool inside = false;
+    if (h.isAffine()) {
+        if (auto extent = extentOf(sublayer)) {
+            PixelBox box = pixelBox(h.affine().apply(*extent)).inflated(2).intersection(clipBox(m_cr));
+            inside = box.isEmpty()
+                || boxLiesInside(owner, owner.presentedBounds().standardized(), ownerToDevice, box);
+        }
+    }
+    const Layer* outer = m_roundedClipOwner;
+    m_roundedClipOwner = nullptr;
+    if (inside) {
+        paint(sublayer, h);
+    } else {
+        cairo_save(m_cr);
+        clipToRoundedBounds(owner, ownerToDevice);
+        paint(sublayer, h);
+        cairo_restore(m_cr);
+    }
+    m_roundedClipOwner = outer;
+}
+
 bool Painter::clipLiesInside(const Layer& layer, const Rect& bounds, const AffineTransform& t)
+{
+    return boxLiesInside(layer, bounds, t, clipBox(m_cr));
+}
+
+bool Painter::boxLiesInside(const Layer& layer, const Rect& bounds, const AffineTransform& t, PixelBox box)
 {
     // Only a clip of whole pixels on an upright layer is cheap to test. A box all of whose corners lie
     // inside the (convex) rounded outline lies inside it; a pixel of margin keeps the outline's
@@ -384,7 +438,7 @@ bool Painter::clipLiesInside(const Layer& layer, const Rect& bounds, const Affin
         return false;
     double radius = clampedRadius(layer, bounds) * (layer.cornerCurve() == CornerCurve::continuous ? 1.6 : 1);
     radius = std::min(radius, std::min(bounds.width(), bounds.height()) / 2);
-    PixelBox clip = clipBox(m_cr).inflated(1);
+    PixelBox clip = box.inflated(1);
     for (Point corner : { Point(clip.x0, clip.y0), Point(clip.x1, clip.y0), Point(clip.x0, clip.y1),
              Point(clip.x1, clip.y1) }) {
         Point p = inverse->apply(corner);
@@ -555,6 +609,12 @@ void Painter::paintShadow(const Layer& layer, const AffineTransform& t, PixelBox
 
 void Painter::paintContent(const Layer& layer, const AffineTransform& t, const Homography& h)
 {
+    // The rounded clip of a layer whose sublayers are clipped one by one.
+    const bool clipsOwnDrawing = m_roundedClipOwner == &layer;
+    if (clipsOwnDrawing) {
+        cairo_save(m_cr);
+        clipToRoundedBounds(layer, t);
+    }
     Rect bounds = layer.presentedBounds().standardized();
     setMatrix(m_cr, t);
     if (auto background = layer.presentedBackgroundColor(); isVisible(background)) {
@@ -577,16 +637,32 @@ void Painter::paintContent(const Layer& layer, const AffineTransform& t, const H
         break;
     }
     cairo_identity_matrix(m_cr);
+    if (clipsOwnDrawing)
+        cairo_restore(m_cr);
 
     const std::vector<Layer*> sublayers = layer.sublayersInDrawingOrder();
     for (size_t i = 0; i < sublayers.size();) {
         PaintCache::SublayerRun run;
-        if (m_cache && sublayers.size() > 1)
+        if (m_cache && sublayers.size() > 1) {
+            if (clipsOwnDrawing) {
+                cairo_save(m_cr);
+                clipToRoundedBounds(layer, t);
+                m_roundedClipOwner = nullptr;
+            }
             run = m_cache->paintSublayerRun(*this, layer, sublayers, i, h, t);
+            if (clipsOwnDrawing) {
+                m_roundedClipOwner = &layer;
+                cairo_restore(m_cr);
+            }
+        }
         size_t end = std::min(i + std::max<size_t>(run.count, 1), sublayers.size());
         if (!run.drawn) {
-            for (size_t j = i; j < end; ++j)
-                paintSublayer(*sublayers[j], h);
+            for (size_t j = i; j < end; ++j) {
+                if (clipsOwnDrawing)
+                    paintInsideRoundedBounds(layer, t, *sublayers[j], h);
+                else
+                    paintSublayer(*sublayers[j], h);
+            }
         }
         i = end;
     }
@@ -594,6 +670,10 @@ void Painter::paintContent(const Layer& layer, const AffineTransform& t, const H
     double borderWidth = layer.presentedBorderWidth();
     Color borderColor = layer.presentedBorderColor();
     if (borderWidth > 0 && std::isfinite(borderWidth) && borderColor.alpha > 0 && !bounds.isEmpty()) {
+        if (clipsOwnDrawing) {
+            cairo_save(m_cr);
+            clipToRoundedBounds(layer, t);
+        }
         // The border lies inside the bounds and follows the rounded corners.
         double width = std::min(borderWidth, std::min(bounds.width(), bounds.height()) / 2);
         double radius = std::max(clampedRadius(layer, bounds) - width / 2, 0.0);
@@ -604,6 +684,8 @@ void Painter::paintContent(const Layer& layer, const AffineTransform& t, const H
         setSource(m_cr, borderColor);
         cairo_stroke(m_cr);
         cairo_identity_matrix(m_cr);
+        if (clipsOwnDrawing)
+            cairo_restore(m_cr);
     }
 }
 

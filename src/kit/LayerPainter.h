@@ -153,8 +153,13 @@ private:
     void paintMasked(const Layer& layer, const Homography& h, const AffineTransform& t, double opacity);
     void paintBody(const Layer& layer, const AffineTransform& t, const Homography& h);
     void paintShadowAndContent(const Layer& layer, const AffineTransform& t, const Homography& h);
-    // Whether the whole of the current clip lies inside the layer's rounded bounds.
+    // Whether the whole of the current clip, or of a box, lies inside the layer's rounded bounds.
     bool clipLiesInside(const Layer& layer, const Rect& bounds, const AffineTransform& t);
+    bool boxLiesInside(const Layer& layer, const Rect& bounds, const AffineTransform& t, PixelBox box);
+    void clipToRoundedBounds(const Layer& layer, const AffineTransform& t);
+    // A sublayer of `owner`, clipped by the owner's rounded bounds only if it reaches them.
+    void paintInsideRoundedBounds(const Layer& owner, const AffineTransform& ownerToDevice,
+        const Layer& sublayer, const Homography& parentToDevice);
     void paintShadowOfWhole(const Layer& layer, const AffineTransform& t, const Homography& h);
     void paintContent(const Layer& layer, const AffineTransform& t, const Homography& h);
     void paintContents(const Layer& layer, const Rect& bounds);
@@ -167,6 +172,9 @@ private:
 
     cairo_t* m_cr;
     PaintCache* m_cache;
+    // The layer whose rounded clip is applied to its own drawing and to each sublayer that reaches it,
+    // instead of once to everything it draws.
+    const Layer* m_roundedClipOwner { nullptr };
 };
 
 } // namespace detail

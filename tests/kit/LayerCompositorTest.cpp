@@ -319,6 +319,7 @@ struct BlinkingHead {
     std::shared_ptr<kit::Layer> head;
     std::shared_ptr<kit::ShapeLayer> lid;
     std::shared_ptr<kit::ShapeLayer> mouth;
+    std::shared_ptr<kit::ShapeLayer> badge;
     static constexpr Size kSize { 200, 180 };
 
     BlinkingHead()
@@ -352,6 +353,10 @@ struct BlinkingHead {
         head->addSublayer(mouth);
         // Hair across the top corners, which cut it too.
         head->addSublayer(shape(Path::roundedRect({ -10, 118, 140, 30 }, 12), Color::fromHex(0x3A2A20)));
+        // A badge that slides in across the frame's straight left edge.
+        badge = shape(Path::ellipse({ 0, 0, 12, 12 }), Color::fromHex(0xEF4E5F), Color::white());
+        badge->setBounds({ 0, 0, 12, 12 });
+        frame->addSublayer(badge);
     }
 
     void step(int frame)
@@ -361,6 +366,7 @@ struct BlinkingHead {
         double breath = std::sin(2 * pi * t / 1.5);
         body->setTransform(Transform3D::makeScale(1 + 0.012 * breath, 1 - 0.018 * breath, 1));
         head->setTransform(Transform3D::makeTranslation(0.2 * breath, 1.3 * breath, 0));
+        badge->setPosition({ -4 + 0.5 * frame, 70 });
         // A blink from frame 12 to frame 26, and the lid half closed from then on.
         double closed = frame < 12 ? 0 : frame < 26 ? std::sin(pi * (frame - 11) / 15) : 0.5;
         lid->setPath(Path::ellipse({ 40, 108 - 12 * closed, 16, 3 + 12 * closed }));
