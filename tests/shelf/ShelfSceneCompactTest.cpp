@@ -14,6 +14,8 @@
 #include "kit/headless/HeadlessWindowHost.h"
 #include "model/Tokens.h"
 #include "panels/HistoryPanelView.h"
+#include "panels/ProfileScrim.h"
+#include "panels/ProfileView.h"
 #include "panels/SettingsView.h"
 #include "panels/UnreadPanelView.h"
 #include "rig/BackdropView.h"
@@ -256,6 +258,8 @@ TEST_F(ShelfSceneCompactTest, EnteringClosesEveryPopoverAndReleasesTheOwnerContr
     scene->headStudio->show({ 500, 20 });
     scene->settingsView->show({ 500, 20 });
     scene->unreadPanel->show({ 500, 20 });
+    scene->openProfile(1);
+    ASSERT_TRUE(scene->profileView->isShown());
     scene->studioCard->setEngaged(vidar::StudioCardView::Zone::head);
     scene->studioConsole->setEngaged(vidar::StudioConsoleView::Cell::history);
 
@@ -272,16 +276,18 @@ TEST_F(ShelfSceneCompactTest, EnteringClosesEveryPopoverAndReleasesTheOwnerContr
         { "hub", [&] { return scene->togetherHub->isShown(); } },
         { "head studio", [&] { return scene->headStudio->isShown(); } },
         { "settings", [&] { return scene->settingsView->isShown(); } },
+        { "profile", [&] { return scene->profileView->isShown(); } },
     };
     for (const auto& panel : panels) {
         SCOPED_TRACE(panel.name);
         EXPECT_FALSE(panel.shown());
     }
-    EXPECT_TRUE(scene->laterCalls().contains("closeProfile()"));
+    // The profile lets its card and the scrim go as it closes.
+    EXPECT_TRUE(scene->profileScrim()->isHidden());
+    EXPECT_FALSE(scene->profileAnchorSlot());
     EXPECT_TRUE(scene->laterCalls().contains("closeUnreadPanel()"));
     EXPECT_FALSE(scene->studioCard->engaged());
     EXPECT_FALSE(scene->studioConsole->engaged());
-    EXPECT_FALSE(scene->laterCalls().contains("openOwnerProfile()"));
 }
 
 TEST_F(ShelfSceneCompactTest, TheStripShowsThePresentFriendsInFeedOrder)
@@ -405,14 +411,25 @@ TEST_F(ShelfSceneCompactTest, ATapIntoTheStripLeavesCompactModeOnceAndOpensWhatW
         EXPECT_FALSE(scene->ownerSettings().compact);
         EXPECT_TRUE(scene->miniStrip->isHidden());
         EXPECT_EQ(reports, (std::vector<std::string> { "profile full", "compact changed off" }));
+        // Exactly one popover opens.
         const auto& lines = scene->laterCalls().lines();
-        EXPECT_EQ(std::ranges::count(lines, c.opens), 1);
-        EXPECT_EQ(scene->laterCalls().countPrefix("openProfile(") + scene->laterCalls().count("openHistory()")
-                + scene->laterCalls().count("openOwnerProfile()"),
-            1u);
-        // The shelf is back in full before the popover opens over it.
-        const auto opened = std::ranges::find(lines, c.opens);
-        EXPECT_NE(std::find(lines.begin(), opened, "playAwaitedRoomGestures()"), opened);
+        std::vector<std::string> opened(
+            static_cast<size_t>(std::ranges::count(lines, "openHistory()")), "openHistory()");
+        if (scene->profileView->isShown()) {
+            opened.push_back(scene->profileIsOwner()
+                    ? "openOwnerProfile()"
+                    : "openProfile(" + std::to_string(scene->profileFriendShown().value_or(-1)) + ")");
+        }
+        EXPECT_EQ(opened, (std::vector<std::string> { c.opens }));
+        // The shelf is back in full before the popover opens over it. Leaving compact mode closes the
+        // profile, so a profile still shown opened afterwards, from its full-size card.
+        if (c.opens == "openHistory()") {
+            const auto history = std::ranges::find(lines, c.opens);
+            EXPECT_NE(std::find(lines.begin(), history, "playAwaitedRoomGestures()"), history);
+        } else if (!scene->profileIsOwner()) {
+            EXPECT_EQ(scene->profileAnchorSlot(), 1);
+            EXPECT_EQ(scene->lastProfileAnchor(), scene->profileAnchor(1));
+        }
     }
 }
 
@@ -422,7 +439,8 @@ TEST_F(ShelfSceneCompactTest, TheOwnerBadgeOutsideCompactModeOnlyOpensTheProfile
     listen(*scene);
     scene->miniStrip->onTapOwner();
     EXPECT_TRUE(reports.empty());
-    EXPECT_EQ(scene->laterCalls().count("openOwnerProfile()"), 1u);
+    EXPECT_TRUE(scene->profileView->isShown());
+    EXPECT_TRUE(scene->profileIsOwner());
 }
 
 TEST_F(ShelfSceneCompactTest, AClickOnTheStripReachesTheBadgeUnderIt)
@@ -448,7 +466,9 @@ TEST_F(ShelfSceneCompactTest, AClickOnTheStripReachesTheBadgeUnderIt)
     host.click(badge.center());
     EXPECT_FALSE(scene->ownerSettings().compact);
     EXPECT_EQ(reports, (std::vector<std::string> { "profile full", "compact changed off" }));
-    EXPECT_EQ(scene->laterCalls().count("openProfile(2)"), 1u);
+    EXPECT_TRUE(scene->profileView->isShown());
+    EXPECT_FALSE(scene->profileIsOwner());
+    EXPECT_EQ(scene->profileFriendShown(), 2);
 }
 
 } // namespace

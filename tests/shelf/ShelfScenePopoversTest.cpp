@@ -180,20 +180,35 @@ TEST_F(ShelfScenePopoversTest, AProfileOutsideTheFriendRangeDoesNothing)
 
 TEST_F(ShelfScenePopoversTest, OpeningAProfileReadsTheFriendAndDropsTheCardHover)
 {
+    // The history log prunes against the real clock.
+    date = vidar::systemDate();
     auto scene = makeScene();
     std::vector<bool> hovering;
     scene->onHoverChange = [&](bool on) { hovering.push_back(on); };
+    // An unread line of the friend's chat on the card.
+    auto said = vidar::HistoryEntry {
+        .ts = date - 60, .friendIndex = 2, .name = "Оля", .kind = vidar::HistoryEntry::Kind::bubble("привет")
+    };
+    said.id.data[15] = 1;
+    said = scene->history()->append(said);
+    scene->appendCardMessage(2, said.id, "привет", false);
     scene->setHovered(2);
     scene->openProfile(2);
+    ASSERT_TRUE(scene->history()->entry(said.id));
+    EXPECT_TRUE(scene->history()->entry(said.id)->isRead());
+    const auto& note = scene->cardNotes().at(2);
+    EXPECT_TRUE(std::get<ShelfSceneView::CardNote::Chat>(note.value).messages.at(0).read);
     EXPECT_FALSE(scene->hoveredIndex());
     EXPECT_EQ(hovering, (std::vector<bool> { true, false }));
     for (const auto& card : scene->cards())
         EXPECT_EQ(card->slideTarget(), 0);
-    const auto& later = scene->laterCalls();
-    EXPECT_TRUE(later.contains("markChatRead(2, nil)"));
-    EXPECT_TRUE(later.contains("configureFriendProfile(2)"));
-    EXPECT_TRUE(later.contains("engageProfileAnchor(2, false)"));
-    EXPECT_EQ(later.lines().back(), "playProfileGifts(0, 2)");
+    // The profile shows the friend's plates and hangs from the friend's card.
+    EXPECT_TRUE(scene->profileView->isShown());
+    EXPECT_EQ(scene->profileFriendShown(), 2);
+    EXPECT_FALSE(scene->profileIsOwner());
+    EXPECT_EQ(scene->profileView->friendIndex(), 2);
+    EXPECT_EQ(scene->profileAnchorSlot(), 2);
+    EXPECT_EQ(scene->lastProfileAnchor(), scene->profileAnchor(2));
 }
 
 TEST_F(ShelfScenePopoversTest, OpeningAProfileReadsLightEntriesButKeepsGesturesThatHaveNotPlayed)
@@ -201,11 +216,25 @@ TEST_F(ShelfScenePopoversTest, OpeningAProfileReadsLightEntriesButKeepsGesturesT
     struct Case {
         const char* name;
         bool withGesture;
+        // At night the friend's head plays nothing, so the gesture cannot play on the profile now.
+        bool night;
     };
-    for (const Case c : { Case { "reaction only", false }, Case { "with an unplayed gesture", true } }) {
+    const Case cases[] = {
+        { "reaction only", false, false },
+        { "with a gesture the profile plays", true, false },
+        { "with a gesture that cannot play now", true, true },
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         date = vidar::systemDate();
         auto scene = makeScene();
+        if (c.night) {
+            using State = ShelfSceneView::CardState;
+            const auto awake = vidar::VitalMode::awake(0.5);
+            scene->apply({ State::make("Аня", awake, std::nullopt, false, false, 0),
+                State::make("Боря", awake, std::nullopt, false, false, 0),
+                State::make("Оля", vidar::VitalMode::night(), std::nullopt, false, false, 0) });
+        }
         auto entry = [&](uint8_t n, vidar::HistoryEntry::Kind kind) {
             vidar::HistoryEntry e {
                 .ts = date - 60, .friendIndex = 2, .name = "Оля", .kind = std::move(kind)
@@ -220,8 +249,13 @@ TEST_F(ShelfScenePopoversTest, OpeningAProfileReadsLightEntriesButKeepsGesturesT
             scene->history()->append(gestureEntry);
         scene->openProfile(2);
         EXPECT_TRUE(scene->history()->entry(reaction.id)->isRead());
-        if (c.withGesture)
-            EXPECT_FALSE(scene->history()->entry(gestureEntry.id)->isRead());
+        if (c.withGesture) {
+            // A gesture the profile's head plays is read and offered no more; one it cannot play stays
+            // unread so that it can still unwrap on the card.
+            const auto gesture = scene->history()->entry(gestureEntry.id);
+            EXPECT_EQ(gesture->isRead(), !c.night);
+            EXPECT_EQ(gesture->performed, !c.night);
+        }
     }
 }
 

@@ -126,6 +126,17 @@ TEST_F(ShelfSceneSubPanelsTest, AMessagePanelWithoutAVisibleCardShowsOnlyTheCatc
 TEST_F(ShelfSceneSubPanelsTest, WhatTheSubPanelsSendReachesTheScenesSendOperations)
 {
     auto scene = makeScene();
+    // What the scene reports to the application, one line for each touch sent.
+    std::vector<std::string> sent;
+    scene->onReplyReaction = [&](int64_t to, const std::string& emoji) {
+        sent.push_back("replyReaction(" + std::to_string(to) + ", " + emoji + ")");
+    };
+    scene->onSendGesture = [&](int64_t to, vidar::PingGesture gesture) {
+        sent.push_back("sendGesture(" + std::to_string(to) + ", " + std::string(gesture.rawValue()) + ")");
+    };
+    scene->onSendBubble = [&](int64_t to, const std::string& text) {
+        sent.push_back("sendBubble(" + std::to_string(to) + ", " + text + ")");
+    };
     struct Case {
         const char* name;
         std::function<void(ShelfSceneView&)> send;
@@ -153,16 +164,21 @@ TEST_F(ShelfSceneSubPanelsTest, WhatTheSubPanelsSendReachesTheScenesSendOperatio
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        sent.clear();
         c.send(*scene);
-        EXPECT_EQ(scene->laterCalls().count(c.call), 1u);
+        EXPECT_EQ(sent, (std::vector<std::string> { c.call }));
         scene->actionScrim()->onClick();
     }
     // With neither a room nor a friend nothing is sent and the strip stays open.
     scene->openPingPanel(1);
     scene->subFriend.reset();
     const size_t before = scene->laterCalls().lines().size();
+    const size_t entries = scene->history()->entries().size();
+    sent.clear();
     scene->pingStrip->onPing("👍");
     EXPECT_EQ(scene->laterCalls().lines().size(), before);
+    EXPECT_TRUE(sent.empty());
+    EXPECT_EQ(scene->history()->entries().size(), entries);
     EXPECT_TRUE(scene->pingStrip->isShown());
     scene->actionScrim()->onClick();
 

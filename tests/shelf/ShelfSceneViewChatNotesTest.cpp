@@ -1,4 +1,5 @@
 #include "ShelfTouchFixture.h"
+#include "cards/BubbleComposerView.h"
 #include "kit/Layer.h"
 
 #include <algorithm>
@@ -134,7 +135,8 @@ TEST_F(ShelfSceneViewChatNotesTest, TappingAChatReadsItAndOpensTheComposerAToget
     scene->cards()[2]->onNoteTap();
     EXPECT_TRUE(isRead(*scene, id));
     EXPECT_TRUE(lines(*scene, 2)[0].read);
-    EXPECT_EQ(scene->laterCalls().lines().back(), "openMessagePanel(2)");
+    EXPECT_TRUE(scene->composer()->isShown());
+    EXPECT_EQ(scene->composerFriend(), 2);
 
     scene->setCardNote(3, CardNote { CardNote::Together { "кофе" } }, false);
     const size_t before = scene->laterCalls().lines().size();

@@ -105,27 +105,30 @@ TEST_F(ShelfSceneViewChipsTest, AFadeThatEndsAfterItsChipWasReplacedRemovesNothi
 TEST_F(ShelfSceneViewChipsTest, DismissRemovesAtOnceAndOnlyTheTogetherCardReportsTheOverlay)
 {
     auto scene = makeScene();
+    // Each overlay sync reports the overlay's extent to the window.
+    size_t syncs = 0;
+    scene->onOverlayExtent = [&](const std::optional<vidar::ShelfSceneView::OverlayExtent>&) { ++syncs; };
     int expired = 0;
     scene->presentVisual(3, scene->cards()[3], scene->makeChipVisual("👋", false), 1.3, [&] { ++expired; });
-    EXPECT_EQ(scene->laterCalls().count("syncOverlayPanel()"), 0u);
+    EXPECT_EQ(syncs, 0u);
     scene->dismissIncoming(3);
     EXPECT_EQ(scene->incomingChips().count(3), 0u);
     EXPECT_TRUE(scene->cards()[3]->chipWrappers().empty());
     time.advance(2);
     EXPECT_EQ(expired, 0);
-    EXPECT_EQ(scene->laterCalls().count("syncOverlayPanel()"), 0u);
+    EXPECT_EQ(syncs, 0u);
 
     // A key without a chip is left as it was.
     scene->dismissIncoming(3);
-    EXPECT_EQ(scene->laterCalls().count("syncOverlayPanel()"), 0u);
+    EXPECT_EQ(syncs, 0u);
 
     scene->together()->show({ 1, 5 }, false);
     scene->presentVisual(1, scene->together(), scene->makeChipVisual("👋", true), 6);
     EXPECT_TRUE(scene->together()->calls().contains("hostChip(1)"));
-    EXPECT_EQ(scene->laterCalls().count("syncOverlayPanel()"), 1u);
+    EXPECT_EQ(syncs, 1u);
     scene->dismissIncoming(1);
     EXPECT_TRUE(scene->together()->calls().contains("removeChip(1)"));
-    EXPECT_EQ(scene->laterCalls().count("syncOverlayPanel()"), 2u);
+    EXPECT_EQ(syncs, 2u);
 }
 
 TEST_F(ShelfSceneViewChipsTest, ChipVisualIsADiscWithATailAndTheEmojiAtScaleTwoOutsideAWindow)

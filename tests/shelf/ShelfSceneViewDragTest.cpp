@@ -407,7 +407,7 @@ TEST_F(ShelfSceneViewDragGestureTest, AHeldPressDragsAndTheReleaseCommits)
     EXPECT_EQ(scene->pinnedOrder(), (Ids { A, C, B, D, E }));
     EXPECT_EQ(saved.size(), 1u);
     // A drop is no tap.
-    EXPECT_FALSE(scene->laterCalls().contains("openProfile(1)"));
+    EXPECT_FALSE(scene->profileView->isShown());
 }
 
 TEST_F(ShelfSceneViewDragGestureTest, MovingBeforeTheLongPressKeepsItAClick)
@@ -418,7 +418,8 @@ TEST_F(ShelfSceneViewDragGestureTest, MovingBeforeTheLongPressKeepsItAClick)
     pass(0.5);
     EXPECT_FALSE(scene->isReordering());
     host.mouseUp(start + kit::Point { 5, 4 });
-    EXPECT_TRUE(scene->laterCalls().contains("openProfile(1)"));
+    EXPECT_TRUE(scene->profileView->isShown());
+    EXPECT_EQ(scene->profileFriendShown(), 1);
     EXPECT_TRUE(saved.empty());
 }
 
@@ -435,7 +436,7 @@ TEST_F(ShelfSceneViewDragGestureTest, AReleaseAfterACancelledDragIsNeitherADropN
     EXPECT_FALSE(scene->cards()[1]->isDraggingCard());
     host.dragMouse(start + kit::Point { 240, 0 });
     host.mouseUp(start + kit::Point { 240, 0 });
-    EXPECT_FALSE(scene->laterCalls().contains("openProfile(1)"));
+    EXPECT_FALSE(scene->profileView->isShown());
     EXPECT_TRUE(saved.empty());
     EXPECT_EQ(scene->pinnedOrder(), Ids {});
 }

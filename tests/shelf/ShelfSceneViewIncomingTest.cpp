@@ -6,6 +6,8 @@
 
 #include <functional>
 #include <string>
+#include <variant>
+#include <vector>
 
 namespace {
 
@@ -51,6 +53,21 @@ protected:
     static const HistoryEntry& last(const vidar::ShelfSceneView& scene)
     {
         return scene.history()->entries().back();
+    }
+    // The lines of the chat on a slot's card; none without a chat.
+    static std::vector<vidar::ShelfSceneView::CardMessage> chat(
+        const vidar::ShelfSceneView& scene, int64_t slot)
+    {
+        using CardNote = vidar::ShelfSceneView::CardNote;
+        const auto note = scene.cardNotes().find(slot);
+        if (note == scene.cardNotes().end() || !std::holds_alternative<CardNote::Chat>(note->second.value))
+            return {};
+        return std::get<CardNote::Chat>(note->second.value).messages;
+    }
+    // The friend's line the chat on the slot's card ends with, for the history's last entry.
+    static vidar::ShelfSceneView::CardMessage friendLine(const vidar::ShelfSceneView& scene, std::string text)
+    {
+        return { .id = last(scene).id, .text = std::move(text), .mine = false, .read = false };
     }
 
     std::vector<HistoryEntry> knocked;
@@ -171,7 +188,7 @@ TEST_F(ShelfSceneViewIncomingTest, AMutedBubbleStillJoinsTheCardsChat)
 {
     auto scene = makeNamedScene({}, true);
     scene->receiveBubble(2, "привет");
-    EXPECT_TRUE(scene->laterCalls().contains("appendCardMessage(2, привет, false)"));
+    EXPECT_EQ(chat(*scene, 2), (std::vector { friendLine(*scene, "привет") }));
 }
 
 TEST_F(ShelfSceneViewIncomingTest, ABubbleOnACardJoinsItsChatAndGlancesAtOnceWithoutAChip)
@@ -180,7 +197,7 @@ TEST_F(ShelfSceneViewIncomingTest, ABubbleOnACardJoinsItsChatAndGlancesAtOnceWit
     scene->receiveBubble(3, "  как ты?\n");
     const HistoryEntry entry = last(*scene);
     EXPECT_EQ(entry.kind, HistoryEntry::Kind::bubble("как ты?"));
-    EXPECT_TRUE(scene->laterCalls().contains("appendCardMessage(3, как ты?, false)"));
+    EXPECT_EQ(chat(*scene, 3), (std::vector { friendLine(*scene, "как ты?") }));
     EXPECT_TRUE(rig(*scene, 3).isGlancing());
     EXPECT_EQ(blooms(*scene, 3), 1u);
     EXPECT_TRUE(scene->settlingReceived().empty());
@@ -207,7 +224,7 @@ TEST_F(ShelfSceneViewIncomingTest, BubbleTextIsTrimmedAndClampedToWholeCharacter
         scene->receiveBubble(0, c.in);
         ASSERT_EQ(scene->history()->entries().size(), 1u);
         EXPECT_EQ(last(*scene).kind, HistoryEntry::Kind::bubble(c.out));
-        EXPECT_TRUE(scene->laterCalls().contains("appendCardMessage(0, " + c.out + ", false)"));
+        EXPECT_EQ(chat(*scene, 0), (std::vector { friendLine(*scene, c.out) }));
     }
 }
 
@@ -278,7 +295,8 @@ TEST_F(ShelfSceneViewIncomingTest, ARoomMembersBubbleJoinsTheRoomChatUnlessMuted
         scene->receiveBubble(1, "идём?");
         EXPECT_EQ(scene->history()->entries().size(), 1u);
         EXPECT_EQ(scene->laterCalls().contains("appendRoomMessage(1, идём?)"), !dnd);
-        EXPECT_EQ(scene->laterCalls().countPrefix("appendCardMessage("), 0u);
+        EXPECT_TRUE(chat(*scene, 1).empty());
+        EXPECT_TRUE(scene->cardNotes().empty());
         EXPECT_FALSE(rig(*scene, 1).isGlancing());
     }
 }
@@ -289,12 +307,12 @@ TEST_F(ShelfSceneViewIncomingTest, ASettledTraceArmsTheDwellOfTheCardUnderThePoi
         const char* name;
         bool compact;
         int64_t pointer;
-        size_t unwraps;
+        bool unwraps;
     };
     const Case cases[] = {
-        { "hovered card", false, 0, 1 },
-        { "another card", false, 1, 0 },
-        { "peeked head", true, 0, 1 },
+        { "hovered card", false, 0, true },
+        { "another card", false, 1, false },
+        { "peeked head", true, 0, true },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -307,14 +325,18 @@ TEST_F(ShelfSceneViewIncomingTest, ASettledTraceArmsTheDwellOfTheCardUnderThePoi
             scene->setHovered(c.pointer);
         // The pointer's own dwell has come and gone.
         time.advance(1);
-        const auto unwrapsBefore = scene->laterCalls().countPrefix("unwrapTraces(0,");
-
         scene->receiveGesture(0, PingGesture::knock);
+        const core::Uuid gift = last(*scene).id;
+        // The gift starts to unwrap on the head, or has unwrapped.
+        auto unwrapping = [&] {
+            return scene->unwrapInFlight().contains(gift) || scene->unwrappedTraces().contains(gift)
+                || scene->history()->entry(gift)->performed;
+        };
         // Settled at 1.45 s, unwrapped by the dwell 0.7 s later.
         time.advance(2.1);
-        EXPECT_EQ(scene->laterCalls().countPrefix("unwrapTraces(0,"), unwrapsBefore);
+        EXPECT_FALSE(unwrapping());
         time.advance(0.1);
-        EXPECT_EQ(scene->laterCalls().countPrefix("unwrapTraces(0,"), unwrapsBefore + c.unwraps);
+        EXPECT_EQ(unwrapping(), c.unwraps);
     }
 }
 

@@ -1,9 +1,11 @@
 #include "ShelfSceneFixture.h"
 #include "cards/CaptionView.h"
 #include "cards/StudioCardView.h"
+#include "core/Uuid.h"
 #include "kit/Label.h"
 #include "kit/Layer.h"
 #include "kit/Transaction.h"
+#include "model/HistoryEntry.h"
 #include "panels/HistoryPanelView.h"
 #include "panels/ProfileScrim.h"
 #include "panels/ProfileView.h"
@@ -146,21 +148,38 @@ TEST_F(ShelfSceneViewProfilesTest, ClearingGivesTheDefaultHeadBackOnlyToASlotWit
 
 TEST_F(ShelfSceneViewProfilesTest, ANewHeadGetsTheSceneAndRefreshesWhatShowsHeads)
 {
+    // The history log prunes against the real clock.
+    date = vidar::systemDate();
     auto scene = makeScene();
     auto s = named("Аня");
     s.now = AppCategory::gaming;
-    scene->apply({ s });
+    scene->apply({ s, named("Боря") });
     scene->historyPanel->show({ 0, 0 });
-    scene->profileView->setFriend(0);
-    scene->profileView->show({ 0, 0, 92, 112 }, { 992, 420 }, std::nullopt, std::nullopt);
+    scene->openProfile(0);
+    // Opening the profile again reads what the friend sent meanwhile.
+    auto sent = [&](int64_t slot) {
+        return scene->history()
+            ->append(vidar::HistoryEntry { .id = core::randomUuid(),
+                .ts = date,
+                .friendIndex = slot,
+                .name = "Аня",
+                .kind = vidar::HistoryEntry::Kind::reaction("🔥") })
+            .id;
+    };
+    auto isRead = [&](const core::Uuid& id) { return scene->history()->entry(id)->isRead(); };
+    const auto fromAnya = sent(0);
     scene->setFriendAppearance(look(1, "sticker"), 0);
     EXPECT_EQ(rig(*scene, 0)->currentScene(), vidar::SceneFamily::gaming);
     EXPECT_TRUE(scene->sceneHydrated().contains(0));
     EXPECT_TRUE(scene->laterCalls().contains("reloadHistoryRows(0)"));
-    EXPECT_EQ(scene->laterCalls().count("openProfile(0)"), 1u);
+    EXPECT_TRUE(isRead(fromAnya));
+    EXPECT_TRUE(scene->profileView->isShown());
+    EXPECT_EQ(scene->profileFriendShown(), 0);
     // A profile of another friend is left alone.
+    const auto fromBorya = sent(1);
     scene->setFriendAppearance(look(1, "sticker"), 1);
-    EXPECT_EQ(scene->laterCalls().count("openProfile(1)"), 0u);
+    EXPECT_FALSE(isRead(fromBorya));
+    EXPECT_EQ(scene->profileFriendShown(), 0);
 }
 
 TEST_F(ShelfSceneViewProfilesTest, ASingleNowStatusEvent)
@@ -202,8 +221,7 @@ TEST_F(ShelfSceneViewProfilesTest, ASingleNowStatusEvent)
     scene->applyFriendNowStatus(-1, walking, date);
 
     // An open profile of this friend is rebuilt with the new line.
-    scene->profileView->setFriend(0);
-    scene->profileView->show({ 0, 0, 92, 112 }, { 992, 420 }, std::nullopt, std::nullopt);
+    scene->openProfile(0);
     scene->applyFriendNowStatus(0, walking, date);
     const auto& now = std::get<ProfileView::NowContent>(scene->profileView->built().at(Plate::now).content);
     EXPECT_EQ(now.facets.back().text, *walkingLine + " · обновлено now");
@@ -377,7 +395,8 @@ TEST_F(ShelfSceneViewProfilesTest, EngagingLiftsTheCardCutsTheHoleAndMutesCaptio
     EXPECT_DOUBLE_EQ(hole.size.height, anchor.size.height * 1.12);
     EXPECT_DOUBLE_EQ(hole.midX(), anchor.midX());
     EXPECT_DOUBLE_EQ(hole.origin.y, anchor.origin.y);
-    EXPECT_TRUE(scene->laterCalls().contains("syncScrimFrames()"));
+    // The scrim gets the hole in its own coordinates, which start popoverDrop below the scene's.
+    EXPECT_EQ(scene->profileScrim()->hole(), hole.offsetBy(0, scene->popoverDrop));
     EXPECT_TRUE(scene->captionsMuted);
     EXPECT_EQ(scene->captions()[1]->alpha(), 0);
     EXPECT_EQ(scene->studioCaption()->alpha(), 0);

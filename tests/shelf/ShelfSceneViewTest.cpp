@@ -272,7 +272,8 @@ TEST_F(ShelfSceneViewTest, ACardTapOpensClosesOrLeavesCompactMode)
     auto compact = makeScene(5, vidar::AppSettings { .compact = true });
     compact->cards()[1]->onTap();
     EXPECT_FALSE(compact->ownerSettings().compact);
-    EXPECT_EQ(compact->laterCalls().lines().back(), "openProfile(1)");
+    EXPECT_TRUE(compact->profileView->isShown());
+    EXPECT_EQ(compact->profileFriendShown(), 1);
 }
 
 TEST_F(ShelfSceneViewTest, CardCallbacksReachTheSceneForTheirOwnSlot)
@@ -281,7 +282,11 @@ TEST_F(ShelfSceneViewTest, CardCallbacksReachTheSceneForTheirOwnSlot)
     const auto& card = *scene->cards()[4];
     scene->sendBubble(4, "привет");
     card.onNoteTap();
-    EXPECT_EQ(scene->laterCalls().lines().back(), "openMessagePanel(4)");
+    EXPECT_TRUE(scene->composer()->isShown());
+    EXPECT_EQ(scene->composerFriend(), 4);
+    // The composer hangs on the card, which cannot be dragged away while it is open.
+    scene->actionScrim()->onClick();
+    EXPECT_FALSE(scene->composer()->isShown());
     card.onDeleteSentNote();
     EXPECT_FALSE(scene->cardNotes().contains(4));
     // Slot 4 has no friend yet: its press stays a press.
