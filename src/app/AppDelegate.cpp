@@ -436,7 +436,7 @@ void AppDelegate::makeOwnerMirror()
         if (!self)
             return;
         if (self->m_mockLife)
-            self->m_platform.later("replayMissed()");
+            self->m_mockLife->replayMissed();
         else if (self->m_liveLife)
             self->m_platform.later("replayMissedDigest()");
     };

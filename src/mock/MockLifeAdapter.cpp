@@ -260,12 +260,6 @@ void MockLifeAdapter::advance(double seconds)
     emitSocialMoment();
 }
 
-void MockLifeAdapter::emitSocialMoment()
-{
-    // The simulated friends' own moments (touches, rooms, invitations) are drawn here once they exist;
-    // until then the refresh ends with the cards.
-}
-
 bool MockLifeAdapter::isActive(int64_t index) const
 {
     const auto& snapshots = m_director.snapshots();

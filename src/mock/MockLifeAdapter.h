@@ -56,6 +56,18 @@ public:
     void advance(double seconds) override;
     // The owner invites a candidate of the outgoing pool by handle; one invitation at a time.
     void inviteCandidate(const std::string& handle);
+    // A friend's own moment, at most once per gap of the media clock; the card refresh ends with it.
+    void emitSocialMoment();
+    // A touch from someone in the owner's room.
+    void emitRoomMoment();
+    // The owner is back: the last three moments collected while away arrive 1.2 s apart.
+    void replayMissed();
+    // A fixed reprise of three moments, for the demo scenes.
+    void debugReprise();
+    // The first person of the incoming pool asks the owner to be friends; once per person.
+    void sendIncomingInvite();
+    // An active friend off the together card invites the owner to a random activity.
+    void sendIncomingTogetherInvite();
 
     MockPresenceDirector& director() { return m_director; }
     const MockPresenceDirector& director() const { return m_director; }
@@ -63,6 +75,10 @@ public:
     const std::vector<Candidate>& outgoingPool() const { return m_outgoingPool; }
     const std::optional<Candidate>& pendingCandidate() const { return m_pendingCandidate; }
     const std::vector<std::pair<int64_t, std::string>>& missedMoments() const { return m_missedMoments; }
+    const std::vector<Candidate>& incomingPool() const { return m_incomingPool; }
+    int64_t nextInviteId() const { return m_nextInviteId; }
+    // When the last social moment was attempted, in seconds of the media clock.
+    double lastSocialAt() const { return m_lastSocialAt; }
 
     // The owner is away: appeared moments are collected instead of shown.
     bool collectingForReprise { false };
@@ -74,6 +90,10 @@ public:
     static core::Uuid slotIdentifier(int64_t slot);
     // The word for an activity in diary lines.
     static std::string activityWord(TogetherActivity);
+    // What two friends sitting together are doing, for the diary.
+    static std::string togetherPhrase(TogetherActivity);
+    // The reactions friends send on their own.
+    static const std::vector<std::string>& momentReactions();
     // The card state of a snapshot: `appeared` is the caller's to decide, the status age is counted
     // back from `now`.
     static ShelfSceneView::CardState cardState(const FriendSnapshot&, bool appeared, Date now);
@@ -81,7 +101,9 @@ public:
 private:
     MockLifeAdapter(const std::shared_ptr<ShelfSceneView>& scene, uint64_t seed, Dependencies);
     void install();
-    void emitSocialMoment();
+    // Simulated friends at or near the computer and not on the together card, in roster order.
+    std::vector<int64_t> momentCandidates(const ShelfSceneView& scene) const;
+    bool outsideCircleKnock(ShelfSceneView& scene);
 
     bool isActive(int64_t index) const;
     std::string friendName(int64_t index) const;

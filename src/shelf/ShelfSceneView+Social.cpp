@@ -204,5 +204,24 @@ void ShelfSceneView::showNotice(const std::string& notice)
 {
     later("showNotice(" + notice + ")");
 }
+std::optional<core::Uuid> ShelfSceneView::addedFriendUserId(int64_t index) const
+{
+    const int64_t position = index - m_cardCount;
+    if (position < 0 || position >= static_cast<int64_t>(m_addedFriends.size()))
+        return std::nullopt;
+    return m_addedFriends[static_cast<size_t>(position)].userId;
+}
+bool ShelfSceneView::showNewSlot(
+    const core::Uuid& userId, std::optional<core::Uuid> eventId, HistoryEntry::Kind kind, Date, bool quiet)
+{
+    later("showNewSlot(" + core::lowercaseString(userId) + ", "
+        + (eventId ? core::lowercaseString(*eventId) : "nil") + ", " + std::string(kind.caseName()) + ", "
+        + flag(quiet) + ")");
+    return false;
+}
+void ShelfSceneView::receiveFriendInvite(const IncomingInvite& invite)
+{
+    later("receiveFriendInvite(" + text(invite.id) + ", " + invite.name + ", " + invite.handle + ")");
+}
 
 } // namespace vidar

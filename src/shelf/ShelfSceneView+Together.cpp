@@ -165,5 +165,33 @@ std::vector<int64_t> ShelfSceneView::roomCompanions() const
     }
     return companions;
 }
+std::set<int64_t> ShelfSceneView::pairedFriends() const
+{
+    std::set<int64_t> paired;
+    for (int64_t member : m_together->members()) {
+        if (member >= 0 && member < m_cardCount)
+            paired.insert(member);
+    }
+    return paired;
+}
+void ShelfSceneView::receiveRoomKnock(int64_t from, const std::optional<std::string>& topic)
+{
+    later("receiveRoomKnock(" + text(from) + ", " + topic.value_or("nil") + ")");
+}
+void ShelfSceneView::startRoom(const std::vector<int64_t>& members, std::optional<TogetherActivity> activity,
+    const std::optional<std::string>& label, std::optional<Date> startedAt,
+    std::optional<RoomOccupancy> occupancy, bool openDoor, const std::optional<std::string>& roomId,
+    double hold)
+{
+    later("startRoom(" + list(members) + ", " + (activity ? std::string(activity->rawValue()) : "nil") + ", "
+        + label.value_or("nil") + ", "
+        + (startedAt ? core::CallRecord::number(startedAt->sinceReferenceDate) : "nil") + ", "
+        + (occupancy ? text(occupancy->count) + "/" + text(occupancy->cap) : "nil") + ", " + flag(openDoor)
+        + ", " + roomId.value_or("nil") + ", " + core::CallRecord::number(hold) + ")");
+}
+void ShelfSceneView::receiveTogetherInvite(int64_t from, TogetherActivity activity)
+{
+    later("receiveTogetherInvite(" + text(from) + ", " + std::string(activity.rawValue()) + ")");
+}
 
 } // namespace vidar

@@ -646,6 +646,31 @@ public:
     bool isOwnerTogether() const;
     // The together card's members other than the owner, in card order.
     std::vector<int64_t> roomCompanions() const;
+    // The shelf slots shown on the together card.
+    std::set<int64_t> pairedFriends() const;
+    // The user identifier of the off-shelf friend at a friend index, when that friend has one.
+    std::optional<core::Uuid> addedFriendUserId(int64_t index) const;
+    // A friend of the off-shelf list knocks through the temporary new-slot card; true when it is shown
+    // or held back.
+    bool showNewSlot(const core::Uuid& userId, std::optional<core::Uuid> eventId, HistoryEntry::Kind kind,
+        Date at, bool quiet);
+    // A friend knocks on the owner's closed room.
+    void receiveRoomKnock(int64_t from, const std::optional<std::string>& topic);
+    // People in a friends' session and its capacity.
+    struct RoomOccupancy {
+        int64_t count;
+        int64_t cap;
+        bool operator==(const RoomOccupancy&) const = default;
+    };
+    // Shows other friends' pair or room on the together card; without a server it ends after `hold`.
+    void startRoom(const std::vector<int64_t>& members, std::optional<TogetherActivity> activity,
+        const std::optional<std::string>& label, std::optional<Date> startedAt,
+        std::optional<RoomOccupancy> occupancy, bool openDoor, const std::optional<std::string>& roomId,
+        double hold);
+    // A friend invites the owner to an activity together.
+    void receiveTogetherInvite(int64_t from, TogetherActivity activity);
+    // An incoming friend request.
+    void receiveFriendInvite(const IncomingInvite& invite);
 
     // ---- Outgoing touches (ShelfSceneView+Outgoing.cpp) ----
     // Each touch of a friend first reads that friend's light entries and shown chat lines, records the

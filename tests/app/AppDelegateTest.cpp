@@ -29,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 
@@ -467,7 +468,7 @@ TEST_F(AppDelegateTest, WithoutANotificationServiceTheShelfReportsNoKnocks)
     EXPECT_TRUE(logged("[notify] нет бандла — системные уведомления выключены"));
 }
 
-TEST_F(AppDelegateTest, TheOwnerAwayMirrorCollectsTheMockMomentsAndAsksForTheReprise)
+TEST_F(AppDelegateTest, TheOwnerAwayMirrorCollectsTheMockMomentsAndReplaysThemOnReturn)
 {
     launch();
     ASSERT_TRUE(delegate->ownerMirror());
@@ -481,11 +482,24 @@ TEST_F(AppDelegateTest, TheOwnerAwayMirrorCollectsTheMockMomentsAndAsksForTheRep
     EXPECT_TRUE(mock->collectingForReprise);
     EXPECT_TRUE(platform.calls.contains("setOwnerAway(true)"));
 
+    // Friends come back to their computers while the owner is away: their returns are collected.
+    mock->director().setTimescale(600);
+    for (int i = 0; i < 2000 && mock->missedMoments().empty(); ++i)
+        mock->advance(0.5);
+    ASSERT_FALSE(mock->missedMoments().empty());
+    const size_t owed = std::min<size_t>(3, mock->missedMoments().size());
+    mock->director().setTimescale(0);
+
     platform.activity.idle = 5;
     platform.link->fire(4.0);
     EXPECT_FALSE(mock->collectingForReprise);
     EXPECT_TRUE(platform.calls.contains("setOwnerAway(false)"));
-    EXPECT_TRUE(platform.calls.contains("replayMissed()"));
+    EXPECT_TRUE(mock->missedMoments().empty());
+    EXPECT_TRUE(logged("[реприза] доигрываем " + std::to_string(owed) + " момент(а)"));
+    time.advance(4);
+    const auto waves = std::ranges::count_if(delegate->scene()->history()->entries(),
+        [](const auto& e) { return e.kind == vidar::HistoryEntry::Kind::reaction("👋"); });
+    EXPECT_EQ(static_cast<size_t>(waves), owed);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "mock/MockLifeAdapter.h"
 
+#include "ScriptedRandom.h"
 #include "kit/Layer.h"
 #include "model/PhraseLibrary.h"
 #include "rig/MiniStripView.h"
@@ -16,21 +17,7 @@ using vidar::FriendSnapshot;
 using vidar::MockLifeAdapter;
 using vidar::VitalMode;
 
-// Draws given by the test, in order; running out is a test failure.
-class ScriptedRandom final : public vidar::RandomSource {
-public:
-    double unit() override
-    {
-        if (draws.empty()) {
-            ADD_FAILURE() << "unscripted random draw";
-            return 0;
-        }
-        const double value = draws.front();
-        draws.pop_front();
-        return value;
-    }
-    std::deque<double> draws;
-};
+using test::ScriptedRandom;
 
 class MockLifeAdapterTest : public test::ShelfSceneTest {
 protected:
@@ -45,11 +32,12 @@ protected:
                 .now = [] { return vidar::Date::fromUnixTime(1'800'000'000); } });
     }
 
-    // Freezes the simulation after its first step so that who is active stays put.
+    // Freezes the simulation at its first step so that who is active stays put; a stopped simulation
+    // makes no social moments either.
     void settle()
     {
-        adapter->advance(0);
         adapter->director().setTimescale(0);
+        adapter->advance(0);
     }
     std::optional<int64_t> firstWith(bool active) const
     {
@@ -188,6 +176,9 @@ TEST_F(MockLifeAdapterTest, EveryAppearedPulseReachesOneRefreshOrTheRepriseList)
                                                             return vidar::Date::fromUnixTime(1'800'000'000);
                                                         } });
         mock->collectingForReprise = away;
+        // The first refresh that finds a friend near the computer makes a reaction; the clock does not
+        // move, so no other moment follows.
+        random->draws = { 0.99, 0.0, 0.0 };
         // Ten simulated minutes a second in frames of an eighth: the first frame refreshes, then every
         // fourth, and pulses come on the frames between. A friend pulsing twice within one refresh
         // counts once.
