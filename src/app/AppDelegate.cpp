@@ -12,6 +12,7 @@
 #include "kit/DisplayLink.h"
 #include "kit/Window.h"
 #include "kit/services/DesktopActivity.h"
+#include "kit/services/Menu.h"
 #include "kit/services/Panel.h"
 #include "kit/services/Screens.h"
 #include "kit/services/SignalEvents.h"
@@ -105,7 +106,12 @@ void AppDelegate::applicationDidFinishLaunching()
     makeStatusItem();
     wireShelfInvites();
     refreshStatusFromShelf(profile.nowStatus);
-    m_statusController->compactOn = profile.settings.compact;
+    setStatusCompact(profile.settings.compact);
+    m_statusController->onToggleCompact = [weak] {
+        auto self = weak.lock();
+        if (self && self->m_scene)
+            self->m_scene->setCompactMode(!self->m_scene->ownerSettings().compact);
+    };
     m_backendConfig = config;
     bindFrameProfile(launch);
     if (launch.snapDirectory)
@@ -114,6 +120,10 @@ void AppDelegate::applicationDidFinishLaunching()
     m_statusController->onReplayOnboarding = [weak] {
         if (auto self = weak.lock())
             self->startOnboarding();
+    };
+    m_statusController->onIncomingTogether = [weak] {
+        if (auto self = weak.lock(); self && self->m_mockLife)
+            self->m_platform.later("sendIncomingTogetherInvite()");
     };
 
     if (launch.forcedOnboarding || (config.backend == Backend::mock && firstLaunch))
@@ -129,8 +139,13 @@ void AppDelegate::wireShelfOwner()
     };
     m_scene->onOwnerProfileChanged = [weak](const OwnerProfileData& profile) {
         auto self = weak.lock();
-        if (self && !self->m_signingOut && self->m_profileStore)
+        if (!self)
+            return;
+        if (!self->m_signingOut && self->m_profileStore)
             self->m_profileStore->ownerProfileChanged(profile);
+        // A change made on the shelf (the studio, the composer) must not leave the menu's check marks
+        // behind, or the next toggle would take two choices.
+        self->refreshStatusFromShelf(profile.nowStatus);
     };
     m_scene->onAlwaysOnTopChanged = [weak](bool on) {
         if (auto self = weak.lock(); self && self->m_panel)
@@ -204,6 +219,23 @@ void AppDelegate::makeStatusItem()
     m_statusController->onMockTimescale = [weak](double timescale) {
         if (auto self = weak.lock(); self && self->m_mockLife)
             self->m_mockLife->director().setTimescale(timescale);
+    };
+    m_statusController->onOwnerActivity = [weak](const std::optional<std::string>& key) {
+        auto self = weak.lock();
+        if (!self || !self->m_scene)
+            return;
+        if (key)
+            self->m_platform.later("setOwnerActivity(" + *key + ")");
+        else
+            self->m_scene->applyOwnerNowStatus(std::nullopt);
+    };
+    m_statusController->onOwnerDND = [weak](bool on) {
+        if (auto self = weak.lock(); self && self->m_scene)
+            self->m_scene->setOwnerDND(on);
+    };
+    m_statusController->onMenuWillOpen = [weak] {
+        if (auto self = weak.lock(); self && self->m_scene)
+            self->refreshStatusFromShelf(self->m_scene->ownerProfileData().nowStatus);
     };
 }
 
@@ -319,10 +351,18 @@ void AppDelegate::applicationWillTerminate()
         m_profileStore->flushAtQuit();
 }
 
+void AppDelegate::setStatusCompact(bool compact)
+{
+    if (!m_statusController)
+        return;
+    m_statusController->compactOn = compact;
+    m_statusController->compactItem().setState(
+        compact ? kit::MenuItem::State::on : kit::MenuItem::State::off);
+}
+
 void AppDelegate::applyCompactPanel(bool compact, bool animated)
 {
-    if (m_statusController)
-        m_statusController->compactOn = compact;
+    setStatusCompact(compact);
     if (m_sizing)
         m_sizing->applyCompactPanel(compact, animated);
 }

@@ -87,6 +87,7 @@ private:
     void observeScreensAndMoves();
     void orderShelfFront();
     void refreshStatusFromShelf(const std::optional<OwnerNowStatus>& status);
+    void setStatusCompact(bool compact);
     void makeOwnerMirror();
     bool shelfIsVisible() const;
     void openFromNotification(bool opensHistory);

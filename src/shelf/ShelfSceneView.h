@@ -418,6 +418,9 @@ public:
 
     // Opens the history panel with what is new highlighted.
     void openHistory();
+    void applyOwnerNowStatus(const std::optional<OwnerNowStatus>&);
+    void setOwnerDND(bool);
+    OwnerProfileData ownerProfileData() const;
 
     // ---- Popovers (ShelfSceneView+Popovers.cpp) ----
     // Every opener closes the popovers it excludes first, and every open or close ends with one report
@@ -1027,7 +1030,6 @@ private:
     void declineActionable(const HistoryEntry&);
     void acceptIncomingFriend(int64_t id);
     void declineIncomingFriend(int64_t id);
-    void applyOwnerNowStatus(const std::optional<OwnerNowStatus>&);
     void backFromStudio();
     void saveAppearance(const OwnerAppearance&);
     void closeNowComposer();
@@ -1040,7 +1042,6 @@ private:
     void openNowComposer(bool returningToProfile);
     void openSettings();
     void openStudio(StudioMode mode, bool returnToProfile);
-    OwnerProfileData ownerProfileData() const;
     void placeNowComposer();
     void presentNewSlot(const core::Uuid& userId, std::optional<core::Uuid> eventId, HistoryEntry::Kind kind,
         Date at, bool quiet);
@@ -1051,7 +1052,6 @@ private:
     void scheduleUnreadRefresh();
     void setFriendOnShelf(int64_t index, bool onShelf);
     void reloadHistoryRows(const std::set<core::Uuid>& highlight);
-    void setOwnerDND(bool);
     void setNowPrivacy(AppSettings::NowPrivacy);
     void setSetting(SettingsView::Toggle, bool);
     void teardownUnreadCard();

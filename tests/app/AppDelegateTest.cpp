@@ -390,6 +390,77 @@ TEST_F(AppDelegateTest, TheMenuAndTheShelfReachTheMockAndTheStatusItem)
     EXPECT_TRUE(platform.calls.contains("handleGetURL(_:)"));
 }
 
+TEST_F(AppDelegateTest, TheMenusChoicesReachTheShelfAndTheMock)
+{
+    launch();
+    auto& scene = *delegate->scene();
+    auto& tray = *platform.statusItem;
+    platform.calls.clear();
+
+    EXPECT_TRUE(tray.choose({ "Статус", "Не беспокоить" }));
+    EXPECT_TRUE(scene.laterCalls().contains("setOwnerDND(true)"));
+    EXPECT_TRUE(tray.choose({ "Статус", "Снять статус" }));
+    EXPECT_TRUE(scene.laterCalls().contains("applyOwnerNowStatus(nil)"));
+    EXPECT_TRUE(tray.choose({ "Статус", "💼 Working" }));
+    EXPECT_TRUE(platform.calls.contains("setOwnerActivity(working)"));
+    EXPECT_TRUE(tray.choose({ "Мок-жизнь", "1× (реальное время)" }));
+    EXPECT_EQ(delegate->mockLife()->director().timescale(), 1);
+    EXPECT_TRUE(tray.choose({ "Входящий together-инвайт (debug)" }));
+    EXPECT_TRUE(platform.calls.contains("sendIncomingTogetherInvite()"));
+    EXPECT_TRUE(tray.choose({ "Онбординг заново (debug)" }));
+    EXPECT_TRUE(platform.calls.contains("startOnboarding()"));
+
+    // Compact mode switches to the opposite of the owner's setting, and the check mark follows.
+    auto& compact = delegate->statusController()->compactItem();
+    EXPECT_EQ(compact.state(), kit::MenuItem::State::off);
+    EXPECT_TRUE(tray.choose({ "Компактный режим" }));
+    EXPECT_TRUE(scene.ownerSettings().compact);
+    EXPECT_EQ(compact.state(), kit::MenuItem::State::on);
+    EXPECT_TRUE(tray.choose({ "Компактный режим" }));
+    EXPECT_FALSE(scene.ownerSettings().compact);
+    EXPECT_EQ(compact.state(), kit::MenuItem::State::off);
+
+    // A pinned profile holds against hovering until "Авто" is chosen.
+    EXPECT_TRUE(tray.choose({ "Тик-луп (debug)", "Frozen · 12 fps" }));
+    scene.onHoverChange(true);
+    EXPECT_EQ(delegate->tickLoop()->profile(), vidar::TickLoop::Profile::frozen);
+    EXPECT_TRUE(tray.choose({ "Тик-луп (debug)", "Авто (ambient ⇄ hover)" }));
+    scene.onHoverChange(true);
+    EXPECT_EQ(delegate->tickLoop()->profile(), vidar::TickLoop::Profile::onset);
+}
+
+TEST_F(AppDelegateTest, TheStatusChecksAreRefreshedFromTheShelf)
+{
+    auto profile = vidar::OwnerProfileData::default_();
+    profile.dnd = true;
+    profile.nowStatus = vidar::OwnerNowStatus(vidar::OwnerNowElement("eating"));
+    storeProfile(profile);
+    launch();
+    auto& status = *delegate->statusController();
+    EXPECT_TRUE(status.currentDND);
+    EXPECT_EQ(status.currentActivityKey, "eating");
+
+    // Stale marks are brought up to date before the menu shows, so one choice of "Не беспокоить"
+    // turns it off.
+    status.currentDND = false;
+    status.currentActivityKey = "working";
+    auto dnd = platform.statusItem->open({ "Статус", "Не беспокоить" });
+    ASSERT_TRUE(dnd);
+    EXPECT_EQ(dnd->state(), kit::MenuItem::State::on);
+    EXPECT_EQ(platform.statusItem->open({ "Статус", "🍽 Eating" })->state(), kit::MenuItem::State::on);
+    EXPECT_TRUE(dnd->activate());
+    EXPECT_TRUE(delegate->scene()->laterCalls().contains("setOwnerDND(false)"));
+
+    // And whenever the owner's profile changes on the shelf.
+    status.currentActivityKey.reset();
+    status.currentDND = false;
+    auto changed = delegate->scene()->ownerProfileData();
+    changed.nowStatus = vidar::OwnerNowStatus(vidar::OwnerNowElement("gaming"));
+    delegate->scene()->onOwnerProfileChanged(changed);
+    EXPECT_EQ(status.currentActivityKey, "gaming");
+    EXPECT_TRUE(status.currentDND);
+}
+
 TEST_F(AppDelegateTest, SIGUSR1WritesASnapshotOfTheShelfWindow)
 {
     launch({ { "VIDAR_SNAP", dir.path().string() } });
