@@ -123,7 +123,7 @@ void AppDelegate::applicationDidFinishLaunching()
     };
     m_statusController->onIncomingTogether = [weak] {
         if (auto self = weak.lock(); self && self->m_mockLife)
-            self->m_platform.later("sendIncomingTogetherInvite()");
+            self->m_mockLife->sendIncomingTogetherInvite();
     };
 
     if (launch.forcedOnboarding || (config.backend == Backend::mock && firstLaunch))

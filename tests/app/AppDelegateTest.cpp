@@ -405,8 +405,11 @@ TEST_F(AppDelegateTest, TheMenusChoicesReachTheShelfAndTheMock)
     EXPECT_TRUE(platform.calls.contains("setOwnerActivity(working)"));
     EXPECT_TRUE(tray.choose({ "Мок-жизнь", "1× (реальное время)" }));
     EXPECT_EQ(delegate->mockLife()->director().timescale(), 1);
+    // The simulated friends' day has begun, so one of them is at the computer to send the invitation.
+    platform.link->fire(1.0);
+    platform.link->fire(1.5);
     EXPECT_TRUE(tray.choose({ "Входящий together-инвайт (debug)" }));
-    EXPECT_TRUE(platform.calls.contains("sendIncomingTogetherInvite()"));
+    EXPECT_EQ(scene.laterCalls().countPrefix("receiveTogetherInvite("), 1u);
     EXPECT_TRUE(tray.choose({ "Онбординг заново (debug)" }));
     EXPECT_TRUE(platform.calls.contains("startOnboarding()"));
 
