@@ -128,6 +128,22 @@ void ShelfSceneView::setOwnerDND(bool on)
 {
     later("setOwnerDND(" + flag(on) + ")");
 }
+void ShelfSceneView::applyOwnerAppearance(const OwnerAppearance&)
+{
+    later("applyOwnerAppearance()");
+}
+void ShelfSceneView::setOwnerIdentity(const std::optional<std::string>& name,
+    const std::optional<std::string>& handle, const std::vector<std::string>& tags)
+{
+    std::string joined;
+    for (const auto& tag : tags)
+        joined += (joined.empty() ? "" : ",") + tag;
+    later("setOwnerIdentity(" + name.value_or("nil") + ", " + handle.value_or("nil") + ", [" + joined + "])");
+}
+void ShelfSceneView::setDemoCardShown(bool shown)
+{
+    later("setDemoCardShown(" + flag(shown) + ")");
+}
 void ShelfSceneView::setNowPrivacy(AppSettings::NowPrivacy privacy)
 {
     later("setNowPrivacy(" + std::string(privacy.rawValue()) + ")");

@@ -420,6 +420,13 @@ public:
     void openHistory();
     void applyOwnerNowStatus(const std::optional<OwnerNowStatus>&);
     void setOwnerDND(bool);
+    // The first run's end: the owner's look, name, handle and tags, and the demo card.
+    void applyOwnerAppearance(const OwnerAppearance&);
+    void setOwnerIdentity(const std::optional<std::string>& name, const std::optional<std::string>& handle,
+        const std::vector<std::string>& tags);
+    void setDemoCardShown(bool shown);
+    // Set before the first run's changes, so that every profile report after it carries the flag.
+    void setOwnerOnboarded(bool onboarded) { m_ownerOnboarded = onboarded; }
     OwnerProfileData ownerProfileData() const;
 
     // ---- Popovers (ShelfSceneView+Popovers.cpp) ----
