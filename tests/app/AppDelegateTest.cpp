@@ -804,6 +804,9 @@ TEST_F(AppDelegateTest, AFailedRelaunchSaysSoAndStillEndsTheRun)
     EXPECT_EQ(failure.buttons, (std::vector<std::string> { "Выйти из Vidar" }));
     EXPECT_FALSE(delegate->signingOut());
     EXPECT_EQ(platform.calls.lines().back(), "terminate()");
+    // The history stopped writing for good at the confirmation.
+    delegate->applicationWillTerminate();
+    EXPECT_FALSE(std::filesystem::exists(dir / "state" / "history.json"));
 }
 
 TEST_F(AppDelegateTest, QuittingTheLiveApplicationWritesTheHistoryAtOnce)
