@@ -70,8 +70,8 @@ public:
     virtual core::LogSink log() = 0;
     // Error lines (standard error).
     virtual core::LogSink errors() = 0;
-    // What the delegate was asked to do by features that arrive later (onboarding, the notification
-    // relay, the owner-away mirror, invitation links), one call a line; the desktop drops them.
+    // What the delegate was asked to do by features that arrive later (the owner's activity, the
+    // owner-away state on the shelf, the demo scenes), one call a line; the desktop drops them.
     virtual void later(std::string call) = 0;
 };
 
