@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 
 #include "app/AppPlatform.h"
+#include "app/InvitationLinks.h"
 #include "app/NotificationRelay.h"
 #include "app/OwnerMirrorAdapter.h"
 #include "app/OwnerStorage.h"
@@ -19,6 +20,7 @@
 #include "kit/services/StatusItem.h"
 #include "live/LiveLifeAdapter.h"
 #include "mock/MockLifeAdapter.h"
+#include "panels/OnboardingPanel.h"
 #include "rig/TickLoop.h"
 #include "shelf/ClickThroughController.h"
 #include "shelf/ScreenPlacement.h"
@@ -44,6 +46,7 @@ AppDelegate::~AppDelegate() = default;
 void AppDelegate::applicationDidFinishLaunching()
 {
     const std::weak_ptr<AppDelegate> weak = weak_from_this();
+    makeInvitations();
     m_platform.setOpenURLHandler([weak](const std::string& url) {
         if (auto self = weak.lock())
             self->handleGetURL(url);
@@ -201,7 +204,7 @@ void AppDelegate::makeAdapter(const LaunchEnvironment& launch, const BackendConf
             return;
         self->orderShelfFront();
         self->setSignOutAvailable(true);
-        self->m_liveReady = true;
+        self->m_invitations->setLiveReady();
         self->flushPendingInvite();
     };
     m_tickLoop->add(live);
@@ -373,26 +376,6 @@ void AppDelegate::applyOverlayPanel(const std::optional<ShelfSceneView::OverlayE
         m_sizing->applyOverlayPanel(extent);
 }
 
-void AppDelegate::startOnboarding()
-{
-    m_platform.later("startOnboarding()");
-}
-
-void AppDelegate::startLogin()
-{
-    m_platform.later("startLogin()");
-}
-
-void AppDelegate::setSignOutAvailable(bool available)
-{
-    m_platform.later(std::string("setSignOutAvailable(") + (available ? "true" : "false") + ")");
-}
-
-void AppDelegate::flushPendingInvite()
-{
-    m_platform.later("flushPendingInvite()");
-}
-
 void AppDelegate::installNotificationRelay()
 {
     auto sink = std::make_unique<SystemNotificationSink>(m_platform.notificationCenter(), m_platform.log());
@@ -481,12 +464,6 @@ void AppDelegate::makeOwnerMirror()
             self->m_platform.later("replayMissedDigest()");
     };
     m_tickLoop->add(m_ownerMirror);
-}
-
-void AppDelegate::handleGetURL(const std::string&)
-{
-    // The link itself is not logged: it may carry an invitation code.
-    m_platform.later("handleGetURL(_:)");
 }
 
 void AppDelegate::writeSnapshot(const std::string& directory)

@@ -2,6 +2,7 @@
 
 #include "app/LaunchEnvironment.h"
 #include "net/BackendConfig.h"
+#include "panels/OnboardingView.h"
 #include "shelf/ShelfSceneView.h"
 
 #include <memory>
@@ -16,9 +17,11 @@ namespace vidar {
 
 class AppPlatform;
 class ClickThroughController;
+class InvitationLinks;
 class LiveLifeAdapter;
 class MockLifeAdapter;
 class NotificationRelay;
+class OnboardingPanel;
 class OwnerMirrorAdapter;
 class OwnerStorage;
 class ScreenPlacement;
@@ -48,12 +51,35 @@ public:
     // The operations the wiring calls.
     void applyCompactPanel(bool compact, bool animated);
     void applyOverlayPanel(const std::optional<ShelfSceneView::OverlayExtent>& extent);
-    void startOnboarding();
-    void startLogin();
-    void setSignOutAvailable(bool available);
-    void flushPendingInvite();
     void installNotificationRelay();
+
+    // Invitation links and the first run.
+    // A link opened from outside: its code is kept for the live shelf; anything else is ignored.
     void handleGetURL(const std::string& url);
+    void applyInviteCode(const std::string& code);
+    void flushPendingInvite();
+    // A code typed in the first-run window.
+    void rememberInviteCode(const std::string& code);
+    // The first-run window's request for an invitation link.
+    void createInviteDuringOnboarding();
+    // The first-run window from its first step (from the identity step when signed in live).
+    void startOnboarding();
+    // The first-run window at its sign-in form.
+    void startLogin();
+    // The end of the first run: the owner's choices go onto the shelf (and to the server), and the
+    // shelf comes back.
+    void finishOnboarding(const OnboardingView::Result& result);
+    // The live sign-out entry of the tray; nothing in the mock mode.
+    void setSignOutAvailable(bool available);
+    // Closes the first-run window and fades the shelf in; the live side counts as ready from here on.
+    void revealShelf();
+
+    // Sign-out: asks the owner, stops every store, deletes the account's files, ends the live session,
+    // deletes again and relaunches.
+    void signOutOfAccount(BackendConfig config);
+    // Starts the program afresh and ends this run, on every path.
+    void relaunchApp();
+
     // SIGUSR1 with a snapshot directory: a PNG of the shelf window into `directory`.
     void writeSnapshot(const std::string& directory);
     // SIGUSR2 with a snapshot directory: stages the demo scene VIDAR_DEMO names.
@@ -71,7 +97,9 @@ public:
     bool hasReplyDemoSource() const { return m_replyDemoSource != nullptr; }
     NotificationRelay* notifications() const { return m_notifications.get(); }
     const std::shared_ptr<OwnerMirrorAdapter>& ownerMirror() const { return m_ownerMirror; }
-    bool liveReady() const { return m_liveReady; }
+    bool liveReady() const;
+    std::optional<std::string> pendingInviteCode() const;
+    OnboardingPanel* onboardingPanel() const { return m_onboardingPanel.get(); }
     bool signingOut() const { return m_signingOut; }
     const std::optional<BackendConfig>& backendConfig() const { return m_backendConfig; }
 
@@ -89,6 +117,10 @@ private:
     void refreshStatusFromShelf(const std::optional<OwnerNowStatus>& status);
     void setStatusCompact(bool compact);
     void makeOwnerMirror();
+    void makeInvitations();
+    // The first-run window with the callbacks both flows share.
+    std::unique_ptr<OnboardingPanel> makeOnboardingPanel();
+    void showOnboardingPanel(std::unique_ptr<OnboardingPanel> panel);
     bool shelfIsVisible() const;
     void openFromNotification(bool opensHistory);
 
@@ -110,8 +142,9 @@ private:
     std::unique_ptr<kit::SignalWatch> m_replyDemoSource;
     // The window's size: compact, full, or grown for overlays.
     std::unique_ptr<ShelfWindowSizing> m_sizing;
-    std::optional<std::string> m_pendingInviteCode;
-    bool m_liveReady { false };
+    std::unique_ptr<OnboardingPanel> m_onboardingPanel;
+    // The pending invitation code and whether the live side is ready.
+    std::unique_ptr<InvitationLinks> m_invitations;
     bool m_signingOut { false };
     std::optional<BackendConfig> m_backendConfig;
 };

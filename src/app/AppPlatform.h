@@ -5,11 +5,13 @@
 #include "model/Date.h"
 
 #include <cstdint>
+#include <expected>
 #include <functional>
 #include <memory>
 #include <string>
 
 namespace kit {
+class AlertPresenter;
 class DesktopActivity;
 class DisplayLink;
 class GlobalEventMonitor;
@@ -53,6 +55,14 @@ public:
     // The owner's idle time and the application in front; none when the desktop cannot tell.
     virtual kit::DesktopActivity* desktopActivity() = 0;
 
+    // Modal questions to the owner; showing one brings the program to the front.
+    virtual kit::AlertPresenter& alerts() = 0;
+    // Starts this program afresh as a process of its own with exactly `environment`, after giving up
+    // whatever would make the new process hand itself over to this one; an error text when it could
+    // not be started. The caller ends the run right after.
+    [[nodiscard]] virtual std::expected<void, std::string> relaunch(const LaunchEnvironment::Environment&)
+        = 0;
+
     // Ends the run; the program then saves what it keeps.
     virtual void terminate() = 0;
 
@@ -60,8 +70,8 @@ public:
     virtual core::LogSink log() = 0;
     // Error lines (standard error).
     virtual core::LogSink errors() = 0;
-    // What the delegate was asked to do by features that arrive later (onboarding, the notification
-    // relay, the owner-away mirror, invitation links), one call a line; the desktop drops them.
+    // What the delegate was asked to do by features that arrive later (the owner's activity, the
+    // owner-away state on the shelf, the demo scenes), one call a line; the desktop drops them.
     virtual void later(std::string call) = 0;
 };
 

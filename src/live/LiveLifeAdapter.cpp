@@ -40,6 +40,15 @@ void LiveLifeAdapter::flushDurable()
         scene->history()->saveNow();
 }
 
+void LiveLifeAdapter::submitLogin(
+    const std::string&, const std::string&, std::function<void(LoginRoute)> done)
+{
+    core::MainQueue::main().async([done = std::move(done)] {
+        if (done)
+            done(LoginRoute { .kind = LoginRoute::Kind::error, .text = "нет соединения" });
+    });
+}
+
 void LiveLifeAdapter::signOut(double, std::function<void()> done)
 {
     if (done)

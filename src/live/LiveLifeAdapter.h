@@ -2,6 +2,7 @@
 
 #include "model/Mood.h"
 #include "net/BackendConfig.h"
+#include "panels/OnboardingView.h"
 #include "rig/Tickable.h"
 
 #include <cstdint>
@@ -33,11 +34,34 @@ public:
 
     void advance(double) override { }
 
+    // Where a sign-in leads: an onboarded account (the transport started), an account still to be
+    // onboarded, or an error with a text for the owner.
+    struct LoginRoute {
+        enum class Kind { ready, needsOnboarding, error };
+        Kind kind;
+        std::string text {};
+        bool operator==(const LoginRoute&) const = default;
+    };
+
     void acceptPendingInvite() { }
     void createInviteLink() { }
     void previewInvite(const std::string&) { }
     void setOwnerAway(bool) { }
     void setOwnerMood(const std::optional<Mood>&) { }
+    // Signs in with e-mail and password; the route arrives through `done` on the main thread. No
+    // backend is spoken to yet, so every attempt fails.
+    void submitLogin(
+        const std::string& email, const std::string& password, std::function<void(LoginRoute)> done);
+    // Writes the first-run result to the server, then starts the transport; nothing to write to yet.
+    void completeOnboarding(const OnboardingView::Result&) { }
+    // A one-use invitation: link, code and scope text to `done`; none can be created yet.
+    void createInviteForOnboarding(
+        std::function<void(const std::string& url, const std::string& code, const std::string& scope)>)
+    {
+    }
+    // From here on the inbox cursor and the slot map write nothing (a sign-out is about to remove their
+    // files); neither exists yet.
+    void stopPersisting() { }
     // Writes the shelf's history at once.
     void flushDurable();
     // Tears the session down within `timeoutSeconds`, then calls `done`.

@@ -10,10 +10,12 @@
 #include "kit/CurrentInput.h"
 #include "kit/Label.h"
 #include "kit/Window.h"
+#include "kit/headless/HeadlessAlertPresenter.h"
 #include "kit/headless/HeadlessDisplayLink.h"
 #include "kit/headless/HeadlessInputState.h"
 #include "kit/headless/HeadlessNotificationCenter.h"
 #include "kit/headless/HeadlessPanel.h"
+#include "kit/headless/HeadlessRelauncher.h"
 #include "kit/headless/HeadlessScreens.h"
 #include "kit/headless/HeadlessSignalEvents.h"
 #include "kit/headless/HeadlessStatusItem.h"
@@ -22,8 +24,10 @@
 #include "kit/services/Menu.h"
 #include "live/LiveLifeAdapter.h"
 #include "mock/MockLifeAdapter.h"
+#include "model/HeadPresets.h"
 #include "model/OwnerProfileData.h"
 #include "model/UserProfileStore.h"
+#include "panels/OnboardingPanel.h"
 #include "rig/TickLoop.h"
 #include "shelf/ShelfGeometry.h"
 #include "shelf/ShelfPanel.h"
@@ -134,6 +138,16 @@ public:
         calls.add("desktopActivity()");
         return &activity;
     }
+    kit::AlertPresenter& alerts() override
+    {
+        calls.add("alerts()");
+        return alertPresenter;
+    }
+    std::expected<void, std::string> relaunch(const Environment& environment) override
+    {
+        calls.add("relaunch()");
+        return relauncher.relaunch(environment);
+    }
     void terminate() override { calls.add("terminate()"); }
     core::LogSink log() override
     {
@@ -159,6 +173,8 @@ public:
     kit::HeadlessNotificationCenter notificationService;
     bool hasNotifications { true };
     ScriptedActivity activity;
+    kit::HeadlessAlertPresenter alertPresenter;
+    kit::HeadlessRelauncher relauncher;
     std::vector<std::string> logLines;
     std::vector<std::string> errorLines;
 };
@@ -220,9 +236,11 @@ TEST_F(AppDelegateTest, TheMockLaunchRunsInOrder)
             "signals()",
             "signals()",
             "screens()",
-            // No profile yet: the first launch.
-            "startOnboarding()",
         }));
+    // No profile yet: the first launch opens the first-run window in place of the shelf.
+    ASSERT_TRUE(delegate->onboardingPanel());
+    EXPECT_TRUE(delegate->onboardingPanel()->isVisible());
+    EXPECT_FALSE(platform.panel->panel().isVisible());
     EXPECT_EQ(platform.logLines.front(), "[profile] внешность: дефолт (первый запуск)");
     EXPECT_TRUE(std::ranges::any_of(
         platform.logLines, [](const auto& line) { return line.starts_with("[mock] seed=7 "); }));
@@ -257,7 +275,7 @@ TEST_F(AppDelegateTest, TheLiveLaunchShowsTheEmptyShelfOnlyWhenTheLiveSideIsRead
     EXPECT_TRUE(platform.calls.contains("makeDisplayLink(visible: false)"));
     // No snapshot signals, no first run of its own, and the time scale is not read.
     EXPECT_EQ(platform.calls.count("signals()"), 0u);
-    EXPECT_FALSE(platform.calls.contains("startOnboarding()"));
+    EXPECT_FALSE(delegate->onboardingPanel());
     EXPECT_FALSE(
         std::ranges::any_of(platform.logLines, [](const auto& line) { return line.starts_with("[mock]"); }));
     EXPECT_EQ(calls.back(), "screens()");
@@ -270,8 +288,9 @@ TEST_F(AppDelegateTest, TheLiveLaunchShowsTheEmptyShelfOnlyWhenTheLiveSideIsRead
     time.queue.drain();
     EXPECT_TRUE(platform.panel->panel().isVisible());
     EXPECT_TRUE(delegate->liveReady());
-    EXPECT_EQ(std::vector<std::string>(calls.end() - 2, calls.end()),
-        (std::vector<std::string> { "setSignOutAvailable(true)", "flushPendingInvite()" }));
+    // Ready: the tray offers the sign-out.
+    EXPECT_FALSE(delegate->statusController()->signOutItem().isHidden());
+    EXPECT_TRUE(delegate->statusController()->onSignOut);
 }
 
 TEST_F(AppDelegateTest, TheFirstRunStartsOnAFirstMockLaunchOrWhenForced)
@@ -298,7 +317,7 @@ TEST_F(AppDelegateTest, TheFirstRunStartsOnAFirstMockLaunchOrWhenForced)
             storeProfile(vidar::OwnerProfileData::default_());
         platform.calls.clear();
         launch(c.env);
-        EXPECT_EQ(platform.calls.count("startOnboarding()"), c.onboarding ? 1u : 0u);
+        EXPECT_EQ(delegate->onboardingPanel() != nullptr, c.onboarding);
         delegate.reset();
     }
 }
@@ -315,7 +334,7 @@ TEST_F(AppDelegateTest, AStoredCompactProfileOpensTheCompactWindowAtTheNormalLev
     EXPECT_EQ(platform.panel->panel().level(), kit::WindowLevel::normal);
     EXPECT_EQ(delegate->scene()->frame(), platform.panel->contentView().bounds());
     EXPECT_TRUE(delegate->statusController()->compactOn);
-    EXPECT_FALSE(platform.calls.contains("startOnboarding()"));
+    EXPECT_FALSE(delegate->onboardingPanel());
     EXPECT_EQ(platform.logLines.front(), "[profile] внешность: дефолт (первый запуск)");
 }
 
@@ -384,13 +403,17 @@ TEST_F(AppDelegateTest, TheMenuAndTheShelfReachTheMockAndTheStatusItem)
     delegate->scene()->onOwnerNowStatusChanged(std::nullopt);
     EXPECT_EQ(delegate->statusController()->currentActivityKey, std::nullopt);
 
+    // The first run is open already (no profile yet): a replay leaves it as it is.
+    auto* open = delegate->onboardingPanel();
+    ASSERT_TRUE(open);
     delegate->statusController()->onReplayOnboarding();
-    EXPECT_EQ(platform.calls.count("startOnboarding()"), 2u);
+    EXPECT_EQ(delegate->onboardingPanel(), open);
 
-    // A link handed over by a second launch reaches the delegate.
+    // A link handed over by a second launch reaches the delegate; the mock mode only keeps its code.
     ASSERT_TRUE(platform.openURL);
     platform.openURL("vidar://join/Ab3dEf");
-    EXPECT_TRUE(platform.calls.contains("handleGetURL(_:)"));
+    EXPECT_TRUE(logged("[invite] ссылка: vidar://join/***"));
+    EXPECT_EQ(delegate->pendingInviteCode(), "Ab3dEf");
 }
 
 TEST_F(AppDelegateTest, TheMenusChoicesReachTheShelfAndTheMock)
@@ -416,7 +439,7 @@ TEST_F(AppDelegateTest, TheMenusChoicesReachTheShelfAndTheMock)
     EXPECT_TRUE(tray.choose({ "Входящий together-инвайт (debug)" }));
     EXPECT_EQ(scene.laterCalls().countPrefix("receiveTogetherInvite("), 1u);
     EXPECT_TRUE(tray.choose({ "Онбординг заново (debug)" }));
-    EXPECT_TRUE(platform.calls.contains("startOnboarding()"));
+    EXPECT_TRUE(delegate->onboardingPanel());
 
     // Compact mode switches to the opposite of the owner's setting, and the check mark follows.
     auto& compact = delegate->statusController()->compactItem();
@@ -540,6 +563,8 @@ namespace {
 
 TEST_F(AppDelegateTest, AFriendsTouchWhileTheShelfIsHiddenBecomesANotificationThatOpensTheHistory)
 {
+    // Not a first launch: the shelf is on screen.
+    storeProfile(vidar::OwnerProfileData::default_());
     launch();
     ASSERT_TRUE(delegate->notifications());
     auto scene = delegate->scene();
@@ -605,6 +630,234 @@ TEST_F(AppDelegateTest, TheOwnerAwayMirrorCollectsTheMockMomentsAndReplaysThemOn
     const auto waves = std::ranges::count_if(delegate->scene()->history()->entries(),
         [](const auto& e) { return e.kind == vidar::HistoryEntry::Kind::reaction("👋"); });
     EXPECT_EQ(static_cast<size_t>(waves), owed);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AppDelegateTest, LinksBeforeTheLiveSideIsReadyWaitAndTheSecondWins)
+{
+    launch({ { "VIDAR_BACKEND", "live" } });
+    ASSERT_TRUE(platform.openURL);
+    platform.openURL("vidar://join/Ab3dEf");
+    platform.openURL("https://vidar.app/join/Zz9xYw");
+    platform.openURL("vidar://join/nope");
+    EXPECT_EQ(
+        std::ranges::count_if(platform.logLines, [](const auto& l) { return l.starts_with("[invite]"); }), 2);
+    EXPECT_TRUE(logged("[invite] ссылка: https://vidar.app/join/***"));
+    EXPECT_EQ(delegate->pendingInviteCode(), "Zz9xYw");
+
+    // The live side's ready flushes the kept code.
+    time.queue.drain();
+    EXPECT_TRUE(delegate->liveReady());
+    EXPECT_EQ(delegate->pendingInviteCode(), std::nullopt);
+}
+
+TEST_F(AppDelegateTest, ACodeTypedInTheFirstRunIsAcknowledgedAndKeptUntilTheShelfIsRevealed)
+{
+    launch({ { "VIDAR_BACKEND", "live" }, { "VIDAR_ONBOARDING", "1" } });
+    auto* panel = delegate->onboardingPanel();
+    ASSERT_TRUE(panel);
+    auto view = panel->onboarding();
+    // Signed in live: the flow starts at the name and handle.
+    EXPECT_TRUE(view->calls().contains("showIdentityStep()"));
+
+    view->onJoinByCode("Ab3dE");
+    EXPECT_EQ(delegate->pendingInviteCode(), std::nullopt);
+    view->onJoinByCode("Ab3dEf");
+    EXPECT_TRUE(view->calls().contains("showInviteNotice(Код принят — покажем приглашение после входа)"));
+    EXPECT_EQ(delegate->pendingInviteCode(), "Ab3dEf");
+
+    // A sign-in request while the flow is open leaves it as it is.
+    delegate->startLogin();
+    EXPECT_EQ(delegate->onboardingPanel(), panel);
+
+    view->goNext();
+    EXPECT_FALSE(delegate->onboardingPanel());
+    EXPECT_TRUE(delegate->liveReady());
+    EXPECT_EQ(delegate->pendingInviteCode(), std::nullopt);
+    EXPECT_TRUE(platform.panel->panel().isVisible());
+    time.queue.drain();
+}
+
+TEST_F(AppDelegateTest, FinishingTheFirstRunDressesTheOwnerAndShowsTheDemoCardOnlyWithNobodyInvited)
+{
+    struct Case {
+        const char* name;
+        bool addFriendBot;
+        std::optional<std::string> inviteHandle;
+        bool demoDismissed;
+        bool demoShown;
+    };
+    const Case cases[] = {
+        { "nobody invited", false, std::nullopt, false, true },
+        { "an empty invite handle", false, "", false, true },
+        { "the friend bot", true, std::nullopt, false, false },
+        { "an invite handle", false, "@sam", false, false },
+        { "the demo dismissed before", false, std::nullopt, true, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dir / "state");
+        auto stored = vidar::OwnerProfileData::default_();
+        stored.settings.demoDismissed = c.demoDismissed;
+        stored.tags = { "кофе", "музыка" };
+        storeProfile(stored);
+        platform.logLines.clear();
+        launch({ { "VIDAR_ONBOARDING", "1" } });
+        auto& scene = *delegate->scene();
+        EXPECT_FALSE(scene.ownerOnboarded());
+
+        vidar::OnboardingView::Result result;
+        result.name = "Вика";
+        result.handle = "@vika";
+        result.addFriendBot = c.addFriendBot;
+        result.inviteHandle = c.inviteHandle;
+        result.startState = vidar::HeadPresets::startStates().front();
+        result.appearance = vidar::HeadPresets::all()[3];
+        delegate->finishOnboarding(result);
+
+        EXPECT_TRUE(scene.ownerOnboarded());
+        EXPECT_EQ(scene.ownerAppearance(), result.appearance);
+        // The tags are replaced by an empty list.
+        EXPECT_EQ(scene.ownerName(), std::optional<std::string>("Вика"));
+        EXPECT_EQ(scene.ownerHandle(), std::optional<std::string>("@vika"));
+        EXPECT_TRUE(scene.ownerTags().empty());
+        EXPECT_EQ(scene.laterCalls().contains("setDemoCardShown(true)"), c.demoShown);
+        EXPECT_TRUE(scene.ownerNowStatus().has_value());
+        EXPECT_TRUE(logged("[onboarding] завершён: name=Вика handle=@vika"));
+        EXPECT_FALSE(delegate->onboardingPanel());
+        EXPECT_TRUE(platform.panel->panel().isVisible());
+        // The mock mode has no sign-out.
+        EXPECT_TRUE(delegate->statusController()->signOutItem().isHidden());
+        time.queue.drain();
+        delegate.reset();
+    }
+}
+
+TEST_F(AppDelegateTest, FinishingWithoutANameOrHandleOrStatusPrintsDashes)
+{
+    launch();
+    delegate->finishOnboarding(vidar::OnboardingView::Result {});
+    EXPECT_TRUE(logged("[onboarding] завершён: name=— handle=—"));
+    EXPECT_FALSE(delegate->scene()->laterCalls().contains("applyOwnerNowStatus(status)"));
+    time.queue.drain();
+}
+
+TEST_F(AppDelegateTest, SignInWithoutALiveAdapterSaysThereIsNoConnection)
+{
+    launch({ { "VIDAR_BACKEND", "live" } });
+    delegate->startLogin();
+    auto* panel = delegate->onboardingPanel();
+    ASSERT_TRUE(panel);
+    EXPECT_FALSE(platform.panel->panel().isVisible());
+    auto view = panel->onboarding();
+    EXPECT_TRUE(view->calls().contains("showLoginStep()"));
+    ASSERT_TRUE(view->authenticate);
+    std::optional<vidar::OnboardingView::AuthOutcome> outcome;
+    view->authenticate("owner@example.com", "pw", [&](auto answer) { outcome = answer; });
+    time.queue.drain();
+    // The live adapter reaches no backend yet: its answer is shown under the form.
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(*outcome, vidar::OnboardingView::AuthOutcome::failed("нет соединения"));
+
+    // An onboarded account found by the sign-in reveals the shelf.
+    view->onExistingUser();
+    EXPECT_FALSE(delegate->onboardingPanel());
+    EXPECT_TRUE(platform.panel->panel().isVisible());
+    time.queue.drain();
+}
+
+TEST_F(AppDelegateTest, SigningOutStopsTheStoresWipesTheAccountAndRelaunchesWithoutCredentials)
+{
+    storeProfile(vidar::OwnerProfileData::default_());
+    launch(
+        { { "VIDAR_BACKEND", "live" }, { "VIDAR_EMAIL", "owner@example.com" }, { "VIDAR_PASSWORD", "pw" } });
+    time.queue.drain();
+    auto& status = *delegate->statusController();
+    ASSERT_TRUE(status.onSignOut);
+    std::ofstream(dir / "state" / "session.json") << "{}";
+
+    // "Отмена" changes nothing.
+    platform.alertPresenter.answerNext(1);
+    status.onSignOut();
+    EXPECT_FALSE(delegate->signingOut());
+    EXPECT_FALSE(status.signOutItem().isHidden());
+    ASSERT_EQ(platform.alertPresenter.shown().size(), 1u);
+    EXPECT_EQ(platform.alertPresenter.shown().front().informativeText,
+        "Приложение перезапустится и попросит войти заново.\n"
+        "Полка, история и список друзей этого аккаунта будут стёрты с этого компьютера.");
+
+    platform.alertPresenter.answerNext(0);
+    status.onSignOut();
+    EXPECT_TRUE(delegate->signingOut());
+    EXPECT_TRUE(status.signOutItem().isHidden());
+    EXPECT_FALSE(status.onSignOut);
+    // A second request while it runs asks nothing.
+    delegate->signOutOfAccount(*delegate->backendConfig());
+    EXPECT_EQ(platform.alertPresenter.shown().size(), 2u);
+
+    // Profile changes after the confirmation are not written.
+    auto changed = delegate->scene()->ownerProfileData();
+    changed.name = "После выхода";
+    delegate->scene()->onOwnerProfileChanged(changed);
+    time.queue.drain();
+
+    for (const char* name : { "profile.json", "history.json", "session.json" }) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(std::filesystem::exists(dir / "state" / name));
+    }
+    ASSERT_EQ(platform.relauncher.relaunches().size(), 1u);
+    const auto& relaunched = platform.relauncher.relaunches().front();
+    EXPECT_EQ(relaunched.count("VIDAR_EMAIL"), 0u);
+    EXPECT_EQ(relaunched.count("VIDAR_PASSWORD"), 0u);
+    EXPECT_EQ(relaunched.at("VIDAR_BACKEND"), "live");
+    EXPECT_EQ(platform.calls.lines().back(), "terminate()");
+
+    // Quitting during the sign-out writes nothing.
+    delegate->applicationWillTerminate();
+    EXPECT_FALSE(std::filesystem::exists(dir / "state" / "history.json"));
+}
+
+TEST_F(AppDelegateTest, AFailedRelaunchSaysSoAndStillEndsTheRun)
+{
+    launch({ { "VIDAR_BACKEND", "live" } });
+    time.queue.drain();
+    platform.relauncher.setError("[app] не удалось перезапустить: нет файла");
+    platform.alertPresenter.answerNext(0);
+    delegate->statusController()->onSignOut();
+    time.queue.drain();
+
+    ASSERT_EQ(platform.alertPresenter.shown().size(), 2u);
+    const auto& failure = platform.alertPresenter.shown().back();
+    EXPECT_EQ(failure.messageText, "Не удалось перезапустить Vidar");
+    EXPECT_EQ(failure.informativeText,
+        "Из аккаунта вы вышли, данные стёрты — осталось запустить приложение заново.\n"
+        "[app] не удалось перезапустить: нет файла");
+    EXPECT_EQ(failure.buttons, (std::vector<std::string> { "Выйти из Vidar" }));
+    EXPECT_FALSE(delegate->signingOut());
+    EXPECT_EQ(platform.calls.lines().back(), "terminate()");
+    // The history stopped writing for good at the confirmation.
+    delegate->applicationWillTerminate();
+    EXPECT_FALSE(std::filesystem::exists(dir / "state" / "history.json"));
+}
+
+TEST_F(AppDelegateTest, QuittingTheLiveApplicationWritesTheHistoryAtOnce)
+{
+    launch({ { "VIDAR_BACKEND", "live" } });
+    time.queue.drain();
+    EXPECT_FALSE(std::filesystem::exists(dir / "state" / "history.json"));
+    delegate->applicationWillTerminate();
+    EXPECT_TRUE(std::filesystem::exists(dir / "state" / "history.json"));
+}
+
+TEST_F(AppDelegateTest, TheMockModeOffersNoSignOut)
+{
+    launch();
+    delegate->setSignOutAvailable(true);
+    EXPECT_TRUE(delegate->statusController()->signOutItem().isHidden());
+    EXPECT_FALSE(delegate->statusController()->onSignOut);
 }
 
 } // namespace

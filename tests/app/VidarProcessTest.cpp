@@ -268,6 +268,8 @@ TEST_F(VidarProcessTest, ASecondLaunchHandsItsLinkToTheFirstAndExits)
     ASSERT_TRUE(second.started());
     EXPECT_TRUE(second.exitsCleanly(20s));
     EXPECT_FALSE(std::filesystem::exists(dir / "second")) << "the second launch opened stores of its own";
+    // The running instance took the link: its line shows the link with the code masked.
+    EXPECT_EQ(first.waitForLine("[invite]", 20s), "[invite] ссылка: vidar://join/***");
     EXPECT_TRUE(first.quitsCleanlyOn(SIGTERM, 20s));
 }
 

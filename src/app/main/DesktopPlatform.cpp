@@ -5,6 +5,7 @@
 #include "kit/gtk/GlibMainQueue.h"
 #include "kit/gtk/GtkDesktop.h"
 #include "kit/gtk/GtkPanel.h"
+#include "kit/gtk/ProcessRelauncher.h"
 #include "kit/gtk/TimerDisplayLink.h"
 #include "kit/gtk/UnixSignalEvents.h"
 #include "net/BackendConfig.h"
@@ -16,11 +17,11 @@
 namespace vidar {
 
 DesktopPlatform::DesktopPlatform(kit::GtkDesktop& desktop, kit::GlibMainQueue& queue,
-    kit::UnixSignalEvents& signals, kit::ApplicationInstance* instance)
+    kit::UnixSignalEvents& signals, std::unique_ptr<kit::ApplicationInstance> instance)
     : m_desktop(desktop)
     , m_queue(queue)
     , m_signals(signals)
-    , m_instance(instance)
+    , m_instance(std::move(instance))
     , m_iconDirectory(std::filesystem::temp_directory_path() / ("vidar-icons-" + std::to_string(::getpid())))
 {
     if (const char* display = std::getenv("DISPLAY"))
@@ -93,6 +94,14 @@ std::unique_ptr<kit::StatusItem> DesktopPlatform::makeStatusItem()
 kit::SignalEvents& DesktopPlatform::signals()
 {
     return m_signals;
+}
+
+std::expected<void, std::string> DesktopPlatform::relaunch(const LaunchEnvironment::Environment& environment)
+{
+    // The new process must find no instance on the bus, or it would hand itself over to this one.
+    m_instance.reset();
+    kit::ProcessRelauncher relauncher;
+    return relauncher.relaunch(environment);
 }
 
 void DesktopPlatform::terminate()

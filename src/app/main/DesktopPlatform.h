@@ -3,6 +3,7 @@
 #include "app/AppPlatform.h"
 #include "kit/gtk/FileUserDefaults.h"
 #include "kit/gtk/FreedesktopNotificationCenter.h"
+#include "kit/gtk/GtkAlertPresenter.h"
 #include "kit/gtk/X11DesktopActivity.h"
 #include "kit/gtk/X11GlobalEventMonitor.h"
 
@@ -23,9 +24,9 @@ namespace vidar {
 // it is given.
 class DesktopPlatform final : public AppPlatform {
 public:
-    // `instance` may be none (no session bus); it must outlive the platform.
+    // `instance` may be none (no session bus); the platform keeps it until a relaunch gives it up.
     DesktopPlatform(kit::GtkDesktop& desktop, kit::GlibMainQueue& queue, kit::UnixSignalEvents& signals,
-        kit::ApplicationInstance* instance);
+        std::unique_ptr<kit::ApplicationInstance> instance);
     ~DesktopPlatform() override;
 
     void setOpenURLHandler(std::function<void(const std::string& url)>) override;
@@ -41,6 +42,8 @@ public:
     kit::SignalEvents& signals() override;
     kit::UserNotificationCenter* notificationCenter() override;
     kit::DesktopActivity* desktopActivity() override { return m_activity.get(); }
+    kit::AlertPresenter& alerts() override { return m_alerts; }
+    std::expected<void, std::string> relaunch(const LaunchEnvironment::Environment& environment) override;
     void terminate() override;
     core::LogSink log() override { return core::LogSink::standardOutput(); }
     core::LogSink errors() override { return core::LogSink::standardError(); }
@@ -50,7 +53,8 @@ private:
     kit::GtkDesktop& m_desktop;
     kit::GlibMainQueue& m_queue;
     kit::UnixSignalEvents& m_signals;
-    kit::ApplicationInstance* m_instance;
+    std::unique_ptr<kit::ApplicationInstance> m_instance;
+    kit::GtkAlertPresenter m_alerts;
     kit::FileUserDefaults m_defaults;
     std::unique_ptr<kit::X11GlobalEventMonitor> m_globalMonitor;
     std::unique_ptr<kit::X11DesktopActivity> m_activity;

@@ -43,7 +43,7 @@ int main(int argc, char** argv)
     auto& desktop = **opened;
     desktop.installAsCurrent();
 
-    DesktopPlatform platform(desktop, queue, signals, single.instance.get());
+    DesktopPlatform platform(desktop, queue, signals, std::move(single.instance));
     auto delegate = AppDelegate::create(platform);
     delegate->applicationDidFinishLaunching();
     queue.run();
