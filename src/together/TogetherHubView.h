@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
+#include <string>
 
 namespace vidar {
 
@@ -37,6 +39,9 @@ public:
     const std::optional<Carry>& carry() const { return m_carry; }
     // Abandons a row carry; nothing without one.
     void cancelCarry();
+
+    // The together activities the owner has unlocked.
+    std::set<std::string> unlocks;
 
     std::function<void(int64_t friendIndex, TogetherActivity)> onInvite;
     std::function<void()> onLeave;
