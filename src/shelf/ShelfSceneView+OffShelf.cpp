@@ -1,8 +1,6 @@
 #include "cards/CardView.h"
-#include "cards/StudioConsoleView.h"
 #include "cards/TimeBadge.h"
 #include "panels/FriendSearchView.h"
-#include "panels/HistoryPanelView.h"
 #include "panels/ProfileView.h"
 #include "rig/KawaiiRig.h"
 #include "rig/TickLoop.h"
@@ -98,12 +96,7 @@ void ShelfSceneView::recordAppeared(int64_t index)
         .gestureRaw = std::nullopt,
         .performed = false,
     };
-    m_history->append(entry);
-    studioConsole->receiveGlow();
-    if (onKnock)
-        onKnock(entry);
-    if (historyPanel->isShown())
-        reloadHistoryRows({});
+    recordIncoming(entry);
 }
 
 void ShelfSceneView::announceListFriend(const std::string& handle)

@@ -1,9 +1,7 @@
 #include "cards/DemoCardView.h"
-#include "cards/StudioConsoleView.h"
 #include "cards/TimeBadge.h"
 #include "kit/Label.h"
 #include "panels/FriendSearchView.h"
-#include "panels/HistoryPanelView.h"
 #include "panels/InviteJoinView.h"
 #include "panels/InvitePanelView.h"
 #include "shelf/ShelfSceneView.h"
@@ -47,12 +45,7 @@ void ShelfSceneView::receiveFriendInvite(const IncomingInvite& invite)
         .gestureRaw = std::nullopt,
         .performed = false,
     };
-    m_history->append(entry);
-    studioConsole->receiveGlow();
-    if (onKnock)
-        onKnock(entry);
-    if (historyPanel->isShown())
-        reloadHistoryRows({});
+    recordIncoming(entry);
     m_incomingInviteHistoryId[invite.id] = entry.id;
     if (togetherHub->isShown())
         reloadTogetherHub();
