@@ -34,22 +34,6 @@ void ShelfSceneView::declineIncomingFriend(int64_t id)
 {
     later("declineIncomingFriend(" + text(id) + ")");
 }
-void ShelfSceneView::applyOwnerNowStatus(const std::optional<OwnerNowStatus>& status)
-{
-    later(status ? "applyOwnerNowStatus(status)" : "applyOwnerNowStatus(nil)");
-}
-void ShelfSceneView::backFromStudio()
-{
-    later("backFromStudio()");
-}
-void ShelfSceneView::saveAppearance(const OwnerAppearance&)
-{
-    later("saveAppearance()");
-}
-void ShelfSceneView::closeNowComposer()
-{
-    later("closeNowComposer()");
-}
 void ShelfSceneView::closeUnreadPanel()
 {
     later("closeUnreadPanel()");
@@ -75,23 +59,6 @@ void ShelfSceneView::openHistory()
 {
     later("openHistory()");
 }
-void ShelfSceneView::openNowComposer(bool returningToProfile)
-{
-    later("openNowComposer(" + flag(returningToProfile) + ")");
-}
-void ShelfSceneView::openSettings()
-{
-    later("openSettings()");
-}
-void ShelfSceneView::openStudio(StudioMode mode, bool returnToProfile)
-{
-    later(std::string("openStudio(") + (mode == StudioMode::appearance ? "appearance" : "identity") + ", "
-        + flag(returnToProfile) + ")");
-}
-void ShelfSceneView::placeNowComposer()
-{
-    later("placeNowComposer()");
-}
 void ShelfSceneView::presentNewSlot(
     const core::Uuid& userId, std::optional<core::Uuid>, HistoryEntry::Kind, Date, bool quiet)
 {
@@ -104,9 +71,6 @@ void ShelfSceneView::reconcileNewSlot()
 void ShelfSceneView::refreshInboxLight()
 {
     later("refreshInboxLight()");
-}
-void ShelfSceneView::refreshStudioDot()
-{
 }
 void ShelfSceneView::refreshUnreadCard()
 {
@@ -124,18 +88,6 @@ void ShelfSceneView::setFriendOnShelf(int64_t index, bool onShelf)
 {
     later("setFriendOnShelf(" + text(index) + ", " + flag(onShelf) + ")");
 }
-void ShelfSceneView::setOwnerDND(bool on)
-{
-    later("setOwnerDND(" + flag(on) + ")");
-}
-void ShelfSceneView::setNowPrivacy(AppSettings::NowPrivacy privacy)
-{
-    later("setNowPrivacy(" + std::string(privacy.rawValue()) + ")");
-}
-void ShelfSceneView::setSetting(SettingsView::Toggle toggle, bool on)
-{
-    later("setSetting(" + text(static_cast<int64_t>(toggle)) + ", " + flag(on) + ")");
-}
 void ShelfSceneView::teardownUnreadCard()
 {
     later("teardownUnreadCard()");
@@ -148,9 +100,6 @@ std::optional<int64_t> ShelfSceneView::unreadProfileIndex(const HistoryEntry&) c
 {
     return std::nullopt;
 }
-void ShelfSceneView::updateStudioCaption()
-{
-}
 
 std::shared_ptr<HeadPuppet> ShelfSceneView::makeFriendRig(int64_t index)
 {
@@ -161,22 +110,9 @@ std::vector<HistoryEntry> ShelfSceneView::unreadOutside() const
 {
     return {};
 }
-std::optional<std::string> ShelfSceneView::studioNotice() const
-{
-    return std::nullopt;
-}
-void ShelfSceneView::closeSettings()
-{
-    later("closeSettings()");
-}
 void ShelfSceneView::configureOwnerProfileView()
 {
     later("configureOwnerProfileView()");
-}
-
-void ShelfSceneView::showNotice(const std::string& notice)
-{
-    later("showNotice(" + notice + ")");
 }
 bool ShelfSceneView::showNewSlot(
     const core::Uuid& userId, std::optional<core::Uuid> eventId, HistoryEntry::Kind kind, Date, bool quiet)
