@@ -1,11 +1,15 @@
 #pragma once
 
+#include "kit/Image.h"
 #include "panels/PopoverStandIn.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace vidar {
 
@@ -34,6 +38,17 @@ public:
     // Clears the query, rebuilds the rows and reveals the search at the origin.
     void show(kit::Point origin) { showAt("show", origin); }
     void hide() { hideRecorded(); }
+    // Rebuilds the rows from the fields below.
+    void rebuild() { record("rebuild()"); }
+
+    // The last search results.
+    std::vector<Candidate> candidates;
+    // The handle of the owner's outstanding request.
+    std::optional<std::string> pendingHandle;
+    // Handles already among the owner's friends.
+    std::set<std::string> addedHandles;
+    // The small head of a preset step, for the rows.
+    std::function<std::optional<kit::Image>(int64_t presetStep)> headToken;
 
     std::function<void(const std::string& handle)> onAdd;
     std::function<void(const std::string& handle)> onCancelRequest;

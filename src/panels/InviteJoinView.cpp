@@ -16,4 +16,11 @@ InviteJoinView::InviteJoinView()
     addSubview(m_error);
 }
 
+void InviteJoinView::configure(
+    const std::string& name, const OwnerAppearance& appearance, const std::string& scope)
+{
+    record("configure(" + name + ", " + scope + ")");
+    m_content = Content { .name = name, .appearance = appearance, .scope = scope };
+}
+
 } // namespace vidar

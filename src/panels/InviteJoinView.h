@@ -1,10 +1,13 @@
 #pragma once
 
+#include "model/OwnerAppearance.h"
 #include "panels/PopoverStandIn.h"
 #include "rig/Tickable.h"
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace kit {
 class Label;
@@ -21,6 +24,17 @@ public:
     static std::shared_ptr<InviteJoinView> create();
 
     void show(kit::Point origin) { showAt("show", origin); }
+    // Fills the card for a received link: the inviter's name and look, and the scope of the link.
+    void configure(const std::string& name, const OwnerAppearance& appearance, const std::string& scope);
+    // What the card was last filled with.
+    struct Content {
+        std::string name;
+        OwnerAppearance appearance;
+        std::string scope;
+
+        bool operator==(const Content&) const = default;
+    };
+    const std::optional<Content>& content() const { return m_content; }
     // Its error line.
     const std::shared_ptr<kit::Label>& error() const { return m_error; }
 
@@ -33,6 +47,7 @@ private:
     InviteJoinView();
 
     std::shared_ptr<kit::Label> m_error;
+    std::optional<Content> m_content;
 };
 
 } // namespace vidar

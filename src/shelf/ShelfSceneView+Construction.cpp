@@ -547,14 +547,10 @@ void ShelfSceneView::wireHubAndSearch()
     add(*this, togetherInviteBanner, 206);
 
     friendSearch = FriendSearchView::create();
-    friendSearch->onAdd = guarded(weak, [](ShelfSceneView& s, const std::string& handle) {
-        if (s.onInviteCandidate)
-            s.onInviteCandidate(handle);
-    });
-    friendSearch->onCancelRequest = guarded(weak, [](ShelfSceneView& s, const std::string& handle) {
-        if (s.onCancelCandidate)
-            s.onCancelCandidate(handle);
-    });
+    friendSearch->onAdd
+        = guarded(weak, [](ShelfSceneView& s, const std::string& handle) { s.sendFriendRequest(handle); });
+    friendSearch->onCancelRequest
+        = guarded(weak, [](ShelfSceneView& s, const std::string& handle) { s.sendCancelRequest(handle); });
     friendSearch->onQuery = guarded(weak, [](ShelfSceneView& s, const std::string& text) {
         if (s.onQueryFriends)
             s.onQueryFriends(text);
@@ -564,22 +560,14 @@ void ShelfSceneView::wireHubAndSearch()
     add(*this, friendSearch, 220);
 
     invitePanel = InvitePanelView::create();
-    invitePanel->onCreate = guarded(weak, [](ShelfSceneView& s) {
-        if (s.onCreateInvite)
-            s.onCreateInvite();
-    });
-    invitePanel->onJoin = guarded(weak, [](ShelfSceneView& s, const std::string& code) {
-        if (s.onJoinByCode)
-            s.onJoinByCode(code);
-    });
+    invitePanel->onCreate = guarded(weak, [](ShelfSceneView& s) { s.sendCreateInvite(); });
+    invitePanel->onJoin
+        = guarded(weak, [](ShelfSceneView& s, const std::string& code) { s.sendJoinByCode(code); });
     invitePanel->onClose = guarded(weak, [](ShelfSceneView& s) { s.closeInvitePanel(); });
     add(*this, invitePanel, 220);
 
     inviteJoin = InviteJoinView::create();
-    inviteJoin->onJoin = guarded(weak, [](ShelfSceneView& s) {
-        if (s.onAcceptInviteScreen)
-            s.onAcceptInviteScreen();
-    });
+    inviteJoin->onJoin = guarded(weak, [](ShelfSceneView& s) { s.sendAcceptInviteScreen(); });
     inviteJoin->onDismiss = guarded(weak, [](ShelfSceneView& s) { s.closeInviteJoin(); });
     add(*this, inviteJoin, 232);
 

@@ -132,6 +132,8 @@ void ShelfSceneView::closeInviteJoin()
     inviteJoin->setShown(false);
     inviteJoin->setHidden(true);
     inviteJoin->error()->setHidden(true);
+    // A closed card can no longer be waiting for its join to go through.
+    m_inviteAcceptInFlight = false;
     syncOverlayPanel();
 }
 

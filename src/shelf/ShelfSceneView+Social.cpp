@@ -118,40 +118,6 @@ void ShelfSceneView::configureOwnerProfileView()
 {
     later("configureOwnerProfileView()");
 }
-void ShelfSceneView::reloadFriendSearch()
-{
-    later("reloadFriendSearch()");
-}
-
-void ShelfSceneView::setFriendCandidates(const std::vector<FriendCandidate>& candidates)
-{
-    std::string handles;
-    for (const auto& candidate : candidates)
-        handles.append(handles.empty() ? "" : " ").append(candidate.handle);
-    later("setFriendCandidates(" + handles + ")");
-}
-void ShelfSceneView::requestFriend(const std::string& handle)
-{
-    later("requestFriend(" + handle + ")");
-}
-void ShelfSceneView::addFriend(const std::string& name, const std::string& handle, const std::string&,
-    const std::vector<std::string>&, int64_t presetStep, const std::string& nowText, bool alive,
-    std::optional<core::Uuid> userId)
-{
-    later("addFriend(" + name + ", " + handle + ", " + text(presetStep) + ", " + nowText + ", " + flag(alive)
-        + ", " + (userId ? core::lowercaseString(*userId) : "nil") + ")");
-}
-void ShelfSceneView::declineFriend()
-{
-    later("declineFriend()");
-}
-std::optional<core::Uuid> ShelfSceneView::addedFriendUserId(int64_t index) const
-{
-    const int64_t position = index - m_cardCount;
-    if (position < 0 || position >= static_cast<int64_t>(m_addedFriends.size()))
-        return std::nullopt;
-    return m_addedFriends[static_cast<size_t>(position)].userId;
-}
 bool ShelfSceneView::showNewSlot(
     const core::Uuid& userId, std::optional<core::Uuid> eventId, HistoryEntry::Kind kind, Date, bool quiet)
 {
@@ -159,10 +125,6 @@ bool ShelfSceneView::showNewSlot(
         + (eventId ? core::lowercaseString(*eventId) : "nil") + ", " + std::string(kind.caseName()) + ", "
         + flag(quiet) + ")");
     return false;
-}
-void ShelfSceneView::receiveFriendInvite(const IncomingInvite& invite)
-{
-    later("receiveFriendInvite(" + text(invite.id) + ", " + invite.name + ", " + invite.handle + ")");
 }
 
 } // namespace vidar

@@ -693,12 +693,6 @@ public:
     // Until those features are built, each records its call in laterCalls() and shows nothing; a room
     // is never entered.
 
-    void setFriendCandidates(const std::vector<FriendCandidate>& candidates);
-    void requestFriend(const std::string& handle);
-    void addFriend(const std::string& name, const std::string& handle, const std::string& tagline,
-        const std::vector<std::string>& tags, int64_t presetStep, const std::string& nowText, bool alive,
-        std::optional<core::Uuid> userId);
-    void declineFriend();
     void acceptTogether(int64_t friendIndex, TogetherActivity activity, std::optional<Date> startedAt);
     void declineTogether(int64_t friendIndex);
     bool enterRoom(bool force);
@@ -714,8 +708,6 @@ public:
     std::vector<int64_t> roomCompanions() const;
     // The shelf slots shown on the together card.
     std::set<int64_t> pairedFriends() const;
-    // The user identifier of the off-shelf friend at a friend index, when that friend has one.
-    std::optional<core::Uuid> addedFriendUserId(int64_t index) const;
     // A friend of the off-shelf list knocks through the temporary new-slot card; true when it is shown
     // or held back.
     bool showNewSlot(const core::Uuid& userId, std::optional<core::Uuid> eventId, HistoryEntry::Kind kind,
@@ -735,8 +727,76 @@ public:
         double hold);
     // A friend invites the owner to an activity together.
     void receiveTogetherInvite(int64_t from, TogetherActivity activity);
-    // An incoming friend request.
+
+    // ---- The off-shelf friend list (ShelfSceneView+OffShelf.cpp) ----
+    // Friends beyond the cards live in addedFriends; list position i is friend index cardCount + i.
+
+    // Replaces the list from a roster and returns the handles that were not in it before. Looks follow
+    // the user identifier; a list equal in every compared field (the look and the bot flag are not
+    // compared) stores nothing and reloads nothing.
+    std::vector<std::string> setListFriends(const std::vector<AddedFriendInput>& inputs);
+    // An "appeared" history entry for a list friend who newly joined; nothing for an unknown handle.
+    void announceListFriend(const std::string& handle);
+    // Drops a list friend (after unfriending or blocking); later friends move down one index.
+    void removeListFriend(const std::string& handle);
+    // Stores a list friend's look; the same look again changes nothing.
+    void setListFriendAppearance(const core::Uuid& userId, const OwnerAppearance& appearance);
+    // The friend index of the first list friend with that user identifier.
+    std::optional<int64_t> addedFriendIndex(const core::Uuid& userId) const;
+    // The user identifier of the off-shelf friend at a friend index, when that friend has one.
+    std::optional<core::Uuid> addedFriendUserId(int64_t index) const;
+    // The name the together features show for a friend index.
+    std::string togetherFriendName(int64_t index) const { return friendDisplayName(index); }
+    // A stable identifier for a friend known only by handle: djb2 of the handle's bytes, exactly as
+    // given, in the last 48 bits of a fixed version-4 pattern.
+    static core::Uuid syntheticListFriendId(const std::string& handle);
+
+    // ---- Friend requests, search candidates and invitation screens (ShelfSceneView+Requests.cpp) ----
+
+    // An incoming friend request: one row and one history entry per request id; a repeated id is
+    // ignored.
     void receiveFriendInvite(const IncomingInvite& invite);
+    // The request was answered: its history entry is read now.
+    void resolveIncomingInviteHistory(int64_t requestId);
+    // The owner's one outgoing request; a second one while it is pending is dropped.
+    void requestFriend(const std::string& handle);
+    // The owner's request failed, was refused or was withdrawn.
+    void declineFriend();
+    void clearFriendPending() { declineFriend(); }
+    // A request accepted without a server: the friend joins the list at once. Returns its friend index.
+    int64_t addFriend(const std::string& name, const std::string& handle,
+        const std::optional<std::string>& tagline, const std::vector<std::string>& tags, int64_t presetStep,
+        const std::string& nowText, bool alive, std::optional<core::Uuid> userId);
+    // New search results replace the previous ones.
+    void setFriendCandidates(const std::vector<FriendCandidate>& candidates);
+    // Hands the search its results, the pending handle and the handles already befriended, then has it
+    // rebuild its rows.
+    void reloadFriendSearch();
+    // A created invitation link, shown in the invite popover.
+    void showCreatedInvite(const std::string& url, const std::string& code, const std::string& scope);
+    // The join card for a previewed invitation link.
+    void showInviteScreen(
+        const std::string& name, const OwnerAppearance& appearance, const std::string& scope);
+    // A failed creation or join, shown on the join card when it is open, else under the code field.
+    void showInviteJoinError(const std::string& message);
+    // Whether the owner waits for someone to accept a link, and that person's name.
+    void setWaitingForInvite(bool waiting, const std::optional<std::string>& name);
+    void setUnlocks(const std::set<std::string>& keys);
+    void unlock(const std::string& key);
+    void setDemoCardShown(bool shown);
+
+    const std::vector<IncomingInvite>& incomingInvites() const { return m_incomingInvites; }
+    const std::map<int64_t, core::Uuid>& incomingInviteHistoryId() const { return m_incomingInviteHistoryId; }
+    const std::vector<FriendSearchView::Candidate>& friendCandidates() const { return m_friendCandidates; }
+    const std::set<std::string>& unlockedKeys() const { return m_unlockedKeys; }
+    const std::optional<std::string>& waitingName() const { return m_waitingName; }
+    // The owner's actions that went out and are not answered yet; the same action is not sent again
+    // meanwhile.
+    const std::optional<std::string>& friendRequestInFlight() const { return m_friendRequestInFlight; }
+    const std::optional<std::string>& friendCancelInFlight() const { return m_friendCancelInFlight; }
+    bool inviteCreateInFlight() const { return m_inviteCreateInFlight; }
+    const std::optional<std::string>& joinCodeInFlight() const { return m_joinCodeInFlight; }
+    bool inviteAcceptInFlight() const { return m_inviteAcceptInFlight; }
 
     // ---- Outgoing touches (ShelfSceneView+Outgoing.cpp) ----
     // Each touch of a friend first reads that friend's light entries and shown chat lines, records the
@@ -982,6 +1042,15 @@ private:
     void wirePopovers();
     void wireProfile();
     void wireHubAndSearch();
+    // The owner's friend and invitation actions from the search, the invite popover and the join card;
+    // each goes out only when the same one is not already waiting for its answer.
+    void sendFriendRequest(const std::string& handle);
+    void sendCancelRequest(const std::string& handle);
+    void sendCreateInvite();
+    void sendJoinByCode(const std::string& code);
+    void sendAcceptInviteScreen();
+    // The history entry of a friend who joined the list at a friend index.
+    void recordAppeared(int64_t index);
     std::shared_ptr<HeadPuppet> makeSlotRig(int64_t slot) const;
     std::shared_ptr<HeadPuppet> makeOwnerRig() const;
     std::shared_ptr<HeadPuppet> makeTogetherRig(int64_t index) const;
@@ -1126,7 +1195,6 @@ private:
     void updateStudioCaption();
 
     void configureOwnerProfileView();
-    void reloadFriendSearch();
     void acceptIncomingTogether();
     void declineIncomingTogether();
     void clearRoomChat();
@@ -1338,6 +1406,11 @@ private:
     int64_t m_roomChatEpoch { 0 };
     std::optional<IncomingTogether> m_incomingTogether;
     std::map<int64_t, core::Uuid> m_incomingInviteHistoryId;
+    std::optional<std::string> m_friendRequestInFlight;
+    std::optional<std::string> m_friendCancelInFlight;
+    bool m_inviteCreateInFlight { false };
+    std::optional<std::string> m_joinCodeInFlight;
+    bool m_inviteAcceptInFlight { false };
     std::map<core::Uuid, DormantInvite> m_dormantInvites;
     std::shared_ptr<core::WorkItem> m_inviteBannerTimeout;
     std::shared_ptr<core::WorkItem> m_roomOfferWork;

@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
+#include <string>
 
 namespace vidar {
 
@@ -39,6 +41,9 @@ public:
     void showNotice(const std::string& text) { record("showNotice(" + text + ")"); }
     // Abandons a row carry; nothing without one.
     void cancelCarry();
+
+    // The together activities the owner has unlocked.
+    std::set<std::string> unlocks;
 
     std::function<void(int64_t friendIndex, TogetherActivity)> onInvite;
     std::function<void()> onLeave;

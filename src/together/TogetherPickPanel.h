@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,9 @@ public:
     {
         return std::shared_ptr<TogetherPickPanel>(new TogetherPickPanel);
     }
+
+    // The together activities the owner has unlocked.
+    std::set<std::string> unlocks;
 
     std::function<void(TogetherActivity, const std::optional<std::string>& topic,
         const std::vector<int64_t>& invite, bool openDoor)>

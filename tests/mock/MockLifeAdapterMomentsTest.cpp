@@ -397,14 +397,17 @@ TEST_F(MockLifeMomentsTest, DebugRepriseStagesThreeFixedMoments)
 TEST_F(MockLifeMomentsTest, AnIncomingFriendInvitationComesOnce)
 {
     adapter->sendIncomingInvite();
-    EXPECT_EQ(calls("receiveFriendInvite(5000, Юки, @yuki)"), 1u);
+    ASSERT_EQ(scene->incomingInvites().size(), 1u);
+    EXPECT_EQ(scene->incomingInvites().front().id, 5000);
+    EXPECT_EQ(scene->incomingInvites().front().name, "Юки");
+    EXPECT_EQ(scene->incomingInvites().front().handle, "@yuki");
     EXPECT_EQ(log.back(), "[friend] входящее приглашение от Юки");
     EXPECT_EQ(adapter->nextInviteId(), 5001);
     EXPECT_TRUE(adapter->incomingPool().empty());
 
     const size_t lines = log.size();
     adapter->sendIncomingInvite();
-    EXPECT_EQ(callsStarting("receiveFriendInvite("), 1u);
+    EXPECT_EQ(scene->incomingInvites().size(), 1u);
     EXPECT_EQ(log.size(), lines);
     EXPECT_EQ(adapter->nextInviteId(), 5001);
 }

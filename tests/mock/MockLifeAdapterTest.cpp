@@ -89,7 +89,12 @@ TEST_F(MockLifeAdapterTest, StartGivesIdentitiesProfilesAndCandidates)
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.front(), "[mock] seed=7 timescale=10.0×");
     EXPECT_EQ(scene->profiles(), MockLifeAdapter::friendProfiles());
-    EXPECT_EQ(calls("setFriendCandidates(@sam @nina @kai @rosa @den @aya)"), 1u);
+    std::vector<std::string> handles;
+    for (const auto& candidate : scene->friendCandidates()) {
+        handles.push_back(candidate.handle);
+        EXPECT_EQ(candidate.relation, "none");
+    }
+    EXPECT_EQ(handles, (std::vector<std::string> { "@sam", "@nina", "@kai", "@rosa", "@den", "@aya" }));
     ASSERT_EQ(scene->friendIds().size(), 5u);
     EXPECT_EQ(core::lowercaseString(*scene->friendIds()[3]), "00000000-0000-4000-8000-000000000003");
     EXPECT_EQ(scene->circleOrder().size(), 5u);
@@ -387,11 +392,14 @@ TEST_F(MockLifeAdapterTest, FriendInvitation)
     // Declined: the candidate stays and a second invitation meanwhile is ignored.
     random->draws = { 0.85, 0.0 };
     scene->onInviteCandidate("@nina");
-    EXPECT_EQ(calls("requestFriend(@nina)"), 1u);
+    EXPECT_EQ(scene->pendingFriendHandle, "@nina");
     scene->onInviteCandidate("@kai");
-    EXPECT_EQ(calls("requestFriend(@kai)"), 0u);
+    ASSERT_TRUE(adapter->pendingCandidate().has_value());
+    EXPECT_EQ(adapter->pendingCandidate()->handle, "@nina");
+    EXPECT_EQ(scene->pendingFriendHandle, "@nina");
     time.advance(2);
-    EXPECT_EQ(calls("declineFriend()"), 1u);
+    EXPECT_FALSE(scene->pendingFriendHandle.has_value());
+    EXPECT_TRUE(scene->addedFriends().empty());
     EXPECT_EQ(log.back(), "[friend] @nina не сейчас");
     EXPECT_FALSE(adapter->pendingCandidate().has_value());
     EXPECT_EQ(adapter->outgoingPool().size(), 6u);
@@ -404,7 +412,15 @@ TEST_F(MockLifeAdapterTest, FriendInvitation)
     random->draws = { 0.84, 1.0 };
     adapter->inviteCandidate("@nina");
     time.advance(5);
-    EXPECT_EQ(calls("addFriend(Нина, @nina, 11, на месте, true, nil)"), 1u);
+    ASSERT_EQ(scene->addedFriends().size(), 1u);
+    const auto& added = scene->addedFriends().front();
+    EXPECT_EQ(added.name, "Нина");
+    EXPECT_EQ(added.profile.handle, "@nina");
+    EXPECT_EQ(added.presetStep, 11);
+    EXPECT_EQ(added.nowText, "на месте");
+    EXPECT_TRUE(added.alive);
+    EXPECT_EQ(added.userId, vidar::ShelfSceneView::syntheticListFriendId("@nina"));
+    EXPECT_FALSE(scene->pendingFriendHandle.has_value());
     EXPECT_EQ(log.back(), "[friend] Нина принял приглашение — теперь в списке");
     EXPECT_EQ(adapter->outgoingPool().size(), 5u);
     adapter->inviteCandidate("@nina");

@@ -1,0 +1,272 @@
+#include "cards/DemoCardView.h"
+#include "cards/TimeBadge.h"
+#include "kit/Label.h"
+#include "panels/FriendSearchView.h"
+#include "panels/InviteJoinView.h"
+#include "panels/InvitePanelView.h"
+#include "shelf/ShelfSceneView.h"
+#include "together/TogetherHubView.h"
+#include "together/TogetherPickPanel.h"
+
+#include <algorithm>
+
+// The friend graph as the shelf sees it: incoming requests and their history entries, the owner's one
+// outgoing request, friends accepted without a server, the search results, the invitation screens,
+// the unlocked activities and the demo card.
+
+namespace vidar {
+
+namespace {
+
+// The join card of a received invitation link.
+constexpr double kInviteJoinWidth = 340;
+constexpr double kInviteJoinHeight = 268;
+
+} // namespace
+
+void ShelfSceneView::receiveFriendInvite(const IncomingInvite& invite)
+{
+    if (std::ranges::any_of(
+            m_incomingInvites, [&](const IncomingInvite& known) { return known.id == invite.id; }))
+        return;
+    m_incomingInvites.push_back(invite);
+
+    const auto identity = takeEntryIdentity(EntryAuthor::incoming);
+    HistoryEntry entry {
+        .id = identity.id,
+        .ts = TimeBadge::nowProvider()(),
+        .friendIndex = -1,
+        .name = invite.name,
+        .mine = false,
+        .readAt = std::nullopt,
+        .kind = HistoryEntry::Kind::friendRequest(invite.handle),
+        .friendUserId = identity.friendUserId,
+        .seq = identity.seq,
+        .gestureRaw = std::nullopt,
+        .performed = false,
+    };
+    recordIncoming(entry);
+    m_incomingInviteHistoryId[invite.id] = entry.id;
+    if (togetherHub->isShown())
+        reloadTogetherHub();
+}
+
+void ShelfSceneView::resolveIncomingInviteHistory(int64_t requestId)
+{
+    const auto found = m_incomingInviteHistoryId.find(requestId);
+    if (found == m_incomingInviteHistoryId.end())
+        return;
+    const core::Uuid entryId = found->second;
+    m_incomingInviteHistoryId.erase(found);
+    m_history->markRead(entryId, TimeBadge::nowProvider()());
+}
+
+void ShelfSceneView::requestFriend(const std::string& handle)
+{
+    m_friendRequestInFlight.reset();
+    if (pendingFriendHandle)
+        return;
+    pendingFriendHandle = handle;
+    if (togetherHub->isShown())
+        reloadTogetherHub();
+    if (friendSearch->isShown())
+        reloadFriendSearch();
+}
+
+void ShelfSceneView::declineFriend()
+{
+    m_friendRequestInFlight.reset();
+    m_friendCancelInFlight.reset();
+    pendingFriendHandle.reset();
+    if (togetherHub->isShown())
+        reloadTogetherHub();
+    if (friendSearch->isShown())
+        reloadFriendSearch();
+}
+
+int64_t ShelfSceneView::addFriend(const std::string& name, const std::string& handle,
+    const std::optional<std::string>& tagline, const std::vector<std::string>& tags, int64_t presetStep,
+    const std::string& nowText, bool alive, std::optional<core::Uuid> userId)
+{
+    m_friendRequestInFlight.reset();
+    pendingFriendHandle.reset();
+    const int64_t index = m_cardCount + static_cast<int64_t>(m_addedFriends.size());
+    m_addedFriends.push_back(AddedFriend {
+        .name = name,
+        .profile = FriendProfile { .handle = handle, .tagline = tagline, .tags = tags },
+        .presetStep = presetStep,
+        .nowText = nowText,
+        .alive = alive,
+        .userId = userId ? *userId : syntheticListFriendId(handle),
+        .appearance = std::nullopt,
+        .isBot = false,
+    });
+    m_headTokenCache.erase(index);
+    recordAppeared(index);
+    if (togetherHub->isShown())
+        reloadTogetherHub();
+    if (friendSearch->isShown())
+        reloadFriendSearch();
+    return index;
+}
+
+void ShelfSceneView::setFriendCandidates(const std::vector<FriendCandidate>& candidates)
+{
+    m_friendCandidates.clear();
+    m_friendCandidates.reserve(candidates.size());
+    for (const auto& candidate : candidates) {
+        m_friendCandidates.push_back(FriendSearchView::Candidate {
+            .name = candidate.name,
+            .handle = candidate.handle,
+            .tagline = candidate.tagline,
+            .presetStep = candidate.presetStep,
+            .relation = candidate.relation,
+        });
+    }
+    // Fresh results carry each row's relation as the server sees it now.
+    m_friendCancelInFlight.reset();
+    if (friendSearch->isShown())
+        reloadFriendSearch();
+}
+
+void ShelfSceneView::reloadFriendSearch()
+{
+    std::set<std::string> befriended;
+    for (const auto& listed : m_addedFriends)
+        befriended.insert(listed.profile.handle);
+    for (const auto& profile : m_profiles) {
+        if (!profile.handle.empty())
+            befriended.insert(profile.handle);
+    }
+    friendSearch->candidates = m_friendCandidates;
+    friendSearch->pendingHandle = pendingFriendHandle;
+    friendSearch->addedHandles = std::move(befriended);
+    auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
+    friendSearch->headToken = [weak](int64_t presetStep) -> std::optional<kit::Image> {
+        if (auto scene = weak.lock())
+            return scene->candidateToken(presetStep);
+        return std::nullopt;
+    };
+    friendSearch->rebuild();
+}
+
+void ShelfSceneView::sendFriendRequest(const std::string& handle)
+{
+    // One outgoing request at a time: while one is on its way or pending, another tap sends nothing.
+    if (!onInviteCandidate || m_friendRequestInFlight || pendingFriendHandle)
+        return;
+    m_friendRequestInFlight = handle;
+    onInviteCandidate(handle);
+}
+
+void ShelfSceneView::sendCancelRequest(const std::string& handle)
+{
+    if (!onCancelCandidate || m_friendCancelInFlight == handle)
+        return;
+    m_friendCancelInFlight = handle;
+    onCancelCandidate(handle);
+}
+
+void ShelfSceneView::sendCreateInvite()
+{
+    if (!onCreateInvite || m_inviteCreateInFlight)
+        return;
+    m_inviteCreateInFlight = true;
+    onCreateInvite();
+}
+
+void ShelfSceneView::sendJoinByCode(const std::string& code)
+{
+    if (!onJoinByCode || m_joinCodeInFlight == code)
+        return;
+    m_joinCodeInFlight = code;
+    onJoinByCode(code);
+}
+
+void ShelfSceneView::sendAcceptInviteScreen()
+{
+    if (!onAcceptInviteScreen || m_inviteAcceptInFlight)
+        return;
+    m_inviteAcceptInFlight = true;
+    onAcceptInviteScreen();
+}
+
+void ShelfSceneView::showCreatedInvite(
+    const std::string& url, const std::string& code, const std::string& scope)
+{
+    m_inviteCreateInFlight = false;
+    invitePanel->showInvite(url, code, scope);
+}
+
+void ShelfSceneView::showInviteScreen(
+    const std::string& name, const OwnerAppearance& appearance, const std::string& scope)
+{
+    m_joinCodeInFlight.reset();
+    m_inviteAcceptInFlight = false;
+    if (invitePanel->isShown()) {
+        invitePanel->hide();
+        syncOverlayPanel();
+    }
+    inviteJoin->configure(name, appearance, scope);
+    inviteJoin->show({ (frame().size.width - kInviteJoinWidth) * 0.5, popoverY(kInviteJoinHeight) });
+    syncOverlayPanel();
+}
+
+void ShelfSceneView::showInviteJoinError(const std::string& message)
+{
+    m_inviteCreateInFlight = false;
+    m_joinCodeInFlight.reset();
+    m_inviteAcceptInFlight = false;
+    std::shared_ptr<kit::Label> label;
+    if (inviteJoin->isShown()) {
+        label = inviteJoin->error();
+    } else {
+        if (!invitePanel->isShown())
+            openInvitePanel();
+        label = invitePanel->joinHint();
+    }
+    label->setText(message);
+    label->setHidden(false);
+}
+
+void ShelfSceneView::setWaitingForInvite(bool waiting, const std::optional<std::string>& name)
+{
+    if (waiting == m_waitingInvite && name == m_waitingName)
+        return;
+    m_waitingInvite = waiting;
+    m_waitingName = name;
+    relayout(true);
+}
+
+void ShelfSceneView::setUnlocks(const std::set<std::string>& keys)
+{
+    if (keys == m_unlockedKeys)
+        return;
+    m_unlockedKeys = keys;
+    togetherPick->unlocks = keys;
+    togetherHub->unlocks = keys;
+    if (togetherHub->isShown())
+        reloadTogetherHub();
+}
+
+void ShelfSceneView::unlock(const std::string& key)
+{
+    auto keys = m_unlockedKeys;
+    keys.insert(key);
+    setUnlocks(keys);
+}
+
+void ShelfSceneView::setDemoCardShown(bool shown)
+{
+    if (shown == m_demoShown)
+        return;
+    m_demoShown = shown;
+    m_ownerSettings.demoPending = shown;
+    if (onOwnerProfileChanged)
+        onOwnerProfileChanged(ownerProfileData());
+    if (!shown)
+        m_demoCard->setHidden(true);
+    relayout(false);
+}
+
+} // namespace vidar

@@ -1,0 +1,240 @@
+#include "ShelfSceneFixture.h"
+#include "panels/FriendSearchView.h"
+#include "panels/ProfileView.h"
+#include "together/TogetherHubView.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using vidar::HistoryEntry;
+using vidar::ShelfSceneView;
+using Input = ShelfSceneView::AddedFriendInput;
+
+class ShelfSceneViewOffShelfTest : public test::ShelfSceneTest {
+protected:
+    // The history log prunes entries older than a week against the real clock.
+    ShelfSceneViewOffShelfTest() { date = vidar::systemDate(); }
+
+    static Input input(const std::string& handle, std::optional<core::Uuid> userId, std::string name = "")
+    {
+        return Input { .name = name.empty() ? handle : name,
+            .handle = handle,
+            .tagline = std::nullopt,
+            .tags = {},
+            .presetStep = 3,
+            .nowText = "на месте",
+            .alive = true,
+            .userId = userId,
+            .isBot = false };
+    }
+
+    static vidar::OwnerAppearance look(const char* style)
+    {
+        auto appearance = vidar::OwnerAppearance::default_();
+        appearance.styleRaw = style;
+        return appearance;
+    }
+
+    static size_t count(const core::CallRecord& calls, const std::string& line) { return calls.count(line); }
+};
+
+TEST_F(ShelfSceneViewOffShelfTest, SyntheticIdentifiersHashTheHandleAsGiven)
+{
+    struct Case {
+        std::string handle;
+        const char* expected;
+    };
+    const Case cases[] = {
+        { "abc", "00000000-0000-4000-9000-00000b885c8b" },
+        { "", "00000000-0000-4000-9000-000000001505" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.handle);
+        EXPECT_EQ(core::lowercaseString(ShelfSceneView::syntheticListFriendId(c.handle)), c.expected);
+        EXPECT_EQ(
+            ShelfSceneView::syntheticListFriendId(c.handle), ShelfSceneView::syntheticListFriendId(c.handle));
+    }
+    // Neither trimmed nor case-folded.
+    EXPECT_NE(ShelfSceneView::syntheticListFriendId("abc"), ShelfSceneView::syntheticListFriendId("ABC"));
+    EXPECT_NE(ShelfSceneView::syntheticListFriendId("abc"), ShelfSceneView::syntheticListFriendId(" abc"));
+    // A long handle wraps around 64 bits and keeps only the low 48 in the last group.
+    const auto text = core::lowercaseString(ShelfSceneView::syntheticListFriendId(std::string(40, 'z')));
+    EXPECT_EQ(text.substr(0, 24), "00000000-0000-4000-9000-");
+    EXPECT_EQ(text.size(), 36u);
+}
+
+TEST_F(ShelfSceneViewOffShelfTest, ReplacingTheListReportsNewHandlesAndKeepsLooksByUserId)
+{
+    auto scene = makeScene(5);
+    scene->togetherHub->show({ 0, 0 });
+    scene->friendSearch->show({ 0, 0 });
+    const auto ann = core::randomUuid();
+    const auto bob = core::randomUuid();
+
+    EXPECT_EQ(scene->setListFriends({ input("@ann", ann), input("@bob", bob), input("@eve", std::nullopt) }),
+        (std::vector<std::string> { "@ann", "@bob", "@eve" }));
+    ASSERT_EQ(scene->addedFriends().size(), 3u);
+    EXPECT_EQ(scene->addedFriendIndex(bob), 6);
+    EXPECT_EQ(scene->addedFriendUserId(6), bob);
+    EXPECT_EQ(scene->friendDisplayName(7), "@eve");
+    EXPECT_EQ(scene->friendDisplayName(8), "");
+    EXPECT_EQ(scene->friendCount(), 8);
+    EXPECT_EQ(count(scene->laterCalls(), "reloadTogetherHub()"), 1u);
+    EXPECT_EQ(scene->friendSearch->calls().count("rebuild()"), 1u);
+
+    scene->setListFriendAppearance(bob, look("sticker"));
+    ASSERT_TRUE(scene->addedFriends()[1].appearance.has_value());
+
+    // Reordered, renamed and with a new friend: the look follows bob's user identifier.
+    EXPECT_EQ(
+        scene->setListFriends({ input("@bob", bob, "Боб"), input("@zed", std::nullopt), input("@ann", ann) }),
+        (std::vector<std::string> { "@zed" }));
+    ASSERT_EQ(scene->addedFriends().size(), 3u);
+    EXPECT_EQ(scene->addedFriends()[0].name, "Боб");
+    EXPECT_EQ(scene->addedFriends()[0].appearance, look("sticker"));
+    EXPECT_FALSE(scene->addedFriends()[2].appearance.has_value());
+    EXPECT_EQ(scene->addedFriendIndex(bob), 5);
+    EXPECT_EQ(count(scene->laterCalls(), "reloadTogetherHub()"), 2u);
+    EXPECT_EQ(count(scene->laterCalls(), "reconcileNewSlot()"), 2u);
+
+    // A different handle with bob's identifier still takes his look; a friend without one never does.
+    scene->setListFriends({ input("@bobby", bob), input("@zed", std::nullopt) });
+    EXPECT_EQ(scene->addedFriends()[0].appearance, look("sticker"));
+    EXPECT_FALSE(scene->addedFriends()[1].appearance.has_value());
+}
+
+TEST_F(ShelfSceneViewOffShelfTest, AnUnchangedListStoresAndReloadsNothingEvenWithAnotherBotFlag)
+{
+    auto scene = makeScene(5);
+    scene->togetherHub->show({ 0, 0 });
+    scene->friendSearch->show({ 0, 0 });
+    const auto ann = core::randomUuid();
+    scene->setListFriends({ input("@ann", ann) });
+    const auto hubReloads = count(scene->laterCalls(), "reloadTogetherHub()");
+    const auto searchRebuilds = scene->friendSearch->calls().count("rebuild()");
+
+    auto bot = input("@ann", ann);
+    bot.isBot = true;
+    EXPECT_TRUE(scene->setListFriends({ bot }).empty());
+    EXPECT_FALSE(scene->addedFriends()[0].isBot);
+    EXPECT_EQ(count(scene->laterCalls(), "reloadTogetherHub()"), hubReloads);
+    EXPECT_EQ(scene->friendSearch->calls().count("rebuild()"), searchRebuilds);
+
+    // Each compared field on its own is a change.
+    struct Case {
+        const char* name;
+        std::function<void(Input&)> change;
+    };
+    const Case cases[] = {
+        { "name", [](Input& i) { i.name = "Аня"; } },
+        { "preset", [](Input& i) { i.presetStep = 9; } },
+        { "now", [](Input& i) { i.nowText = "спит"; } },
+        { "alive", [](Input& i) { i.alive = false; } },
+        { "tagline", [](Input& i) { i.tagline = "привет"; } },
+        { "tags", [](Input& i) { i.tags = { "кофе" }; } },
+        { "user id", [](Input& i) { i.userId = core::randomUuid(); } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto changed = input("@ann", ann);
+        c.change(changed);
+        scene->setListFriends({ input("@ann", ann) });
+        const auto before = count(scene->laterCalls(), "reloadTogetherHub()");
+        EXPECT_TRUE(scene->setListFriends({ changed }).empty());
+        EXPECT_EQ(count(scene->laterCalls(), "reloadTogetherHub()"), before + 1);
+    }
+}
+
+TEST_F(ShelfSceneViewOffShelfTest, AnnouncingTakesThePendingEventAndIgnoresUnknownHandles)
+{
+    auto scene = makeScene(5);
+    std::vector<HistoryEntry> knocks;
+    scene->onKnock = [&](const HistoryEntry& entry) { knocks.push_back(entry); };
+    const auto ann = core::randomUuid();
+    scene->setListFriends({ input("@eve", std::nullopt, "Ева"), input("@ann", ann, "Аня") });
+
+    const auto event = core::randomUuid();
+    const auto sender = core::randomUuid();
+    scene->setPendingDurable(event, 17, sender);
+    scene->announceListFriend("@nobody");
+    EXPECT_TRUE(scene->history()->entries().empty());
+    EXPECT_TRUE(scene->pendingDurable().has_value());
+
+    scene->announceListFriend("@ann");
+    ASSERT_EQ(scene->history()->entries().size(), 1u);
+    const auto& entry = scene->history()->entries().back();
+    EXPECT_EQ(entry.id, event);
+    EXPECT_EQ(entry.seq, 17);
+    EXPECT_EQ(entry.friendUserId, sender);
+    EXPECT_EQ(entry.friendIndex, 6);
+    EXPECT_EQ(entry.name, "Аня");
+    EXPECT_EQ(entry.kind, HistoryEntry::Kind::appeared());
+    EXPECT_FALSE(entry.mine);
+    EXPECT_FALSE(entry.readAt.has_value());
+    EXPECT_EQ(entry.ts, date);
+    EXPECT_FALSE(scene->pendingDurable().has_value());
+    ASSERT_EQ(knocks.size(), 1u);
+    EXPECT_EQ(knocks.back(), entry);
+
+    scene->announceListFriend("@eve");
+    ASSERT_EQ(scene->history()->entries().size(), 2u);
+    for (const auto& e : scene->history()->entries()) {
+        if (e.id == event)
+            continue;
+        EXPECT_FALSE(e.seq.has_value());
+        EXPECT_FALSE(e.friendUserId.has_value());
+        EXPECT_EQ(e.friendIndex, 5);
+        EXPECT_EQ(e.name, "Ева");
+    }
+}
+
+TEST_F(ShelfSceneViewOffShelfTest, RemovingShiftsLaterFriendsDownAndClosesTheProfile)
+{
+    auto scene = makeScene(5);
+    scene->togetherHub->show({ 0, 0 });
+    const auto ann = core::randomUuid();
+    const auto bob = core::randomUuid();
+    scene->setListFriends({ input("@ann", ann), input("@bob", bob) });
+    scene->openProfile(6);
+    ASSERT_TRUE(scene->profileView->isShown());
+    scene->togetherHub->show({ 0, 0 });
+    const auto reconciles = count(scene->laterCalls(), "reconcileNewSlot()");
+    const auto hubReloads = count(scene->laterCalls(), "reloadTogetherHub()");
+
+    scene->removeListFriend("@nobody");
+    EXPECT_EQ(scene->addedFriends().size(), 2u);
+    EXPECT_TRUE(scene->profileView->isShown());
+
+    scene->removeListFriend("@ann");
+    ASSERT_EQ(scene->addedFriends().size(), 1u);
+    EXPECT_EQ(scene->addedFriendIndex(bob), 5);
+    EXPECT_FALSE(scene->addedFriendIndex(ann).has_value());
+    EXPECT_FALSE(scene->profileView->isShown());
+    EXPECT_EQ(count(scene->laterCalls(), "reconcileNewSlot()"), reconciles + 1);
+    EXPECT_EQ(count(scene->laterCalls(), "reloadTogetherHub()"), hubReloads + 1);
+}
+
+TEST_F(ShelfSceneViewOffShelfTest, ALookIsStoredOnceAndOnlyForAListedUser)
+{
+    auto scene = makeScene(5);
+    const auto ann = core::randomUuid();
+    scene->setListFriends({ input("@ann", ann) });
+    scene->setListFriendAppearance(core::randomUuid(), look("hybrid"));
+    EXPECT_FALSE(scene->addedFriends()[0].appearance.has_value());
+
+    scene->setListFriendAppearance(ann, look("hybrid"));
+    EXPECT_EQ(scene->addedFriends()[0].appearance, look("hybrid"));
+    // The profile of the friend shown is filled again for a new look, not for the same one.
+    scene->openProfile(5);
+    ASSERT_TRUE(scene->profileView->isShown());
+    // A list friend has no head on the shelf, so each fill asks for a head of its own.
+    const auto fills = count(scene->laterCalls(), "makeFriendRig(5)");
+    scene->setListFriendAppearance(ann, look("hybrid"));
+    EXPECT_EQ(count(scene->laterCalls(), "makeFriendRig(5)"), fills);
+    scene->setListFriendAppearance(ann, look("sticker"));
+    EXPECT_EQ(count(scene->laterCalls(), "makeFriendRig(5)"), fills + 1);
+}
+
+} // namespace

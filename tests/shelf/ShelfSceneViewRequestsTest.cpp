@@ -1,0 +1,316 @@
+#include "ShelfSceneFixture.h"
+#include "cards/DemoCardView.h"
+#include "cards/LadderSlotView.h"
+#include "kit/Label.h"
+#include "panels/FriendSearchView.h"
+#include "panels/InviteJoinView.h"
+#include "panels/InvitePanelView.h"
+#include "together/TogetherHubView.h"
+#include "together/TogetherPickPanel.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+using vidar::HistoryEntry;
+using vidar::ShelfSceneView;
+
+class ShelfSceneViewRequestsTest : public test::ShelfSceneTest {
+protected:
+    // The history log prunes entries older than a week against the real clock.
+    ShelfSceneViewRequestsTest() { date = vidar::systemDate(); }
+
+    static ShelfSceneView::IncomingInvite invite(
+        int64_t id, const std::string& name, const std::string& handle)
+    {
+        return {
+            .id = id, .name = name, .handle = handle, .tagline = std::nullopt, .tags = {}, .presetStep = 4
+        };
+    }
+
+    size_t hubReloads(const ShelfSceneView& scene) const
+    {
+        return scene.laterCalls().count("reloadTogetherHub()");
+    }
+};
+
+TEST_F(ShelfSceneViewRequestsTest, AnIncomingRequestIsRecordedOncePerId)
+{
+    auto scene = makeScene(5);
+    scene->togetherHub->show({ 0, 0 });
+    scene->friendSearch->show({ 0, 0 });
+    std::vector<HistoryEntry> knocks;
+    scene->onKnock = [&](const HistoryEntry& entry) { knocks.push_back(entry); };
+    const auto event = core::randomUuid();
+    const auto sender = core::randomUuid();
+    scene->setPendingDurable(event, 9, sender);
+
+    scene->receiveFriendInvite(invite(7, "Юки", "@yuki"));
+    scene->receiveFriendInvite(invite(7, "Юки", "@yuki"));
+    ASSERT_EQ(scene->incomingInvites().size(), 1u);
+    ASSERT_EQ(scene->history()->entries().size(), 1u);
+    const auto& entry = scene->history()->entries().front();
+    EXPECT_EQ(entry.id, event);
+    EXPECT_EQ(entry.seq, 9);
+    EXPECT_EQ(entry.friendUserId, sender);
+    EXPECT_EQ(entry.friendIndex, -1);
+    EXPECT_EQ(entry.name, "Юки");
+    EXPECT_EQ(entry.kind, HistoryEntry::Kind::friendRequest("@yuki"));
+    EXPECT_FALSE(entry.mine);
+    EXPECT_FALSE(entry.readAt.has_value());
+    EXPECT_FALSE(scene->pendingDurable().has_value());
+    EXPECT_EQ(scene->incomingInviteHistoryId().at(7), event);
+    EXPECT_EQ(knocks.size(), 1u);
+    EXPECT_EQ(hubReloads(*scene), 1u);
+    // The search does not change for an incoming request.
+    EXPECT_EQ(scene->friendSearch->calls().count("rebuild()"), 0u);
+
+    // Another request without a pending event gets a fresh identity.
+    scene->receiveFriendInvite(invite(8, "Лео", "@leo"));
+    ASSERT_EQ(scene->history()->entries().size(), 2u);
+    const auto second = *std::ranges::find_if(
+        scene->history()->entries(), [&](const HistoryEntry& e) { return e.id != event; });
+    EXPECT_EQ(second.name, "Лео");
+    EXPECT_NE(second.id, event);
+    EXPECT_FALSE(second.seq.has_value());
+    EXPECT_FALSE(second.friendUserId.has_value());
+
+    // Resolving marks exactly that request's entry read, once; an unknown id changes nothing.
+    date = date + 60;
+    scene->resolveIncomingInviteHistory(8);
+    scene->resolveIncomingInviteHistory(42);
+    const auto& entries = scene->history()->entries();
+    for (const auto& e : entries) {
+        SCOPED_TRACE(e.name);
+        if (e.id == second.id) {
+            EXPECT_EQ(e.readAt, date);
+        } else {
+            EXPECT_FALSE(e.readAt.has_value());
+        }
+    }
+    EXPECT_FALSE(scene->incomingInviteHistoryId().contains(8));
+    EXPECT_TRUE(scene->incomingInviteHistoryId().contains(7));
+}
+
+TEST_F(ShelfSceneViewRequestsTest, OneOutgoingRequestAtATime)
+{
+    auto scene = makeScene(5);
+    scene->friendSearch->show({ 0, 0 });
+    std::vector<std::string> sent;
+    scene->onInviteCandidate = [&](const std::string& handle) { sent.push_back(handle); };
+
+    // A double tap while the request is on its way sends it once; another handle waits too.
+    scene->friendSearch->onAdd("@nina");
+    scene->friendSearch->onAdd("@nina");
+    scene->friendSearch->onAdd("@kai");
+    EXPECT_EQ(sent, std::vector<std::string> { "@nina" });
+    EXPECT_EQ(scene->friendRequestInFlight(), "@nina");
+
+    scene->requestFriend("@nina");
+    EXPECT_EQ(scene->pendingFriendHandle, "@nina");
+    EXPECT_FALSE(scene->friendRequestInFlight().has_value());
+    EXPECT_EQ(scene->friendSearch->pendingHandle, "@nina");
+    // Pending: no second request goes out, and a second report keeps the first.
+    scene->friendSearch->onAdd("@kai");
+    scene->requestFriend("@kai");
+    EXPECT_EQ(sent.size(), 1u);
+    EXPECT_EQ(scene->pendingFriendHandle, "@nina");
+
+    scene->declineFriend();
+    EXPECT_FALSE(scene->pendingFriendHandle.has_value());
+    EXPECT_FALSE(scene->friendSearch->pendingHandle.has_value());
+    scene->friendSearch->onAdd("@kai");
+    EXPECT_EQ(sent, (std::vector<std::string> { "@nina", "@kai" }));
+
+    // A failed send clears the way as well.
+    scene->clearFriendPending();
+    scene->friendSearch->onAdd("@kai");
+    EXPECT_EQ(sent.size(), 3u);
+}
+
+TEST_F(ShelfSceneViewRequestsTest, ACancelIsSentOnceWhileItWaits)
+{
+    auto scene = makeScene(5);
+    std::vector<std::string> cancelled;
+    scene->onCancelCandidate = [&](const std::string& handle) { cancelled.push_back(handle); };
+    scene->friendSearch->onCancelRequest("@nina");
+    scene->friendSearch->onCancelRequest("@nina");
+    EXPECT_EQ(cancelled.size(), 1u);
+    scene->clearFriendPending();
+    scene->friendSearch->onCancelRequest("@nina");
+    EXPECT_EQ(cancelled.size(), 2u);
+}
+
+TEST_F(ShelfSceneViewRequestsTest, ALocalAddJoinsTheListWithAnAppearedEntry)
+{
+    auto scene = makeScene(5);
+    scene->togetherHub->show({ 0, 0 });
+    scene->friendSearch->show({ 0, 0 });
+    scene->requestFriend("@nina");
+    const auto given = core::randomUuid();
+    const auto event = core::randomUuid();
+    scene->setPendingDurable(event, 3, given);
+
+    EXPECT_EQ(scene->addFriend("Нина", "@nina", "привет", { "кофе" }, 11, "на месте", true, std::nullopt), 5);
+    EXPECT_FALSE(scene->pendingFriendHandle.has_value());
+    ASSERT_EQ(scene->addedFriends().size(), 1u);
+    const auto& nina = scene->addedFriends().front();
+    EXPECT_EQ(nina.name, "Нина");
+    EXPECT_EQ(nina.profile.tagline, "привет");
+    EXPECT_EQ(nina.profile.tags, std::vector<std::string> { "кофе" });
+    EXPECT_EQ(nina.userId, ShelfSceneView::syntheticListFriendId("@nina"));
+    EXPECT_FALSE(nina.isBot);
+    EXPECT_FALSE(nina.appearance.has_value());
+
+    ASSERT_EQ(scene->history()->entries().size(), 1u);
+    const auto& entry = scene->history()->entries().front();
+    EXPECT_EQ(entry.kind, HistoryEntry::Kind::appeared());
+    EXPECT_EQ(entry.friendIndex, 5);
+    EXPECT_EQ(entry.name, "Нина");
+    EXPECT_EQ(entry.id, event);
+    EXPECT_EQ(entry.seq, 3);
+    EXPECT_EQ(entry.friendUserId, given);
+
+    // With an identifier the friend keeps it; the index follows the list's length.
+    EXPECT_EQ(scene->addFriend("Кай", "@kai", std::nullopt, {}, 2, "", false, given), 6);
+    EXPECT_EQ(scene->addedFriends().back().userId, given);
+    EXPECT_EQ(scene->addedFriendIndex(given), 6);
+
+    // The search now marks both as friends, along with the shelf's own handles.
+    const auto& added = scene->friendSearch->addedHandles;
+    EXPECT_TRUE(added.contains("@nina"));
+    EXPECT_TRUE(added.contains("@kai"));
+    EXPECT_FALSE(added.contains(""));
+}
+
+TEST_F(ShelfSceneViewRequestsTest, CandidatesWaitForTheSearchToOpen)
+{
+    auto scene = makeScene(5);
+    scene->setFriendProfiles({ { .handle = "@sam" }, { .handle = "" } });
+    scene->setFriendCandidates({ { .name = "Сэм",
+                                     .handle = "@sam",
+                                     .tagline = "",
+                                     .presetStep = 1,
+                                     .relation = "none" },
+        { .name = "Аня", .handle = "@ann", .tagline = "hi", .presetStep = 2, .relation = "pending_in" } });
+    EXPECT_EQ(scene->friendSearch->calls().count("rebuild()"), 0u);
+    ASSERT_EQ(scene->friendCandidates().size(), 2u);
+    EXPECT_EQ(scene->friendCandidates()[1],
+        (vidar::FriendSearchView::Candidate {
+            .name = "Аня", .handle = "@ann", .tagline = "hi", .presetStep = 2, .relation = "pending_in" }));
+
+    scene->openFriendSearch();
+    EXPECT_EQ(scene->friendSearch->calls().count("rebuild()"), 1u);
+    EXPECT_EQ(scene->friendSearch->candidates, scene->friendCandidates());
+    EXPECT_EQ(scene->friendSearch->addedHandles, std::set<std::string> { "@sam" });
+    ASSERT_TRUE(scene->friendSearch->headToken);
+
+    // Results arriving while it is open rebuild the rows; the token source outlives nothing.
+    scene->setFriendCandidates({});
+    EXPECT_EQ(scene->friendSearch->calls().count("rebuild()"), 2u);
+    EXPECT_TRUE(scene->friendSearch->candidates.empty());
+    auto token = scene->friendSearch->headToken;
+    scene.reset();
+    EXPECT_FALSE(token(1).has_value());
+}
+
+TEST_F(ShelfSceneViewRequestsTest, InvitationScreensSendEachActionOnceUntilAnswered)
+{
+    auto scene = makeScene(5);
+    int creates = 0;
+    std::vector<std::string> codes;
+    int accepts = 0;
+    scene->onCreateInvite = [&] { ++creates; };
+    scene->onJoinByCode = [&](const std::string& code) { codes.push_back(code); };
+    scene->onAcceptInviteScreen = [&] { ++accepts; };
+
+    scene->invitePanel->onCreate();
+    scene->invitePanel->onCreate();
+    EXPECT_EQ(creates, 1);
+    scene->showCreatedInvite("https://vidar.example/join/ABC123", "ABC123", "friends");
+    EXPECT_EQ(
+        scene->invitePanel->calls().count("showInvite(https://vidar.example/join/ABC123, ABC123, friends)"),
+        1u);
+    scene->invitePanel->onCreate();
+    EXPECT_EQ(creates, 2);
+
+    scene->invitePanel->onJoin("QWE456");
+    scene->invitePanel->onJoin("QWE456");
+    EXPECT_EQ(codes.size(), 1u);
+
+    // The join card replaces the invite popover.
+    scene->openInvitePanel();
+    ASSERT_TRUE(scene->invitePanel->isShown());
+    const auto look = vidar::OwnerAppearance::default_();
+    scene->showInviteScreen("Оля", look, "friends");
+    EXPECT_FALSE(scene->invitePanel->isShown());
+    EXPECT_TRUE(scene->inviteJoin->isShown());
+    ASSERT_TRUE(scene->inviteJoin->content().has_value());
+    EXPECT_EQ(scene->inviteJoin->content()->name, "Оля");
+    EXPECT_EQ(scene->inviteJoin->frame().origin.x, (scene->frame().size.width - 340) * 0.5);
+    EXPECT_EQ(scene->inviteJoin->frame().origin.y, scene->popoverY(268));
+    scene->invitePanel->onJoin("QWE456");
+    EXPECT_EQ(codes.size(), 2u);
+
+    scene->inviteJoin->onJoin();
+    scene->inviteJoin->onJoin();
+    EXPECT_EQ(accepts, 1);
+    // An error on the open card goes to its own line and lets the owner try again.
+    scene->showInviteJoinError("Ссылка устарела");
+    EXPECT_EQ(scene->inviteJoin->error()->text(), "Ссылка устарела");
+    EXPECT_FALSE(scene->inviteJoin->error()->isHidden());
+    scene->inviteJoin->onJoin();
+    EXPECT_EQ(accepts, 2);
+}
+
+TEST_F(ShelfSceneViewRequestsTest, AJoinErrorWithoutTheCardOpensTheInvitePopover)
+{
+    auto scene = makeScene(5);
+    ASSERT_FALSE(scene->invitePanel->isShown());
+    scene->showInviteJoinError("Код не найден");
+    EXPECT_TRUE(scene->invitePanel->isShown());
+    EXPECT_EQ(scene->invitePanel->joinHint()->text(), "Код не найден");
+    EXPECT_FALSE(scene->invitePanel->joinHint()->isHidden());
+    EXPECT_TRUE(scene->inviteJoin->error()->isHidden());
+}
+
+TEST_F(ShelfSceneViewRequestsTest, WaitingUnlocksAndTheDemoCardChangeOnlyOnADifference)
+{
+    auto scene = makeScene(5);
+    scene->togetherHub->show({ 0, 0 });
+    scene->setPresentSlots(std::set<int64_t> { 0, 1, 2 });
+    ASSERT_TRUE(scene->ladderSlots()[0]->isHidden());
+    scene->setWaitingForInvite(true, "Оля");
+    EXPECT_TRUE(scene->waitingInvite());
+    EXPECT_FALSE(scene->ladderSlots()[0]->isHidden());
+    EXPECT_EQ(scene->ladderSlots()[0]->kind(), vidar::LadderSlotView::Kind::waiting("Оля"));
+    // The same flag with another name is a change.
+    scene->setWaitingForInvite(true, "Маша");
+    EXPECT_EQ(scene->waitingName(), "Маша");
+    EXPECT_EQ(scene->ladderSlots()[0]->kind(), vidar::LadderSlotView::Kind::waiting("Маша"));
+
+    const auto reloads = hubReloads(*scene);
+    scene->setUnlocks({ "coffee_break" });
+    scene->setUnlocks({ "coffee_break" });
+    EXPECT_EQ(hubReloads(*scene), reloads + 1);
+    scene->unlock("walk");
+    EXPECT_EQ(scene->unlockedKeys(), (std::set<std::string> { "coffee_break", "walk" }));
+    EXPECT_EQ(scene->togetherPick->unlocks, scene->unlockedKeys());
+    EXPECT_EQ(scene->togetherHub->unlocks, scene->unlockedKeys());
+    scene->unlock("walk");
+    EXPECT_EQ(hubReloads(*scene), reloads + 2);
+
+    std::vector<bool> pending;
+    scene->onOwnerProfileChanged
+        = [&](const vidar::OwnerProfileData&) { pending.push_back(scene->ownerSettings().demoPending); };
+    scene->setDemoCardShown(true);
+    scene->setDemoCardShown(true);
+    EXPECT_TRUE(scene->demoShown());
+    scene->setDemoCardShown(false);
+    EXPECT_EQ(pending, (std::vector<bool> { true, false }));
+    EXPECT_TRUE(scene->demoCard()->isHidden());
+}
+
+} // namespace
