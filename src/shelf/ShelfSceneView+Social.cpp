@@ -88,10 +88,6 @@ void ShelfSceneView::setFriendOnShelf(int64_t index, bool onShelf)
 {
     later("setFriendOnShelf(" + text(index) + ", " + flag(onShelf) + ")");
 }
-void ShelfSceneView::setDemoCardShown(bool shown)
-{
-    later("setDemoCardShown(" + flag(shown) + ")");
-}
 void ShelfSceneView::teardownUnreadCard()
 {
     later("teardownUnreadCard()");

@@ -441,8 +441,6 @@ public:
     const std::optional<Date>& ownerNowAt() const { return m_ownerNowAt; }
     void openNowComposer(bool returningToProfile);
     void closeNowComposer();
-    // The first run shows the demo card or not.
-    void setDemoCardShown(bool shown);
     // Set before the first run's changes, so that every profile report after it carries the flag.
     void setOwnerOnboarded(bool onboarded) { m_ownerOnboarded = onboarded; }
     OwnerProfileData ownerProfileData() const;

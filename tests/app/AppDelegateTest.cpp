@@ -724,7 +724,7 @@ TEST_F(AppDelegateTest, FinishingTheFirstRunDressesTheOwnerAndShowsTheDemoCardOn
         EXPECT_EQ(scene.ownerName(), std::optional<std::string>("Вика"));
         EXPECT_EQ(scene.ownerHandle(), std::optional<std::string>("@vika"));
         EXPECT_TRUE(scene.ownerTags().empty());
-        EXPECT_EQ(scene.laterCalls().contains("setDemoCardShown(true)"), c.demoShown);
+        EXPECT_EQ(scene.demoShown(), c.demoShown);
         EXPECT_TRUE(scene.ownerNowStatus().has_value());
         EXPECT_TRUE(logged("[onboarding] завершён: name=Вика handle=@vika"));
         EXPECT_FALSE(delegate->onboardingPanel());
