@@ -18,14 +18,6 @@ std::string flag(bool value)
 }
 } // namespace
 
-void ShelfSceneView::acceptActionable(const HistoryEntry&)
-{
-    later("acceptActionable()");
-}
-void ShelfSceneView::declineActionable(const HistoryEntry&)
-{
-    later("declineActionable()");
-}
 void ShelfSceneView::acceptIncomingFriend(int64_t id)
 {
     later("acceptIncomingFriend(" + text(id) + ")");
@@ -50,10 +42,6 @@ void ShelfSceneView::closeNowComposer()
 {
     later("closeNowComposer()");
 }
-void ShelfSceneView::closeUnreadPanel()
-{
-    later("closeUnreadPanel()");
-}
 void ShelfSceneView::dismissNewSlot(NewSlotController::DismissReason reason)
 {
     later("dismissNewSlot(" + text(static_cast<int64_t>(reason)) + ")");
@@ -62,18 +50,9 @@ void ShelfSceneView::flushPendingNewEvent()
 {
     later("flushPendingNewEvent()");
 }
-void ShelfSceneView::layoutUnreadCard(bool animated, double)
-{
-    if (unreadCard)
-        later("layoutUnreadCard(" + flag(animated) + ")");
-}
 void ShelfSceneView::movePinned(int64_t slot, int64_t rank)
 {
     later("movePinned(" + text(slot) + ", " + text(rank) + ")");
-}
-void ShelfSceneView::openHistory()
-{
-    later("openHistory()");
 }
 void ShelfSceneView::openNowComposer(bool returningToProfile)
 {
@@ -101,24 +80,8 @@ void ShelfSceneView::reconcileNewSlot()
 {
     later("reconcileNewSlot()");
 }
-void ShelfSceneView::refreshInboxLight()
-{
-    later("refreshInboxLight()");
-}
 void ShelfSceneView::refreshStudioDot()
 {
-}
-void ShelfSceneView::refreshUnreadCard()
-{
-    later("refreshUnreadCard()");
-}
-void ShelfSceneView::scheduleUnreadRefresh()
-{
-    later("scheduleUnreadRefresh()");
-}
-void ShelfSceneView::reloadHistoryRows(const std::set<core::Uuid>& highlight)
-{
-    later("reloadHistoryRows(" + text(static_cast<int64_t>(highlight.size())) + ")");
 }
 void ShelfSceneView::setFriendOnShelf(int64_t index, bool onShelf)
 {
@@ -136,18 +99,6 @@ void ShelfSceneView::setSetting(SettingsView::Toggle toggle, bool on)
 {
     later("setSetting(" + text(static_cast<int64_t>(toggle)) + ", " + flag(on) + ")");
 }
-void ShelfSceneView::teardownUnreadCard()
-{
-    later("teardownUnreadCard()");
-}
-kit::Point ShelfSceneView::unreadPanelOrigin() const
-{
-    return {};
-}
-std::optional<int64_t> ShelfSceneView::unreadProfileIndex(const HistoryEntry&) const
-{
-    return std::nullopt;
-}
 void ShelfSceneView::updateStudioCaption()
 {
 }
@@ -156,10 +107,6 @@ std::shared_ptr<HeadPuppet> ShelfSceneView::makeFriendRig(int64_t index)
 {
     later("makeFriendRig(" + text(index) + ")");
     return nullptr;
-}
-std::vector<HistoryEntry> ShelfSceneView::unreadOutside() const
-{
-    return {};
 }
 std::optional<std::string> ShelfSceneView::studioNotice() const
 {

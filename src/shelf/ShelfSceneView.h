@@ -51,6 +51,11 @@ namespace kit {
 class Label;
 }
 
+namespace test {
+// Reaches the scene's private state from the shelf tests.
+struct ShelfSceneProbe;
+} // namespace test
+
 namespace vidar {
 
 class BackdropView;
@@ -89,6 +94,8 @@ class UnreadPanelView;
 //
 // Main thread only; the frame clock holds it weakly and every child callback holds it weakly.
 class ShelfSceneView final : public kit::View, public Tickable, public ClickThroughScene {
+    friend struct ::test::ShelfSceneProbe;
+
 public:
     // ---- Nested types ----
 
@@ -418,6 +425,8 @@ public:
 
     // Opens the history panel with what is new highlighted.
     void openHistory();
+    // Leaves compact mode when it is on, then opens the history.
+    void openInboxForDecision();
     void applyOwnerNowStatus(const std::optional<OwnerNowStatus>&);
     void setOwnerDND(bool);
     OwnerProfileData ownerProfileData() const;
@@ -1028,6 +1037,7 @@ private:
     void later(std::string line) { m_laterCalls.add(std::move(line)); }
     void acceptActionable(const HistoryEntry&);
     void declineActionable(const HistoryEntry&);
+    void acceptTogetherInvite(const HistoryEntry&);
     void acceptIncomingFriend(int64_t id);
     void declineIncomingFriend(int64_t id);
     void backFromStudio();
@@ -1038,6 +1048,12 @@ private:
     void dismissNewSlot(NewSlotController::DismissReason);
     void flushPendingNewEvent();
     void layoutUnreadCard(bool animated, double duration);
+    std::shared_ptr<UnreadCardView> makeUnreadCard();
+    void setUnreadCaption(const std::vector<HistoryEntry>& entries);
+    void dismissUnreadCard();
+    void openUnreadPanel();
+    void toggleUnreadPanel();
+    void reloadUnreadPanel();
     void movePinned(int64_t slot, int64_t rank);
     void openNowComposer(bool returningToProfile);
     void openSettings();
@@ -1065,6 +1081,7 @@ private:
     void reloadFriendSearch();
     void acceptIncomingTogether();
     void declineIncomingTogether();
+    void letIn(int64_t friendIndex);
     void clearRoomChat();
     void playAwaitedRoomGestures();
     std::vector<int64_t> addGuests(const std::vector<int64_t>& indices);

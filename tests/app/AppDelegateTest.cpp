@@ -21,6 +21,7 @@
 #include "live/LiveLifeAdapter.h"
 #include "mock/MockLifeAdapter.h"
 #include "model/OwnerProfileData.h"
+#include "panels/HistoryPanelView.h"
 #include "rig/TickLoop.h"
 #include "shelf/ShelfGeometry.h"
 #include "shelf/ShelfPanel.h"
@@ -530,7 +531,7 @@ TEST_F(AppDelegateTest, AFriendsTouchWhileTheShelfIsHiddenBecomesANotificationTh
     ASSERT_TRUE(platform.notificationService.click(core::uppercaseString(request.id)));
     time.queue.drain();
     EXPECT_TRUE(delegate->panel()->panel().isVisible());
-    EXPECT_TRUE(scene->laterCalls().contains("openHistory()"));
+    EXPECT_TRUE(scene->historyPanel->isShown());
 }
 
 TEST_F(AppDelegateTest, WithoutANotificationServiceTheShelfReportsNoKnocks)

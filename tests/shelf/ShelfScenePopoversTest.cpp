@@ -73,16 +73,13 @@ TEST_F(ShelfScenePopoversTest, EachOpenerClosesExactlyTheExcludedPopovers)
         showEverything(*scene);
         const auto& later = scene->laterCalls();
         const size_t settingsCloses = later.count("closeSettings()");
-        const size_t unreadCloses = later.count("closeUnreadPanel()");
         const size_t nowCloses = later.count("closeNowComposer()");
         c.open(*scene);
-        // The settings, unread panel and now composer close through operations of their own, which
-        // only record here.
+        // The settings and now composer close through operations of their own, which only record here.
         const std::array<bool, 12> shown { scene->composer()->isShown(), scene->profileView->isShown(),
             scene->headStudio->isShown(),
             scene->settingsView->isShown() && later.count("closeSettings()") == settingsCloses,
-            scene->historyPanel->isShown(),
-            scene->unreadPanel->isShown() && later.count("closeUnreadPanel()") == unreadCloses,
+            scene->historyPanel->isShown(), scene->unreadPanel->isShown(),
             scene->nowComposer()->isShown() && later.count("closeNowComposer()") == nowCloses,
             scene->togetherHub->isShown(), scene->friendSearch->isShown(), scene->pingStrip->isShown(),
             scene->togetherPick->isShown(), scene->invitePanel->isShown() };
@@ -325,8 +322,7 @@ TEST_F(ShelfScenePopoversTest, TogglesCloseWhatIsShownAndReleaseTheOwnerControls
     EXPECT_FALSE(scene->profileView->isShown());
 
     scene->toggleHistory();
-    EXPECT_EQ(scene->laterCalls().lines().back(), "openHistory()");
-    scene->historyPanel->show({ 0, 0 });
+    EXPECT_TRUE(scene->historyPanel->isShown());
     scene->toggleHistory();
     EXPECT_FALSE(scene->historyPanel->isShown());
 
