@@ -27,12 +27,33 @@ constexpr double kMaximumRescale = 1.05;
 // Past this many rectangles the damaged region is repainted as one box.
 constexpr int kMaximumDamageRects = 16;
 constexpr int kMaximumPictureSide = 4096;
+// A layer whose drawing has not changed stays where it was last drawn while every corner of what it
+// draws lies within this many device pixels of its true place, and its opacity within one step of
+// 8-bit alpha: an antialiased edge then differs by at most a quarter of its pixel's coverage, less
+// than the filtering of a resampled picture moves it. A breathing card moves its edges by about a
+// tenth of a pixel a frame, so it is drawn again every few frames instead of at every one.
+constexpr double kHeldDistance = 0.25;
+constexpr double kHeldOpacity = 1.0 / 255;
 
 bool isWholeTranslation(const AffineTransform& m)
 {
     constexpr double e = 1e-9;
     return std::abs(m.a - 1) < e && std::abs(m.b) < e && std::abs(m.c) < e && std::abs(m.d - 1) < e
         && std::abs(m.tx - std::round(m.tx)) < 1e-6 && std::abs(m.ty - std::round(m.ty)) < 1e-6;
+}
+
+// Whether `drawn` places every corner of `extent` within kHeldDistance of where `exact` does.
+bool isNearlyInPlace(const AffineTransform& drawn, const AffineTransform& exact, const Rect& extent)
+{
+    for (Point corner : { Point { extent.minX(), extent.minY() }, Point { extent.maxX(), extent.minY() },
+             Point { extent.minX(), extent.maxY() }, Point { extent.maxX(), extent.maxY() } }) {
+        Point a = drawn.apply(corner);
+        Point b = exact.apply(corner);
+        double distance = std::hypot(a.x - b.x, a.y - b.y);
+        if (!(distance <= kHeldDistance))
+            return false;
+    }
+    return true;
 }
 
 bool isModestRescale(const AffineTransform& m)
@@ -56,7 +77,20 @@ public:
         uint64_t treeVersion { 0 };
         uint64_t innerVersion { 0 };
         uint64_t maskTreeVersion { 0 };
+        uint64_t contentVersion { 0 };
+        double zPosition { 0 };
+        // Where the layer was last drawn, and at what opacity.
         AffineTransform toDevice;
+        double opacity { 1 };
+        // Where its presented values placed it and their opacity in the last walk, and whether it was
+        // kept where it was last drawn then (itself, or something under it).
+        AffineTransform exactToDevice;
+        double exactOpacity { 1 };
+        bool hasExact { false };
+        bool moving { false };
+        bool inPlace { false };
+        bool held { false };
+        bool heldInside { false };
         PixelBox clip;
         // Frames in a row with the same drawing, and with the same place on the device.
         int stableFrames { 0 };
@@ -114,20 +148,47 @@ public:
         m_shadowsDrawn = 0;
     }
 
-    // Walks the visible tree, records where each layer now draws, and collects the damage.
-    void walk(const Layer& layer, const Homography& h, PixelBox clip, bool covered)
+    struct WalkResult {
+        // Whether the layer or something under it is kept where it was last drawn.
+        bool held { false };
+        // Whether something under the layer left the place it was kept at without a change of its own:
+        // pictures drawn of it there are stale.
+        bool released { false };
+    };
+
+    // Walks the visible tree, records where each layer now draws, and collects the damage. `exact` is
+    // where the presented values place the layer, `h` where it is drawn: under its superlayer as that
+    // is drawn, or where it was last drawn if it has moved by less than can be seen since.
+    // A layer is kept in place only while its superlayer is drawn where it was (`parentMoved` false): a
+    // layer moves with what it lies on.
+    WalkResult walk(const Layer& layer, const Homography& exact, const Homography& placed, PixelBox clip,
+        bool covered, bool parentMoved)
     {
         Entry& e = entryFor(layer);
         e.seen = m_frame;
         double opacity = layer.presentedOpacity();
         bool visible = !layer.presentedHidden() && std::isfinite(opacity) && opacity > 0;
+        const bool wasHeld = e.held;
+        const bool wasHeldInside = e.heldInside;
+        const bool unchanged = layer.version() == e.version;
+        e.held = false;
+        e.heldInside = false;
         if (!visible) {
             if (e.visible && !covered)
                 damage(e.drawn);
             e.visible = false;
             e.placed = false;
-            return;
+            e.hasExact = false;
+            return { false, wasHeld && unchanged };
         }
+        opacity = std::min(opacity, 1.0);
+        Homography h = placed;
+        e.moving = false;
+        e.inPlace = false;
+        if (!h.isAffine() || !exact.isAffine())
+            e.hasExact = false;
+        else
+            h = holdPlacement(layer, e, exact.affine(), h, opacity, clip, parentMoved);
         if (!h.isAffine()) {
             // A layer in perspective is drawn flat and projected, sublayers and all, never from kept
             // pictures; any change in it repaints the area it may reach.
@@ -146,13 +207,15 @@ public:
             e.drawn = clip;
             e.bounded = false;
             e.picture.reset();
-            return;
+            return { false, wasHeld && unchanged };
         }
         AffineTransform t = h.affine();
         const Layer* mask = layer.mask().get();
         bool placeChanged = !e.placed || t != e.toDevice;
         bool shadowFollowsSublayers = detail::hasShadow(layer) && !layer.presentedShadowPath();
-        bool selfChanged = !e.visible || placeChanged || layer.version() != e.version
+        // A layer kept in place changed only where it lies and how opaque it is, by too little to see.
+        bool selfChanged = !e.visible || placeChanged
+            || (!e.held && !e.inPlace && layer.version() != e.version) || (!e.held && opacity != e.opacity)
             || (mask && mask->treeVersion() != e.maskTreeVersion);
         if (layer.innerVersion() == e.innerVersion) {
             e.stableFrames = std::min(e.stableFrames + 1, 1000);
@@ -160,10 +223,16 @@ public:
             e.stableFrames = 0;
             e.picture.reset();
         }
-        e.placeStableFrames = placeChanged ? 0 : std::min(e.placeStableFrames + 1, 1000);
-        if (!selfChanged && layer.treeVersion() == e.treeVersion && clip == e.clip) {
+        // Left the place it was kept at without a change of its own, the layer is no longer drawn as
+        // pictures kept of it with what lies around it show it.
+        const bool released = wasHeld && !e.held && unchanged;
+        if (released)
+            e.stableFrames = 0;
+        // A layer kept in place while it moves is not at rest: a picture resampled for it stays.
+        e.placeStableFrames = placeChanged || e.moving ? 0 : std::min(e.placeStableFrames + 1, 1000);
+        if (!selfChanged && layer.treeVersion() == e.treeVersion && clip == e.clip && !wasHeldInside) {
             markUnchanged(layer);
-            return;
+            return { e.held, released };
         }
 
         auto localExtent = extent(layer);
@@ -177,6 +246,9 @@ public:
         e.visible = true;
         e.placed = true;
         e.toDevice = t;
+        e.opacity = opacity;
+        e.contentVersion = layer.contentVersion();
+        e.zPosition = layer.presentedZPosition();
         e.version = layer.version();
         e.treeVersion = layer.treeVersion();
         e.innerVersion = layer.innerVersion();
@@ -190,13 +262,62 @@ public:
         if (layer.masksToBounds())
             inner = inner.intersection(pixelBox(t.apply(layer.presentedBounds().standardized())).inflated(1));
         size_t firstInside = m_damage.size();
+        WalkResult result { e.held, released };
+        bool heldInside = false;
+        bool releasedInside = false;
         for (const auto& sublayer : layer.sublayers()) {
-            walk(*sublayer,
-                Homography::fromTransform(sublayer->presentedTransformToSuperlayer()).concatenating(h), inner,
-                covered || selfChanged);
+            Homography local = Homography::fromTransform(sublayer->presentedTransformToSuperlayer());
+            WalkResult inside = walk(*sublayer, local.concatenating(exact), local.concatenating(h), inner,
+                covered || selfChanged, placeChanged);
+            heldInside = heldInside || inside.held;
+            releasedInside = releasedInside || inside.released;
+        }
+        Entry& after = m_entries.at(&layer);
+        after.heldInside = heldInside;
+        if (releasedInside) {
+            after.stableFrames = 0;
+            after.picture.reset();
         }
         if (shadowFollowsSublayers && !covered && !selfChanged)
             damageShadowOf(layer, t, firstInside);
+        result.held = result.held || heldInside;
+        result.released = result.released || releasedInside;
+        return result;
+    }
+
+    // Where the layer is drawn: where it was last drawn (and at that opacity) while its drawing is the
+    // same and it has moved and faded by less than can be seen since, else where `placed` puts it. A
+    // layer that has come to rest (placed as in the last walk) is drawn exactly where it is, so none
+    // is left off its place for good.
+    Homography holdPlacement(const Layer& layer, Entry& e, const AffineTransform& exact,
+        const Homography& placed, double& opacity, const PixelBox& clip, bool parentMoved)
+    {
+        const bool atRest = e.hasExact && exact == e.exactToDevice && opacity == e.exactOpacity;
+        e.moving = !atRest;
+        e.exactToDevice = exact;
+        e.exactOpacity = opacity;
+        e.hasExact = true;
+        const Layer* mask = layer.mask().get();
+        if (!m_keepsPictures || &layer == m_root || !e.visible || !e.placed
+            || layer.contentVersion() != e.contentVersion || layer.presentedZPosition() != e.zPosition
+            || clip != e.clip || (mask && mask->treeVersion() != e.maskTreeVersion))
+            return placed;
+        // Placed and faded as it was drawn (a sublayer of a kept layer that did not move itself, or a
+        // layer moved back to where it was drawn), the layer needs no drawing and no keeping.
+        if (placed.isAffine() && placed.affine() == e.toDevice && opacity == e.opacity) {
+            e.inPlace = true;
+            return placed;
+        }
+        if (atRest || parentMoved || std::abs(opacity - e.opacity) > kHeldOpacity)
+            return placed;
+        auto localExtent = extent(layer);
+        // The entry may have moved while the extent was found.
+        Entry& kept = m_entries.at(&layer);
+        if (!localExtent || !isNearlyInPlace(kept.toDevice, exact, *localExtent))
+            return placed;
+        kept.held = true;
+        opacity = kept.opacity;
+        return Homography::fromAffine(kept.toDevice);
     }
 
     // A shadow cast by what the sublayers draw changes where their damage lies, moved by the shadow's
@@ -454,6 +575,15 @@ public:
         return picture;
     }
 
+    void heldPlacement(const Layer& layer, Homography& toDevice, double& opacity) override
+    {
+        auto found = m_entries.find(&layer);
+        if (found == m_entries.end() || !found->second.held)
+            return;
+        toDevice = Homography::fromAffine(found->second.toDevice);
+        opacity = found->second.opacity;
+    }
+
     void beginOffscreen() override { ++m_offscreen; }
     void endOffscreen() override { --m_offscreen; }
 
@@ -563,6 +693,7 @@ const std::vector<DeviceRect>& LayerCompositor::update(const Layer& root, const 
     m_damage.clear();
     m_picturesDrawn = 0;
     m_shadowsDrawn = 0;
+    m_settled = true;
     if (!(scale > 0) || !std::isfinite(scale))
         return m_damage;
     Rect view = viewport.standardized();
@@ -598,7 +729,7 @@ const std::vector<DeviceRect>& LayerCompositor::update(const Layer& root, const 
         repaint.push_back(all);
     } else {
         m_cache->beginFrame(root, all);
-        m_cache->walk(root, toDevice, all, m_fullRepaint);
+        m_settled = !m_cache->walk(root, toDevice, toDevice, all, m_fullRepaint, false).held;
         m_cache->prune();
         if (m_fullRepaint) {
             repaint.push_back(all);

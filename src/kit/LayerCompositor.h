@@ -40,6 +40,11 @@ struct DeviceRect {
 // - Runs of stable sublayers: sublayers of a layer that keep drawing the same while one beside them
 //   changes at every frame (a card's shadows and body under a breathing head, a head's parts around a
 //   blinking eyelid) are kept together in one picture and composited once.
+// - Moves too small to see: a layer whose drawing has not changed stays where it was last drawn
+//   (and at that opacity) while every corner of it lies within a quarter of a device pixel of its
+//   true place and its opacity within 1/255 of the true one. Each layer is measured against where
+//   it was drawn, never against the last frame, so the error never grows past that; a layer that
+//   comes to rest is drawn exactly where it is at the next update.
 // - Shadows: a layer's blurred shadow mask is kept, keyed by the shadow's shape, radius and scale, so
 //   a moving layer reuses it.
 //
@@ -71,6 +76,12 @@ public:
     void setBackdrop(const std::optional<Color>& color);
     const std::optional<Color>& backdrop() const { return m_backdrop; }
 
+    // Whether the last update drew every layer exactly where its presented values place it: false
+    // while some layer is kept where it was last drawn because it moved by less than can be seen. An
+    // update with nothing changed since then draws such layers in place, so whoever shows the tree
+    // asks for one once things stop changing.
+    bool isSettled() const { return m_settled; }
+
     // The back buffer (premultiplied ARGB32, device scale 1); null before the first update.
     cairo_surface_t* surface() const { return m_surface.get(); }
     // A copy of the back buffer.
@@ -97,6 +108,7 @@ private:
     std::vector<DeviceRect> m_damage;
     size_t m_picturesDrawn { 0 };
     size_t m_shadowsDrawn { 0 };
+    bool m_settled { true };
     std::optional<Color> m_backdrop;
 };
 

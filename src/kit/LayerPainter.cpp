@@ -246,7 +246,7 @@ uint64_t shapeHash(const Path& path)
 
 } // namespace
 
-void Painter::paint(const Layer& layer, const Homography& toDevice)
+void Painter::paint(const Layer& layer, const Homography& placed)
 {
     if (layer.presentedHidden())
         return;
@@ -254,6 +254,9 @@ void Painter::paint(const Layer& layer, const Homography& toDevice)
     opacity = std::isfinite(opacity) ? std::clamp(opacity, 0.0, 1.0) : 0.0;
     if (opacity <= 0)
         return;
+    Homography toDevice = placed;
+    if (m_cache)
+        m_cache->heldPlacement(layer, toDevice, opacity);
     if (!toDevice.isAffine()) {
         paintProjected(layer, toDevice);
         return;

@@ -75,6 +75,12 @@ public:
     virtual bool paintLayer(
         Painter& painter, const Layer& layer, const Homography& h, const AffineTransform& t, double opacity)
         = 0;
+    // Where and how opaque the layer is drawn, given where the painter would place it: a cache may
+    // keep a layer where it was last drawn while it has moved or faded by less than can be seen.
+    virtual void heldPlacement(const Layer& layer, Homography& toDevice, double& opacity)
+    {
+        (void)layer, (void)toDevice, (void)opacity;
+    }
     // localExtent(), remembered between frames.
     virtual std::optional<Rect> extent(const Layer& layer) = 0;
     // The kept blurred shadow mask (A8) of a layer for this key, or null.

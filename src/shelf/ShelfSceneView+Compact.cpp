@@ -72,26 +72,13 @@ void ShelfSceneView::applyCompactLayout()
         historyPanel->hide();
     syncOverlayPanel();
 
-    auto releaseEngaged = [this] {
-        studioCard->setEngaged(std::nullopt);
-        studioConsole->setEngaged(std::nullopt);
-    };
-    releaseEngaged();
-    if (togetherHub->isShown()) {
-        togetherHub->hide();
-        syncOverlayPanel();
-        releaseEngaged();
-    }
-
-    if (headStudio->isShown()) {
-        headStudio->hide();
-        syncOverlayPanel();
-        releaseEngaged();
-    }
+    releaseOwnerEngagement();
+    closeTogetherHubIfShown();
+    closeStudio();
     if (settingsView->isShown()) {
         settingsView->hide();
         syncOverlayPanel();
-        releaseEngaged();
+        releaseOwnerEngagement();
     }
     closeProfile();
 

@@ -447,10 +447,7 @@ void ShelfSceneView::wireOwnerControls()
 {
     auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
     studioConsole->onSelect = guarded(weak, [](ShelfSceneView& s, StudioConsoleView::Cell cell) {
-        if (s.friendSearch->isShown()) {
-            s.friendSearch->hide();
-            s.releaseOwnerControls();
-        }
+        s.closeFriendSearchIfShown();
         switch (cell) {
         case StudioConsoleView::Cell::status:
             if (s.m_nowComposer->isShown())
@@ -459,20 +456,10 @@ void ShelfSceneView::wireOwnerControls()
                 s.openNowComposer(false);
             break;
         case StudioConsoleView::Cell::history:
-            if (s.historyPanel->isShown()) {
-                s.historyPanel->hide();
-                s.releaseOwnerControls();
-            } else {
-                s.openHistory();
-            }
+            s.toggleHistory();
             break;
         case StudioConsoleView::Cell::friends:
-            if (s.togetherHub->isShown()) {
-                s.togetherHub->hide();
-                s.releaseOwnerControls();
-            } else {
-                s.openTogetherHub(false);
-            }
+            s.toggleTogetherHub();
             break;
         case StudioConsoleView::Cell::settings:
             s.toggleSettings();

@@ -119,8 +119,7 @@ void ShelfSceneView::addSentTrace(int64_t friendIndex, const std::string& emoji)
 
 bool ShelfSceneView::ownerSitsInShownRoom() const
 {
-    const auto& members = m_together->members();
-    return members.size() >= 2 && std::ranges::find(members, m_cardCount) != members.end();
+    return isOwnerTogether() && !roomCompanions().empty();
 }
 
 void ShelfSceneView::sendRoomReaction(const std::string& emoji)

@@ -128,7 +128,7 @@ void ShelfSceneView::refreshHeadsAfterSlotChange(int64_t slot)
         reloadHistoryRows({});
     if (togetherHub->isShown())
         reloadTogetherHub();
-    if (profileView->isShown() && !profileView->isOwner() && profileView->friendIndex() == slot)
+    if (profileView->isShown() && !m_profileIsOwner && m_profileFriendShown == slot)
         openProfile(slot);
 }
 
@@ -159,7 +159,7 @@ void ShelfSceneView::applyFriendNowStatus(
     refreshAvailabilityDot(slot);
     refreshScene(slot);
     refreshBadge(slot);
-    if (profileView->isShown() && !profileView->isOwner() && profileView->friendIndex() == slot)
+    if (profileView->isShown() && !m_profileIsOwner && m_profileFriendShown == slot)
         configureFriendProfile(slot);
 }
 

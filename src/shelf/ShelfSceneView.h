@@ -634,7 +634,7 @@ public:
     // Received entries whose moment still plays; their traces wait.
     const std::set<core::Uuid>& settlingReceived() const { return m_settlingReceived; }
 
-    // ---- What the drivers ask of the shelf: profiles, touches, friends, pairs and rooms ----
+    // ---- What the drivers ask of the shelf: friends, pairs and rooms ----
     // Until those features are built, each records its call in laterCalls() and shows nothing; a room
     // is never entered.
 
@@ -940,6 +940,7 @@ private:
     void moveCard(int64_t slot, double x, int64_t position, bool animated);
     void applyLadder(const std::vector<ShelfPlan::Slot>& slots);
     void positionStudio(bool animated, double duration);
+    kit::Point studioCaptionOrigin() const;
     void syncPanelInsets();
     kit::Point captionOrigin(int64_t slot, double x) const;
     double captionX(int64_t slot) const;
@@ -993,17 +994,26 @@ private:
     // Places the profile's plates around the anchor, revealing them when asked.
     void placeProfile(const kit::Rect& anchor, bool reveal);
     bool profileLiftsCard() const;
+    // Keeps a shown profile and its scrim hole on the anchor card as it moves.
+    void repositionProfileCluster();
 
     // Card sub-panels (ShelfSceneView+SubPanels.cpp).
     void prepareSubPanel(std::optional<int64_t> friendIndex);
     // A shelf slot whose card is on the row.
     bool hasVisibleCard(int64_t friendIndex) const;
     kit::Point subPanelOrigin(kit::Size size, int64_t friendIndex) const;
+    // Hides every sub-panel and the now composer and lets the catcher and the card go.
+    void closeSubPanels();
 
     // Overlay extent (ShelfSceneView+OverlayExtent.cpp).
     // The room the visible screen leaves below and above the scene's lower edge; none without a
     // window or a screen.
     std::optional<PopoverRoom> popoverRoom() const;
+    // Reports how far the shown popovers, notes and chips reach out of the scene, then fits the
+    // catchers to it.
+    void syncOverlayPanel();
+    // Both catchers cover the scene and what the window grew below it; the profile's hole follows.
+    void syncScrimFrames();
 
     // Feed (ShelfSceneView+Feed.cpp).
     void reprojectFeedOrder(bool animated);
@@ -1030,10 +1040,9 @@ private:
     bool isTogetherMember(int64_t slot) const;
     void glanceAndBloom(int64_t slot);
 
-    // Later features the Parts here call: friends, the owner, touches and unread bookkeeping
-    // (ShelfSceneView+Social.cpp), rooms (+Together.cpp), pointer and hover (+Pointer.cpp), popovers and
-    // sub-panels (+Popovers.cpp) and compact mode (+Compact.cpp). Until those are
-    // built each records its call in laterCalls().
+    // Later features the scene calls: friends, the owner, the new slot and unread bookkeeping
+    // (ShelfSceneView+Social.cpp) and rooms (+Together.cpp). Until those are built each records its
+    // call in laterCalls().
     void later(std::string line) { m_laterCalls.add(std::move(line)); }
     void acceptActionable(const HistoryEntry&);
     void declineActionable(const HistoryEntry&);
@@ -1074,7 +1083,6 @@ private:
     kit::Point unreadPanelOrigin() const;
     std::optional<int64_t> unreadProfileIndex(const HistoryEntry&) const;
     void updateStudioCaption();
-    kit::Point studioCaptionOrigin() const;
 
     void closeSettings();
     void configureOwnerProfileView();
@@ -1099,10 +1107,6 @@ private:
     void restoreDormantInvites();
     void tapTogetherWord();
     void updateTogetherActions(std::optional<double> centerX, bool animated);
-    void repositionProfileCluster();
-    void syncOverlayPanel();
-    void closeSubPanels();
-    void syncScrimFrames();
     std::shared_ptr<HeadPuppet> makeFriendRig(int64_t index);
     std::optional<std::string> togetherBadgeText() const;
     std::vector<HistoryEntry> unreadOutside() const;

@@ -708,3 +708,142 @@ TEST(LayerCompositor, ABackdropLiesUnderTheTreeAndItsChangeRepaintsEverything)
 }
 
 } // namespace
+
+// A plate with a panel on it, both too large to be kept as pictures (so every draw of them is exact).
+struct Plate {
+    std::shared_ptr<kit::Layer> root;
+    std::shared_ptr<kit::Layer> plate;
+    static constexpr Size kSize { 120, 80 };
+    static constexpr double kScale = 2;
+
+    Plate()
+    {
+        Immediate immediate;
+        root = test::makeRoot(kSize.width, kSize.height);
+        root->setBackgroundColor(Color::fromHex(0x1B1B24));
+        plate = kit::Layer::create();
+        plate->setFrame({ 10, 10, 100, 60 });
+        plate->setBackgroundColor(Color::fromHex(0x7AC6F0));
+        plate->setCornerRadius(12);
+        auto panel = shape(
+            Path::roundedRect({ 0, 0, 96, 54 }, 8), Color::fromHex(0xF6C9A8), Color::fromHex(0x0B0B10));
+        panel->setFrame({ 2, 3, 96, 54 });
+        plate->addSublayer(panel);
+        root->addSublayer(plate);
+    }
+
+    const std::vector<DeviceRect>& update(LayerCompositor& compositor)
+    {
+        return compositor.update(*root, { {}, kSize }, kScale);
+    }
+    // Pixels of the compositor's picture beyond the channel tolerance of a fresh render.
+    int differingPixels(const LayerCompositor& compositor) const
+    {
+        return test::compare(test::reference(*root, kSize, kScale), compositor.image()).beyondTolerance;
+    }
+    // The picture matches a fresh render but on edges, none of which is off by more than a quarter
+    // of a pixel: about a quarter of full coverage in any channel (a little more where two edges meet
+    // in one pixel).
+    void expectCloseToAFreshRender(const LayerCompositor& compositor, const std::string& what) const
+    {
+        SCOPED_TRACE(what);
+        auto reference = test::reference(*root, kSize, kScale);
+        // Every edge of this small picture may be off when the plate is kept in place.
+        test::expectSamePicture(reference, compositor.image(), what, 0.08);
+        EXPECT_LE(test::compare(reference, compositor.image()).largest, 76);
+    }
+};
+
+TEST(LayerCompositor, ASlowScaleRampIsDrawnEveryFewFramesAndStaysCloseToAFreshRender)
+{
+    Plate scene;
+    LayerCompositor compositor;
+    scene.update(compositor);
+    // The plate's sides lie 100 and 60 device pixels from its centre: its corners move by about 0.09
+    // of a pixel a frame.
+    constexpr int kFrames = 36;
+    int drawn = 0;
+    for (int frame = 1; frame <= kFrames; ++frame) {
+        {
+            Immediate immediate;
+            double scale = 1 + 0.0008 * frame;
+            scene.plate->setTransform(Transform3D::makeScale(scale, scale, 1));
+        }
+        if (!scene.update(compositor).empty())
+            ++drawn;
+        scene.expectCloseToAFreshRender(compositor, "frame " + std::to_string(frame));
+    }
+    EXPECT_GE(drawn, kFrames / 5);
+    EXPECT_LE(drawn, kFrames / 2);
+
+    // The ramp has ended: the next update leaves nothing off its place.
+    scene.update(compositor);
+    EXPECT_TRUE(compositor.isSettled());
+    EXPECT_EQ(scene.differingPixels(compositor), 0);
+    EXPECT_TRUE(scene.update(compositor).empty());
+}
+
+TEST(LayerCompositor, MovesAndFadesAreMeasuredFromWhereTheLayerWasLastDrawn)
+{
+    // Each step moves the plate by `dx` device pixels and changes its opacity by `fade` steps of
+    // 8-bit alpha, or changes nothing (a layer at rest).
+    struct Step {
+        double dx;
+        double fade;
+        bool draws;
+    };
+    const std::vector<std::pair<std::string, std::vector<Step>>> cases {
+        { "small moves add up until they show",
+            { { 0.1, 0, false }, { 0.1, 0, false }, { 0.1, 0, true }, { 0.2, 0, false } } },
+        { "a move past the threshold draws at once", { { 0.3, 0, true }, { -0.6, 0, true } } },
+        { "a move back undoes a small one", { { 0.2, 0, false }, { -0.2, 0, false }, { -0.2, 0, false } } },
+        { "faint fades add up until they show",
+            { { 0, 0.5, false }, { 0, 0.4, false }, { 0, 0.5, true }, { 0, 0.6, false } } },
+        { "a fade past one step draws at once", { { 0, 1.5, true } } },
+        { "a small move and fade together", { { 0.2, 0.8, false }, { 0.1, 0, true } } },
+    };
+    for (const auto& [what, steps] : cases) {
+        SCOPED_TRACE(what);
+        Plate scene;
+        LayerCompositor compositor;
+        scene.update(compositor);
+        ASSERT_TRUE(scene.update(compositor).empty());
+        int index = 0;
+        for (const Step& step : steps) {
+            SCOPED_TRACE(index++);
+            {
+                Immediate immediate;
+                scene.plate->setPosition(scene.plate->position() + Point { step.dx / Plate::kScale, 0 });
+                scene.plate->setOpacity(scene.plate->opacity() - step.fade / 255);
+            }
+            EXPECT_EQ(!scene.update(compositor).empty(), step.draws);
+            scene.expectCloseToAFreshRender(compositor, "after the step");
+        }
+        // At rest the plate is drawn where it is, at its own opacity.
+        scene.update(compositor);
+        EXPECT_TRUE(compositor.isSettled());
+        EXPECT_EQ(scene.differingPixels(compositor), 0);
+    }
+}
+
+TEST(LayerCompositor, AContentChangeDrawsALayerWhereItIsHoweverLittleItMoved)
+{
+    Plate scene;
+    LayerCompositor compositor;
+    scene.update(compositor);
+    {
+        Immediate immediate;
+        scene.plate->setPosition(scene.plate->position() + Point { 0.1, 0.05 });
+    }
+    EXPECT_TRUE(scene.update(compositor).empty());
+    EXPECT_FALSE(compositor.isSettled());
+    EXPECT_GT(scene.differingPixels(compositor), 0);
+    {
+        Immediate immediate;
+        scene.plate->setPosition(scene.plate->position() + Point { 0.01, 0 });
+        scene.plate->setBackgroundColor(Color::fromHex(0x4C8DFF));
+    }
+    EXPECT_FALSE(scene.update(compositor).empty());
+    EXPECT_TRUE(compositor.isSettled());
+    EXPECT_EQ(scene.differingPixels(compositor), 0);
+}

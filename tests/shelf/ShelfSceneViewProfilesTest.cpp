@@ -181,6 +181,13 @@ TEST_F(ShelfSceneViewProfilesTest, ANewHeadGetsTheSceneAndRefreshesWhatShowsHead
     scene->setFriendAppearance(look(1, "sticker"), 1);
     EXPECT_FALSE(isRead(fromBorya));
     EXPECT_EQ(scene->profileFriendShown(), 0);
+    // So is the owner's profile, though it took the place of this friend's in the same view.
+    scene->openOwnerProfile();
+    const auto again = sent(0);
+    scene->setFriendAppearance(look(2, "sticker"), 0);
+    EXPECT_FALSE(isRead(again));
+    EXPECT_TRUE(scene->profileView->isShown());
+    EXPECT_TRUE(scene->profileIsOwner());
 }
 
 TEST_F(ShelfSceneViewProfilesTest, ASingleNowStatusEvent)

@@ -26,6 +26,9 @@ constexpr int kContentCheckPriority = FrameStage::draw;
 constexpr size_t kMaximumPendingFrames = 16;
 // How long a geometry that answers no frame asked for waits for the answer to the latest one.
 constexpr int64_t kAnswerTimeoutMicroseconds = 250'000;
+// How long after the last update layers kept a fraction of a pixel off their place are drawn in place:
+// longer than the gap between two frames of the slowest animation, short enough not to be noticed.
+constexpr unsigned kSettleMilliseconds = 200;
 
 double mediaNow()
 {
@@ -145,6 +148,7 @@ struct GtkPanel::Signals {
     static void onCommit(GtkIMContext*, const gchar* text, gpointer data);
     static gboolean onConfigure(GtkWidget*, GdkEventConfigure* event, gpointer data);
     static gboolean onAnswerTimeout(gpointer data);
+    static gboolean onSettleTimeout(gpointer data);
     static gboolean onMap(GtkWidget*, GdkEvent*, gpointer data);
     static gboolean onUnmap(GtkWidget*, GdkEvent*, gpointer data);
     static gboolean onVisibility(GtkWidget*, GdkEventVisibility* event, gpointer data);
@@ -189,6 +193,7 @@ GtkPanel::~GtkPanel()
         m_root->setTreeObserver(nullptr);
     m_contentChecker.stop();
     m_answerTimeout.reset();
+    m_settleTimeout.reset();
     m_compositedHandler.reset();
     g_signal_handlers_disconnect_by_data(m_inputMethod.get(), this);
     g_signal_handlers_disconnect_by_data(m_window, this);
@@ -474,6 +479,11 @@ bool GtkPanel::updateBackBuffer(cairo_region_t* region)
     const auto& damage = m_compositor->update(*m_root, Rect(m_root->bounds().origin, size), scale);
     m_drawnRoot = m_root.get();
     m_drawnVersion = m_root->treeVersion();
+    // Every update puts the settling off: while frames keep coming the layers are still moving.
+    if (m_compositor->isSettled())
+        m_settleTimeout.reset();
+    else
+        m_settleTimeout.reset(g_timeout_add(kSettleMilliseconds, &Signals::onSettleTimeout, this));
     if (region) {
         for (const DeviceRect& rect : damage) {
             const int x0 = static_cast<int>(std::floor(rect.x / scale));
@@ -794,6 +804,19 @@ gboolean GtkPanel::Signals::onConfigure(GtkWidget*, GdkEventConfigure* event, gp
     }
     self->takeGeometry(reported);
     return FALSE;
+}
+
+gboolean GtkPanel::Signals::onSettleTimeout(gpointer data)
+{
+    auto* self = static_cast<GtkPanel*>(data);
+    // The source ends with this call whatever it returns.
+    self->m_settleTimeout.release();
+    if (!self->isVisible() || !gtk_widget_get_realized(self->m_window))
+        return G_SOURCE_REMOVE;
+    cairo::RegionHandle region(cairo_region_create());
+    if (self->updateBackBuffer(region.get()))
+        gtk_widget_queue_draw_region(self->m_window, region.get());
+    return G_SOURCE_REMOVE;
 }
 
 gboolean GtkPanel::Signals::onAnswerTimeout(gpointer data)

@@ -135,6 +135,9 @@ private:
     // Monotonic microseconds of the last setFrame().
     int64_t m_lastFrameRequest { 0 };
     SourceId m_answerTimeout;
+    // Armed while the back buffer shows some layer where it was last drawn rather than where it is
+    // (it moved by less than can be seen): once nothing has changed for a while it is drawn in place.
+    SourceId m_settleTimeout;
 
     WindowLevel m_level { WindowLevel::floating };
     bool m_ignoresMouseEvents { false };

@@ -430,6 +430,40 @@ TEST_F(GtkPanelTest, OnlyTheDamagedRegionIsRedrawnAndTheRestStays)
     EXPECT_EQ(shot->pixel(10, 10), 0xff204060u);
 }
 
+TEST_F(GtkPanelTest, AMoveTooSmallToSeeIsDrawnInPlaceOnceThingsStopChanging)
+{
+    GtkPanel panel(*desktop, { 400, 300, 200, 100 });
+    panel.setOpaqueFallbackColor(kit::Color::fromHex(0x204060));
+    auto root = kit::Layer::create();
+    auto square = kit::Layer::create();
+    square->setBackgroundColor(kit::Color::fromHex(0xff0000));
+    square->setFrame({ 20, 10, 40, 30 });
+    root->addSublayer(square);
+    panel.setRootLayer(root);
+    show(panel);
+    ASSERT_TRUE(runUntil([&] { return panel.renderCount() > 0; }));
+    settle();
+
+    // A fifth of a pixel to the right: kept where it was for now.
+    const uint64_t before = panel.renderCount();
+    {
+        kit::Transaction transaction;
+        kit::Transaction::setDisableActions(true);
+        square->setPosition(square->position() + kit::Point { 0.2, 0 });
+    }
+    runFor(0.1);
+    EXPECT_EQ(panel.renderCount(), before);
+
+    // Nothing more changes, so it is drawn where it is: its left column only partly covered.
+    ASSERT_TRUE(runUntil([&] { return panel.renderCount() > before; }));
+    settle();
+    auto shot = kit::captureScreen(desktop->xdisplay(), kit::PixelRect { 400, rootHeight() - 400, 200, 100 });
+    ASSERT_TRUE(shot.has_value()) << shot.error();
+    EXPECT_NE(shot->pixel(20, 75), 0xffff0000u);
+    EXPECT_NE(shot->pixel(20, 75), 0xff204060u);
+    EXPECT_EQ(shot->pixel(40, 75), 0xffff0000u);
+}
+
 TEST_F(GtkPanelTest, AnUnchangedTreeIsNotRedrawnAndAChangeIsDrawnOnce)
 {
     GtkPanel panel(*desktop, { 100, 100, 200, 100 });
