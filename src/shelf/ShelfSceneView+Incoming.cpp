@@ -48,6 +48,34 @@ void ShelfSceneView::glanceAndBloom(int64_t slot)
     m_cards[static_cast<size_t>(slot)]->bloom();
 }
 
+HistoryEntry ShelfSceneView::incomingEntry(const PendingDurable& identity, int64_t slot,
+    HistoryEntry::Kind kind, std::optional<std::string> gestureRaw) const
+{
+    return HistoryEntry {
+        .id = identity.id,
+        .ts = TimeBadge::nowProvider()(),
+        .friendIndex = slot,
+        .name = m_names[static_cast<size_t>(slot)],
+        .mine = false,
+        .readAt = std::nullopt,
+        .kind = std::move(kind),
+        .friendUserId = identity.friendUserId,
+        .seq = identity.seq,
+        .gestureRaw = std::move(gestureRaw),
+        .performed = false,
+    };
+}
+
+void ShelfSceneView::recordIncoming(const HistoryEntry& entry)
+{
+    m_history->append(entry);
+    studioConsole->receiveGlow();
+    if (onKnock)
+        onKnock(entry);
+    if (historyPanel->isShown())
+        reloadHistoryRows({});
+}
+
 void ShelfSceneView::receiveReaction(int64_t slot, const std::string& emoji)
 {
     // The inbox context belongs to this call alone: it is gone when the call returns, written or not.
@@ -60,28 +88,11 @@ void ShelfSceneView::receiveReaction(int64_t slot, const std::string& emoji)
     const bool member = isTogetherMember(slot);
     const bool onCard = !muted && !member;
 
-    const HistoryEntry entry {
-        .id = identity.id,
-        .ts = TimeBadge::nowProvider()(),
-        .friendIndex = slot,
-        .name = m_names[static_cast<size_t>(slot)],
-        .mine = false,
-        .readAt = std::nullopt,
-        .kind = HistoryEntry::Kind::reaction(emoji),
-        .friendUserId = identity.friendUserId,
-        .seq = identity.seq,
-        .gestureRaw = std::nullopt,
-        .performed = false,
-    };
+    const HistoryEntry entry = incomingEntry(identity, slot, HistoryEntry::Kind::reaction(emoji));
     // Held back before the append, whose unread refresh redraws the lanes.
     if (onCard)
         m_settlingReceived.insert(entry.id);
-    m_history->append(entry);
-    studioConsole->receiveGlow();
-    if (onKnock)
-        onKnock(entry);
-    if (historyPanel->isShown())
-        reloadHistoryRows({});
+    recordIncoming(entry);
 
     if (muted)
         return;
@@ -115,27 +126,11 @@ void ShelfSceneView::receiveGesture(int64_t slot, PingGesture gesture)
     const bool onCard = !muted && !member;
     const std::string emoji(gesture.emoji());
 
-    const HistoryEntry entry {
-        .id = identity.id,
-        .ts = TimeBadge::nowProvider()(),
-        .friendIndex = slot,
-        .name = m_names[static_cast<size_t>(slot)],
-        .mine = false,
-        .readAt = std::nullopt,
-        .kind = HistoryEntry::Kind::gesture(emoji, std::string(gesture.labelRU())),
-        .friendUserId = identity.friendUserId,
-        .seq = identity.seq,
-        .gestureRaw = std::string(gesture.rawValue()),
-        .performed = false,
-    };
+    const HistoryEntry entry = incomingEntry(identity, slot,
+        HistoryEntry::Kind::gesture(emoji, std::string(gesture.labelRU())), std::string(gesture.rawValue()));
     if (onCard)
         m_settlingReceived.insert(entry.id);
-    m_history->append(entry);
-    studioConsole->receiveGlow();
-    if (onKnock)
-        onKnock(entry);
-    if (historyPanel->isShown())
-        reloadHistoryRows({});
+    recordIncoming(entry);
 
     // Muted, or with the together card hidden, the gesture waits as a gift.
     if (muted)
@@ -175,25 +170,8 @@ void ShelfSceneView::receiveBubble(int64_t slot, const std::string& text)
     const std::string line = PhraseLibrary::clamp(text);
     const bool muted = inboxIsSilent();
 
-    const HistoryEntry entry {
-        .id = identity.id,
-        .ts = TimeBadge::nowProvider()(),
-        .friendIndex = slot,
-        .name = m_names[static_cast<size_t>(slot)],
-        .mine = false,
-        .readAt = std::nullopt,
-        .kind = HistoryEntry::Kind::bubble(line),
-        .friendUserId = identity.friendUserId,
-        .seq = identity.seq,
-        .gestureRaw = std::nullopt,
-        .performed = false,
-    };
-    m_history->append(entry);
-    studioConsole->receiveGlow();
-    if (onKnock)
-        onKnock(entry);
-    if (historyPanel->isShown())
-        reloadHistoryRows({});
+    const HistoryEntry entry = incomingEntry(identity, slot, HistoryEntry::Kind::bubble(line));
+    recordIncoming(entry);
 
     if (isTogetherMember(slot)) {
         if (!muted)

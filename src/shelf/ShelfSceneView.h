@@ -607,6 +607,11 @@ public:
     // inbox context over and clears it; the owner's entry never takes it, since its id would later make
     // the real event look like a duplicate. Without a context: a fresh id and no sequence or sender.
     PendingDurable takeEntryIdentity(EntryAuthor);
+    // A friend's incoming entry for a shelf slot, under the identity taken for it.
+    HistoryEntry incomingEntry(const PendingDurable& identity, int64_t slot, HistoryEntry::Kind kind,
+        std::optional<std::string> gestureRaw = std::nullopt) const;
+    // Writes a friend's entry: the history, the console's glow, the knock report and an open panel.
+    void recordIncoming(const HistoryEntry& entry);
     // An inbox event written straight into the history: no visual, no glow, no report, no context
     // touched. `slot` none is stored as friend -1.
     void ingestDurableEvent(const core::Uuid& id, std::optional<int64_t> seq, std::optional<int64_t> slot,
