@@ -20,6 +20,15 @@ public:
     }
 
     void show(kit::Point origin) { showAt("show", origin); }
+    // Opens on the status to edit, at most `heightCap` tall.
+    void show(kit::Point origin, const std::optional<OwnerNowStatus>& status, double heightCap)
+    {
+        m_status = status;
+        m_heightCap = heightCap;
+        showAt("show", origin);
+    }
+    const std::optional<OwnerNowStatus>& status() const { return m_status; }
+    std::optional<double> heightCap() const { return m_heightCap; }
     // Commits the field, marks the composer not shown, delivers the edited status once, fades out
     // and reports onHidden; called by the shelf only while the composer is shown.
     void hide()
@@ -35,6 +44,9 @@ public:
 
 private:
     NowComposerView() = default;
+
+    std::optional<OwnerNowStatus> m_status;
+    std::optional<double> m_heightCap;
 };
 
 } // namespace vidar

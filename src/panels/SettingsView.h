@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace vidar {
 
@@ -26,6 +27,13 @@ public:
 
     static std::shared_ptr<SettingsView> create() { return std::shared_ptr<SettingsView>(new SettingsView); }
 
+    // Takes the owner's settings to show.
+    void configure(const AppSettings& settings)
+    {
+        m_settings = settings;
+        record("configure()");
+    }
+    const std::optional<AppSettings>& settings() const { return m_settings; }
     void show(kit::Point origin) { showAt("show", origin); }
     void hide() { hideRecorded(); }
 
@@ -35,6 +43,8 @@ public:
 
 private:
     SettingsView() = default;
+
+    std::optional<AppSettings> m_settings;
 };
 
 } // namespace vidar

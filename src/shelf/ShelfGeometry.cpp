@@ -3,6 +3,7 @@
 #include "model/Tokens.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace vidar {
 
@@ -53,6 +54,28 @@ double ShelfGeometry::ownerAlignedX(double studioOriginX, double width, double s
 {
     return std::min(
         sceneWidth - width - margin, std::max(studioOriginX + Tokens::Layout::studioW - width, margin));
+}
+
+double ShelfGeometry::nowComposerX(double studioOriginX, double sceneWidth)
+{
+    constexpr double width = 828;
+    const double right = studioOriginX + Tokens::Layout::studioW;
+    const double left = Tokens::Layout::leftMargin;
+    const double centre = right - left >= width ? (right + left) / 2 : sceneWidth / 2;
+    return std::min(std::max(sceneWidth - width - margin, margin), std::max(centre - width / 2, margin));
+}
+
+std::optional<double> ShelfGeometry::overlayNudge(
+    double windowX, const kit::Rect& overlay, const kit::Rect& visibleFrame)
+{
+    double shift = 0;
+    if (windowX + overlay.maxX() > visibleFrame.maxX())
+        shift = visibleFrame.maxX() - (windowX + overlay.maxX());
+    else if (windowX + overlay.minX() < visibleFrame.minX())
+        shift = visibleFrame.minX() - (windowX + overlay.minX());
+    if (std::abs(shift) <= 0.5)
+        return std::nullopt;
+    return shift;
 }
 
 kit::Size ShelfGeometry::fullPanelSize(int64_t cardCount)

@@ -44,6 +44,15 @@ struct ShelfGeometry {
     // x of a panel `width` wide whose right edge meets the owner card's (92 wide at `studioOriginX`),
     // kept 4 points inside the scene; again the right edge wins.
     static double ownerAlignedX(double studioOriginX, double width, double sceneWidth);
+    // x of the 828-wide now-status composer: centred on the scene, or between the first card's left
+    // edge and the owner card's right edge when that stretch holds it; kept 4 points inside the scene,
+    // the left edge winning on a scene too narrow for both.
+    static double nowComposerX(double studioOriginX, double sceneWidth);
+    // How far a window at `windowX` must move sideways so that `overlay` (scene coordinates) stays
+    // within the screen's visible frame: the right edge first, then the left; none for half a point or
+    // less.
+    static std::optional<double> overlayNudge(
+        double windowX, const kit::Rect& overlay, const kit::Rect& visibleFrame);
 
     // The window of the full shelf: the content budget with 78 points on either side, 420 tall.
     static kit::Size fullPanelSize(int64_t cardCount);

@@ -26,22 +26,6 @@ void ShelfSceneView::declineIncomingFriend(int64_t id)
 {
     later("declineIncomingFriend(" + text(id) + ")");
 }
-void ShelfSceneView::applyOwnerNowStatus(const std::optional<OwnerNowStatus>& status)
-{
-    later(status ? "applyOwnerNowStatus(status)" : "applyOwnerNowStatus(nil)");
-}
-void ShelfSceneView::backFromStudio()
-{
-    later("backFromStudio()");
-}
-void ShelfSceneView::saveAppearance(const OwnerAppearance&)
-{
-    later("saveAppearance()");
-}
-void ShelfSceneView::closeNowComposer()
-{
-    later("closeNowComposer()");
-}
 void ShelfSceneView::dismissNewSlot(NewSlotController::DismissReason reason)
 {
     later("dismissNewSlot(" + text(static_cast<int64_t>(reason)) + ")");
@@ -54,23 +38,6 @@ void ShelfSceneView::movePinned(int64_t slot, int64_t rank)
 {
     later("movePinned(" + text(slot) + ", " + text(rank) + ")");
 }
-void ShelfSceneView::openNowComposer(bool returningToProfile)
-{
-    later("openNowComposer(" + flag(returningToProfile) + ")");
-}
-void ShelfSceneView::openSettings()
-{
-    later("openSettings()");
-}
-void ShelfSceneView::openStudio(StudioMode mode, bool returnToProfile)
-{
-    later(std::string("openStudio(") + (mode == StudioMode::appearance ? "appearance" : "identity") + ", "
-        + flag(returnToProfile) + ")");
-}
-void ShelfSceneView::placeNowComposer()
-{
-    later("placeNowComposer()");
-}
 void ShelfSceneView::presentNewSlot(
     const core::Uuid& userId, std::optional<core::Uuid>, HistoryEntry::Kind, Date, bool quiet)
 {
@@ -80,41 +47,15 @@ void ShelfSceneView::reconcileNewSlot()
 {
     later("reconcileNewSlot()");
 }
-void ShelfSceneView::refreshStudioDot()
-{
-}
 void ShelfSceneView::setFriendOnShelf(int64_t index, bool onShelf)
 {
     later("setFriendOnShelf(" + text(index) + ", " + flag(onShelf) + ")");
-}
-void ShelfSceneView::setOwnerDND(bool on)
-{
-    later("setOwnerDND(" + flag(on) + ")");
-}
-void ShelfSceneView::setNowPrivacy(AppSettings::NowPrivacy privacy)
-{
-    later("setNowPrivacy(" + std::string(privacy.rawValue()) + ")");
-}
-void ShelfSceneView::setSetting(SettingsView::Toggle toggle, bool on)
-{
-    later("setSetting(" + text(static_cast<int64_t>(toggle)) + ", " + flag(on) + ")");
-}
-void ShelfSceneView::updateStudioCaption()
-{
 }
 
 std::shared_ptr<HeadPuppet> ShelfSceneView::makeFriendRig(int64_t index)
 {
     later("makeFriendRig(" + text(index) + ")");
     return nullptr;
-}
-std::optional<std::string> ShelfSceneView::studioNotice() const
-{
-    return std::nullopt;
-}
-void ShelfSceneView::closeSettings()
-{
-    later("closeSettings()");
 }
 void ShelfSceneView::configureOwnerProfileView()
 {
@@ -146,10 +87,6 @@ void ShelfSceneView::addFriend(const std::string& name, const std::string& handl
 void ShelfSceneView::declineFriend()
 {
     later("declineFriend()");
-}
-void ShelfSceneView::showNotice(const std::string& notice)
-{
-    later("showNotice(" + notice + ")");
 }
 std::optional<core::Uuid> ShelfSceneView::addedFriendUserId(int64_t index) const
 {

@@ -15,6 +15,7 @@
 #include "model/HistoryEntry.h"
 #include "model/HistoryLog.h"
 #include "model/Mood.h"
+#include "model/NowCatalog.h"
 #include "model/OwnerAppearance.h"
 #include "model/OwnerNowStatus.h"
 #include "model/OwnerProfileData.h"
@@ -427,9 +428,64 @@ public:
     void openHistory();
     // Leaves compact mode when it is on, then opens the history.
     void openInboxForDecision();
+
+    // ---- The owner's now-status and do-not-disturb (ShelfSceneView+NowStatus.cpp) ----
+
+    // The one entry for a new now-status, whoever sets it; none clears it. The same status again
+    // changes nothing and reports nothing.
     void applyOwnerNowStatus(const std::optional<OwnerNowStatus>&);
+    // Switches do-not-disturb and writes it into the stored status's availability; reports the
+    // profile, never the now-status.
     void setOwnerDND(bool);
+    // Replaces only the activity of the current now-status by a catalogue key.
+    void setOwnerActivity(const std::string& key);
+    // The free status line, trimmed; blank is none.
+    void setOwnerStatus(const std::optional<std::string>& text);
+    const std::optional<OwnerNowStatus>& ownerNowStatus() const { return m_ownerProfileBase.nowStatus; }
+    // The current activity first, then the recently used ones: at most five keys, unknown ones
+    // skipped.
+    std::vector<NowPreset> recentActivities() const;
+    const std::vector<std::string>& recentActivityKeys() const { return m_recentActivityKeys; }
+    // The owner is invisible to friends.
+    bool isGhost() const;
+    const std::optional<Date>& ownerNowAt() const { return m_ownerNowAt; }
+    void openNowComposer(bool returningToProfile);
+    void closeNowComposer();
     OwnerProfileData ownerProfileData() const;
+
+    // ---- The owner's studio, profile and settings (ShelfSceneView+Studio.cpp) ----
+
+    void openStudio(StudioMode mode, bool returnToProfile);
+    void openSettings();
+    void closeSettings();
+    // A switch of the settings popover; every one but compact mode reports the profile.
+    void setSetting(SettingsView::Toggle, bool);
+    void setNowPrivacy(AppSettings::NowPrivacy);
+    // Trimmed, blank is none; reports only a change.
+    void setOwnerTagline(const std::optional<std::string>& tagline);
+    // Name trimmed, handle with one leading "@"; always reports.
+    void setOwnerIdentity(const std::optional<std::string>& name, const std::optional<std::string>& handle,
+        std::vector<std::string> tags);
+    // A new look for the owner's head; nothing is reported.
+    void applyOwnerAppearance(const OwnerAppearance& look);
+    // The owner's profile as the server holds it: taken over without reporting it back.
+    void applyOwnerProfile(const OwnerProfileData& profile);
+    void toggleCompact();
+    // Compact mode only: peeks a head of the strip (none ends the peek).
+    void peekCompact(std::optional<int64_t> index);
+    // A handle trimmed, none when blank or only "@", otherwise with exactly one leading "@".
+    static std::optional<std::string> normalizedHandle(const std::optional<std::string>& handle);
+
+    // ---- The owner's caption and notices (ShelfSceneView+Notices.cpp) ----
+
+    // A short notice in the owner's caption for 6 s; with the together hub open it goes to the hub.
+    void showNotice(const std::string& text);
+    // A notice for the together card's caption while the owner sits in it, else a studio notice.
+    void showRoomNotice(const std::string& text);
+    // The notice the owner's caption shows now, if any.
+    std::optional<std::string> studioNotice() const;
+    // The notice the together card's caption shows now, if any.
+    std::optional<std::string> roomNotice() const;
 
     // ---- Popovers (ShelfSceneView+Popovers.cpp) ----
     // Every opener closes the popovers it excludes first, and every open or close ends with one report
@@ -649,7 +705,6 @@ public:
         const std::vector<std::string>& tags, int64_t presetStep, const std::string& nowText, bool alive,
         std::optional<core::Uuid> userId);
     void declineFriend();
-    void showNotice(const std::string& text);
     void acceptTogether(int64_t friendIndex, TogetherActivity activity, std::optional<Date> startedAt);
     void declineTogether(int64_t friendIndex);
     bool enterRoom(bool force);
@@ -1056,7 +1111,6 @@ private:
     void declineIncomingFriend(int64_t id);
     void backFromStudio();
     void saveAppearance(const OwnerAppearance&);
-    void closeNowComposer();
     void closeUnreadPanel();
     void appendRoomMessage(int64_t author, const std::string& text);
     void dismissNewSlot(NewSlotController::DismissReason);
@@ -1069,9 +1123,6 @@ private:
     void toggleUnreadPanel();
     void reloadUnreadPanel();
     void movePinned(int64_t slot, int64_t rank);
-    void openNowComposer(bool returningToProfile);
-    void openSettings();
-    void openStudio(StudioMode mode, bool returnToProfile);
     void placeNowComposer();
     void presentNewSlot(const core::Uuid& userId, std::optional<core::Uuid> eventId, HistoryEntry::Kind kind,
         Date at, bool quiet);
@@ -1082,14 +1133,11 @@ private:
     void scheduleUnreadRefresh();
     void setFriendOnShelf(int64_t index, bool onShelf);
     void reloadHistoryRows(const std::set<core::Uuid>& highlight);
-    void setNowPrivacy(AppSettings::NowPrivacy);
-    void setSetting(SettingsView::Toggle, bool);
     void teardownUnreadCard();
     kit::Point unreadPanelOrigin() const;
     std::optional<int64_t> unreadProfileIndex(const HistoryEntry&) const;
     void updateStudioCaption();
 
-    void closeSettings();
     void configureOwnerProfileView();
     void reloadFriendSearch();
     void acceptIncomingTogether();
@@ -1115,7 +1163,15 @@ private:
     std::shared_ptr<HeadPuppet> makeFriendRig(int64_t index);
     std::optional<std::string> togetherBadgeText() const;
     std::vector<HistoryEntry> unreadOutside() const;
-    std::optional<std::string> studioNotice() const;
+    void nudgeWindowForOverlay(const kit::Rect& rect);
+
+    // Owner's now-status (ShelfSceneView+NowStatus.cpp).
+    std::optional<std::string> ownerActivityLine() const;
+    void markOwnerNowChanged();
+    void refreshOwnerRig();
+
+    // Notices (ShelfSceneView+Notices.cpp).
+    void armNoticeTimer();
 
     // Friend profiles (ShelfSceneView+Profiles.cpp).
     void refreshHeadsAfterSlotChange(int64_t slot);

@@ -35,6 +35,8 @@ public:
     }
 
     const std::optional<Carry>& carry() const { return m_carry; }
+    // A transient notice inside the hub.
+    void showNotice(const std::string& text) { record("showNotice(" + text + ")"); }
     // Abandons a row carry; nothing without one.
     void cancelCarry();
 

@@ -5,8 +5,10 @@
 #include "app/OwnerMirrorAdapter.h"
 #include "app/OwnerStorage.h"
 #include "app/StatusItemController.h"
+#include "cards/CaptionView.h"
 #include "core/CallRecord.h"
 #include "kit/CurrentInput.h"
+#include "kit/Label.h"
 #include "kit/Window.h"
 #include "kit/headless/HeadlessDisplayLink.h"
 #include "kit/headless/HeadlessInputState.h"
@@ -21,6 +23,7 @@
 #include "live/LiveLifeAdapter.h"
 #include "mock/MockLifeAdapter.h"
 #include "model/OwnerProfileData.h"
+#include "model/UserProfileStore.h"
 #include "panels/HistoryPanelView.h"
 #include "rig/TickLoop.h"
 #include "shelf/ShelfGeometry.h"
@@ -399,9 +402,11 @@ TEST_F(AppDelegateTest, TheMenusChoicesReachTheShelfAndTheMock)
     platform.calls.clear();
 
     EXPECT_TRUE(tray.choose({ "Статус", "Не беспокоить" }));
-    EXPECT_TRUE(scene.laterCalls().contains("setOwnerDND(true)"));
+    EXPECT_TRUE(scene.ownerDND());
+    scene.applyOwnerNowStatus(vidar::OwnerNowStatus { vidar::OwnerNowElement("reading") });
+    ASSERT_TRUE(scene.ownerNowStatus());
     EXPECT_TRUE(tray.choose({ "Статус", "Снять статус" }));
-    EXPECT_TRUE(scene.laterCalls().contains("applyOwnerNowStatus(nil)"));
+    EXPECT_FALSE(scene.ownerNowStatus());
     EXPECT_TRUE(tray.choose({ "Статус", "💼 Working" }));
     EXPECT_TRUE(platform.calls.contains("setOwnerActivity(working)"));
     EXPECT_TRUE(tray.choose({ "Мок-жизнь", "1× (реальное время)" }));
@@ -453,9 +458,10 @@ TEST_F(AppDelegateTest, TheStatusChecksAreRefreshedFromTheShelf)
     EXPECT_EQ(dnd->state(), kit::MenuItem::State::on);
     EXPECT_EQ(platform.statusItem->open({ "Статус", "🍽 Eating" })->state(), kit::MenuItem::State::on);
     EXPECT_TRUE(dnd->activate());
-    EXPECT_TRUE(delegate->scene()->laterCalls().contains("setOwnerDND(false)"));
+    EXPECT_FALSE(delegate->scene()->ownerDND());
 
     // And whenever the owner's profile changes on the shelf.
+    delegate->scene()->setOwnerDND(true);
     status.currentActivityKey.reset();
     status.currentDND = false;
     auto changed = delegate->scene()->ownerProfileData();
@@ -488,6 +494,31 @@ TEST_F(AppDelegateTest, WithoutASnapshotDirectoryNoSignalIsWatched)
     launch();
     EXPECT_FALSE(delegate->hasSnapSource());
     EXPECT_EQ(platform.signalEvents.send(SIGUSR1), 0);
+}
+
+TEST_F(AppDelegateTest, OwnerEditsOnTheShelfAreOnDiskBeforeQuitAndSurviveARelaunch)
+{
+    launch();
+    auto& scene = *delegate->scene();
+    scene.applyOwnerNowStatus(vidar::OwnerNowStatus { vidar::OwnerNowElement("reading") });
+    scene.setSetting(vidar::SettingsView::Toggle::quietHours, true);
+    // The last change comes right before quitting, with no time for any delayed save.
+    scene.setOwnerDND(true);
+    delegate->applicationWillTerminate();
+
+    const auto stored = vidar::UserProfileStore(dir / "state" / "profile.json").data();
+    EXPECT_TRUE(stored.dnd);
+    EXPECT_TRUE(stored.settings.quietHours);
+    ASSERT_TRUE(stored.nowStatus);
+    EXPECT_EQ(stored.nowStatus->activity.key, "reading");
+    ASSERT_TRUE(stored.nowStatus->availability);
+    EXPECT_EQ(stored.nowStatus->availability->key, "do_not_disturb");
+    delegate.reset();
+
+    launch();
+    EXPECT_TRUE(delegate->scene()->ownerDND());
+    EXPECT_EQ(delegate->scene()->ownerNowStatus(), stored.nowStatus);
+    EXPECT_EQ(delegate->scene()->studioCaption()->label()->text(), "Ты · не беспокоить");
 }
 
 TEST_F(AppDelegateTest, QuittingSavesTheHistoryAtOnceExceptInADemoRun)

@@ -290,19 +290,22 @@ TEST_F(MockLifeAdapterTest, TogetherRule)
 TEST_F(MockLifeAdapterTest, KnockRule)
 {
     settle();
+    // With the hub open every notice lands there, one recorded line each.
+    scene->togetherHub->show({ 0, 0 });
+    auto notices = [&] { return scene->togetherHub->calls().count("showNotice(в этот раз не открыли)"); };
     // Opened, but the shelf cannot enter a room: the notice.
     random->draws = { 0.5, 0.0 };
     scene->onKnockRoom(std::nullopt);
     time.advance(2);
     EXPECT_EQ(calls("enterRoom(true)"), 1u);
-    EXPECT_EQ(calls("showNotice(в этот раз не открыли)"), 1u);
+    EXPECT_EQ(notices(), 1u);
 
     // Not opened: the notice without trying.
     random->draws = { 0.7, 0.0 };
     scene->onKnockRoom(std::string("room"));
     time.advance(2);
     EXPECT_EQ(calls("enterRoom(true)"), 1u);
-    EXPECT_EQ(calls("showNotice(в этот раз не открыли)"), 2u);
+    EXPECT_EQ(notices(), 2u);
 
     // The owner got into a room meanwhile: nothing.
     random->draws = { 0.0, 1.0 };
@@ -310,7 +313,7 @@ TEST_F(MockLifeAdapterTest, KnockRule)
     scene->together()->show({ 1, 5 }, false);
     time.advance(6);
     EXPECT_EQ(calls("enterRoom(true)"), 1u);
-    EXPECT_EQ(calls("showNotice(в этот раз не открыли)"), 2u);
+    EXPECT_EQ(notices(), 2u);
 }
 
 TEST_F(MockLifeAdapterTest, RoomInvitationRule)

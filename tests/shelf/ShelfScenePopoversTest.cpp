@@ -61,6 +61,10 @@ TEST_F(ShelfScenePopoversTest, EachOpenerClosesExactlyTheExcludedPopovers)
         { "openFriendSearch", [](ShelfSceneView& s) { s.openFriendSearch(); }, "yyyyyyyyoyy-" },
         { "openInvitePanel", [](ShelfSceneView& s) { s.openInvitePanel(); }, "yyyyyyyyyyyo" },
         { "openOwnerProfile", [](ShelfSceneView& s) { s.openOwnerProfile(); }, "yoyyyyyyyy--" },
+        { "openNowComposer", [](ShelfSceneView& s) { s.openNowComposer(false); }, "yyyyyyoyy---" },
+        { "openStudio", [](ShelfSceneView& s) { s.openStudio(vidar::StudioMode::identity, false); },
+            "yyoyyyyy-y--" },
+        { "openSettings", [](ShelfSceneView& s) { s.openSettings(); }, "yyyoyyyy-y--" },
         { "openProfile", [](ShelfSceneView& s) { s.openProfile(1); }, "yoyy---yyy--" },
         { "openPingPanel", [](ShelfSceneView& s) { s.openPingPanel(1); }, "yyyyyyyyyoy-" },
         { "openMessagePanel", [](ShelfSceneView& s) { s.openMessagePanel(1); }, "oyyyyyyyyyy-" },
@@ -73,14 +77,12 @@ TEST_F(ShelfScenePopoversTest, EachOpenerClosesExactlyTheExcludedPopovers)
         showEverything(*scene);
         const auto& later = scene->laterCalls();
         const size_t settingsCloses = later.count("closeSettings()");
-        const size_t nowCloses = later.count("closeNowComposer()");
         c.open(*scene);
-        // The settings and now composer close through operations of their own, which only record here.
+        // The settings close through an operation of its own, which only records here.
         const std::array<bool, 12> shown { scene->composer()->isShown(), scene->profileView->isShown(),
             scene->headStudio->isShown(),
             scene->settingsView->isShown() && later.count("closeSettings()") == settingsCloses,
-            scene->historyPanel->isShown(), scene->unreadPanel->isShown(),
-            scene->nowComposer()->isShown() && later.count("closeNowComposer()") == nowCloses,
+            scene->historyPanel->isShown(), scene->unreadPanel->isShown(), scene->nowComposer()->isShown(),
             scene->togetherHub->isShown(), scene->friendSearch->isShown(), scene->pingStrip->isShown(),
             scene->togetherPick->isShown(), scene->invitePanel->isShown() };
         std::string actual;
@@ -302,9 +304,8 @@ TEST_F(ShelfScenePopoversTest, TogglesCloseWhatIsShownAndReleaseTheOwnerControls
     scene->onOverlayExtent = [&](const auto&) { ++reports; };
 
     scene->toggleSettings();
-    EXPECT_EQ(scene->laterCalls().lines().back(), "openSettings()");
-    scene->settingsView->show({ 0, 0 });
-    scene->studioConsole->setEngaged(Cell::settings);
+    EXPECT_TRUE(scene->settingsView->isShown());
+    EXPECT_EQ(scene->studioConsole->engaged(), Cell::settings);
     size_t before = reports;
     scene->toggleSettings();
     EXPECT_FALSE(scene->settingsView->isShown());
@@ -312,9 +313,8 @@ TEST_F(ShelfScenePopoversTest, TogglesCloseWhatIsShownAndReleaseTheOwnerControls
     EXPECT_EQ(reports, before + 1);
 
     scene->toggleNowComposer();
-    EXPECT_EQ(scene->laterCalls().lines().back(), "openNowComposer(false)");
-    scene->nowComposer()->show({ 0, 0 });
-    scene->studioConsole->setEngaged(Cell::status);
+    EXPECT_TRUE(scene->nowComposer()->isShown());
+    EXPECT_EQ(scene->studioConsole->engaged(), Cell::status);
     scene->toggleNowComposer();
     EXPECT_FALSE(scene->nowComposer()->isShown());
     EXPECT_FALSE(scene->studioConsole->engaged());

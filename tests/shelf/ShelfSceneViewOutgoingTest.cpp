@@ -247,19 +247,16 @@ TEST_F(ShelfSceneViewOutgoingTest, TheFirstTouchOfAnInvisibleOwnerLiftsTheInvisi
         scene->onSendGesture = [&](int64_t, PingGesture) { reported(); };
         scene->onReplyReaction = [&](int64_t, const std::string&) { reported(); };
         scene->onSendBubble = [&](int64_t, const std::string&) { reported(); };
-        const size_t before = scene->laterCalls().lines().size();
+        scene->onOwnerNowStatusChanged = [&](const std::optional<vidar::OwnerNowStatus>& status) {
+            order.push_back(status && !status->availability ? "visible" : "still hidden");
+        };
         c.send(*scene);
 
-        EXPECT_EQ(
-            order, (std::vector<std::string> { "[now] исходящее действие сняло невидимость", "reported" }));
-        std::vector<std::string> calls(
-            scene->laterCalls().lines().begin() + static_cast<std::ptrdiff_t>(before),
-            scene->laterCalls().lines().end());
-        std::erase_if(calls, [](const std::string& line) {
-            return !line.starts_with("applyOwnerNowStatus") && !line.starts_with("showNotice");
-        });
-        EXPECT_EQ(calls,
-            (std::vector<std::string> { "applyOwnerNowStatus(status)", "showNotice(невидимость снята)" }));
+        EXPECT_EQ(order,
+            (std::vector<std::string> {
+                "[now] исходящее действие сняло невидимость", "visible", "reported" }));
+        EXPECT_FALSE(scene->isGhost());
+        EXPECT_EQ(scene->studioNotice(), "невидимость снята");
     }
 }
 
@@ -273,7 +270,7 @@ TEST_F(ShelfSceneViewOutgoingTest, AVisibleOwnerLiftsNothing)
     scene->log = [&](const std::string& line) { lines.push_back(line); };
     gesture(*scene, 1, PingGesture::wave);
     EXPECT_TRUE(lines.empty());
-    EXPECT_FALSE(scene->laterCalls().contains("showNotice(невидимость снята)"));
+    EXPECT_FALSE(scene->studioNotice());
 }
 
 TEST_F(ShelfSceneViewOutgoingTest, RoomTouchesNeedTheOwnerInTheRoomWithSomeone)

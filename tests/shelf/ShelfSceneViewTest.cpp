@@ -413,11 +413,11 @@ TEST_F(ShelfSceneViewTest, TheConsoleTogglesItsPanels)
     EXPECT_FALSE(scene->historyPanel->isShown());
     EXPECT_FALSE(scene->studioConsole->engaged());
     scene->studioConsole->onSelect(Cell::status);
-    EXPECT_EQ(scene->laterCalls().lines().back(), "openNowComposer(false)");
+    EXPECT_TRUE(scene->nowComposer()->isShown());
     scene->studioConsole->onSelect(Cell::friends);
     EXPECT_EQ(scene->laterCalls().lines().back(), "openTogetherHub(false)");
     scene->studioConsole->onSelect(Cell::settings);
-    EXPECT_EQ(scene->laterCalls().lines().back(), "openSettings()");
+    EXPECT_TRUE(scene->settingsView->isShown());
     // An open friend search goes first.
     scene->friendSearch->show({ 0, 0 });
     scene->studioConsole->onSelect(Cell::settings);
