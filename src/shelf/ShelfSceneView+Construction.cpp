@@ -486,17 +486,10 @@ void ShelfSceneView::wireOwnerControls()
 void ShelfSceneView::wirePopovers()
 {
     auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
+    // The unread card's caption joins the scene only with the card.
+    m_unreadCaption = CaptionView::create();
     unreadPanel = UnreadPanelView::create();
-    unreadPanel->onClose = guarded(weak, [](ShelfSceneView& s) {
-        if (!s.unreadPanel->isShown())
-            return;
-        s.unreadPanel->hide();
-        s.syncOverlayPanel();
-        auto shown = std::exchange(s.m_unreadShownIds, {});
-        if (!shown.empty())
-            s.m_history->markLightRead(shown, TimeBadge::nowProvider()());
-        s.refreshUnreadCard();
-    });
+    unreadPanel->onClose = guarded(weak, [](ShelfSceneView& s) { s.closeUnreadPanel(); });
     unreadPanel->onPick = guarded(weak, [](ShelfSceneView& s, const HistoryEntry& entry) {
         if (auto index = s.unreadProfileIndex(entry)) {
             s.closeUnreadPanel();

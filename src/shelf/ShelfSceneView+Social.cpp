@@ -18,14 +18,6 @@ std::string flag(bool value)
 }
 } // namespace
 
-void ShelfSceneView::acceptActionable(const HistoryEntry&)
-{
-    later("acceptActionable()");
-}
-void ShelfSceneView::declineActionable(const HistoryEntry&)
-{
-    later("declineActionable()");
-}
 void ShelfSceneView::acceptIncomingFriend(int64_t id)
 {
     later("acceptIncomingFriend(" + text(id) + ")");
@@ -33,10 +25,6 @@ void ShelfSceneView::acceptIncomingFriend(int64_t id)
 void ShelfSceneView::declineIncomingFriend(int64_t id)
 {
     later("declineIncomingFriend(" + text(id) + ")");
-}
-void ShelfSceneView::closeUnreadPanel()
-{
-    later("closeUnreadPanel()");
 }
 void ShelfSceneView::dismissNewSlot(NewSlotController::DismissReason reason)
 {
@@ -46,18 +34,9 @@ void ShelfSceneView::flushPendingNewEvent()
 {
     later("flushPendingNewEvent()");
 }
-void ShelfSceneView::layoutUnreadCard(bool animated, double)
-{
-    if (unreadCard)
-        later("layoutUnreadCard(" + flag(animated) + ")");
-}
 void ShelfSceneView::movePinned(int64_t slot, int64_t rank)
 {
     later("movePinned(" + text(slot) + ", " + text(rank) + ")");
-}
-void ShelfSceneView::openHistory()
-{
-    later("openHistory()");
 }
 void ShelfSceneView::presentNewSlot(
     const core::Uuid& userId, std::optional<core::Uuid>, HistoryEntry::Kind, Date, bool quiet)
@@ -68,47 +47,15 @@ void ShelfSceneView::reconcileNewSlot()
 {
     later("reconcileNewSlot()");
 }
-void ShelfSceneView::refreshInboxLight()
-{
-    later("refreshInboxLight()");
-}
-void ShelfSceneView::refreshUnreadCard()
-{
-    later("refreshUnreadCard()");
-}
-void ShelfSceneView::scheduleUnreadRefresh()
-{
-    later("scheduleUnreadRefresh()");
-}
-void ShelfSceneView::reloadHistoryRows(const std::set<core::Uuid>& highlight)
-{
-    later("reloadHistoryRows(" + text(static_cast<int64_t>(highlight.size())) + ")");
-}
 void ShelfSceneView::setFriendOnShelf(int64_t index, bool onShelf)
 {
     later("setFriendOnShelf(" + text(index) + ", " + flag(onShelf) + ")");
-}
-void ShelfSceneView::teardownUnreadCard()
-{
-    later("teardownUnreadCard()");
-}
-kit::Point ShelfSceneView::unreadPanelOrigin() const
-{
-    return {};
-}
-std::optional<int64_t> ShelfSceneView::unreadProfileIndex(const HistoryEntry&) const
-{
-    return std::nullopt;
 }
 
 std::shared_ptr<HeadPuppet> ShelfSceneView::makeFriendRig(int64_t index)
 {
     later("makeFriendRig(" + text(index) + ")");
     return nullptr;
-}
-std::vector<HistoryEntry> ShelfSceneView::unreadOutside() const
-{
-    return {};
 }
 void ShelfSceneView::configureOwnerProfileView()
 {

@@ -34,6 +34,10 @@ void ShelfSceneView::declineIncomingTogether()
 {
     later("declineIncomingTogether()");
 }
+void ShelfSceneView::letIn(int64_t friendIndex)
+{
+    later("letIn(" + text(friendIndex) + ")");
+}
 void ShelfSceneView::clearRoomChat()
 {
     later("clearRoomChat()");

@@ -52,6 +52,11 @@ namespace kit {
 class Label;
 }
 
+namespace test {
+// Reaches the scene's private state from the shelf tests.
+struct ShelfSceneProbe;
+} // namespace test
+
 namespace vidar {
 
 class BackdropView;
@@ -90,6 +95,8 @@ class UnreadPanelView;
 //
 // Main thread only; the frame clock holds it weakly and every child callback holds it weakly.
 class ShelfSceneView final : public kit::View, public Tickable, public ClickThroughScene {
+    friend struct ::test::ShelfSceneProbe;
+
 public:
     // ---- Nested types ----
 
@@ -419,6 +426,9 @@ public:
 
     // Opens the history panel with what is new highlighted.
     void openHistory();
+    // Leaves compact mode when it is on, then opens the history.
+    void openInboxForDecision();
+
     // ---- The owner's now-status and do-not-disturb (ShelfSceneView+NowStatus.cpp) ----
 
     // The one entry for a new now-status, whoever sets it; none clears it. The same status again
@@ -1167,6 +1177,7 @@ private:
     void later(std::string line) { m_laterCalls.add(std::move(line)); }
     void acceptActionable(const HistoryEntry&);
     void declineActionable(const HistoryEntry&);
+    void acceptTogetherInvite(const HistoryEntry&);
     void acceptIncomingFriend(int64_t id);
     void declineIncomingFriend(int64_t id);
     void backFromStudio();
@@ -1176,6 +1187,12 @@ private:
     void dismissNewSlot(NewSlotController::DismissReason);
     void flushPendingNewEvent();
     void layoutUnreadCard(bool animated, double duration);
+    std::shared_ptr<UnreadCardView> makeUnreadCard();
+    void setUnreadCaption(const std::vector<HistoryEntry>& entries);
+    void dismissUnreadCard();
+    void openUnreadPanel();
+    void toggleUnreadPanel();
+    void reloadUnreadPanel();
     void movePinned(int64_t slot, int64_t rank);
     void placeNowComposer();
     void presentNewSlot(const core::Uuid& userId, std::optional<core::Uuid> eventId, HistoryEntry::Kind kind,
@@ -1195,6 +1212,7 @@ private:
     void configureOwnerProfileView();
     void acceptIncomingTogether();
     void declineIncomingTogether();
+    void letIn(int64_t friendIndex);
     void clearRoomChat();
     void playAwaitedRoomGestures();
     std::vector<int64_t> addGuests(const std::vector<int64_t>& indices);

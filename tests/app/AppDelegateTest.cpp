@@ -27,6 +27,7 @@
 #include "model/HeadPresets.h"
 #include "model/OwnerProfileData.h"
 #include "model/UserProfileStore.h"
+#include "panels/HistoryPanelView.h"
 #include "panels/OnboardingPanel.h"
 #include "rig/TickLoop.h"
 #include "shelf/ShelfGeometry.h"
@@ -586,7 +587,7 @@ TEST_F(AppDelegateTest, AFriendsTouchWhileTheShelfIsHiddenBecomesANotificationTh
     ASSERT_TRUE(platform.notificationService.click(core::uppercaseString(request.id)));
     time.queue.drain();
     EXPECT_TRUE(delegate->panel()->panel().isVisible());
-    EXPECT_TRUE(scene->laterCalls().contains("openHistory()"));
+    EXPECT_TRUE(scene->historyPanel->isShown());
 }
 
 TEST_F(AppDelegateTest, WithoutANotificationServiceTheShelfReportsNoKnocks)

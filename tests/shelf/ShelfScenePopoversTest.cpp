@@ -77,17 +77,14 @@ TEST_F(ShelfScenePopoversTest, EachOpenerClosesExactlyTheExcludedPopovers)
         showEverything(*scene);
         const auto& later = scene->laterCalls();
         const size_t settingsCloses = later.count("closeSettings()");
-        const size_t unreadCloses = later.count("closeUnreadPanel()");
         c.open(*scene);
-        // The settings and the unread panel close through operations of their own, which only record
-        // here.
+        // The settings close through an operation of its own, which only records here.
         const std::array<bool, 12> shown { scene->composer()->isShown(), scene->profileView->isShown(),
             scene->headStudio->isShown(),
             scene->settingsView->isShown() && later.count("closeSettings()") == settingsCloses,
-            scene->historyPanel->isShown(),
-            scene->unreadPanel->isShown() && later.count("closeUnreadPanel()") == unreadCloses,
-            scene->nowComposer()->isShown(), scene->togetherHub->isShown(), scene->friendSearch->isShown(),
-            scene->pingStrip->isShown(), scene->togetherPick->isShown(), scene->invitePanel->isShown() };
+            scene->historyPanel->isShown(), scene->unreadPanel->isShown(), scene->nowComposer()->isShown(),
+            scene->togetherHub->isShown(), scene->friendSearch->isShown(), scene->pingStrip->isShown(),
+            scene->togetherPick->isShown(), scene->invitePanel->isShown() };
         std::string actual;
         for (size_t i = 0; i < shown.size(); ++i) {
             const bool opens = c.expected[i] == 'o';
@@ -325,8 +322,7 @@ TEST_F(ShelfScenePopoversTest, TogglesCloseWhatIsShownAndReleaseTheOwnerControls
     EXPECT_FALSE(scene->profileView->isShown());
 
     scene->toggleHistory();
-    EXPECT_EQ(scene->laterCalls().lines().back(), "openHistory()");
-    scene->historyPanel->show({ 0, 0 });
+    EXPECT_TRUE(scene->historyPanel->isShown());
     scene->toggleHistory();
     EXPECT_FALSE(scene->historyPanel->isShown());
 

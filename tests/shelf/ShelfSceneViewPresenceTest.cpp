@@ -315,7 +315,8 @@ TEST_F(ShelfSceneViewPresenceTest, AppearedWhileMutedWritesOnlyTheEntry)
         scene->receiveAppeared(1);
         EXPECT_EQ(scene->history()->entries().size(), 1u);
         EXPECT_FALSE(scene->history()->entries()[0].id == core::Uuid {});
-        EXPECT_TRUE(scene->laterCalls().contains("reloadHistoryRows(0)"));
+        EXPECT_TRUE(scene->historyPanel->calls().countPrefix("configure("));
+        EXPECT_TRUE(scene->historyPanel->highlight().empty());
         EXPECT_NE(scene->captions()[1]->label()->text(), "появился");
         EXPECT_EQ(scene->cards()[1]->goldenEndsAt(), 0);
     }

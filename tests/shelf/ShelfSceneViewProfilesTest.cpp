@@ -171,7 +171,8 @@ TEST_F(ShelfSceneViewProfilesTest, ANewHeadGetsTheSceneAndRefreshesWhatShowsHead
     scene->setFriendAppearance(look(1, "sticker"), 0);
     EXPECT_EQ(rig(*scene, 0)->currentScene(), vidar::SceneFamily::gaming);
     EXPECT_TRUE(scene->sceneHydrated().contains(0));
-    EXPECT_TRUE(scene->laterCalls().contains("reloadHistoryRows(0)"));
+    EXPECT_TRUE(scene->historyPanel->calls().countPrefix("configure("));
+    EXPECT_TRUE(scene->historyPanel->highlight().empty());
     EXPECT_TRUE(isRead(fromAnya));
     EXPECT_TRUE(scene->profileView->isShown());
     EXPECT_EQ(scene->profileFriendShown(), 0);

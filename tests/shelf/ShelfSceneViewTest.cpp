@@ -1,4 +1,5 @@
 #include "ShelfSceneFixture.h"
+#include "ShelfSceneProbe.h"
 #include "cards/BubbleComposerView.h"
 #include "cards/CaptionView.h"
 #include "cards/CardActionTray.h"
@@ -66,12 +67,10 @@ TEST_F(ShelfSceneViewTest, BuildsFiveCardsWithHeadsBeforeTheOwnersCardAndConsole
     ASSERT_TRUE(scene->shelfPlan());
     EXPECT_EQ(scene->shelfPlan()->pins.size(), 5u);
     EXPECT_EQ(scene->ownerRigIndex(), 5);
-    // The owner's inbox light comes before the dormant invitations.
-    const auto& calls = scene->laterCalls().lines();
-    auto at = [&](const std::string& line) {
-        return std::find(calls.begin(), calls.end(), line) - calls.begin();
-    };
-    EXPECT_LT(at("refreshInboxLight()"), at("restoreDormantInvites()"));
+    // The owner's inbox light is lit once at the start, which asks for the unread card, and the
+    // dormant invitations come back.
+    EXPECT_TRUE(test::ShelfSceneProbe::unreadRefreshScheduled(*scene));
+    EXPECT_TRUE(scene->laterCalls().contains("restoreDormantInvites()"));
 }
 
 TEST_F(ShelfSceneViewTest, AnEmptyShelfHasNoCardsAndStartsItsOwnerCardAfterThePlaceholder)
@@ -408,8 +407,7 @@ TEST_F(ShelfSceneViewTest, TheConsoleTogglesItsPanels)
     auto scene = makeScene();
     using Cell = vidar::StudioConsoleView::Cell;
     scene->studioConsole->onSelect(Cell::history);
-    EXPECT_EQ(scene->laterCalls().lines().back(), "openHistory()");
-    scene->historyPanel->show({ 0, 0 });
+    EXPECT_TRUE(scene->historyPanel->isShown());
     scene->studioConsole->setEngaged(Cell::history);
     scene->studioConsole->onSelect(Cell::history);
     EXPECT_FALSE(scene->historyPanel->isShown());
@@ -488,9 +486,11 @@ TEST_F(ShelfSceneViewTest, TheHistoryLogsReadReportGoesOutUnchanged)
     scene->onSawDurableEvents = [&](const std::vector<core::Uuid>& ids) { seen = ids; };
     scene->history()->onDurableRead({ uuid(3), uuid(4) });
     EXPECT_EQ(seen, (std::vector<core::Uuid> { uuid(3), uuid(4) }));
-    const size_t lights = scene->laterCalls().count("refreshInboxLight()");
+    // The light schedules one refresh of the unread card.
+    time.queue.drain();
+    const size_t posted = time.queue.pendingCount();
     scene->history()->onUnreadChange();
-    EXPECT_EQ(scene->laterCalls().count("refreshInboxLight()"), lights + 1);
+    EXPECT_EQ(time.queue.pendingCount(), posted + 1);
 }
 
 TEST_F(ShelfSceneViewTest, TheOwnerBadgeInTheStripLeavesCompactModeBeforeOpeningTheProfile)

@@ -3,6 +3,7 @@
 #include "app/SystemNotificationSink.h"
 #include "kit/gtk/FreedesktopNotificationCenter.h"
 #include "kit/gtk/GlibMainQueue.h"
+#include "panels/HistoryPanelView.h"
 #include "shelf/ShelfSceneView.h"
 
 #include <gtest/gtest.h>
@@ -114,7 +115,7 @@ TEST_F(NotificationRelayBusTest, AClickOnAKnockOpensTheHistory)
     server.invokeAction(shown[0].id, "default");
     ASSERT_TRUE(queue.runUntil([&] { return clicked.has_value(); }, 10.0));
     EXPECT_TRUE(*clicked);
-    EXPECT_TRUE(scene->laterCalls().contains("openHistory()"));
+    EXPECT_TRUE(scene->historyPanel->isShown());
 }
 
 } // namespace

@@ -1,0 +1,157 @@
+#include "cards/StudioConsoleView.h"
+#include "cards/TimeBadge.h"
+#include "panels/HistoryPanelView.h"
+#include "panels/UnreadPanelView.h"
+#include "shelf/ShelfSceneView.h"
+#include "together/TogetherCardView.h"
+
+#include <algorithm>
+
+// The history panel under the owner's card, and the answers to what needs one: a friend request, an
+// invitation to do something together and a knock on the owner's room. The unread panel answers
+// through the same operations.
+
+namespace vidar {
+
+namespace {
+constexpr double kOwnerCardWidth = 92;
+constexpr double kPanelMargin = 4;
+} // namespace
+
+void ShelfSceneView::openHistory()
+{
+    hideMessageComposer();
+    closeProfile();
+    closeStudio();
+    closeSettings();
+    closeNowComposer();
+    closeTogetherHubIfShown();
+    closeFriendSearchIfShown();
+    closeUnreadPanelIfShown();
+
+    const Date now = TimeBadge::nowProvider()();
+    m_history->prune(now);
+    std::set<core::Uuid> highlight;
+    for (const auto& entry : m_history->entries()) {
+        if (!entry.isRead())
+            highlight.insert(entry.id);
+    }
+    // What is only to be seen is seen by opening; what needs an answer waits for one.
+    m_history->markLightRead(now);
+    reloadHistoryRows(highlight);
+
+    const kit::Size panel = historyPanel->frame().size;
+    historyPanel->show(
+        { std::max(m_studioOriginX + kOwnerCardWidth - panel.width, kPanelMargin), popoverY(panel.height) });
+    syncOverlayPanel();
+    if (studioConsole->engaged() != StudioConsoleView::Cell::history)
+        studioConsole->setEngaged(StudioConsoleView::Cell::history);
+}
+
+void ShelfSceneView::openInboxForDecision()
+{
+    if (m_ownerSettings.compact)
+        setCompactMode(false);
+    openHistory();
+}
+
+void ShelfSceneView::reloadHistoryRows(const std::set<core::Uuid>& highlight)
+{
+    std::vector<HistoryEntry> actionable;
+    std::vector<HistoryEntry> rest;
+    const auto& entries = m_history->entries();
+    for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry)
+        (!entry->isRead() && entry->kind.isActionable() ? actionable : rest).push_back(*entry);
+
+    auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
+    auto slotToken = [weak](int64_t index) -> std::optional<kit::Image> {
+        auto scene = weak.lock();
+        return scene ? scene->headToken(index) : std::nullopt;
+    };
+    auto headToken = [weak](const HistoryEntry& entry) -> std::optional<kit::Image> {
+        auto scene = weak.lock();
+        if (!scene)
+            return std::nullopt;
+        return scene->headToken(scene->unreadProfileIndex(entry).value_or(entry.friendIndex));
+    };
+    historyPanel->configure(
+        std::move(actionable), std::move(rest), highlight, TimeBadge::nowProvider()(), slotToken, headToken);
+}
+
+namespace {
+// The pending friend request that an entry announced.
+std::optional<int64_t> requestFor(const std::map<int64_t, core::Uuid>& historyIds, const core::Uuid& entry)
+{
+    auto found = std::ranges::find_if(historyIds, [&](const auto& pair) { return pair.second == entry; });
+    if (found == historyIds.end())
+        return std::nullopt;
+    return found->first;
+}
+} // namespace
+
+void ShelfSceneView::acceptActionable(const HistoryEntry& entry)
+{
+    const Date now = TimeBadge::nowProvider()();
+    if (entry.kind.is<HistoryEntry::Kind::RoomKnock>()) {
+        m_history->markRead(entry.id, now);
+        letIn(entry.friendIndex);
+    } else if (entry.kind.is<HistoryEntry::Kind::FriendRequest>()) {
+        if (auto request = requestFor(m_incomingInviteHistoryId, entry.id))
+            acceptIncomingFriend(*request);
+        else
+            m_history->markRead(entry.id, now);
+    } else if (entry.kind.is<HistoryEntry::Kind::TogetherInvite>()) {
+        acceptTogetherInvite(entry);
+    } else {
+        m_history->markRead(entry.id, now);
+    }
+    reloadHistoryRows({});
+}
+
+void ShelfSceneView::acceptTogetherInvite(const HistoryEntry& entry)
+{
+    if (m_incomingTogether && m_incomingTogether->historyId == entry.id) {
+        acceptIncomingTogether();
+        return;
+    }
+    auto dormant = m_dormantInvites.extract(entry.id);
+    m_history->markRead(entry.id, TimeBadge::nowProvider()());
+    if (dormant.empty())
+        return;
+    const auto [friendIndex, activity] = dormant.mapped();
+    const auto& members = m_together->members();
+    const bool ownerSits = std::ranges::find(members, m_cardCount) != members.end();
+    const bool onShelf = friendIndex >= 0 && friendIndex < m_cardCount;
+    const bool friendSits = std::ranges::find(members, friendIndex) != members.end();
+    if (ownerSits || !onShelf || friendSits)
+        return;
+    if (onAcceptIncomingTogether)
+        onAcceptIncomingTogether(friendIndex);
+    acceptTogether(friendIndex, activity, std::nullopt);
+}
+
+void ShelfSceneView::declineActionable(const HistoryEntry& entry)
+{
+    const Date now = TimeBadge::nowProvider()();
+    if (entry.kind.is<HistoryEntry::Kind::FriendRequest>()) {
+        if (auto request = requestFor(m_incomingInviteHistoryId, entry.id))
+            declineIncomingFriend(*request);
+        else
+            m_history->markRead(entry.id, now);
+    } else if (entry.kind.is<HistoryEntry::Kind::TogetherInvite>()) {
+        if (m_incomingTogether && m_incomingTogether->historyId == entry.id) {
+            declineIncomingTogether();
+        } else {
+            auto dormant = m_dormantInvites.extract(entry.id);
+            m_history->markRead(entry.id, now);
+            if (!dormant.empty() && onDeclineIncomingTogether)
+                onDeclineIncomingTogether(dormant.mapped().friendIndex);
+        }
+    } else {
+        // A knock declined leaves the friend outside without a word.
+        m_history->markRead(entry.id, now);
+    }
+    reloadHistoryRows({});
+}
+
+} // namespace vidar

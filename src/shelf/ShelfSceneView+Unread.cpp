@@ -1,0 +1,307 @@
+#include "cards/CaptionView.h"
+#include "cards/StudioConsoleView.h"
+#include "cards/TimeBadge.h"
+#include "cards/UnreadCardView.h"
+#include "kit/Layer.h"
+#include "kit/ViewAnimationGroup.h"
+#include "panels/HistoryPanelView.h"
+#include "panels/UnreadPanelView.h"
+#include "shelf/ShelfSceneView.h"
+
+#include <algorithm>
+
+// What is still unread in the history shows in three places: the console's counts, the unread card
+// at the end of the row for moments from people who are not on the shelf, and the unread panel that
+// card opens. Closing the panel reads what it showed; when nothing outside the shelf is left, the card
+// flies into the console's history cell.
+
+namespace vidar {
+
+namespace {
+constexpr double kRowY = 142;
+// Captions hang with their bottom edge here, above the row.
+constexpr double kCaptionBottom = 130;
+constexpr double kCaptionZ = 190;
+// Where the card stands when the plan has no place for it: after a full row of 92-point cards with
+// 8-point gaps (or the 156-point placeholder), then the owner's card and a gap.
+constexpr double kCardWidth = 92;
+constexpr double kGap = 8;
+constexpr double kPlaceholderWidth = 156;
+constexpr double kOwnerOffset = 78;
+// Hovered cards grow, so everything after them steps right.
+constexpr double kHoverSpread = 30;
+constexpr double kReplaceDuration = 0.5;
+// The console's history cell: a 24-point square at (6, 62) in the console.
+constexpr kit::Point kHistoryCellCentre { 6 + 12, 62 + 12 };
+// The right edge of the console, from the owner card's x.
+constexpr double kConsoleRightFromStudio = 92 + 8 + 36;
+constexpr double kPanelMargin = 4;
+} // namespace
+
+void ShelfSceneView::refreshInboxLight()
+{
+    studioConsole->setInboxCounts(static_cast<int>(m_history->unreadLoudCount()),
+        static_cast<int>(m_history->unreadActionableCount()), static_cast<int>(m_incomingInvites.size()));
+    if (historyPanel->isShown())
+        reloadHistoryRows({});
+    if (m_ownerSettings.compact)
+        reloadMiniStrip();
+    else
+        updateCardTraces();
+    scheduleUnreadRefresh();
+}
+
+void ShelfSceneView::scheduleUnreadRefresh()
+{
+    if (m_unreadRefreshScheduled)
+        return;
+    m_unreadRefreshScheduled = true;
+    auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
+    core::MainQueue::main().async([weak] {
+        auto scene = weak.lock();
+        if (!scene || !scene->m_unreadRefreshScheduled)
+            return;
+        scene->m_unreadRefreshScheduled = false;
+        scene->refreshUnreadCard();
+    });
+}
+
+std::vector<HistoryEntry> ShelfSceneView::unreadOutside() const
+{
+    std::set<int64_t> slots;
+    if (m_presentSlots) {
+        slots = *m_presentSlots;
+    } else {
+        for (int64_t slot = 0; slot < m_cardCount; ++slot)
+            slots.insert(slot);
+    }
+    auto entries = m_history->unread(slots);
+    const auto& shown = m_newSlot.current();
+    std::erase_if(entries, [&](const HistoryEntry& entry) {
+        if (shown && shown->eventId == entry.id)
+            return true;
+        // An entry of someone seated on the shelf belongs to that card, whatever slot it was written for.
+        return entry.friendUserId && std::ranges::find(m_friendIds, entry.friendUserId) != m_friendIds.end();
+    });
+    return entries;
+}
+
+void ShelfSceneView::refreshUnreadCard()
+{
+    if (m_dragSlot) {
+        m_unreadDeferredByDrag = true;
+        return;
+    }
+    const auto entries = m_ownerSettings.compact ? std::vector<HistoryEntry> {} : unreadOutside();
+    if (entries.empty()) {
+        closeUnreadPanelIfShown();
+        dismissUnreadCard();
+        return;
+    }
+    const bool made = !unreadCard;
+    if (made)
+        makeUnreadCard();
+    std::vector<std::string> emojis;
+    emojis.reserve(entries.size());
+    for (const auto& entry : entries)
+        emojis.push_back(entry.kind.glyph());
+    unreadCard->configure(static_cast<int>(entries.size()), std::move(emojis), !inboxIsSilent());
+    setUnreadCaption(entries);
+    if (made)
+        relayout(true);
+    else
+        layoutUnreadCard(false, kReplaceDuration);
+    if (unreadPanel->isShown())
+        reloadUnreadPanel();
+}
+
+std::shared_ptr<UnreadCardView> ShelfSceneView::makeUnreadCard()
+{
+    ++m_unreadEpoch;
+    m_unreadLeaving = false;
+    auto card = UnreadCardView::create();
+    auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
+    card->onTap = [weak] {
+        auto scene = weak.lock();
+        if (!scene)
+            return;
+        if (scene->unreadPanel->isShown())
+            scene->closeUnreadPanel();
+        else
+            scene->openUnreadPanel();
+    };
+    double x = 0;
+    if (m_shelfPlan && m_shelfPlan->unread) {
+        x = m_shelfPlan->unread->x;
+    } else {
+        const double n = static_cast<double>(m_cardCount);
+        x = std::max(n * kCardWidth + std::max(n - 1, 0.0) * kGap, kPlaceholderWidth) + kOwnerOffset + kGap;
+    }
+    card->setFrameOrigin({ x, kRowY });
+    addSubview(card, Ordering::below, unreadPanel.get());
+    m_unreadCaption->layer()->setZPosition(kCaptionZ);
+    addSubview(m_unreadCaption, Ordering::below, unreadPanel.get());
+    unreadCard = card;
+    card->appear();
+    return card;
+}
+
+void ShelfSceneView::layoutUnreadCard(bool animated, double duration)
+{
+    if (!unreadCard || !m_shelfPlan || !m_shelfPlan->unread)
+        return;
+    if (unreadCard->isPill() != m_shelfPlan->unreadPill)
+        unreadCard->setPill(m_shelfPlan->unreadPill);
+    m_unreadCaption->setHidden(unreadCard->isPill());
+    const double x = m_shelfPlan->unread->x + (m_hoveredIndex || pairHovered ? kHoverSpread : 0);
+    const kit::Size card = unreadCard->frame().size;
+    const kit::Size caption = m_unreadCaption->frame().size;
+    auto place = [&] {
+        unreadCard->setFrameOrigin({ x, kRowY });
+        m_unreadCaption->setFrameOrigin(
+            { x + card.width / 2 - caption.width / 2, kCaptionBottom - caption.height });
+    };
+    if (animated)
+        kit::ViewAnimationGroup::run(duration, kit::TimingFunction::easeInEaseOut(), place);
+    else
+        place();
+}
+
+void ShelfSceneView::setUnreadCaption(const std::vector<HistoryEntry>& entries)
+{
+    const auto groups = UnreadPanelView::group(entries);
+    const std::string text = groups.size() == 1 ? "от " + groups.front().name
+                                                : "от " + std::to_string(groups.size()) + " друзей";
+    std::optional<std::string> time;
+    if (!entries.empty())
+        time = TimeBadge::ago(entries.front().ts, TimeBadge::nowProvider()());
+    const double centreX = m_unreadCaption->frame().midX();
+    m_unreadCaption->set(text, CaptionView::Form::status, time);
+    const kit::Size size = m_unreadCaption->frame().size;
+    m_unreadCaption->setFrameOrigin({ centreX - size.width / 2, kCaptionBottom - size.height });
+    m_unreadCaption->setAlpha(captionsMuted ? 0 : 1);
+}
+
+void ShelfSceneView::dismissUnreadCard()
+{
+    if (!unreadCard || m_unreadLeaving)
+        return;
+    m_unreadLeaving = true;
+    const int64_t epoch = ++m_unreadEpoch;
+    fadeView(*m_unreadCaption, 0);
+    const kit::Point console = studioConsole->frame().origin;
+    const kit::Point target { console.x + kHistoryCellCentre.x, console.y + kHistoryCellCentre.y };
+    auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
+    unreadCard->settle(target, [weak, epoch] {
+        auto scene = weak.lock();
+        if (!scene || scene->m_unreadEpoch != epoch)
+            return;
+        scene->m_unreadLeaving = false;
+        scene->teardownUnreadCard();
+        scene->relayout(true);
+    });
+}
+
+void ShelfSceneView::teardownUnreadCard()
+{
+    if (unreadCard) {
+        unreadCard->removeFromSuperview();
+        unreadCard.reset();
+    }
+    m_unreadLeaving = false;
+    if (m_unreadCaption->superview())
+        m_unreadCaption->removeFromSuperview();
+}
+
+kit::Point ShelfSceneView::unreadPanelOrigin() const
+{
+    const kit::Size panel = unreadPanel->frame().size;
+    const double centre = m_shelfPlan && m_shelfPlan->unread ? m_shelfPlan->unread->midX()
+                                                             : m_studioOriginX + kConsoleRightFromStudio;
+    const double maxX = std::max(frame().size.width - panel.width - kPanelMargin, kPanelMargin);
+    const double x = std::min(std::max(centre - panel.width / 2, kPanelMargin), maxX);
+    return { x, popoverY(panel.height) };
+}
+
+void ShelfSceneView::openUnreadPanel()
+{
+    if (!unreadCard)
+        return;
+    if (unreadOutside().empty()) {
+        scheduleUnreadRefresh();
+        return;
+    }
+    hideMessageComposer();
+    closeProfile();
+    closeStudio();
+    closeSettings();
+    closeTogetherHubIfShown();
+    closeFriendSearchIfShown();
+    hidePingStrip();
+    hidePicker();
+    closeHistoryIfShown();
+
+    reloadUnreadPanel();
+    unreadPanel->show(unreadPanelOrigin());
+    syncOverlayPanel();
+    dropCardHover();
+}
+
+void ShelfSceneView::reloadUnreadPanel()
+{
+    std::vector<HistoryEntry> actionable;
+    std::vector<HistoryEntry> rest;
+    for (auto& entry : unreadOutside())
+        (entry.kind.isActionable() ? actionable : rest).push_back(std::move(entry));
+    auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
+    auto token = [weak](const HistoryEntry& entry) -> std::optional<kit::Image> {
+        auto scene = weak.lock();
+        if (!scene)
+            return std::nullopt;
+        const int64_t index = scene->unreadProfileIndex(entry).value_or(entry.friendIndex);
+        return scene->headToken(index);
+    };
+    const auto shown
+        = unreadPanel->configure(std::move(actionable), std::move(rest), TimeBadge::nowProvider()(), token);
+    m_unreadShownIds.insert(shown.begin(), shown.end());
+    if (unreadPanel->isShown()) {
+        unreadPanel->setFrameOrigin(unreadPanelOrigin());
+        syncOverlayPanel();
+    }
+}
+
+void ShelfSceneView::closeUnreadPanel()
+{
+    if (!unreadPanel->isShown())
+        return;
+    unreadPanel->hide();
+    syncOverlayPanel();
+    const auto shown = std::exchange(m_unreadShownIds, {});
+    m_history->markLightRead(shown, TimeBadge::nowProvider()());
+    refreshUnreadCard();
+}
+
+void ShelfSceneView::toggleUnreadPanel()
+{
+    if (unreadPanel->isShown())
+        closeUnreadPanel();
+    else
+        openUnreadPanel();
+}
+
+std::optional<int64_t> ShelfSceneView::unreadProfileIndex(const HistoryEntry& entry) const
+{
+    if (entry.friendUserId) {
+        if (auto seat = std::ranges::find(m_friendIds, entry.friendUserId); seat != m_friendIds.end())
+            return seat - m_friendIds.begin();
+        auto added = std::ranges::find_if(
+            m_addedFriends, [&](const AddedFriend& added) { return added.userId == entry.friendUserId; });
+        if (added != m_addedFriends.end())
+            return m_cardCount + (added - m_addedFriends.begin());
+    }
+    if (entry.friendIndex >= 0)
+        return entry.friendIndex;
+    return std::nullopt;
+}
+
+} // namespace vidar

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "shelf/ShelfSceneView.h"
+
+namespace test {
+
+// The scene's private state and steps that the shelf tests set up or drive directly: what other
+// features would have written (pending requests, together invitations, the new-slot event) and the
+// unread card's own operations.
+struct ShelfSceneProbe {
+    using Scene = vidar::ShelfSceneView;
+
+    static std::vector<Scene::IncomingInvite>& incomingInvites(Scene& s) { return s.m_incomingInvites; }
+    static std::map<int64_t, core::Uuid>& incomingInviteHistoryId(Scene& s)
+    {
+        return s.m_incomingInviteHistoryId;
+    }
+    static std::optional<Scene::IncomingTogether>& incomingTogether(Scene& s) { return s.m_incomingTogether; }
+    static std::map<core::Uuid, Scene::DormantInvite>& dormantInvites(Scene& s) { return s.m_dormantInvites; }
+    static vidar::NewSlotController& newSlot(Scene& s) { return s.m_newSlot; }
+    static std::optional<std::set<int64_t>>& presentSlots(Scene& s) { return s.m_presentSlots; }
+
+    static bool unreadLeaving(const Scene& s) { return s.m_unreadLeaving; }
+    static int64_t unreadEpoch(const Scene& s) { return s.m_unreadEpoch; }
+    static bool unreadRefreshScheduled(const Scene& s) { return s.m_unreadRefreshScheduled; }
+    static bool unreadDeferredByDrag(const Scene& s) { return s.m_unreadDeferredByDrag; }
+    static std::vector<vidar::HistoryEntry> unreadOutside(const Scene& s) { return s.unreadOutside(); }
+    static void scheduleUnreadRefresh(Scene& s) { s.scheduleUnreadRefresh(); }
+    static void teardownUnreadCard(Scene& s) { s.teardownUnreadCard(); }
+    static void cancelCardDrag(Scene& s) { s.cancelCardDrag(); }
+    static void openInboxForDecision(Scene& s) { s.openInboxForDecision(); }
+};
+
+} // namespace test

@@ -1,0 +1,227 @@
+#include "ShelfSceneFixture.h"
+#include "ShelfSceneProbe.h"
+#include "cards/StudioConsoleView.h"
+#include "panels/HistoryPanelView.h"
+#include "panels/UnreadPanelView.h"
+#include "together/TogetherCardView.h"
+
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using test::ShelfSceneProbe;
+using vidar::HistoryEntry;
+using vidar::ShelfSceneView;
+using vidar::TogetherActivity;
+using Kind = HistoryEntry::Kind;
+using Cell = vidar::StudioConsoleView::Cell;
+
+core::Uuid uuid(int n)
+{
+    core::Uuid u {};
+    u.data[14] = 0x4f;
+    u.data[15] = static_cast<uint8_t>(n);
+    return u;
+}
+
+class ShelfSceneViewHistoryTest : public test::ShelfSceneTest {
+protected:
+    // Entries are written at the history's own present, so its pruning keeps them.
+    ShelfSceneViewHistoryTest() { date = vidar::systemDate(); }
+
+    HistoryEntry entry(int64_t friendIndex, Kind kind, double age = 0)
+    {
+        return HistoryEntry { .id = uuid(++m_ids),
+            .ts = vidar::Date { date.sinceReferenceDate - age },
+            .friendIndex = friendIndex,
+            .name = "Аня",
+            .kind = std::move(kind) };
+    }
+    static HistoryEntry add(ShelfSceneView& scene, HistoryEntry e)
+    {
+        return scene.history()->append(std::move(e));
+    }
+    static bool isRead(ShelfSceneView& scene, const HistoryEntry& e)
+    {
+        return scene.history()->entry(e.id)->isRead();
+    }
+
+private:
+    int m_ids { 0 };
+};
+
+TEST_F(ShelfSceneViewHistoryTest, OpeningReadsTheLightEntriesButHighlightsEverythingThatWasNew)
+{
+    auto scene = makeScene();
+    std::vector<HistoryEntry> reactions;
+    for (int i = 0; i < 3; ++i)
+        reactions.push_back(add(*scene, entry(i, Kind::reaction("🔥"), 100 - i)));
+    const auto request = add(*scene, entry(7, Kind::friendRequest("@anya"), 50));
+    auto old = entry(1, Kind::reaction("👍"), 6 * 86'400);
+    old.readAt = old.ts;
+    old = add(*scene, old);
+    ASSERT_TRUE(scene->history()->entry(old.id));
+    auto earlier = entry(1, Kind::bubble("ау"), 200);
+    earlier.readAt = earlier.ts;
+    earlier = add(*scene, earlier);
+    scene->unreadPanel->show({ 0, 0 });
+    // Two days later the oldest entry is past the week the history keeps.
+    date = vidar::Date { date.sinceReferenceDate + 2 * 86'400 };
+
+    scene->studioConsole->onSelect(Cell::history);
+
+    const auto& panel = *scene->historyPanel;
+    EXPECT_TRUE(panel.isShown());
+    EXPECT_FALSE(scene->unreadPanel->isShown());
+    EXPECT_FALSE(scene->history()->entry(old.id));
+    for (const auto& r : reactions)
+        EXPECT_TRUE(isRead(*scene, r));
+    EXPECT_FALSE(isRead(*scene, request));
+    EXPECT_EQ(panel.highlight(),
+        (std::set<core::Uuid> { reactions[0].id, reactions[1].id, reactions[2].id, request.id }));
+    EXPECT_EQ(panel.actionable(), std::vector<HistoryEntry> { *scene->history()->entry(request.id) });
+    std::vector<core::Uuid> rest;
+    for (const auto& e : panel.entries())
+        rest.push_back(e.id);
+    EXPECT_EQ(
+        rest, (std::vector<core::Uuid> { reactions[2].id, reactions[1].id, reactions[0].id, earlier.id }));
+    EXPECT_EQ(scene->studioConsole->engaged(), Cell::history);
+    EXPECT_EQ(scene->studioConsole->unreadCount(), 1);
+    EXPECT_EQ(panel.frame().origin.x, std::max(scene->studioOriginX() + 92 - panel.frame().size.width, 4.0));
+
+    // The light refreshes the rows without highlight.
+    scene->history()->onUnreadChange();
+    EXPECT_TRUE(panel.highlight().empty());
+}
+
+TEST_F(ShelfSceneViewHistoryTest, OpeningForADecisionLeavesCompactModeFirst)
+{
+    vidar::AppSettings settings;
+    settings.compact = true;
+    auto scene = makeScene(5, settings);
+    scene->openInboxForDecision();
+    EXPECT_FALSE(scene->isCompact());
+    EXPECT_TRUE(scene->historyPanel->isShown());
+}
+
+// Every answer to every answerable kind, from the history panel and from the unread panel alike.
+TEST_F(ShelfSceneViewHistoryTest, EachAnswerDoesWhatItsKindAndStateSay)
+{
+    enum class Setup {
+        none,
+        pendingRequest,
+        banner,
+        dormant,
+        dormantOwnerInPair,
+        dormantOffShelf,
+        dormantFriendInPair
+    };
+    struct Case {
+        const char* name;
+        bool accept;
+        Kind kind;
+        Setup setup;
+        std::vector<std::string> later;
+        std::vector<std::string> reported;
+        bool read;
+    };
+    const Kind request = Kind::friendRequest("@anya");
+    const Kind invite = Kind::togetherInvite("coffee");
+    const Kind knock = Kind::roomKnock();
+    const Case cases[] = {
+        { "accept a pending request", true, request, Setup::pendingRequest, { "acceptIncomingFriend(42)" },
+            {}, false },
+        { "accept a request no longer pending", true, request, Setup::none, {}, {}, true },
+        { "decline a pending request", false, request, Setup::pendingRequest, { "declineIncomingFriend(42)" },
+            {}, false },
+        { "decline a request no longer pending", false, request, Setup::none, {}, {}, true },
+        { "accept the invitation on the banner", true, invite, Setup::banner, { "acceptIncomingTogether()" },
+            {}, false },
+        { "decline the invitation on the banner", false, invite, Setup::banner,
+            { "declineIncomingTogether()" }, {}, false },
+        { "accept a dormant invitation", true, invite, Setup::dormant, { "acceptTogether(2, coffee, nil)" },
+            { "accept 2" }, true },
+        { "accept a dormant invitation while in a pair", true, invite, Setup::dormantOwnerInPair, {}, {},
+            true },
+        { "accept a dormant invitation from off the shelf", true, invite, Setup::dormantOffShelf, {}, {},
+            true },
+        { "accept a dormant invitation from a friend in the pair", true, invite, Setup::dormantFriendInPair,
+            {}, {}, true },
+        { "accept an invitation that is gone", true, invite, Setup::none, {}, {}, true },
+        { "decline a dormant invitation", false, invite, Setup::dormant, {}, { "decline 2" }, true },
+        { "decline an invitation that is gone", false, invite, Setup::none, {}, {}, true },
+        { "accept a knock", true, knock, Setup::none, { "letIn(2)" }, {}, true },
+        { "decline a knock", false, knock, Setup::none, {}, {}, true },
+        { "accept anything else", true, Kind::reaction("🔥"), Setup::none, {}, {}, true },
+    };
+    for (const bool fromUnreadPanel : { false, true }) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (fromUnreadPanel ? " (unread panel)" : " (history panel)"));
+            auto scene = makeScene();
+            auto e = add(*scene, entry(2, c.kind));
+            std::vector<std::string> reported;
+            scene->onAcceptIncomingTogether
+                = [&](int64_t f) { reported.push_back("accept " + std::to_string(f)); };
+            scene->onDeclineIncomingTogether
+                = [&](int64_t f) { reported.push_back("decline " + std::to_string(f)); };
+            const TogetherActivity coffee = *TogetherActivity::fromRawValue("coffee");
+            switch (c.setup) {
+            case Setup::none:
+                break;
+            case Setup::pendingRequest:
+                ShelfSceneProbe::incomingInviteHistoryId(*scene) = { { 7, uuid(250) }, { 42, e.id } };
+                break;
+            case Setup::banner:
+                ShelfSceneProbe::incomingTogether(*scene)
+                    = ShelfSceneView::IncomingTogether { 2, coffee, e.id };
+                break;
+            case Setup::dormant:
+                ShelfSceneProbe::dormantInvites(*scene).insert_or_assign(
+                    e.id, ShelfSceneView::DormantInvite { 2, coffee });
+                break;
+            case Setup::dormantOwnerInPair:
+                ShelfSceneProbe::dormantInvites(*scene).insert_or_assign(
+                    e.id, ShelfSceneView::DormantInvite { 2, coffee });
+                scene->together()->show({ 3, scene->cardCount() }, false);
+                break;
+            case Setup::dormantOffShelf:
+                ShelfSceneProbe::dormantInvites(*scene).insert_or_assign(
+                    e.id, ShelfSceneView::DormantInvite { 6, coffee });
+                break;
+            case Setup::dormantFriendInPair:
+                ShelfSceneProbe::dormantInvites(*scene).insert_or_assign(
+                    e.id, ShelfSceneView::DormantInvite { 2, coffee });
+                scene->together()->show({ 2, 3 }, false);
+                break;
+            }
+            const size_t before = scene->laterCalls().lines().size();
+            const size_t configures = scene->historyPanel->calls().countPrefix("configure(");
+
+            if (fromUnreadPanel)
+                (c.accept ? scene->unreadPanel->onAcceptActionable : scene->unreadPanel->onDeclineActionable)(
+                    e);
+            else
+                (c.accept ? scene->historyPanel->onAcceptActionable
+                          : scene->historyPanel->onDeclineActionable)(e);
+
+            std::vector<std::string> later;
+            const auto& lines = scene->laterCalls().lines();
+            for (size_t i = before; i < lines.size(); ++i) {
+                if (lines[i].starts_with("accept") || lines[i].starts_with("decline")
+                    || lines[i].starts_with("letIn"))
+                    later.push_back(lines[i]);
+            }
+            EXPECT_EQ(later, c.later);
+            EXPECT_EQ(reported, c.reported);
+            EXPECT_EQ(isRead(*scene, e), c.read);
+            EXPECT_TRUE(ShelfSceneProbe::dormantInvites(*scene).empty());
+            EXPECT_GT(scene->historyPanel->calls().countPrefix("configure("), configures);
+            EXPECT_TRUE(scene->historyPanel->highlight().empty());
+        }
+    }
+}
+
+} // namespace
