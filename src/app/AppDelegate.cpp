@@ -228,7 +228,7 @@ void AppDelegate::makeStatusItem()
         if (!self || !self->m_scene)
             return;
         if (key)
-            self->m_platform.later("setOwnerActivity(" + *key + ")");
+            self->m_scene->setOwnerActivity(*key);
         else
             self->m_scene->applyOwnerNowStatus(std::nullopt);
     };

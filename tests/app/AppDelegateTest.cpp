@@ -431,7 +431,8 @@ TEST_F(AppDelegateTest, TheMenusChoicesReachTheShelfAndTheMock)
     EXPECT_TRUE(tray.choose({ "Статус", "Снять статус" }));
     EXPECT_FALSE(scene.ownerNowStatus());
     EXPECT_TRUE(tray.choose({ "Статус", "💼 Working" }));
-    EXPECT_TRUE(platform.calls.contains("setOwnerActivity(working)"));
+    ASSERT_TRUE(scene.ownerNowStatus());
+    EXPECT_EQ((*scene.ownerNowStatus())[vidar::NowElementKind::activity]->key, "working");
     EXPECT_TRUE(tray.choose({ "Мок-жизнь", "1× (реальное время)" }));
     EXPECT_EQ(delegate->mockLife()->director().timescale(), 1);
     // The simulated friends' day has begun, so one of them is at the computer to send the invitation.
