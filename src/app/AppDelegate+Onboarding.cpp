@@ -96,7 +96,7 @@ void AppDelegate::createInviteDuringOnboarding()
 
 std::unique_ptr<OnboardingPanel> AppDelegate::makeOnboardingPanel()
 {
-    if (m_panel)
+    if (m_panel && OnboardingPanel::showsWindow)
         m_panel->panel().orderOut();
     auto panel = std::make_unique<OnboardingPanel>();
     auto& view = *panel->onboarding();

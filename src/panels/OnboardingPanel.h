@@ -22,6 +22,9 @@ public:
     void makeKeyAndOrderFront();
     void orderOut();
     bool isVisible() const { return m_visible; }
+    // Whether the first run has a window of its own on screen. Until it has, the shelf is not taken
+    // off the screen for it, or a first launch would show nothing at all.
+    static constexpr bool showsWindow = false;
 
     const core::CallRecord& calls() const { return m_calls; }
 

@@ -238,10 +238,11 @@ TEST_F(AppDelegateTest, TheMockLaunchRunsInOrder)
             "signals()",
             "screens()",
         }));
-    // No profile yet: the first launch opens the first-run window in place of the shelf.
+    // No profile yet: the first launch opens the first-run window. It has no window of its own on
+    // screen yet, so the shelf stays up rather than leaving nothing to see.
     ASSERT_TRUE(delegate->onboardingPanel());
     EXPECT_TRUE(delegate->onboardingPanel()->isVisible());
-    EXPECT_FALSE(platform.panel->panel().isVisible());
+    EXPECT_EQ(platform.panel->panel().isVisible(), !vidar::OnboardingPanel::showsWindow);
     EXPECT_EQ(platform.logLines.front(), "[profile] внешность: дефолт (первый запуск)");
     EXPECT_TRUE(std::ranges::any_of(
         platform.logLines, [](const auto& line) { return line.starts_with("[mock] seed=7 "); }));
