@@ -1,5 +1,6 @@
 #include "app/InvitationLinks.h"
 
+#include "core/PercentEncoding.h"
 #include "panels/InviteLinkText.h"
 
 #include <algorithm>
@@ -21,32 +22,6 @@ std::string escapedControls(const std::string& text)
             out += escaped;
         } else {
             out.push_back(c);
-        }
-    }
-    return out;
-}
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-std::string percentDecoded(const std::string& text)
-{
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0
-            && hexValue(text[i + 2]) >= 0) {
-            out.push_back(static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2])));
-            i += 2;
-        } else {
-            out.push_back(text[i]);
         }
     }
     return out;
@@ -109,7 +84,7 @@ std::string InvitationLinks::linkLine(const std::string& url, const std::string&
     while (start <= url.size()) {
         const size_t end = std::min(url.find_first_of("/?#&", start), url.size());
         const std::string part = url.substr(start, end - start);
-        masked += !code.empty() && percentDecoded(part).find(code) != std::string::npos ? "***" : part;
+        masked += !code.empty() && core::percentDecoded(part).find(code) != std::string::npos ? "***" : part;
         if (end == url.size())
             break;
         masked.push_back(url[end]);

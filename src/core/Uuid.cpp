@@ -1,5 +1,7 @@
 #include "core/Uuid.h"
 
+#include "core/PercentEncoding.h"
+
 #include <boost/uuid/random_generator.hpp>
 
 namespace core {
@@ -17,17 +19,6 @@ std::string format(const Uuid& uuid, const char* digits)
         text += digits[uuid.data[i] & 0x0F];
     }
     return text;
-}
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 } // namespace
@@ -61,8 +52,8 @@ std::optional<Uuid> parseUuid(std::string_view text)
             ++i;
             continue;
         }
-        const int high = hexValue(text[i]);
-        const int low = hexValue(text[i + 1]);
+        const int high = hexDigitValue(text[i]);
+        const int low = hexDigitValue(text[i + 1]);
         if (high < 0 || low < 0)
             return std::nullopt;
         uuid.data[byte++] = static_cast<uint8_t>(high << 4 | low);

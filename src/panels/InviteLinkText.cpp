@@ -1,5 +1,6 @@
 #include "panels/InviteLinkText.h"
 
+#include "core/PercentEncoding.h"
 #include "net/Url.h"
 
 #include <algorithm>
@@ -17,36 +18,6 @@ std::string lowercased(std::string_view text)
     std::string out(text);
     std::ranges::transform(
         out, out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-}
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-// A malformed escape stays as it was written; whatever it leaves fails the alphabet test later.
-std::string percentDecoded(std::string_view text)
-{
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size()) {
-            const int high = hexValue(text[i + 1]);
-            const int low = hexValue(text[i + 2]);
-            if (high >= 0 && low >= 0) {
-                out.push_back(static_cast<char>(high * 16 + low));
-                i += 2;
-                continue;
-            }
-        }
-        out.push_back(text[i]);
-    }
     return out;
 }
 
@@ -98,7 +69,7 @@ std::optional<std::string> code(std::string_view text)
     } else {
         return std::nullopt;
     }
-    appendPieces(percentDecoded(url->path), pieces);
+    appendPieces(core::percentDecoded(url->path), pieces);
     if (!pieces.empty() && lowercased(pieces.front()) == "join")
         pieces.erase(pieces.begin());
     if (pieces.empty())
