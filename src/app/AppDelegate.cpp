@@ -278,6 +278,10 @@ void AppDelegate::refreshStatusFromShelf(const std::optional<OwnerNowStatus>& st
     m_statusController->currentActivityKey
         = status ? std::optional<std::string>(status->activity.key) : std::nullopt;
     m_statusController->currentDND = m_scene->ownerDND();
+    std::vector<std::string> recent;
+    for (const auto& preset : m_scene->recentActivities())
+        recent.push_back(preset.key);
+    m_statusController->recentActivityKeys = std::move(recent);
 }
 
 void AppDelegate::bindFrameProfile(const LaunchEnvironment& launch)

@@ -434,6 +434,11 @@ TEST_F(AppDelegateTest, TheMenusChoicesReachTheShelfAndTheMock)
     EXPECT_TRUE(tray.choose({ "Статус", "💼 Working" }));
     ASSERT_TRUE(scene.ownerNowStatus());
     EXPECT_EQ((*scene.ownerNowStatus())[vidar::NowElementKind::activity]->key, "working");
+    // The tray's quick activities follow the shelf's recent ones, the current one first.
+    std::vector<std::string> recent;
+    for (const auto& preset : scene.recentActivities())
+        recent.push_back(preset.key);
+    EXPECT_EQ(delegate->statusController()->recentActivityKeys, recent);
     EXPECT_TRUE(tray.choose({ "Мок-жизнь", "1× (реальное время)" }));
     EXPECT_EQ(delegate->mockLife()->director().timescale(), 1);
     // The simulated friends' day has begun, so one of them is at the computer to send the invitation.
