@@ -56,7 +56,6 @@ public:
 
     void advance(double) override { }
 
-
     // ChipHosting: a member's chip above that member's head, under the member's key.
     void hostChip(std::shared_ptr<kit::Layer> chip, int key) override;
     void removeChip(int key) override;
