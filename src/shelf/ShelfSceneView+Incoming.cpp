@@ -48,14 +48,14 @@ void ShelfSceneView::glanceAndBloom(int64_t slot)
     m_cards[static_cast<size_t>(slot)]->bloom();
 }
 
-HistoryEntry ShelfSceneView::incomingEntry(const PendingDurable& identity, int64_t slot,
+HistoryEntry ShelfSceneView::incomingEntry(const PendingDurable& identity, int64_t friendIndex,
     HistoryEntry::Kind kind, std::optional<std::string> gestureRaw) const
 {
     return HistoryEntry {
         .id = identity.id,
         .ts = TimeBadge::nowProvider()(),
-        .friendIndex = slot,
-        .name = m_names[static_cast<size_t>(slot)],
+        .friendIndex = friendIndex,
+        .name = friendDisplayName(friendIndex),
         .mine = false,
         .readAt = std::nullopt,
         .kind = std::move(kind),

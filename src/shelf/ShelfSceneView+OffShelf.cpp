@@ -83,19 +83,7 @@ std::vector<std::string> ShelfSceneView::setListFriends(const std::vector<AddedF
 void ShelfSceneView::recordAppeared(int64_t index)
 {
     const auto identity = takeEntryIdentity(EntryAuthor::incoming);
-    HistoryEntry entry {
-        .id = identity.id,
-        .ts = TimeBadge::nowProvider()(),
-        .friendIndex = index,
-        .name = friendDisplayName(index),
-        .mine = false,
-        .readAt = std::nullopt,
-        .kind = HistoryEntry::Kind::appeared(),
-        .friendUserId = identity.friendUserId,
-        .seq = identity.seq,
-        .gestureRaw = std::nullopt,
-        .performed = false,
-    };
+    const HistoryEntry entry = incomingEntry(identity, index, HistoryEntry::Kind::appeared());
     recordIncoming(entry);
 }
 

@@ -152,26 +152,8 @@ void ShelfSceneView::receiveAppeared(int64_t slot)
     if (std::ranges::find(members, slot) != members.end())
         return;
 
-    const Date now = TimeBadge::nowProvider()();
-    HistoryEntry entry {
-        .id = identity.id,
-        .ts = now,
-        .friendIndex = slot,
-        .name = friendDisplayName(slot),
-        .mine = false,
-        .readAt = std::nullopt,
-        .kind = HistoryEntry::Kind::appeared(),
-        .friendUserId = identity.friendUserId,
-        .seq = identity.seq,
-        .gestureRaw = std::nullopt,
-        .performed = false,
-    };
-    m_history->append(entry);
-    studioConsole->receiveGlow();
-    if (onKnock)
-        onKnock(entry);
-    if (historyPanel->isShown())
-        reloadHistoryRows({});
+    const HistoryEntry entry = incomingEntry(identity, slot, HistoryEntry::Kind::appeared());
+    recordIncoming(entry);
 
     if (inboxIsSilent())
         return;
@@ -180,7 +162,7 @@ void ShelfSceneView::receiveAppeared(int64_t slot)
             m_headRigs[r]->nod();
     }
     m_cards[static_cast<size_t>(slot)]->beginGoldenWindow();
-    setCaption(slot, "появился", kAppearedCaptionTTL, now);
+    setCaption(slot, "появился", kAppearedCaptionTTL, entry.ts);
 }
 
 void ShelfSceneView::refreshAvailabilityDot(int64_t slot)

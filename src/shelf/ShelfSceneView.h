@@ -665,8 +665,8 @@ public:
     // inbox context over and clears it; the owner's entry never takes it, since its id would later make
     // the real event look like a duplicate. Without a context: a fresh id and no sequence or sender.
     PendingDurable takeEntryIdentity(EntryAuthor);
-    // A friend's incoming entry for a shelf slot, under the identity taken for it.
-    HistoryEntry incomingEntry(const PendingDurable& identity, int64_t slot, HistoryEntry::Kind kind,
+    // A friend's incoming entry, stamped now, under the identity taken for it.
+    HistoryEntry incomingEntry(const PendingDurable& identity, int64_t friendIndex, HistoryEntry::Kind kind,
         std::optional<std::string> gestureRaw = std::nullopt) const;
     // Writes a friend's entry: the history, the console's glow, the knock report and an open panel.
     void recordIncoming(const HistoryEntry& entry);
