@@ -1116,6 +1116,26 @@ TEST_F(DemoSceneTest, ScenesStageTheirStepsOnTheRightCardsAtTheRightTimes)
     }
 }
 
+TEST_F(DemoSceneTest, EveryKeyIsASceneOfItsOwnEvenOnASmallShelf)
+{
+    // Scenes address cards up to 4 whatever the shelf's size; the shelf ignores cards it does not have.
+    const char* keys[] = { "ping7", "scenes", "bubble", "minichat", "composer", "history", "inbox", "traces",
+        "lanes", "senthang", "compactinbox", "settle", "compactpair", "together", "together2", "pairhover",
+        "studiohover", "pairslide", "chain", "profile", "friends", "onboarding", "compact", "compactpeek",
+        "settings", "now", "studio", "about", "me", "friending", "friendsearch", "ownertogether",
+        "togetherinvite", "reqtogether", "accepttogether", "leavetogether", "appeared", "glowedge", "hover",
+        "pingpanel", "msgpanel", "togetherpick", "room", "roomchat", "roominvite", "roomhistory", "avail",
+        "availcompact", "ladder", "reprise" };
+    for (const char* key : keys) {
+        SCOPED_TRACE(key);
+        launchDemo({ { "VIDAR_CARDS", "2" } });
+        signal(key);
+        time.advance(16);
+        EXPECT_FALSE(heartOn(0));
+        delegate.reset();
+    }
+}
+
 TEST_F(DemoSceneTest, TheAvailabilityDemoDressesEveryCardAndTheOwner)
 {
     launchDemo();
