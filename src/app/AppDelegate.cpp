@@ -477,9 +477,4 @@ void AppDelegate::writeSnapshot(const std::string& directory)
             m_panel->window(), directory, m_platform.now(), m_platform.log(), m_platform.errors());
 }
 
-void AppDelegate::playDemoScene()
-{
-    m_platform.later("demoScene()");
-}
-
 } // namespace vidar

@@ -17,6 +17,7 @@ namespace vidar {
 
 class AppPlatform;
 class ClickThroughController;
+struct DemoStage;
 class InvitationLinks;
 class LiveLifeAdapter;
 class MockLifeAdapter;
@@ -82,8 +83,10 @@ public:
 
     // SIGUSR1 with a snapshot directory: a PNG of the shelf window into `directory`.
     void writeSnapshot(const std::string& directory);
-    // SIGUSR2 with a snapshot directory: stages the demo scene VIDAR_DEMO names.
+    // SIGUSR2 with a snapshot directory: stages the demo scene VIDAR_DEMO names (AppDelegate+DemoScenes).
     void playDemoScene();
+    // Every card shows one availability, the owner replies fast.
+    void demoAvailabilities();
 
     ShelfPanel* panel() const { return m_panel.get(); }
     const std::shared_ptr<ShelfSceneView>& scene() const { return m_scene; }
@@ -123,6 +126,8 @@ private:
     void showOnboardingPanel(std::unique_ptr<OnboardingPanel> panel);
     bool shelfIsVisible() const;
     void openFromNotification(bool opensHistory);
+    // What a demo scene works with now; its delayed steps get a fresh one when they run.
+    DemoStage demoStage();
 
     AppPlatform& m_platform;
 

@@ -71,7 +71,7 @@ public:
     // Error lines (standard error).
     virtual core::LogSink errors() = 0;
     // What the delegate was asked to do by features that arrive later (the owner's activity, the
-    // owner-away state on the shelf, the demo scenes), one call a line; the desktop drops them.
+    // owner-away state on the shelf), one call a line; the desktop drops them.
     virtual void later(std::string call) = 0;
 };
 

@@ -197,5 +197,19 @@ void ShelfSceneView::receiveTogetherInvite(int64_t from, TogetherActivity activi
 {
     later("receiveTogetherInvite(" + text(from) + ", " + std::string(activity.rawValue()) + ")");
 }
+void ShelfSceneView::requestTogether(
+    int64_t friendIndex, TogetherActivity activity, const std::optional<std::string>& customLabel)
+{
+    later("requestTogether(" + text(friendIndex) + ", " + std::string(activity.rawValue()) + ", "
+        + customLabel.value_or("nil") + ")");
+}
+void ShelfSceneView::startTogether(int64_t a, int64_t b, std::optional<TogetherActivity> activity,
+    const std::optional<std::string>& label, std::optional<Date> startedAt, double hold)
+{
+    later("startTogether(" + text(a) + ", " + text(b) + ", "
+        + (activity ? std::string(activity->rawValue()) : "nil") + ", " + label.value_or("nil") + ", "
+        + (startedAt ? core::CallRecord::number(startedAt->sinceReferenceDate) : "nil") + ", "
+        + core::CallRecord::number(hold) + ")");
+}
 
 } // namespace vidar

@@ -735,6 +735,23 @@ public:
         double hold);
     // A friend invites the owner to an activity together.
     void receiveTogetherInvite(int64_t from, TogetherActivity activity);
+    // The owner's own together moves, also staged by the demo scenes.
+    // The owner asks a friend for a pair (refused while either is busy or a request is pending).
+    void requestTogether(
+        int64_t friendIndex, TogetherActivity activity, const std::optional<std::string>& customLabel);
+    // Two friends shown as a pair on the together card for `hold` seconds.
+    void startTogether(int64_t a, int64_t b, std::optional<TogetherActivity> activity,
+        const std::optional<std::string>& label, std::optional<Date> startedAt, double hold);
+    // The owner leaves the session the owner is in; nothing otherwise.
+    void leaveTogether() { leaveTogetherStep(); }
+    // The owner accepts the invitation on the banner.
+    void acceptIncomingTogether();
+    // The owner assembles a room; false when refused.
+    bool createRoom(TogetherActivity, const std::optional<std::string>& topic,
+        const std::vector<int64_t>& invite, bool openDoor);
+    void openRoomInvitePanel();
+    void openTogetherHub(bool onTogetherTab);
+    void openTogetherPanel(int64_t friendIndex, std::optional<TogetherActivity> activity);
 
     // ---- The off-shelf friend list (ShelfSceneView+OffShelf.cpp) ----
     // Friends beyond the cards live in addedFriends; list position i is friend index cardCount + i.
@@ -1210,21 +1227,15 @@ private:
     void updateStudioCaption();
 
     void configureOwnerProfileView();
-    void acceptIncomingTogether();
     void declineIncomingTogether();
     void letIn(int64_t friendIndex);
     void clearRoomChat();
     void playAwaitedRoomGestures();
     std::vector<int64_t> addGuests(const std::vector<int64_t>& indices);
-    bool createRoom(TogetherActivity, const std::optional<std::string>& topic,
-        const std::vector<int64_t>& invite, bool openDoor);
     void endTogether(bool resumeCircle);
     void layoutTogetherCaption(double centerX, bool animated);
     void openRoomPingPanel();
     void openRoomComposer();
-    void openRoomInvitePanel();
-    void openTogetherHub(bool onTogetherTab);
-    void openTogetherPanel(int64_t friendIndex, std::optional<TogetherActivity> activity);
     void reconcileRemotePair();
     void reloadTogetherHub();
     void restoreDormantInvites();

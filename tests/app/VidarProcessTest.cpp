@@ -203,6 +203,18 @@ TEST_F(VidarProcessTest, ADemoRunWritesNothingOfTheOwners)
     EXPECT_FALSE(std::filesystem::exists(dir / "state" / "profile.json"));
 }
 
+TEST_F(VidarProcessTest, SIGUSR2StagesTheDemoSceneTheEnvironmentNames)
+{
+    VidarRun run(dir / "state", { "VIDAR_SNAP=" + (dir / "snaps").string(), "VIDAR_DEMO=ping7" });
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.waitForLine("[mock] seed=7", 20s));
+    ASSERT_TRUE(run.waitUntilCatching(SIGUSR2, 20s));
+    run.send(SIGUSR2);
+    EXPECT_EQ(run.waitForLine("[ping7] ", 20s), "[ping7] wave 👋 → карточка 0");
+    EXPECT_EQ(run.waitForLine("[ping7] ", 20s), "[ping7] hiFive 🖐 → карточка 1");
+    ASSERT_TRUE(run.quitsCleanlyOn(SIGTERM, 20s));
+}
+
 // The shelf as the program draws it: the PNG's size is the shelf window's at a whole scale, and the cards
 // are drawn (a good share of opaque pixels in many colours, not an empty transparent window).
 TEST_F(VidarProcessTest, SIGUSR1WritesASnapshotOfTheShelfAndSIGTERMLeavesAReadableHistory)
