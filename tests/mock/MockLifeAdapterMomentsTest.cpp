@@ -218,7 +218,8 @@ TEST_F(MockLifeMomentsTest, WithoutListFriendsNoOutsideKnockIsDrawn)
     // r, the friend and the gesture only: no chance of a knock through the new-slot card.
     emit({ 0.1, 0.0, 0.0 });
     EXPECT_EQ(received(0, gesture(PingGesture::wave)), 1u);
-    EXPECT_EQ(callsStarting("showNewSlot("), 0u);
+    EXPECT_FALSE(scene->newSlot().current().has_value());
+    EXPECT_FALSE(scene->newCard);
 }
 
 TEST_F(MockLifeMomentsTest, KnockOnTheOwnersClosedRoom)
