@@ -222,6 +222,38 @@ TEST_F(MockLifeMomentsTest, WithoutListFriendsNoOutsideKnockIsDrawn)
     EXPECT_FALSE(scene->newCard);
 }
 
+TEST_F(MockLifeMomentsTest, AnOutsideKnockShowsTheListFriendOnTheNewSlotCard)
+{
+    core::Uuid ann {};
+    ann.data[15] = 0x42;
+    scene->setListFriends({ { .name = "Аня",
+        .handle = "@ann",
+        .tagline = std::nullopt,
+        .tags = {},
+        .presetStep = 2,
+        .nowText = "",
+        .alive = true,
+        .userId = ann,
+        .isBot = false } });
+    setActivities({ kActive, kAway, kAway, kAway, kAway });
+    time.advance(40);
+    // The outside chance, the first list friend, a reaction, the second reaction.
+    emit({ 0.05, 0.0, 0.0, 0.4 });
+    const auto& shown = scene->newSlot().current();
+    ASSERT_TRUE(shown.has_value());
+    EXPECT_EQ(shown->friendUserId, ann);
+    EXPECT_EQ(shown->friendIndex, scene->cardCount());
+    EXPECT_EQ(shown->kind, HistoryEntry::Kind::reaction("🔥"));
+    // The moment is in the history under the id the card reads when it is clicked.
+    ASSERT_TRUE(shown->eventId.has_value());
+    const auto entry = scene->history()->entry(*shown->eventId);
+    ASSERT_TRUE(entry.has_value());
+    EXPECT_EQ(entry->friendUserId, ann);
+    EXPECT_TRUE(scene->newCard);
+    EXPECT_TRUE(scene->incomingChips().contains(-100));
+    EXPECT_EQ(log.back(), "[social] внекруговой Аня стучится → слот New");
+}
+
 TEST_F(MockLifeMomentsTest, KnockOnTheOwnersClosedRoom)
 {
     // Friend 1 is in the owner's room; 0 and 2 are candidates, 3 and 4 are away.

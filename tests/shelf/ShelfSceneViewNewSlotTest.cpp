@@ -11,6 +11,7 @@
 #include "panels/NowComposerView.h"
 #include "panels/ProfileView.h"
 #include "rig/KawaiiRig.h"
+#include "rig/TickLoop.h"
 #include "together/TogetherCardView.h"
 #include "together/TogetherPickPanel.h"
 
@@ -206,6 +207,18 @@ TEST_F(ShelfSceneViewNewSlotTest, ShowsTheFriendAtTheLeftEndWithHeadGlowCaptionA
     EXPECT_DOUBLE_EQ(caption.frame().midX(), 78 + 46);
     EXPECT_DOUBLE_EQ(caption.frame().maxY(), 130);
     EXPECT_EQ(scene->cards()[0]->frame().origin.x, 178);
+}
+
+TEST_F(ShelfSceneViewNewSlotTest, TheCardJoinsTheFrameClock)
+{
+    auto scene = makeShelf();
+    auto loop = std::make_shared<vidar::TickLoop>(vidar::TickLoop::LogOutput { {}, {} });
+    scene->registerIn(loop);
+    ASSERT_TRUE(show(*scene, Ann, Kind::reaction("🔥")));
+    const double before = scene->newCard->time();
+    for (const double at : { 1.0, 1.1, 1.2, 1.3 })
+        loop->step(at);
+    EXPECT_GT(scene->newCard->time(), before);
 }
 
 TEST_F(ShelfSceneViewNewSlotTest, HeldDuringADragAndOnlyTheLastHeldMomentShows)
