@@ -486,8 +486,9 @@ void ShelfSceneView::wireOwnerControls()
 void ShelfSceneView::wirePopovers()
 {
     auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
-    // The unread card's caption joins the scene only with the card.
+    // The unread card's and the new-slot card's captions join the scene only with their cards.
     m_unreadCaption = CaptionView::create();
+    m_newCaption = CaptionView::create();
     unreadPanel = UnreadPanelView::create();
     unreadPanel->onClose = guarded(weak, [](ShelfSceneView& s) { s.closeUnreadPanel(); });
     unreadPanel->onPick = guarded(weak, [](ShelfSceneView& s, const HistoryEntry& entry) {

@@ -1,7 +1,7 @@
 #include "kit/Layer.h"
 #include "shelf/ShelfSceneView.h"
 
-// The scene's handling of friends, the owner, touches, the new slot and unread bookkeeping. Until
+// The scene's handling of friends, the owner, touches and unread bookkeeping. Until
 // those features are built, each operation the scene core calls records its call and does nothing
 // visible; the answers are the neutral ones (no text, no scene, nobody).
 
@@ -26,48 +26,18 @@ void ShelfSceneView::declineIncomingFriend(int64_t id)
 {
     later("declineIncomingFriend(" + text(id) + ")");
 }
-void ShelfSceneView::dismissNewSlot(NewSlotController::DismissReason reason)
-{
-    later("dismissNewSlot(" + text(static_cast<int64_t>(reason)) + ")");
-}
-void ShelfSceneView::flushPendingNewEvent()
-{
-    later("flushPendingNewEvent()");
-}
 void ShelfSceneView::movePinned(int64_t slot, int64_t rank)
 {
     later("movePinned(" + text(slot) + ", " + text(rank) + ")");
-}
-void ShelfSceneView::presentNewSlot(
-    const core::Uuid& userId, std::optional<core::Uuid>, HistoryEntry::Kind, Date, bool quiet)
-{
-    later("presentNewSlot(" + core::lowercaseString(userId) + ", " + flag(quiet) + ")");
-}
-void ShelfSceneView::reconcileNewSlot()
-{
-    later("reconcileNewSlot()");
 }
 void ShelfSceneView::setFriendOnShelf(int64_t index, bool onShelf)
 {
     later("setFriendOnShelf(" + text(index) + ", " + flag(onShelf) + ")");
 }
 
-std::shared_ptr<HeadPuppet> ShelfSceneView::makeFriendRig(int64_t index)
-{
-    later("makeFriendRig(" + text(index) + ")");
-    return nullptr;
-}
 void ShelfSceneView::configureOwnerProfileView()
 {
     later("configureOwnerProfileView()");
-}
-bool ShelfSceneView::showNewSlot(
-    const core::Uuid& userId, std::optional<core::Uuid> eventId, HistoryEntry::Kind kind, Date, bool quiet)
-{
-    later("showNewSlot(" + core::lowercaseString(userId) + ", "
-        + (eventId ? core::lowercaseString(*eventId) : "nil") + ", " + std::string(kind.caseName()) + ", "
-        + flag(quiet) + ")");
-    return false;
 }
 
 } // namespace vidar

@@ -321,6 +321,8 @@ public:
         HistoryEntry::Kind kind;
         Date at;
         bool quiet;
+
+        bool operator==(const PendingNewEvent&) const = default;
     };
 
     // ---- Construction ----
@@ -716,10 +718,6 @@ public:
     std::vector<int64_t> roomCompanions() const;
     // The shelf slots shown on the together card.
     std::set<int64_t> pairedFriends() const;
-    // A friend of the off-shelf list knocks through the temporary new-slot card; true when it is shown
-    // or held back.
-    bool showNewSlot(const core::Uuid& userId, std::optional<core::Uuid> eventId, HistoryEntry::Kind kind,
-        Date at, bool quiet);
     // A friend knocks on the owner's closed room.
     void receiveRoomKnock(int64_t from, const std::optional<std::string>& topic);
     // People in a friends' session and its capacity.
@@ -752,6 +750,35 @@ public:
     void openRoomInvitePanel();
     void openTogetherHub(bool onTogetherTab);
     void openTogetherPanel(int64_t friendIndex, std::optional<TogetherActivity> activity);
+
+    // ---- The new-slot card (ShelfSceneView+NewSlot.cpp) ----
+    // A friend of the off-shelf list shows for a while on a temporary card at the left end of the row,
+    // with the moment that brought them: a chip for a gesture or reaction, a note for a bubble. One
+    // moment at a time; a newer one takes the same card.
+
+    // Refused (false) in compact mode and for anyone not on the off-shelf list; held back (true) while a
+    // card is dragged or a hub row carried, a later held moment replacing it; otherwise true when the
+    // card shows it. `quiet` shows it without the card's spring and bloom.
+    bool showNewSlot(const core::Uuid& userId, std::optional<core::Uuid> eventId, HistoryEntry::Kind kind,
+        Date at, bool quiet);
+    // Shows the moment held back during a drag or carry, if any.
+    void flushPendingNewEvent();
+    // The card's click: reads the moment, opens the friend's profile and flies the card into the
+    // console's history cell.
+    void tapNewSlot();
+    // The moment leaves; compact mode takes the card at once, a read moment flies it into the console,
+    // the other reasons fade it. Nothing without a moment.
+    void dismissNewSlot(NewSlotController::DismissReason);
+    // Follows the list and the shelf: a friend who moved in the list keeps the card, one who took a
+    // shelf slot or left the list takes it away.
+    void reconcileNewSlot();
+    // The head of a friend index: a list friend's look or the variation of their preset step, a slot's
+    // own look or default head, the owner's look. None while heads are vector animations.
+    std::shared_ptr<HeadPuppet> makeFriendRig(int64_t index);
+    const std::shared_ptr<HeadPuppet>& newRig() const { return m_newRig; }
+    const std::vector<CardMessage>& newSlotChat() const { return m_newSlotChat; }
+    const std::optional<PendingNewEvent>& pendingNewEvent() const { return m_pendingNewEvent; }
+    static constexpr int64_t newSlotChipKey = -100;
 
     // ---- The off-shelf friend list (ShelfSceneView+OffShelf.cpp) ----
     // Friends beyond the cards live in addedFriends; list position i is friend index cardCount + i.
@@ -1188,7 +1215,18 @@ private:
     bool isTogetherMember(int64_t slot) const;
     void glanceAndBloom(int64_t slot);
 
-    // Later features the scene calls: friends, the owner, the new slot and unread bookkeeping
+    // The new-slot card (ShelfSceneView+NewSlot.cpp).
+    // Shows the moment on the card now; false when the friend is not listed or the layout has no room.
+    bool presentNewSlot(const core::Uuid& userId, std::optional<core::Uuid> eventId, HistoryEntry::Kind kind,
+        Date at, bool quiet);
+    // Makes the card on first use and dresses it for the moment's friend: full alpha, head, glow, caption.
+    void configureNewCard(const NewSlotController::Event& event);
+    void springInNewCard();
+    // The moment itself: a chip or a chat line, then a bloom unless silent; nothing when muted.
+    void playNewSlotEvent(const HistoryEntry::Kind& kind, bool silent);
+    void teardownNewCard();
+
+    // Later features the scene calls: friends, the owner and unread bookkeeping
     // (ShelfSceneView+Social.cpp) and rooms (+Together.cpp). Until those are built each records its
     // call in laterCalls().
     void later(std::string line) { m_laterCalls.add(std::move(line)); }
@@ -1201,8 +1239,6 @@ private:
     void saveAppearance(const OwnerAppearance&);
     void closeUnreadPanel();
     void appendRoomMessage(int64_t author, const std::string& text);
-    void dismissNewSlot(NewSlotController::DismissReason);
-    void flushPendingNewEvent();
     void layoutUnreadCard(bool animated, double duration);
     std::shared_ptr<UnreadCardView> makeUnreadCard();
     void setUnreadCaption(const std::vector<HistoryEntry>& entries);
@@ -1212,9 +1248,6 @@ private:
     void reloadUnreadPanel();
     void movePinned(int64_t slot, int64_t rank);
     void placeNowComposer();
-    void presentNewSlot(const core::Uuid& userId, std::optional<core::Uuid> eventId, HistoryEntry::Kind kind,
-        Date at, bool quiet);
-    void reconcileNewSlot();
     void refreshInboxLight();
     void refreshStudioDot();
     void refreshUnreadCard();
@@ -1241,7 +1274,6 @@ private:
     void restoreDormantInvites();
     void tapTogetherWord();
     void updateTogetherActions(std::optional<double> centerX, bool animated);
-    std::shared_ptr<HeadPuppet> makeFriendRig(int64_t index);
     std::optional<std::string> togetherBadgeText() const;
     std::vector<HistoryEntry> unreadOutside() const;
     void nudgeWindowForOverlay(const kit::Rect& rect);

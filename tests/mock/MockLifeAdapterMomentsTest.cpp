@@ -218,7 +218,40 @@ TEST_F(MockLifeMomentsTest, WithoutListFriendsNoOutsideKnockIsDrawn)
     // r, the friend and the gesture only: no chance of a knock through the new-slot card.
     emit({ 0.1, 0.0, 0.0 });
     EXPECT_EQ(received(0, gesture(PingGesture::wave)), 1u);
-    EXPECT_EQ(callsStarting("showNewSlot("), 0u);
+    EXPECT_FALSE(scene->newSlot().current().has_value());
+    EXPECT_FALSE(scene->newCard);
+}
+
+TEST_F(MockLifeMomentsTest, AnOutsideKnockShowsTheListFriendOnTheNewSlotCard)
+{
+    core::Uuid ann {};
+    ann.data[15] = 0x42;
+    scene->setListFriends({ { .name = "Аня",
+        .handle = "@ann",
+        .tagline = std::nullopt,
+        .tags = {},
+        .presetStep = 2,
+        .nowText = "",
+        .alive = true,
+        .userId = ann,
+        .isBot = false } });
+    setActivities({ kActive, kAway, kAway, kAway, kAway });
+    time.advance(40);
+    // The outside chance, the first list friend, a reaction, the second reaction.
+    emit({ 0.05, 0.0, 0.0, 0.4 });
+    const auto& shown = scene->newSlot().current();
+    ASSERT_TRUE(shown.has_value());
+    EXPECT_EQ(shown->friendUserId, ann);
+    EXPECT_EQ(shown->friendIndex, scene->cardCount());
+    EXPECT_EQ(shown->kind, HistoryEntry::Kind::reaction("🔥"));
+    // The moment is in the history under the id the card reads when it is clicked.
+    ASSERT_TRUE(shown->eventId.has_value());
+    const auto entry = scene->history()->entry(*shown->eventId);
+    ASSERT_TRUE(entry.has_value());
+    EXPECT_EQ(entry->friendUserId, ann);
+    EXPECT_TRUE(scene->newCard);
+    EXPECT_TRUE(scene->incomingChips().contains(-100));
+    EXPECT_EQ(log.back(), "[social] внекруговой Аня стучится → слот New");
 }
 
 TEST_F(MockLifeMomentsTest, KnockOnTheOwnersClosedRoom)

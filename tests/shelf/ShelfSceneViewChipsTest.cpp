@@ -220,22 +220,29 @@ TEST_F(ShelfSceneViewChipsTest, ATokenIsTheFaceSquareOfACalmHead)
     const auto again = scene->candidateToken(3);
     ASSERT_TRUE(again.has_value());
     EXPECT_EQ(differingPixels(*token, *again), 0);
-    EXPECT_EQ(scene->laterCalls().countPrefix("makeFriendRig("), 0u);
 
     test::ScopedEnv riveOn { "VIDAR_RIVE", "1" };
     auto vectorScene = makeScene();
     EXPECT_FALSE(vectorScene->candidateToken(3).has_value());
 }
 
-TEST_F(ShelfSceneViewChipsTest, AFriendWithoutAHeadHasNoTokenAndNothingIsKept)
+TEST_F(ShelfSceneViewChipsTest, AFriendsTokenIsTheirHeadMadeOnceAndNoneWithoutAHead)
 {
     auto scene = makeScene();
     EXPECT_FALSE(scene->headToken(-1).has_value());
-    EXPECT_EQ(scene->laterCalls().countPrefix("makeFriendRig("), 0u);
-    // Until friends' heads can be made for any index, none comes back; each question asks again.
-    EXPECT_FALSE(scene->headToken(0).has_value());
-    EXPECT_FALSE(scene->headToken(0).has_value());
-    EXPECT_EQ(scene->laterCalls().count("makeFriendRig(0)"), 2u);
+    // A slot without a look of its own: the slot's default head.
+    const auto token = scene->headToken(1);
+    ASSERT_TRUE(token.has_value());
+    EXPECT_LT(differingPixels(*token, referenceToken(vidar::RigPreset::slot(1))), 88 * 88 / 100);
+    EXPECT_GT(differingPixels(*token, referenceToken(vidar::RigPreset::slot(2))), 88 * 88 / 20);
+    // Made once and kept: asking again gives the same portrait.
+    const auto again = scene->headToken(1);
+    ASSERT_TRUE(again.has_value());
+    EXPECT_EQ(differingPixels(*token, *again), 0);
+
+    test::ScopedEnv riveOn { "VIDAR_RIVE", "1" };
+    auto vectorScene = makeScene();
+    EXPECT_FALSE(vectorScene->headToken(1).has_value());
 }
 
 } // namespace

@@ -120,7 +120,6 @@ TEST_F(ShelfSceneViewDragTest, TheDraggedCardFollowsThePointerWhileItsNeighbourM
     EXPECT_EQ(saved[0].pinnedOrder, (Ids { A, C, B, D, E }));
     settleMoves();
     EXPECT_EQ(cardXs(*scene), (Xs { 78, 278, 178, 378, 478 }));
-    EXPECT_TRUE(scene->laterCalls().contains("flushPendingNewEvent()"));
 }
 
 TEST_F(ShelfSceneViewDragTest, TheCardStaysWithinTheRowOfFriendCards)
@@ -344,7 +343,6 @@ TEST_F(ShelfSceneViewDragTest, ALayoutPassDuringTheDragCancelsItAndCommitsNothin
     auto& card = *scene->cards()[1];
     card.advance(0.05);
     const double seen = 178 + card.slide();
-    const size_t flushes = scene->laterCalls().count("flushPendingNewEvent()");
 
     scene->relayout(true);
     EXPECT_FALSE(scene->isReordering());
@@ -360,7 +358,6 @@ TEST_F(ShelfSceneViewDragTest, ALayoutPassDuringTheDragCancelsItAndCommitsNothin
     release(*scene, 1);
     EXPECT_EQ(card.slideTarget(), 0);
     EXPECT_TRUE(saved.empty());
-    EXPECT_EQ(scene->laterCalls().count("flushPendingNewEvent()"), flushes);
 }
 
 // The whole gesture through the window: the card's long press, its movement threshold and the scene.

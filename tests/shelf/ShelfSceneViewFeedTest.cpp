@@ -55,8 +55,7 @@ TEST_F(ShelfSceneViewFeedTest, AChangedFriendResetsOnlyItsSlot)
     // Extra ids beyond the shelf are ignored; slot 1 and the newly filled slots 3 and 4 changed.
     EXPECT_EQ(scene->friendIds(), (Ids { A, D, C, B, A }));
     EXPECT_EQ(scene->slotEpoch(), (Slots { 1, 2, 1, 1, 1 }));
-    // Each report reconciles the new slot and schedules an unread refresh.
-    EXPECT_EQ(scene->laterCalls().count("reconcileNewSlot()"), 2u);
+    // Each report schedules an unread refresh.
     EXPECT_TRUE(test::ShelfSceneProbe::unreadRefreshScheduled(*scene));
     // A shorter report leaves the remaining slots without a friend.
     scene->applyFriendIds({ A }, {});

@@ -86,6 +86,8 @@ TEST_F(ShelfSceneViewOffShelfTest, ReplacingTheListReportsNewHandlesAndKeepsLook
 
     scene->setListFriendAppearance(bob, look("sticker"));
     ASSERT_TRUE(scene->addedFriends()[1].appearance.has_value());
+    ASSERT_TRUE(scene->showNewSlot(bob, std::nullopt, HistoryEntry::Kind::reaction("🔥"), date, false));
+    ASSERT_EQ(scene->newSlot().current()->friendIndex, 6);
 
     // Reordered, renamed and with a new friend: the look follows bob's user identifier.
     EXPECT_EQ(
@@ -97,7 +99,9 @@ TEST_F(ShelfSceneViewOffShelfTest, ReplacingTheListReportsNewHandlesAndKeepsLook
     EXPECT_FALSE(scene->addedFriends()[2].appearance.has_value());
     EXPECT_EQ(scene->addedFriendIndex(bob), 5);
     EXPECT_EQ(count(scene->laterCalls(), "reloadTogetherHub()"), 2u);
-    EXPECT_EQ(count(scene->laterCalls(), "reconcileNewSlot()"), 2u);
+    // The new-slot card follows bob to his new index.
+    ASSERT_TRUE(scene->newSlot().current().has_value());
+    EXPECT_EQ(scene->newSlot().current()->friendIndex, 5);
 
     // A different handle with bob's identifier still takes his look; a friend without one never does.
     scene->setListFriends({ input("@bobby", bob), input("@zed", std::nullopt) });
@@ -200,19 +204,21 @@ TEST_F(ShelfSceneViewOffShelfTest, RemovingShiftsLaterFriendsDownAndClosesThePro
     scene->openProfile(6);
     ASSERT_TRUE(scene->profileView->isShown());
     scene->togetherHub->show({ 0, 0 });
-    const auto reconciles = count(scene->laterCalls(), "reconcileNewSlot()");
+    ASSERT_TRUE(scene->showNewSlot(ann, std::nullopt, HistoryEntry::Kind::reaction("🔥"), date, false));
     const auto hubReloads = count(scene->laterCalls(), "reloadTogetherHub()");
 
     scene->removeListFriend("@nobody");
     EXPECT_EQ(scene->addedFriends().size(), 2u);
     EXPECT_TRUE(scene->profileView->isShown());
+    EXPECT_TRUE(scene->newSlot().current().has_value());
 
     scene->removeListFriend("@ann");
     ASSERT_EQ(scene->addedFriends().size(), 1u);
     EXPECT_EQ(scene->addedFriendIndex(bob), 5);
     EXPECT_FALSE(scene->addedFriendIndex(ann).has_value());
     EXPECT_FALSE(scene->profileView->isShown());
-    EXPECT_EQ(count(scene->laterCalls(), "reconcileNewSlot()"), reconciles + 1);
+    // Ann's new-slot card leaves with her.
+    EXPECT_FALSE(scene->newSlot().current().has_value());
     EXPECT_EQ(count(scene->laterCalls(), "reloadTogetherHub()"), hubReloads + 1);
 }
 
@@ -229,12 +235,14 @@ TEST_F(ShelfSceneViewOffShelfTest, ALookIsStoredOnceAndOnlyForAListedUser)
     // The profile of the friend shown is filled again for a new look, not for the same one.
     scene->openProfile(5);
     ASSERT_TRUE(scene->profileView->isShown());
-    // A list friend has no head on the shelf, so each fill asks for a head of its own.
-    const auto fills = count(scene->laterCalls(), "makeFriendRig(5)");
+    // A list friend has no head on the shelf, so each fill makes a head of its own.
+    const auto head = scene->profileView->rig();
+    ASSERT_TRUE(head);
     scene->setListFriendAppearance(ann, look("hybrid"));
-    EXPECT_EQ(count(scene->laterCalls(), "makeFriendRig(5)"), fills);
+    EXPECT_EQ(scene->profileView->rig(), head);
     scene->setListFriendAppearance(ann, look("sticker"));
-    EXPECT_EQ(count(scene->laterCalls(), "makeFriendRig(5)"), fills + 1);
+    ASSERT_TRUE(scene->profileView->rig());
+    EXPECT_NE(scene->profileView->rig(), head);
 }
 
 } // namespace

@@ -327,8 +327,9 @@ TEST_F(ShelfSceneViewProfilesTest, PlatesOfAFriendInOrder)
     ASSERT_EQ(mutuals.rows.size(), 1u);
     EXPECT_EQ(std::get<ProfileView::MutualRow>(mutuals.rows[0]).indexes, (std::vector<int64_t> { 1, 2, 3 }));
     // Heads of the mutual friends come from the head tokens, made from the friend's head.
-    EXPECT_EQ(std::get<ProfileView::MutualRow>(mutuals.rows[0]).headImage(2), std::nullopt);
-    EXPECT_TRUE(scene->laterCalls().contains("makeFriendRig(2)"));
+    const auto head = std::get<ProfileView::MutualRow>(mutuals.rows[0]).headImage(2);
+    ASSERT_TRUE(head.has_value());
+    EXPECT_EQ(head->width(), 88);
 }
 
 TEST_F(ShelfSceneViewProfilesTest, PlateVariants)
@@ -349,7 +350,7 @@ TEST_F(ShelfSceneViewProfilesTest, PlateVariants)
     scene->cards()[1]->setHidden(true);
     scene->configureFriendProfile(1);
     EXPECT_EQ(titles(stack(view, Plate::actions).rows[1]), std::vector<std::string> { "на полку" });
-    EXPECT_TRUE(scene->laterCalls().contains("makeFriendRig(1)"));
+    EXPECT_TRUE(view.rig());
 
     // Someone outside the slots has no toggle; a friend alone on the shelf has no mutuals.
     scene->configureFriendProfile(2);

@@ -3,9 +3,9 @@
 // names and statuses under the cards (one just back, one with a dated status), an empty shelf with its
 // placeholder and demo card, one friend with two ladder slots, a pair of friends on the together card,
 // touches on the cards (both trace lanes, a chat note with read and unread lines), three frames of a
-// gift unwrapping, a friend's gesture and a friend's reaction just arrived, and one head token (a search
-// candidate's). Each scene stands in a headless window at scale 2 and is stepped on virtual time
-// until its motion has settled.
+// gift unwrapping, a friend's gesture and a friend's reaction just arrived, a friend from beyond the
+// shelf on the new-slot card (a chip and a note), and one head token (a search candidate's). Each scene
+// stands in a headless window at scale 2 and is stepped on virtual time until its motion has settled.
 
 #include "cards/TimeBadge.h"
 #include "core/MainQueue.h"
@@ -49,7 +49,12 @@ struct Clock {
     void run(double seconds, ShelfSceneView& scene)
     {
         const double dt = 1.0 / 60;
-        const auto tickables = scene.tickables();
+        auto tickables = scene.tickables();
+        // The new-slot card and its head come after the scene was built.
+        if (scene.newCard)
+            tickables.push_back(scene.newCard);
+        if (scene.newRig())
+            tickables.push_back(scene.newRig());
         for (double t = 0; t < seconds; t += dt) {
             queue.advance(dt);
             for (const auto& tickable : tickables)
@@ -206,6 +211,26 @@ int main(int argc, char** argv)
     ok &= draw(
         directory / "reaction-arriving.png", time,
         [](ShelfSceneView& scene) { scene.receiveReaction(1, "🔥"); }, 0.5);
+    // A friend from beyond the shelf on the new-slot card: a wave's chip and two lines of chat.
+    ok &= draw(directory / "new-slot.png", time, [](ShelfSceneView& scene) {
+        const core::Uuid ann = friendId(9);
+        scene.setListFriends({ ShelfSceneView::AddedFriendInput { .name = "Аня",
+            .handle = "@ann",
+            .tagline = std::nullopt,
+            .tags = {},
+            .presetStep = 3,
+            .nowText = "",
+            .alive = true,
+            .userId = ann,
+            .isBot = false } });
+        const Date now = TimeBadge::nowProvider()();
+        const PingGesture wave = PingGesture::wave;
+        scene.showNewSlot(ann, std::nullopt,
+            HistoryEntry::Kind::gesture(std::string(wave.emoji()), std::string(wave.labelRU())), now, false);
+        scene.showNewSlot(ann, std::nullopt, HistoryEntry::Kind::bubble("привет!"), now, false);
+        scene.showNewSlot(
+            ann, std::nullopt, HistoryEntry::Kind::bubble("можно к тебе на полку?"), now, false);
+    });
 
     // A 44-point head token (a search candidate's, whose head needs no friend), as rows and strips show
     // it.

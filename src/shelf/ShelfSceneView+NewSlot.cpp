@@ -1,0 +1,332 @@
+#include "cards/BubbleComposerView.h"
+#include "cards/CaptionView.h"
+#include "cards/CardView.h"
+#include "cards/PingStripView.h"
+#include "cards/StudioConsoleView.h"
+#include "cards/TimeBadge.h"
+#include "core/Unicode.h"
+#include "kit/Animation.h"
+#include "kit/Layer.h"
+#include "kit/Transaction.h"
+#include "kit/ViewAnimationGroup.h"
+#include "model/TextClamp.h"
+#include "panels/NowComposerView.h"
+#include "panels/ProfileView.h"
+#include "rig/KawaiiRig.h"
+#include "rig/TickLoop.h"
+#include "shelf/ShelfSceneView.h"
+#include "together/TogetherCardView.h"
+#include "together/TogetherPickPanel.h"
+
+#include <algorithm>
+#include <random>
+
+// The new-slot card: someone from the off-shelf list comes forward on a temporary card at the left end
+// of the row, with the moment that brought them. The card is made once and dressed again for every
+// moment; every delayed step of its leaving checks the controller's epoch, so that a moment presented
+// in between keeps its card.
+
+namespace vidar {
+
+namespace {
+
+constexpr kit::Point kCardOrigin { 78, 142 };
+constexpr double kCaptionZ = 190;
+constexpr double kChipLifetime = 600;
+constexpr size_t kChatLines = 3;
+constexpr int kBubbleScalars = 120;
+// The spring that brings the card in from the left, almost a card's width away.
+constexpr double kJumpFrom = -73.6;
+constexpr double kJumpDamping = 14;
+constexpr double kJumpStiffness = 260;
+constexpr double kJumpMass = 0.9;
+constexpr double kAppearDuration = 0.18;
+// A read moment flies the card into the console's history cell, the 24-point square at (6, 62).
+constexpr kit::Point kHistoryCellCentre { 6 + 12, 62 + 12 };
+constexpr double kFlightScale = 0.12;
+constexpr double kFlightDuration = 0.32;
+constexpr double kFadeDuration = 0.2;
+// The caption fades as a view's animator fades it by default.
+constexpr double kCaptionFade = 0.25;
+
+const char* const kLeaveAnimations[] = { "newSlotSettle", "newSlotFade", "newSlotJump", "newSlotAppear" };
+
+std::shared_ptr<HeadPuppet> rigOfLook(const OwnerAppearance& look)
+{
+    return KawaiiRig::create(look.preset(), look.style());
+}
+
+} // namespace
+
+bool ShelfSceneView::showNewSlot(
+    const core::Uuid& userId, std::optional<core::Uuid> eventId, HistoryEntry::Kind kind, Date at, bool quiet)
+{
+    if (m_ownerSettings.compact)
+        return false;
+    if (!addedFriendIndex(userId))
+        return false;
+    // A card coming in would shift the row under the pointer: the moment waits for the drag or carry.
+    if (isReordering()) {
+        m_pendingNewEvent = PendingNewEvent {
+            .userId = userId, .eventId = eventId, .kind = std::move(kind), .at = at, .quiet = quiet
+        };
+        return true;
+    }
+    return presentNewSlot(userId, eventId, std::move(kind), at, quiet);
+}
+
+void ShelfSceneView::flushPendingNewEvent()
+{
+    if (!m_pendingNewEvent)
+        return;
+    PendingNewEvent held = std::move(*m_pendingNewEvent);
+    m_pendingNewEvent.reset();
+    presentNewSlot(held.userId, held.eventId, std::move(held.kind), held.at, held.quiet);
+}
+
+bool ShelfSceneView::presentNewSlot(
+    const core::Uuid& userId, std::optional<core::Uuid> eventId, HistoryEntry::Kind kind, Date at, bool quiet)
+{
+    const auto index = addedFriendIndex(userId);
+    if (!index)
+        return false;
+    const NewSlotController::Event event {
+        .friendIndex = *index, .friendUserId = userId, .eventId = eventId, .kind = kind, .at = at
+    };
+    // Over an open popover or composer the card comes in without a jump or a flash. Asked before the
+    // layout pass, which closes the bubble composer.
+    const bool silent = quiet || profileView->isShown() || pingStrip->isShown() || togetherPick->isShown()
+        || m_composer->isShown() || m_nowComposer->isShown();
+    const auto previous = m_newSlot.present(event);
+
+    configureNewCard(event);
+    // The unread card leaves out the moment shown here.
+    refreshUnreadCard();
+    relayout(true);
+    // The row had no room: the layout has already sent the card away.
+    if (!m_newSlot.current())
+        return false;
+
+    const auto& listed = m_addedFriends[static_cast<size_t>(*index - m_cardCount)];
+    if (!listed.appearance && onOutsideAppearanceNeeded)
+        onOutsideAppearanceNeeded(userId);
+
+    if (!silent && newCard) {
+        if (previous)
+            newCard->punch();
+        else
+            springInNewCard();
+    }
+    playNewSlotEvent(kind, silent);
+    return true;
+}
+
+void ShelfSceneView::configureNewCard(const NewSlotController::Event& event)
+{
+    if (!newCard) {
+        thread_local std::mt19937 generator { std::random_device {}() };
+        std::uniform_real_distribution<double> phase(0, 4);
+        auto card = CardView::create(phase(generator));
+        auto weak
+            = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
+        card->onTap = [weak] {
+            if (auto scene = weak.lock())
+                scene->tapNewSlot();
+        };
+        card->setFrameOrigin(kCardOrigin);
+        // Among the friend cards, under the together card and everything above the row.
+        addSubview(card, Ordering::below, m_together.get());
+        newCard = card;
+        m_newCaption->layer()->setZPosition(kCaptionZ);
+        addSubview(m_newCaption);
+        if (auto clock = m_tickLoop.lock())
+            clock->add(card);
+    }
+
+    // A card still leaving comes back whole.
+    for (const char* key : kLeaveAnimations)
+        newCard->layer()->removeAnimation(key);
+    {
+        kit::Transaction transaction;
+        kit::Transaction::setDisableActions(true);
+        newCard->setAlpha(1);
+        newCard->layer()->setTransform(kit::Transform3D());
+    }
+    m_newCaption->layer()->removeAllAnimations();
+    m_newCaption->setAlpha(1);
+
+    if (auto rig = makeFriendRig(event.friendIndex)) {
+        newCard->host(*rig);
+        m_newRig = rig;
+        if (auto clock = m_tickLoop.lock())
+            clock->add(rig);
+    }
+    newCard->setNewGlow(true);
+
+    m_newCaption->set(friendDisplayName(event.friendIndex) + " · new", CaptionView::Form::status,
+        TimeBadge::ago(event.at, TimeBadge::nowProvider()()), std::nullopt, std::nullopt);
+    m_newCaption->setHidden(false);
+    m_newCaption->setAlpha(1);
+}
+
+void ShelfSceneView::springInNewCard()
+{
+    if (!newCard)
+        return;
+    kit::SpringAnimation jump(std::string(kit::LayerKeyPath::transformTranslationX), kJumpFrom, 0.0,
+        kJumpDamping, kJumpStiffness, kJumpMass);
+    jump.duration = jump.settlingDuration();
+    newCard->layer()->addAnimation(jump, "newSlotJump");
+    kit::BasicAnimation appear(std::string(kit::LayerKey::opacity), 0.0, 1.0, kAppearDuration);
+    newCard->layer()->addAnimation(appear, "newSlotAppear");
+}
+
+void ShelfSceneView::playNewSlotEvent(const HistoryEntry::Kind& kind, bool silent)
+{
+    if (!newCard || inboxIsSilent())
+        return;
+    std::optional<std::string> emoji;
+    if (const auto* gesture = kind.as<HistoryEntry::Kind::Gesture>())
+        emoji = gesture->emoji;
+    else if (const auto* reaction = kind.as<HistoryEntry::Kind::Reaction>())
+        emoji = reaction->emoji;
+
+    if (emoji) {
+        presentVisual(newSlotChipKey, newCard, makeChipVisual(*emoji, false), kChipLifetime);
+    } else if (const auto* bubble = kind.as<HistoryEntry::Kind::Bubble>()) {
+        m_newSlotChat.push_back(CardMessage { .id = core::randomUuid(),
+            .text = TextClamp::toScalars(core::trimWhitespaceAndNewlines(bubble->text), kBubbleScalars),
+            .mine = false,
+            .read = false });
+        if (m_newSlotChat.size() > kChatLines)
+            m_newSlotChat.erase(m_newSlotChat.begin(), m_newSlotChat.end() - kChatLines);
+        newCard->setSentNote(makeCardNoteVisual(CardNote { CardNote::Chat { m_newSlotChat } }, std::nullopt),
+            false, Animate::yes);
+    }
+    if (!silent)
+        newCard->bloom();
+}
+
+void ShelfSceneView::tapNewSlot()
+{
+    if (!m_newSlot.current())
+        return;
+    const NewSlotController::Event event = *m_newSlot.current();
+    if (event.eventId)
+        m_history->markRead(*event.eventId, TimeBadge::nowProvider()());
+    openProfile(event.friendIndex);
+    dismissNewSlot(NewSlotController::DismissReason::read);
+}
+
+void ShelfSceneView::dismissNewSlot(NewSlotController::DismissReason reason)
+{
+    using Reason = NewSlotController::DismissReason;
+    if (!m_newSlot.dismiss(reason))
+        return;
+    const int64_t epoch = m_newSlot.epoch();
+    if (!newCard)
+        return;
+    if (reason == Reason::compact) {
+        teardownNewCard();
+        return;
+    }
+
+    auto& layer = *newCard->layer();
+    double fade = kFadeDuration;
+    if (reason == Reason::read) {
+        fade = kFlightDuration;
+        const kit::Point console = studioConsole->frame().origin;
+        const kit::Point target { console.x + kHistoryCellCentre.x, console.y + kHistoryCellCentre.y };
+        const kit::Rect frame = newCard->frame();
+        // Shrunk about its lower-left corner and moved, the card's centre lands on the cell's.
+        const kit::Transform3D landed = kit::Transform3D::makeTranslation(
+            target.x - frame.origin.x - kFlightScale * frame.size.width / 2,
+            target.y - frame.origin.y - kFlightScale * frame.size.height / 2)
+                                            .scaled(kFlightScale, kFlightScale, 1);
+        kit::BasicAnimation flight(std::string(kit::LayerKey::transform), kit::Transform3D(), landed, fade);
+        flight.timingFunction = kit::TimingFunction::easeIn();
+        flight.fillMode = kit::FillMode::forwards;
+        flight.removedOnCompletion = false;
+        layer.addAnimation(flight, "newSlotSettle");
+    }
+
+    kit::ViewAnimationGroup::run(kCaptionFade, [this] { m_newCaption->setAlpha(0); });
+
+    auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
+    kit::Transaction transaction;
+    kit::Transaction::setCompletion([weak, epoch] {
+        core::MainQueue::main().async([weak, epoch] {
+            auto scene = weak.lock();
+            // A moment presented since keeps its card.
+            if (!scene || scene->m_newSlot.epoch() != epoch)
+                return;
+            scene->teardownNewCard();
+            scene->refreshUnreadCard();
+            scene->relayout(true);
+        });
+    });
+    kit::BasicAnimation out(std::string(kit::LayerKey::opacity), layer.presentedOpacity(), 0.0, fade);
+    out.fillMode = kit::FillMode::forwards;
+    out.removedOnCompletion = false;
+    layer.addAnimation(out, "newSlotFade");
+}
+
+void ShelfSceneView::reconcileNewSlot()
+{
+    if (!m_newSlot.current())
+        return;
+    const NewSlotController::Event event = *m_newSlot.current();
+
+    if (const auto seat = std::ranges::find(m_friendIds, std::optional(event.friendUserId));
+        seat != m_friendIds.end()) {
+        dismissNewSlot(NewSlotController::DismissReason::enteredCircle);
+        const auto& card = m_cards[static_cast<size_t>(seat - m_friendIds.begin())];
+        if (!card->isHidden())
+            card->punch();
+        return;
+    }
+    if (const auto index = addedFriendIndex(event.friendUserId)) {
+        if (*index != event.friendIndex) {
+            NewSlotController::Event moved = event;
+            moved.friendIndex = *index;
+            m_newSlot.present(moved);
+            configureNewCard(moved);
+        }
+        return;
+    }
+    dismissNewSlot(NewSlotController::DismissReason::friendGone);
+}
+
+void ShelfSceneView::teardownNewCard()
+{
+    dismissIncoming(newSlotChipKey);
+    m_newSlotChat.clear();
+    if (newCard) {
+        newCard->setSentNote(nullptr, false, Animate::yes);
+        newCard->removeFromSuperview();
+    }
+    newCard.reset();
+    m_newRig.reset();
+    if (m_newCaption->superview())
+        m_newCaption->removeFromSuperview();
+}
+
+std::shared_ptr<HeadPuppet> ShelfSceneView::makeFriendRig(int64_t index)
+{
+    if (riveMode())
+        return nullptr;
+    const int64_t position = index - m_cardCount;
+    if (position >= 0 && position < static_cast<int64_t>(m_addedFriends.size())) {
+        const auto& listed = m_addedFriends[static_cast<size_t>(position)];
+        if (listed.appearance)
+            return rigOfLook(*listed.appearance);
+        return KawaiiRig::create(RigPreset::variation(listed.presetStep), kawaiiStyle(listed.presetStep));
+    }
+    if (index == m_cardCount)
+        return rigOfLook(m_ownerAppearance);
+    if (const auto custom = m_friendAppearances.find(index); custom != m_friendAppearances.end())
+        return rigOfLook(custom->second);
+    return KawaiiRig::create(RigPreset::slot(index), kawaiiStyle(index));
+}
+
+} // namespace vidar
