@@ -57,10 +57,6 @@ std::shared_ptr<HeadPuppet> ShelfSceneView::makeFriendRig(int64_t index)
     later("makeFriendRig(" + text(index) + ")");
     return nullptr;
 }
-void ShelfSceneView::configureOwnerProfileView()
-{
-    later("configureOwnerProfileView()");
-}
 bool ShelfSceneView::showNewSlot(
     const core::Uuid& userId, std::optional<core::Uuid> eventId, HistoryEntry::Kind kind, Date, bool quiet)
 {
