@@ -4,9 +4,9 @@
 // placeholder and demo card, one friend with two ladder slots, a pair of friends on the together card,
 // touches on the cards (both trace lanes, a chat note with read and unread lines), three frames of a
 // gift unwrapping, a friend's gesture and a friend's reaction just arrived, the unread card for moments
-// from people off the shelf, the owner's card with a now-status seven minutes old and with do-not-disturb,
-// and one head token (a search candidate's). Each scene stands in a headless window at scale 2 and is stepped
-// on virtual time until its motion has settled.
+// from people off the shelf (and flying away once they are read), the owner's card with a now-status seven
+// minutes old and with do-not-disturb, and one head token (a search candidate's). Each scene stands in a
+// headless window at scale 2 and is stepped on virtual time until its motion has settled.
 
 #include "cards/TimeBadge.h"
 #include "core/MainQueue.h"
@@ -232,12 +232,22 @@ int main(int argc, char** argv)
         [](ShelfSceneView& scene) { scene.receiveReaction(1, "🔥"); }, 0.5);
     // Unread moments from people off the shelf: three from Оля (an outside friend without a slot) gather
     // on the unread card at the row's end, "от Оля" with the newest one's age under it.
-    ok &= draw(directory / "unread-card.png", time, [](ShelfSceneView& scene) {
+    const auto stageUnread = [](ShelfSceneView& scene) {
         auto& history = *scene.history();
         history.append(fromOutside(7, "Оля", HistoryEntry::Kind::reaction("🔥"), 9 * 60));
         history.append(fromOutside(7, "Оля", HistoryEntry::Kind::bubble("ты тут?"), 5 * 60));
-        history.append(fromOutside(7, "Оля", HistoryEntry::Kind::togetherInvite("coffee"), 2 * 60));
-    });
+        history.append(fromOutside(7, "Оля", HistoryEntry::Kind::gesture("👋", "привет"), 2 * 60));
+    };
+    ok &= draw(directory / "unread-card.png", time, stageUnread);
+    // Once all of it is read the card flies into the console's history cell: 0.15 s into its 0.3-s flight.
+    ok &= draw(
+        directory / "unread-card-leaving.png", time,
+        [&time, &stageUnread](ShelfSceneView& scene) {
+            stageUnread(scene);
+            time.run(1.5, scene);
+            scene.history()->markLightRead(TimeBadge::nowProvider()());
+        },
+        0.15);
     // The owner's card with a now-status: "Ты · " and the activity line with its age under the card, the
     // availability dot hidden (no availability, no do-not-disturb).
     ok &= draw(directory / "owner-status.png", time, [](ShelfSceneView& scene) { stageOwnerNow(scene); });
