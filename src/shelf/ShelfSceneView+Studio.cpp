@@ -196,6 +196,8 @@ void ShelfSceneView::setOwnerTagline(const std::optional<std::string>& tagline)
     if (trimmed == m_ownerTagline)
         return;
     m_ownerTagline = std::move(trimmed);
+    if (profileView->isShown() && m_profileIsOwner)
+        configureOwnerProfileView();
     if (onOwnerProfileChanged)
         onOwnerProfileChanged(ownerProfileData());
 }

@@ -378,6 +378,9 @@ TEST_F(ShelfSceneViewStudioTest, TheOwnersProfileFollowsChangesWhileOpenAndHangs
     scene->setOwnerIdentity(std::string("Ника"), std::string("nika"), { "чай" });
     EXPECT_EQ(headerName(*scene), "Ника");
     EXPECT_EQ(std::get<ProfileView::HeaderContent>(plate(*scene, Plate::header).content).handle, "@nika");
+    scene->setOwnerTagline(std::string(" пишу код "));
+    EXPECT_EQ(plate(*scene, Plate::about).content,
+        (decltype(ProfileView::Built::content) { ProfileView::AboutContent { "пишу код", { "чай" } } }));
 
     // A friend's profile opened over it takes the same popover; the owner's content no longer follows.
     scene->openProfile(1);
