@@ -1,6 +1,10 @@
 #include "panels/ProfileView.h"
 
+#include "kit/Font.h"
+#include "kit/TextLayout.h"
 #include "model/Tokens.h"
+
+#include <cmath>
 
 namespace vidar {
 
@@ -33,6 +37,12 @@ void ProfileView::setFriend(int64_t friendIndex)
     m_isOwner = false;
 }
 
+void ProfileView::setOwner()
+{
+    m_friend.reset();
+    m_isOwner = true;
+}
+
 void ProfileView::reset()
 {
     m_built.clear();
@@ -59,6 +69,11 @@ std::optional<ProfileView::Built> ProfileView::nowPlate(const std::vector<Facet>
     return Built { .content = NowContent { .facets = facets }, .size = {} };
 }
 
+std::optional<ProfileView::Built> ProfileView::ownerNowPlate(const std::optional<std::string>& line) const
+{
+    return Built { .content = OwnerNowContent { .line = line }, .size = {} };
+}
+
 std::optional<ProfileView::Built> ProfileView::stackPlate(
     std::vector<Row> rows, double width, double rowGap) const
 {
@@ -79,6 +94,56 @@ std::optional<ProfileView::Built> ProfileView::aboutPlate(
 ProfileView::Row ProfileView::share(std::vector<ActionButton> buttons, double total, double gap, bool subdued)
 {
     return ActionRow { .buttons = std::move(buttons), .total = total, .gap = gap, .subdued = subdued };
+}
+
+ProfileView::StatusChip ProfileView::statusChip(std::string text, bool active)
+{
+    // Padding, the 8-point dot and its gap around the word.
+    constexpr double kChrome = 10 + 8 + 6 + 10;
+    kit::TextStyle style;
+    style.font = kit::Font::system(12, kit::FontWeight::semibold);
+    const double word = kit::measureText(text, style).width;
+    return StatusChip { .text = std::move(text), .active = active, .width = std::ceil(word + kChrome) };
+}
+
+ProfileView::Row ProfileView::controls(
+    std::vector<std::variant<StatusChip, ActionButton>> controls, double gap, bool subdued)
+{
+    return ControlRow { .controls = std::move(controls), .gap = gap, .subdued = subdued };
+}
+
+void ProfileView::tap(Action action)
+{
+    const auto fire = [](const std::function<void()>& callback) {
+        if (callback)
+            callback();
+    };
+    switch (action) {
+    case Action::ping:
+        return fire(onPing);
+    case Action::bubble:
+        return fire(onBubble);
+    case Action::together:
+        return fire(onTogether);
+    case Action::setOnShelf:
+        return fire(onSetOnShelf);
+    case Action::unfriend:
+        return fire(onUnfriend);
+    case Action::block:
+        return fire(onBlock);
+    case Action::openSettings:
+        return fire(onOpenSettings);
+    case Action::editLook:
+        return fire(onEditLook);
+    case Action::editProfile:
+        return fire(onEditProfile);
+    }
+}
+
+void ProfileView::tap(const StatusChip& chip)
+{
+    if (onToggleDND)
+        onToggleDND(!chip.active);
 }
 
 ProfileView::Row ProfileView::mutualRow(

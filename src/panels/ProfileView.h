@@ -41,12 +41,27 @@ public:
         setOnShelf,
         unfriend,
         block,
+        openSettings,
+        editLook,
+        editProfile,
     };
+    // A button; in a shared row it takes its part of the row's width, elsewhere its own width.
     struct ActionButton {
         std::string title;
         Action action;
+        std::optional<double> width {};
 
         bool operator==(const ActionButton&) const = default;
+    };
+    // The owner's do-not-disturb switch: a dot and a word, lit while active. Tapping it asks for the
+    // opposite of the state it was built with.
+    struct StatusChip {
+        std::string text;
+        bool active { false };
+        // The chip is as wide as its word needs.
+        double width { 0 };
+
+        bool operator==(const StatusChip&) const = default;
     };
     // Buttons sharing a total width with a gap between them; a subdued row is drawn quieter.
     struct ActionRow {
@@ -65,7 +80,15 @@ public:
         // Rows are the same when they show the same friends; the provider is not compared.
         bool operator==(const MutualRow& other) const { return indexes == other.indexes; }
     };
-    using Row = std::variant<ActionRow, MutualRow>;
+    // Chips and buttons each of its own width, side by side with a gap.
+    struct ControlRow {
+        std::vector<std::variant<StatusChip, ActionButton>> controls;
+        double gap { 0 };
+        bool subdued { false };
+
+        bool operator==(const ControlRow&) const = default;
+    };
+    using Row = std::variant<ActionRow, MutualRow, ControlRow>;
 
     // What each plate holds, as the shelf hands it over; the stand-in keeps it without drawing it.
     struct HeaderContent {
@@ -76,6 +99,11 @@ public:
     struct NowContent {
         std::vector<Facet> facets;
         bool operator==(const NowContent&) const = default;
+    };
+    // The owner's now plate: the owner's line, or none (the plate then invites to set one).
+    struct OwnerNowContent {
+        std::optional<std::string> line;
+        bool operator==(const OwnerNowContent&) const = default;
     };
     struct StackContent {
         std::vector<Row> rows;
@@ -90,7 +118,7 @@ public:
     };
     // A built plate: its content and its size.
     struct Built {
-        std::variant<HeaderContent, NowContent, StackContent, AboutContent> content;
+        std::variant<HeaderContent, NowContent, OwnerNowContent, StackContent, AboutContent> content;
         kit::Size size;
         bool operator==(const Built&) const = default;
     };
@@ -112,6 +140,8 @@ public:
         std::function<std::optional<kit::Image>(int64_t)> headToken);
     // Shows a friend's profile from now on (not the owner's).
     void setFriend(int64_t friendIndex);
+    // Shows the owner's profile from now on: no friend.
+    void setOwner();
     // Drops every plate and the centre head.
     void reset();
     // The head drawn in the middle when the profile is not anchored to a shelf head (none: no head).
@@ -122,12 +152,21 @@ public:
     // The plate builders; each gives none when it has nothing to show.
     std::optional<Built> headerPlate(const std::string& name, const std::string& handle) const;
     std::optional<Built> nowPlate(const std::vector<Facet>& facets) const;
+    std::optional<Built> ownerNowPlate(const std::optional<std::string>& line) const;
     std::optional<Built> stackPlate(std::vector<Row> rows, double width, double rowGap) const;
     std::optional<Built> aboutPlate(
         const std::optional<std::string>& tagline, const std::vector<std::string>& tags) const;
     static Row share(std::vector<ActionButton> buttons, double total, double gap, bool subdued);
+    // The do-not-disturb chip with its word measured.
+    static StatusChip statusChip(std::string text, bool active);
+    static Row controls(
+        std::vector<std::variant<StatusChip, ActionButton>> controls, double gap, bool subdued);
     static Row mutualRow(
         std::vector<int64_t> indexes, std::function<std::optional<kit::Image>(int64_t)> headImage);
+    // What a tap on a button or on the chip of a built plate does: the matching callback.
+    void tap(Action action);
+    void tap(const StatusChip& chip);
+
     // Places a plate; none removes it.
     void setPlate(ProfileBento::Plate plate, std::optional<Built> built);
     const std::map<ProfileBento::Plate, Built>& built() const { return m_built; }

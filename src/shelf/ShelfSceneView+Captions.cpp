@@ -170,7 +170,8 @@ void ShelfSceneView::refreshTimeBadges()
             updateStudioCaption();
             m_studioCaption->setFrameOrigin(studioCaptionOrigin());
         }
-        if (m_ownerNowAt && !studioNotice()) {
+        // Do-not-disturb and invisibility show the owner's line without an age; the refresh keeps it so.
+        if (m_ownerNowAt && !studioNotice() && !m_ownerDND && !isGhost()) {
             if (m_studioCaption->setTime(TimeBadge::ago(*m_ownerNowAt, now)))
                 m_studioCaption->setFrameOrigin(studioCaptionOrigin());
         }

@@ -57,11 +57,8 @@ void ShelfSceneView::applyCompactLayout()
     // The transient popovers close whichever way the mode goes.
     if (m_composer->isShown())
         m_composer->hide();
-    if (m_nowComposer->isShown()) {
-        // Closing for the switch must not bring the owner's profile back.
-        m_nowComposerReturnsToProfile = false;
-        m_nowComposer->hide();
-    }
+    // Closing for the switch must not bring the owner's profile back, which closeNowComposer() ensures.
+    closeNowComposer();
     if (pingStrip->isShown())
         pingStrip->hide();
     if (togetherPick->isShown())
@@ -75,11 +72,7 @@ void ShelfSceneView::applyCompactLayout()
     releaseOwnerEngagement();
     closeTogetherHubIfShown();
     closeStudio();
-    if (settingsView->isShown()) {
-        settingsView->hide();
-        syncOverlayPanel();
-        releaseOwnerEngagement();
-    }
+    closeSettings();
     closeProfile();
 
     if (m_backdrop)

@@ -427,12 +427,6 @@ void ShelfSceneView::wireCard(CardView& card, int64_t slot)
     card.onDragEnd = guarded(weak, [](ShelfSceneView& s) { s.endCardDrag(); });
 }
 
-void ShelfSceneView::releaseOwnerControls()
-{
-    syncOverlayPanel();
-    releaseOwnerEngagement();
-}
-
 void ShelfSceneView::leaveTogetherStep()
 {
     const auto& members = m_together->members();
@@ -450,10 +444,7 @@ void ShelfSceneView::wireOwnerControls()
         s.closeFriendSearchIfShown();
         switch (cell) {
         case StudioConsoleView::Cell::status:
-            if (s.m_nowComposer->isShown())
-                s.closeNowComposer();
-            else
-                s.openNowComposer(false);
+            s.toggleNowComposer();
             break;
         case StudioConsoleView::Cell::history:
             s.toggleHistory();
@@ -634,12 +625,7 @@ void ShelfSceneView::wireProfile()
         weak, [](ShelfSceneView& s, SettingsView::Toggle toggle, bool on) { s.setSetting(toggle, on); });
     settingsView->onPrivacy
         = guarded(weak, [](ShelfSceneView& s, AppSettings::NowPrivacy privacy) { s.setNowPrivacy(privacy); });
-    settingsView->onClose = guarded(weak, [](ShelfSceneView& s) {
-        if (!s.settingsView->isShown())
-            return;
-        s.settingsView->hide();
-        s.releaseOwnerControls();
-    });
+    settingsView->onClose = guarded(weak, [](ShelfSceneView& s) { s.closeSettings(); });
     add(*this, settingsView, 224);
 }
 

@@ -334,14 +334,10 @@ void ShelfSceneView::toggleOwnerProfile()
 
 void ShelfSceneView::toggleNowComposer()
 {
-    if (!m_nowComposer->isShown()) {
+    if (m_nowComposer->isShown())
+        closeNowComposer();
+    else
         openNowComposer(false);
-        return;
-    }
-    // Cleared first, so that the composer's hidden callback does not reopen the owner's profile.
-    m_nowComposerReturnsToProfile = false;
-    m_nowComposer->hide();
-    releaseOwnerEngagement();
 }
 
 void ShelfSceneView::toggleHistory()
@@ -362,13 +358,10 @@ void ShelfSceneView::toggleTogetherHub()
 
 void ShelfSceneView::toggleSettings()
 {
-    if (!settingsView->isShown()) {
+    if (settingsView->isShown())
+        closeSettings();
+    else
         openSettings();
-        return;
-    }
-    settingsView->hide();
-    syncOverlayPanel();
-    releaseOwnerEngagement();
 }
 
 // ---- The profile follows its card ----

@@ -35,9 +35,4 @@ void ShelfSceneView::setFriendOnShelf(int64_t index, bool onShelf)
     later("setFriendOnShelf(" + text(index) + ", " + flag(onShelf) + ")");
 }
 
-void ShelfSceneView::configureOwnerProfileView()
-{
-    later("configureOwnerProfileView()");
-}
-
 } // namespace vidar

@@ -6,6 +6,7 @@
 #include "kit/Window.h"
 #include "kit/services/Panel.h"
 #include "panels/NowComposerView.h"
+#include "panels/ProfileView.h"
 #include "rig/HeadStudioView.h"
 #include "shelf/ShelfPanel.h"
 #include "shelf/ShelfSceneView.h"
@@ -18,6 +19,12 @@ namespace vidar {
 
 namespace {
 constexpr double kSettingsWidth = 264;
+
+// The owner's actions plate: a stack 256 points wide whose rows fill 232 points with 8-point gaps.
+constexpr double kOwnerActionsWidth = 256;
+constexpr double kOwnerActionsRowWidth = 232;
+constexpr double kOwnerActionsGap = 8;
+constexpr double kOwnerHalfButton = 112;
 
 std::optional<std::string> trimmedOrNone(const std::optional<std::string>& text)
 {
@@ -189,6 +196,8 @@ void ShelfSceneView::setOwnerTagline(const std::optional<std::string>& tagline)
     if (trimmed == m_ownerTagline)
         return;
     m_ownerTagline = std::move(trimmed);
+    if (profileView->isShown() && m_profileIsOwner)
+        configureOwnerProfileView();
     if (onOwnerProfileChanged)
         onOwnerProfileChanged(ownerProfileData());
 }
@@ -244,6 +253,47 @@ void ShelfSceneView::applyOwnerProfile(const OwnerProfileData& profile)
     m_studioCaption->setFrameOrigin(studioCaptionOrigin());
     if (profileView->isShown() && m_profileIsOwner)
         configureOwnerProfileView();
+}
+
+// ---- The owner's profile popover ----
+
+void ShelfSceneView::configureOwnerProfileView()
+{
+    auto& view = *profileView;
+    view.setOwner();
+    view.reset();
+
+    using Plate = ProfileBento::Plate;
+    using Action = ProfileView::Action;
+    // An owner who cleared the name on purpose reads in lower case, one who never gave one as "Ты".
+    const std::string name = m_ownerName ? (m_ownerName->empty() ? "ты" : *m_ownerName) : "Ты";
+    view.setPlate(Plate::header, view.headerPlate(name, m_ownerHandle.value_or("")));
+
+    std::optional<std::string> line;
+    if (const auto& status = m_ownerProfileBase.nowStatus)
+        line = status->fullLine();
+    if (!line)
+        line = m_ownerStatus;
+    view.setPlate(Plate::now, view.ownerNowPlate(line));
+
+    const auto chip = ProfileView::statusChip("не беспокоить", m_ownerDND);
+    const double settingsWidth = kOwnerActionsRowWidth - chip.width - kOwnerActionsGap;
+    std::vector<ProfileView::Row> rows;
+    rows.push_back(ProfileView::controls(
+        { chip, ProfileView::ActionButton { "настройки", Action::openSettings, settingsWidth } },
+        kOwnerActionsGap, false));
+    rows.push_back(ProfileView::controls(
+        { ProfileView::ActionButton { "облик", Action::editLook, kOwnerHalfButton },
+            ProfileView::ActionButton { "о себе", Action::editProfile, kOwnerHalfButton } },
+        kOwnerActionsGap, false));
+    view.setPlate(Plate::actions, view.stackPlate(std::move(rows), kOwnerActionsWidth, kOwnerActionsGap));
+
+    view.setPlate(Plate::about, view.aboutPlate(m_ownerTagline, m_ownerTags));
+    // The owner has no friends in common with themselves.
+    view.setPlate(Plate::mutuals, std::nullopt);
+
+    if (view.isShown())
+        repositionProfileCluster();
 }
 
 // ---- Compact shortcuts ----

@@ -115,11 +115,7 @@ void ShelfSceneView::closeSubPanels()
     hidePingStrip();
     hidePicker();
     hideMessageComposer();
-    if (m_nowComposer->isShown()) {
-        // Cleared first, so that the composer's hidden callback does not reopen the owner's profile.
-        m_nowComposerReturnsToProfile = false;
-        m_nowComposer->hide();
-    }
+    closeNowComposer();
     m_actionScrim->setHidden(true);
     subFriend.reset();
     subIsRoom = false;

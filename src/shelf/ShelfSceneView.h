@@ -1106,8 +1106,6 @@ private:
     std::shared_ptr<HeadPuppet> makeSlotRig(int64_t slot) const;
     std::shared_ptr<HeadPuppet> makeOwnerRig() const;
     std::shared_ptr<HeadPuppet> makeTogetherRig(int64_t index) const;
-    // The owner's release of the studio highlights after a popover closed.
-    void releaseOwnerControls();
     void leaveTogetherStep();
 
     // Layout (ShelfSceneView+Layout.cpp).

@@ -59,6 +59,43 @@ TEST(PanelStandIns, TheProfileKnowsItsFriendUntilItHides)
     EXPECT_FALSE(profile->hits({ 100, 150 }));
 }
 
+TEST(PanelStandIns, TheProfilesButtonsAndChipFireTheirCallbacks)
+{
+    auto profile = ProfileView::create();
+    std::vector<std::string> fired;
+    const auto note = [&fired](std::string name) { return [&fired, name] { fired.push_back(name); }; };
+    profile->onPing = note("ping");
+    profile->onBubble = note("bubble");
+    profile->onTogether = note("together");
+    profile->onSetOnShelf = note("shelf");
+    profile->onUnfriend = note("unfriend");
+    profile->onBlock = note("block");
+    profile->onOpenSettings = note("settings");
+    profile->onEditLook = note("look");
+    profile->onEditProfile = note("about");
+    profile->onToggleDND = [&fired](bool on) { fired.push_back(on ? "dnd on" : "dnd off"); };
+    using Action = ProfileView::Action;
+    for (const auto action : { Action::ping, Action::bubble, Action::together, Action::setOnShelf,
+             Action::unfriend, Action::block, Action::openSettings, Action::editLook, Action::editProfile })
+        profile->tap(action);
+    profile->tap(ProfileView::statusChip("не беспокоить", false));
+    profile->tap(ProfileView::statusChip("не беспокоить", true));
+    EXPECT_EQ(fired,
+        (std::vector<std::string> { "ping", "bubble", "together", "shelf", "unfriend", "block", "settings",
+            "look", "about", "dnd on", "dnd off" }));
+
+    // The chip is as wide as its word needs.
+    EXPECT_LT(
+        ProfileView::statusChip("тихо", false).width, ProfileView::statusChip("не беспокоить", false).width);
+    EXPECT_EQ(ProfileView::statusChip("тихо", false).width, ProfileView::statusChip("тихо", true).width);
+
+    profile->setOwner();
+    EXPECT_TRUE(profile->isOwner());
+    EXPECT_FALSE(profile->friendIndex());
+    // The owner's now plate is there even without a line: it invites to set one.
+    EXPECT_TRUE(profile->ownerNowPlate(std::nullopt));
+}
+
 TEST(PanelStandIns, AClickOnTheScrimReportsAndHolesAreKept)
 {
     kit::HeadlessWindowHost host({ 200, 200 });

@@ -138,6 +138,13 @@ TEST_F(ShelfSceneViewNoticesTest, TheOwnerCaptionLine)
         EXPECT_EQ(scene->studioCaption()->time().has_value(), c.aged);
         if (c.aged)
             EXPECT_EQ(scene->studioCaption()->time(), vidar::TimeBadge::ago(date, date));
+        // The badge refresh ages only a line that shows an age.
+        const vidar::Date setAt = date;
+        run(25 * 60);
+        scene->refreshTimeBadges();
+        EXPECT_EQ(scene->studioCaption()->time().has_value(), c.aged);
+        if (c.aged)
+            EXPECT_EQ(scene->studioCaption()->time(), vidar::TimeBadge::ago(setAt, date));
     }
 }
 

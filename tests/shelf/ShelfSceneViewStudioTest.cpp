@@ -1,6 +1,9 @@
 #include "ShelfSceneFixture.h"
+#include "cards/CaptionView.h"
 #include "cards/StudioCardView.h"
 #include "cards/StudioConsoleView.h"
+#include "kit/Label.h"
+#include "panels/ProfileView.h"
 #include "rig/HeadStudioView.h"
 #include "shelf/ShelfGeometry.h"
 
@@ -10,6 +13,9 @@ using vidar::OwnerProfileData;
 using vidar::ShelfSceneView;
 using vidar::StudioMode;
 using Toggle = vidar::SettingsView::Toggle;
+using vidar::ProfileView;
+using Plate = vidar::ProfileBento::Plate;
+using Action = ProfileView::Action;
 
 class ShelfSceneViewStudioTest : public test::ShelfSceneTest {
 protected:
@@ -30,6 +36,28 @@ protected:
             scene.onOwnerMoodChanged = [this](const std::optional<vidar::Mood>&) { order.push_back("mood"); };
         }
     };
+
+    static const ProfileView::Built& plate(const ShelfSceneView& scene, Plate which)
+    {
+        return scene.profileView->built().at(which);
+    }
+    static std::string headerName(const ShelfSceneView& scene)
+    {
+        return std::get<ProfileView::HeaderContent>(plate(scene, Plate::header).content).name;
+    }
+    static std::optional<std::string> nowLine(const ShelfSceneView& scene)
+    {
+        return std::get<ProfileView::OwnerNowContent>(plate(scene, Plate::now).content).line;
+    }
+    static const ProfileView::ControlRow& controlRow(const ShelfSceneView& scene, size_t row)
+    {
+        const auto& stack = std::get<ProfileView::StackContent>(plate(scene, Plate::actions).content);
+        return std::get<ProfileView::ControlRow>(stack.rows.at(row));
+    }
+    static const ProfileView::StatusChip& dndChip(const ShelfSceneView& scene)
+    {
+        return std::get<ProfileView::StatusChip>(controlRow(scene, 0).controls.at(0));
+    }
 };
 
 TEST_F(ShelfSceneViewStudioTest, SavingTheStudioNormalisesTheHandle)
@@ -215,6 +243,150 @@ TEST_F(ShelfSceneViewStudioTest, IdentityAndTaglineSetters)
 
     scene->peekCompact(2);
     EXPECT_FALSE(scene->peekIndex);
+}
+
+TEST_F(ShelfSceneViewStudioTest, TheOwnersProfileHeaderAndNowLine)
+{
+    struct Case {
+        std::string name;
+        std::optional<std::string> ownerName;
+        std::optional<std::string> handle;
+        std::optional<std::string> status;
+        std::optional<vidar::OwnerNowStatus> now;
+        std::string header;
+        std::string shownHandle;
+        std::optional<std::string> line;
+    };
+    vidar::OwnerNowStatus reading { vidar::OwnerNowElement("reading") };
+    reading.place = vidar::OwnerNowElement("cafe", std::string("<i>у окна</i>"));
+    const auto readingLine = reading.fullLine();
+    ASSERT_TRUE(readingLine);
+    const Case cases[] = {
+        { "named", "Вика", "@vika", std::nullopt, std::nullopt, "Вика", "@vika", std::nullopt },
+        { "no name", std::nullopt, std::nullopt, "тут", std::nullopt, "Ты", "", "тут" },
+        { "a cleared name", "", std::nullopt, std::nullopt, std::nullopt, "ты", "", std::nullopt },
+        { "a now-status wins over the line", "Вика", "@vika", "тут", reading, "Вика", "@vika", readingLine },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<OwnerProfileData> stored;
+        if (c.now) {
+            stored = OwnerProfileData::default_();
+            stored->nowStatus = c.now;
+        }
+        auto scene = ShelfSceneView::create(5, nullptr, vidar::OwnerAppearance::default_(), c.ownerName,
+            c.handle, { "код" }, std::string("строю"), c.status, false, {}, true, stored);
+        scene->openOwnerProfile();
+        const auto& view = *scene->profileView;
+        EXPECT_TRUE(view.isOwner());
+        EXPECT_FALSE(view.friendIndex());
+        EXPECT_EQ(headerName(*scene), c.header);
+        EXPECT_EQ(
+            std::get<ProfileView::HeaderContent>(plate(*scene, Plate::header).content).handle, c.shownHandle);
+        // The owner's own words go over unchanged, to be drawn as plain text.
+        EXPECT_EQ(nowLine(*scene), c.line);
+        EXPECT_EQ(plate(*scene, Plate::about).content,
+            (decltype(ProfileView::Built::content) { ProfileView::AboutContent { "строю", { "код" } } }));
+        EXPECT_FALSE(view.built().contains(Plate::mutuals));
+    }
+
+    // A profile from the server with an empty name reads "Ты" in the open popover.
+    auto scene = makeScene();
+    scene->openOwnerProfile();
+    EXPECT_EQ(headerName(*scene), "Вика");
+    OwnerProfileData profile = OwnerProfileData::default_();
+    profile.name = "";
+    scene->applyOwnerProfile(profile);
+    EXPECT_EQ(headerName(*scene), "Ты");
+}
+
+TEST_F(ShelfSceneViewStudioTest, TheOwnersActionsAndWhatTheyDo)
+{
+    auto scene = makeScene();
+    Recorder recorder;
+    recorder.attach(*scene);
+    scene->openOwnerProfile();
+    auto& view = *scene->profileView;
+
+    const auto& stack = std::get<ProfileView::StackContent>(plate(*scene, Plate::actions).content);
+    EXPECT_EQ(stack.width, 256);
+    EXPECT_EQ(stack.rowGap, 8);
+    ASSERT_EQ(stack.rows.size(), 2u);
+    const auto chip = dndChip(*scene);
+    EXPECT_EQ(chip.text, "не беспокоить");
+    EXPECT_FALSE(chip.active);
+    EXPECT_GT(chip.width, 60);
+    EXPECT_LT(chip.width, 160);
+    const ProfileView::ControlRow first {
+        { chip, ProfileView::ActionButton { "настройки", Action::openSettings, 232 - chip.width - 8 } }, 8,
+        false
+    };
+    const ProfileView::ControlRow second { { ProfileView::ActionButton { "облик", Action::editLook, 112 },
+                                               ProfileView::ActionButton {
+                                                   "о себе", Action::editProfile, 112 } },
+        8, false };
+    EXPECT_EQ(controlRow(*scene, 0), first);
+    EXPECT_EQ(controlRow(*scene, 1), second);
+
+    // The chip asks for the opposite of what it showed; the open popover is rebuilt with it lit.
+    view.tap(chip);
+    EXPECT_TRUE(scene->ownerDND());
+    EXPECT_EQ(recorder.order, (std::vector<std::string> { "profile" }));
+    EXPECT_TRUE(recorder.profiles.back().dnd);
+    EXPECT_TRUE(view.isShown());
+    EXPECT_TRUE(dndChip(*scene).active);
+    // The caption under the owner's card tells it too.
+    EXPECT_EQ(scene->studioCaption()->label()->text(), "Ты · не беспокоить");
+    // A chip built before the change still asks for what it offered then.
+    view.tap(chip);
+    EXPECT_TRUE(scene->ownerDND());
+    view.tap(dndChip(*scene));
+    EXPECT_FALSE(scene->ownerDND());
+    EXPECT_FALSE(dndChip(*scene).active);
+
+    view.tap(Action::openSettings);
+    EXPECT_TRUE(scene->settingsView->isShown());
+    EXPECT_FALSE(view.isShown());
+
+    scene->openOwnerProfile();
+    view.tap(Action::editLook);
+    EXPECT_TRUE(scene->headStudio->isShown());
+    EXPECT_EQ(scene->headStudio->mode(), StudioMode::appearance);
+    EXPECT_FALSE(scene->settingsView->isShown());
+    scene->headStudio->onBack();
+    EXPECT_TRUE(view.isShown());
+    EXPECT_TRUE(view.isOwner());
+
+    view.tap(Action::editProfile);
+    EXPECT_EQ(scene->headStudio->mode(), StudioMode::identity);
+    scene->headStudio->setEditedName(std::string("Ника"));
+    scene->headStudio->onSave(scene->ownerAppearance());
+    // Saving returns to the profile, which shows the new name.
+    EXPECT_TRUE(view.isShown());
+    EXPECT_EQ(headerName(*scene), "Ника");
+}
+
+TEST_F(ShelfSceneViewStudioTest, TheOwnersProfileFollowsChangesWhileOpenAndHangsFromTheStudioCard)
+{
+    auto scene = makeScene();
+    scene->openOwnerProfile();
+    EXPECT_EQ(scene->lastProfileAnchor(), scene->studioCard->frame());
+    EXPECT_TRUE(scene->studioCard->profileEngaged());
+
+    scene->applyOwnerNowStatus(vidar::OwnerNowStatus { vidar::OwnerNowElement("reading") });
+    EXPECT_EQ(nowLine(*scene), scene->ownerNowStatus()->fullLine());
+    scene->setOwnerIdentity(std::string("Ника"), std::string("nika"), { "чай" });
+    EXPECT_EQ(headerName(*scene), "Ника");
+    EXPECT_EQ(std::get<ProfileView::HeaderContent>(plate(*scene, Plate::header).content).handle, "@nika");
+    scene->setOwnerTagline(std::string(" пишу код "));
+    EXPECT_EQ(plate(*scene, Plate::about).content,
+        (decltype(ProfileView::Built::content) { ProfileView::AboutContent { "пишу код", { "чай" } } }));
+
+    // A friend's profile opened over it takes the same popover; the owner's content no longer follows.
+    scene->openProfile(1);
+    EXPECT_FALSE(scene->profileView->isOwner());
+    scene->setOwnerIdentity(std::string("Вика"), std::string("vika"), {});
+    EXPECT_EQ(headerName(*scene), "друг");
 }
 
 TEST(ShelfGeometry, OverlayNudge)

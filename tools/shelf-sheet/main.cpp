@@ -4,8 +4,10 @@
 // placeholder and demo card, one friend with two ladder slots, a pair of friends on the together card,
 // touches on the cards (both trace lanes, a chat note with read and unread lines), three frames of a
 // gift unwrapping, a friend's gesture and a friend's reaction just arrived, a friend from beyond the
-// shelf on the new-slot card (a chip and a note), and one head token (a search candidate's). Each scene
-// stands in a headless window at scale 2 and is stepped on virtual time until its motion has settled.
+// shelf on the new-slot card (a chip and a note), the unread card for moments from people off the shelf
+// (and flying away once they are read), the owner's card with a now-status seven minutes old and with
+// do-not-disturb, and one head token (a search candidate's). Each scene stands in a headless window at
+// scale 2 and is stepped on virtual time until its motion has settled.
 
 #include "cards/TimeBadge.h"
 #include "core/MainQueue.h"
@@ -144,6 +146,29 @@ bool draw(const std::filesystem::path& path, Clock& time, const std::function<vo
     return true;
 }
 
+// A moment from someone who has no card on the shelf.
+HistoryEntry fromOutside(int64_t index, std::string name, HistoryEntry::Kind kind, double secondsAgo)
+{
+    HistoryEntry entry = received(index, std::move(kind));
+    entry.name = std::move(name);
+    entry.ts = TimeBadge::nowProvider()() - secondsAgo;
+    return entry;
+}
+
+// The owner's now: reading in a café, happy, set seven minutes before the shelf's clock reads now.
+void stageOwnerNow(ShelfSceneView& scene)
+{
+    const DateSource previous = TimeBadge::nowProvider();
+    const Date now = previous();
+    TimeBadge::setNowProvider([now] { return now - 7 * 60; });
+    OwnerNowStatus status { OwnerNowElement("reading") };
+    status.mood = OwnerNowElement("happy");
+    status.place = OwnerNowElement("cafe");
+    scene.applyOwnerNowStatus(status);
+    TimeBadge::setNowProvider(previous);
+    scene.refreshTimeBadges();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -230,6 +255,32 @@ int main(int argc, char** argv)
         scene.showNewSlot(ann, std::nullopt, HistoryEntry::Kind::bubble("привет!"), now, false);
         scene.showNewSlot(
             ann, std::nullopt, HistoryEntry::Kind::bubble("можно к тебе на полку?"), now, false);
+    });
+    // Unread moments from people off the shelf: three from Оля (an outside friend without a slot) gather
+    // on the unread card at the row's end, "от Оля" with the newest one's age under it.
+    const auto stageUnread = [](ShelfSceneView& scene) {
+        auto& history = *scene.history();
+        history.append(fromOutside(7, "Оля", HistoryEntry::Kind::reaction("🔥"), 9 * 60));
+        history.append(fromOutside(7, "Оля", HistoryEntry::Kind::bubble("ты тут?"), 5 * 60));
+        history.append(fromOutside(7, "Оля", HistoryEntry::Kind::gesture("👋", "привет"), 2 * 60));
+    };
+    ok &= draw(directory / "unread-card.png", time, stageUnread);
+    // Once all of it is read the card flies into the console's history cell: 0.15 s into its 0.3-s flight.
+    ok &= draw(
+        directory / "unread-card-leaving.png", time,
+        [&time, &stageUnread](ShelfSceneView& scene) {
+            stageUnread(scene);
+            time.run(1.5, scene);
+            scene.history()->markLightRead(TimeBadge::nowProvider()());
+        },
+        0.15);
+    // The owner's card with a now-status: "Ты · " and the activity line with its age under the card, the
+    // availability dot hidden (no availability, no do-not-disturb).
+    ok &= draw(directory / "owner-status.png", time, [](ShelfSceneView& scene) { stageOwnerNow(scene); });
+    // The same with do-not-disturb: "Ты · не беспокоить" without an age, the dot in the silent colour.
+    ok &= draw(directory / "owner-dnd.png", time, [](ShelfSceneView& scene) {
+        stageOwnerNow(scene);
+        scene.setOwnerDND(true);
     });
 
     // A 44-point head token (a search candidate's, whose head needs no friend), as rows and strips show
