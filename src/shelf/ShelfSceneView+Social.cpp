@@ -18,14 +18,6 @@ std::string flag(bool value)
 }
 } // namespace
 
-void ShelfSceneView::acceptIncomingFriend(int64_t id)
-{
-    later("acceptIncomingFriend(" + text(id) + ")");
-}
-void ShelfSceneView::declineIncomingFriend(int64_t id)
-{
-    later("declineIncomingFriend(" + text(id) + ")");
-}
 void ShelfSceneView::dismissNewSlot(NewSlotController::DismissReason reason)
 {
     later("dismissNewSlot(" + text(static_cast<int64_t>(reason)) + ")");
@@ -33,10 +25,6 @@ void ShelfSceneView::dismissNewSlot(NewSlotController::DismissReason reason)
 void ShelfSceneView::flushPendingNewEvent()
 {
     later("flushPendingNewEvent()");
-}
-void ShelfSceneView::movePinned(int64_t slot, int64_t rank)
-{
-    later("movePinned(" + text(slot) + ", " + text(rank) + ")");
 }
 void ShelfSceneView::presentNewSlot(
     const core::Uuid& userId, std::optional<core::Uuid>, HistoryEntry::Kind, Date, bool quiet)
@@ -46,10 +34,6 @@ void ShelfSceneView::presentNewSlot(
 void ShelfSceneView::reconcileNewSlot()
 {
     later("reconcileNewSlot()");
-}
-void ShelfSceneView::setFriendOnShelf(int64_t index, bool onShelf)
-{
-    later("setFriendOnShelf(" + text(index) + ", " + flag(onShelf) + ")");
 }
 
 std::shared_ptr<HeadPuppet> ShelfSceneView::makeFriendRig(int64_t index)
