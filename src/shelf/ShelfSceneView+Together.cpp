@@ -178,6 +178,16 @@ std::set<int64_t> ShelfSceneView::pairedFriends() const
     }
     return paired;
 }
+bool ShelfSceneView::isBusyInAnyPair(int64_t index) const
+{
+    if (index >= 0 && index < m_cardCount && isTogetherMember(index))
+        return true;
+    // Of a friends' pair only its two people count; further members of a room are not asked for.
+    return std::ranges::any_of(remotePairs, [&](const RemoteRoom& pair) {
+        const auto& members = pair.members;
+        return (!members.empty() && members[0] == index) || (members.size() > 1 && members[1] == index);
+    });
+}
 void ShelfSceneView::receiveRoomKnock(int64_t from, const std::optional<std::string>& topic)
 {
     later("receiveRoomKnock(" + text(from) + ", " + topic.value_or("nil") + ")");

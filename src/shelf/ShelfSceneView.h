@@ -718,6 +718,9 @@ public:
     std::vector<int64_t> roomCompanions() const;
     // The shelf slots shown on the together card.
     std::set<int64_t> pairedFriends() const;
+    // The friend is on the together card (shelf slots only) or one of the two of a friends' pair shown
+    // elsewhere.
+    bool isBusyInAnyPair(int64_t index) const;
     // A friend knocks on the owner's closed room.
     void receiveRoomKnock(int64_t from, const std::optional<std::string>& topic);
     // People in a friends' session and its capacity.
@@ -836,6 +839,20 @@ public:
     void setUnlocks(const std::set<std::string>& keys);
     void unlock(const std::string& key);
     void setDemoCardShown(bool shown);
+
+    // ---- Seating and the hub's friend requests (ShelfSceneView+Seating.cpp) ----
+
+    // The owner accepts an incoming request: its entry is read, and without a server the friend joins
+    // the list with the moment and the owner's wave; with one, only the answer is reported. An id that
+    // is not listed is ignored.
+    void acceptIncomingFriend(int64_t id);
+    // The owner declines a request, or the server no longer lists it.
+    void declineIncomingFriend(int64_t id);
+    // Asks the friend list's owner to put a friend on the shelf or take one off. Taking off a friend who
+    // sits in a pair or room needs a second request within 6 s.
+    void setFriendOnShelf(int64_t index, bool onShelf);
+    // Moves a slot with a friend to another rank of the pinned order, the rank clamped to the row.
+    void movePinned(int64_t slot, int64_t rank);
 
     const std::vector<IncomingInvite>& incomingInvites() const { return m_incomingInvites; }
     const std::map<int64_t, core::Uuid>& incomingInviteHistoryId() const { return m_incomingInviteHistoryId; }
@@ -1231,8 +1248,6 @@ private:
     void acceptActionable(const HistoryEntry&);
     void declineActionable(const HistoryEntry&);
     void acceptTogetherInvite(const HistoryEntry&);
-    void acceptIncomingFriend(int64_t id);
-    void declineIncomingFriend(int64_t id);
     void backFromStudio();
     void saveAppearance(const OwnerAppearance&);
     void closeUnreadPanel();
@@ -1244,13 +1259,11 @@ private:
     void openUnreadPanel();
     void toggleUnreadPanel();
     void reloadUnreadPanel();
-    void movePinned(int64_t slot, int64_t rank);
     void placeNowComposer();
     void refreshInboxLight();
     void refreshStudioDot();
     void refreshUnreadCard();
     void scheduleUnreadRefresh();
-    void setFriendOnShelf(int64_t index, bool onShelf);
     void reloadHistoryRows(const std::set<core::Uuid>& highlight);
     void teardownUnreadCard();
     kit::Point unreadPanelOrigin() const;

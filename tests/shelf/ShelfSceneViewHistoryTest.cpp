@@ -132,11 +132,10 @@ TEST_F(ShelfSceneViewHistoryTest, EachAnswerDoesWhatItsKindAndStateSay)
     const Kind invite = Kind::togetherInvite("coffee");
     const Kind knock = Kind::roomKnock();
     const Case cases[] = {
-        { "accept a pending request", true, request, Setup::pendingRequest, { "acceptIncomingFriend(42)" },
-            {}, false },
+        { "accept a pending request", true, request, Setup::pendingRequest, {}, { "added @anya" }, true },
         { "accept a request no longer pending", true, request, Setup::none, {}, {}, true },
-        { "decline a pending request", false, request, Setup::pendingRequest, { "declineIncomingFriend(42)" },
-            {}, false },
+        { "decline a pending request", false, request, Setup::pendingRequest, {}, { "declined request 42" },
+            true },
         { "decline a request no longer pending", false, request, Setup::none, {}, {}, true },
         { "accept the invitation on the banner", true, invite, Setup::banner, { "acceptIncomingTogether()" },
             {}, false },
@@ -167,11 +166,19 @@ TEST_F(ShelfSceneViewHistoryTest, EachAnswerDoesWhatItsKindAndStateSay)
                 = [&](int64_t f) { reported.push_back("accept " + std::to_string(f)); };
             scene->onDeclineIncomingTogether
                 = [&](int64_t f) { reported.push_back("decline " + std::to_string(f)); };
+            scene->onDeclineFriendRequest
+                = [&](int64_t id) { reported.push_back("declined request " + std::to_string(id)); };
             const TogetherActivity coffee = *TogetherActivity::fromRawValue("coffee");
             switch (c.setup) {
             case Setup::none:
                 break;
             case Setup::pendingRequest:
+                ShelfSceneProbe::incomingInvites(*scene) = { { .id = 42,
+                    .name = "Аня",
+                    .handle = "@anya",
+                    .tagline = std::nullopt,
+                    .tags = {},
+                    .presetStep = 1 } };
                 ShelfSceneProbe::incomingInviteHistoryId(*scene) = { { 7, uuid(250) }, { 42, e.id } };
                 break;
             case Setup::banner:
@@ -207,6 +214,8 @@ TEST_F(ShelfSceneViewHistoryTest, EachAnswerDoesWhatItsKindAndStateSay)
                 (c.accept ? scene->historyPanel->onAcceptActionable
                           : scene->historyPanel->onDeclineActionable)(e);
 
+            for (const auto& listed : scene->addedFriends())
+                reported.push_back("added " + listed.profile.handle);
             std::vector<std::string> later;
             const auto& lines = scene->laterCalls().lines();
             for (size_t i = before; i < lines.size(); ++i) {

@@ -29,6 +29,9 @@
 #include "together/TogetherInviteBanner.h"
 #include "together/TogetherPickPanel.h"
 
+#include <utility>
+#include <vector>
+
 namespace {
 
 using vidar::ShelfSceneView;
@@ -445,25 +448,29 @@ TEST_F(ShelfSceneViewTest, TheProfilesShelfToggleAsksByTheSlotsIdentity)
 {
     auto scene = makeScene();
     scene->applyFriendIds({ uuid(1), std::nullopt }, {});
+    std::vector<std::pair<int64_t, bool>> asked;
+    scene->onSetFriendOnShelf = [&](int64_t index, bool on) { asked.emplace_back(index, on); };
     struct Case {
         int64_t friendIndex;
-        const char* call;
+        bool on;
     };
-    const Case cases[] = { { 0, "setFriendOnShelf(0, false)" }, { 1, "setFriendOnShelf(1, true)" },
-        { 7, "setFriendOnShelf(7, true)" } };
+    const Case cases[] = { { 0, false }, { 1, true }, { 7, true } };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.friendIndex);
         scene->profileView->configure(
             c.friendIndex, "", "", std::nullopt, {}, {}, {}, nullptr, false, std::nullopt, nullptr);
         scene->profileView->onSetOnShelf();
-        EXPECT_EQ(scene->laterCalls().lines().back(), c.call);
+        ASSERT_FALSE(asked.empty());
+        EXPECT_EQ(asked.back(), std::make_pair(c.friendIndex, c.on));
     }
     scene->profileView->show({}, {}, std::nullopt, std::nullopt);
     scene->profileView->hide();
     const size_t before = scene->laterCalls().lines().size();
+    const size_t askedBefore = asked.size();
     scene->profileView->onSetOnShelf();
     scene->profileView->onPing();
     EXPECT_EQ(scene->laterCalls().lines().size(), before);
+    EXPECT_EQ(asked.size(), askedBefore);
 }
 
 TEST_F(ShelfSceneViewTest, ProfileActionsCloseTheProfileFirst)
