@@ -12,6 +12,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <algorithm>
+#include <cairo-xlib.h>
 #include <cmath>
 
 namespace kit {
@@ -195,6 +196,7 @@ GtkPanel::~GtkPanel()
     m_answerTimeout.reset();
     m_settleTimeout.reset();
     m_compositedHandler.reset();
+    m_windowSurface.reset();
     g_signal_handlers_disconnect_by_data(m_inputMethod.get(), this);
     g_signal_handlers_disconnect_by_data(m_window, this);
     gtk_im_context_set_client_window(m_inputMethod.get(), nullptr);
@@ -465,7 +467,57 @@ void GtkPanel::checkContent()
     }
     cairo::RegionHandle region(cairo_region_create());
     if (updateBackBuffer(region.get()))
-        gtk_widget_queue_draw_region(m_window, region.get());
+        present(region.get());
+}
+
+void GtkPanel::present(const cairo_region_t* region)
+{
+    GdkWindow* window = gtk_widget_get_window(m_window);
+    cairo_surface_t* buffer = m_compositor->surface();
+    const int scale = gtk_widget_get_scale_factor(m_window);
+    const int width = gtk_widget_get_allocated_width(m_window) * scale;
+    const int height = gtk_widget_get_allocated_height(m_window) * scale;
+    // A window not on screen yet, or a buffer of another size (a resize under way), is drawn by GTK
+    // when it is exposed or allocated.
+    if (!window || !buffer || !gdk_window_is_viewable(window)
+        || cairo_image_surface_get_width(buffer) != width
+        || cairo_image_surface_get_height(buffer) != height) {
+        gtk_widget_queue_draw_region(m_window, region);
+        return;
+    }
+    const unsigned long xid = GDK_WINDOW_XID(window);
+    if (!m_windowSurface || m_windowSurfaceXid != xid) {
+        m_windowSurface.reset(cairo_xlib_surface_create(GDK_WINDOW_XDISPLAY(window), xid,
+            GDK_VISUAL_XVISUAL(gdk_window_get_visual(window)), width, height));
+        m_windowSurfaceXid = xid;
+    } else if (cairo_xlib_surface_get_width(m_windowSurface.get()) != width
+        || cairo_xlib_surface_get_height(m_windowSurface.get()) != height) {
+        cairo_xlib_surface_set_size(m_windowSurface.get(), width, height);
+    }
+    if (cairo_surface_status(m_windowSurface.get()) != CAIRO_STATUS_SUCCESS) {
+        m_windowSurface.reset();
+        gtk_widget_queue_draw_region(m_window, region);
+        return;
+    }
+    {
+        cairo::ContextHandle cr(cairo_create(m_windowSurface.get()));
+        const int count = cairo_region_num_rectangles(region);
+        for (int i = 0; i < count; ++i) {
+            cairo_rectangle_int_t rect;
+            cairo_region_get_rectangle(region, i, &rect);
+            cairo_rectangle(
+                cr.get(), rect.x * scale, rect.y * scale, rect.width * scale, rect.height * scale);
+        }
+        cairo_clip(cr.get());
+        // The buffer already lies on the panel's backdrop, so it replaces what is there in one copy.
+        cairo_set_operator(cr.get(), CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_surface(cr.get(), buffer, 0, 0);
+        cairo_pattern_set_filter(cairo_get_source(cr.get()), CAIRO_FILTER_NEAREST);
+        cairo_paint(cr.get());
+    }
+    cairo_surface_flush(m_windowSurface.get());
+    gdk_display_flush(gdk_window_get_display(window));
+    ++m_renderCount;
 }
 
 bool GtkPanel::updateBackBuffer(cairo_region_t* region)
@@ -891,7 +943,10 @@ gboolean GtkPanel::Signals::onDelete(GtkWidget*, GdkEvent*, gpointer)
 
 void GtkPanel::Signals::onRealize(GtkWidget*, gpointer data)
 {
-    static_cast<GtkPanel*>(data)->applyRealizedState();
+    auto* self = static_cast<GtkPanel*>(data);
+    // A new X window (its visual may have changed too): the surface for the old one goes.
+    self->m_windowSurface.reset();
+    self->applyRealizedState();
 }
 
 void GtkPanel::Signals::onCompositedChanged(GdkScreen* screen, gpointer data)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kit/CairoHandles.h"
 #include "kit/Layer.h"
 #include "kit/gtk/Handles.h"
 #include "kit/gtk/TimerDisplayLink.h"
@@ -100,6 +101,11 @@ private:
     // Brings the back buffer up to date and returns whether anything was repainted; `region` (when
     // given) collects the repainted rectangles in window points.
     bool updateBackBuffer(_cairo_region* region);
+    // Copies the repainted `region` (window points) of the back buffer onto the window at once,
+    // without GTK's frame cycle: no window-sized pixmap is made and copied for each frame, no turn of
+    // the main loop waits for GTK's paint, and GTK asks the server nothing. Falls back to GTK's
+    // drawing when the window or the buffer cannot take it.
+    void present(const _cairo_region* region);
     // What the back buffer is drawn on: nothing on a see-through panel, else the opaque fallback colour.
     std::optional<Color> backdrop() const;
     void resizeRootToWindow();
@@ -153,6 +159,9 @@ private:
 
     std::shared_ptr<Layer> m_root;
     std::unique_ptr<LayerCompositor> m_compositor;
+    // The window as a Cairo surface of its own, for present(), and the X window it was made for.
+    cairo::SurfaceHandle m_windowSurface;
+    unsigned long m_windowSurfaceXid { 0 };
     const Layer* m_drawnRoot { nullptr };
     uint64_t m_drawnVersion { 0 };
     // Set while the checker runs: changes made by onWillDraw are part of the frame it asks for.

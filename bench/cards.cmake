@@ -1,0 +1,1 @@
+vidar_bench(cards_shelf vidar_cards vidar_rig)
