@@ -75,16 +75,12 @@ TEST_F(ShelfScenePopoversTest, EachOpenerClosesExactlyTheExcludedPopovers)
         SCOPED_TRACE(c.opener);
         auto scene = makeScene();
         showEverything(*scene);
-        const auto& later = scene->laterCalls();
-        const size_t settingsCloses = later.count("closeSettings()");
         c.open(*scene);
-        // The settings close through an operation of its own, which only records here.
         const std::array<bool, 12> shown { scene->composer()->isShown(), scene->profileView->isShown(),
-            scene->headStudio->isShown(),
-            scene->settingsView->isShown() && later.count("closeSettings()") == settingsCloses,
-            scene->historyPanel->isShown(), scene->unreadPanel->isShown(), scene->nowComposer()->isShown(),
-            scene->togetherHub->isShown(), scene->friendSearch->isShown(), scene->pingStrip->isShown(),
-            scene->togetherPick->isShown(), scene->invitePanel->isShown() };
+            scene->headStudio->isShown(), scene->settingsView->isShown(), scene->historyPanel->isShown(),
+            scene->unreadPanel->isShown(), scene->nowComposer()->isShown(), scene->togetherHub->isShown(),
+            scene->friendSearch->isShown(), scene->pingStrip->isShown(), scene->togetherPick->isShown(),
+            scene->invitePanel->isShown() };
         std::string actual;
         for (size_t i = 0; i < shown.size(); ++i) {
             const bool opens = c.expected[i] == 'o';
