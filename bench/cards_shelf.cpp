@@ -3,7 +3,7 @@
 // panel draws it, without a display: what one frame costs the program before anything reaches the X
 // server. Counters: device pixels repainted and pictures drawn per frame.
 
-#include "cards/CardView.h"
+#include "CardRow.h"
 #include "core/MainQueue.h"
 #include "kit/AnimationEngine.h"
 #include "kit/Layer.h"
@@ -13,8 +13,6 @@
 #include "kit/Window.h"
 #include "kit/headless/HeadlessPanel.h"
 #include "kit/headless/HeadlessWindowHost.h"
-#include "model/Tokens.h"
-#include "rig/KawaiiRig.h"
 
 #include <benchmark/benchmark.h>
 
@@ -23,13 +21,8 @@
 
 namespace {
 
-using vidar::CardView;
-using vidar::KawaiiRig;
-using vidar::Tokens;
-
-constexpr int kCards = 6;
-constexpr double kMargin = 32;
-constexpr double kGap = 16;
+using bench::CardRow;
+constexpr int kCards = CardRow::count;
 
 void BM_CardShelf24(benchmark::State& state)
 {
@@ -39,23 +32,8 @@ void BM_CardShelf24(benchmark::State& state)
     kit::AnimationEngine animationEngine(clock);
     kit::AnimationEngine::install(&animationEngine);
     {
-        const kit::Size card = Tokens::Card::size;
-        const kit::Size size { 2 * kMargin + kCards * card.width + (kCards - 1) * kGap,
-            2 * kMargin + card.height };
-        kit::HeadlessWindowHost host(size, 2);
-        const KawaiiRig::Style styles[]
-            = { KawaiiRig::Style::kawaii, KawaiiRig::Style::sticker, KawaiiRig::Style::hybrid };
-        std::vector<std::shared_ptr<CardView>> cards;
-        std::vector<std::shared_ptr<KawaiiRig>> rigs;
-        for (int i = 0; i < kCards; ++i) {
-            auto view = CardView::create(i * 0.6);
-            view->setFrameOrigin({ kMargin + i * (card.width + kGap), kMargin });
-            auto rig = KawaiiRig::create(KawaiiRig::Preset::slot(i), styles[i % 3]);
-            view->host(*rig);
-            host.contentView().addSubview(view);
-            cards.push_back(view);
-            rigs.push_back(rig);
-        }
+        kit::HeadlessWindowHost host(CardRow::size(), 2);
+        auto [cards, rigs] = CardRow::build(host.contentView());
         kit::Transaction::flush();
         kit::LayerCompositor compositor(
             state.range(0) ? kit::LayerCompositor::Caching::on : kit::LayerCompositor::Caching::off);

@@ -13,7 +13,7 @@
 // GTK takes its scale when it opens the display, so the program sets GDK_SCALE=2 for itself. The X
 // server is found through its lock file (/tmp/.X<n>-lock) and must run on this machine.
 
-#include "cards/CardView.h"
+#include "CardRow.h"
 #include "core/MainQueue.h"
 #include "kit/Layer.h"
 #include "kit/View.h"
@@ -21,8 +21,6 @@
 #include "kit/gtk/GlibMainQueue.h"
 #include "kit/gtk/GtkDesktop.h"
 #include "kit/gtk/GtkPanel.h"
-#include "model/Tokens.h"
-#include "rig/KawaiiRig.h"
 #include "rig/TickLoop.h"
 
 #include <glib.h>
@@ -39,14 +37,10 @@
 
 namespace {
 
-using vidar::CardView;
-using vidar::KawaiiRig;
 using vidar::TickLoop;
-using vidar::Tokens;
 
-constexpr int kCards = 6;
-constexpr double kMargin = 32;
-constexpr double kGap = 16;
+using bench::CardRow;
+constexpr int kCards = CardRow::count;
 
 // Seconds of CPU (user and system) a process has used so far, from /proc/<pid>/stat.
 std::optional<double> cpuSeconds(const std::string& pid)
@@ -149,26 +143,12 @@ int main(int argc, char** argv)
     desktop->installAsCurrent();
     PollCounter::install();
 
-    const kit::Size card = Tokens::Card::size;
-    const kit::Rect frame { 40, 300, 2 * kMargin + kCards * card.width + (kCards - 1) * kGap,
-        2 * kMargin + card.height };
+    const kit::Rect frame({ 40, 300 }, CardRow::size());
     auto owned = std::make_unique<kit::GtkPanel>(*desktop, frame);
     kit::GtkPanel* panel = owned.get();
     auto window = kit::Window::create(std::move(owned));
-    // The friend cards as the shelf hosts them: a head in each of the three styles in turn.
-    const KawaiiRig::Style styles[]
-        = { KawaiiRig::Style::kawaii, KawaiiRig::Style::sticker, KawaiiRig::Style::hybrid };
-    std::vector<std::shared_ptr<CardView>> cards;
-    std::vector<std::shared_ptr<KawaiiRig>> rigs;
-    for (int i = 0; i < kCards; ++i) {
-        auto view = CardView::create(i * 0.6);
-        view->setFrameOrigin({ kMargin + i * (card.width + kGap), kMargin });
-        auto rig = KawaiiRig::create(KawaiiRig::Preset::slot(i), styles[i % 3]);
-        view->host(*rig);
-        window->contentView()->addSubview(view);
-        cards.push_back(view);
-        rigs.push_back(rig);
-    }
+    // The friend cards as the shelf hosts them.
+    auto [cards, rigs] = CardRow::build(*window->contentView());
     panel->orderFront();
     queue.runUntil([&] { return panel->renderCount() > 0; }, 10.0);
     if (hidden)
