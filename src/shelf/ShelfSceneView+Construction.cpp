@@ -378,11 +378,16 @@ void ShelfSceneView::buildChildren()
     addSubview(miniStrip, kit::View::Ordering::above, m_backdrop.get());
 }
 
-void ShelfSceneView::buildCard(int64_t slot)
+std::shared_ptr<CardView> ShelfSceneView::makeFriendCard()
 {
     thread_local std::mt19937 generator { std::random_device {}() };
     std::uniform_real_distribution<double> phase(0, 4);
-    auto card = CardView::create(phase(generator));
+    return CardView::create(phase(generator));
+}
+
+void ShelfSceneView::buildCard(int64_t slot)
+{
+    auto card = makeFriendCard();
     card->setFrameOrigin({ Tokens::Layout::leftMargin + 100 * static_cast<double>(slot), kRowY });
     wireCard(*card, slot);
     addSubview(card);

@@ -19,7 +19,6 @@
 #include "together/TogetherPickPanel.h"
 
 #include <algorithm>
-#include <random>
 
 // The new-slot card: someone from the off-shelf list comes forward on a temporary card at the left end
 // of the row, with the moment that brought them. The card is made once and dressed again for every
@@ -124,9 +123,7 @@ bool ShelfSceneView::presentNewSlot(
 void ShelfSceneView::configureNewCard(const NewSlotController::Event& event)
 {
     if (!newCard) {
-        thread_local std::mt19937 generator { std::random_device {}() };
-        std::uniform_real_distribution<double> phase(0, 4);
-        auto card = CardView::create(phase(generator));
+        auto card = makeFriendCard();
         auto weak
             = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
         card->onTap = [weak] {

@@ -1105,6 +1105,8 @@ private:
         std::optional<std::string> ownerStatus, bool ownerDND, AppSettings ownerSettings, bool ownerOnboarded,
         std::optional<OwnerProfileData> ownerProfile);
     void buildCard(int64_t slot);
+    // A friend card of its own breathing phase, so that neighbours never breathe in step.
+    static std::shared_ptr<CardView> makeFriendCard();
     void buildChildren();
     void wireCard(CardView& card, int64_t slot);
     void wireOwnerControls();
