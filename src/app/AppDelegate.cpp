@@ -219,6 +219,9 @@ void AppDelegate::makeStatusItem()
             if (auto self = weak.lock())
                 self->m_platform.terminate();
         });
+    // The menu checks the pace the simulation runs at now, which VIDAR_TIMESCALE may have set.
+    if (m_mockLife)
+        m_statusController->mockTimescale = m_mockLife->director().timescale();
     m_statusController->onMockTimescale = [weak](double timescale) {
         if (auto self = weak.lock(); self && self->m_mockLife)
             self->m_mockLife->director().setTimescale(timescale);

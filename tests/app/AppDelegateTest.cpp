@@ -418,6 +418,38 @@ TEST_F(AppDelegateTest, TheMenuAndTheShelfReachTheMockAndTheStatusItem)
     EXPECT_EQ(delegate->pendingInviteCode(), "Ab3dEf");
 }
 
+TEST_F(AppDelegateTest, TheTimeScaleMenuChecksThePaceTheSimulationRunsAt)
+{
+    struct Case {
+        const char* name;
+        std::optional<std::string> timescale;
+        // The item checked when the submenu opens; none when no item names the pace.
+        std::optional<std::string> checked;
+    };
+    const Case cases[] = {
+        { "the simulation's own pace", std::nullopt, "10×" },
+        { "a minute a second", "60", "60× (минута в секунду)" },
+        { "real time", "1", "1× (реальное время)" },
+        { "a pace the menu does not offer", "2.5", std::nullopt },
+    };
+    const std::string titles[] = { "1× (реальное время)", "10×", "60× (минута в секунду)" };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        delegate.reset();
+        Environment extra;
+        if (c.timescale)
+            extra["VIDAR_TIMESCALE"] = *c.timescale;
+        launch(extra);
+        for (const auto& title : titles) {
+            SCOPED_TRACE(title);
+            auto item = platform.statusItem->open({ "Мок-жизнь", title });
+            ASSERT_TRUE(item);
+            EXPECT_EQ(
+                item->state(), title == c.checked ? kit::MenuItem::State::on : kit::MenuItem::State::off);
+        }
+    }
+}
+
 TEST_F(AppDelegateTest, TheMenusChoicesReachTheShelfAndTheMock)
 {
     launch();
