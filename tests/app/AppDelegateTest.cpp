@@ -5,7 +5,9 @@
 #include "app/OwnerMirrorAdapter.h"
 #include "app/OwnerStorage.h"
 #include "app/StatusItemController.h"
+#include "cards/BubbleComposerView.h"
 #include "cards/CaptionView.h"
+#include "cards/PingStripView.h"
 #include "core/CallRecord.h"
 #include "kit/CurrentInput.h"
 #include "kit/Label.h"
@@ -1145,6 +1147,31 @@ TEST_F(DemoSceneTest, ScenesStageTheirStepsOnTheRightCardsAtTheRightTimes)
         EXPECT_FALSE(heartOn(0));
         delegate.reset();
         platform.logLines.clear();
+    }
+}
+
+TEST_F(DemoSceneTest, ThePanelScenesFitTheirPanelsIntoTheWindow)
+{
+    struct Case {
+        const char* key;
+        std::function<const kit::View&()> panel;
+    };
+    const Case cases[] = {
+        { "composer", [&]() -> const kit::View& { return *scene().composer(); } },
+        { "msgpanel", [&]() -> const kit::View& { return *scene().composer(); } },
+        { "pingpanel", [&]() -> const kit::View& { return *scene().pingStrip; } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        launchDemo();
+        signal(c.key);
+        const kit::View& panel = c.panel();
+        ASSERT_FALSE(panel.isHidden());
+        // Where the panel stands in the window: every point of it is inside, as after a click.
+        const kit::Rect inWindow = panel.convertRectToView(panel.bounds(), nullptr);
+        const kit::Rect window { {}, platform.panel->window().frame().size };
+        EXPECT_TRUE(window.contains(inWindow)) << inWindow.minY() << " .. " << inWindow.maxY();
+        delegate.reset();
     }
 }
 
