@@ -386,10 +386,11 @@ void AppDelegate::applyOverlayPanel(const std::optional<ShelfSceneView::OverlayE
 void AppDelegate::installNotificationRelay()
 {
     auto sink = std::make_unique<SystemNotificationSink>(m_platform.notificationCenter(), m_platform.log());
-    if (!sink->hasCenter()) {
-        m_platform.log()("[notify] нет бандла — системные уведомления выключены");
+    // A session bus without a notification service is as good as none: the owner hears of it now, not
+    // from the first notification that fails.
+    sink->checkService();
+    if (!sink->hasCenter())
         return;
-    }
     const std::weak_ptr<AppDelegate> weak = weak_from_this();
     sink->onOpen = [weak](bool opensHistory) {
         if (auto self = weak.lock())

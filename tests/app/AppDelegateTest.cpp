@@ -644,6 +644,36 @@ TEST_F(AppDelegateTest, WithoutANotificationServiceTheShelfReportsNoKnocks)
     EXPECT_TRUE(logged("[notify] нет бандла — системные уведомления выключены"));
 }
 
+TEST_F(AppDelegateTest, TheStartSaysOnceWhetherTheDesktopShowsNotifications)
+{
+    struct Case {
+        const char* name;
+        bool hasCenter;
+        bool serviceAvailable;
+        size_t lines;
+    };
+    const Case cases[] = {
+        { "no session bus", false, false, 1 },
+        { "a bus without a notification service", true, false, 1 },
+        { "a bus with a notification service", true, true, 0 },
+    };
+    const std::string line = "[notify] нет бандла — системные уведомления выключены";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        delegate.reset();
+        platform.logLines.clear();
+        platform.hasNotifications = c.hasCenter;
+        platform.notificationService.setServiceAvailable(c.serviceAvailable);
+        launch();
+        time.queue.drain();
+        EXPECT_EQ(std::ranges::count(platform.logLines, line), static_cast<std::ptrdiff_t>(c.lines));
+        // The shelf's moments still reach the relay whenever there is a centre: a service may be
+        // started later.
+        EXPECT_EQ(delegate->notifications() != nullptr, c.hasCenter);
+    }
+    EXPECT_EQ(platform.notificationService.serviceChecks(), 2);
+}
+
 TEST_F(AppDelegateTest, TheOwnerAwayMirrorCollectsTheMockMomentsAndReplaysThemOnReturn)
 {
     launch();
