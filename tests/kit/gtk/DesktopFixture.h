@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace test {
@@ -18,6 +19,8 @@ namespace test {
 // A fixture for tests on a real X display. Skips when DISPLAY is unset. Tests on one display take
 // turns (a lock file per display), because CTest runs them in parallel and they share the pointer,
 // the keyboard focus and the root window's properties. Installs a GLib main queue as the main queue.
+// A critical that GLib, GDK or GTK logs while the test runs (a failed check inside them, which they
+// survive but which says the program misused them) fails the test.
 class DesktopTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -39,7 +42,12 @@ protected:
     std::unique_ptr<kit::GtkDesktop> desktop;
 
 private:
+    static void onLog(const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer self);
+
     int m_lockFd { -1 };
+    GLogFunc m_previousLogHandler { nullptr };
+    gpointer m_previousLogData { nullptr };
+    std::vector<std::string> m_criticals;
 };
 
 // Counts the main loop's waits: every turn of the GLib loop polls once, so a loop with nothing to do
@@ -108,6 +116,15 @@ public:
     // Carries out the requests that have come, each changed by `adjust` first; returns how many.
     int answerConfigureRequests(
         const std::function<void(XWindowChanges& changes, unsigned long& mask)>& adjust);
+
+    // Every window on the display whose title (WM_NAME) is `name`, wherever it sits in the tree.
+    std::vector<Window> windowsNamed(const std::string& name);
+    // The window's parent; None when the window is gone.
+    Window parentOf(Window window);
+    // The centre of a window in root pixels; none when the window is gone.
+    std::optional<std::pair<int, int>> centreOnRoot(Window window);
+    // Whether some client owns the selection, as a tray owns _NET_SYSTEM_TRAY_S0.
+    bool selectionOwned(const char* selection);
 
     // Asks the CLIPBOARD's owner for its text as UTF-8, as a program pasting would.
     void requestClipboardText();
