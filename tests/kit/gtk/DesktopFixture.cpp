@@ -147,6 +147,20 @@ void OtherClient::closeWindow(Window window)
     std::erase(m_windows, window);
 }
 
+void OtherClient::takeFocus(Window window)
+{
+    XSetInputFocus(m_display, window, RevertToParent, CurrentTime);
+    XSync(m_display, False);
+}
+
+Window OtherClient::focus()
+{
+    Window focused = None;
+    int revert = 0;
+    XGetInputFocus(m_display, &focused, &revert);
+    return focused;
+}
+
 void OtherClient::drain()
 {
     XSync(m_display, False);

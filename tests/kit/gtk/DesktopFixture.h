@@ -92,6 +92,10 @@ public:
     // A mapped, plain window at root pixels (x, y) that reports presses and visibility.
     Window openWindow(int x, int y, int width, int height);
     void closeWindow(Window window);
+    // Gives one of its windows the keyboard focus, as a program the owner types in holds it.
+    void takeFocus(Window window);
+    // The window that has the keyboard focus now, whoever's it is.
+    Window focus();
     // Button presses its windows received so far (event window and position inside it).
     struct Press {
         Window window;
