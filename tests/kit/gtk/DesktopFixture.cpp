@@ -334,6 +334,23 @@ bool OtherClient::selectionOwned(const char* selection)
     return XGetSelectionOwner(m_display, XInternAtom(m_display, selection, False)) != None;
 }
 
+void OtherClient::tellGeometry(Window window, int x, int y, int width, int height)
+{
+    XConfigureEvent event {};
+    event.type = ConfigureNotify;
+    event.display = m_display;
+    event.event = window;
+    event.window = window;
+    event.x = x;
+    event.y = y;
+    event.width = width;
+    event.height = height;
+    event.above = None;
+    event.override_redirect = False;
+    XSendEvent(m_display, window, False, StructureNotifyMask, reinterpret_cast<XEvent*>(&event));
+    XSync(m_display, False);
+}
+
 void OtherClient::requestClipboardText()
 {
     if (m_requestor == None) {

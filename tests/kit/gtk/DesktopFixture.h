@@ -130,6 +130,10 @@ public:
     // Whether some client owns the selection, as a tray owns _NET_SYSTEM_TRAY_S0.
     bool selectionOwned(const char* selection);
 
+    // Tells a window where it is without moving it, as a window manager must when it leaves a request
+    // unanswered or moves a window without resizing it (a synthetic ConfigureNotify, root pixels).
+    void tellGeometry(Window window, int x, int y, int width, int height);
+
     // Asks the CLIPBOARD's owner for its text as UTF-8, as a program pasting would.
     void requestClipboardText();
     // The answer once it has come: the text, or an empty optional inside when the owner refused.
