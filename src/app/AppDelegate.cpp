@@ -106,6 +106,8 @@ void AppDelegate::applicationDidFinishLaunching()
     makeOwnerMirror();
 
     makeAdapter(launch, config, cardCount);
+    // The window's own resizes step after everything the clock advances for the shelf and its life.
+    m_tickLoop->add(m_sizing->animation());
     makeStatusItem();
     wireShelfInvites();
     refreshStatusFromShelf(profile.nowStatus);

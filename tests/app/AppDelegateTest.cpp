@@ -502,6 +502,42 @@ TEST_F(AppDelegateTest, TheMenusChoicesReachTheShelfAndTheMock)
     EXPECT_EQ(delegate->tickLoop()->profile(), vidar::TickLoop::Profile::onset);
 }
 
+TEST_F(AppDelegateTest, TheCompactSwitchResizesTheWindowOnTheFrameClock)
+{
+    launch();
+    auto& window = platform.panel->window();
+    const kit::Rect full = window.frame();
+    const kit::Size compact = vidar::ShelfGeometry::compactPanelSize(5);
+    double t = 1.0;
+    platform.link->fire(t);
+    // Ticks at the ambient 24 frames a second for `seconds`; the sizes the window passed through.
+    auto tick = [&](double seconds) {
+        std::set<double> widths;
+        for (double end = t + seconds; t < end;) {
+            t += 1.0 / 60;
+            platform.link->fire(t);
+            widths.insert(window.frame().width());
+        }
+        return widths;
+    };
+
+    ASSERT_TRUE(platform.statusItem->choose({ "Компактный режим" }));
+    EXPECT_EQ(window.frame(), full);
+    const auto shrinking = tick(1);
+    EXPECT_EQ(window.frame(), (kit::Rect { full.origin, compact }));
+    // Several sizes between the two on the way.
+    EXPECT_GT(std::ranges::count_if(
+                  shrinking, [&](double width) { return width > compact.width && width < full.width(); }),
+        3);
+    EXPECT_EQ(delegate->scene()->frame(), platform.panel->contentView().bounds());
+
+    ASSERT_TRUE(platform.statusItem->choose({ "Компактный режим" }));
+    EXPECT_EQ(window.frame().size, compact);
+    tick(1);
+    EXPECT_EQ(window.frame(), full);
+    EXPECT_EQ(delegate->scene()->frame(), platform.panel->contentView().bounds());
+}
+
 TEST_F(AppDelegateTest, TheStatusChecksAreRefreshedFromTheShelf)
 {
     auto profile = vidar::OwnerProfileData::default_();
