@@ -84,6 +84,27 @@ TEST(CatalogueEmoji, EveryOneIsDrawnInColourWhateverTheTextsColour)
         EXPECT_TRUE(std::equal(red.pixels(), red.pixels() + red.width() * red.height(), blue.pixels()))
             << "drawn in the text's colour";
     }
+
+    // A sheet of them all in white caption text, as the shelf writes "🍽 Eating", to look at.
+    std::string line;
+    for (const auto& emoji : all)
+        line += emoji + "Aa ";
+    kit::Transaction transaction;
+    kit::Transaction::setDisableActions(true);
+    auto root = kit::Layer::create();
+    root->setAnchorPoint({ 0, 0 });
+    root->setFrame({ 0, 0, 900, 260 });
+    root->setBackgroundColor(kit::Color::fromRGB255(30, 30, 36));
+    auto text = kit::TextLayer::create();
+    text->setString(line);
+    text->setFont(kit::Font::system(15));
+    text->setForegroundColor(kit::Color::white(0.9));
+    text->setWrapped(true);
+    text->setAnchorPoint({ 0, 0 });
+    text->setFrame({ 10, 10, 880, 240 });
+    root->addSublayer(text);
+    EXPECT_TRUE(
+        kit::renderToPNG(*root, { 900, 260 }, 2, std::string(VIDAR_TEST_OUTPUT) + "/catalogue-emoji.png"));
 }
 
 } // namespace
