@@ -85,7 +85,8 @@ TEST(ShelfPlaceholderView, EveryReleaseOnTheTileTaps)
 
 TEST(ShelfPlaceholderView, TheFirstClickIntoAWindowWithoutTheFocusTaps)
 {
-    // The shelf never takes the keyboard focus: every click on it comes while another program has it.
+    // The shelf never takes the keyboard focus: every click on it comes while another program has it;
+    // its title and icon are part of the one target.
     kit::HeadlessWindowHost host({ 400, 300 });
     host.panel().setKeyFromDesktop(false);
     auto view = ShelfPlaceholderView::create({ 78, 142, 0, 0 });
@@ -94,7 +95,6 @@ TEST(ShelfPlaceholderView, TheFirstClickIntoAWindowWithoutTheFocusTaps)
     view->onTap = [&] { ++taps; };
     host.click({ 100, 150 });
     EXPECT_EQ(taps, 1);
-    // Its title and icon are part of the one target.
     host.window().layoutIfNeeded();
     for (const kit::View* part : { static_cast<const kit::View*>(view->title().get()),
              static_cast<const kit::View*>(view->icon().get()) }) {

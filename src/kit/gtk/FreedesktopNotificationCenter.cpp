@@ -220,6 +220,19 @@ void call(GDBusConnection* connection, const Destination& to, const char* method
         context);
 }
 
+// Whether a reply of one array of strings holds `wanted`.
+bool listHolds(GVariant* reply, const char* wanted)
+{
+    const gchar** list = nullptr;
+    g_variant_get(reply, "(^a&s)", &list);
+    const GMemory<const gchar*> held(list);
+    for (const gchar** entry = list; entry && *entry; ++entry) {
+        if (g_strcmp0(*entry, wanted) == 0)
+            return true;
+    }
+    return false;
+}
+
 void callServer(GDBusConnection* connection, const char* method, GVariant* parameters,
     const GVariantType* replyType, std::weak_ptr<void> owner,
     std::function<void(GVariant*, const GlibError&)> done)
@@ -250,17 +263,8 @@ void FreedesktopNotificationCenter::checkService(std::function<void(bool availab
                 return;
             }
             call(state->connection.get(), kBus, "ListActivatableNames", nullptr, G_VARIANT_TYPE("(as)"),
-                state, [answer](GVariant* names, const GlibError&) {
-                    bool activatable = false;
-                    if (names) {
-                        const gchar** list = nullptr;
-                        g_variant_get(names, "(^a&s)", &list);
-                        const GMemory<const gchar*> held(list);
-                        for (const gchar** name = list; name && *name; ++name)
-                            activatable = activatable || g_strcmp0(*name, kName) == 0;
-                    }
-                    answer(activatable);
-                });
+                state,
+                [answer](GVariant* names, const GlibError&) { answer(names && listHolds(names, kName)); });
         });
 }
 
@@ -284,15 +288,8 @@ void FreedesktopNotificationCenter::add(const NotificationRequest& request, Comp
             if (!state)
                 return;
             state->askingCapabilities = false;
-            bool markup = false;
-            if (reply) {
-                const gchar** capabilities = nullptr;
-                g_variant_get(reply, "(^a&s)", &capabilities);
-                const GMemory<const gchar*> held(capabilities);
-                for (const gchar** capability = capabilities; capability && *capability; ++capability)
-                    markup = markup || g_strcmp0(*capability, "body-markup") == 0;
-                state->bodyMarkup = markup;
-            }
+            if (reply)
+                state->bodyMarkup = listHolds(reply, "body-markup");
             auto waiting = std::exchange(state->waiting, {});
             if (!reply) {
                 // No server to ask: every waiting request fails the same way.
