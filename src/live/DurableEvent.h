@@ -71,13 +71,13 @@ struct DurableEvent {
         };
         // None: the status was cleared.
         struct StatusChanged {
-            std::optional<OwnerNowStatus> status;
+            std::optional<OwnerNowStatus> status {};
             Date at;
             bool operator==(const StatusChanged&) const = default;
         };
         struct FriendJoined {
             std::string handle;
-            std::optional<std::string> displayName;
+            std::optional<std::string> displayName {};
             bool inCircle { true };
             bool viaInvite { false };
             bool operator==(const FriendJoined&) const = default;
@@ -89,8 +89,8 @@ struct DurableEvent {
         struct RoomInvite {
             std::string roomId;
             std::string activity;
-            std::optional<std::string> customLabel;
-            std::optional<std::string> handle;
+            std::optional<std::string> customLabel {};
+            std::optional<std::string> handle {};
             bool operator==(const RoomInvite&) const = default;
         };
         struct TogetherAccepted {
@@ -100,7 +100,7 @@ struct DurableEvent {
         };
         struct TogetherDeclined {
             std::string roomId;
-            std::optional<std::string> phrase;
+            std::optional<std::string> phrase {};
             bool operator==(const TogetherDeclined&) const = default;
         };
         struct RoomCancelled {
