@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -80,6 +81,26 @@ protected:
                 return true;
         }
         return done();
+    }
+
+    // Starts the task and runs the main queue until it ends.
+    template <typename T> T run(core::Task<T> task)
+    {
+        task.start();
+        const bool done = waitUntil([&] { return task.isDone(); });
+        EXPECT_TRUE(done) << "task did not finish";
+        if (!done)
+            std::abort(); // a result that never came cannot be returned; fail loudly rather than hang
+        return std::move(task.result());
+    }
+
+    // A REST client signed in as someone else, on the same server.
+    std::shared_ptr<vidar::ApiClient> clientFor(const std::string& account)
+    {
+        auto client = vidar::ApiClient::create(*vidar::Url::parse(server.baseURL()));
+        client->setTokenProvider(
+            [token = server.signIn(account).accessToken] { return std::optional<std::string>(token); });
+        return client;
     }
 
     // A friend of the owner, in the owner's circle unless asked otherwise.
