@@ -31,4 +31,11 @@ inline std::optional<std::int64_t> intAt(const nlohmann::json& object, const cha
     return object[key].get<std::int64_t>();
 }
 
+// Sets the member only when there is a value: absent stays absent, never null.
+template <typename T> void putIf(nlohmann::json& object, const char* key, const std::optional<T>& value)
+{
+    if (value)
+        object[key] = *value;
+}
+
 } // namespace test::json

@@ -54,12 +54,9 @@ nlohmann::json BackendState::requestUser(const BackendUser& other) const
 {
     nlohmann::json out { { "userId", other.id }, { "tags", other.tags },
         { "appearanceVersion", other.appearanceVersion } };
-    if (other.handle)
-        out["handle"] = *other.handle;
-    if (other.name)
-        out["displayName"] = *other.name;
-    if (other.tagline)
-        out["tagline"] = *other.tagline;
+    json::putIf(out, "handle", other.handle);
+    json::putIf(out, "displayName", other.name);
+    json::putIf(out, "tagline", other.tagline);
     return out;
 }
 
@@ -162,8 +159,7 @@ std::optional<HttpReply> BackendState::answerFriends(
         if (pending(me.id, target->id) != m_requests.end())
             return HttpReply::error(409, "request_exists");
         nlohmann::json out { { "direction", "outgoing" }, { "createdAt", nowText() } };
-        if (target->handle)
-            out["handle"] = *target->handle;
+        json::putIf(out, "handle", target->handle);
         // A request both ways, or one to a bot, makes the friendship at once.
         if (auto reverse = pending(target->id, me.id); reverse != m_requests.end()) {
             reverse->status = "accepted";
@@ -234,12 +230,9 @@ std::optional<HttpReply> BackendState::answerFriends(
                 relation = "incoming";
             nlohmann::json item { { "userId", id }, { "appearanceVersion", other.appearanceVersion },
                 { "relation", relation } };
-            if (other.handle)
-                item["handle"] = *other.handle;
-            if (other.name)
-                item["displayName"] = *other.name;
-            if (other.tagline)
-                item["tagline"] = *other.tagline;
+            json::putIf(item, "handle", other.handle);
+            json::putIf(item, "displayName", other.name);
+            json::putIf(item, "tagline", other.tagline);
             if (other.bot)
                 item["bot"] = true;
             items.push_back(std::move(item));
@@ -300,8 +293,7 @@ std::optional<HttpReply> BackendState::answerFriends(
             befriend(me.id, invite.by);
             nlohmann::json body { { "handle", me.handle.value_or("") },
                 { "inCircle", inCircle(invite.by, me.id) } };
-            if (me.name)
-                body["displayName"] = *me.name;
+            json::putIf(body, "displayName", me.name);
             auto wsBody = body;
             wsBody["friendId"] = me.id;
             deliver(invite.by, "inviteAccepted", me.id, body, "inviteAccepted", wsBody);
@@ -332,8 +324,7 @@ std::optional<HttpReply> BackendState::answerFriends(
         m_blockedAt[me.id + target->id] = nowText();
         unfriend(me.id, target->id);
         nlohmann::json out { { "userId", target->id }, { "blockedAt", m_blockedAt[me.id + target->id] } };
-        if (target->handle)
-            out["handle"] = *target->handle;
+        json::putIf(out, "handle", target->handle);
         return HttpReply::json(201, out);
     }
     if (auto segments = request.segmentsAfter("/blocks");

@@ -1,3 +1,4 @@
+#include "support/backend/BackendJson.h"
 #include "support/backend/BackendState.h"
 
 #include <algorithm>
@@ -57,18 +58,12 @@ nlohmann::json BackendState::profileJSON(const BackendUser& me) const
             { { "touches", true }, { "goldenWindow", true }, { "appeared", true }, { "evenAtNight", false },
                 { "masterOff", false } } },
         { "unlocks", me.unlocks } };
-    if (me.handle)
-        profile["handle"] = *me.handle;
-    if (me.name)
-        profile["name"] = *me.name;
-    if (me.tagline)
-        profile["tagline"] = *me.tagline;
-    if (me.status)
-        profile["status"] = *me.status;
-    if (me.nowStatus)
-        profile["nowStatus"] = *me.nowStatus;
-    if (me.nowUpdatedAt)
-        profile["nowUpdatedAt"] = *me.nowUpdatedAt;
+    json::putIf(profile, "handle", me.handle);
+    json::putIf(profile, "name", me.name);
+    json::putIf(profile, "tagline", me.tagline);
+    json::putIf(profile, "status", me.status);
+    json::putIf(profile, "nowStatus", me.nowStatus);
+    json::putIf(profile, "nowUpdatedAt", me.nowUpdatedAt);
     return profile;
 }
 
@@ -77,8 +72,7 @@ void BackendState::announceStatus(const BackendUser& me)
     const auto at = me.nowUpdatedAt.value_or(nowText());
     for (const auto& friendId : friendsOf(me.id)) {
         nlohmann::json payload { { "at", at } };
-        if (me.nowStatus)
-            payload["nowStatus"] = *me.nowStatus;
+        json::putIf(payload, "nowStatus", me.nowStatus);
         auto wsBody = payload;
         wsBody["friendId"] = me.id;
         deliver(friendId, "statusChanged", me.id, payload, "friendStatusChanged", wsBody);

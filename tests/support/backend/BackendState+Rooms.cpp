@@ -18,16 +18,12 @@ nlohmann::json BackendState::roomOut(const Room& room) const
 {
     nlohmann::json out { { "roomId", room.id }, { "status", room.status }, { "activity", room.activity },
         { "inviterId", room.inviter }, { "expiresAt", room.expiresAt } };
-    if (room.pairId)
-        out["pairId"] = *room.pairId;
-    if (room.customLabel)
-        out["customLabel"] = *room.customLabel;
-    if (room.topic)
-        out["topic"] = *room.topic;
+    json::putIf(out, "pairId", room.pairId);
+    json::putIf(out, "customLabel", room.customLabel);
+    json::putIf(out, "topic", room.topic);
     if (!room.pairId)
         out["openDoor"] = room.openDoor;
-    if (room.invitee)
-        out["inviteeId"] = *room.invitee;
+    json::putIf(out, "inviteeId", room.invitee);
     return out;
 }
 
@@ -42,12 +38,9 @@ nlohmann::json BackendState::roomState(const Room& room) const
         state["pairId"] = *room.pairId;
     else
         state["openDoor"] = room.openDoor;
-    if (room.topic)
-        state["topic"] = *room.topic;
-    if (room.customLabel)
-        state["customLabel"] = *room.customLabel;
-    if (room.startedAt)
-        state["startedAt"] = *room.startedAt;
+    json::putIf(state, "topic", room.topic);
+    json::putIf(state, "customLabel", room.customLabel);
+    json::putIf(state, "startedAt", room.startedAt);
     return state;
 }
 
@@ -58,10 +51,8 @@ std::optional<HttpReply> BackendState::answerRooms(
     const auto& p = request.path;
     auto inviteInto = [&](const Room& room, const std::string& invitee) {
         nlohmann::json payload { { "roomId", room.id }, { "activity", room.activity } };
-        if (room.customLabel)
-            payload["customLabel"] = *room.customLabel;
-        if (me.handle)
-            payload["handle"] = *me.handle;
+        json::putIf(payload, "customLabel", room.customLabel);
+        json::putIf(payload, "handle", me.handle);
         auto wsBody = payload;
         wsBody["fromFriend"] = me.id;
         deliver(invitee, "togetherInvite", me.id, payload, "roomInviteReceived", wsBody);
@@ -123,8 +114,7 @@ std::optional<HttpReply> BackendState::answerRooms(
                 item["pairId"] = *room.pairId;
                 item["partnerId"] = room.inviter == me.id ? room.invitee.value_or("") : room.inviter;
             }
-            if (room.startedAt)
-                item["startedAt"] = *room.startedAt;
+            json::putIf(item, "startedAt", room.startedAt);
             items.push_back(std::move(item));
         }
         return HttpReply::json({ { "items", items } });

@@ -1,5 +1,7 @@
 #include "support/backend/BackendState.h"
 
+#include "support/backend/BackendJson.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -260,16 +262,12 @@ nlohmann::json BackendState::presenceItems(const std::string& account) const
             continue;
         nlohmann::json item { { "friendId", friendId }, { "freshness", "live" }, { "mode", *other->mode },
             { "dim", 0.0 }, { "music", other->music } };
-        if (other->now)
-            item["now"] = *other->now;
-        if (other->mood)
-            item["mood"] = *other->mood;
-        if (other->status)
-            item["status"] = *other->status;
+        json::putIf(item, "now", other->now);
+        json::putIf(item, "mood", other->mood);
+        json::putIf(item, "status", other->status);
         if (other->nowStatus && other->settings.value("nowPrivacy", "friends") != "nobody") {
             item["nowStatus"] = *other->nowStatus;
-            if (other->nowUpdatedAt)
-                item["nowUpdatedAt"] = *other->nowUpdatedAt;
+            json::putIf(item, "nowUpdatedAt", other->nowUpdatedAt);
         }
         items.push_back(std::move(item));
     }
@@ -288,8 +286,7 @@ nlohmann::json BackendState::pairs(const std::string& account) const
             continue;
         nlohmann::json pair { { "a", a }, { "b", b }, { "activity", room.activity },
             { "startedAt", room.startedAt.value_or(nowText()) } };
-        if (room.customLabel)
-            pair["label"] = *room.customLabel;
+        json::putIf(pair, "label", room.customLabel);
         pairs.push_back(std::move(pair));
     }
     return pairs;

@@ -1,5 +1,7 @@
 #include "support/backend/HttpExchange.h"
 
+#include "core/PercentEncoding.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -14,35 +16,14 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b)
     });
 }
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 } // namespace
 
 std::string percentDecoded(std::string_view text, bool plusIsSpace)
 {
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0
-            && hexValue(text[i + 2]) >= 0) {
-            out.push_back(static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2])));
-            i += 2;
-        } else if (plusIsSpace && text[i] == '+') {
-            out.push_back(' ');
-        } else {
-            out.push_back(text[i]);
-        }
-    }
-    return out;
+    std::string spaced(text);
+    if (plusIsSpace)
+        std::ranges::replace(spaced, '+', ' ');
+    return core::percentDecoded(spaced);
 }
 
 std::optional<std::string> RecordedRequest::header(std::string_view name) const

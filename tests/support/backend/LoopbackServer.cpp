@@ -525,6 +525,17 @@ struct LoopbackServer::Impl : std::enable_shared_from_this<LoopbackServer::Impl>
         }
     }
 
+    // To every open connection of the account; from any thread but the server's.
+    void sendToAccount(const std::string& account, const std::string& text)
+    {
+        onServerThread([&] {
+            for (auto& session : liveSessions()) {
+                if (session->account == account)
+                    session->send(text);
+            }
+        });
+    }
+
     asio::awaitable<void> acceptLoop()
     {
         for (int accepted = 0; accepted < kMaxConnections; ++accepted) {
@@ -698,12 +709,7 @@ void LoopbackServer::pushPresenceSnapshot(const std::string& accountId)
         std::lock_guard lock(m_impl->mutex);
         text = Impl::snapshotFrame("presenceSnapshot", "friends", m_impl->state.presenceItems(accountId));
     }
-    m_impl->onServerThread([&] {
-        for (auto& session : m_impl->liveSessions()) {
-            if (session->account == accountId)
-                session->send(text);
-        }
-    });
+    m_impl->sendToAccount(accountId, text);
 }
 
 void LoopbackServer::pushPairsSnapshot(const std::string& accountId)
@@ -713,12 +719,7 @@ void LoopbackServer::pushPairsSnapshot(const std::string& accountId)
         std::lock_guard lock(m_impl->mutex);
         text = Impl::snapshotFrame("pairsSnapshot", "pairs", m_impl->state.pairs(accountId));
     }
-    m_impl->onServerThread([&] {
-        for (auto& session : m_impl->liveSessions()) {
-            if (session->account == accountId)
-                session->send(text);
-        }
-    });
+    m_impl->sendToAccount(accountId, text);
 }
 
 void LoopbackServer::setWebSocketBehaviour(WebSocketBehaviour behaviour)
