@@ -27,8 +27,9 @@ namespace vidar {
 
 // Everything the live side asks of the shelf and hears from it: the slots and friend ids, card states and
 // pairs, the owner's profile, received touches and durable events with their history entries, invitations
-// and notices, plus the friend-graph and together operations. The shelf view is its one real implementation;
-// tests use a recording one. Every live coordinator holds it weakly and skips the shelf once it is gone.
+// and notices, plus the friend-graph and together operations, with the shelf view's own names and records.
+// In the program the shelf view stands behind it; tests use a recording shelf. Every live coordinator holds
+// it weakly and skips the shelf once it is gone.
 //
 // The callbacks are the owner's actions on the shelf. They are plain properties, as on the shelf view: an
 // assignment replaces the previous closure, and one that is not set is not called. Main thread only.
