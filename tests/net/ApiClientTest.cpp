@@ -394,7 +394,7 @@ TEST_F(ApiClientTest, TheRefreshRuleAppliesOnceAndNeverOnSignInPaths)
     };
     const Case cases[] = {
         { "me refreshed", "GET", "/v1/me", [&](ApiClient& c) { return ignore(c.getMe()); }, 1, true, true, 1,
-            2, "not_found" }, // the repeat reaches the server, which has no /me
+            2, "unauthorized" }, // the repeat reaches the server, which refuses a request without a token
         { "expired twice", "GET", "/v1/health", [&](ApiClient& c) { return ignore(c.health()); }, 2, true,
             true, 1, 2, "token_expired" },
         { "hook says no", "GET", "/v1/health", [&](ApiClient& c) { return ignore(c.health()); }, 1, true,

@@ -2,7 +2,7 @@
 
 #include "core/Task.h"
 #include "net/ApiClient.h"
-#include "net/server/LoopbackServer.h"
+#include "support/backend/LoopbackServer.h"
 #include "support/VirtualTime.h"
 
 #include <gtest/gtest.h>

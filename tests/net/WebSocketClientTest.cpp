@@ -208,9 +208,10 @@ TEST_F(WebSocketClientTest, GreetsWithTheTokenAndResumeCursorThenSubscribesWante
     EXPECT_EQ(subs,
         (std::set<json> { json::parse(WebSocketClient::subFrame("room-a")),
             json::parse(WebSocketClient::subFrame("room-b")) }));
+    // The server greets with the presence and pairs the account may see (nobody yet), then replays.
     EXPECT_EQ(events,
-        (std::vector<std::string> {
-            "ready conn-0", "up", "inbox touch 2 replay", "inbox touch 3 replay", "resumed 3" }));
+        (std::vector<std::string> { "ready conn-0", "up", "presence 0", "pairs 0", "inbox touch 2 replay",
+            "inbox touch 3 replay", "resumed 3" }));
 
     // Live events after the replay carry the live flag; watching a new room subscribes at once.
     server.appendInbox("gesture", { { "gesture", "wave" } });
@@ -228,6 +229,7 @@ TEST_F(WebSocketClientTest, DispatchesEachFrameTypeToItsHandlerInArrivalOrder)
 {
     test::WebSocketBehaviour quiet;
     quiet.replayInbox = false;
+    quiet.sendSnapshots = false;
     server.setWebSocketBehaviour(quiet);
     makeClient();
     client->start();
