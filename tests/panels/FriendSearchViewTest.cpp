@@ -113,7 +113,7 @@ TEST_F(FriendSearchViewTest, EverySuppliedCandidateShowsUntilFourAndTheEmptyLine
         EXPECT_TRUE(nobody.search->emptyLabel()->isHidden());
     }
     Window three({ person("Оля", "@olya"), person("Дима", "@dima"), person("Кай", "@kai") });
-    EXPECT_EQ(three.names(), (std::vector<std::string> { "Оля", "Дима", "Кай" }));
+    ASSERT_EQ(three.names(), (std::vector<std::string> { "Оля", "Дима", "Кай" }));
     EXPECT_TRUE(three.search->emptyLabel()->isHidden());
     // Top to bottom in 42-point steps from the top of the results.
     EXPECT_EQ(three.search->rows()[0]->frame(), (kit::Rect { 0, 152, 288, 42 }));
@@ -129,7 +129,7 @@ TEST_F(FriendSearchViewTest, EverySuppliedCandidateShowsUntilFourAndTheEmptyLine
     Window six({ person("Аня", "@a1"), person("Аня Б", "@a2"), person("Аня В", "@a3"), person("Аня Г", "@a4"),
         person("Аня Д", "@a5"), person("Аня Е", "@a6") });
     six.type("аня");
-    EXPECT_EQ(six.names(), (std::vector<std::string> { "Аня", "Аня Б", "Аня В", "Аня Г" }));
+    ASSERT_EQ(six.names(), (std::vector<std::string> { "Аня", "Аня Б", "Аня В", "Аня Г" }));
     EXPECT_EQ(six.search->rows()[3]->frame().minY(), 26);
 }
 
@@ -276,6 +276,26 @@ TEST_F(FriendSearchViewTest, APillActsOnAReleaseWithinThreePointsAndOnlyWhenEnab
     }
 }
 
+TEST_F(FriendSearchViewTest, ADisabledPillNeitherShrinksNorReports)
+{
+    kit::HeadlessWindowHost host({ 200, 100 });
+    for (const State state : { State::pendingIn, State::added, State::addable, State::pendingOut }) {
+        SCOPED_TRACE(static_cast<int>(state));
+        auto pill = AddPill::create(state);
+        pill->setFrameOrigin({ 50, 40 });
+        host.contentView().addSubview(pill);
+        int taps = 0;
+        pill->onTap = [&taps] { ++taps; };
+        EXPECT_TRUE(pill->acceptsFirstMouse({}));
+        host.mouseDown(pill->frame().center());
+        const bool enabled = state == State::addable || state == State::pendingOut;
+        EXPECT_EQ(pill->isPressed(), enabled);
+        host.mouseUp(pill->frame().center());
+        EXPECT_EQ(taps, enabled ? 1 : 0);
+        pill->removeFromSuperview();
+    }
+}
+
 TEST_F(FriendSearchViewTest, EscapeClosesReturnDoesNothingAndTheButtonsReport)
 {
     Window w({ person("Сэм", "@sam") });
@@ -372,6 +392,7 @@ TEST_F(FriendSearchViewTest, RowsShowTheHeadPictureOfTheirLook)
     };
     w.search->rebuild();
     EXPECT_EQ(asked, (std::vector<int64_t> { 7, 3 }));
+    ASSERT_EQ(w.search->rows().size(), 2u);
     const auto& sam = *w.search->rows()[0]->headDisc();
     EXPECT_EQ(sam.frame(), (kit::Rect { 8, 6, 30, 30 }));
     EXPECT_EQ(sam.cornerRadius(), 15);
@@ -388,6 +409,7 @@ TEST_F(FriendSearchViewTest, RowsShowTheHeadPictureOfTheirLook)
 TEST_F(FriendSearchViewTest, ALongNameEndsBeforeThePill)
 {
     Window w({ person("Александра Константинопольская-Старшая", "@a_very_long_handle_for_a_search_row") });
+    ASSERT_EQ(w.search->rows().size(), 1u);
     const auto& row = *w.search->rows()[0];
     EXPECT_LE(row.nameLabel()->frame().maxX(), row.addButton()->frame().minX());
     EXPECT_LE(row.handleLabel()->frame().maxX(), row.addButton()->frame().minX());
@@ -398,6 +420,7 @@ TEST_F(FriendSearchViewTest, TheControlsUnderAPoint)
 {
     Window w({ person("Сэм", "@sam"), person("Оля", "@olya", "friend") });
     auto& search = *w.search;
+    ASSERT_EQ(search.rows().size(), 2u);
     const kit::Rect close = search.closeButton()->frame();
     const kit::Rect link = search.linkButton()->frame();
     const kit::Rect field = search.fieldBox()->frame();
