@@ -247,6 +247,9 @@ TEST_F(ShelfSceneViewRequestsTest, InvitationScreensSendEachActionOnceUntilAnswe
         (vidar::InvitePanelView::Invite { "https://vidar.example/join/ABC123", "ABC123" }));
     EXPECT_EQ(scene->invitePanel->codeLabel()->text(), "ABC123");
     EXPECT_FALSE(scene->invitePanel->codeLabel()->isHidden());
+    // What the panel has to say reaches the owner's card.
+    scene->invitePanel->onNotice(std::string(vidar::InvitePanelView::shareNotice));
+    EXPECT_EQ(scene->studioNotice(), std::string(vidar::InvitePanelView::shareNotice));
     scene->invitePanel->onCreate();
     EXPECT_EQ(creates, 2);
 
