@@ -2,6 +2,7 @@
 #include "app/AppPlatform.h"
 #include "core/MainQueue.h"
 #include "mock/MockLifeAdapter.h"
+#include "model/HeadPresets.h"
 #include "panels/OnboardingPanel.h"
 #include "shelf/ClickThroughController.h"
 
@@ -35,6 +36,9 @@ constexpr std::string_view kOwnerName = "Ася";
 constexpr std::string_view kOwnerHandle = "@asya";
 constexpr std::string_view kSampleHandle = "@mira";
 constexpr std::string_view kSampleName = "Мира";
+// A created invitation as the backend would hand it over.
+constexpr std::string_view kSampleCode = "Mx7Kp2";
+constexpr std::string_view kSampleLink = "https://vidar.app/join/Mx7Kp2";
 constexpr std::string_view kLiveWarning
     = "[demo] живой режим: сцена идёт на настоящей полке — ответы владельца уйдут друзьям";
 
@@ -105,6 +109,21 @@ void identity(DemoStage& stage, std::vector<std::string> tags, const std::string
 {
     stage.scene.setOwnerIdentity(std::string(kOwnerName), std::string(kOwnerHandle), std::move(tags));
     stage.scene.setOwnerTagline(tagline);
+}
+
+// Five people for the friend search, one of each relation its pills show; four of them fit.
+std::vector<ShelfSceneView::FriendCandidate> searchSamples()
+{
+    const auto& pool = MockLifeAdapter::defaultOutgoingPool();
+    const std::array<std::string_view, 5> relations { "", "pending_out", "pending_in", "friend", "" };
+    std::vector<ShelfSceneView::FriendCandidate> samples;
+    for (size_t i = 0; i < relations.size() && i < pool.size(); ++i)
+        samples.push_back({ .name = pool[i].name,
+            .handle = pool[i].handle,
+            .tagline = pool[i].tagline,
+            .presetStep = pool[i].presetStep,
+            .relation = std::string(relations[i]) });
+    return samples;
 }
 
 struct DemoScene {
@@ -305,7 +324,20 @@ const std::array kScenes {
                     s.mock->inviteCandidate("@sam");
             });
         } },
-    DemoScene { "friendsearch", [](DemoStage& stage) { stage.scene.openFriendSearch(); } },
+    DemoScene { "friendsearch",
+        [](DemoStage& stage) {
+            stage.scene.setFriendCandidates(searchSamples());
+            stage.scene.openFriendSearch();
+        } },
+    DemoScene { "invite",
+        [](DemoStage& stage) {
+            stage.scene.openInvitePanel();
+            stage.scene.showCreatedInvite(std::string(kSampleLink), std::string(kSampleCode), "roster");
+        } },
+    DemoScene { "invitejoin",
+        [](DemoStage& stage) {
+            stage.scene.showInviteScreen(std::string(kSampleName), HeadPresets::all()[3], "friends");
+        } },
     DemoScene { "ownertogether",
         [](DemoStage& stage) { stage.scene.acceptTogether(1, TogetherActivity::study, stage.now); } },
     DemoScene { "togetherinvite",

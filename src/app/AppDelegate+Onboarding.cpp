@@ -10,6 +10,7 @@
 #include "kit/services/Menu.h"
 #include "kit/services/Panel.h"
 #include "live/LiveLifeAdapter.h"
+#include "mock/MockLifeAdapter.h"
 #include "panels/OnboardingPanel.h"
 #include "rig/TickLoop.h"
 #include "shelf/ShelfPanel.h"
@@ -21,19 +22,28 @@ void AppDelegate::makeInvitations()
     const std::weak_ptr<AppDelegate> weak = weak_from_this();
     m_invitations = std::make_unique<InvitationLinks>(InvitationLinks::Dependencies {
         .log = m_platform.log(),
+        // The mock mode answers a link with a simulated inviter.
         .hasLive =
             [weak] {
                 auto self = weak.lock();
-                return self && self->m_liveLife;
+                return self && (self->m_liveLife || self->m_mockLife);
             },
         .preview =
             [weak](const std::string& code) {
                 core::MainQueue::main().async([weak, code] {
-                    if (auto self = weak.lock(); self && self->m_liveLife)
-                        self->m_liveLife->previewInvite(code);
+                    if (auto self = weak.lock())
+                        self->previewInvite(code);
                 });
             },
     });
+}
+
+void AppDelegate::previewInvite(const std::string& code)
+{
+    if (m_liveLife)
+        m_liveLife->previewInvite(code);
+    else if (m_mockLife)
+        m_mockLife->previewInvite(code);
 }
 
 bool AppDelegate::liveReady() const

@@ -131,6 +131,9 @@ void AppDelegate::applicationDidFinishLaunching()
 
     if (launch.forcedOnboarding || (config.backend == Backend::mock && firstLaunch))
         startOnboarding();
+    // The mock shelf is ready at once, unless the first run holds it until the flow is done.
+    if (m_mockLife && !m_onboardingPanel)
+        m_invitations->setLiveReady();
 }
 
 void AppDelegate::wireShelfOwner()
@@ -257,13 +260,16 @@ void AppDelegate::wireShelfInvites()
     };
     m_scene->onJoinByCode = [weak](const std::string& code) {
         core::MainQueue::main().async([weak, code] {
-            if (auto self = weak.lock(); self && self->m_liveLife)
-                self->m_liveLife->previewInvite(code);
+            if (auto self = weak.lock())
+                self->previewInvite(code);
         });
     };
     m_scene->onAcceptInviteScreen = [weak] {
-        if (auto self = weak.lock(); self && self->m_liveLife)
+        auto self = weak.lock();
+        if (self && self->m_liveLife)
             self->m_liveLife->acceptPendingInvite();
+        else if (self && self->m_mockLife)
+            self->m_mockLife->acceptPendingInvite();
     };
     m_scene->onOwnerNowStatusChanged = [weak](const std::optional<OwnerNowStatus>& status) {
         if (auto self = weak.lock())

@@ -59,6 +59,8 @@ public:
     void handleGetURL(const std::string& url);
     void applyInviteCode(const std::string& code);
     void flushPendingInvite();
+    // Asks the live side, or the simulation, for the invitation of a code and its join card.
+    void previewInvite(const std::string& code);
     // A code typed in the first-run window.
     void rememberInviteCode(const std::string& code);
     // The first-run window's request for an invitation link.

@@ -554,6 +554,8 @@ void ShelfSceneView::wireHubAndSearch()
     invitePanel->onJoin
         = guarded(weak, [](ShelfSceneView& s, const std::string& code) { s.sendJoinByCode(code); });
     invitePanel->onClose = guarded(weak, [](ShelfSceneView& s) { s.closeInvitePanel(); });
+    invitePanel->onNotice
+        = guarded(weak, [](ShelfSceneView& s, const std::string& text) { s.showNotice(text); });
     add(*this, invitePanel, 220);
 
     inviteJoin = InviteJoinView::create();

@@ -129,9 +129,7 @@ void ShelfSceneView::closeInviteJoin()
 {
     if (!inviteJoin->isShown())
         return;
-    inviteJoin->setShown(false);
-    inviteJoin->setHidden(true);
-    inviteJoin->error()->setHidden(true);
+    inviteJoin->hide();
     // A closed card can no longer be waiting for its join to go through.
     m_inviteAcceptInFlight = false;
     syncOverlayPanel();
@@ -201,11 +199,6 @@ void ShelfSceneView::openInvitePanel()
     const double width = frame().size.width;
     const kit::Point origin { ShelfGeometry::ownerAlignedX(m_studioOriginX, kInviteWidth, width),
         popoverY(kInviteHeight) };
-    // The panel's reveal starts from a placed, shown and transparent panel.
-    invitePanel->setFrameOrigin(origin);
-    invitePanel->setHidden(false);
-    invitePanel->setShown(true);
-    invitePanel->setAlpha(0);
     invitePanel->show(origin);
     syncOverlayPanel();
 }

@@ -27,7 +27,10 @@
 #include "model/HeadPresets.h"
 #include "model/OwnerProfileData.h"
 #include "model/UserProfileStore.h"
+#include "panels/FriendSearchView.h"
 #include "panels/HistoryPanelView.h"
+#include "panels/InviteJoinView.h"
+#include "panels/InvitePanelView.h"
 #include "panels/OnboardingPanel.h"
 #include "rig/TickLoop.h"
 #include "shelf/ShelfGeometry.h"
@@ -666,6 +669,79 @@ TEST_F(AppDelegateTest, LinksBeforeTheLiveSideIsReadyWaitAndTheSecondWins)
     EXPECT_EQ(delegate->pendingInviteCode(), std::nullopt);
 }
 
+TEST_F(AppDelegateTest, AMockLinkShowsTheJoinCardAndOnlyThePressJoins)
+{
+    storeProfile(vidar::OwnerProfileData::default_());
+    launch();
+    ASSERT_FALSE(delegate->onboardingPanel());
+    auto& scene = *delegate->scene();
+    ASSERT_TRUE(platform.openURL);
+
+    // Links that carry no code show nothing.
+    platform.openURL("https://evilvidar.app/join/Ab3dEf");
+    platform.openURL("vidar://join/Ab3dE0");
+    time.queue.drain();
+    EXPECT_FALSE(scene.inviteJoin->isShown());
+
+    platform.openURL("vidar://join/Ab3dEf");
+    EXPECT_TRUE(logged("[invite] ссылка: vidar://join/***"));
+    time.queue.drain();
+    EXPECT_EQ(delegate->pendingInviteCode(), std::nullopt);
+    ASSERT_TRUE(scene.inviteJoin->isShown());
+    EXPECT_EQ(scene.inviteJoin->title()->text(), "Юки зовёт тебя к себе на стол");
+    EXPECT_EQ(scene.inviteJoin->hint()->text(), "полка занята — ты попадёшь в список друзей");
+    ASSERT_TRUE(delegate->mockLife()->invitePreview());
+
+    // Nobody joins without the owner's press.
+    const auto isYuki
+        = [](const vidar::ShelfSceneView::AddedFriend& f) { return f.profile.handle == "@yuki"; };
+    time.advance(10);
+    EXPECT_FALSE(std::ranges::any_of(scene.addedFriends(), isYuki));
+    EXPECT_TRUE(scene.inviteJoin->isShown());
+
+    scene.inviteJoin->onJoin();
+    time.advance(1.5);
+    EXPECT_FALSE(scene.inviteJoin->isShown());
+    EXPECT_EQ(std::ranges::count_if(scene.addedFriends(), isYuki), 1);
+    EXPECT_TRUE(logged("[friend] Юки по приглашению — теперь в списке"));
+    // The code is never written to the log.
+    EXPECT_FALSE(std::ranges::any_of(
+        platform.logLines, [](const std::string& line) { return line.find("Ab3dEf") != std::string::npos; }));
+
+    // A code typed into the invite panel takes the same way; a second join adds nobody twice.
+    scene.openInvitePanel();
+    scene.invitePanel->onJoin("Zz9xYw");
+    time.queue.drain();
+    EXPECT_FALSE(scene.invitePanel->isShown());
+    ASSERT_TRUE(scene.inviteJoin->isShown());
+    scene.inviteJoin->onJoin();
+    time.advance(1.5);
+    EXPECT_EQ(std::ranges::count_if(scene.addedFriends(), isYuki), 1);
+    EXPECT_FALSE(scene.inviteJoin->isShown());
+    // Dismissed, the card tells the simulation nothing.
+    platform.openURL("vidar://join/Ab3dEf");
+    time.queue.drain();
+    scene.inviteJoin->onDismiss();
+    EXPECT_FALSE(scene.inviteJoin->isShown());
+}
+
+TEST_F(AppDelegateTest, AMockLinkDuringTheFirstRunWaitsForItsEnd)
+{
+    launch();
+    auto* panel = delegate->onboardingPanel();
+    ASSERT_TRUE(panel);
+    platform.openURL("vidar://join/Ab3dEf");
+    time.queue.drain();
+    EXPECT_EQ(delegate->pendingInviteCode(), "Ab3dEf");
+    EXPECT_FALSE(delegate->scene()->inviteJoin->isShown());
+
+    panel->onboarding()->goNext();
+    time.queue.drain();
+    EXPECT_FALSE(delegate->onboardingPanel());
+    EXPECT_EQ(delegate->pendingInviteCode(), std::nullopt);
+    EXPECT_TRUE(delegate->scene()->inviteJoin->isShown());
+}
+
 TEST_F(AppDelegateTest, ACodeTypedInTheFirstRunIsAcknowledgedAndKeptUntilTheShelfIsRevealed)
 {
     launch({ { "VIDAR_BACKEND", "live" }, { "VIDAR_ONBOARDING", "1" } });
@@ -1092,6 +1168,27 @@ TEST_F(DemoSceneTest, ScenesStageTheirStepsOnTheRightCardsAtTheRightTimes)
             } },
         { "roominvite", 2, [&] { return later("roomGuestJoined(0)") && later("openRoomInvitePanel()"); } },
         { "ladder", 0, [&] { return scene().waitingName() == "Алекс"; } },
+        { "friendsearch", 0,
+            [&] {
+                using State = vidar::AddPill::State;
+                std::vector<State> states;
+                for (const auto& row : scene().friendSearch->rows())
+                    states.push_back(row->state());
+                return scene().friendSearch->isShown()
+                    && states
+                    == std::vector<State> { State::addable, State::pendingOut, State::pendingIn,
+                           State::added };
+            } },
+        { "invite", 0,
+            [&] {
+                return scene().invitePanel->isShown() && scene().invitePanel->invite()
+                    && scene().invitePanel->scopeHint()->text() == "полка занята — друг попадёт в список";
+            } },
+        { "invitejoin", 0,
+            [&] {
+                return scene().inviteJoin->isShown()
+                    && scene().inviteJoin->title()->text() == "Мира зовёт тебя к себе на стол";
+            } },
         { "availcompact", 0,
             [&] {
                 const auto& card3 = scene().nowStatuses()[3];
@@ -1122,10 +1219,10 @@ TEST_F(DemoSceneTest, EveryKeyIsASceneOfItsOwnEvenOnASmallShelf)
     const char* keys[] = { "ping7", "scenes", "bubble", "minichat", "composer", "history", "inbox", "traces",
         "lanes", "senthang", "compactinbox", "settle", "compactpair", "together", "together2", "pairhover",
         "studiohover", "pairslide", "chain", "profile", "friends", "onboarding", "compact", "compactpeek",
-        "settings", "now", "studio", "about", "me", "friending", "friendsearch", "ownertogether",
-        "togetherinvite", "reqtogether", "accepttogether", "leavetogether", "appeared", "glowedge", "hover",
-        "pingpanel", "msgpanel", "togetherpick", "room", "roomchat", "roominvite", "roomhistory", "avail",
-        "availcompact", "ladder", "reprise" };
+        "settings", "now", "studio", "about", "me", "friending", "friendsearch", "invite", "invitejoin",
+        "ownertogether", "togetherinvite", "reqtogether", "accepttogether", "leavetogether", "appeared",
+        "glowedge", "hover", "pingpanel", "msgpanel", "togetherpick", "room", "roomchat", "roominvite",
+        "roomhistory", "avail", "availcompact", "ladder", "reprise" };
     for (const char* key : keys) {
         SCOPED_TRACE(key);
         launchDemo({ { "VIDAR_CARDS", "2" } });

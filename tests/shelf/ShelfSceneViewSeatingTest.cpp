@@ -63,6 +63,8 @@ TEST_F(ShelfSceneViewSeatingTest, AcceptingLocallyAddsTheFriendWithTheMomentAndT
     scene->togetherHub->show({ 0, 0 });
     scene->friendSearch->show({ 0, 0 });
     scene->historyPanel->show({ 0, 0 });
+    scene->setFriendCandidates(
+        { { .name = "Юки", .handle = "@yuki", .tagline = "", .presetStep = 4, .relation = "" } });
     scene->addFriend("Кай", "@kai", std::nullopt, {}, 2, "тут", false, uuid(9));
     scene->receiveFriendInvite(invite(7, "Юки", "@yuki"));
     const core::Uuid requestEntry = scene->incomingInviteHistoryId().at(7);
@@ -73,7 +75,8 @@ TEST_F(ShelfSceneViewSeatingTest, AcceptingLocallyAddsTheFriendWithTheMomentAndT
     scene->onAcceptFriendRequest = [&](int64_t id) { reported.push_back(id); };
     const size_t entriesBefore = scene->history()->entries().size();
     const size_t reloads = hubReloads(*scene);
-    const size_t rebuilds = scene->friendSearch->calls().count("rebuild()");
+    ASSERT_EQ(scene->friendSearch->rows().size(), 1u);
+    EXPECT_EQ(scene->friendSearch->rows()[0]->state(), vidar::AddPill::State::addable);
     const size_t configures = scene->historyPanel->calls().countPrefix("configure(");
     const auto event = core::randomUuid();
     const auto sender = core::randomUuid();
@@ -126,7 +129,9 @@ TEST_F(ShelfSceneViewSeatingTest, AcceptingLocallyAddsTheFriendWithTheMomentAndT
     ASSERT_EQ(knocks.size(), 1u);
     EXPECT_EQ(knocks[0], *appeared);
     EXPECT_GT(hubReloads(*scene), reloads);
-    EXPECT_GT(scene->friendSearch->calls().count("rebuild()"), rebuilds);
+    // The open search shows the new friend as one.
+    ASSERT_EQ(scene->friendSearch->rows().size(), 1u);
+    EXPECT_EQ(scene->friendSearch->rows()[0]->state(), vidar::AddPill::State::added);
     EXPECT_GT(scene->historyPanel->calls().countPrefix("configure("), configures);
 
     // The same request again: nothing more.

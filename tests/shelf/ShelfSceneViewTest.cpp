@@ -115,7 +115,8 @@ TEST_F(ShelfSceneViewTest, PlacesEveryChildAtItsDepthAndVisibility)
         { "unread", scene->unreadPanel.get(), 220, true },
         { "hub", scene->togetherHub.get(), 220, true },
         { "banner", scene->togetherInviteBanner.get(), 206, true },
-        { "search", scene->friendSearch.get(), 220, true },
+        // The search is never hidden, only transparent while closed.
+        { "search", scene->friendSearch.get(), 220, false },
         { "invite", scene->invitePanel.get(), 220, true },
         { "invite join", scene->inviteJoin.get(), 232, true },
         { "profile scrim", scene->profileScrim().get(), 225, true },
@@ -130,6 +131,7 @@ TEST_F(ShelfSceneViewTest, PlacesEveryChildAtItsDepthAndVisibility)
         EXPECT_EQ(c.view->layer()->zPosition(), c.z);
         EXPECT_EQ(c.view->isHidden(), c.hidden);
     }
+    EXPECT_EQ(scene->friendSearch->alpha(), 0);
     EXPECT_EQ(scene->profileScrim()->layer()->backgroundColor(), kit::Color::black(0.45));
     EXPECT_EQ(scene->actionScrim()->frame(), scene->bounds());
     EXPECT_EQ(scene->backdrop()->frame(), (kit::Rect { 56, 122, 836 + 44, 152 }));
