@@ -74,12 +74,12 @@ Expected<std::string, std::error_code> AtomicFile::read(const std::filesystem::p
     // checked on the descriptor itself, so nothing can be swapped in between the check and the read.
     FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (file.get() < 0)
-        return std::unexpected(lastError());
+        return core::Unexpected(lastError());
     struct stat status { };
     if (::fstat(file.get(), &status) != 0)
-        return std::unexpected(lastError());
+        return core::Unexpected(lastError());
     if (!S_ISREG(status.st_mode))
-        return std::unexpected(notARegularFile());
+        return core::Unexpected(notARegularFile());
     std::string contents;
     char buffer[64 * 1024];
     while (true) {
@@ -87,7 +87,7 @@ Expected<std::string, std::error_code> AtomicFile::read(const std::filesystem::p
         if (count < 0) {
             if (errno == EINTR)
                 continue;
-            return std::unexpected(lastError());
+            return core::Unexpected(lastError());
         }
         if (count == 0)
             break;
@@ -105,11 +105,11 @@ Expected<void, std::error_code> AtomicFile::write(
     // mkostemp creates the file with mode 0600, so nothing is ever more open than the target.
     FileDescriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
     if (file.get() < 0)
-        return std::unexpected(lastError());
+        return core::Unexpected(lastError());
 
     auto fail = [&](std::error_code error) -> Expected<void, std::error_code> {
         ::unlink(temporary.c_str());
-        return std::unexpected(error);
+        return core::Unexpected(error);
     };
 
     size_t written = 0;
@@ -144,21 +144,21 @@ Expected<void, std::error_code> AtomicFile::append(
     FileDescriptor file(
         ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, static_cast<mode_t>(mode) & 07777));
     if (file.get() < 0)
-        return std::unexpected(lastError());
+        return core::Unexpected(lastError());
     size_t written = 0;
     while (written < contents.size()) {
         const ssize_t count = ::write(file.get(), contents.data() + written, contents.size() - written);
         if (count < 0) {
             if (errno == EINTR)
                 continue;
-            return std::unexpected(lastError());
+            return core::Unexpected(lastError());
         }
         written += static_cast<size_t>(count);
     }
     if (::fsync(file.get()) != 0)
-        return std::unexpected(lastError());
+        return core::Unexpected(lastError());
     if (auto error = file.close())
-        return std::unexpected(error);
+        return core::Unexpected(error);
     return {};
 }
 
@@ -167,7 +167,7 @@ Expected<void, std::error_code> AtomicFile::copy(
 {
     auto contents = read(from);
     if (!contents)
-        return std::unexpected(contents.error());
+        return core::Unexpected(contents.error());
     struct stat status { };
     const auto mode = ::stat(from.c_str(), &status) == 0 ? std::filesystem::perms(status.st_mode & 07777)
                                                          : std::filesystem::perms(0600);

@@ -85,7 +85,7 @@ void StoredFile::setAside(std::string_view contents, std::string_view problem, s
             const auto earlier
                 = S_ISREG(status.st_mode) && static_cast<size_t>(status.st_size) == contents.size()
                 ? AtomicFile::read(copy)
-                : Expected<std::string, std::error_code>(std::unexpected(std::error_code()));
+                : Expected<std::string, std::error_code>(core::Unexpected(std::error_code()));
             if (earlier && *earlier == contents) {
                 m_log(head + "; копия файла: " + copy.string());
                 return;
