@@ -203,7 +203,9 @@ protected:
 
     void storeProfile(const vidar::OwnerProfileData& profile)
     {
+        // Owner-only, as the program makes its state folder.
         std::filesystem::create_directories(dir / "state");
+        std::filesystem::permissions(dir / "state", std::filesystem::perms::owner_all);
         std::ofstream(dir / "state" / "profile.json") << profile.toJson().dump();
     }
 
@@ -339,7 +341,8 @@ TEST_F(AppDelegateTest, AStoredCompactProfileOpensTheCompactWindowAtTheNormalLev
     EXPECT_EQ(delegate->scene()->frame(), platform.panel->contentView().bounds());
     EXPECT_TRUE(delegate->statusController()->compactOn);
     EXPECT_FALSE(delegate->onboardingPanel());
-    EXPECT_EQ(platform.logLines.front(), "[profile] внешность: дефолт (первый запуск)");
+    // The look is the default one, but it came from the file: this is no first launch.
+    EXPECT_EQ(platform.logLines.front(), "[profile] внешность: загружена с диска");
 }
 
 TEST_F(AppDelegateTest, TheShelfsOwnerCallbacksReachTheStoreTheWindowAndTheLog)
