@@ -47,11 +47,24 @@ const std::filesystem::path& folder()
     return path;
 }
 
-void clear()
+// The file `name`, holding `bytes`, alone in the emptied scratch folder.
+std::filesystem::path freshFile(const char* name, std::string_view bytes)
 {
     for (const auto& entry : std::filesystem::directory_iterator(folder()))
         std::filesystem::remove_all(entry.path());
+    const auto path = folder() / name;
+    check(core::AtomicFile::write(path, bytes).has_value());
+    return path;
 }
+
+// How many lines a store said.
+struct LineCount {
+    std::size_t lines = 0;
+    core::LogSink sink()
+    {
+        return [this](const std::string&) { ++lines; };
+    }
+};
 
 void checkCopy(const std::filesystem::path& path, std::string_view bytes, bool damaged)
 {
@@ -62,45 +75,40 @@ void checkCopy(const std::filesystem::path& path, std::string_view bytes, bool d
 
 void checkHistory(std::string_view bytes)
 {
-    clear();
-    const auto path = folder() / "history.json";
-    check(core::AtomicFile::write(path, bytes).has_value());
-    std::size_t lines = 0;
-    const core::LogSink counted = [&lines](const std::string&) { ++lines; };
+    const auto path = freshFile("history.json", bytes);
+    LineCount said;
     auto log = vidar::HistoryLog::create(
-        path, kNow, [] { return kNow; }, counted);
-    const auto document = core::StoredJson::read(bytes);
-    checkCopy(path, bytes, document.damaged(Shape::array));
-    check(lines == (document.damaged(Shape::array) ? 1u : 0u));
+        path, kNow, [] { return kNow; }, said.sink());
+    const bool damaged = core::StoredJson::read(bytes).damaged(Shape::array);
+    checkCopy(path, bytes, damaged);
+    check(said.lines == (damaged ? 1u : 0u));
 
     log->saveNow();
     check(!core::StoredJson::read(core::AtomicFile::read(path).value()).damaged(Shape::array));
-    lines = 0;
-    auto again = vidar::HistoryLog::create(
-        path, kNow, [] { return kNow; }, counted);
-    check(lines == 0);
-    check(again->entries() == log->entries());
+    LineCount again;
+    check(vidar::HistoryLog::create(
+              path, kNow, [] { return kNow; }, again.sink())
+              ->entries()
+        == log->entries());
+    check(again.lines == 0);
 }
 
 void checkProfile(std::string_view bytes)
 {
-    clear();
-    const auto path = folder() / "profile.json";
-    check(core::AtomicFile::write(path, bytes).has_value());
-    std::size_t lines = 0;
-    const core::LogSink counted = [&lines](const std::string&) { ++lines; };
-    vidar::UserProfileStore store(path, counted);
+    const auto path = freshFile("profile.json", bytes);
+    LineCount said;
+    vidar::UserProfileStore store(path, said.sink());
     using Source = vidar::UserProfileStore::Source;
     check(store.source() == Source::file || store.source() == Source::unreadableFile);
     const bool damaged
         = core::StoredJson::read(bytes).damaged(Shape::object) || store.source() != Source::file;
     checkCopy(path, bytes, damaged);
-    check(lines == (damaged ? 1u : 0u));
+    check(said.lines == (damaged ? 1u : 0u));
 
     check(store.saveProfile(store.data()));
-    lines = 0;
-    vidar::UserProfileStore again(path, counted);
-    check(lines == 0);
+    LineCount saidAgain;
+    vidar::UserProfileStore again(path, saidAgain.sink());
+    check(saidAgain.lines == 0);
     check(again.source() == Source::file);
     // Every profile read from a file counts as migrated.
     auto expected = store.data();

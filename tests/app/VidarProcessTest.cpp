@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <poll.h>
 #include <set>
 #include <spawn.h>
@@ -279,33 +280,38 @@ TEST_F(VidarProcessTest, SIGUSR1WritesASnapshotOfTheShelfAndSIGTERMLeavesAReadab
     EXPECT_TRUE(history.is_array());
 }
 
-TEST_F(VidarProcessTest, ASecondLaunchHandsItsLinkToTheFirstAndExits)
-{
-    const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    if (!bus || !*bus)
-        GTEST_SKIP() << "no session bus: run under dbus-run-session (scripts/test does)";
-    VidarRun first(dir / "state", {});
-    ASSERT_TRUE(first.started());
-    ASSERT_TRUE(first.waitForLine("[mock] seed=7", 20s));
+// A first instance running on the session bus, for a second launch to find.
+class SecondLaunchTest : public VidarProcessTest {
+protected:
+    void SetUp() override
+    {
+        VidarProcessTest::SetUp();
+        if (IsSkipped())
+            return;
+        const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+        if (!bus || !*bus)
+            GTEST_SKIP() << "no session bus: run under dbus-run-session (scripts/test does)";
+        first = std::make_unique<VidarRun>(dir / "state", std::vector<std::string> {});
+        ASSERT_TRUE(first->started());
+        ASSERT_TRUE(first->waitForLine("[mock] seed=7", 20s));
+    }
 
+    std::unique_ptr<VidarRun> first;
+};
+
+TEST_F(SecondLaunchTest, ASecondLaunchHandsItsLinkToTheFirstAndExits)
+{
     VidarRun second(dir / "second", {}, { "vidar://join/Ab3dEf" });
     ASSERT_TRUE(second.started());
     EXPECT_TRUE(second.exitsCleanly(20s));
     EXPECT_FALSE(std::filesystem::exists(dir / "second")) << "the second launch opened stores of its own";
     // The running instance took the link: its line shows the link with the code masked.
-    EXPECT_EQ(first.waitForLine("[invite]", 20s), "[invite] ссылка: vidar://join/***");
-    EXPECT_TRUE(first.quitsCleanlyOn(SIGTERM, 20s));
+    EXPECT_EQ(first->waitForLine("[invite]", 20s), "[invite] ссылка: vidar://join/***");
+    EXPECT_TRUE(first->quitsCleanlyOn(SIGTERM, 20s));
 }
 
-TEST_F(VidarProcessTest, ASecondLaunchWithALinkThatIsNotUtf8SaysItCannotReadIt)
+TEST_F(SecondLaunchTest, ASecondLaunchWithALinkThatIsNotUtf8SaysItCannotReadIt)
 {
-    const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    if (!bus || !*bus)
-        GTEST_SKIP() << "no session bus: run under dbus-run-session (scripts/test does)";
-    VidarRun first(dir / "state", {});
-    ASSERT_TRUE(first.started());
-    ASSERT_TRUE(first.waitForLine("[mock] seed=7", 20s));
-
     VidarRun second(dir / "second", {}, { "vidar://join/Ab3dEf\xFF" });
     ASSERT_TRUE(second.started());
     EXPECT_EQ(
@@ -314,7 +320,7 @@ TEST_F(VidarProcessTest, ASecondLaunchWithALinkThatIsNotUtf8SaysItCannotReadIt)
     // The link was never put on the bus, so GLib had nothing to complain of.
     for (const auto& line : second.lines())
         EXPECT_EQ(line.find("CRITICAL"), std::string::npos) << line;
-    EXPECT_TRUE(first.quitsCleanlyOn(SIGTERM, 20s));
+    EXPECT_TRUE(first->quitsCleanlyOn(SIGTERM, 20s));
 }
 
 TEST_F(VidarProcessTest, WithoutASessionBusTheProgramRunsAloneAndSaysSo)
