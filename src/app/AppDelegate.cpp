@@ -28,6 +28,7 @@
 #include "shelf/ShelfPanel.h"
 
 #include <csignal>
+#include <utility>
 
 namespace vidar {
 
@@ -139,16 +140,20 @@ void AppDelegate::applicationDidFinishLaunching()
 void AppDelegate::wireShelfOwner()
 {
     const std::weak_ptr<AppDelegate> weak = weak_from_this();
+    // The studio reports the look first and the whole profile right after it; the look is saved with
+    // the profile, so the studio's line waits for that save and appears only when it worked.
     m_scene->onSaveAppearance = [weak](const OwnerAppearance&) {
         if (auto self = weak.lock())
-            self->m_platform.log()("[studio] внешность сохранена");
+            self->m_appearanceSavePending = true;
     };
     m_scene->onOwnerProfileChanged = [weak](const OwnerProfileData& profile) {
         auto self = weak.lock();
         if (!self)
             return;
-        if (!self->m_signingOut && self->m_profileStore)
-            self->m_profileStore->ownerProfileChanged(profile);
+        const bool saved = !self->m_signingOut && self->m_profileStore
+            && self->m_profileStore->ownerProfileChanged(profile);
+        if (std::exchange(self->m_appearanceSavePending, false) && saved)
+            self->m_platform.log()("[studio] внешность сохранена");
         // A change made on the shelf (the studio, the composer) must not leave the menu's check marks
         // behind, or the next toggle would take two choices.
         self->refreshStatusFromShelf(profile.nowStatus);

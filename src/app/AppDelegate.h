@@ -153,6 +153,8 @@ private:
     // The pending invitation code and whether the live side is ready.
     std::unique_ptr<InvitationLinks> m_invitations;
     bool m_signingOut { false };
+    // The studio saved a look whose profile report is still to come.
+    bool m_appearanceSavePending { false };
     std::optional<BackendConfig> m_backendConfig;
 };
 

@@ -32,6 +32,7 @@
 #include "panels/InviteJoinView.h"
 #include "panels/InvitePanelView.h"
 #include "panels/OnboardingPanel.h"
+#include "rig/HeadStudioView.h"
 #include "rig/TickLoop.h"
 #include "shelf/ShelfGeometry.h"
 #include "shelf/ShelfPanel.h"
@@ -39,6 +40,7 @@
 #include "support/TestOutput.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <csignal>
@@ -204,7 +206,9 @@ protected:
 
     void storeProfile(const vidar::OwnerProfileData& profile)
     {
+        // Owner-only, as the program makes its state folder.
         std::filesystem::create_directories(dir / "state");
+        std::filesystem::permissions(dir / "state", std::filesystem::perms::owner_all);
         std::ofstream(dir / "state" / "profile.json") << profile.toJson().dump();
     }
 
@@ -340,7 +344,8 @@ TEST_F(AppDelegateTest, AStoredCompactProfileOpensTheCompactWindowAtTheNormalLev
     EXPECT_EQ(delegate->scene()->frame(), platform.panel->contentView().bounds());
     EXPECT_TRUE(delegate->statusController()->compactOn);
     EXPECT_FALSE(delegate->onboardingPanel());
-    EXPECT_EQ(platform.logLines.front(), "[profile] внешность: дефолт (первый запуск)");
+    // The look is the default one, but it came from the file: this is no first launch.
+    EXPECT_EQ(platform.logLines.front(), "[profile] внешность: загружена с диска");
 }
 
 TEST_F(AppDelegateTest, TheShelfsOwnerCallbacksReachTheStoreTheWindowAndTheLog)
@@ -348,13 +353,18 @@ TEST_F(AppDelegateTest, TheShelfsOwnerCallbacksReachTheStoreTheWindowAndTheLog)
     launch();
     auto& scene = *delegate->scene();
 
+    // The studio's line waits for the profile report that saves the look.
+    const size_t before = platform.logLines.size();
     scene.onSaveAppearance(vidar::OwnerAppearance::default_());
-    EXPECT_EQ(platform.logLines.back(), "[studio] внешность сохранена");
-
+    EXPECT_EQ(platform.logLines.size(), before);
     auto profile = vidar::OwnerProfileData::default_();
     profile.name = "Вика";
     scene.onOwnerProfileChanged(profile);
+    EXPECT_EQ(platform.logLines.back(), "[studio] внешность сохранена");
     EXPECT_EQ(vidar::UserProfileStore(dir / "state" / "profile.json").data().name, "Вика");
+    // A profile report of its own says nothing of the studio.
+    scene.onOwnerProfileChanged(profile);
+    EXPECT_EQ(platform.logLines.size(), before + 1);
 
     scene.onAlwaysOnTopChanged(false);
     EXPECT_EQ(platform.panel->panel().level(), kit::WindowLevel::normal);
@@ -370,6 +380,38 @@ TEST_F(AppDelegateTest, TheShelfsOwnerCallbacksReachTheStoreTheWindowAndTheLog)
 
     scene.onCompactChanged(true);
     EXPECT_TRUE(delegate->statusController()->compactOn);
+}
+
+TEST_F(AppDelegateTest, TheStudioSaysTheLookWasSavedOnlyWhenItWas)
+{
+    struct Case {
+        const char* name;
+        bool blocked;
+    };
+    for (const auto& c : { Case { "saved", false }, Case { "profile.json is a folder", true } }) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dir / "state");
+        launch();
+        auto& scene = *delegate->scene();
+        const auto path = dir / "state" / "profile.json";
+        if (c.blocked)
+            std::filesystem::create_directories(path / "inside");
+        const size_t before = platform.logLines.size();
+        scene.openStudio(vidar::StudioMode::identity, false);
+        auto look = scene.ownerAppearance();
+        look.hairStyle += 1;
+        scene.headStudio->onSave(look);
+        const std::vector<std::string> lines(platform.logLines.begin() + before, platform.logLines.end());
+        if (c.blocked) {
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_TRUE(lines[0].starts_with("[profile] не удалось сохранить " + path.string() + ": "))
+                << lines[0];
+        } else {
+            EXPECT_EQ(lines, std::vector<std::string> { "[studio] внешность сохранена" });
+            EXPECT_EQ(vidar::UserProfileStore(path).appearance(), look);
+        }
+        delegate.reset();
+    }
 }
 
 TEST_F(AppDelegateTest, HoverSwitchesTheFrameProfileUnlessOneIsPinned)

@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <poll.h>
 #include <set>
 #include <spawn.h>
@@ -92,6 +93,7 @@ public:
             for (size_t end; (end = m_pending.find('\n')) != std::string::npos;) {
                 std::string line = m_pending.substr(0, end);
                 m_pending.erase(0, end + 1);
+                m_lines.push_back(line);
                 if (line.starts_with(prefix))
                     return line;
             }
@@ -111,6 +113,16 @@ public:
     }
 
     void send(int signalNumber) { ::kill(m_pid, signalNumber); }
+
+    // Every line read so far; once the program has ended, every line it wrote.
+    const std::vector<std::string>& lines()
+    {
+        if (m_pid == 0) {
+            // Ended: the pipe holds the rest and then reports its end.
+            while (waitForLine("\x01", 1000ms)) { }
+        }
+        return m_lines;
+    }
 
     // Waits until the program catches the signal (its handler is installed), keeping the pipe drained;
     // before that the signal would still end it.
@@ -154,6 +166,7 @@ private:
     pid_t m_pid { 0 };
     int m_out { -1 };
     std::string m_pending;
+    std::vector<std::string> m_lines;
 };
 
 class VidarProcessTest : public ::testing::Test {
@@ -267,22 +280,47 @@ TEST_F(VidarProcessTest, SIGUSR1WritesASnapshotOfTheShelfAndSIGTERMLeavesAReadab
     EXPECT_TRUE(history.is_array());
 }
 
-TEST_F(VidarProcessTest, ASecondLaunchHandsItsLinkToTheFirstAndExits)
-{
-    const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    if (!bus || !*bus)
-        GTEST_SKIP() << "no session bus: run under dbus-run-session (scripts/test does)";
-    VidarRun first(dir / "state", {});
-    ASSERT_TRUE(first.started());
-    ASSERT_TRUE(first.waitForLine("[mock] seed=7", 20s));
+// A first instance running on the session bus, for a second launch to find.
+class SecondLaunchTest : public VidarProcessTest {
+protected:
+    void SetUp() override
+    {
+        VidarProcessTest::SetUp();
+        if (IsSkipped())
+            return;
+        const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+        if (!bus || !*bus)
+            GTEST_SKIP() << "no session bus: run under dbus-run-session (scripts/test does)";
+        first = std::make_unique<VidarRun>(dir / "state", std::vector<std::string> {});
+        ASSERT_TRUE(first->started());
+        ASSERT_TRUE(first->waitForLine("[mock] seed=7", 20s));
+    }
 
+    std::unique_ptr<VidarRun> first;
+};
+
+TEST_F(SecondLaunchTest, ASecondLaunchHandsItsLinkToTheFirstAndExits)
+{
     VidarRun second(dir / "second", {}, { "vidar://join/Ab3dEf" });
     ASSERT_TRUE(second.started());
     EXPECT_TRUE(second.exitsCleanly(20s));
     EXPECT_FALSE(std::filesystem::exists(dir / "second")) << "the second launch opened stores of its own";
     // The running instance took the link: its line shows the link with the code masked.
-    EXPECT_EQ(first.waitForLine("[invite]", 20s), "[invite] ссылка: vidar://join/***");
-    EXPECT_TRUE(first.quitsCleanlyOn(SIGTERM, 20s));
+    EXPECT_EQ(first->waitForLine("[invite]", 20s), "[invite] ссылка: vidar://join/***");
+    EXPECT_TRUE(first->quitsCleanlyOn(SIGTERM, 20s));
+}
+
+TEST_F(SecondLaunchTest, ASecondLaunchWithALinkThatIsNotUtf8SaysItCannotReadIt)
+{
+    VidarRun second(dir / "second", {}, { "vidar://join/Ab3dEf\xFF" });
+    ASSERT_TRUE(second.started());
+    EXPECT_EQ(
+        second.waitForLine("[invite]", 20s), "[invite] ссылка не читается: в ней байты не в UTF-8 (20 байт)");
+    EXPECT_TRUE(second.exitsCleanly(20s));
+    // The link was never put on the bus, so GLib had nothing to complain of.
+    for (const auto& line : second.lines())
+        EXPECT_EQ(line.find("CRITICAL"), std::string::npos) << line;
+    EXPECT_TRUE(first->quitsCleanlyOn(SIGTERM, 20s));
 }
 
 TEST_F(VidarProcessTest, WithoutASessionBusTheProgramRunsAloneAndSaysSo)
