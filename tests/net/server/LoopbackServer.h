@@ -47,6 +47,7 @@ struct Fault {
     bool dropSocket { false }; // close the connection without answering
     bool garbage { false }; // answer bytes that are not HTTP
     double trickleInterval { 0 }; // send the body one byte at a time, this far apart
+    bool held { false }; // answer only once the test calls releaseHeld()
 
     static Fault answer(HttpReply reply)
     {
@@ -77,6 +78,12 @@ struct Fault {
         Fault fault;
         fault.reply = std::move(reply);
         fault.trickleInterval = interval;
+        return fault;
+    }
+    static Fault hold()
+    {
+        Fault fault;
+        fault.held = true;
         return fault;
     }
 };
@@ -118,6 +125,10 @@ public:
     // HTTP: handlers run on the server's thread. Paths are the full paths ("/v1/me").
     void route(std::string method, std::string path, Handler handler);
     void failNext(std::string method, std::string path, Fault fault, int times = 1);
+    // Requests held by Fault::hold() and not yet released: all of them are open at the same time.
+    int heldRequests() const;
+    // Lets every held request be answered.
+    void releaseHeld();
     std::vector<RecordedRequest> requests() const;
     std::vector<RecordedRequest> requests(std::string_view method, std::string_view path) const;
     void clearLog();
