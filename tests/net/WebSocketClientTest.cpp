@@ -75,21 +75,30 @@ TEST(WebSocketErrorFrame, IsLoggedWithControlCharactersEscapedAndCut)
 }
 
 // The WebSocket transport, counting the messages its connections hand to the client. A frame the client
-// handles without a trace (a pong) still shows here once it is on its way to the client's loop.
+// handles without a trace (a pong) still shows here once it is on its way to the client's loop. Messages
+// are handed over one at a time, in order.
 class CountingTransport final : public RealtimeTransport {
 public:
+    struct Counts {
+        std::atomic<int> begun { 0 };
+        std::atomic<int> delivered { 0 };
+    };
+
     std::shared_ptr<RealtimeConnection> open(const Url& url) override
     {
-        return std::make_shared<Connection>(m_inner->open(url), m_delivered);
+        return std::make_shared<Connection>(m_inner->open(url), m_counts);
     }
-    int delivered() const { return m_delivered->load(); }
+    // Messages whose handing over has begun: every message that has reached the client is among them.
+    int begun() const { return m_counts->begun.load(); }
+    // Messages handed over: each of them waits on the client's main queue, or has run there.
+    int delivered() const { return m_counts->delivered.load(); }
 
 private:
     class Connection final : public RealtimeConnection {
     public:
-        Connection(std::shared_ptr<RealtimeConnection> inner, std::shared_ptr<std::atomic<int>> delivered)
+        Connection(std::shared_ptr<RealtimeConnection> inner, std::shared_ptr<Counts> counts)
             : m_inner(std::move(inner))
-            , m_delivered(std::move(delivered))
+            , m_counts(std::move(counts))
         {
         }
         void send(std::string text, std::function<void(bool sent)> done) override
@@ -98,21 +107,21 @@ private:
         }
         void receive(std::function<void(Message)> done) override
         {
-            // Counted once the client has it: by then it waits on the client's main queue.
-            m_inner->receive([done = std::move(done), delivered = m_delivered](Message message) {
+            m_inner->receive([done = std::move(done), counts = m_counts](Message message) {
+                ++counts->begun;
                 done(std::move(message));
-                ++*delivered;
+                ++counts->delivered;
             });
         }
         void close(int code) override { m_inner->close(code); }
 
     private:
         std::shared_ptr<RealtimeConnection> m_inner;
-        std::shared_ptr<std::atomic<int>> m_delivered;
+        std::shared_ptr<Counts> m_counts;
     };
 
     std::shared_ptr<RealtimeTransport> m_inner { std::make_shared<BeastRealtimeTransport>() };
-    std::shared_ptr<std::atomic<int>> m_delivered { std::make_shared<std::atomic<int>>(0) };
+    std::shared_ptr<Counts> m_counts { std::make_shared<Counts>() };
 };
 
 // A realtime client on the loopback server, with providers and handlers that record what happens.
@@ -502,10 +511,11 @@ TEST_F(WebSocketClientTest, AnyFrameResetsTheWatchdogAndTheDefaultDeadlineIsSixt
     client->start();
     ASSERT_TRUE(waitFor([&] { return hasEvent("resumed 0"); }));
     time.advance(50);
-    const int delivered = transport->delivered();
+    // Every message before the pong has begun to reach the client; once one more has been handed over,
+    // the pong waits on the main queue, and is handled at 50 s.
+    const int before = transport->begun();
     server.pushFrame(R"({"t":"pong"})");
-    // The pong is handled at 50 s, as soon as it reaches the client.
-    ASSERT_TRUE(waitFor([&] { return transport->delivered() > delivered; }));
+    ASSERT_TRUE(waitFor([&] { return transport->delivered() > before; }));
     time.queue.drain();
     // The pong at 50 s moved the measure: the check at 75 s sees 25 s.
     time.advance(25);
