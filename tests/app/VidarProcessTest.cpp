@@ -3,6 +3,7 @@
 
 #include "model/OwnerProfileData.h"
 #include "shelf/ShelfGeometry.h"
+#include "support/Patience.h"
 #include "support/TestOutput.h"
 
 #include <cairo.h>
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <poll.h>
 #include <set>
 #include <spawn.h>
@@ -28,6 +30,50 @@ extern char** environ;
 namespace {
 
 using namespace std::chrono_literals;
+
+// However busy the machine, the program starts, answers and quits within this.
+constexpr auto kLimit = test::kPatienceDuration;
+
+// What a snapshot shows: its size, and how many of its pixels are opaque in how many colours.
+struct Picture {
+    int width { 0 };
+    int height { 0 };
+    size_t opaque { 0 };
+    size_t colours { 0 };
+};
+
+std::optional<Picture> readPicture(const std::string& path)
+{
+    cairo_surface_t* image = cairo_image_surface_create_from_png(path.c_str());
+    if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(image);
+        return std::nullopt;
+    }
+    Picture picture { .width = cairo_image_surface_get_width(image),
+        .height = cairo_image_surface_get_height(image) };
+    cairo_surface_flush(image);
+    const auto* data = cairo_image_surface_get_data(image);
+    const int stride = cairo_image_surface_get_stride(image);
+    std::set<uint32_t> colours;
+    for (int y = 0; y < picture.height; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(data + y * stride);
+        for (int x = 0; x < picture.width; ++x) {
+            if ((row[x] >> 24) == 0xFF) {
+                ++picture.opaque;
+                colours.insert(row[x]);
+            }
+        }
+    }
+    cairo_surface_destroy(image);
+    picture.colours = colours.size();
+    return picture;
+}
+
+// The cards are drawn: a good share of opaque pixels in many colours, not an empty transparent window.
+bool showsTheCards(const Picture& picture)
+{
+    return picture.opaque > static_cast<size_t>(picture.width * picture.height) / 20 && picture.colours > 200;
+}
 
 // One run of vidar with its standard output on a pipe.
 class VidarRun {
@@ -186,9 +232,9 @@ TEST_F(VidarProcessTest, AQuitBySignalLeavesACompleteHistoryAndTheNextLaunchLoad
         {
             VidarRun run(dir / "state", {});
             ASSERT_TRUE(run.started());
-            EXPECT_EQ(run.waitForLine("[profile]", 20s), "[profile] внешность: дефолт (первый запуск)");
-            ASSERT_TRUE(run.waitForLine("[mock] seed=7", 20s));
-            ASSERT_TRUE(run.quitsCleanlyOn(signalNumber, 20s)) << signalNumber;
+            EXPECT_EQ(run.waitForLine("[profile]", kLimit), "[profile] внешность: дефолт (первый запуск)");
+            ASSERT_TRUE(run.waitForLine("[mock] seed=7", kLimit));
+            ASSERT_TRUE(run.quitsCleanlyOn(signalNumber, kLimit)) << signalNumber;
         }
         std::ifstream file(dir / "state" / "history.json");
         ASSERT_TRUE(file) << "no history written on signal " << signalNumber;
@@ -202,16 +248,16 @@ TEST_F(VidarProcessTest, AQuitBySignalLeavesACompleteHistoryAndTheNextLaunchLoad
     std::ofstream(dir / "state" / "profile.json") << profile.toJson().dump();
     VidarRun again(dir / "state", {});
     ASSERT_TRUE(again.started());
-    EXPECT_EQ(again.waitForLine("[profile]", 20s), "[profile] внешность: загружена с диска");
-    EXPECT_TRUE(again.quitsCleanlyOn(SIGTERM, 20s));
+    EXPECT_EQ(again.waitForLine("[profile]", kLimit), "[profile] внешность: загружена с диска");
+    EXPECT_TRUE(again.quitsCleanlyOn(SIGTERM, kLimit));
 }
 
 TEST_F(VidarProcessTest, ADemoRunWritesNothingOfTheOwners)
 {
     VidarRun run(dir / "state", { "VIDAR_DEMO=" });
     ASSERT_TRUE(run.started());
-    ASSERT_TRUE(run.waitForLine("[mock] seed=7", 20s));
-    ASSERT_TRUE(run.quitsCleanlyOn(SIGTERM, 20s));
+    ASSERT_TRUE(run.waitForLine("[mock] seed=7", kLimit));
+    ASSERT_TRUE(run.quitsCleanlyOn(SIGTERM, kLimit));
     EXPECT_FALSE(std::filesystem::exists(dir / "state" / "history.json"));
     EXPECT_FALSE(std::filesystem::exists(dir / "state" / "profile.json"));
 }
@@ -220,12 +266,12 @@ TEST_F(VidarProcessTest, SIGUSR2StagesTheDemoSceneTheEnvironmentNames)
 {
     VidarRun run(dir / "state", { "VIDAR_SNAP=" + (dir / "snaps").string(), "VIDAR_DEMO=ping7" });
     ASSERT_TRUE(run.started());
-    ASSERT_TRUE(run.waitForLine("[mock] seed=7", 20s));
-    ASSERT_TRUE(run.waitUntilCatching(SIGUSR2, 20s));
+    ASSERT_TRUE(run.waitForLine("[mock] seed=7", kLimit));
+    ASSERT_TRUE(run.waitUntilCatching(SIGUSR2, kLimit));
     run.send(SIGUSR2);
-    EXPECT_EQ(run.waitForLine("[ping7] ", 20s), "[ping7] wave 👋 → карточка 0");
-    EXPECT_EQ(run.waitForLine("[ping7] ", 20s), "[ping7] hiFive 🖐 → карточка 1");
-    ASSERT_TRUE(run.quitsCleanlyOn(SIGTERM, 20s));
+    EXPECT_EQ(run.waitForLine("[ping7] ", kLimit), "[ping7] wave 👋 → карточка 0");
+    EXPECT_EQ(run.waitForLine("[ping7] ", kLimit), "[ping7] hiFive 🖐 → карточка 1");
+    ASSERT_TRUE(run.quitsCleanlyOn(SIGTERM, kLimit));
 }
 
 // The shelf as the program draws it: the PNG's size is the shelf window's at a whole scale, and the cards
@@ -235,45 +281,33 @@ TEST_F(VidarProcessTest, SIGUSR1WritesASnapshotOfTheShelfAndSIGTERMLeavesAReadab
     std::filesystem::create_directories(dir / "snaps");
     VidarRun run(dir / "state", { "VIDAR_SNAP=" + (dir / "snaps").string() });
     ASSERT_TRUE(run.started());
-    ASSERT_TRUE(run.waitForLine("[mock] seed=7", 20s));
-    ASSERT_TRUE(run.waitUntilCatching(SIGUSR1, 20s));
-    // The first refresh of the cards comes with the first ticks; give the heads a moment to settle.
-    run.waitForLine("\x01", 2s);
-    run.send(SIGUSR1);
-    const auto snap = run.waitForLine("[snap] ", 20s);
-    ASSERT_TRUE(snap);
-    const std::string path = snap->substr(7);
-    EXPECT_EQ(std::filesystem::path(path).parent_path(), dir / "snaps");
-    EXPECT_TRUE(std::filesystem::path(path).filename().string().starts_with("shelf-"));
+    ASSERT_TRUE(run.waitForLine("[mock] seed=7", kLimit));
+    ASSERT_TRUE(run.waitUntilCatching(SIGUSR1, kLimit));
+    // The first refresh of the cards comes with the first ticks: snapshots are taken until one shows
+    // the cards drawn (a program that never draws them runs out of patience).
+    Picture picture;
+    const auto deadline = std::chrono::steady_clock::now() + kLimit;
+    do {
+        run.send(SIGUSR1);
+        const auto snap = run.waitForLine("[snap] ", kLimit);
+        ASSERT_TRUE(snap);
+        const std::string path = snap->substr(7);
+        EXPECT_EQ(std::filesystem::path(path).parent_path(), dir / "snaps");
+        EXPECT_TRUE(std::filesystem::path(path).filename().string().starts_with("shelf-"));
+        const auto read = readPicture(path);
+        ASSERT_TRUE(read) << path;
+        picture = *read;
+    } while (!showsTheCards(picture) && std::chrono::steady_clock::now() < deadline);
 
-    cairo_surface_t* image = cairo_image_surface_create_from_png(path.c_str());
-    ASSERT_EQ(cairo_surface_status(image), CAIRO_STATUS_SUCCESS) << path;
-    const int width = cairo_image_surface_get_width(image);
-    const int height = cairo_image_surface_get_height(image);
     const auto full = vidar::ShelfGeometry::fullPanelSize(5);
-    const int scale = static_cast<int>(width / full.width);
+    const int scale = static_cast<int>(picture.width / full.width);
     ASSERT_GE(scale, 1);
-    EXPECT_EQ(width, static_cast<int>(full.width) * scale);
-    EXPECT_EQ(height, static_cast<int>(full.height) * scale);
-    cairo_surface_flush(image);
-    const auto* data = cairo_image_surface_get_data(image);
-    const int stride = cairo_image_surface_get_stride(image);
-    size_t opaque = 0;
-    std::set<uint32_t> colours;
-    for (int y = 0; y < height; ++y) {
-        const auto* row = reinterpret_cast<const uint32_t*>(data + y * stride);
-        for (int x = 0; x < width; ++x) {
-            if ((row[x] >> 24) == 0xFF) {
-                ++opaque;
-                colours.insert(row[x]);
-            }
-        }
-    }
-    cairo_surface_destroy(image);
-    EXPECT_GT(opaque, static_cast<size_t>(width * height) / 20) << "opaque pixels";
-    EXPECT_GT(colours.size(), 200u) << "colours";
+    EXPECT_EQ(picture.width, static_cast<int>(full.width) * scale);
+    EXPECT_EQ(picture.height, static_cast<int>(full.height) * scale);
+    EXPECT_GT(picture.opaque, static_cast<size_t>(picture.width * picture.height) / 20) << "opaque pixels";
+    EXPECT_GT(picture.colours, 200u) << "colours";
 
-    ASSERT_TRUE(run.quitsCleanlyOn(SIGTERM, 20s));
+    ASSERT_TRUE(run.quitsCleanlyOn(SIGTERM, kLimit));
     std::ifstream file(dir / "state" / "history.json");
     ASSERT_TRUE(file);
     auto history = nlohmann::json::parse(file, nullptr, false);
@@ -293,7 +327,7 @@ protected:
             GTEST_SKIP() << "no session bus: run under dbus-run-session (scripts/test does)";
         first = std::make_unique<VidarRun>(dir / "state", std::vector<std::string> {});
         ASSERT_TRUE(first->started());
-        ASSERT_TRUE(first->waitForLine("[mock] seed=7", 20s));
+        ASSERT_TRUE(first->waitForLine("[mock] seed=7", kLimit));
     }
 
     std::unique_ptr<VidarRun> first;
@@ -303,33 +337,33 @@ TEST_F(SecondLaunchTest, ASecondLaunchHandsItsLinkToTheFirstAndExits)
 {
     VidarRun second(dir / "second", {}, { "vidar://join/Ab3dEf" });
     ASSERT_TRUE(second.started());
-    EXPECT_TRUE(second.exitsCleanly(20s));
+    EXPECT_TRUE(second.exitsCleanly(kLimit));
     EXPECT_FALSE(std::filesystem::exists(dir / "second")) << "the second launch opened stores of its own";
     // The running instance took the link: its line shows the link with the code masked.
-    EXPECT_EQ(first->waitForLine("[invite]", 20s), "[invite] ссылка: vidar://join/***");
-    EXPECT_TRUE(first->quitsCleanlyOn(SIGTERM, 20s));
+    EXPECT_EQ(first->waitForLine("[invite]", kLimit), "[invite] ссылка: vidar://join/***");
+    EXPECT_TRUE(first->quitsCleanlyOn(SIGTERM, kLimit));
 }
 
 TEST_F(SecondLaunchTest, ASecondLaunchWithALinkThatIsNotUtf8SaysItCannotReadIt)
 {
     VidarRun second(dir / "second", {}, { "vidar://join/Ab3dEf\xFF" });
     ASSERT_TRUE(second.started());
-    EXPECT_EQ(
-        second.waitForLine("[invite]", 20s), "[invite] ссылка не читается: в ней байты не в UTF-8 (20 байт)");
-    EXPECT_TRUE(second.exitsCleanly(20s));
+    EXPECT_EQ(second.waitForLine("[invite]", kLimit),
+        "[invite] ссылка не читается: в ней байты не в UTF-8 (20 байт)");
+    EXPECT_TRUE(second.exitsCleanly(kLimit));
     // The link was never put on the bus, so GLib had nothing to complain of.
     for (const auto& line : second.lines())
         EXPECT_EQ(line.find("CRITICAL"), std::string::npos) << line;
-    EXPECT_TRUE(first->quitsCleanlyOn(SIGTERM, 20s));
+    EXPECT_TRUE(first->quitsCleanlyOn(SIGTERM, kLimit));
 }
 
 TEST_F(VidarProcessTest, WithoutASessionBusTheProgramRunsAloneAndSaysSo)
 {
     VidarRun run(dir / "state", { "DBUS_SESSION_BUS_ADDRESS=unix:path=" + (dir / "no-bus").string() });
     ASSERT_TRUE(run.started());
-    EXPECT_TRUE(run.waitForLine("[app] нет сеанса D-Bus", 20s));
-    ASSERT_TRUE(run.waitForLine("[mock] seed=7", 20s));
-    EXPECT_TRUE(run.quitsCleanlyOn(SIGTERM, 20s));
+    EXPECT_TRUE(run.waitForLine("[app] нет сеанса D-Bus", kLimit));
+    ASSERT_TRUE(run.waitForLine("[mock] seed=7", kLimit));
+    EXPECT_TRUE(run.quitsCleanlyOn(SIGTERM, kLimit));
 }
 
 } // namespace

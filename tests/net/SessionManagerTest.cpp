@@ -172,7 +172,8 @@ TEST_F(SessionManagerTest, ConcurrentRefreshesShareOneRequestAndAnswer)
         refreshes.back().start();
     }
     ASSERT_TRUE(time.queue.runUntil(
-        [&] { return std::all_of(refreshes.begin(), refreshes.end(), [](auto& t) { return t.isDone(); }); }));
+        [&] { return std::all_of(refreshes.begin(), refreshes.end(), [](auto& t) { return t.isDone(); }); },
+        test::kPatience));
     for (auto& refresh : refreshes)
         EXPECT_TRUE(refresh.result());
     EXPECT_EQ(server.requests("POST", "/v1/auth/token").size(), 1u);
@@ -197,7 +198,8 @@ TEST_F(SessionManagerTest, ExpiredTokensOfConcurrentRequestsAreRefreshedOnceAndE
         acks.back().start();
     }
     ASSERT_TRUE(time.queue.runUntil(
-        [&] { return std::all_of(acks.begin(), acks.end(), [](auto& t) { return t.isDone(); }); }));
+        [&] { return std::all_of(acks.begin(), acks.end(), [](auto& t) { return t.isDone(); }); },
+        test::kPatience));
     for (int i = 0; i < 4; ++i) {
         ASSERT_TRUE(acks[i].result()) << acks[i].result().error().description();
         EXPECT_EQ(acks[i].result()->cursor, i + 1);
@@ -256,7 +258,7 @@ TEST_F(SessionManagerTest, ARefreshAnswerForASessionThatWasReplacedMeanwhileIsDr
     // Meanwhile the owner signs in again: a new session with tokens of its own.
     ASSERT_TRUE(run(manager->forceRelogin()));
     const auto newAccess = manager->currentAccess();
-    ASSERT_TRUE(time.queue.runUntil([&] { return refresh.isDone(); }));
+    ASSERT_TRUE(time.queue.runUntil([&] { return refresh.isDone(); }, test::kPatience));
     EXPECT_FALSE(refresh.result());
     EXPECT_EQ(manager->currentAccess(), newAccess);
     EXPECT_EQ(FileTokenStore(file).load()->accessToken, newAccess);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,56 @@ TEST(WebSocketErrorFrame, IsLoggedWithControlCharactersEscapedAndCut)
         expected += "ж";
     EXPECT_EQ(line, expected + "…");
 }
+
+// The WebSocket transport, counting the messages its connections hand to the client. A frame the client
+// handles without a trace (a pong) still shows here once it is on its way to the client's loop. Messages
+// are handed over one at a time, in order.
+class CountingTransport final : public RealtimeTransport {
+public:
+    struct Counts {
+        std::atomic<int> begun { 0 };
+        std::atomic<int> delivered { 0 };
+    };
+
+    std::shared_ptr<RealtimeConnection> open(const Url& url) override
+    {
+        return std::make_shared<Connection>(m_inner->open(url), m_counts);
+    }
+    // Messages whose handing over has begun: every message that has reached the client is among them.
+    int begun() const { return m_counts->begun.load(); }
+    // Messages handed over: each of them waits on the client's main queue, or has run there.
+    int delivered() const { return m_counts->delivered.load(); }
+
+private:
+    class Connection final : public RealtimeConnection {
+    public:
+        Connection(std::shared_ptr<RealtimeConnection> inner, std::shared_ptr<Counts> counts)
+            : m_inner(std::move(inner))
+            , m_counts(std::move(counts))
+        {
+        }
+        void send(std::string text, std::function<void(bool sent)> done) override
+        {
+            m_inner->send(std::move(text), std::move(done));
+        }
+        void receive(std::function<void(Message)> done) override
+        {
+            m_inner->receive([done = std::move(done), counts = m_counts](Message message) {
+                ++counts->begun;
+                done(std::move(message));
+                ++counts->delivered;
+            });
+        }
+        void close(int code) override { m_inner->close(code); }
+
+    private:
+        std::shared_ptr<RealtimeConnection> m_inner;
+        std::shared_ptr<Counts> m_counts;
+    };
+
+    std::shared_ptr<RealtimeTransport> m_inner { std::make_shared<BeastRealtimeTransport>() };
+    std::shared_ptr<Counts> m_counts { std::make_shared<Counts>() };
+};
 
 // A realtime client on the loopback server, with providers and handlers that record what happens.
 class WebSocketClientTest : public test::LoopbackTest {
@@ -146,7 +197,7 @@ protected:
         return client;
     }
 
-    bool waitFor(const std::function<bool()>& condition, double seconds = 10)
+    bool waitFor(const std::function<bool()>& condition, double seconds = test::kPatience)
     {
         return test::waitUntil(time.queue, condition, seconds);
     }
@@ -182,7 +233,7 @@ protected:
     std::vector<std::string> events;
     std::vector<std::int64_t> inboxSeqs;
     std::vector<std::string> logs;
-    std::shared_ptr<BeastRealtimeTransport> transport { std::make_shared<BeastRealtimeTransport>() };
+    std::shared_ptr<CountingTransport> transport { std::make_shared<CountingTransport>() };
     std::shared_ptr<WebSocketClient> client;
 };
 
@@ -462,12 +513,11 @@ TEST_F(WebSocketClientTest, AnyFrameResetsTheWatchdogAndTheDefaultDeadlineIsSixt
     client->start();
     ASSERT_TRUE(waitFor([&] { return hasEvent("resumed 0"); }));
     time.advance(50);
+    // Every message before the pong has begun to reach the client; once one more has been handed over,
+    // the pong waits on the main queue, and is handled at 50 s.
+    const int before = transport->begun();
     server.pushFrame(R"({"t":"pong"})");
-    ASSERT_TRUE(waitFor([&] {
-        time.queue.drain();
-        return !server.framesReceived().empty();
-    }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(waitFor([&] { return transport->delivered() > before; }));
     time.queue.drain();
     // The pong at 50 s moved the measure: the check at 75 s sees 25 s.
     time.advance(25);
@@ -548,7 +598,7 @@ TEST_F(WebSocketClientTest, AFrameOverTheReadLimitIsDroppedAndTheConnectionStays
     const std::string huge = R"({"t":"touch","ch":"inbox","seq":7,"d":{"pad":")" + padding + R"("}})";
     server.pushFrame(huge);
     server.pushFrame(R"({"t":"touch","ch":"inbox","seq":8,"d":{}})");
-    ASSERT_TRUE(waitFor([&] { return !inboxSeqs.empty(); }, 30));
+    ASSERT_TRUE(waitFor([&] { return !inboxSeqs.empty(); }));
 
     EXPECT_EQ(inboxSeqs, std::vector<std::int64_t> { 8 });
     EXPECT_TRUE(hasLog("[ws] фрейм больше 4 МиБ (" + std::to_string(huge.size())

@@ -89,12 +89,16 @@ TEST_F(ShelfSceneDesktopTest, HoveringACardSlidesItsNeighboursAndLeavingLetsTheP
     EXPECT_EQ(scene->studioCard->frame().origin.x, scene->studioOriginX() + 30);
     // The tray comes after its pause.
     ASSERT_TRUE(runUntil([&] { return scene->actionTray->isShown(); }));
-    // Let the cards ease to their targets on their own frame ticks, then take a picture.
+    // Let the cards ease to their targets on their own frame ticks, then take a picture once the window
+    // has drawn where they came to.
+    auto& panel = static_cast<kit::GtkPanel&>(shelf->panel());
+    const uint64_t drawn = panel.renderCount();
     for (int i = 0; i < 30; ++i) {
         for (const auto& card : cards)
             card->advance(1.0 / 30);
     }
-    runFor(0.1);
+    ASSERT_TRUE(runUntil([&] { return panel.renderCount() > drawn; }));
+    settle();
     auto image = kit::captureScreen(desktop->xdisplay());
     ASSERT_TRUE(image);
     ASSERT_TRUE(kit::writePNG(*image, std::string(VIDAR_TEST_OUTPUT) + "/shelf-scene-hover.png"));

@@ -69,6 +69,7 @@ struct Fault {
     bool loseAnswer { false };
     // Keep the answer until the gate opens.
     std::shared_ptr<Gate> gate;
+    bool held { false }; // answer only once the test calls LoopbackServer::releaseHeld()
 
     static Fault answer(HttpReply reply)
     {
@@ -98,6 +99,12 @@ struct Fault {
     {
         Fault fault;
         fault.loseAnswer = true;
+        return fault;
+    }
+    static Fault hold()
+    {
+        Fault fault;
+        fault.held = true;
         return fault;
     }
     static Fault hold(std::shared_ptr<Gate> gate)

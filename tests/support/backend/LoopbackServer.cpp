@@ -128,6 +128,8 @@ struct LoopbackServer::Impl : std::enable_shared_from_this<LoopbackServer::Impl>
     std::vector<RecordedRequest> log;
     std::map<RouteKey, Handler> routes;
     std::map<RouteKey, std::deque<PendingFault>> faults;
+    // The timers of held requests, cancelled on the server's thread to release them.
+    std::vector<std::shared_ptr<asio::steady_timer>> held;
     std::map<std::string, std::pair<std::string, std::string>> accounts; // email -> (id, password)
     std::map<std::string, std::string> accessTokens; // token -> account id
     std::set<std::string> expiredAccess;
@@ -275,6 +277,18 @@ struct LoopbackServer::Impl : std::enable_shared_from_this<LoopbackServer::Impl>
         return { std::nullopt, handler(request) };
     }
 
+    // Suspends the request until releaseHeld() (or until the server goes).
+    asio::awaitable<void> holdUntilReleased()
+    {
+        auto timer = std::make_shared<asio::steady_timer>(co_await asio::this_coro::executor);
+        timer->expires_at(asio::steady_timer::time_point::max());
+        {
+            std::lock_guard lock(mutex);
+            held.push_back(timer);
+        }
+        co_await timer->async_wait(kNoThrow);
+    }
+
     asio::awaitable<void> wait(double seconds)
     {
         asio::steady_timer timer(co_await asio::this_coro::executor);
@@ -325,6 +339,8 @@ struct LoopbackServer::Impl : std::enable_shared_from_this<LoopbackServer::Impl>
 
             auto [fault, reply] = answer(recorded);
             deliverPending();
+            if (fault && fault->held)
+                co_await holdUntilReleased();
             if (fault && fault->delaySeconds > 0)
                 co_await wait(fault->delaySeconds);
             if (fault && fault->gate) {
@@ -622,6 +638,25 @@ void LoopbackServer::failNext(std::string method, std::string path, Fault fault,
     std::lock_guard lock(m_impl->mutex);
     m_impl->faults[{ .method = std::move(method), .path = std::move(path) }].push_back(
         { .fault = std::move(fault), .remaining = times });
+}
+
+int LoopbackServer::heldRequests() const
+{
+    std::lock_guard lock(m_impl->mutex);
+    return static_cast<int>(m_impl->held.size());
+}
+
+void LoopbackServer::releaseHeld()
+{
+    m_impl->onServerThread([&] {
+        std::vector<std::shared_ptr<asio::steady_timer>> released;
+        {
+            std::lock_guard lock(m_impl->mutex);
+            released.swap(m_impl->held);
+        }
+        for (auto& timer : released)
+            timer->cancel();
+    });
 }
 
 std::vector<RecordedRequest> LoopbackServer::requests() const

@@ -59,6 +59,10 @@ public:
     // HTTP: handlers run on the server's thread. Paths are the full paths ("/v1/me").
     void route(std::string method, std::string path, Handler handler);
     void failNext(std::string method, std::string path, Fault fault, int times = 1);
+    // Requests held by Fault::hold() and not yet released: all of them are open at the same time.
+    int heldRequests() const;
+    // Lets every held request be answered.
+    void releaseHeld();
     std::vector<RecordedRequest> requests() const;
     std::vector<RecordedRequest> requests(std::string_view method, std::string_view path) const;
     void clearLog();
