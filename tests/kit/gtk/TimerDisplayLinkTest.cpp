@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -84,13 +85,23 @@ TEST(TimerDisplayLink, LinksOfOneRateFireTogetherInPriorityOrder)
     early.onFrame = [&](double t) { calls.push_back({ 'E', t }); };
     late.start();
     early.start();
-    ASSERT_TRUE(queue.runUntil([&] { return calls.size() >= 8; }, test::kPatience));
+    // On a busy machine a refresh may pass between the two starts, so the late link can fire alone
+    // first; from the first refresh both saw, every refresh fires both, the early one first.
+    const auto firstShared = [&] {
+        return std::find_if(calls.begin(), calls.end(), [](const auto& call) { return call.first == 'E'; });
+    };
+    ASSERT_TRUE(queue.runUntil([&] { return calls.end() - firstShared() >= 8; }, test::kPatience));
+    const auto shared = std::vector(firstShared(), calls.end());
     for (size_t i = 0; i + 1 < 8; i += 2) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(calls[i].first, 'E');
-        EXPECT_EQ(calls[i + 1].first, 'L');
-        EXPECT_EQ(calls[i].second, calls[i + 1].second);
+        EXPECT_EQ(shared[i].first, 'E');
+        EXPECT_EQ(shared[i + 1].first, 'L');
+        EXPECT_EQ(shared[i].second, shared[i + 1].second);
     }
+    // Only a refresh before the early link started may have fired the late one alone.
+    for (auto call = calls.begin(); call != firstShared(); ++call)
+        EXPECT_EQ(call->first, 'L');
+    EXPECT_LE(firstShared() - calls.begin(), 1);
 }
 
 TEST(TimerDisplayLink, HandlerMayDestroyItsOwnLink)
