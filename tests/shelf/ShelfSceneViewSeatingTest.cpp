@@ -1,3 +1,4 @@
+#include "PanelProbe.h"
 #include "ShelfSceneFixture.h"
 #include "ShelfSceneProbe.h"
 #include "panels/FriendSearchView.h"
@@ -74,7 +75,6 @@ TEST_F(ShelfSceneViewSeatingTest, AcceptingLocallyAddsTheFriendWithTheMomentAndT
     const size_t entriesBefore = scene->history()->entries().size();
     const size_t reloads = hubReloads(*scene);
     const size_t rebuilds = scene->friendSearch->calls().count("rebuild()");
-    const size_t configures = scene->historyPanel->calls().countPrefix("configure(");
     const auto event = core::randomUuid();
     const auto sender = core::randomUuid();
     scene->setPendingDurable(event, 12, sender);
@@ -127,7 +127,9 @@ TEST_F(ShelfSceneViewSeatingTest, AcceptingLocallyAddsTheFriendWithTheMomentAndT
     EXPECT_EQ(knocks[0], *appeared);
     EXPECT_GT(hubReloads(*scene), reloads);
     EXPECT_GT(scene->friendSearch->calls().count("rebuild()"), rebuilds);
-    EXPECT_GT(scene->historyPanel->calls().countPrefix("configure("), configures);
+    // The shown history panel was rebuilt with the new entries.
+    EXPECT_TRUE(test::shownIds(*scene->historyPanel).contains(event));
+    EXPECT_TRUE(test::shownIds(*scene->historyPanel).contains(wave->id));
 
     // The same request again: nothing more.
     scene->togetherHub->onAcceptIncoming(7);
