@@ -1,28 +1,21 @@
 #include "panels/HistoryPanelView.h"
 
 #include "kit/Label.h"
-#include "kit/Layer.h"
 #include "kit/ScrollView.h"
 #include "model/Calendar.h"
 #include "model/Freshness.h"
-#include "model/Tokens.h"
 #include "panels/FlippedStackView.h"
-#include "panels/HistoryActionableRow.h"
 #include "panels/HistoryRowView.h"
-#include "rig/CloseGlyphButton.h"
 
 namespace vidar {
 
 namespace {
 
-constexpr double kHide = 0.12;
-constexpr double kRowGap = 2;
-
 // Calls the panel's callback with the entry, unless the panel is gone.
-std::function<void()> forward(const std::weak_ptr<kit::View>& weak,
-    std::function<void(const HistoryEntry&)> HistoryPanelView::*callback, HistoryEntry entry)
+std::function<void(const HistoryEntry&)> forward(const std::weak_ptr<kit::View>& weak,
+    std::function<void(const HistoryEntry&)> HistoryPanelView::*callback)
 {
-    return [weak, callback, entry = std::move(entry)] {
+    return [weak, callback](const HistoryEntry& entry) {
         auto panel = std::static_pointer_cast<HistoryPanelView>(weak.lock());
         if (panel && (*panel.*callback))
             (*panel.*callback)(entry);
@@ -48,35 +41,13 @@ HistoryPanelView::HistoryPanelView()
 
 void HistoryPanelView::build()
 {
-    const double width = kSize.width;
-    const double height = kSize.height;
-    auto title = popover::label("недавнее", 13, kit::FontWeight::semibold, kit::Color::white());
-    title->setFrameOrigin({ 14, height - 24 });
-    addSubview(title);
-
-    m_scroll = kit::ScrollView::create({ 5, 7, width - 10, height - 7 - 34 });
-    m_scroll->setKnobStyle(kit::ScrollView::KnobStyle::light);
-    m_doc = FlippedStackView::create();
-    m_doc->setFrameSize(m_scroll->frame().size);
-    m_scroll->setDocumentView(m_doc);
-    addSubview(m_scroll);
-
-    m_emptyLabel = popover::label("пока тихо", 11, kit::FontWeight::medium, kit::Color::white(0.45));
-    const kit::Rect scroll = m_scroll->frame();
-    const kit::Size empty = m_emptyLabel->frame().size;
-    m_emptyLabel->setFrameOrigin(
-        { (scroll.width() - empty.width) / 2 + 5, scroll.midY() - empty.height / 2 });
-    addSubview(m_emptyLabel);
-
-    m_closeButton = CloseGlyphButton::create();
-    m_closeButton->setFrameOrigin({ width - 26 - 8, height - 26 - 5 });
     std::weak_ptr<kit::View> weak = weak_from_this();
-    m_closeButton->onTap = [weak] {
-        auto panel = std::static_pointer_cast<HistoryPanelView>(weak.lock());
-        if (panel && panel->onClose)
-            panel->onClose();
-    };
-    addSubview(m_closeButton);
+    m_list
+        = std::make_unique<PopoverList>(*this, "недавнее", "пока тихо", FlippedStackView::create(), [weak] {
+              auto panel = std::static_pointer_cast<HistoryPanelView>(weak.lock());
+              if (panel && panel->onClose)
+                  panel->onClose();
+          });
 }
 
 std::shared_ptr<kit::Label> HistoryPanelView::sectionLabel(std::string_view text)
@@ -87,67 +58,42 @@ std::shared_ptr<kit::Label> HistoryPanelView::sectionLabel(std::string_view text
 void HistoryPanelView::configure(std::vector<HistoryEntry> actionable, std::vector<HistoryEntry> entries,
     std::set<core::Uuid> highlight, Date now, SlotToken slotToken, HeadToken headToken)
 {
-    for (const auto& row : m_actionableRows)
-        row->removeFromSuperview();
-    for (const auto& row : m_rows)
-        row->removeFromSuperview();
-    m_doc->removeAllSubviews();
-    m_actionableRows.clear();
+    m_list->clear(actionable.empty() && entries.empty());
     m_rows.clear();
     m_sections.clear();
 
-    m_emptyLabel->setHidden(!actionable.empty() || !entries.empty());
-
-    const double width = m_scroll->frame().width();
     const std::weak_ptr<kit::View> weak = weak_from_this();
-    auto tokenOf = [&headToken](const HistoryEntry& entry) -> std::optional<kit::Image> {
-        return headToken ? headToken(entry) : std::nullopt;
-    };
+    double y
+        = m_list->stackAnswers(actionable, headToken, forward(weak, &HistoryPanelView::onAcceptActionable),
+            forward(weak, &HistoryPanelView::onDeclineActionable));
 
-    double y = 2;
-    if (!actionable.empty()) {
-        auto heading = sectionLabel("требует ответа");
-        heading->setTextColor(Tokens::Chrome::unreadAmber().withAlpha(0.85));
-        heading->setFrameOrigin({ 12, 5 });
-        m_doc->addSubview(heading);
-        y = 20;
-        for (size_t i = 0; i < actionable.size() && i < kMaximumActionable; ++i) {
-            const HistoryEntry& entry = actionable[i];
-            auto row = HistoryActionableRow::create(entry, width, tokenOf(entry));
-            row->setFrameOrigin({ 0, y });
-            row->onAccept = forward(weak, &HistoryPanelView::onAcceptActionable, entry);
-            row->onDecline = forward(weak, &HistoryPanelView::onDeclineActionable, entry);
-            m_doc->addSubview(row);
-            y += row->frame().height() + kRowGap;
-            m_actionableRows.push_back(std::move(row));
-        }
-        y += 6;
-    }
-
+    const double width = scroll()->frame().width();
+    const auto pick = forward(weak, &HistoryPanelView::onPickEntry);
     const Calendar calendar = Calendar::current();
     std::optional<Freshness> section;
     for (size_t i = 0; i < entries.size() && i < kMaximumRows; ++i) {
         const HistoryEntry& entry = entries[i];
         const Freshness freshness = Freshness::of(entry.ts, now, calendar);
+        // A section opens wherever the freshness changes along the given order.
         if (freshness != section) {
             auto label = sectionLabel(freshness.labelRU());
             label->setFrameOrigin({ 12, y + 3 });
-            m_doc->addSubview(label);
+            doc()->addSubview(label);
             m_sections.push_back(std::move(label));
             y += 17;
             section = freshness;
         }
-        auto row = HistoryRowView::create(
-            entry, freshness, width, highlight.contains(entry.id), tokenOf(entry), slotToken);
+        auto row = HistoryRowView::create(entry, freshness, width, highlight.contains(entry.id),
+            headToken ? headToken(entry) : std::nullopt, slotToken);
         row->setFrameOrigin({ 0, y });
-        row->onTap = forward(weak, &HistoryPanelView::onPickEntry, entry);
-        m_doc->addSubview(row);
+        row->onTap = [pick, entry] { pick(entry); };
+        doc()->addSubview(row);
         y += row->frame().height();
         m_rows.push_back(std::move(row));
     }
 
-    m_doc->setFrameSize({ width, std::max(m_scroll->frame().height(), y + 2) });
-    m_scroll->scrollToTop();
+    m_list->fitDocument(y);
+    scroll()->scrollToTop();
 }
 
 std::vector<std::string> HistoryPanelView::sectionTitles() const
@@ -160,31 +106,23 @@ std::vector<std::string> HistoryPanelView::sectionTitles() const
 
 void HistoryPanelView::show(kit::Point origin)
 {
-    m_presence.show(*this, origin);
+    m_list->show(origin);
 }
 
 void HistoryPanelView::hide()
 {
-    m_presence.hide(*this, kHide);
+    m_list->hide();
 }
 
 kit::View* HistoryPanelView::interactiveView(kit::Point point) const
 {
-    if (m_closeButton->frame().insetBy(-4, -4).contains(point))
-        return m_closeButton.get();
-    const kit::Point inDoc = m_doc->convertPointFromView(point, this);
-    // Rows scrolled out of sight lie under the title or the panel's edge: they take nothing there.
-    if (m_scroll->frame().contains(point)) {
-        for (const auto& row : m_actionableRows) {
-            if (row->frame().contains(inDoc))
-                return row.get();
-        }
+    return m_list->controlAt(point, [this](kit::Point inDoc) -> kit::View* {
         for (const auto& row : m_rows) {
             if (row->frame().contains(inDoc))
                 return row.get();
         }
-    }
-    return m_scroll.get();
+        return nullptr;
+    });
 }
 
 } // namespace vidar

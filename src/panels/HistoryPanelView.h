@@ -5,7 +5,7 @@
 #include "kit/View.h"
 #include "model/Date.h"
 #include "model/HistoryEntry.h"
-#include "panels/PopoverChrome.h"
+#include "panels/PopoverList.h"
 
 #include <functional>
 #include <memory>
@@ -34,7 +34,6 @@ class HistoryPanelView final : public kit::View {
 public:
     static constexpr kit::Size kSize { 300, 244 };
     // At most this many answer rows and history rows are built.
-    static constexpr size_t kMaximumActionable = 6;
     static constexpr size_t kMaximumRows = 80;
 
     static std::shared_ptr<HistoryPanelView> create();
@@ -48,7 +47,7 @@ public:
     void configure(std::vector<HistoryEntry> actionable, std::vector<HistoryEntry> entries,
         std::set<core::Uuid> highlight, Date now, SlotToken slotToken, HeadToken headToken);
 
-    bool isShown() const { return m_presence.isShown(); }
+    bool isShown() const { return m_list->isShown(); }
     // Moves the panel to `origin` (the shelf's coordinates); reveals it only when it was not shown.
     void show(kit::Point origin);
     // Fades the panel out and marks it not shown.
@@ -64,12 +63,12 @@ public:
     const std::vector<std::shared_ptr<HistoryRowView>>& rows() const { return m_rows; }
     const std::vector<std::shared_ptr<HistoryActionableRow>>& actionableRows() const
     {
-        return m_actionableRows;
+        return m_list->answers();
     }
-    const std::shared_ptr<kit::ScrollView>& scroll() const { return m_scroll; }
-    const std::shared_ptr<FlippedStackView>& doc() const { return m_doc; }
-    const std::shared_ptr<kit::Label>& emptyLabel() const { return m_emptyLabel; }
-    const std::shared_ptr<CloseGlyphButton>& closeButton() const { return m_closeButton; }
+    const std::shared_ptr<kit::ScrollView>& scroll() const { return m_list->scroll(); }
+    const std::shared_ptr<FlippedStackView>& doc() const { return m_list->doc(); }
+    const std::shared_ptr<kit::Label>& emptyLabel() const { return m_list->emptyLabel(); }
+    const std::shared_ptr<CloseGlyphButton>& closeButton() const { return m_list->closeButton(); }
     // The section titles of the list, top to bottom.
     std::vector<std::string> sectionTitles() const;
 
@@ -82,13 +81,8 @@ private:
     HistoryPanelView();
     void build();
 
-    PopoverPresence m_presence;
-    std::shared_ptr<kit::ScrollView> m_scroll;
-    std::shared_ptr<FlippedStackView> m_doc;
-    std::shared_ptr<kit::Label> m_emptyLabel;
-    std::shared_ptr<CloseGlyphButton> m_closeButton;
+    std::unique_ptr<PopoverList> m_list;
     std::vector<std::shared_ptr<HistoryRowView>> m_rows;
-    std::vector<std::shared_ptr<HistoryActionableRow>> m_actionableRows;
     std::vector<std::shared_ptr<kit::Label>> m_sections;
 };
 

@@ -1,14 +1,9 @@
 #include "panels/UnreadPanelView.h"
 
-#include "kit/Label.h"
-#include "kit/Layer.h"
 #include "kit/ScrollView.h"
 #include "model/Tokens.h"
-#include "panels/HistoryActionableRow.h"
-#include "panels/HistoryPanelView.h"
 #include "panels/UnreadGroupHeader.h"
 #include "panels/UnreadRowView.h"
-#include "rig/CloseGlyphButton.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,10 +12,8 @@ namespace vidar {
 
 namespace {
 
-constexpr double kHide = 0.12;
-constexpr double kRowGap = 2;
 constexpr double kGroupGap = 6;
-// Below the list: the title band above it and the margin under it.
+// Around the list: the title band above it and the margin under it.
 constexpr double kChrome = 34 + 10;
 
 std::string groupKey(const HistoryEntry& entry)
@@ -32,10 +25,11 @@ std::string groupKey(const HistoryEntry& entry)
     return "name:" + entry.name;
 }
 
-std::function<void()> forward(const std::weak_ptr<kit::View>& weak,
-    std::function<void(const HistoryEntry&)> UnreadPanelView::*callback, HistoryEntry entry)
+// Calls the panel's callback with the entry, unless the panel is gone.
+std::function<void(const HistoryEntry&)> forward(
+    const std::weak_ptr<kit::View>& weak, std::function<void(const HistoryEntry&)> UnreadPanelView::*callback)
 {
-    return [weak, callback, entry = std::move(entry)] {
+    return [weak, callback](const HistoryEntry& entry) {
         auto panel = std::static_pointer_cast<UnreadPanelView>(weak.lock());
         if (panel && (*panel.*callback))
             (*panel.*callback)(entry);
@@ -76,98 +70,49 @@ UnreadPanelView::UnreadPanelView()
 
 void UnreadPanelView::build()
 {
-    m_title = popover::label("пропущено", 13, kit::FontWeight::semibold, kit::Color::white());
-    addSubview(m_title);
-
-    m_scroll = kit::ScrollView::create();
-    m_scroll->setKnobStyle(kit::ScrollView::KnobStyle::light);
-    m_doc = UnreadStackView::create();
-    m_scroll->setDocumentView(m_doc);
-    addSubview(m_scroll);
-
-    m_emptyLabel = popover::label("всё просмотрено", 11, kit::FontWeight::medium, kit::Color::white(0.45));
-    addSubview(m_emptyLabel);
-
-    m_closeButton = CloseGlyphButton::create();
     std::weak_ptr<kit::View> weak = weak_from_this();
-    m_closeButton->onTap = [weak] {
-        auto panel = std::static_pointer_cast<UnreadPanelView>(weak.lock());
-        if (panel && panel->onClose)
-            panel->onClose();
-    };
-    addSubview(m_closeButton);
-    layoutChrome();
-    m_doc->setFrameSize(m_scroll->frame().size);
-}
-
-void UnreadPanelView::layoutChrome()
-{
-    const double width = frame().width();
-    const double height = frame().height();
-    m_title->setFrameOrigin({ 14, height - 24 });
-    m_closeButton->setFrameOrigin({ width - 26 - 8, height - 26 - 5 });
-    m_scroll->setFrame({ 5, 7, width - 10, height - 7 - 34 });
-    const kit::Rect scroll = m_scroll->frame();
-    const kit::Size empty = m_emptyLabel->frame().size;
-    m_emptyLabel->setFrameOrigin(
-        { (scroll.width() - empty.width) / 2 + 5, scroll.midY() - empty.height / 2 });
+    m_list = std::make_unique<PopoverList>(
+        *this, "пропущено", "всё просмотрено", UnreadStackView::create(), [weak] {
+            auto panel = std::static_pointer_cast<UnreadPanelView>(weak.lock());
+            if (panel && panel->onClose)
+                panel->onClose();
+        });
 }
 
 std::set<core::Uuid> UnreadPanelView::configure(
     std::vector<HistoryEntry> actionable, std::vector<HistoryEntry> entries, Date now, HeadToken headToken)
 {
     // How far down the reader had scrolled, from the top of the list.
-    const double offset = m_scroll->documentVisibleRect().minY();
+    const double offset = scroll()->documentVisibleRect().minY();
 
-    m_doc->removeAllSubviews();
-    m_actionableRows.clear();
+    m_list->clear(actionable.empty() && entries.empty());
     m_rows.clear();
     std::set<core::Uuid> shown;
 
-    m_emptyLabel->setHidden(!actionable.empty() || !entries.empty());
-
-    const double width = m_scroll->frame().width();
     const std::weak_ptr<kit::View> weak = weak_from_this();
-    auto tokenOf = [&headToken](const HistoryEntry& entry) -> std::optional<kit::Image> {
-        return headToken ? headToken(entry) : std::nullopt;
-    };
+    double y
+        = m_list->stackAnswers(actionable, headToken, forward(weak, &UnreadPanelView::onAcceptActionable),
+            forward(weak, &UnreadPanelView::onDeclineActionable));
 
-    double y = 2;
-    if (!actionable.empty()) {
-        auto heading = HistoryPanelView::sectionLabel("требует ответа");
-        heading->setTextColor(Tokens::Chrome::unreadAmber().withAlpha(0.85));
-        heading->setFrameOrigin({ 12, 5 });
-        m_doc->addSubview(heading);
-        y = 20;
-        for (size_t i = 0; i < actionable.size() && i < kMaximumActionable; ++i) {
-            const HistoryEntry& entry = actionable[i];
-            auto row = HistoryActionableRow::create(entry, width, tokenOf(entry));
-            row->setFrameOrigin({ 0, y });
-            row->onAccept = forward(weak, &UnreadPanelView::onAcceptActionable, entry);
-            row->onDecline = forward(weak, &UnreadPanelView::onDeclineActionable, entry);
-            m_doc->addSubview(row);
-            y += row->frame().height() + kRowGap;
-            m_actionableRows.push_back(std::move(row));
-        }
-        y += 6;
-    }
-
+    const double width = scroll()->frame().width();
+    const auto pick = forward(weak, &UnreadPanelView::onPick);
     for (auto& person : group(entries)) {
         if (m_rows.size() >= kMaximumRows)
             break;
         const HistoryEntry first = person.entries.front();
-        auto header = UnreadGroupHeader::create(person, width, now, tokenOf(first));
+        auto header
+            = UnreadGroupHeader::create(person, width, now, headToken ? headToken(first) : std::nullopt);
         header->setFrameOrigin({ 0, y });
-        header->onTap = forward(weak, &UnreadPanelView::onPick, first);
-        m_doc->addSubview(header);
+        header->onTap = [pick, first] { pick(first); };
+        doc()->addSubview(header);
         y += header->frame().height();
         for (const auto& entry : person.entries) {
             if (m_rows.size() >= kMaximumRows)
                 break;
             auto row = UnreadRowView::create(entry, width);
             row->setFrameOrigin({ 0, y });
-            row->onTap = forward(weak, &UnreadPanelView::onPick, entry);
-            m_doc->addSubview(row);
+            row->onTap = [pick, entry] { pick(entry); };
+            doc()->addSubview(row);
             shown.insert(entry.id);
             y += row->frame().height();
             m_rows.push_back(std::move(row));
@@ -178,18 +123,18 @@ std::set<core::Uuid> UnreadPanelView::configure(
     const double height = std::clamp(y + kChrome, kMinimumHeight, kMaximumHeight);
     if (std::abs(height - frame().height()) > 0.5) {
         setFrameSize({ kWidth, height });
-        layoutChrome();
+        m_list->layout();
     }
-    m_doc->setFrameSize({ width, std::max(m_scroll->frame().height(), y + 2) });
-    const double end = std::max(m_doc->frame().height() - m_scroll->frame().height(), 0.0);
-    m_scroll->scrollToPoint({ 0, std::min(offset, end) });
+    m_list->fitDocument(y);
+    const double end = std::max(doc()->frame().height() - scroll()->frame().height(), 0.0);
+    scroll()->scrollToPoint({ 0, std::min(offset, end) });
     return shown;
 }
 
 std::vector<UnreadGroupHeader*> UnreadPanelView::headers() const
 {
     std::vector<UnreadGroupHeader*> found;
-    for (const auto& view : m_doc->subviews()) {
+    for (const auto& view : doc()->subviews()) {
         if (auto* header = dynamic_cast<UnreadGroupHeader*>(view.get()))
             found.push_back(header);
     }
@@ -198,25 +143,17 @@ std::vector<UnreadGroupHeader*> UnreadPanelView::headers() const
 
 void UnreadPanelView::show(kit::Point origin)
 {
-    m_presence.show(*this, origin);
+    m_list->show(origin);
 }
 
 void UnreadPanelView::hide()
 {
-    m_presence.hide(*this, kHide);
+    m_list->hide();
 }
 
 kit::View* UnreadPanelView::interactiveView(kit::Point point) const
 {
-    if (m_closeButton->frame().insetBy(-4, -4).contains(point))
-        return m_closeButton.get();
-    const kit::Point inDoc = m_doc->convertPointFromView(point, this);
-    // Rows scrolled out of sight lie under the title or the panel's edge: they take nothing there.
-    if (m_scroll->frame().contains(point)) {
-        for (const auto& row : m_actionableRows) {
-            if (row->frame().contains(inDoc))
-                return row.get();
-        }
+    return m_list->controlAt(point, [this](kit::Point inDoc) -> kit::View* {
         for (auto* header : headers()) {
             if (header->frame().contains(inDoc))
                 return header;
@@ -225,8 +162,8 @@ kit::View* UnreadPanelView::interactiveView(kit::Point point) const
             if (row->frame().contains(inDoc))
                 return row.get();
         }
-    }
-    return m_scroll.get();
+        return nullptr;
+    });
 }
 
 } // namespace vidar

@@ -6,7 +6,7 @@
 #include "model/Date.h"
 #include "model/HistoryEntry.h"
 #include "panels/FlippedStackView.h"
-#include "panels/PopoverChrome.h"
+#include "panels/PopoverList.h"
 
 #include <functional>
 #include <memory>
@@ -50,7 +50,6 @@ public:
     static constexpr double kWidth = 300;
     static constexpr double kMinimumHeight = 108;
     static constexpr double kMaximumHeight = 244;
-    static constexpr size_t kMaximumActionable = 6;
     static constexpr size_t kMaximumRows = 60;
 
     static std::shared_ptr<UnreadPanelView> create();
@@ -78,7 +77,7 @@ public:
     std::set<core::Uuid> configure(std::vector<HistoryEntry> actionable, std::vector<HistoryEntry> entries,
         Date now, HeadToken headToken);
 
-    bool isShown() const { return m_presence.isShown(); }
+    bool isShown() const { return m_list->isShown(); }
     void show(kit::Point origin);
     void hide();
 
@@ -89,14 +88,14 @@ public:
     const std::vector<std::shared_ptr<UnreadRowView>>& rows() const { return m_rows; }
     const std::vector<std::shared_ptr<HistoryActionableRow>>& actionableRows() const
     {
-        return m_actionableRows;
+        return m_list->answers();
     }
     std::vector<UnreadGroupHeader*> headers() const;
-    const std::shared_ptr<kit::ScrollView>& scroll() const { return m_scroll; }
-    const std::shared_ptr<UnreadStackView>& doc() const { return m_doc; }
-    const std::shared_ptr<kit::Label>& emptyLabel() const { return m_emptyLabel; }
-    const std::shared_ptr<kit::Label>& title() const { return m_title; }
-    const std::shared_ptr<CloseGlyphButton>& closeButton() const { return m_closeButton; }
+    const std::shared_ptr<kit::ScrollView>& scroll() const { return m_list->scroll(); }
+    const std::shared_ptr<FlippedStackView>& doc() const { return m_list->doc(); }
+    const std::shared_ptr<kit::Label>& emptyLabel() const { return m_list->emptyLabel(); }
+    const std::shared_ptr<kit::Label>& title() const { return m_list->title(); }
+    const std::shared_ptr<CloseGlyphButton>& closeButton() const { return m_list->closeButton(); }
 
     std::function<void(const HistoryEntry&)> onPick;
     std::function<void()> onClose;
@@ -106,17 +105,9 @@ public:
 private:
     UnreadPanelView();
     void build();
-    // Places the title, close button, list and empty text for the panel's height.
-    void layoutChrome();
 
-    PopoverPresence m_presence;
-    std::shared_ptr<kit::ScrollView> m_scroll;
-    std::shared_ptr<UnreadStackView> m_doc;
-    std::shared_ptr<kit::Label> m_emptyLabel;
-    std::shared_ptr<CloseGlyphButton> m_closeButton;
+    std::unique_ptr<PopoverList> m_list;
     std::vector<std::shared_ptr<UnreadRowView>> m_rows;
-    std::vector<std::shared_ptr<HistoryActionableRow>> m_actionableRows;
-    std::shared_ptr<kit::Label> m_title;
 };
 
 } // namespace vidar
