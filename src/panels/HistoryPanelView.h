@@ -33,7 +33,7 @@ class HistoryRowView;
 class HistoryPanelView final : public kit::View {
 public:
     static constexpr kit::Size kSize { 300, 244 };
-    // At most this many answer rows and history rows are built.
+    // At most this many history rows are built (and six answer rows above them).
     static constexpr size_t kMaximumRows = 80;
 
     static std::shared_ptr<HistoryPanelView> create();
