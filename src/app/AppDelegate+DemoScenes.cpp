@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 #include "app/AppPlatform.h"
+#include "cards/UnreadCardView.h"
 #include "core/MainQueue.h"
 #include "mock/MockLifeAdapter.h"
 #include "model/HeadPresets.h"
@@ -182,7 +183,7 @@ const std::array kScenes {
             append(stage,
                 sampleEntry(stage, 3, now - 2400,
                     HistoryEntry::Kind::togetherInvite(
-                        std::string(TogetherActivity(TogetherActivity::coffee).rawValue()))));
+                        std::string(TogetherActivity(TogetherActivity::coffee).labelButton()))));
             append(stage, sampleEntry(stage, 4, now - 3600, HistoryEntry::Kind::roomKnock("вечер")));
             append(stage,
                 sampleEntry(stage, 0, now - 5400, HistoryEntry::Kind::statusChanged("☕️", "пьёт кофе")));
@@ -190,7 +191,7 @@ const std::array kScenes {
             append(stage,
                 sampleEntry(stage, 2, now - 10800,
                     HistoryEntry::Kind::together(2, sampleName(stage, 2),
-                        std::string(TogetherActivity(TogetherActivity::study).rawValue()))));
+                        std::string(TogetherActivity(TogetherActivity::study).labelPair()))));
             stage.scene.openHistory();
         } },
     DemoScene { "inbox",
@@ -207,6 +208,36 @@ const std::array kScenes {
                 .presetStep = 3,
             });
             stage.after(0.4, [](DemoStage& s) { s.scene.openHistory(); });
+        } },
+    // What friends without a card on the shelf sent: the unread card gathers it and its panel opens.
+    DemoScene { "unread",
+        [](DemoStage& stage) {
+            const Date now = stage.now;
+            const core::Uuid mira = core::randomUuid();
+            const core::Uuid kostya = core::randomUuid();
+            auto outside
+                = [&](const char* name, const core::Uuid& user, double age, HistoryEntry::Kind kind) {
+                      return HistoryEntry {
+                          .id = core::randomUuid(),
+                          .ts = now - age,
+                          .friendIndex = -1,
+                          .name = name,
+                          .kind = std::move(kind),
+                          .friendUserId = user,
+                      };
+                  };
+            append(
+                stage, outside("Кира", core::randomUuid(), 200, HistoryEntry::Kind::togetherInvite("кофе")));
+            append(stage, outside("Мира", mira, 300, HistoryEntry::Kind::bubble("ты где? 👀")));
+            append(stage, outside("Мира", mira, 900, HistoryEntry::Kind::reaction(std::string(kHeart))));
+            append(
+                stage, outside("Мира", mira, 1800, HistoryEntry::Kind::statusChanged("🎧", "слушает lo-fi")));
+            append(stage, outside("Костя", kostya, 4000, gestureKind(PingGesture::fistBump)));
+            // The owner clicks the card.
+            stage.after(0.8, [](DemoStage& s) {
+                if (s.scene.unreadCard && s.scene.unreadCard->onTap)
+                    s.scene.unreadCard->onTap();
+            });
         } },
     DemoScene { "traces",
         [](DemoStage& stage) {

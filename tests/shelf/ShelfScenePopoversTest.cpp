@@ -38,7 +38,7 @@ protected:
         scene.settingsView->show({ 0, 0 });
         scene.historyPanel->show({ 0, 0 });
         scene.unreadPanel->show({ 0, 0 });
-        scene.nowComposer()->show({ 0, 0 });
+        scene.nowComposer()->show({ 0, 0 }, std::nullopt, 868);
         scene.togetherHub->show({ 0, 0 });
         scene.friendSearch->show({ 0, 0 });
         scene.pingStrip->show({ 0, 0 });

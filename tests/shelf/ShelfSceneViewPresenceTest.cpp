@@ -1,3 +1,4 @@
+#include "PanelProbe.h"
 #include "ShelfSceneFixture.h"
 #include "cards/CaptionView.h"
 #include "cards/StudioConsoleView.h"
@@ -315,8 +316,9 @@ TEST_F(ShelfSceneViewPresenceTest, AppearedWhileMutedWritesOnlyTheEntry)
         scene->receiveAppeared(1);
         EXPECT_EQ(scene->history()->entries().size(), 1u);
         EXPECT_FALSE(scene->history()->entries()[0].id == core::Uuid {});
-        EXPECT_TRUE(scene->historyPanel->calls().countPrefix("configure("));
-        EXPECT_TRUE(scene->historyPanel->highlight().empty());
+        // The shown history panel was rebuilt with the new entry, without highlight.
+        EXPECT_EQ(test::rowEntries(*scene->historyPanel), scene->history()->entries());
+        EXPECT_TRUE(test::highlightedIds(*scene->historyPanel).empty());
         EXPECT_NE(scene->captions()[1]->label()->text(), "появился");
         EXPECT_EQ(scene->cards()[1]->goldenEndsAt(), 0);
     }

@@ -1,3 +1,4 @@
+#include "PanelProbe.h"
 #include "ShelfSceneFixture.h"
 #include "cards/CaptionView.h"
 #include "cards/StudioCardView.h"
@@ -171,8 +172,9 @@ TEST_F(ShelfSceneViewProfilesTest, ANewHeadGetsTheSceneAndRefreshesWhatShowsHead
     scene->setFriendAppearance(look(1, "sticker"), 0);
     EXPECT_EQ(rig(*scene, 0)->currentScene(), vidar::SceneFamily::gaming);
     EXPECT_TRUE(scene->sceneHydrated().contains(0));
-    EXPECT_TRUE(scene->historyPanel->calls().countPrefix("configure("));
-    EXPECT_TRUE(scene->historyPanel->highlight().empty());
+    // The shown history panel was rebuilt: it shows what Аня sent, now read, without highlight.
+    EXPECT_TRUE(test::shownIds(*scene->historyPanel).contains(fromAnya));
+    EXPECT_TRUE(test::highlightedIds(*scene->historyPanel).empty());
     EXPECT_TRUE(isRead(fromAnya));
     EXPECT_TRUE(scene->profileView->isShown());
     EXPECT_EQ(scene->profileFriendShown(), 0);

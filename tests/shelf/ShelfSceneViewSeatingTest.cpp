@@ -1,3 +1,4 @@
+#include "PanelProbe.h"
 #include "ShelfSceneFixture.h"
 #include "ShelfSceneProbe.h"
 #include "panels/FriendSearchView.h"
@@ -77,7 +78,6 @@ TEST_F(ShelfSceneViewSeatingTest, AcceptingLocallyAddsTheFriendWithTheMomentAndT
     const size_t reloads = hubReloads(*scene);
     ASSERT_EQ(scene->friendSearch->rows().size(), 1u);
     EXPECT_EQ(scene->friendSearch->rows()[0]->state(), vidar::AddPill::State::addable);
-    const size_t configures = scene->historyPanel->calls().countPrefix("configure(");
     const auto event = core::randomUuid();
     const auto sender = core::randomUuid();
     scene->setPendingDurable(event, 12, sender);
@@ -132,7 +132,9 @@ TEST_F(ShelfSceneViewSeatingTest, AcceptingLocallyAddsTheFriendWithTheMomentAndT
     // The open search shows the new friend as one.
     ASSERT_EQ(scene->friendSearch->rows().size(), 1u);
     EXPECT_EQ(scene->friendSearch->rows()[0]->state(), vidar::AddPill::State::added);
-    EXPECT_GT(scene->historyPanel->calls().countPrefix("configure("), configures);
+    // The shown history panel was rebuilt with the new entries.
+    EXPECT_TRUE(test::shownIds(*scene->historyPanel).contains(event));
+    EXPECT_TRUE(test::shownIds(*scene->historyPanel).contains(wave->id));
 
     // The same request again: nothing more.
     scene->togetherHub->onAcceptIncoming(7);

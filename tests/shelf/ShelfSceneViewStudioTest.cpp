@@ -181,7 +181,16 @@ TEST_F(ShelfSceneViewStudioTest, TheSettingsOpenWithTheOwnersSettings)
     auto scene = makeScene();
     scene->openSettings();
     EXPECT_TRUE(scene->settingsView->isShown());
-    EXPECT_EQ(scene->settingsView->settings(), scene->ownerSettings());
+    // Every switch and the audience show what is stored.
+    const auto& settings = scene->ownerSettings();
+    const std::pair<Toggle, bool> stored[]
+        = { { Toggle::presence, settings.showPresence }, { Toggle::events, settings.showEvents },
+              { Toggle::quietHours, settings.quietHours }, { Toggle::alwaysOnTop, settings.alwaysOnTop },
+              { Toggle::compact, settings.compact }, { Toggle::showTogether, settings.showTogether },
+              { Toggle::notifications, settings.systemNotifications } };
+    for (const auto& [toggle, on] : stored)
+        EXPECT_EQ(scene->settingsView->isOn(toggle), on);
+    EXPECT_EQ(scene->settingsView->selectedPrivacy(), settings.nowPrivacy);
     EXPECT_EQ(scene->studioConsole->engaged(), vidar::StudioConsoleView::Cell::settings);
     scene->settingsView->onClose();
     EXPECT_FALSE(scene->settingsView->isShown());
