@@ -217,6 +217,15 @@ template <typename T> void OwnerSync::retryLater(Channel<T>& channel, const Vida
     });
 }
 
+template <typename R>
+OwnerSync::Outcome OwnerSync::outcomeOf(
+    const NetResult<R>& result, std::string done, std::string failedPrefix)
+{
+    if (!result)
+        return { std::unexpected(result.error()), failedPrefix + result.error().description() };
+    return { {}, std::move(done) };
+}
+
 core::Task<OwnerSync::Outcome> OwnerSync::sendIdentity(std::shared_ptr<ApiClient> api, IdSnap snap)
 {
     // Nulls clear on the server what the owner cleared here.
@@ -229,28 +238,19 @@ core::Task<OwnerSync::Outcome> OwnerSync::sendIdentity(std::shared_ptr<ApiClient
         .explicitNulls = true,
     };
     auto result = co_await api->patchIdentity(std::move(patch));
-    if (!result)
-        co_return Outcome { std::unexpected(result.error()),
-            "[live] PATCH /me: " + result.error().description() };
-    co_return Outcome { {}, "[live] профиль → PATCH /me" };
+    co_return outcomeOf(result, "[live] профиль → PATCH /me", "[live] PATCH /me: ");
 }
 
 core::Task<OwnerSync::Outcome> OwnerSync::sendSettings(std::shared_ptr<ApiClient> api, WireSettings settings)
 {
     auto result = co_await api->patchSettings(std::move(settings));
-    if (!result)
-        co_return Outcome { std::unexpected(result.error()),
-            "[live] PATCH /me/settings: " + result.error().description() };
-    co_return Outcome { {}, "[live] настройки → PATCH /me/settings" };
+    co_return outcomeOf(result, "[live] настройки → PATCH /me/settings", "[live] PATCH /me/settings: ");
 }
 
 core::Task<OwnerSync::Outcome> OwnerSync::sendAppearance(std::shared_ptr<ApiClient> api, WireAppearance look)
 {
     auto result = co_await api->putAppearance(std::move(look));
-    if (!result)
-        co_return Outcome { std::unexpected(result.error()),
-            "[live] PUT /me/appearance: " + result.error().description() };
-    co_return Outcome { {}, "[live] облик → PUT /me/appearance" };
+    co_return outcomeOf(result, "[live] облик → PUT /me/appearance", "[live] PUT /me/appearance: ");
 }
 
 core::Task<OwnerSync::Outcome> OwnerSync::sendNow(
@@ -263,23 +263,19 @@ core::Task<OwnerSync::Outcome> OwnerSync::sendNow(
     } else {
         result = co_await api->deleteNow();
     }
-    if (!result)
-        co_return Outcome { std::unexpected(result.error()),
-            "[live] /me/now: " + result.error().description() };
-    co_return Outcome { {}, status ? "[live] статус → PUT /me/now" : "[live] статус снят → DELETE /me/now" };
+    co_return outcomeOf(result,
+        status ? "[live] статус → PUT /me/now" : "[live] статус снят → DELETE /me/now", "[live] /me/now: ");
 }
 
 core::Task<OwnerSync::Outcome> OwnerSync::sendHandle(std::shared_ptr<ApiClient> api, std::string handle)
 {
+    // The claim fails as a whole when either step fails.
+    const std::string failed = "[live] клейм @" + handle + ": ";
     auto reserved = co_await api->reserveHandle(handle);
     if (!reserved)
-        co_return Outcome { std::unexpected(reserved.error()),
-            "[live] клейм @" + handle + ": " + reserved.error().description() };
+        co_return outcomeOf(reserved, {}, failed);
     auto committed = co_await api->commitHandle(handle);
-    if (!committed)
-        co_return Outcome { std::unexpected(committed.error()),
-            "[live] клейм @" + handle + ": " + committed.error().description() };
-    co_return Outcome { {}, "[live] @ник → " + handle };
+    co_return outcomeOf(committed, "[live] @ник → " + handle, failed);
 }
 
 } // namespace vidar

@@ -100,6 +100,8 @@ private:
         core::Task<Outcome> request, Pump again);
     template <typename T> void retryLater(Channel<T>&, const VidarNetError&, Pump again);
 
+    template <typename R>
+    static Outcome outcomeOf(const NetResult<R>&, std::string done, std::string failedPrefix);
     static core::Task<Outcome> sendIdentity(std::shared_ptr<ApiClient>, IdSnap);
     static core::Task<Outcome> sendSettings(std::shared_ptr<ApiClient>, WireSettings);
     static core::Task<Outcome> sendAppearance(std::shared_ptr<ApiClient>, WireAppearance);
