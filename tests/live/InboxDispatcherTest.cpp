@@ -495,7 +495,6 @@ TEST_F(InboxDispatcherTest, EachOtherPayloadHasItsOwnEffect)
 {
     const auto glebId
         = server.inState([&](test::BackendState& state) { return state.addUser("gleb", std::nullopt); });
-    const auto gleb = core::uppercaseString(uuid(glebId));
     auto together = TogetherCoordinator::create(api, identity, shelf, uuid(owner), log);
     dispatcher->setTogether(together);
     const nlohmann::json working { { "activity", { { "key", "working" } } } };
@@ -615,7 +614,6 @@ TEST_F(InboxDispatcherTest, EachOtherPayloadHasItsOwnEffect)
             EXPECT_EQ(entry->name, *c.entryName);
         }
     }
-    (void)gleb;
 }
 
 TEST_F(InboxDispatcherTest, WithTheShelfGoneEventsAreStillAdmittedAndAcknowledged)
