@@ -108,9 +108,6 @@ public:
     // Friends' pairs and rooms, any order.
     virtual void applyRemotePairs(const std::vector<ShelfSceneView::RemoteRoom>&) = 0;
     virtual void setServerAuthoritativeTogether(bool) = 0;
-    virtual void receiveInRoomReaction(int64_t from, const std::string& emoji) = 0;
-    virtual void receiveInRoomGesture(int64_t from, PingGesture) = 0;
-    virtual void receiveInRoomBubble(int64_t from, const std::string& text) = 0;
 
     // Both interfaces ask for it; one shelf shows one notice.
     void showNotice(const std::string& text) override = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Date.h"
+#include "model/PingGesture.h"
 #include "model/TogetherActivity.h"
 #include "shelf/ShelfSceneView.h"
 
@@ -31,6 +32,10 @@ public:
         const std::vector<int64_t>& members, const std::vector<int64_t>& invited,
         std::optional<Date> startedAt)
         = 0;
+    // A room member's touch inside the owner's room; the shelf applies its own guards.
+    virtual void receiveInRoomReaction(int64_t from, const std::string& emoji) = 0;
+    virtual void receiveInRoomGesture(int64_t from, PingGesture) = 0;
+    virtual void receiveInRoomBubble(int64_t from, const std::string& text) = 0;
     virtual void showNotice(const std::string& text) = 0;
     // The owner's outgoing pair request still waiting for an answer.
     virtual std::optional<ShelfSceneView::PendingInvite> pendingInvite() const = 0;

@@ -168,6 +168,8 @@ protected:
             if (!up)
                 ++attemptsEnded;
         };
+        handlers.onFrameDropped
+            = [this](std::uint64_t size) { events.push_back("dropped " + std::to_string(size)); };
 
         WebSocketClient::Providers providers;
         providers.token = [this]() -> core::Task<std::optional<std::string>> { co_return token; };
@@ -601,6 +603,15 @@ TEST_F(WebSocketClientTest, AFrameOverTheReadLimitIsDroppedAndTheConnectionStays
     ASSERT_TRUE(waitFor([&] { return !inboxSeqs.empty(); }));
 
     EXPECT_EQ(inboxSeqs, std::vector<std::int64_t> { 8 });
+    // The drop is reported in its place, before the event behind it, so that the inbox can be fetched from
+    // the cursor the event before it left.
+    auto dropped = std::find(events.begin(), events.end(), "dropped " + std::to_string(huge.size()));
+    auto next = std::find(events.begin(), events.end(), "inbox touch 8 live");
+    ASSERT_NE(dropped, events.end());
+    EXPECT_LT(dropped, next);
+    EXPECT_EQ(std::count_if(events.begin(), events.end(),
+                  [](const std::string& e) { return e.starts_with("dropped"); }),
+        1);
     EXPECT_TRUE(hasLog("[ws] фрейм больше 4 МиБ (" + std::to_string(huge.size())
         + " байт) пропущен — события доберёт бэкфилл через REST"));
     EXPECT_EQ(attemptsEnded, 0);
