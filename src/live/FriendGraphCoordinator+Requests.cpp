@@ -215,30 +215,30 @@ core::Task<void> FriendGraphCoordinator::runCancel(Self self, std::string target
 
 // ---- Answering incoming requests ----
 
-void FriendGraphCoordinator::acceptRequest(int64_t inviteId)
+std::optional<std::string> FriendGraphCoordinator::resolveLocally(int64_t inviteId)
 {
     // The mapping goes before the request, so a second press of the same request finds nothing to send
     // and a poll meanwhile does not show it again.
     auto found = m_reqIdOfInvite.find(inviteId);
     if (found == m_reqIdOfInvite.end())
-        return;
-    const std::string requestId = found->second;
+        return std::nullopt;
+    std::string requestId = found->second;
     m_reqIdOfInvite.erase(found);
     m_inviteOfReqId.erase(requestId);
     m_resolvedLocally.insert(requestId);
-    runAccept(shared_from_this(), requestId).detach();
+    return requestId;
+}
+
+void FriendGraphCoordinator::acceptRequest(int64_t inviteId)
+{
+    if (auto requestId = resolveLocally(inviteId))
+        runAccept(shared_from_this(), std::move(*requestId)).detach();
 }
 
 void FriendGraphCoordinator::declineRequest(int64_t inviteId)
 {
-    auto found = m_reqIdOfInvite.find(inviteId);
-    if (found == m_reqIdOfInvite.end())
-        return;
-    const std::string requestId = found->second;
-    m_reqIdOfInvite.erase(found);
-    m_inviteOfReqId.erase(requestId);
-    m_resolvedLocally.insert(requestId);
-    runDecline(shared_from_this(), requestId).detach();
+    if (auto requestId = resolveLocally(inviteId))
+        runDecline(shared_from_this(), std::move(*requestId)).detach();
 }
 
 core::Task<void> FriendGraphCoordinator::runAccept(Self self, std::string requestId)

@@ -106,6 +106,8 @@ private:
     void ensureAppearance(const core::Uuid&, int64_t version);
     void reloadRoster();
     void dropFromList(const core::Uuid&, const std::optional<std::string>& handle);
+    // Takes a shown request off the local ids, for an answer given here; none for an id not shown.
+    std::optional<std::string> resolveLocally(int64_t inviteId);
     std::optional<std::string> handleOf(const core::Uuid&) const;
     // A development trigger's handle as the roster keys it: one leading "@" dropped, lower-cased.
     static std::string lookupHandle(const std::string& handle);

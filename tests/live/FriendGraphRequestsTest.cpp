@@ -67,13 +67,17 @@ protected:
             ids.push_back(invite.id);
         return ids;
     }
-    // Removes every friend and request of the owner, between the cases of a table.
-    void forgetFriends()
+    // A new case of a table: the owner without friends, the server's log empty, a new shelf and
+    // coordinator.
+    void startRound(int64_t cardCount)
     {
         server.withState([&](test::BackendState& s) {
             for (const auto& id : s.friendsOf(owner))
                 s.unfriend(owner, id);
         });
+        server.clearLog();
+        shelf = std::make_shared<test::RecordingShelf>();
+        make(cardCount);
     }
 
 private:
@@ -413,10 +417,7 @@ TEST_F(FriendGraphRequestsTest, UnfriendAndBlockDropTheListFriendOnlyWhenTheServ
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ++round;
-        forgetFriends();
-        server.clearLog();
-        shelf = std::make_shared<test::RecordingShelf>();
-        make(2);
+        startRound(2);
         const auto first = addFriend("lisa" + std::to_string(round), "Лиза", false);
         const std::string handle = "max" + std::to_string(round);
         const auto second = addFriend(handle, "Макс", false);
@@ -542,10 +543,7 @@ TEST_F(FriendGraphRequestsTest, AnActionIsForTheFriendTheOwnerActedOnThoughTheRo
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ++round;
-        forgetFriends();
-        server.clearLog();
-        shelf = std::make_shared<test::RecordingShelf>();
-        make(2);
+        startRound(2);
         const std::string xHandle = "xena" + std::to_string(round);
         const std::string yHandle = "yuri" + std::to_string(round);
         const auto x = addFriend(xHandle, "Ксена", false);

@@ -15,6 +15,24 @@ using vidar::OwnerPresence;
 using vidar::OwnerPresenceSensor;
 using State = OwnerPresence::State;
 
+// An identifier of the front application and the category it should get.
+struct CategoryCase {
+    std::string identifier;
+    std::optional<AppCategory> category;
+};
+
+// Both ways of asking: the classification itself and a sensor whose front application is the identifier.
+template <size_t N> void expectCategories(const CategoryCase (&cases)[N])
+{
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.identifier);
+        EXPECT_EQ(OwnerPresenceSensor::category(c.identifier), c.category);
+        const OwnerPresenceSensor sensor(
+            {}, [&]() -> std::optional<std::string> { return c.identifier; }, *Calendar::withTimeZone("UTC"));
+        EXPECT_EQ(sensor.frontmostCategory(), c.category);
+    }
+}
+
 std::string describe(const State& state)
 {
     switch (state.kind()) {
@@ -112,11 +130,7 @@ TEST(OwnerPresenceSensor, CalendarWithoutAnHourReadsAsMiddayNeverNight)
 
 TEST(OwnerPresenceSensor, MatchesTheFrontApplicationAgainstTheFragmentTable)
 {
-    struct Case {
-        std::string identifier;
-        std::optional<AppCategory> category;
-    };
-    const Case cases[] = {
+    const CategoryCase cases[] = {
         // Every row of the table, written as it might appear.
         { "com.apple.dt.Xcode", AppCategory::coding },
         { "jetbrains-idea", AppCategory::coding },
@@ -156,22 +170,13 @@ TEST(OwnerPresenceSensor, MatchesTheFrontApplicationAgainstTheFragmentTable)
         { "z e d", std::nullopt },
         { "musi", std::nullopt },
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.identifier);
-        EXPECT_EQ(OwnerPresenceSensor::category(c.identifier), c.category);
-        const OwnerPresenceSensor sensor(
-            {}, [&]() -> std::optional<std::string> { return c.identifier; }, *Calendar::withTimeZone("UTC"));
-        EXPECT_EQ(sensor.frontmostCategory(), c.category);
-    }
+    expectCategories(cases);
 }
 
 TEST(OwnerPresenceSensor, ClassifiesTheWindowClassesALinuxDesktopReports)
 {
-    struct Case {
-        std::string identifier; // WM_CLASS as the desktop joins it: instance, ".", class
-        std::optional<AppCategory> category;
-    };
-    const Case cases[] = {
+    // WM_CLASS as the desktop joins it: instance, ".", class.
+    const CategoryCase cases[] = {
         // Programs the fragments did not know by their Linux names.
         { "code.Code", AppCategory::coding },
         { "code-oss.Code - OSS", AppCategory::coding },
@@ -224,13 +229,7 @@ TEST(OwnerPresenceSensor, ClassifiesTheWindowClassesALinuxDesktopReports)
         { "kittypaint.Kittypaint", std::nullopt },
         { "codeblocks-ide", std::nullopt },
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.identifier);
-        EXPECT_EQ(OwnerPresenceSensor::category(c.identifier), c.category);
-        const OwnerPresenceSensor sensor(
-            {}, [&]() -> std::optional<std::string> { return c.identifier; }, *Calendar::withTimeZone("UTC"));
-        EXPECT_EQ(sensor.frontmostCategory(), c.category);
-    }
+    expectCategories(cases);
 }
 
 TEST(OwnerPresenceSensor, NothingInFrontIsNoCategoryAndNeverNeutral)
