@@ -122,6 +122,10 @@ void ShelfSceneView::closeInvitePanel()
     if (!invitePanel->isShown())
         return;
     invitePanel->hide();
+    // A link or a code join that never got its answer (a failed preview, a live side not ready yet) must
+    // not lock the owner out of asking again when the panel is opened anew.
+    m_inviteCreateInFlight = false;
+    m_joinCodeInFlight.reset();
     syncOverlayPanel();
 }
 
