@@ -220,6 +220,11 @@ TEST_F(VidarProcessTest, SIGUSR2StagesTheDemoSceneTheEnvironmentNames)
 TEST_F(VidarProcessTest, SIGUSR1WritesASnapshotOfTheShelfAndSIGTERMLeavesAReadableHistory)
 {
     std::filesystem::create_directories(dir / "snaps");
+    // An owner who has been through the first run: the shelf is what is on the screen.
+    std::filesystem::create_directories(dir / "state");
+    auto profile = vidar::OwnerProfileData::default_();
+    profile.onboarded = true;
+    std::ofstream(dir / "state" / "profile.json") << profile.toJson().dump();
     VidarRun run(dir / "state", { "VIDAR_SNAP=" + (dir / "snaps").string() });
     ASSERT_TRUE(run.started());
     ASSERT_TRUE(run.waitForLine("[mock] seed=7", 20s));
