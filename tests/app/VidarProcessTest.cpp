@@ -389,6 +389,40 @@ TEST_F(VidarProcessTest, AFirstLaunchWalksThroughTheFirstRunWindowToTheShelf)
     EXPECT_EQ(window->x, (1920 - 560) / 2);
     EXPECT_EQ(window->y, (1080 - 700) / 2);
     EXPECT_EQ(visibleWindows(pid).size(), 1u);
+    // While it is up, a snapshot is of the first-run window.
+    ASSERT_TRUE(run.waitUntilCatching(SIGUSR1, std::chrono::seconds(20)));
+    // Its size in pixels and how many of them are opaque.
+    struct Snap {
+        int width { 0 };
+        int height { 0 };
+        int opaque { 0 };
+    };
+    const auto snapshot = [&run](const std::string& keepAs) -> Snap {
+        run.send(SIGUSR1);
+        const auto line = run.waitForLine("[snap] ", std::chrono::seconds(20));
+        if (!line)
+            return {};
+        const std::string path = line->substr(7);
+        std::error_code error;
+        std::filesystem::copy_file(path, std::filesystem::path(VIDAR_TEST_OUTPUT) / keepAs,
+            std::filesystem::copy_options::overwrite_existing, error);
+        cairo_surface_t* image = cairo_image_surface_create_from_png(path.c_str());
+        Snap snap { .width = cairo_image_surface_get_width(image),
+            .height = cairo_image_surface_get_height(image) };
+        cairo_surface_flush(image);
+        const auto* data = cairo_image_surface_get_data(image);
+        const int stride = cairo_image_surface_get_stride(image);
+        for (int y = 0; data && y < snap.height; ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(data + y * stride);
+            for (int x = 0; x < snap.width; ++x)
+                snap.opaque += (row[x] >> 24) == 0xFF ? 1 : 0;
+        }
+        cairo_surface_destroy(image);
+        return snap;
+    };
+    const Snap firstRun = snapshot("first-run-window.png");
+    ASSERT_GT(firstRun.width, 0);
+    EXPECT_EQ(firstRun.width * 700, firstRun.height * 560);
 
     // A click at a point of the window given with y down from its top edge.
     const auto click = [&window](double x, double top) {
@@ -456,17 +490,15 @@ TEST_F(VidarProcessTest, AFirstLaunchWalksThroughTheFirstRunWindowToTheShelf)
     ASSERT_TRUE(stored.nowStatus);
     EXPECT_EQ((*stored.nowStatus)[vidar::NowElementKind::activity]->key, "working");
 
-    // What is on the screen now is the shelf: a snapshot has its size.
-    ASSERT_TRUE(run.waitUntilCatching(SIGUSR1, std::chrono::seconds(20)));
-    run.send(SIGUSR1);
-    const auto snap = run.waitForLine("[snap] ", std::chrono::seconds(20));
-    ASSERT_TRUE(snap);
-    cairo_surface_t* image = cairo_image_surface_create_from_png(snap->substr(7).c_str());
-    const int width = cairo_image_surface_get_width(image);
-    const int height = cairo_image_surface_get_height(image);
-    cairo_surface_destroy(image);
-    ASSERT_GT(width, 0);
-    EXPECT_EQ(height * static_cast<int>(shelf.width), width * static_cast<int>(shelf.height));
+    // What is on the screen now is the shelf: a snapshot has its size, and once it has faded in its
+    // cards are drawn in full.
+    Snap shown;
+    EXPECT_TRUE(waitUntil([&] {
+        shown = snapshot("first-run-shelf.png");
+        return shown.width > 0 && shown.opaque > shown.width * shown.height / 20;
+    })) << "the shelf never came up in full";
+    ASSERT_GT(shown.width, 0);
+    EXPECT_EQ(shown.height * static_cast<int>(shelf.width), shown.width * static_cast<int>(shelf.height));
     EXPECT_TRUE(run.quitsCleanlyOn(SIGTERM, std::chrono::seconds(20)));
 }
 
