@@ -365,6 +365,7 @@ TEST_F(OnboardingViewTest, TheSignInIsBusyUntilItsAnswerAndEachOutcomeLeadsItsWa
 
     // On to the steps, with a way back to the form.
     flow.submit();
+    ASSERT_EQ(flow.answers.size(), 3u);
     flow.answers[2](AuthOutcome::proceed());
     EXPECT_EQ(view.step(), 1);
     ASSERT_TRUE(view.backButton());
@@ -518,6 +519,7 @@ TEST_F(OnboardingViewTest, TheQuickEditorGrowsTheViewAndTheWindowFollows)
 
         view.goNext();
         EXPECT_EQ(view.frame().size, OnboardingView::size);
+        ASSERT_FALSE(flow.resizes.empty());
         EXPECT_EQ(flow.resizes.back(), OnboardingView::size);
         EXPECT_EQ(editor.superview(), nullptr);
     }
@@ -825,6 +827,13 @@ TEST_F(OnboardingViewTest, TheInviteStepAsksForItsLinkOnceAndShowsItWhenItComes)
     flow.click(*copy);
     EXPECT_EQ(flow.host.pasteboard().string(), "before");
     EXPECT_EQ(copy->title(), "Скопировать ссылку");
+    // Back and forth while it is being made: asked for once all the same.
+    view.goBack();
+    view.goNext();
+    EXPECT_EQ(flow.inviteRequests, 1);
+    link = view.inviteLinkLabel();
+    ASSERT_TRUE(link);
+    EXPECT_EQ(link->text(), "готовим ссылку…");
 
     view.showCreatedInvite("https://vidar.app/join/Ab3dEf", "Ab3dEf");
     EXPECT_EQ(link->text(), "https://vidar.app/join/Ab3dEf");
