@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <X11/Xlib.h>
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -245,6 +246,62 @@ bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limi
     return true;
 }
 
+// Cyrillic letters bound to spare keys of the test display for as long as it lives, each as its lower-
+// and upper-case pair; the keys are freed again afterwards. With the letters in the keymap xdotool types
+// them as it types Latin ones, instead of binding each letter to a spare key for one press and freeing
+// the key again at once: a program that reads the keymap anew only after the freeing (a busy one does)
+// would take that press for no key at all and lose the letter.
+class CyrillicKeys {
+public:
+    // Pairs of keysym names, lower case first.
+    explicit CyrillicKeys(const std::vector<std::pair<const char*, const char*>>& letters)
+        : m_display(XOpenDisplay(nullptr))
+    {
+        if (!m_display)
+            return;
+        int first = 0;
+        int last = 0;
+        XDisplayKeycodes(m_display, &first, &last);
+        int perKey = 0;
+        KeySym* map = XGetKeyboardMapping(m_display, static_cast<KeyCode>(first), last - first + 1, &perKey);
+        if (!map)
+            return;
+        auto letter = letters.begin();
+        for (int code = last; code >= first && letter != letters.end(); --code) {
+            const KeySym* syms = map + (code - first) * perKey;
+            if (std::any_of(syms, syms + perKey, [](KeySym sym) { return sym != NoSymbol; }))
+                continue;
+            KeySym pair[2] = { XStringToKeysym(letter->first), XStringToKeysym(letter->second) };
+            XChangeKeyboardMapping(m_display, code, 2, pair, 1);
+            m_bound.push_back(code);
+            ++letter;
+        }
+        XFree(map);
+        XSync(m_display, False);
+        m_ready = letter == letters.end();
+    }
+    ~CyrillicKeys()
+    {
+        if (!m_display)
+            return;
+        for (int code : m_bound) {
+            KeySym none[2] = { NoSymbol, NoSymbol };
+            XChangeKeyboardMapping(m_display, code, 2, none, 1);
+        }
+        XSync(m_display, False);
+        XCloseDisplay(m_display);
+    }
+    CyrillicKeys(const CyrillicKeys&) = delete;
+    CyrillicKeys& operator=(const CyrillicKeys&) = delete;
+
+    bool ready() const { return m_ready; }
+
+private:
+    Display* m_display;
+    std::vector<int> m_bound;
+    bool m_ready { false };
+};
+
 class VidarProcessTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -447,6 +504,9 @@ TEST_F(VidarProcessTest, AFirstLaunchWalksThroughTheFirstRunWindowToTheShelf)
     ASSERT_TRUE(window) << "the window did not come back to its size";
 
     // Name and handle, typed into the fields once the window holds the keyboard.
+    const CyrillicKeys keys({ { "Cyrillic_ve", "Cyrillic_VE" }, { "Cyrillic_i", "Cyrillic_I" },
+        { "Cyrillic_ka", "Cyrillic_KA" }, { "Cyrillic_a", "Cyrillic_A" } });
+    ASSERT_TRUE(keys.ready()) << "no spare keys on the display for the Cyrillic letters";
     const auto typeInto = [&](double top, const std::string& text) {
         if (!click(280, top + 24))
             return false;
