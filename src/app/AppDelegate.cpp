@@ -483,7 +483,11 @@ void AppDelegate::makeOwnerMirror()
 
 void AppDelegate::writeSnapshot(const std::string& directory)
 {
-    if (m_panel)
+    // The first-run window while it is up: the shelf is off the screen meanwhile.
+    if (m_onboardingPanel && m_onboardingPanel->isVisible())
+        vidar::writeSnapshot(
+            m_onboardingPanel->window(), directory, m_platform.now(), m_platform.log(), m_platform.errors());
+    else if (m_panel)
         vidar::writeSnapshot(
             m_panel->window(), directory, m_platform.now(), m_platform.log(), m_platform.errors());
 }
