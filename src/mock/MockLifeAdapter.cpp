@@ -117,8 +117,14 @@ ShelfSceneView::CardState MockLifeAdapter::cardState(const FriendSnapshot& snaps
         nowUpdatedAt = now - *snapshot.statusAgeMinutes * 60;
     // Music shows only while the friend is at the computer.
     const bool headphones = snapshot.activity == FriendSnapshot::Activity::active && snapshot.music;
-    return ShelfSceneView::CardState::make(snapshot.name, mode, snapshot.now, headphones, appeared, dim,
-        snapshot.status, std::nullopt, nowUpdatedAt);
+    return ShelfSceneView::CardState { .name = snapshot.name,
+        .mode = mode,
+        .now = snapshot.now,
+        .headphones = headphones,
+        .appeared = appeared,
+        .dim = dim,
+        .status = snapshot.status,
+        .nowUpdatedAt = nowUpdatedAt };
 }
 
 std::shared_ptr<MockLifeAdapter> MockLifeAdapter::create(

@@ -171,7 +171,7 @@ void ShelfSceneView::refreshTimeBadges()
             m_studioCaption->setFrameOrigin(studioCaptionOrigin());
         }
         // Do-not-disturb and invisibility show the owner's line without an age; the refresh keeps it so.
-        if (m_ownerNowAt && !studioNotice() && !m_ownerDND && !isGhost()) {
+        if (m_ownerNowAt && !studioNotice() && !m_owner.dnd && !isGhost()) {
             if (m_studioCaption->setTime(TimeBadge::ago(*m_ownerNowAt, now)))
                 m_studioCaption->setFrameOrigin(studioCaptionOrigin());
         }

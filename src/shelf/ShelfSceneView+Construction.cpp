@@ -61,39 +61,18 @@ void add(kit::View& parent, const std::shared_ptr<kit::View>& child, std::option
 
 } // namespace
 
-std::shared_ptr<ShelfSceneView> ShelfSceneView::create(int64_t cardCount, std::shared_ptr<HistoryLog> history,
-    OwnerAppearance ownerAppearance, std::optional<std::string> ownerName,
-    std::optional<std::string> ownerHandle, std::vector<std::string> ownerTags,
-    std::optional<std::string> ownerTagline, std::optional<std::string> ownerStatus, bool ownerDND,
-    AppSettings ownerSettings, bool ownerOnboarded, std::optional<OwnerProfileData> ownerProfile)
+std::shared_ptr<ShelfSceneView> ShelfSceneView::create(int64_t cardCount, Setup setup)
 {
-    auto scene = std::shared_ptr<ShelfSceneView>(new ShelfSceneView(std::max<int64_t>(cardCount, 0)));
-    scene->build(std::move(history), std::move(ownerAppearance), std::move(ownerName), std::move(ownerHandle),
-        std::move(ownerTags), std::move(ownerTagline), std::move(ownerStatus), ownerDND,
-        std::move(ownerSettings), ownerOnboarded, std::move(ownerProfile));
+    auto scene = std::shared_ptr<ShelfSceneView>(
+        new ShelfSceneView(std::max<int64_t>(cardCount, 0), std::move(setup)));
+    scene->build();
     return scene;
 }
 
-void ShelfSceneView::build(std::shared_ptr<HistoryLog> history, OwnerAppearance ownerAppearance,
-    std::optional<std::string> ownerName, std::optional<std::string> ownerHandle,
-    std::vector<std::string> ownerTags, std::optional<std::string> ownerTagline,
-    std::optional<std::string> ownerStatus, bool ownerDND, AppSettings ownerSettings, bool ownerOnboarded,
-    std::optional<OwnerProfileData> ownerProfile)
+void ShelfSceneView::build()
 {
-    m_ownerProfileBase = ownerProfile.value_or(OwnerProfileData::default_());
-    if (ownerProfile && ownerProfile->nowStatus && ownerProfile->nowStatus->mood)
-        m_ownerMood = NowCatalog::moodBucket(ownerProfile->nowStatus->mood->key);
-    m_history = history ? std::move(history) : HistoryLog::create(std::nullopt, systemDate());
-    m_ownerAppearance = std::move(ownerAppearance);
-    m_ownerName = std::move(ownerName);
-    m_ownerHandle = std::move(ownerHandle);
-    m_ownerTags = std::move(ownerTags);
-    m_ownerTagline = std::move(ownerTagline);
-    m_ownerStatus = std::move(ownerStatus);
-    m_ownerDND = ownerDND;
-    m_ownerSettings = ownerSettings;
-    m_ownerOnboarded = ownerOnboarded;
-    m_pinnedOrder = m_ownerProfileBase.pinnedOrder;
+    if (m_owner.nowStatus && m_owner.nowStatus->mood)
+        m_ownerMood = NowCatalog::moodBucket(m_owner.nowStatus->mood->key);
 
     std::weak_ptr<ShelfSceneView> weak = std::static_pointer_cast<ShelfSceneView>(shared_from_this());
     m_together = TogetherCardView::create(m_cardCount, [weak](int64_t index) -> std::shared_ptr<HeadPuppet> {
@@ -131,7 +110,7 @@ void ShelfSceneView::build(std::shared_ptr<HistoryLog> history, OwnerAppearance 
     restoreDormantInvites();
 
     relayout(false);
-    if (m_ownerSettings.compact)
+    if (m_owner.settings.compact)
         applyCompactLayout();
 }
 
@@ -142,7 +121,7 @@ std::shared_ptr<HeadPuppet> ShelfSceneView::makeSlotRig(int64_t slot) const
 
 std::shared_ptr<HeadPuppet> ShelfSceneView::makeOwnerRig() const
 {
-    return KawaiiRig::create(m_ownerAppearance.preset(), m_ownerAppearance.style());
+    return KawaiiRig::create(m_owner.appearance.preset(), m_owner.appearance.style());
 }
 
 std::shared_ptr<HeadPuppet> ShelfSceneView::makeTogetherRig(int64_t index) const
@@ -237,7 +216,7 @@ void ShelfSceneView::buildChildren()
     togetherEnd->onTap = guarded(weak, [](ShelfSceneView& s) { s.tapTogetherWord(); });
     add(*this, togetherEnd, 205);
     actionTray->onAction = guarded(weak, [](ShelfSceneView& s, CardActionTray::Action action) {
-        if (s.m_ownerSettings.compact || !s.m_hoveredIndex)
+        if (s.m_owner.settings.compact || !s.m_hoveredIndex)
             return;
         const int64_t friendIndex = *s.m_hoveredIndex;
         switch (action) {
@@ -365,8 +344,8 @@ void ShelfSceneView::buildChildren()
         s.openHistory();
     });
     miniStrip->onTapOwner = guarded(weak, [](ShelfSceneView& s) {
-        if (s.m_ownerSettings.compact) {
-            s.m_ownerSettings.compact = false;
+        if (s.m_owner.settings.compact) {
+            s.m_owner.settings.compact = false;
             s.applyCompactLayout();
             if (s.onOwnerProfileChanged)
                 s.onOwnerProfileChanged(s.ownerProfileData());
@@ -417,7 +396,7 @@ void ShelfSceneView::wireCard(CardView& card, int64_t slot)
 {
     auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
     card.onTap = guarded(weak, [slot](ShelfSceneView& s) {
-        if (s.m_ownerSettings.compact)
+        if (s.m_owner.settings.compact)
             s.exitCompactAndOpen(slot);
         else
             s.toggleProfile(slot);
@@ -524,10 +503,8 @@ void ShelfSceneView::wireHubAndSearch()
             s.reloadTogetherHub();
         s.flushPendingNewEvent();
     });
-    togetherHub->onSwitchTab = guarded(weak, [](ShelfSceneView& s, TogetherHubView::Tab tab) {
-        s.m_togetherHubTab = tab;
-        s.reloadTogetherHub();
-    });
+    togetherHub->onSwitchTab
+        = guarded(weak, [](ShelfSceneView& s, TogetherHubView::Tab) { s.reloadTogetherHub(); });
     togetherHub->onClose = guarded(weak, [](ShelfSceneView& s) { s.closeTogetherHub(); });
     add(*this, togetherHub, 220);
 
@@ -566,8 +543,8 @@ void ShelfSceneView::wireHubAndSearch()
     m_demoCard->onDismiss = guarded(weak, [](ShelfSceneView& s) {
         s.m_demoShown = false;
         s.m_demoCard->setHidden(true);
-        s.m_ownerSettings.demoDismissed = true;
-        s.m_ownerSettings.demoPending = false;
+        s.m_owner.settings.demoDismissed = true;
+        s.m_owner.settings.demoPending = false;
         if (s.onOwnerProfileChanged)
             s.onOwnerProfileChanged(s.ownerProfileData());
         s.relayout(true);

@@ -40,7 +40,7 @@ std::optional<size_t> positionOf(const std::vector<int64_t>& list, int64_t slot)
 
 bool ShelfSceneView::beginCardDrag(int64_t slot)
 {
-    if (m_ownerSettings.compact || m_dragSlot)
+    if (m_owner.settings.compact || m_dragSlot)
         return false;
     if (slot < 0 || slot >= m_cardCount || m_cards[static_cast<size_t>(slot)]->isHidden())
         return false;

@@ -44,7 +44,7 @@ void ShelfSceneView::applyFriendIds(
 
 void ShelfSceneView::reprojectFeedOrder(bool animated)
 {
-    auto order = sortedFeedOrder(m_cardCount, m_friendIds, m_pinnedOrder, m_circleOrder);
+    auto order = sortedFeedOrder(m_cardCount, m_friendIds, m_owner.pinnedOrder, m_circleOrder);
     if (order == m_feedOrder)
         return;
     m_feedOrder = std::move(order);
@@ -53,9 +53,9 @@ void ShelfSceneView::reprojectFeedOrder(bool animated)
 
 void ShelfSceneView::applyPinnedOrder(const std::vector<core::Uuid>& order)
 {
-    if (order == m_pinnedOrder)
+    if (order == m_owner.pinnedOrder)
         return;
-    m_pinnedOrder = order;
+    m_owner.pinnedOrder = order;
     reprojectFeedOrder(true);
     if (togetherHub->isShown())
         reloadTogetherHub();

@@ -50,7 +50,7 @@ void ShelfSceneView::openHistory()
 
 void ShelfSceneView::openInboxForDecision()
 {
-    if (m_ownerSettings.compact)
+    if (m_owner.settings.compact)
         setCompactMode(false);
     openHistory();
 }

@@ -120,7 +120,7 @@ std::optional<kit::Rect> ShelfSceneView::noteSceneRect(int64_t slot) const
 
 bool ShelfSceneView::resolvePointer(kit::Point p)
 {
-    if (m_ownerSettings.compact)
+    if (m_owner.settings.compact)
         return resolveCompactPointer(p);
     if (m_dragSlot)
         return true;
@@ -271,7 +271,7 @@ kit::View* ShelfSceneView::hitCompact(kit::Point p)
 
 kit::View* ShelfSceneView::hitView(kit::Point p)
 {
-    if (m_ownerSettings.compact)
+    if (m_owner.settings.compact)
         return hitCompact(p);
     if (profileView->isShown()) {
         if (profileView->hits(p))

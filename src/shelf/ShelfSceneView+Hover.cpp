@@ -116,7 +116,7 @@ void ShelfSceneView::clearHover()
         card->setNoteHovered(false);
     if (unreadCard)
         unreadCard->setHovered(false);
-    if (m_ownerSettings.compact) {
+    if (m_owner.settings.compact) {
         setPeek(std::nullopt);
         return;
     }
@@ -182,7 +182,7 @@ void ShelfSceneView::updateHoverTray()
         || m_nowComposer->isShown() || profileView->isShown() || historyPanel->isShown()
         || togetherHub->isShown() || headStudio->isShown() || settingsView->isShown()
         || friendSearch->isShown();
-    if (panelOpen || m_ownerSettings.compact || !m_hoveredIndex || *m_hoveredIndex >= m_cardCount
+    if (panelOpen || m_owner.settings.compact || !m_hoveredIndex || *m_hoveredIndex >= m_cardCount
         || m_cards[static_cast<size_t>(*m_hoveredIndex)]->isHidden()) {
         hideHoverSurfaces();
         return;
@@ -194,7 +194,7 @@ void ShelfSceneView::updateHoverTray()
     auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
     m_chipShowWork = core::MainQueue::main().asyncAfter(kTrayDelay, [weak, hovered, centerX] {
         auto scene = weak.lock();
-        if (!scene || scene->m_ownerSettings.compact || scene->m_hoveredIndex != hovered)
+        if (!scene || scene->m_owner.settings.compact || scene->m_hoveredIndex != hovered)
             return;
         scene->addSubview(scene->actionTray, kit::View::Ordering::below, scene->m_actionScrim.get());
         scene->actionTray->show({ centerX - kTrayHalfWidth, kTrayY });

@@ -37,7 +37,7 @@ void ShelfSceneView::relayout(bool animated)
     // A drag never survives a layout pass.
     cancelCardDrag();
 
-    if (m_ownerSettings.compact) {
+    if (m_owner.settings.compact) {
         m_together->setHidden(true);
         m_togetherCaption->setHidden(true);
         placeholder->setHidden(true);
@@ -282,7 +282,7 @@ void ShelfSceneView::syncPanelInsets()
     ShelfPanel* panel = content ? content->shelfPanel() : nullptr;
     if (!panel)
         return;
-    const auto insets = panelInsets(m_layout, m_studioOriginX, m_ownerSettings.compact);
+    const auto insets = panelInsets(m_layout, m_studioOriginX, m_owner.settings.compact);
     panel->setContentLeftInset(insets.left);
     panel->setContentRightInset(insets.right);
     const kit::Rect current = panel->window().frame();

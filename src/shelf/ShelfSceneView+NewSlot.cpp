@@ -60,7 +60,7 @@ std::shared_ptr<HeadPuppet> rigOfLook(const OwnerAppearance& look)
 bool ShelfSceneView::showNewSlot(
     const core::Uuid& userId, std::optional<core::Uuid> eventId, HistoryEntry::Kind kind, Date at, bool quiet)
 {
-    if (m_ownerSettings.compact)
+    if (m_owner.settings.compact)
         return false;
     if (!addedFriendIndex(userId))
         return false;
@@ -320,7 +320,7 @@ std::shared_ptr<HeadPuppet> ShelfSceneView::makeFriendRig(int64_t index)
         return KawaiiRig::create(RigPreset::variation(listed.presetStep), kawaiiStyle(listed.presetStep));
     }
     if (index == m_cardCount)
-        return rigOfLook(m_ownerAppearance);
+        return rigOfLook(m_owner.appearance);
     if (const auto custom = m_friendAppearances.find(index); custom != m_friendAppearances.end())
         return rigOfLook(custom->second);
     return KawaiiRig::create(RigPreset::slot(index), kawaiiStyle(index));

@@ -197,7 +197,7 @@ void ShelfSceneView::openInvitePanel()
     hidePingStrip();
     hidePicker();
 
-    invitePanel->inviterName = m_ownerName;
+    invitePanel->inviterName = m_owner.name;
     const double width = frame().size.width;
     const kit::Point origin { ShelfGeometry::ownerAlignedX(m_studioOriginX, kInviteWidth, width),
         popoverY(kInviteHeight) };

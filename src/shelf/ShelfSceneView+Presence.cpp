@@ -99,7 +99,7 @@ void ShelfSceneView::apply(const std::vector<CardState>& states)
         if (state.appeared)
             receiveAppeared(slot);
 
-        if (i >= m_nowStatuses.size() || !state.carriesNowStatus) {
+        if (i >= m_nowStatuses.size() || !state.speaksOfNowStatus()) {
             // The state says nothing about the now-status; only its time may move.
             if (state.nowUpdatedAt && i < m_nowStatusAt.size())
                 m_nowStatusAt[i] = state.nowUpdatedAt;
@@ -137,7 +137,7 @@ void ShelfSceneView::apply(const std::vector<CardState>& states)
         if (togetherHub->isShown())
             reloadTogetherHub();
     }
-    if (m_ownerSettings.compact)
+    if (m_owner.settings.compact)
         reloadMiniStrip();
 }
 
@@ -203,7 +203,7 @@ std::optional<SceneFamily> ShelfSceneView::sceneFamily(int64_t index) const
 {
     if (index == m_cardCount) {
         // The owner's scene follows the owner's activity alone, never the front application.
-        const auto& status = m_ownerProfileBase.nowStatus;
+        const auto& status = m_owner.nowStatus;
         if (!status)
             return std::nullopt;
         return SceneFamily::forActivity(status->activity.key);
@@ -273,9 +273,9 @@ kit::Color ShelfSceneView::miniRing(int64_t index) const
 
 kit::Color ShelfSceneView::ownerRing() const
 {
-    if (m_ownerDND)
+    if (m_owner.dnd)
         return ProfileView::dndDot();
-    const auto& status = m_ownerProfileBase.nowStatus;
+    const auto& status = m_owner.nowStatus;
     if (status && status->availability && NowCatalog::ghostKeys().contains(status->availability->key))
         return kit::Color::white(0.16);
     if (auto color = familyColor(status))

@@ -122,7 +122,7 @@ void ShelfSceneView::refreshHeadsAfterSlotChange(int64_t slot)
     // Forgetting that the slot showed a scene gives the new head its scene without an animation.
     m_sceneHydrated.erase(slot);
     refreshScene(slot);
-    if (m_ownerSettings.compact)
+    if (m_owner.settings.compact)
         reloadMiniStrip();
     if (historyPanel->isShown())
         reloadHistoryRows({});

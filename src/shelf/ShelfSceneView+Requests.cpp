@@ -261,7 +261,7 @@ void ShelfSceneView::setDemoCardShown(bool shown)
     if (shown == m_demoShown)
         return;
     m_demoShown = shown;
-    m_ownerSettings.demoPending = shown;
+    m_owner.settings.demoPending = shown;
     if (onOwnerProfileChanged)
         onOwnerProfileChanged(ownerProfileData());
     if (!shown)

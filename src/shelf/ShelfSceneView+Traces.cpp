@@ -100,7 +100,7 @@ std::vector<ShelfSceneView::GiftBeat> ShelfSceneView::giftBeats(int64_t slot, bo
     if (!slotHeadRig(slot) || !card)
         return {};
     if (needsVisibleCard) {
-        if (m_ownerSettings.compact && peekIndex != slot)
+        if (m_owner.settings.compact && peekIndex != slot)
             return {};
         if (card->isHidden())
             return {};

@@ -44,7 +44,7 @@ void ShelfSceneView::refreshInboxLight()
         static_cast<int>(m_history->unreadActionableCount()), static_cast<int>(m_incomingInvites.size()));
     if (historyPanel->isShown())
         reloadHistoryRows({});
-    if (m_ownerSettings.compact)
+    if (m_owner.settings.compact)
         reloadMiniStrip();
     else
         updateCardTraces();
@@ -92,7 +92,7 @@ void ShelfSceneView::refreshUnreadCard()
         m_unreadDeferredByDrag = true;
         return;
     }
-    const auto entries = m_ownerSettings.compact ? std::vector<HistoryEntry> {} : unreadOutside();
+    const auto entries = m_owner.settings.compact ? std::vector<HistoryEntry> {} : unreadOutside();
     if (entries.empty()) {
         closeUnreadPanelIfShown();
         dismissUnreadCard();

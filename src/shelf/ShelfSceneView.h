@@ -32,6 +32,7 @@
 #include "rig/SceneFamily.h"
 #include "rig/Tickable.h"
 #include "shelf/ClickThroughController.h"
+#include "shelf/HeadChoice.h"
 #include "shelf/ShelfGeometry.h"
 #include "shelf/ShelfLayout.h"
 #include "together/TogetherHubView.h"
@@ -132,17 +133,12 @@ public:
         std::optional<OwnerNowStatus> nowStatus {};
         std::optional<Date> nowUpdatedAt {};
         std::optional<Mood> mood {};
-        // The state speaks about the now-status at all; a state with a now-status always does.
+        // The state speaks about the now-status at all, also to clear it.
         bool carriesNowStatus { false };
         bool isBot { false };
 
-        // The memberwise form: carriesNowStatus comes before mood, and is set whenever a now-status is
-        // given.
-        static CardState make(std::string name, VitalMode mode, std::optional<AppCategory> now,
-            bool headphones, bool appeared, double dim, std::optional<std::string> status = std::nullopt,
-            std::optional<OwnerNowStatus> nowStatus = std::nullopt,
-            std::optional<Date> nowUpdatedAt = std::nullopt, bool carriesNowStatus = false,
-            std::optional<Mood> mood = std::nullopt, bool isBot = false);
+        // Whether the state says anything about the now-status: a state with a now-status always does.
+        bool speaksOfNowStatus() const { return carriesNowStatus || nowStatus.has_value(); }
 
         bool operator==(const CardState&) const = default;
     };
@@ -279,13 +275,6 @@ public:
         TogetherActivity activity;
         bool operator==(const DormantInvite&) const = default;
     };
-    // The last guest who joined or left the shown room.
-    struct RoomTraffic {
-        int64_t member;
-        bool joined;
-        Date at;
-        bool operator==(const RoomTraffic&) const = default;
-    };
     // The owner's outgoing together request.
     struct PendingInvite {
         int64_t friendIndex;
@@ -300,12 +289,6 @@ public:
         bool openDoor;
         std::vector<int64_t> invited;
         bool operator==(const OwnerRoom&) const = default;
-    };
-    // The history entry that records the shown room.
-    struct RoomRecord {
-        core::Uuid historyId;
-        std::vector<int64_t> seenMembers;
-        bool operator==(const RoomRecord&) const = default;
     };
     // The server event being applied, for the history entry the next receive or send writes.
     struct PendingDurable {
@@ -327,14 +310,21 @@ public:
 
     // ---- Construction ----
 
-    // The whole scene in one pass (ShelfSceneView+Construction.cpp). `history` none makes a log with no
-    // file, `ownerProfile` none stands for the default profile. The result is laid out once, in no
+    // What the scene is built from, gathered once at the edge of the program.
+    struct Setup {
+        // The log the scene reads and appends to; none makes one without a file, dated by `now`.
+        std::shared_ptr<HistoryLog> history {};
+        // The owner as stored; the default profile when there is none.
+        OwnerProfileData owner { OwnerProfileData::default_() };
+        // The shelf's one clock: relative times, captions, notices and the history entries it writes.
+        DateSource now { systemDate };
+        // Vector-animation heads or procedural ones, and their style.
+        HeadChoice heads {};
+    };
+
+    // The whole scene in one pass (ShelfSceneView+Construction.cpp). The result is laid out once, in no
     // window and no frame clock yet, and no callback is set.
-    static std::shared_ptr<ShelfSceneView> create(int64_t cardCount, std::shared_ptr<HistoryLog> history,
-        OwnerAppearance ownerAppearance, std::optional<std::string> ownerName,
-        std::optional<std::string> ownerHandle, std::vector<std::string> ownerTags,
-        std::optional<std::string> ownerTagline, std::optional<std::string> ownerStatus, bool ownerDND,
-        AppSettings ownerSettings, bool ownerOnboarded, std::optional<OwnerProfileData> ownerProfile);
+    static std::shared_ptr<ShelfSceneView> create(int64_t cardCount, Setup setup);
     ~ShelfSceneView() override;
 
     // ---- Frame tick and heads (ShelfSceneView+Tick.cpp) ----
@@ -351,10 +341,12 @@ public:
     Date lastBadgeRefresh() const { return m_lastBadgeRefresh; }
     // Keeps the profile popover on its moving card and rewrites relative times every 20 seconds.
     void advance(double seconds) override;
-    // Heads are drawn by the vector-animation runtime: VIDAR_RIVE is exactly "1", read at each use.
-    static bool riveMode();
-    // The procedural head style of a slot from VIDAR_STYLE, read at each use.
-    static RigStyle kawaiiStyle(int64_t index);
+    // Heads are drawn by the vector-animation runtime.
+    bool riveMode() const { return m_heads.vectorHeads; }
+    // The procedural head style of a slot.
+    RigStyle kawaiiStyle(int64_t index) const { return m_heads.rigStyle(index); }
+    // The shelf's current moment.
+    Date now() const { return m_now(); }
     // Fades a shown view to an alpha over 0.12 s; nothing for a hidden view or one within 0.01.
     static void fadeView(kit::View& view, double alpha);
 
@@ -376,7 +368,7 @@ public:
     // The row's feed: the single cards in feed order, then the pair when a pair or room is shown.
     std::vector<FeedItem> feedItems() const;
     const std::vector<std::optional<core::Uuid>>& friendIds() const { return m_friendIds; }
-    const std::vector<core::Uuid>& pinnedOrder() const { return m_pinnedOrder; }
+    const std::vector<core::Uuid>& pinnedOrder() const { return m_owner.pinnedOrder; }
     const std::vector<core::Uuid>& circleOrder() const { return m_circleOrder; }
 
     // ---- Hover (ShelfSceneView+Hover.cpp) ----
@@ -443,7 +435,7 @@ public:
     void setOwnerActivity(const std::string& key);
     // The free status line, trimmed; blank is none.
     void setOwnerStatus(const std::optional<std::string>& text);
-    const std::optional<OwnerNowStatus>& ownerNowStatus() const { return m_ownerProfileBase.nowStatus; }
+    const std::optional<OwnerNowStatus>& ownerNowStatus() const { return m_owner.nowStatus; }
     // The current activity first, then the recently used ones: at most five keys, unknown ones
     // skipped.
     std::vector<NowPreset> recentActivities() const;
@@ -454,8 +446,8 @@ public:
     void openNowComposer(bool returningToProfile);
     void closeNowComposer();
     // Set before the first run's changes, so that every profile report after it carries the flag.
-    void setOwnerOnboarded(bool onboarded) { m_ownerOnboarded = onboarded; }
-    OwnerProfileData ownerProfileData() const;
+    void setOwnerOnboarded(bool onboarded) { m_owner.onboarded = onboarded; }
+    const OwnerProfileData& ownerProfileData() const { return m_owner; }
 
     // ---- The owner's studio, profile and settings (ShelfSceneView+Studio.cpp) ----
 
@@ -536,7 +528,7 @@ public:
     double popoverY(double height) const;
     // The tallest popover that fits, hanging or standing.
     double popoverHeightCap() const;
-    bool isCompact() const { return m_ownerSettings.compact; }
+    bool isCompact() const { return m_owner.settings.compact; }
     kit::Size fullPanelSize() const;
     kit::Size compactPanelSize() const;
 
@@ -952,15 +944,15 @@ public:
     const std::vector<int64_t>& feedOrder() const { return m_feedOrder; }
     const std::optional<ShelfPlan>& shelfPlan() const { return m_shelfPlan; }
     const std::shared_ptr<HistoryLog>& history() const { return m_history; }
-    const OwnerAppearance& ownerAppearance() const { return m_ownerAppearance; }
-    const std::optional<std::string>& ownerStatus() const { return m_ownerStatus; }
-    const std::optional<std::string>& ownerTagline() const { return m_ownerTagline; }
-    const std::optional<std::string>& ownerName() const { return m_ownerName; }
-    const std::optional<std::string>& ownerHandle() const { return m_ownerHandle; }
-    const std::vector<std::string>& ownerTags() const { return m_ownerTags; }
-    bool ownerDND() const { return m_ownerDND; }
-    const AppSettings& ownerSettings() const { return m_ownerSettings; }
-    bool ownerOnboarded() const { return m_ownerOnboarded; }
+    const OwnerAppearance& ownerAppearance() const { return m_owner.appearance; }
+    const std::optional<std::string>& ownerStatus() const { return m_owner.status; }
+    const std::optional<std::string>& ownerTagline() const { return m_owner.tagline; }
+    const std::optional<std::string>& ownerName() const { return m_owner.name; }
+    const std::optional<std::string>& ownerHandle() const { return m_owner.handle; }
+    const std::vector<std::string>& ownerTags() const { return m_owner.tags; }
+    bool ownerDND() const { return m_owner.dnd; }
+    const AppSettings& ownerSettings() const { return m_owner.settings; }
+    bool ownerOnboarded() const { return m_owner.onboarded; }
 
     // The slots that hold a present friend; none means every slot. A change lays the row out
     // (animated) and reconciles the shown pair; the same set again does nothing.
@@ -970,7 +962,7 @@ public:
     void updatePresentSlots(const std::function<void(std::optional<std::set<int64_t>>&)>& change);
 
     // Incoming touches stay quiet: do-not-disturb or quiet hours, nothing else.
-    bool inboxIsSilent() const { return m_ownerDND || m_ownerSettings.quietHours; }
+    bool inboxIsSilent() const { return m_owner.dnd || m_owner.settings.quietHours; }
     // The friend index of the owner's own head.
     int64_t ownerRigIndex() const { return m_cardCount; }
 
@@ -986,7 +978,6 @@ public:
     const std::vector<std::shared_ptr<RiveHeadHost>>& riveHosts() const { return m_riveHosts; }
     const std::shared_ptr<HeadPuppet>& studioRig() const { return m_studioRig; }
     const std::optional<Mood>& ownerMood() const { return m_ownerMood; }
-    const OwnerProfileData& ownerProfileBase() const { return m_ownerProfileBase; }
     double studioOriginX() const { return m_studioOriginX; }
     const std::shared_ptr<BackdropView>& backdrop() const { return m_backdrop; }
     const std::vector<std::shared_ptr<LadderSlotView>>& ladderSlots() const { return m_ladderSlots; }
@@ -1037,11 +1028,8 @@ public:
     std::shared_ptr<CardView> newCard;
     bool captionsMuted { false };
     std::optional<PendingInvite> pendingInvite;
-    bool serverAuthoritativeTogether { false };
-    std::optional<RemoteRoom> shownRoom;
     std::vector<RemoteRoom> remotePairs;
     std::optional<OwnerRoom> ownerRoom;
-    bool ownerAwayFromMachine { false };
     std::optional<std::string> pendingFriendHandle;
     bool serverAuthoritativeFriends { false };
 
@@ -1096,14 +1084,10 @@ protected:
     void resizeSubviews(kit::Size oldSize) override;
 
 private:
-    explicit ShelfSceneView(int64_t cardCount);
+    ShelfSceneView(int64_t cardCount, Setup setup);
 
     // Construction (ShelfSceneView+Construction.cpp).
-    void build(std::shared_ptr<HistoryLog> history, OwnerAppearance ownerAppearance,
-        std::optional<std::string> ownerName, std::optional<std::string> ownerHandle,
-        std::vector<std::string> ownerTags, std::optional<std::string> ownerTagline,
-        std::optional<std::string> ownerStatus, bool ownerDND, AppSettings ownerSettings, bool ownerOnboarded,
-        std::optional<OwnerProfileData> ownerProfile);
+    void build();
     void buildCard(int64_t slot);
     // A friend card of its own breathing phase, so that neighbours never breathe in step.
     static std::shared_ptr<CardView> makeFriendCard();
@@ -1243,9 +1227,9 @@ private:
     void playNewSlotEvent(const HistoryEntry::Kind& kind, bool silent);
     void teardownNewCard();
 
-    // Later features the scene calls: friends, the owner and unread bookkeeping
-    // (ShelfSceneView+Social.cpp) and rooms (+Together.cpp). Until those are built each records its
-    // call in laterCalls().
+    // The unread bookkeeping, the owner's studio and the history's actionable entries (their feature
+    // files), and rooms (ShelfSceneView+Together.cpp), whose operations record their call in
+    // laterCalls() until rooms are built.
     void later(std::string line) { m_laterCalls.add(std::move(line)); }
     void acceptActionable(const HistoryEntry&);
     void declineActionable(const HistoryEntry&);
@@ -1331,6 +1315,10 @@ private:
 
     // ---- Fields ----
 
+    // The clock and the heads the scene was set up with.
+    const DateSource m_now;
+    const HeadChoice m_heads;
+
     // Cards, layout and order.
     std::vector<std::shared_ptr<CardView>> m_cards;
     const int64_t m_cardCount;
@@ -1353,7 +1341,6 @@ private:
     bool m_waitingInvite { false };
     std::shared_ptr<kit::Label> m_ladderNote;
     std::vector<std::optional<core::Uuid>> m_friendIds;
-    std::vector<core::Uuid> m_pinnedOrder;
     std::vector<core::Uuid> m_circleOrder;
     std::optional<int64_t> m_dragSlot;
     double m_dragHomeX { 0 };
@@ -1374,7 +1361,6 @@ private:
     std::shared_ptr<NowComposerView> m_nowComposer;
     bool m_nowComposerReturnsToProfile { false };
     std::optional<int64_t> m_composerFriend;
-    TogetherHubView::Tab m_togetherHubTab { TogetherHubView::Tab::friends };
     std::shared_ptr<ProfileScrim> m_profileScrim;
     bool m_profileIsOwner { false };
     std::optional<int64_t> m_profileFriendShown;
@@ -1394,16 +1380,8 @@ private:
     std::optional<std::string> m_roomNoticeText;
     std::shared_ptr<HistoryLog> m_history;
     std::map<int64_t, kit::Image> m_headTokenCache;
-    OwnerAppearance m_ownerAppearance;
-    std::optional<std::string> m_ownerStatus;
-    std::optional<std::string> m_ownerTagline;
-    std::optional<std::string> m_ownerName;
-    std::optional<std::string> m_ownerHandle;
-    std::vector<std::string> m_ownerTags;
-    bool m_ownerDND { false };
-    AppSettings m_ownerSettings;
-    bool m_ownerOnboarded { false };
-    OwnerProfileData m_ownerProfileBase;
+    // The owner's profile, appearance, settings and pinned order: one record, reported whole.
+    OwnerProfileData m_owner;
     std::optional<Mood> m_ownerMood;
     std::vector<std::string> m_recentActivityKeys { "working", "eating", "gaming", "around" };
     std::set<std::string> m_unlockedKeys;
@@ -1470,11 +1448,6 @@ private:
     // Together and rooms.
     std::shared_ptr<TogetherCardView> m_together;
     std::shared_ptr<CaptionView> m_togetherCaption;
-    std::shared_ptr<core::WorkItem> m_pairEndWork;
-    std::optional<std::string> m_togetherActivityLabel;
-    std::optional<Date> m_togetherStartedAt;
-    std::vector<RoomMessage> m_roomChat;
-    std::shared_ptr<core::WorkItem> m_roomChatWork;
     int64_t m_roomChatEpoch { 0 };
     std::optional<IncomingTogether> m_incomingTogether;
     std::map<int64_t, core::Uuid> m_incomingInviteHistoryId;
@@ -1484,13 +1457,6 @@ private:
     std::optional<std::string> m_joinCodeInFlight;
     bool m_inviteAcceptInFlight { false };
     std::map<core::Uuid, DormantInvite> m_dormantInvites;
-    std::shared_ptr<core::WorkItem> m_inviteBannerTimeout;
-    std::shared_ptr<core::WorkItem> m_roomOfferWork;
-    std::optional<RoomTraffic> m_roomTraffic;
-    std::optional<RemoteRoom> m_remotePairShown;
-    bool m_reconcilingPairs { false };
-    std::vector<std::string> m_loggedRooms;
-    std::optional<RoomRecord> m_roomRecord;
     std::vector<std::pair<int64_t, PingGesture>> m_awaitedRoomGestures;
 
     core::CallRecord m_laterCalls;

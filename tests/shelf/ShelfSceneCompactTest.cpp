@@ -319,8 +319,7 @@ TEST_F(ShelfSceneCompactTest, TheStripFollowsCardStatesAndTheInbox)
     EXPECT_EQ(badges[1]->ring()->strokeColor(), kit::Color::white(0.16));
 
     using vidar::VitalMode;
-    auto state
-        = [](VitalMode mode) { return ShelfSceneView::CardState::make("Аня", mode, {}, false, false, 0); };
+    auto state = [](VitalMode mode) { return ShelfSceneView::CardState { .name = "Аня", .mode = mode }; };
     scene->apply({ state(VitalMode::awake(1)), state(VitalMode::night()), state(VitalMode::awake(1)) });
     EXPECT_EQ(badges[1]->ring()->strokeColor(), kit::Color::fromHex(0x5A6B9A, 0.9));
     EXPECT_EQ(badges[1]->ring()->strokeColor(), scene->miniRing(1));

@@ -226,9 +226,8 @@ TEST_F(ShelfScenePopoversTest, OpeningAProfileReadsLightEntriesButKeepsGesturesT
         if (c.night) {
             using State = ShelfSceneView::CardState;
             const auto awake = vidar::VitalMode::awake(0.5);
-            scene->apply({ State::make("Аня", awake, std::nullopt, false, false, 0),
-                State::make("Боря", awake, std::nullopt, false, false, 0),
-                State::make("Оля", vidar::VitalMode::night(), std::nullopt, false, false, 0) });
+            scene->apply({ State { .name = "Аня", .mode = awake }, State { .name = "Боря", .mode = awake },
+                State { .name = "Оля", .mode = vidar::VitalMode::night() } });
         }
         auto entry = [&](uint8_t n, vidar::HistoryEntry::Kind kind) {
             vidar::HistoryEntry e {

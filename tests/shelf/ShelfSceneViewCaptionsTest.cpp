@@ -33,7 +33,7 @@ protected:
 
     static CardState named(std::string name, std::optional<std::string> status = std::nullopt)
     {
-        return CardState::make(std::move(name), VitalMode::awake(1), std::nullopt, false, false, 0, status);
+        return CardState { .name = std::move(name), .mode = VitalMode::awake(1), .status = status };
     }
 
     static const CaptionView& caption(const vidar::ShelfSceneView& scene, size_t slot)

@@ -221,7 +221,7 @@ TEST_F(ShelfSceneViewChipsTest, ATokenIsTheFaceSquareOfACalmHead)
     ASSERT_TRUE(again.has_value());
     EXPECT_EQ(differingPixels(*token, *again), 0);
 
-    test::ScopedEnv riveOn { "VIDAR_RIVE", "1" };
+    heads.vectorHeads = true;
     auto vectorScene = makeScene();
     EXPECT_FALSE(vectorScene->candidateToken(3).has_value());
 }
@@ -240,7 +240,7 @@ TEST_F(ShelfSceneViewChipsTest, AFriendsTokenIsTheirHeadMadeOnceAndNoneWithoutAH
     ASSERT_TRUE(again.has_value());
     EXPECT_EQ(differingPixels(*token, *again), 0);
 
-    test::ScopedEnv riveOn { "VIDAR_RIVE", "1" };
+    heads.vectorHeads = true;
     auto vectorScene = makeScene();
     EXPECT_FALSE(vectorScene->headToken(1).has_value());
 }

@@ -26,7 +26,7 @@ protected:
         auto scene = makeScene(5, settings, std::nullopt, dnd);
         std::vector<CardState> states;
         for (const char* name : { "Аня", "Боря", "Вера", "Гоша", "Даша" })
-            states.push_back(CardState::make(name, VitalMode::awake(1), std::nullopt, false, false, 0));
+            states.push_back(CardState { .name = name, .mode = VitalMode::awake(1) });
         scene->apply(states);
         scene->onKnock = [this](const HistoryEntry& entry) { knocked.push_back(entry); };
         return scene;
@@ -125,7 +125,7 @@ TEST_F(ShelfSceneViewIncomingTest, AGestureOnACardChipsAndWaitsAsAGiftAndANightC
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto scene = makeNamedScene();
-        scene->apply({ CardState::make("Аня", c.mode, std::nullopt, false, false, 0) });
+        scene->apply({ CardState { .name = "Аня", .mode = c.mode } });
         scene->receiveGesture(0, PingGesture::hiFive);
         const HistoryEntry entry = last(*scene);
         EXPECT_EQ(entry.kind, HistoryEntry::Kind::gesture("🖐", "пять!"));

@@ -632,9 +632,13 @@ TEST_F(ShelfSceneViewNewSlotTest, FriendHeadsComeFromTheirLooksOrTheirDefaults)
     EXPECT_EQ(owner->preset(), ownerLook.preset());
     EXPECT_EQ(owner->style(), vidar::RigStyle::hybrid);
 
-    test::ScopedEnv riveOn { "VIDAR_RIVE", "1" };
-    EXPECT_FALSE(scene->makeFriendRig(5));
-    EXPECT_FALSE(scene->makeFriendRig(1));
+    // A shelf of vector heads makes no procedural head for anyone.
+    heads.vectorHeads = true;
+    auto vector = makeShelf();
+    vector->setListFriendAppearance(Bob, sticker);
+    EXPECT_FALSE(vector->makeFriendRig(5));
+    EXPECT_FALSE(vector->makeFriendRig(6));
+    EXPECT_FALSE(vector->makeFriendRig(1));
 }
 
 TEST_F(ShelfSceneViewNewSlotTest, EveryMomentOfAFriendWithoutAKnownLookAsksForIt)

@@ -32,7 +32,7 @@ class ShelfSceneViewProfilesTest : public test::ShelfSceneTest {
 protected:
     static CardState named(std::string name, VitalMode mode = VitalMode::awake(1))
     {
-        return CardState::make(std::move(name), mode, std::nullopt, false, false, 0);
+        return CardState { .name = std::move(name), .mode = mode };
     }
     static OwnerAppearance look(int64_t hair, std::string style = "kawaii")
     {
@@ -264,7 +264,7 @@ TEST_F(ShelfSceneViewProfilesTest, NowFacets)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         auto scene = makeScene();
-        auto s = CardState::make("Аня", c.mode, c.now, c.headphones, false, 0);
+        auto s = CardState { .name = "Аня", .mode = c.mode, .now = c.now, .headphones = c.headphones };
         scene->apply({ s });
         if (c.status)
             scene->applyFriendNowStatus(0, walking, date - 300);

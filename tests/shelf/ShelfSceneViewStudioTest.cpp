@@ -269,13 +269,15 @@ TEST_F(ShelfSceneViewStudioTest, TheOwnersProfileHeaderAndNowLine)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::optional<OwnerProfileData> stored;
-        if (c.now) {
-            stored = OwnerProfileData::default_();
-            stored->nowStatus = c.now;
-        }
-        auto scene = ShelfSceneView::create(5, nullptr, vidar::OwnerAppearance::default_(), c.ownerName,
-            c.handle, { "код" }, std::string("строю"), c.status, false, {}, true, stored);
+        OwnerProfileData stored = OwnerProfileData::default_();
+        stored.nowStatus = c.now;
+        stored.name = c.ownerName;
+        stored.handle = c.handle;
+        stored.tags = { "код" };
+        stored.tagline = "строю";
+        stored.status = c.status;
+        stored.onboarded = true;
+        auto scene = ShelfSceneView::create(5, setup(stored));
         scene->openOwnerProfile();
         const auto& view = *scene->profileView;
         EXPECT_TRUE(view.isOwner());

@@ -127,8 +127,8 @@ void stageTouches(ShelfSceneView& scene, Clock& time)
 bool draw(const std::filesystem::path& path, Clock& time, const std::function<void(ShelfSceneView&)>& stage,
     double settle = 1.5)
 {
-    auto scene = ShelfSceneView::create(5, nullptr, OwnerAppearance::default_(), "Вика", "vika", {},
-        std::nullopt, std::nullopt, false, {}, true, std::nullopt);
+    auto scene
+        = ShelfSceneView::create(5, { .owner = { .name = "Вика", .handle = "vika", .onboarded = true } });
     kit::HeadlessWindowHost host(scene->frame().size);
     host.contentView().layer()->setBackgroundColor(kit::Color::fromHex(0x1B2330));
     host.contentView().addSubview(scene);
@@ -192,11 +192,14 @@ int main(int argc, char** argv)
         using State = ShelfSceneView::CardState;
         const Date now = TimeBadge::nowProvider()();
         scene.apply({
-            State::make("Аня", VitalMode::awake(1), AppCategory::coding, false, false, 0),
-            State::make("Крис", VitalMode::awake(0.8), std::nullopt, true, false, 0, "слушаю новый альбом"),
-            State::make("Мия", VitalMode::awake(1), AppCategory::drawing, false, false, 0),
-            State::make("Лев", VitalMode::dozing(), std::nullopt, false, false, 0.3),
-            State::make("Тео", VitalMode::night(), std::nullopt, false, false, 0),
+            State { .name = "Аня", .mode = VitalMode::awake(1), .now = AppCategory::coding },
+            State { .name = "Крис",
+                .mode = VitalMode::awake(0.8),
+                .headphones = true,
+                .status = "слушаю новый альбом" },
+            State { .name = "Мия", .mode = VitalMode::awake(1), .now = AppCategory::drawing },
+            State { .name = "Лев", .mode = VitalMode::dozing(), .dim = 0.3 },
+            State { .name = "Тео", .mode = VitalMode::night() },
         });
         scene.applyFriendNowStatus(2, OwnerNowStatus { OwnerNowElement("reading") }, now - 25 * 60);
         scene.setCaption(0, "появился", 109, now - 3 * 60);
@@ -286,8 +289,8 @@ int main(int argc, char** argv)
     // A 44-point head token (a search candidate's, whose head needs no friend), as rows and strips show
     // it.
     {
-        auto scene = ShelfSceneView::create(5, nullptr, OwnerAppearance::default_(), "Вика", "vika", {},
-            std::nullopt, std::nullopt, false, {}, true, std::nullopt);
+        auto scene
+            = ShelfSceneView::create(5, { .owner = { .name = "Вика", .handle = "vika", .onboarded = true } });
         const auto token = scene->candidateToken(0);
         const auto path = directory / "head-token.png";
         if (!token || !kit::writePNG(*token, path)) {
