@@ -40,7 +40,6 @@ namespace vidar {
 
 namespace {
 
-constexpr double kRowY = 142;
 constexpr double kSceneHeight = 420;
 
 // A child callback that holds the scene weakly: once the scene is gone it does nothing.
@@ -89,19 +88,7 @@ void ShelfSceneView::build()
     buildChildren();
 
     const auto count = static_cast<size_t>(m_cardCount);
-    m_names.assign(count, "");
-    m_bots.assign(count, false);
-    m_nights.assign(count, false);
-    m_alives.assign(count, false);
-    m_musics.assign(count, false);
-    m_nows.assign(count, std::nullopt);
-    m_statuses.assign(count, std::nullopt);
-    m_nowStatuses.assign(count, std::nullopt);
-    m_nowStatusAt.assign(count, std::nullopt);
-    m_friendIds.assign(count, std::nullopt);
-    m_dims.assign(count, 0);
-    m_slotEpoch.assign(count, 0);
-    m_profiles.assign(count, FriendProfile { .handle = "" });
+    m_slots.assign(count, SlotRecord {});
     m_feedOrder.resize(count);
     for (size_t i = 0; i < count; ++i)
         m_feedOrder[i] = static_cast<int64_t>(i);
@@ -176,7 +163,7 @@ void ShelfSceneView::buildChildren()
         buildCard(slot);
 
     // 6-7: the together card and its caption.
-    m_together->setFrameOrigin({ Tokens::Layout::leftMargin, kRowY });
+    m_together->setFrameOrigin({ Tokens::Layout::leftMargin, ShelfGeometry::cardRowY });
     m_together->onTap = guarded(weak, [](ShelfSceneView& s, int64_t index) {
         if (index == s.m_cardCount)
             s.openOwnerProfile();
@@ -191,9 +178,9 @@ void ShelfSceneView::buildChildren()
     studioCard = StudioCardView::create();
     studioConsole = StudioConsoleView::create();
     studioConsole->setFrameOrigin(
-        { m_studioOriginX + Tokens::Layout::studioW + Tokens::Layout::feedGap, kRowY });
+        { m_studioOriginX + Tokens::Layout::studioW + Tokens::Layout::feedGap, ShelfGeometry::cardRowY });
     studioConsole->layer()->setZPosition(150);
-    studioCard->setFrameOrigin({ m_studioOriginX, kRowY });
+    studioCard->setFrameOrigin({ m_studioOriginX, ShelfGeometry::cardRowY });
     add(*this, studioCard, 150);
     m_studioCaption = CaptionView::create();
     add(*this, m_studioCaption, 190);
@@ -367,7 +354,8 @@ std::shared_ptr<CardView> ShelfSceneView::makeFriendCard()
 void ShelfSceneView::buildCard(int64_t slot)
 {
     auto card = makeFriendCard();
-    card->setFrameOrigin({ Tokens::Layout::leftMargin + 100 * static_cast<double>(slot), kRowY });
+    card->setFrameOrigin(
+        { Tokens::Layout::leftMargin + 100 * static_cast<double>(slot), ShelfGeometry::cardRowY });
     wireCard(*card, slot);
     addSubview(card);
     m_cards.push_back(card);
@@ -591,7 +579,7 @@ void ShelfSceneView::wireProfile()
             return;
         // Only a shelf slot has an identity to test; anyone past the shelf is not on it.
         const bool onShelf
-            = *f >= 0 && *f < s.m_cardCount && s.m_friendIds[static_cast<size_t>(*f)].has_value();
+            = *f >= 0 && *f < s.m_cardCount && s.m_slots[static_cast<size_t>(*f)].friendId.has_value();
         s.setFriendOnShelf(*f, !onShelf);
     });
     add(*this, profileView, 230);

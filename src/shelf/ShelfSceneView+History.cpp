@@ -14,7 +14,6 @@
 namespace vidar {
 
 namespace {
-constexpr double kOwnerCardWidth = 92;
 constexpr double kPanelMargin = 4;
 } // namespace
 
@@ -41,8 +40,8 @@ void ShelfSceneView::openHistory()
     reloadHistoryRows(highlight);
 
     const kit::Size panel = historyPanel->frame().size;
-    historyPanel->show(
-        { std::max(m_studioOriginX + kOwnerCardWidth - panel.width, kPanelMargin), popoverY(panel.height) });
+    historyPanel->show({ std::max(m_studioOriginX + Tokens::Layout::studioW - panel.width, kPanelMargin),
+        popoverY(panel.height) });
     syncOverlayPanel();
     if (studioConsole->engaged() != StudioConsoleView::Cell::history)
         studioConsole->setEngaged(StudioConsoleView::Cell::history);

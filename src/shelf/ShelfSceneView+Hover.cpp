@@ -38,8 +38,12 @@ constexpr double kCaptionSlide = 0.2;
 // The tray hangs under the card: 59 points left of the card's centre, at y 148.
 constexpr double kTrayHalfWidth = 59;
 constexpr double kTrayY = 148;
-constexpr double kCaptionTop = 130;
 } // namespace
+
+kit::Point ShelfSceneView::trayOrigin(double cardCenterX)
+{
+    return { cardCenterX - kTrayHalfWidth, kTrayY };
+}
 
 double ShelfSceneView::slideAway(double centerX, double hoveredCenterX)
 {
@@ -197,7 +201,7 @@ void ShelfSceneView::updateHoverTray()
         if (!scene || scene->m_owner.settings.compact || scene->m_hoveredIndex != hovered)
             return;
         scene->addSubview(scene->actionTray, kit::View::Ordering::below, scene->m_actionScrim.get());
-        scene->actionTray->show({ centerX - kTrayHalfWidth, kTrayY });
+        scene->actionTray->show(trayOrigin(centerX));
     });
 }
 
@@ -248,7 +252,8 @@ void ShelfSceneView::slideCaptions()
             auto& caption = *m_captions[static_cast<size_t>(slot)];
             if (card.isHidden() || caption.isHidden())
                 continue;
-            caption.setFrameOrigin({ captionX(slot), kCaptionTop - caption.frame().size.height });
+            caption.setFrameOrigin(
+                { captionX(slot), ShelfGeometry::captionTop - caption.frame().size.height });
         }
     });
 }

@@ -152,7 +152,7 @@ void ShelfSceneView::receiveGesture(int64_t slot, PingGesture gesture)
             return;
         auto& card = scene->m_cards[static_cast<size_t>(slot)];
         scene->presentVisual(slot, card, scene->makeChipVisual(emoji, false), kCardChipTTL);
-        if (!scene->m_nights[static_cast<size_t>(slot)])
+        if (!scene->m_slots[static_cast<size_t>(slot)].night)
             card->bloom();
     });
     settleReceived(entry.id, kSettleDelay);

@@ -134,9 +134,9 @@ void ShelfSceneView::reloadFriendSearch()
     std::set<std::string> befriended;
     for (const auto& listed : m_addedFriends)
         befriended.insert(listed.profile.handle);
-    for (const auto& profile : m_profiles) {
-        if (!profile.handle.empty())
-            befriended.insert(profile.handle);
+    for (const auto& slot : m_slots) {
+        if (!slot.profile.handle.empty())
+            befriended.insert(slot.profile.handle);
     }
     friendSearch->candidates = m_friendCandidates;
     friendSearch->pendingHandle = pendingFriendHandle;

@@ -69,6 +69,20 @@ void ShelfSceneView::updatePresentSlots(const std::function<void(std::optional<s
     reconcileRemotePair();
 }
 
+kit::Point ShelfSceneView::historyCellCentre() const
+{
+    return studioConsole->frame().origin
+        + StudioConsoleView::cellRect(StudioConsoleView::Cell::history).center();
+}
+
+std::optional<int64_t> ShelfSceneView::seatOf(const core::Uuid& userId) const
+{
+    const auto seat = std::ranges::find(m_slots, std::optional(userId), &SlotRecord::friendId);
+    if (seat == m_slots.end())
+        return std::nullopt;
+    return seat - m_slots.begin();
+}
+
 void ShelfSceneView::setWaitingInvite(bool waiting, std::optional<std::string> name)
 {
     m_waitingInvite = waiting;

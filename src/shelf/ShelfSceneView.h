@@ -110,6 +110,33 @@ public:
         bool operator==(const FriendProfile&) const = default;
     };
 
+    // What the scene holds about the friend in one shelf slot; the scene keeps one per slot.
+    struct SlotRecord {
+        std::string name {};
+        bool isBot { false };
+        // The category of the friend's front application.
+        std::optional<AppCategory> now {};
+        bool night { false };
+        // 0 is full presence; larger values dim the card.
+        double dim { 0 };
+        // The status line under the card.
+        std::optional<std::string> status {};
+        std::optional<OwnerNowStatus> nowStatus {};
+        // When that now-status was set.
+        std::optional<Date> nowStatusAt {};
+        // Awake and right at the computer.
+        bool alive { false };
+        // Wears headphones.
+        bool music { false };
+        FriendProfile profile { .handle = "" };
+        // The friend's user id; none while the slot has no known user.
+        std::optional<core::Uuid> friendId {};
+        // Bumped when the slot's friend changes, so that delayed work for the previous friend drops itself.
+        int64_t epoch { 0 };
+
+        bool operator==(const SlotRecord&) const = default;
+    };
+
     // How far the shown overlays reach, in scene coordinates: the lowest and highest y. `bottom` may be
     // below 0.
     struct OverlayExtent {
@@ -367,7 +394,7 @@ public:
     std::vector<int64_t> singleSlots(const std::vector<int64_t>& order) const;
     // The row's feed: the single cards in feed order, then the pair when a pair or room is shown.
     std::vector<FeedItem> feedItems() const;
-    const std::vector<std::optional<core::Uuid>>& friendIds() const { return m_friendIds; }
+    std::vector<std::optional<core::Uuid>> friendIds() const { return slotColumn(&SlotRecord::friendId); }
     const std::vector<core::Uuid>& pinnedOrder() const { return m_owner.pinnedOrder; }
     const std::vector<core::Uuid>& circleOrder() const { return m_circleOrder; }
 
@@ -559,16 +586,24 @@ public:
     // One line of the hub roster for a friend.
     std::string friendRosterLine(int64_t index) const;
 
-    const std::vector<std::string>& names() const { return m_names; }
-    const std::vector<bool>& bots() const { return m_bots; }
-    const std::vector<std::optional<AppCategory>>& nows() const { return m_nows; }
-    const std::vector<bool>& nights() const { return m_nights; }
-    const std::vector<bool>& alives() const { return m_alives; }
-    const std::vector<bool>& musics() const { return m_musics; }
-    const std::vector<double>& dims() const { return m_dims; }
-    const std::vector<std::optional<std::string>>& statuses() const { return m_statuses; }
-    const std::vector<std::optional<OwnerNowStatus>>& nowStatuses() const { return m_nowStatuses; }
-    const std::vector<std::optional<Date>>& nowStatusAt() const { return m_nowStatusAt; }
+    // One record per slot, element i for slot i.
+    const std::vector<SlotRecord>& slots() const { return m_slots; }
+    // One field of every slot's record, in slot order.
+    std::vector<std::string> names() const { return slotColumn(&SlotRecord::name); }
+    std::vector<bool> bots() const { return slotColumn(&SlotRecord::isBot); }
+    std::vector<std::optional<AppCategory>> nows() const { return slotColumn(&SlotRecord::now); }
+    std::vector<bool> nights() const { return slotColumn(&SlotRecord::night); }
+    std::vector<bool> alives() const { return aliveFlags(); }
+    std::vector<bool> musics() const { return slotColumn(&SlotRecord::music); }
+    std::vector<double> dims() const { return slotColumn(&SlotRecord::dim); }
+    std::vector<std::optional<std::string>> statuses() const { return slotColumn(&SlotRecord::status); }
+    std::vector<std::optional<OwnerNowStatus>> nowStatuses() const
+    {
+        return slotColumn(&SlotRecord::nowStatus);
+    }
+    std::vector<std::optional<Date>> nowStatusAt() const { return slotColumn(&SlotRecord::nowStatusAt); }
+    // The slot whose friend has that user id.
+    std::optional<int64_t> seatOf(const core::Uuid& userId) const;
     const std::map<int64_t, std::string>& lastFooter() const { return m_lastFooter; }
     const std::vector<AddedFriend>& addedFriends() const { return m_addedFriends; }
 
@@ -616,7 +651,7 @@ public:
     // Lifts the anchor card of a profile, cuts its hole into the scrims and mutes the captions around it.
     void engageProfileAnchor(std::optional<int64_t> friendIndex, bool lift);
     void releaseProfileAnchor();
-    const std::vector<FriendProfile>& profiles() const { return m_profiles; }
+    std::vector<FriendProfile> profiles() const { return slotColumn(&SlotRecord::profile); }
     const std::map<int64_t, OwnerAppearance>& friendAppearances() const { return m_friendAppearances; }
     const std::optional<int64_t>& profileAnchorSlot() const { return m_profileAnchorSlot; }
     bool profileAnchorPair() const { return m_profileAnchorPair; }
@@ -993,7 +1028,7 @@ public:
     const std::shared_ptr<BubbleComposerView>& composer() const { return m_composer; }
     const std::shared_ptr<NowComposerView>& nowComposer() const { return m_nowComposer; }
     bool nowComposerReturnsToProfile() const { return m_nowComposerReturnsToProfile; }
-    const std::vector<int64_t>& slotEpoch() const { return m_slotEpoch; }
+    std::vector<int64_t> slotEpoch() const { return slotColumn(&SlotRecord::epoch); }
     const std::set<int64_t>& sceneHydrated() const { return m_sceneHydrated; }
     bool waitingInvite() const { return m_waitingInvite; }
     void setWaitingInvite(bool waiting, std::optional<std::string> name);
@@ -1086,6 +1121,25 @@ protected:
 private:
     ShelfSceneView(int64_t cardCount, Setup setup);
 
+    // A field of the record at a friend index; none outside the slots.
+    template <typename T> std::optional<T> slotValue(T SlotRecord::*field, int64_t index) const
+    {
+        if (index < 0 || index >= static_cast<int64_t>(m_slots.size()))
+            return std::nullopt;
+        return m_slots[static_cast<size_t>(index)].*field;
+    }
+    template <typename T> std::vector<T> slotColumn(T SlotRecord::*field) const
+    {
+        std::vector<T> column;
+        column.reserve(m_slots.size());
+        for (const auto& slot : m_slots)
+            column.push_back(slot.*field);
+        return column;
+    }
+    std::vector<bool> aliveFlags() const { return slotColumn(&SlotRecord::alive); }
+    // Where cards and notes fly when they settle into the console's history cell, in scene coordinates.
+    kit::Point historyCellCentre() const;
+
     // Construction (ShelfSceneView+Construction.cpp).
     void build();
     void buildCard(int64_t slot);
@@ -1141,6 +1195,8 @@ private:
     // The slide of an item whose centre is at `centerX` away from a hovered item centred at
     // `hoveredCenterX`: left of it −30, otherwise +30.
     static double slideAway(double centerX, double hoveredCenterX);
+    // Where the action tray hangs under a card centred at `cardCenterX`.
+    static kit::Point trayOrigin(double cardCenterX);
     // Re-places the owner's cards and the unread card, slides the captions (after a hover change).
     void followHover();
 
@@ -1340,13 +1396,11 @@ private:
     std::vector<std::shared_ptr<LadderSlotView>> m_ladderSlots;
     bool m_waitingInvite { false };
     std::shared_ptr<kit::Label> m_ladderNote;
-    std::vector<std::optional<core::Uuid>> m_friendIds;
     std::vector<core::Uuid> m_circleOrder;
     std::optional<int64_t> m_dragSlot;
     double m_dragHomeX { 0 };
     std::vector<int64_t> m_dragPreviewOrder;
     std::set<int64_t> m_sceneHydrated;
-    std::vector<int64_t> m_slotEpoch;
     std::optional<std::string> m_waitingName;
 
     // Pointer and hover surfaces.
@@ -1387,21 +1441,11 @@ private:
     std::set<std::string> m_unlockedKeys;
 
     // Friends' presence and captions.
-    std::vector<std::string> m_names;
-    std::vector<bool> m_bots;
-    std::vector<std::optional<AppCategory>> m_nows;
-    std::vector<bool> m_nights;
-    std::vector<double> m_dims;
-    std::vector<std::optional<std::string>> m_statuses;
-    std::vector<std::optional<OwnerNowStatus>> m_nowStatuses;
-    std::vector<std::optional<Date>> m_nowStatusAt;
+    std::vector<SlotRecord> m_slots;
     std::vector<std::shared_ptr<CaptionView>> m_captions;
     std::map<int64_t, std::vector<std::shared_ptr<core::WorkItem>>> m_captionWorks;
     std::map<int64_t, Date> m_captionAt;
     std::map<int64_t, std::string> m_lastFooter;
-    std::vector<bool> m_alives;
-    std::vector<bool> m_musics;
-    std::vector<FriendProfile> m_profiles;
     std::map<int64_t, OwnerAppearance> m_friendAppearances;
 
     // Touches, chips, traces and card chat.
