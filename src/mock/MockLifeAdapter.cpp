@@ -1,6 +1,5 @@
 #include "mock/MockLifeAdapter.h"
 
-#include "cards/TimeBadge.h"
 #include "model/PhraseLibrary.h"
 
 #include <algorithm>
@@ -250,7 +249,7 @@ void MockLifeAdapter::advance(double seconds)
     m_applyAccumulator = 0;
 
     if (auto scene = m_scene.lock()) {
-        const Date now = TimeBadge::nowProvider()();
+        const Date now = scene->now();
         std::vector<ShelfSceneView::CardState> states;
         for (size_t i = 0; i < snapshots.size(); ++i) {
             const bool appeared = m_appearedLatch.contains(static_cast<int64_t>(i)) && !collectingForReprise;

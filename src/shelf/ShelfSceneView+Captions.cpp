@@ -119,7 +119,7 @@ void ShelfSceneView::presentFooter(int64_t slot, const std::string& text)
 
 std::optional<std::string> ShelfSceneView::badgeText(int64_t slot) const
 {
-    const Date now = TimeBadge::nowProvider()();
+    const Date now = this->now();
     if (auto at = m_captionAt.find(slot); at != m_captionAt.end())
         return TimeBadge::ago(at->second, now);
     if (slot < 0 || slot >= static_cast<int64_t>(m_slots.size()))
@@ -147,7 +147,7 @@ void ShelfSceneView::refreshTimeBadges()
             recentre(*m_togetherCaption, centerX);
     }
 
-    const Date now = TimeBadge::nowProvider()();
+    const Date now = this->now();
     if (m_newSlot.current() && newCard) {
         const double centerX = m_newCaption->frame().midX();
         if (m_newCaption->setTime(TimeBadge::ago(m_newSlot.current()->at, now)))

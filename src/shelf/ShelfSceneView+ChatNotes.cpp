@@ -136,7 +136,7 @@ void ShelfSceneView::markChatRead(int64_t slot, const std::optional<std::set<cor
         return;
     std::vector<CardMessage> lines = *held;
     const std::set<core::Uuid> targets = ids ? *ids : renderedChatIds(lines);
-    const Date now = TimeBadge::nowProvider()();
+    const Date now = this->now();
     std::vector<core::Uuid> read;
     for (auto& line : lines) {
         if (!line.mine && !line.read && targets.contains(line.id)) {

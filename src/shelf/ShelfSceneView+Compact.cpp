@@ -101,7 +101,7 @@ void ShelfSceneView::applyCompactLayout()
         updateStudioCaption();
         m_studioCaption->setFrameOrigin(studioCaptionOrigin());
         // Times went on while the shelf was small: rewrite them now and count the next 20 s from here.
-        m_lastBadgeRefresh = TimeBadge::nowProvider()();
+        m_lastBadgeRefresh = now();
         refreshTimeBadges();
         playAwaitedRoomGestures();
         return;

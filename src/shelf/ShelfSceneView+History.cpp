@@ -28,7 +28,7 @@ void ShelfSceneView::openHistory()
     closeFriendSearchIfShown();
     closeUnreadPanelIfShown();
 
-    const Date now = TimeBadge::nowProvider()();
+    const Date now = this->now();
     m_history->prune(now);
     std::set<core::Uuid> highlight;
     for (const auto& entry : m_history->entries()) {
@@ -73,8 +73,7 @@ void ShelfSceneView::reloadHistoryRows(const std::set<core::Uuid>& highlight)
             return std::nullopt;
         return scene->headToken(scene->unreadProfileIndex(entry).value_or(entry.friendIndex));
     };
-    historyPanel->configure(
-        std::move(actionable), std::move(rest), highlight, TimeBadge::nowProvider()(), slotToken, headToken);
+    historyPanel->configure(std::move(actionable), std::move(rest), highlight, now(), slotToken, headToken);
 }
 
 namespace {
@@ -90,7 +89,7 @@ std::optional<int64_t> requestFor(const std::map<int64_t, core::Uuid>& historyId
 
 void ShelfSceneView::acceptActionable(const HistoryEntry& entry)
 {
-    const Date now = TimeBadge::nowProvider()();
+    const Date now = this->now();
     if (entry.kind.is<HistoryEntry::Kind::RoomKnock>()) {
         m_history->markRead(entry.id, now);
         letIn(entry.friendIndex);
@@ -114,7 +113,7 @@ void ShelfSceneView::acceptTogetherInvite(const HistoryEntry& entry)
         return;
     }
     auto dormant = m_dormantInvites.extract(entry.id);
-    m_history->markRead(entry.id, TimeBadge::nowProvider()());
+    m_history->markRead(entry.id, now());
     if (dormant.empty())
         return;
     const auto [friendIndex, activity] = dormant.mapped();
@@ -131,7 +130,7 @@ void ShelfSceneView::acceptTogetherInvite(const HistoryEntry& entry)
 
 void ShelfSceneView::declineActionable(const HistoryEntry& entry)
 {
-    const Date now = TimeBadge::nowProvider()();
+    const Date now = this->now();
     if (entry.kind.is<HistoryEntry::Kind::FriendRequest>()) {
         if (auto request = requestFor(m_incomingInviteHistoryId, entry.id))
             declineIncomingFriend(*request);

@@ -53,7 +53,7 @@ HistoryEntry ShelfSceneView::incomingEntry(const PendingDurable& identity, int64
 {
     return HistoryEntry {
         .id = identity.id,
-        .ts = TimeBadge::nowProvider()(),
+        .ts = now(),
         .friendIndex = friendIndex,
         .name = friendDisplayName(friendIndex),
         .mine = false,

@@ -159,7 +159,7 @@ void ShelfSceneView::configureNewCard(const NewSlotController::Event& event)
     newCard->setNewGlow(true);
 
     m_newCaption->set(friendDisplayName(event.friendIndex) + " · new", CaptionView::Form::status,
-        TimeBadge::ago(event.at, TimeBadge::nowProvider()()), std::nullopt, std::nullopt);
+        TimeBadge::ago(event.at, now()), std::nullopt, std::nullopt);
     m_newCaption->setHidden(false);
     m_newCaption->setAlpha(1);
 }
@@ -208,7 +208,7 @@ void ShelfSceneView::tapNewSlot()
         return;
     const NewSlotController::Event event = *m_newSlot.current();
     if (event.eventId)
-        m_history->markRead(*event.eventId, TimeBadge::nowProvider()());
+        m_history->markRead(*event.eventId, now());
     openProfile(event.friendIndex);
     dismissNewSlot(NewSlotController::DismissReason::read);
 }

@@ -171,7 +171,7 @@ std::optional<std::string> ShelfSceneView::ownerActivityLine() const
 
 void ShelfSceneView::markOwnerNowChanged()
 {
-    m_ownerNowAt = TimeBadge::nowProvider()();
+    m_ownerNowAt = now();
     updateStudioCaption();
     m_studioCaption->setFrameOrigin(studioCaptionOrigin());
     refreshStudioDot();

@@ -268,7 +268,7 @@ void ShelfSceneView::openProfile(int64_t friendIndex)
 
     // Opening a profile reads the friend's light entries; gestures that will not play now stay unread
     // so that they can still unwrap on the card.
-    const Date now = TimeBadge::nowProvider()();
+    const Date now = this->now();
     const auto beats = giftBeats(friendIndex, false);
     if (beats.empty() && !m_history->unperformedGestures(friendIndex, kGiftAge, now).empty())
         m_history->markLightReadKeepingGifts(friendIndex, now);

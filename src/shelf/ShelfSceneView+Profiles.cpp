@@ -228,7 +228,7 @@ std::vector<ProfileView::Facet> ShelfSceneView::nowFacets(int64_t index) const
 
     if (auto line = friendNowLine(index)) {
         if (const auto stamp = slotValue(&SlotRecord::nowStatusAt, index); stamp && *stamp)
-            *line += " · обновлено " + TimeBadge::ago(**stamp, TimeBadge::nowProvider()());
+            *line += " · обновлено " + TimeBadge::ago(**stamp, now());
         facets.push_back({ .emoji = "", .text = *line, .dot = std::nullopt });
     } else if (facets.empty()) {
         facets.push_back({ .emoji = "", .text = "на месте", .dot = ProfileView::presenceDot() });

@@ -34,7 +34,7 @@ void ShelfSceneView::receiveFriendInvite(const IncomingInvite& invite)
     const auto identity = takeEntryIdentity(EntryAuthor::incoming);
     HistoryEntry entry {
         .id = identity.id,
-        .ts = TimeBadge::nowProvider()(),
+        .ts = now(),
         .friendIndex = -1,
         .name = invite.name,
         .mine = false,
@@ -58,7 +58,7 @@ void ShelfSceneView::resolveIncomingInviteHistory(int64_t requestId)
         return;
     const core::Uuid entryId = found->second;
     m_incomingInviteHistoryId.erase(found);
-    m_history->markRead(entryId, TimeBadge::nowProvider()());
+    m_history->markRead(entryId, now());
 }
 
 void ShelfSceneView::requestFriend(const std::string& handle)

@@ -43,7 +43,7 @@ void ShelfSceneView::acceptIncomingFriend(int64_t id)
         accepted.presetStep, "на месте", true, std::nullopt);
 
     // The owner's wave back, already read: it answers the moment rather than asking for attention.
-    const Date now = TimeBadge::nowProvider()();
+    const Date now = this->now();
     m_history->append(HistoryEntry {
         .id = core::randomUuid(),
         .ts = now,

@@ -46,7 +46,7 @@ void ShelfSceneView::advance(double)
         if (!m_lastProfileAnchor || m_lastProfileAnchor != anchor)
             repositionProfileCluster();
     }
-    const Date now = TimeBadge::nowProvider()();
+    const Date now = this->now();
     if (now - m_lastBadgeRefresh >= 20) {
         m_lastBadgeRefresh = now;
         refreshTimeBadges();

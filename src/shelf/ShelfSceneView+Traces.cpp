@@ -115,7 +115,7 @@ std::vector<ShelfSceneView::GiftBeat> ShelfSceneView::giftBeats(int64_t slot, bo
     for (const auto& trace : traces(slot))
         shownIds.insert(trace.id);
     std::vector<HistoryLog::Gift> gifts;
-    for (auto& gift : m_history->unperformedGestures(slot, giftMaxAge, TimeBadge::nowProvider()())) {
+    for (auto& gift : m_history->unperformedGestures(slot, giftMaxAge, now())) {
         if (shownIds.contains(gift.id) && !m_unwrappedTraces.contains(gift.id)
             && !m_unwrapInFlight.contains(gift.id) && PingGesture::fromRawValue(gift.raw))
             gifts.push_back(std::move(gift));
@@ -175,7 +175,7 @@ void ShelfSceneView::unwrapTraces(int64_t slot, bool staggered)
                 scene->updateCardTraces();
                 if (isLast) {
                     // The whole gift has been opened: what else the friend sent counts as seen.
-                    scene->m_history->markLightRead(slot, TimeBadge::nowProvider()());
+                    scene->m_history->markLightRead(slot, scene->now());
                     scene->markChatRead(slot, std::nullopt);
                 }
             }));

@@ -163,7 +163,7 @@ void ShelfSceneView::setUnreadCaption(const std::vector<HistoryEntry>& entries)
                                                 : "от " + std::to_string(groups.size()) + " друзей";
     std::optional<std::string> time;
     if (!entries.empty())
-        time = TimeBadge::ago(entries.front().ts, TimeBadge::nowProvider()());
+        time = TimeBadge::ago(entries.front().ts, now());
     const double centreX = m_unreadCaption->frame().midX();
     m_unreadCaption->set(text, CaptionView::Form::status, time);
     const kit::Size size = m_unreadCaption->frame().size;
@@ -249,8 +249,7 @@ void ShelfSceneView::reloadUnreadPanel()
         const int64_t index = scene->unreadProfileIndex(entry).value_or(entry.friendIndex);
         return scene->headToken(index);
     };
-    const auto shown
-        = unreadPanel->configure(std::move(actionable), std::move(rest), TimeBadge::nowProvider()(), token);
+    const auto shown = unreadPanel->configure(std::move(actionable), std::move(rest), now(), token);
     m_unreadShownIds.insert(shown.begin(), shown.end());
     if (unreadPanel->isShown()) {
         unreadPanel->setFrameOrigin(unreadPanelOrigin());
@@ -265,7 +264,7 @@ void ShelfSceneView::closeUnreadPanel()
     unreadPanel->hide();
     syncOverlayPanel();
     const auto shown = std::exchange(m_unreadShownIds, {});
-    m_history->markLightRead(shown, TimeBadge::nowProvider()());
+    m_history->markLightRead(shown, now());
     refreshUnreadCard();
 }
 

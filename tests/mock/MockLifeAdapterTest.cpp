@@ -23,7 +23,6 @@ class MockLifeAdapterTest : public test::ShelfSceneTest {
 protected:
     MockLifeAdapterTest()
     {
-        date = vidar::systemDate();
         scene = makeScene();
         adapter = MockLifeAdapter::create(scene, 7,
             { .random = random,

@@ -46,8 +46,6 @@ core::Uuid uuid(int n)
 
 class ShelfSceneCompactTest : public test::ShelfSceneTest {
 protected:
-    // The history log prunes old entries against the real clock, so the shelf's clock starts now.
-    ShelfSceneCompactTest() { date = vidar::systemDate(); }
     // A friend's wave, unread and not yet played.
     vidar::HistoryEntry giftEntry(int64_t slot) const
     {
@@ -194,7 +192,7 @@ TEST_F(ShelfSceneCompactTest, TurningOnStopsGiftsAndTheRoomChatBeforeTheLayoutAn
 
     // A moment from someone off the shelf, which the strip has no card for.
     scene->history()->append(HistoryEntry { .id = uuid(90),
-        .ts = vidar::systemDate(),
+        .ts = date,
         .friendIndex = 7,
         .name = "Боря",
         .kind = HistoryEntry::Kind::reaction("🔥") });

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "cards/TimeBadge.h"
 #include "model/HistoryLog.h"
 #include "shelf/ShelfSceneView.h"
 #include "support/AnimationTime.h"
@@ -16,13 +15,6 @@ namespace test {
 // A shelf scene on virtual time, with the shelf's clock under the test's control.
 class ShelfSceneTest : public AnimationTimeTest {
 protected:
-    ShelfSceneTest()
-    {
-        m_previousNow = vidar::TimeBadge::nowProvider();
-        vidar::TimeBadge::setNowProvider([this] { return date; });
-    }
-    ~ShelfSceneTest() override { vidar::TimeBadge::setNowProvider(m_previousNow); }
-
     // The scene the shelf tests share: owner "Вика" (@vika), onboarded, with the given settings,
     // do-not-disturb and stored profile, on the test's clock and heads.
     std::shared_ptr<vidar::ShelfSceneView> makeScene(int64_t cardCount = 5, vidar::AppSettings settings = {},
@@ -52,9 +44,6 @@ protected:
     vidar::Date date { 800'000'000 };
     // Procedural heads in the standard style unless a test asks for others before making its scene.
     vidar::HeadChoice heads {};
-
-private:
-    vidar::DateSource m_previousNow;
 };
 
 } // namespace test

@@ -175,8 +175,6 @@ TEST_F(ShelfScenePopoversTest, AProfileOutsideTheFriendRangeDoesNothing)
 
 TEST_F(ShelfScenePopoversTest, OpeningAProfileReadsTheFriendAndDropsTheCardHover)
 {
-    // The history log prunes against the real clock.
-    date = vidar::systemDate();
     auto scene = makeScene();
     std::vector<bool> hovering;
     scene->onHoverChange = [&](bool on) { hovering.push_back(on); };
@@ -221,7 +219,6 @@ TEST_F(ShelfScenePopoversTest, OpeningAProfileReadsLightEntriesButKeepsGesturesT
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        date = vidar::systemDate();
         auto scene = makeScene();
         if (c.night) {
             using State = ShelfSceneView::CardState;

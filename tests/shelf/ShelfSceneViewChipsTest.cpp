@@ -12,8 +12,6 @@ namespace {
 
 class ShelfSceneViewChipsTest : public test::ShelfSceneTest {
 protected:
-    ShelfSceneViewChipsTest() { date = vidar::systemDate(); }
-
     // Lets the engine run the shown animations to `seconds` from now, then the completions they owe.
     void playAnimations(double seconds)
     {

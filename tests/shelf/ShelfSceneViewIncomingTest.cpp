@@ -18,9 +18,6 @@ using CardState = vidar::ShelfSceneView::CardState;
 
 class ShelfSceneViewIncomingTest : public test::ShelfSceneTest {
 protected:
-    // The history log prunes entries older than a week against the real clock.
-    ShelfSceneViewIncomingTest() { date = vidar::systemDate(); }
-
     std::shared_ptr<vidar::ShelfSceneView> makeNamedScene(vidar::AppSettings settings = {}, bool dnd = false)
     {
         auto scene = makeScene(5, settings, std::nullopt, dnd);

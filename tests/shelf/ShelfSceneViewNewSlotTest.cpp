@@ -4,6 +4,7 @@
 #include "cards/CardView.h"
 #include "cards/PingStripView.h"
 #include "cards/StudioConsoleView.h"
+#include "cards/TimeBadge.h"
 #include "kit/Animation.h"
 #include "kit/Label.h"
 #include "kit/Layer.h"
@@ -45,9 +46,6 @@ const std::vector<std::optional<core::Uuid>> kShelf = { uuid(11), uuid(12), uuid
 
 class ShelfSceneViewNewSlotTest : public test::ShelfSceneTest {
 protected:
-    // Entries are written at the history's own present, so its pruning keeps them.
-    ShelfSceneViewNewSlotTest() { date = vidar::systemDate(); }
-
     Scene makeShelf(vidar::AppSettings settings = {}, bool dnd = false)
     {
         auto scene = makeScene(5, settings, std::nullopt, dnd);

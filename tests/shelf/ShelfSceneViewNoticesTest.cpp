@@ -1,6 +1,7 @@
 #include "ShelfSceneFixture.h"
 #include "cards/CaptionView.h"
 #include "cards/StudioCardView.h"
+#include "cards/TimeBadge.h"
 #include "kit/Label.h"
 #include "kit/Layer.h"
 #include "model/NowCatalog.h"

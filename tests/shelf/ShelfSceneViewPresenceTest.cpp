@@ -22,10 +22,6 @@ using CardState = vidar::ShelfSceneView::CardState;
 
 class ShelfSceneViewPresenceTest : public test::ShelfSceneTest {
 protected:
-    // The history log prunes entries older than a week against the real clock, so the shelf's clock
-    // starts at the real present.
-    ShelfSceneViewPresenceTest() { date = vidar::systemDate(); }
-
     static CardState state(std::string name, VitalMode mode = VitalMode::awake(1), double dim = 0)
     {
         return CardState { .name = std::move(name), .mode = mode, .dim = dim };

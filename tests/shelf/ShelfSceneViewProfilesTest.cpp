@@ -148,8 +148,6 @@ TEST_F(ShelfSceneViewProfilesTest, ClearingGivesTheDefaultHeadBackOnlyToASlotWit
 
 TEST_F(ShelfSceneViewProfilesTest, ANewHeadGetsTheSceneAndRefreshesWhatShowsHeads)
 {
-    // The history log prunes against the real clock.
-    date = vidar::systemDate();
     auto scene = makeScene();
     auto s = named("Аня");
     s.now = AppCategory::gaming;

@@ -29,9 +29,6 @@ core::Uuid uuid(int n)
 
 class ShelfSceneViewSeatingTest : public test::ShelfSceneTest {
 protected:
-    // The history log prunes entries older than a week against the real clock.
-    ShelfSceneViewSeatingTest() { date = vidar::systemDate(); }
-
     static ShelfSceneView::IncomingInvite invite(
         int64_t id, const std::string& name, const std::string& handle)
     {
