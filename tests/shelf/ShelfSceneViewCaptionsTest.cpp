@@ -70,8 +70,9 @@ TEST_F(ShelfSceneViewCaptionsTest, TimedCaptionAgesOnlyWhenItLivesLongerThanTwoM
         run(c.ttl - (std::min(c.ttl, 120.0) - 1) - 1);
         EXPECT_EQ(caption(*scene, 0).label()->text(), "появился");
         EXPECT_EQ(caption(*scene, 0).form(), c.lastForm);
-        if (c.lastForm == CaptionView::Form::aged)
+        if (c.lastForm == CaptionView::Form::aged) {
             EXPECT_EQ(caption(*scene, 0).time(), "2m");
+        }
 
         run(1.5);
         EXPECT_FALSE(scene->hasTimedCaption(0));

@@ -410,8 +410,9 @@ TEST(ShelfGeometry, OverlayNudge)
         SCOPED_TRACE(c.name);
         const auto shift = vidar::ShelfGeometry::overlayNudge(c.windowX, c.overlay, visible);
         ASSERT_EQ(shift.has_value(), c.shift.has_value());
-        if (shift)
+        if (shift) {
             EXPECT_NEAR(*shift, *c.shift, 1e-9);
+        }
     }
 }
 

@@ -33,7 +33,7 @@ constexpr auto kIdleTimeout = std::chrono::seconds(30);
 
 std::string accountIdFor(size_t n)
 {
-    char id[40];
+    char id[64];
     std::snprintf(id, sizeof id, "00000000-0000-4000-8000-%012zu", n);
     return id;
 }
@@ -692,7 +692,7 @@ std::int64_t LoopbackServer::appendInbox(std::string type, nlohmann::json payloa
     {
         std::lock_guard lock(m_impl->mutex);
         event.seq = m_impl->inbox.empty() ? 1 : m_impl->inbox.back().seq + 1;
-        char id[40];
+        char id[64];
         std::snprintf(id, sizeof id, "00000000-0000-4000-9000-%012lld", static_cast<long long>(event.seq));
         event.id = id;
         event.type = std::move(type);
