@@ -70,7 +70,7 @@ void ShelfSceneView::applyCompactLayout()
     syncOverlayPanel();
 
     releaseOwnerEngagement();
-    closeTogetherHubIfShown();
+    closeIfOpen(OverlayKind::hub);
     closeStudio();
     closeSettings();
     closeProfile();

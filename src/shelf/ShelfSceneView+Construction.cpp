@@ -243,11 +243,12 @@ void ShelfSceneView::buildChildren()
     add(*this, roomTray, 205);
 
     // 14-18: the sub-panel catcher, the strip, the picker and both composers.
-    m_actionScrim = ProfileScrim::create();
-    m_actionScrim->setFrame({ 0, -popoverDrop, width, kSceneHeight + popoverDrop });
-    m_actionScrim->setHidden(true);
-    m_actionScrim->onClick = guarded(weak, [](ShelfSceneView& s) { s.closeSubPanels(); });
-    add(*this, m_actionScrim, 208);
+    auto catcher = ProfileScrim::create();
+    catcher->setFrame({ 0, 0, width, kSceneHeight });
+    catcher->setHidden(true);
+    catcher->onClick = guarded(weak, [](ShelfSceneView& s) { s.closeSubPanels(); });
+    add(*this, catcher, 208);
+    m_overlays.setScrims(catcher, nullptr);
     pingStrip = PingStripView::create();
     pingStrip->onPing = guarded(weak, [](ShelfSceneView& s, const std::string& emoji) {
         if (s.subIsRoom)
@@ -298,7 +299,7 @@ void ShelfSceneView::buildChildren()
           });
     m_nowComposer->onHeightChanged = guarded(weak, [](ShelfSceneView& s) { s.placeNowComposer(); });
     m_nowComposer->onHidden = guarded(weak, [](ShelfSceneView& s) {
-        s.m_actionScrim->setHidden(true);
+        s.m_overlays.actionScrim()->setHidden(true);
         s.studioCard->setEngaged(std::nullopt);
         s.studioConsole->setEngaged(std::nullopt);
         s.syncOverlayPanel();
@@ -309,7 +310,7 @@ void ShelfSceneView::buildChildren()
     });
     m_composer->onHidden = guarded(weak, [](ShelfSceneView& s) {
         s.m_composerFriend.reset();
-        s.m_actionScrim->setHidden(true);
+        s.m_overlays.actionScrim()->setHidden(true);
         s.subFriend.reset();
         s.subIsRoom = false;
     });
@@ -342,6 +343,8 @@ void ShelfSceneView::buildChildren()
         s.openOwnerProfile();
     });
     addSubview(miniStrip, kit::View::Ordering::above, m_backdrop.get());
+
+    registerOverlays();
 }
 
 std::shared_ptr<CardView> ShelfSceneView::makeFriendCard()
@@ -413,7 +416,7 @@ void ShelfSceneView::wireOwnerControls()
 {
     auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
     studioConsole->onSelect = guarded(weak, [](ShelfSceneView& s, StudioConsoleView::Cell cell) {
-        s.closeFriendSearchIfShown();
+        s.closeIfOpen(OverlayKind::friendSearch);
         switch (cell) {
         case StudioConsoleView::Cell::status:
             s.toggleNowComposer();
@@ -543,12 +546,13 @@ void ShelfSceneView::wireHubAndSearch()
 void ShelfSceneView::wireProfile()
 {
     auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
-    m_profileScrim = ProfileScrim::create();
-    m_profileScrim->setFrame(m_actionScrim->frame());
-    m_profileScrim->setHidden(true);
-    m_profileScrim->layer()->setBackgroundColor(kit::Color::black(0.45));
-    m_profileScrim->onClick = guarded(weak, [](ShelfSceneView& s) { s.closeProfile(); });
-    add(*this, m_profileScrim, 225);
+    auto scrim = ProfileScrim::create();
+    scrim->setFrame(m_overlays.actionScrim()->frame());
+    scrim->setHidden(true);
+    scrim->layer()->setBackgroundColor(kit::Color::black(0.45));
+    scrim->onClick = guarded(weak, [](ShelfSceneView& s) { s.closeProfile(); });
+    add(*this, scrim, 225);
+    m_overlays.setScrims(m_overlays.actionScrim(), scrim);
 
     profileView = ProfileView::create();
     // The actions on the friend the profile shows; nothing when it shows none.

@@ -48,8 +48,7 @@ bool ShelfSceneView::beginCardDrag(int64_t slot)
     if (singleSlots(m_feedOrder).size() < 2)
         return false;
     // The open sub-panels and the profile hang on the card where it stands.
-    if (pingStrip->isShown() || togetherPick->isShown() || m_composer->isShown() || m_nowComposer->isShown()
-        || profileView->isShown())
+    if (m_overlays.anyOpen(OverlayStack::subPanels | OverlayKinds { OverlayKind::profile }))
         return false;
 
     // A late move of the last layout pass would tear the card away from the pointer.

@@ -19,14 +19,7 @@ constexpr double kPanelMargin = 4;
 
 void ShelfSceneView::openHistory()
 {
-    hideMessageComposer();
-    closeProfile();
-    closeStudio();
-    closeSettings();
-    closeNowComposer();
-    closeTogetherHubIfShown();
-    closeFriendSearchIfShown();
-    closeUnreadPanelIfShown();
+    m_overlays.closeFor(OverlayStack::Opening::history);
 
     const Date now = this->now();
     m_history->prune(now);

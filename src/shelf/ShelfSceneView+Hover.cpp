@@ -182,10 +182,10 @@ void ShelfSceneView::updateHoverTray()
         m_chipShowWork->cancel();
         m_chipShowWork.reset();
     }
-    const bool panelOpen = pingStrip->isShown() || togetherPick->isShown() || m_composer->isShown()
-        || m_nowComposer->isShown() || profileView->isShown() || historyPanel->isShown()
-        || togetherHub->isShown() || headStudio->isShown() || settingsView->isShown()
-        || friendSearch->isShown();
+    using Kind = OverlayKind;
+    const bool panelOpen = m_overlays.anyOpen(OverlayStack::subPanels
+        | OverlayKinds {
+            Kind::profile, Kind::history, Kind::hub, Kind::studio, Kind::settings, Kind::friendSearch });
     if (panelOpen || m_owner.settings.compact || !m_hoveredIndex || *m_hoveredIndex >= m_cardCount
         || m_cards[static_cast<size_t>(*m_hoveredIndex)]->isHidden()) {
         hideHoverSurfaces();
@@ -200,7 +200,8 @@ void ShelfSceneView::updateHoverTray()
         auto scene = weak.lock();
         if (!scene || scene->m_owner.settings.compact || scene->m_hoveredIndex != hovered)
             return;
-        scene->addSubview(scene->actionTray, kit::View::Ordering::below, scene->m_actionScrim.get());
+        scene->addSubview(
+            scene->actionTray, kit::View::Ordering::below, scene->m_overlays.actionScrim().get());
         scene->actionTray->show(trayOrigin(centerX));
     });
 }

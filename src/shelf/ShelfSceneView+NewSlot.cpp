@@ -92,8 +92,8 @@ bool ShelfSceneView::presentNewSlot(
     };
     // Over an open popover or composer the card comes in without a jump or a flash. Asked before the
     // layout pass, which closes the bubble composer.
-    const bool silent = quiet || profileView->isShown() || pingStrip->isShown() || togetherPick->isShown()
-        || m_composer->isShown() || m_nowComposer->isShown();
+    const bool silent
+        = quiet || m_overlays.anyOpen(OverlayStack::subPanels | OverlayKinds { OverlayKind::profile });
     const auto previous = m_newSlot.present(event);
 
     configureNewCard(event);

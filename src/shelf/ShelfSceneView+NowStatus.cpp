@@ -205,20 +205,10 @@ void ShelfSceneView::refreshOwnerRig()
 
 void ShelfSceneView::openNowComposer(bool returningToProfile)
 {
-    if (m_composer->isShown())
-        m_composer->hide();
-    closeProfile();
-    closeStudio();
-    closeSettings();
-    closeHistoryIfShown();
-    closeTogetherHubIfShown();
-    closeFriendSearchIfShown();
-    closeUnreadPanel();
+    m_overlays.closeFor(OverlayStack::Opening::nowComposer);
 
     m_nowComposerReturnsToProfile = returningToProfile;
-    const kit::Size size = frame().size;
-    m_actionScrim->setFrame({ 0, -popoverDrop, size.width, size.height + popoverDrop });
-    m_actionScrim->setHidden(false);
+    m_overlays.showScrim(*m_overlays.actionScrim(), frame().size);
     m_nowComposer->show({ 0, 0 }, m_owner.nowStatus, popoverHeightCap());
     placeNowComposer();
     if (studioConsole->engaged() != StudioConsoleView::Cell::status)

@@ -367,7 +367,7 @@ void ShelfSceneView::engageProfileAnchor(std::optional<int64_t> friendIndex, boo
         hole = { anchor.origin.x - (width - anchor.size.width) / 2, anchor.origin.y, width,
             anchor.size.height * kLiftScale };
     }
-    m_profileHoleScene = hole;
+    m_overlays.setProfileHole(hole);
     syncScrimFrames();
     m_lastProfileAnchor = anchor;
     muteCaptionsForCluster();
@@ -401,8 +401,8 @@ void ShelfSceneView::releaseProfileAnchor()
         m_together->layer()->setZPosition(0);
         m_profileAnchorPair = false;
     }
-    m_profileHoleScene.reset();
-    m_profileScrim->setHole(std::nullopt, 24);
+    m_overlays.setProfileHole(std::nullopt);
+    m_overlays.profileScrim()->setHole(std::nullopt, 24);
     m_lastProfileAnchor.reset();
     if (!profileView->isShown() && captionsMuted)
         hideHoverSurfaces();

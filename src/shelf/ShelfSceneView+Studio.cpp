@@ -53,14 +53,7 @@ std::optional<std::string> ShelfSceneView::normalizedHandle(const std::optional<
 
 void ShelfSceneView::openStudio(StudioMode mode, bool returnToProfile)
 {
-    hideMessageComposer();
-    closeProfile();
-    closeSettings();
-    closeHistoryIfShown();
-    closeUnreadPanel();
-    closeNowComposer();
-    closeTogetherHubIfShown();
-    hidePingStrip();
+    m_overlays.closeFor(OverlayStack::Opening::studio);
 
     m_studioReturnsToProfile = returnToProfile;
     headStudio->setMode(mode);
@@ -117,14 +110,7 @@ void ShelfSceneView::saveAppearance(const OwnerAppearance& look)
 
 void ShelfSceneView::openSettings()
 {
-    hideMessageComposer();
-    closeProfile();
-    closeHistoryIfShown();
-    closeUnreadPanel();
-    closeNowComposer();
-    closeTogetherHubIfShown();
-    closeStudio();
-    hidePingStrip();
+    m_overlays.closeFor(OverlayStack::Opening::settings);
 
     settingsView->configure(m_owner.settings);
     const double width = frame().size.width;

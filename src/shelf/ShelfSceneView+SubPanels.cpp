@@ -18,25 +18,14 @@ namespace vidar {
 
 void ShelfSceneView::prepareSubPanel(std::optional<int64_t> friendIndex)
 {
-    closeProfile();
-    closeHistoryIfShown();
-    closeUnreadPanelIfShown();
-    closeNowComposer();
-    closeTogetherHubIfShown();
-    closeStudio();
-    closeSettings();
-    closeFriendSearchIfShown();
     hideHoverSurfaces();
-    hidePingStrip();
-    hidePicker();
-    // Its hidden callback clears the catcher and the friend; both are set again below.
-    hideMessageComposer();
+    // The message composer closes last: its hidden callback clears the catcher and the friend, and
+    // both are set again below.
+    m_overlays.closeFor(OverlayStack::Opening::subPanel);
 
     subFriend = friendIndex;
     subIsRoom = false;
-    const kit::Size size = frame().size;
-    m_actionScrim->setFrame({ 0, -popoverDrop, size.width, size.height + popoverDrop });
-    m_actionScrim->setHidden(false);
+    m_overlays.showScrim(*m_overlays.actionScrim(), frame().size);
 }
 
 bool ShelfSceneView::hasVisibleCard(int64_t friendIndex) const
@@ -95,13 +84,7 @@ void ShelfSceneView::showComposer(int64_t friendIndex)
 {
     if (!hasVisibleCard(friendIndex))
         return;
-    closeHistoryIfShown();
-    closeUnreadPanelIfShown();
-    closeNowComposer();
-    closeTogetherHubIfShown();
-    closeStudio();
-    closeSettings();
-    hidePingStrip();
+    m_overlays.closeFor(OverlayStack::Opening::composer);
 
     m_composerFriend = friendIndex;
     const kit::Size size = m_composer->frame().size;
@@ -112,11 +95,11 @@ void ShelfSceneView::showComposer(int64_t friendIndex)
 
 void ShelfSceneView::closeSubPanels()
 {
-    hidePingStrip();
-    hidePicker();
-    hideMessageComposer();
+    closeIfOpen(OverlayKind::pingStrip);
+    closeIfOpen(OverlayKind::picker);
+    closeIfOpen(OverlayKind::composer);
     closeNowComposer();
-    m_actionScrim->setHidden(true);
+    m_overlays.actionScrim()->setHidden(true);
     subFriend.reset();
     subIsRoom = false;
     dropCardHover();

@@ -82,7 +82,7 @@ void ShelfSceneView::refreshUnreadCard()
     }
     const auto entries = m_owner.settings.compact ? std::vector<HistoryEntry> {} : unreadOutside();
     if (entries.empty()) {
-        closeUnreadPanelIfShown();
+        closeIfOpen(OverlayKind::unread);
         dismissUnreadCard();
         return;
     }
@@ -219,15 +219,7 @@ void ShelfSceneView::openUnreadPanel()
         scheduleUnreadRefresh();
         return;
     }
-    hideMessageComposer();
-    closeProfile();
-    closeStudio();
-    closeSettings();
-    closeTogetherHubIfShown();
-    closeFriendSearchIfShown();
-    hidePingStrip();
-    hidePicker();
-    closeHistoryIfShown();
+    m_overlays.closeFor(OverlayStack::Opening::unread);
 
     reloadUnreadPanel();
     unreadPanel->show(unreadPanelOrigin());

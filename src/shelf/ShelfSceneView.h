@@ -33,6 +33,7 @@
 #include "rig/Tickable.h"
 #include "shelf/ClickThroughController.h"
 #include "shelf/HeadChoice.h"
+#include "shelf/OverlayStack.h"
 #include "shelf/ShelfGeometry.h"
 #include "shelf/ShelfLayout.h"
 #include "together/TogetherHubView.h"
@@ -95,7 +96,10 @@ class UnreadPanelView;
 // friend of the off-shelf list. Every per-slot list has exactly cardCount entries.
 //
 // Main thread only; the frame clock holds it weakly and every child callback holds it weakly.
-class ShelfSceneView final : public kit::View, public Tickable, public ClickThroughScene {
+class ShelfSceneView final : public kit::View,
+                             public Tickable,
+                             public ClickThroughScene,
+                             private OverlayStack::Delegate {
     friend struct ::test::ShelfSceneProbe;
 
 public:
@@ -656,7 +660,7 @@ public:
     const std::optional<int64_t>& profileAnchorSlot() const { return m_profileAnchorSlot; }
     bool profileAnchorPair() const { return m_profileAnchorPair; }
     const std::optional<kit::Rect>& lastProfileAnchor() const { return m_lastProfileAnchor; }
-    const std::optional<kit::Rect>& profileHoleScene() const { return m_profileHoleScene; }
+    const std::optional<kit::Rect>& profileHoleScene() const { return m_overlays.profileHole(); }
 
     // ---- Emoji chips and head tokens (ShelfSceneView+Chips.cpp) ----
 
@@ -1023,8 +1027,12 @@ public:
     const std::shared_ptr<CaptionView>& studioCaption() const { return m_studioCaption; }
     const std::shared_ptr<CaptionView>& newCaption() const { return m_newCaption; }
     const std::shared_ptr<CaptionView>& unreadCaption() const { return m_unreadCaption; }
-    const std::shared_ptr<ProfileScrim>& actionScrim() const { return m_actionScrim; }
-    const std::shared_ptr<ProfileScrim>& profileScrim() const { return m_profileScrim; }
+    const std::shared_ptr<ProfileScrim>& actionScrim() const { return m_overlays.actionScrim(); }
+    const std::shared_ptr<ProfileScrim>& profileScrim() const { return m_overlays.profileScrim(); }
+    // Which popovers and sub-panels are open, and how far they reach.
+    const OverlayStack& overlays() const { return m_overlays; }
+    // How far the shown overlays reach below the scene's bottom edge; both scrims extend down by it.
+    double popoverDrop() const { return m_overlays.drop(); }
     const std::shared_ptr<BubbleComposerView>& composer() const { return m_composer; }
     const std::shared_ptr<NowComposerView>& nowComposer() const { return m_nowComposer; }
     bool nowComposerReturnsToProfile() const { return m_nowComposerReturnsToProfile; }
@@ -1059,7 +1067,6 @@ public:
     std::shared_ptr<MiniStripView> miniStrip;
     std::shared_ptr<ShelfPlaceholderView> placeholder;
     std::optional<int64_t> peekIndex;
-    double popoverDrop { 0 };
     std::shared_ptr<CardView> newCard;
     bool captionsMuted { false };
     std::optional<PendingInvite> pendingInvite;
@@ -1212,14 +1219,8 @@ private:
     // Popovers (ShelfSceneView+Popovers.cpp).
     // The owner card's and the console's engaged marks go back to none.
     void releaseOwnerEngagement();
-    // The close steps the openers share: each acts only on a shown panel.
-    void closeFriendSearchIfShown();
-    void closeTogetherHubIfShown();
-    void closeHistoryIfShown();
-    void closeUnreadPanelIfShown();
-    void hidePingStrip();
-    void hidePicker();
-    void hideMessageComposer();
+    // Closes an overlay only when it is shown.
+    void closeIfOpen(OverlayKind);
     // Clears a friend card's or the together card's hover, when there is one.
     void dropCardHover();
     void showProfileScrim();
@@ -1236,6 +1237,12 @@ private:
     kit::Point subPanelOrigin(kit::Size size, int64_t friendIndex) const;
     // Hides every sub-panel and the now composer and lets the catcher and the card go.
     void closeSubPanels();
+
+    // What the overlay stack asks of the scene (ShelfSceneView+Popovers.cpp).
+    void closeOverlay(OverlayKind) override;
+    void openOverlay(OverlayKind) override;
+    // Registers every popover, sub-panel and the banner with the overlay stack, once they exist.
+    void registerOverlays();
 
     // Overlay extent (ShelfSceneView+OverlayExtent.cpp).
     // The room the visible screen leaves below and above the scene's lower edge; none without a
@@ -1410,16 +1417,14 @@ private:
     std::shared_ptr<core::WorkItem> m_hoverDwellWork;
 
     // Popovers, panels and overlays.
-    std::shared_ptr<ProfileScrim> m_actionScrim;
+    OverlayStack m_overlays { *this };
     std::shared_ptr<BubbleComposerView> m_composer;
     std::shared_ptr<NowComposerView> m_nowComposer;
     bool m_nowComposerReturnsToProfile { false };
     std::optional<int64_t> m_composerFriend;
-    std::shared_ptr<ProfileScrim> m_profileScrim;
     bool m_profileIsOwner { false };
     std::optional<int64_t> m_profileFriendShown;
     bool m_studioReturnsToProfile { false };
-    std::optional<kit::Rect> m_profileHoleScene;
     std::optional<int64_t> m_profileAnchorSlot;
     bool m_profileAnchorPair { false };
     std::optional<kit::Rect> m_lastProfileAnchor;

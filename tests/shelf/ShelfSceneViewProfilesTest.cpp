@@ -403,7 +403,7 @@ TEST_F(ShelfSceneViewProfilesTest, EngagingLiftsTheCardCutsTheHoleAndMutesCaptio
     EXPECT_DOUBLE_EQ(hole.midX(), anchor.midX());
     EXPECT_DOUBLE_EQ(hole.origin.y, anchor.origin.y);
     // The scrim gets the hole in its own coordinates, which start popoverDrop below the scene's.
-    EXPECT_EQ(scene->profileScrim()->hole(), hole.offsetBy(0, scene->popoverDrop));
+    EXPECT_EQ(scene->profileScrim()->hole(), hole.offsetBy(0, scene->popoverDrop()));
     EXPECT_TRUE(scene->captionsMuted);
     EXPECT_EQ(scene->captions()[1]->alpha(), 0);
     EXPECT_EQ(scene->studioCaption()->alpha(), 0);
