@@ -1252,7 +1252,7 @@ TEST_F(DemoSceneTest, ScenesStageTheirStepsOnTheRightCardsAtTheRightTimes)
         std::function<bool()> staged;
     };
     const auto nowKey = [this](int64_t card) -> std::string {
-        const auto& status = scene().nowStatuses()[static_cast<size_t>(card)];
+        const auto status = scene().nowStatuses()[static_cast<size_t>(card)];
         return status ? status->activity.key : "";
     };
     const Case cases[] = {
@@ -1347,7 +1347,7 @@ TEST_F(DemoSceneTest, ScenesStageTheirStepsOnTheRightCardsAtTheRightTimes)
             } },
         { "availcompact", 0,
             [&] {
-                const auto& card3 = scene().nowStatuses()[3];
+                const auto card3 = scene().nowStatuses()[3];
                 return card3 && card3->availability && card3->availability->key == "afk"
                     && scene().isCompact() && logged("[avail] карточка 3: afk → холодный: его нет");
             } },
@@ -1402,7 +1402,7 @@ TEST_F(DemoSceneTest, TheAvailabilityDemoDressesEveryCardAndTheOwner)
     };
     for (size_t card = 0; card < rows.size(); ++card) {
         SCOPED_TRACE(rows[card].second);
-        const auto& status = scene().nowStatuses()[card];
+        const auto status = scene().nowStatuses()[card];
         ASSERT_TRUE(status);
         EXPECT_EQ(status->activity.key, "working");
         ASSERT_TRUE(status->availability);

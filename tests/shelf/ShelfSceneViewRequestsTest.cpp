@@ -20,9 +20,6 @@ using vidar::ShelfSceneView;
 
 class ShelfSceneViewRequestsTest : public test::ShelfSceneTest {
 protected:
-    // The history log prunes entries older than a week against the real clock.
-    ShelfSceneViewRequestsTest() { date = vidar::systemDate(); }
-
     static ShelfSceneView::IncomingInvite invite(
         int64_t id, const std::string& name, const std::string& handle)
     {
