@@ -81,8 +81,8 @@ protected:
         controller.reset();
         if (scene)
             scene->removeFromSuperview();
-        scene = ShelfSceneView::create(5, nullptr, vidar::OwnerAppearance::default_(), "Вика", "vika", {},
-            std::nullopt, std::nullopt, false, {}, true, std::nullopt);
+        scene
+            = ShelfSceneView::create(5, { .owner = { .name = "Вика", .handle = "vika", .onboarded = true } });
         scene->setFrame(shelf->contentView().bounds());
         shelf->contentView().addSubview(scene);
         shelf->contentView().cardHitResolver = [this](Point point) { return scene->hitView(point); };
