@@ -367,7 +367,7 @@ TEST(GraphReconcilerStates, EachSlotShowsAFreeSeatAFriendWithoutPresenceOrItsPre
                 .mode = VitalMode::awake(1.0),
                 .now = AppCategory::listening,
                 .headphones = true,
-                .status = " на паре ",
+                .status = "  на паре ",
                 .mood = Mood::down,
                 .carriesNowStatus = true }) },
         { "unknown category and mood", withItem([](WirePresenceItem& i) {
