@@ -33,8 +33,10 @@ public:
             m_sent.push_back(request.method + " " + path.substr(0, path.find('?')));
         }
         m_inner.send(std::move(request), [this, done = std::move(done)](vidar::HttpResult result) {
-            ++m_answered;
+            // Counted once the answer is on the main queue, so that a test that sees the count and then
+            // runs the queue finds the answer there.
             done(std::move(result));
+            ++m_answered;
         });
     }
 
