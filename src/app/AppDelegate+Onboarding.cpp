@@ -86,8 +86,9 @@ void AppDelegate::rememberInviteCode(const std::string& code)
 void AppDelegate::createInviteDuringOnboarding()
 {
     if (!m_liveLife) {
+        // No link is coming, so the link line stops promising one.
         if (m_onboardingPanel)
-            m_onboardingPanel->onboarding()->showInviteNotice("Ссылка появится после входа");
+            m_onboardingPanel->onboarding()->showInviteFailed("Ссылка появится после входа");
         return;
     }
     const std::weak_ptr<AppDelegate> weak = weak_from_this();
@@ -106,9 +107,9 @@ void AppDelegate::createInviteDuringOnboarding()
 
 std::unique_ptr<OnboardingPanel> AppDelegate::makeOnboardingPanel()
 {
-    if (m_panel && OnboardingPanel::showsWindow)
+    if (m_panel)
         m_panel->panel().orderOut();
-    auto panel = std::make_unique<OnboardingPanel>();
+    auto panel = m_platform.makeOnboardingPanel();
     auto& view = *panel->onboarding();
     const std::weak_ptr<AppDelegate> weak = weak_from_this();
     view.onFinish = [weak](const OnboardingView::Result& result) {

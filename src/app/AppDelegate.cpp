@@ -69,9 +69,11 @@ void AppDelegate::applicationDidFinishLaunching()
     const OwnerProfileData profile = m_profileStore->profile();
     m_platform.log()(m_profileStore->profileLine());
 
-    m_scene = ShelfSceneView::create(cardCount, m_profileStore->history(), profile.appearance, profile.name,
-        profile.handle, profile.tags, profile.tagline, profile.status, profile.dnd, profile.settings,
-        profile.onboarded, profile);
+    m_scene = ShelfSceneView::create(cardCount,
+        { .history = m_profileStore->history(),
+            .owner = profile,
+            .now = [this] { return m_platform.now(); },
+            .heads = launch.heads });
     m_sizing = std::make_unique<ShelfWindowSizing>(*m_panel, *m_scene);
     wireShelfOwner();
     installNotificationRelay();
@@ -483,7 +485,11 @@ void AppDelegate::makeOwnerMirror()
 
 void AppDelegate::writeSnapshot(const std::string& directory)
 {
-    if (m_panel)
+    // The first-run window while it is up: the shelf is off the screen meanwhile.
+    if (m_onboardingPanel && m_onboardingPanel->isVisible())
+        vidar::writeSnapshot(
+            m_onboardingPanel->window(), directory, m_platform.now(), m_platform.log(), m_platform.errors());
+    else if (m_panel)
         vidar::writeSnapshot(
             m_panel->window(), directory, m_platform.now(), m_platform.log(), m_platform.errors());
 }

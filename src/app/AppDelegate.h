@@ -83,7 +83,8 @@ public:
     // Starts the program afresh and ends this run, on every path.
     void relaunchApp();
 
-    // SIGUSR1 with a snapshot directory: a PNG of the shelf window into `directory`.
+    // SIGUSR1 with a snapshot directory: a PNG of the first-run window while it is shown, else of the
+    // shelf window, into `directory`.
     void writeSnapshot(const std::string& directory);
     // SIGUSR2 with a snapshot directory: stages the demo scene VIDAR_DEMO names (AppDelegate+DemoScenes).
     void playDemoScene();

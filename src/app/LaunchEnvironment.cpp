@@ -168,6 +168,10 @@ LaunchEnvironment LaunchEnvironment::read(const Environment& environment, const 
     if (auto text = value(environment, "VIDAR_PROFILE"))
         launch.pinnedProfile = TickLoop::Profile::fromRawValue(*text);
     launch.snapDirectory = value(environment, "VIDAR_SNAP");
+    const auto rive = value(environment, "VIDAR_RIVE");
+    const auto style = value(environment, "VIDAR_STYLE");
+    launch.heads = HeadChoice::fromEnvironment(rive ? std::optional<std::string_view>(*rive) : std::nullopt,
+        style ? std::optional<std::string_view>(*style) : std::nullopt);
     return launch;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/LogSink.h"
 #include "rig/TickLoop.h"
+#include "shelf/HeadChoice.h"
 
 #include <cstdint>
 #include <map>
@@ -42,6 +43,8 @@ struct LaunchEnvironment {
     std::optional<TickLoop::Profile> pinnedProfile {};
     // VIDAR_SNAP's value, the snapshot directory; present installs the snapshot signals.
     std::optional<std::string> snapDirectory {};
+    // VIDAR_RIVE and VIDAR_STYLE: which heads the shelf draws.
+    HeadChoice heads {};
 
     // A count out of range, or a time scale above the largest, leaves one "[config]" line in `warn`;
     // nothing else is logged.

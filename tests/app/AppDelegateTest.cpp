@@ -9,6 +9,7 @@
 #include "core/CallRecord.h"
 #include "kit/CurrentInput.h"
 #include "kit/Label.h"
+#include "kit/TextField.h"
 #include "kit/Window.h"
 #include "kit/headless/HeadlessAlertPresenter.h"
 #include "kit/headless/HeadlessDisplayLink.h"
@@ -31,6 +32,7 @@
 #include "panels/HistoryPanelView.h"
 #include "panels/InviteJoinView.h"
 #include "panels/InvitePanelView.h"
+#include "panels/OnboardingButton.h"
 #include "panels/OnboardingPanel.h"
 #include "rig/HeadStudioView.h"
 #include "rig/TickLoop.h"
@@ -39,6 +41,7 @@
 #include "shelf/ShelfSceneFixture.h"
 #include "support/TestOutput.h"
 
+#include <cairo.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -84,6 +87,17 @@ public:
         return env;
     }
     vidar::Date now() override { return date; }
+    std::unique_ptr<vidar::OnboardingPanel> makeOnboardingPanel() override
+    {
+        calls.add("makeOnboardingPanel()");
+        return std::make_unique<vidar::OnboardingPanel>(
+            [this](const kit::Rect& frame) {
+                auto made = std::make_unique<kit::HeadlessPanel>(frame);
+                onboardingDesktop = made.get();
+                return made;
+            },
+            &screenService);
+    }
     std::unique_ptr<vidar::ShelfPanel> makeShelfPanel(int64_t cardCount) override
     {
         calls.add("makeShelfPanel(" + std::to_string(cardCount) + ")");
@@ -174,6 +188,8 @@ public:
     kit::HeadlessUserDefaults userDefaults;
     kit::HeadlessSignalEvents signalEvents;
     vidar::ShelfPanel* panel { nullptr };
+    // The first-run window's panel, once one has been made.
+    kit::HeadlessPanel* onboardingDesktop { nullptr };
     kit::HeadlessDisplayLink* link { nullptr };
     kit::HeadlessStatusItem* statusItem { nullptr };
     kit::HeadlessNotificationCenter notificationService;
@@ -244,12 +260,18 @@ TEST_F(AppDelegateTest, TheMockLaunchRunsInOrder)
             "signals()",
             "signals()",
             "screens()",
+            "makeOnboardingPanel()",
         }));
-    // No profile yet: the first launch opens the first-run window. It has no window of its own on
-    // screen yet, so the shelf stays up rather than leaving nothing to see.
+    // No profile yet: the first launch opens the first-run window, centred on the screen and holding
+    // the keyboard, at its welcome; the shelf waits off the screen.
     ASSERT_TRUE(delegate->onboardingPanel());
     EXPECT_TRUE(delegate->onboardingPanel()->isVisible());
-    EXPECT_EQ(platform.panel->panel().isVisible(), !vidar::OnboardingPanel::showsWindow);
+    ASSERT_TRUE(platform.onboardingDesktop);
+    EXPECT_EQ(platform.onboardingDesktop->frame(), (kit::Rect { 680, 190, 560, 700 }));
+    EXPECT_EQ(platform.onboardingDesktop->level(), kit::WindowLevel::modalPanel);
+    EXPECT_TRUE(platform.onboardingDesktop->isKey());
+    EXPECT_EQ(delegate->onboardingPanel()->onboarding()->step(), 0);
+    EXPECT_FALSE(platform.panel->panel().isVisible());
     EXPECT_EQ(platform.logLines.front(), "[profile] внешность: дефолт (первый запуск)");
     EXPECT_TRUE(std::ranges::any_of(
         platform.logLines, [](const auto& line) { return line.starts_with("[mock] seed=7 "); }));
@@ -548,6 +570,7 @@ TEST_F(AppDelegateTest, TheStatusChecksAreRefreshedFromTheShelf)
 
 TEST_F(AppDelegateTest, SIGUSR1WritesASnapshotOfTheShelfWindow)
 {
+    storeProfile(vidar::OwnerProfileData::default_());
     launch({ { "VIDAR_SNAP", dir.path().string() } });
     EXPECT_EQ(platform.signalEvents.send(SIGUSR1), 1);
     time.queue.drain();
@@ -777,7 +800,10 @@ TEST_F(AppDelegateTest, AMockLinkDuringTheFirstRunWaitsForItsEnd)
     EXPECT_EQ(delegate->pendingInviteCode(), "Ab3dEf");
     EXPECT_FALSE(delegate->scene()->inviteJoin->isShown());
 
-    panel->onboarding()->goNext();
+    // Through every step to the end.
+    auto view = panel->onboarding();
+    for (int step = 0; step <= vidar::OnboardingView::lastStep; ++step)
+        view->goNext();
     time.queue.drain();
     EXPECT_FALSE(delegate->onboardingPanel());
     EXPECT_EQ(delegate->pendingInviteCode(), std::nullopt);
@@ -790,20 +816,28 @@ TEST_F(AppDelegateTest, ACodeTypedInTheFirstRunIsAcknowledgedAndKeptUntilTheShel
     auto* panel = delegate->onboardingPanel();
     ASSERT_TRUE(panel);
     auto view = panel->onboarding();
-    // Signed in live: the flow starts at the name and handle.
-    EXPECT_TRUE(view->calls().contains("showIdentityStep()"));
+    // Signed in live: the flow starts at the look, with no way back to the welcome.
+    EXPECT_EQ(view->step(), 1);
+    EXPECT_EQ(view->entryStep(), 1);
 
+    // The notice lands in the hint line of the name and handle.
+    view->goNext();
+    view->goNext();
     view->onJoinByCode("Ab3dE");
     EXPECT_EQ(delegate->pendingInviteCode(), std::nullopt);
+    EXPECT_TRUE(view->hintLabel()->isHidden());
     view->onJoinByCode("Ab3dEf");
-    EXPECT_TRUE(view->calls().contains("showInviteNotice(Код принят — покажем приглашение после входа)"));
+    EXPECT_FALSE(view->hintLabel()->isHidden());
+    EXPECT_EQ(view->hintLabel()->text(), "Код принят — покажем приглашение после входа");
     EXPECT_EQ(delegate->pendingInviteCode(), "Ab3dEf");
 
     // A sign-in request while the flow is open leaves it as it is.
     delegate->startLogin();
     EXPECT_EQ(delegate->onboardingPanel(), panel);
+    EXPECT_EQ(view->step(), 3);
 
-    view->goNext();
+    while (delegate->onboardingPanel())
+        view->goNext();
     EXPECT_FALSE(delegate->onboardingPanel());
     EXPECT_TRUE(delegate->liveReady());
     EXPECT_EQ(delegate->pendingInviteCode(), std::nullopt);
@@ -883,7 +917,8 @@ TEST_F(AppDelegateTest, SignInWithoutALiveAdapterSaysThereIsNoConnection)
     ASSERT_TRUE(panel);
     EXPECT_FALSE(platform.panel->panel().isVisible());
     auto view = panel->onboarding();
-    EXPECT_TRUE(view->calls().contains("showLoginStep()"));
+    EXPECT_EQ(view->step(), 0);
+    EXPECT_TRUE(view->button("Войти / Зарегистрироваться"));
     ASSERT_TRUE(view->authenticate);
     std::optional<vidar::OnboardingView::AuthOutcome> outcome;
     view->authenticate("owner@example.com", "pw", [&](auto answer) { outcome = answer; });
@@ -897,6 +932,85 @@ TEST_F(AppDelegateTest, SignInWithoutALiveAdapterSaysThereIsNoConnection)
     EXPECT_FALSE(delegate->onboardingPanel());
     EXPECT_TRUE(platform.panel->panel().isVisible());
     time.queue.drain();
+}
+
+// The size of a PNG file in pixels.
+std::pair<int, int> pngSize(const std::string& path)
+{
+    cairo_surface_t* image = cairo_image_surface_create_from_png(path.c_str());
+    const std::pair size { cairo_image_surface_get_width(image), cairo_image_surface_get_height(image) };
+    cairo_surface_destroy(image);
+    return size;
+}
+
+TEST_F(AppDelegateTest, WhileTheFirstRunIsUpASnapshotIsOfItsWindow)
+{
+    launch({ { "VIDAR_SNAP", dir.path().string() } });
+    ASSERT_TRUE(delegate->onboardingPanel());
+    const auto snapped = [this] {
+        platform.date = platform.date + 1;
+        EXPECT_EQ(platform.signalEvents.send(SIGUSR1), 1);
+        time.queue.drain();
+        const std::string line = platform.logLines.back();
+        return line.starts_with("[snap] ") ? line.substr(7) : std::string();
+    };
+    // The first-run window at the headless scale of 2.
+    EXPECT_EQ(pngSize(snapped()), (std::pair { 1120, 1400 }));
+
+    auto view = delegate->onboardingPanel()->onboarding();
+    while (delegate->onboardingPanel())
+        view->goNext();
+    time.queue.drain();
+    const auto shelf = platform.panel->window().frame().size;
+    EXPECT_EQ(pngSize(snapped()),
+        (std::pair { static_cast<int>(shelf.width * 2), static_cast<int>(shelf.height * 2) }));
+}
+
+TEST_F(AppDelegateTest, TheFirstRunHandsItsResultOnceAndTheMockInviteStepPromisesNoLink)
+{
+    launch();
+    auto view = delegate->onboardingPanel()->onboarding();
+    view->nameField()->setText("Вика");
+    view->handleField()->setText("vika");
+    while (view->step() < vidar::OnboardingView::lastStep)
+        view->goNext();
+    // No backend: the link comes after signing in, and the line stops promising one now.
+    EXPECT_EQ(view->inviteLinkLabel()->text(), "ссылки пока нет");
+    EXPECT_FALSE(view->inviteNote()->isHidden());
+    EXPECT_EQ(view->inviteNote()->text(), "Ссылка появится после входа");
+
+    auto done = view->button("Готово");
+    ASSERT_TRUE(done);
+    // Two presses of "Готово" before the window goes.
+    view->goNext();
+    view->goNext();
+    time.queue.drain();
+    EXPECT_FALSE(delegate->onboardingPanel());
+    EXPECT_EQ(std::ranges::count_if(platform.logLines,
+                  [](const std::string& line) { return line.starts_with("[onboarding] завершён"); }),
+        1);
+    EXPECT_TRUE(logged("[onboarding] завершён: name=Вика handle=@vika"));
+    EXPECT_TRUE(platform.panel->panel().isVisible());
+    EXPECT_EQ(delegate->scene()->ownerName(), std::optional<std::string>("Вика"));
+    const auto stored = vidar::UserProfileStore(dir / "state" / "profile.json").data();
+    EXPECT_EQ(stored.name, "Вика");
+    EXPECT_EQ(stored.handle, "@vika");
+    EXPECT_TRUE(stored.onboarded);
+}
+
+TEST_F(AppDelegateTest, RevealingTheShelfClosesTheSignInWindowAndForgetsThePassword)
+{
+    launch({ { "VIDAR_BACKEND", "live" } });
+    delegate->startLogin();
+    ASSERT_TRUE(delegate->onboardingPanel());
+    EXPECT_TRUE(platform.onboardingDesktop->isVisible());
+    auto view = delegate->onboardingPanel()->onboarding();
+    view->passwordField()->setText("correct horse");
+    view->onExistingUser();
+    EXPECT_FALSE(platform.onboardingDesktop->isVisible());
+    EXPECT_EQ(view->passwordField()->text(), "");
+    time.queue.drain();
+    EXPECT_FALSE(delegate->onboardingPanel());
 }
 
 TEST_F(AppDelegateTest, SigningOutStopsTheStoresWipesTheAccountAndRelaunchesWithoutCredentials)
@@ -1138,7 +1252,7 @@ TEST_F(DemoSceneTest, ScenesStageTheirStepsOnTheRightCardsAtTheRightTimes)
         std::function<bool()> staged;
     };
     const auto nowKey = [this](int64_t card) -> std::string {
-        const auto& status = scene().nowStatuses()[static_cast<size_t>(card)];
+        const auto status = scene().nowStatuses()[static_cast<size_t>(card)];
         return status ? status->activity.key : "";
     };
     const Case cases[] = {
@@ -1233,7 +1347,7 @@ TEST_F(DemoSceneTest, ScenesStageTheirStepsOnTheRightCardsAtTheRightTimes)
             } },
         { "availcompact", 0,
             [&] {
-                const auto& card3 = scene().nowStatuses()[3];
+                const auto card3 = scene().nowStatuses()[3];
                 return card3 && card3->availability && card3->availability->key == "afk"
                     && scene().isCompact() && logged("[avail] карточка 3: afk → холодный: его нет");
             } },
@@ -1288,7 +1402,7 @@ TEST_F(DemoSceneTest, TheAvailabilityDemoDressesEveryCardAndTheOwner)
     };
     for (size_t card = 0; card < rows.size(); ++card) {
         SCOPED_TRACE(rows[card].second);
-        const auto& status = scene().nowStatuses()[card];
+        const auto status = scene().nowStatuses()[card];
         ASSERT_TRUE(status);
         EXPECT_EQ(status->activity.key, "working");
         ASSERT_TRUE(status->availability);

@@ -255,4 +255,16 @@ TEST(LaunchEnvironmentTest, SnapIsPresenceAndNamesTheDirectory)
     EXPECT_EQ(readWith({ { "VIDAR_SNAP", "" } }, caught).snapDirectory, "");
 }
 
+TEST(LaunchEnvironmentTest, HeadsComeFromRiveAndStyle)
+{
+    Caught caught;
+    using Style = vidar::HeadChoice::Style;
+    EXPECT_EQ(readWith({}, caught).heads, vidar::HeadChoice {});
+    EXPECT_EQ(readWith({ { "VIDAR_RIVE", "1" }, { "VIDAR_STYLE", "mix" } }, caught).heads,
+        (vidar::HeadChoice { .vectorHeads = true, .style = Style::mix }));
+    EXPECT_EQ(readWith({ { "VIDAR_RIVE", "yes" }, { "VIDAR_STYLE", "hybrid" } }, caught).heads,
+        (vidar::HeadChoice { .vectorHeads = false, .style = Style::hybrid }));
+    EXPECT_TRUE(caught.lines.empty());
+}
+
 } // namespace

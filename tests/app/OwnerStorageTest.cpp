@@ -113,7 +113,8 @@ TEST_F(OwnerStorageTest, AfterPersistenceStopsNeitherFileIsWritten)
 
 TEST_F(OwnerStorageTest, ADemoRunHasNoLocationsAndTouchesNoFile)
 {
-    vidar::BackendConfig config { .stateDir = dir.path() };
+    vidar::BackendConfig config;
+    config.stateDir = dir.path();
     EXPECT_EQ(StorageLocations::forLaunch(true, config), StorageLocations {});
 
     auto storage = open(StorageLocations::forLaunch(true, config));
@@ -127,12 +128,14 @@ TEST_F(OwnerStorageTest, ADemoRunHasNoLocationsAndTouchesNoFile)
 
 TEST_F(OwnerStorageTest, TheStateDirectoryHoldsBothFiles)
 {
-    vidar::BackendConfig config { .stateDir = dir / "state" };
+    vidar::BackendConfig config;
+    config.stateDir = dir / "state";
     auto where = StorageLocations::forLaunch(false, config);
     EXPECT_EQ(where.history, dir / "state" / "history.json");
     EXPECT_EQ(where.profile, dir / "state" / "profile.json");
 
-    vidar::BackendConfig home { .dataHome = dir / "data" };
+    vidar::BackendConfig home;
+    home.dataHome = dir / "data";
     EXPECT_EQ(StorageLocations::forLaunch(false, home).profile, dir / "data" / "Vidar" / "profile.json");
 }
 

@@ -1,7 +1,11 @@
 // Starts the real program on the test's X display, quits it with a signal and reads what it left on disk.
 #ifdef VIDAR_EXECUTABLE
 
+#include "model/HeadPresets.h"
 #include "model/OwnerProfileData.h"
+#include "model/UserProfileStore.h"
+#include "panels/OnboardingView.h"
+#include "rig/AppearanceEditorView.h"
 #include "shelf/ShelfGeometry.h"
 #include "support/Patience.h"
 #include "support/TestOutput.h"
@@ -10,18 +14,24 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <X11/Xlib.h>
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <poll.h>
 #include <set>
 #include <spawn.h>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -130,6 +140,7 @@ public:
     }
 
     bool started() const { return m_pid > 0; }
+    pid_t pid() const { return m_pid; }
 
     // The first line of standard output that starts with `prefix`, waiting up to `limit`.
     std::optional<std::string> waitForLine(const std::string& prefix, std::chrono::milliseconds limit)
@@ -215,6 +226,141 @@ private:
     std::vector<std::string> m_lines;
 };
 
+// What xdotool prints, or none when it fails.
+std::optional<std::string> xdotool(const std::string& arguments)
+{
+    FILE* pipe = ::popen(("xdotool " + arguments + " 2>/dev/null").c_str(), "r");
+    if (!pipe)
+        return std::nullopt;
+    std::string out;
+    char buffer[512];
+    while (size_t count = std::fread(buffer, 1, sizeof buffer, pipe))
+        out.append(buffer, count);
+    return ::pclose(pipe) == 0 ? std::optional(out) : std::nullopt;
+}
+
+// A window on the display in root pixels (y down), as the X server has it.
+struct XWindow {
+    std::string id;
+    int x { 0 };
+    int y { 0 };
+    int width { 0 };
+    int height { 0 };
+};
+
+// The visible top-level windows of a process.
+std::vector<XWindow> visibleWindows(pid_t pid)
+{
+    std::vector<XWindow> windows;
+    const auto ids = xdotool("search --onlyvisible --pid " + std::to_string(pid));
+    if (!ids)
+        return windows;
+    std::istringstream lines(*ids);
+    for (std::string id; std::getline(lines, id);) {
+        const auto shell = xdotool("getwindowgeometry --shell " + id);
+        if (!shell)
+            continue;
+        XWindow window { .id = id };
+        std::istringstream values(*shell);
+        for (std::string line; std::getline(values, line);) {
+            const auto value = [&line](const char* key) { return std::stoi(line.substr(std::strlen(key))); };
+            if (line.starts_with("X="))
+                window.x = value("X=");
+            else if (line.starts_with("Y="))
+                window.y = value("Y=");
+            else if (line.starts_with("WIDTH="))
+                window.width = value("WIDTH=");
+            else if (line.starts_with("HEIGHT="))
+                window.height = value("HEIGHT=");
+        }
+        windows.push_back(window);
+    }
+    return windows;
+}
+
+// Waits, up to `limit`, for a visible window of the process of that size.
+std::optional<XWindow> waitForWindow(
+    pid_t pid, int width, int height, std::chrono::milliseconds limit = kLimit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    do {
+        for (const auto& window : visibleWindows(pid)) {
+            if (window.width == width && window.height == height)
+                return window;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return std::nullopt;
+}
+
+// Waits, up to `limit`, until `done` holds.
+bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = kLimit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+// Cyrillic letters bound to spare keys of the test display for as long as it lives, each as its lower-
+// and upper-case pair; the keys are freed again afterwards. With the letters in the keymap xdotool types
+// them as it types Latin ones, instead of binding each letter to a spare key for one press and freeing
+// the key again at once: a program that reads the keymap anew only after the freeing (a busy one does)
+// would take that press for no key at all and lose the letter.
+class CyrillicKeys {
+public:
+    // Pairs of keysym names, lower case first.
+    explicit CyrillicKeys(const std::vector<std::pair<const char*, const char*>>& letters)
+        : m_display(XOpenDisplay(nullptr))
+    {
+        if (!m_display)
+            return;
+        int first = 0;
+        int last = 0;
+        XDisplayKeycodes(m_display, &first, &last);
+        int perKey = 0;
+        KeySym* map = XGetKeyboardMapping(m_display, static_cast<KeyCode>(first), last - first + 1, &perKey);
+        if (!map)
+            return;
+        auto letter = letters.begin();
+        for (int code = last; code >= first && letter != letters.end(); --code) {
+            const KeySym* syms = map + (code - first) * perKey;
+            if (std::any_of(syms, syms + perKey, [](KeySym sym) { return sym != NoSymbol; }))
+                continue;
+            KeySym pair[2] = { XStringToKeysym(letter->first), XStringToKeysym(letter->second) };
+            XChangeKeyboardMapping(m_display, code, 2, pair, 1);
+            m_bound.push_back(code);
+            ++letter;
+        }
+        XFree(map);
+        XSync(m_display, False);
+        m_ready = letter == letters.end();
+    }
+    ~CyrillicKeys()
+    {
+        if (!m_display)
+            return;
+        for (int code : m_bound) {
+            KeySym none[2] = { NoSymbol, NoSymbol };
+            XChangeKeyboardMapping(m_display, code, 2, none, 1);
+        }
+        XSync(m_display, False);
+        XCloseDisplay(m_display);
+    }
+    CyrillicKeys(const CyrillicKeys&) = delete;
+    CyrillicKeys& operator=(const CyrillicKeys&) = delete;
+
+    bool ready() const { return m_ready; }
+
+private:
+    Display* m_display;
+    std::vector<int> m_bound;
+    bool m_ready { false };
+};
+
 class VidarProcessTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -279,6 +425,11 @@ TEST_F(VidarProcessTest, SIGUSR2StagesTheDemoSceneTheEnvironmentNames)
 TEST_F(VidarProcessTest, SIGUSR1WritesASnapshotOfTheShelfAndSIGTERMLeavesAReadableHistory)
 {
     std::filesystem::create_directories(dir / "snaps");
+    // An owner who has been through the first run: the shelf is what is on the screen.
+    std::filesystem::create_directories(dir / "state");
+    auto profile = vidar::OwnerProfileData::default_();
+    profile.onboarded = true;
+    std::ofstream(dir / "state" / "profile.json") << profile.toJson().dump();
     VidarRun run(dir / "state", { "VIDAR_SNAP=" + (dir / "snaps").string() });
     ASSERT_TRUE(run.started());
     ASSERT_TRUE(run.waitForLine("[mock] seed=7", kLimit));
@@ -312,6 +463,149 @@ TEST_F(VidarProcessTest, SIGUSR1WritesASnapshotOfTheShelfAndSIGTERMLeavesAReadab
     ASSERT_TRUE(file);
     auto history = nlohmann::json::parse(file, nullptr, false);
     EXPECT_TRUE(history.is_array());
+}
+
+// The first launch of the mock mode, walked through as the owner would with the pointer and the keyboard:
+// the first-run window opens centred, takes a look, a tweak, a name and a handle, and gives way to the
+// shelf, which wears them; profile.json keeps them.
+TEST_F(VidarProcessTest, AFirstLaunchWalksThroughTheFirstRunWindowToTheShelf)
+{
+    using vidar::OnboardingView;
+    // Where the quick editor's skin swatches stand, from the same layout the program runs.
+    const vidar::OwnerAppearance picked = vidar::HeadPresets::all()[3];
+    const int64_t skin = (picked.skinIndex + 2) % vidar::OwnerAppearance::skinCount;
+    auto probe = OnboardingView::create();
+    probe->mainScreenVisibleHeight = [] { return std::optional<double>(1080); };
+    probe->goNext();
+    probe->goNext();
+    const kit::Size editorStep = probe->frame().size;
+    const auto& swatch = probe->appearanceEditor()->interactives()[1 + static_cast<size_t>(skin)];
+    const kit::Point swatchAt = swatch->convertRectToView(swatch->bounds(), probe.get()).center();
+
+    std::filesystem::create_directories(dir / "snaps");
+    VidarRun run(dir / "state", { "VIDAR_SNAP=" + (dir / "snaps").string() });
+    ASSERT_TRUE(run.started());
+    const pid_t pid = run.pid();
+
+    // The window, centred on the 1920 x 1080 display; the shelf is not up.
+    auto window = waitForWindow(pid, 560, 700);
+    ASSERT_TRUE(window) << "no first-run window";
+    EXPECT_EQ(window->x, (1920 - 560) / 2);
+    EXPECT_EQ(window->y, (1080 - 700) / 2);
+    EXPECT_EQ(visibleWindows(pid).size(), 1u);
+    // While it is up, a snapshot is of the first-run window.
+    ASSERT_TRUE(run.waitUntilCatching(SIGUSR1, kLimit));
+    // Its size in pixels and how many of them are opaque.
+    struct Snap {
+        int width { 0 };
+        int height { 0 };
+        int opaque { 0 };
+    };
+    const auto snapshot = [&run](const std::string& keepAs) -> Snap {
+        run.send(SIGUSR1);
+        const auto line = run.waitForLine("[snap] ", kLimit);
+        if (!line)
+            return {};
+        const std::string path = line->substr(7);
+        std::error_code error;
+        std::filesystem::copy_file(path, std::filesystem::path(VIDAR_TEST_OUTPUT) / keepAs,
+            std::filesystem::copy_options::overwrite_existing, error);
+        cairo_surface_t* image = cairo_image_surface_create_from_png(path.c_str());
+        Snap snap { .width = cairo_image_surface_get_width(image),
+            .height = cairo_image_surface_get_height(image) };
+        cairo_surface_flush(image);
+        const auto* data = cairo_image_surface_get_data(image);
+        const int stride = cairo_image_surface_get_stride(image);
+        for (int y = 0; data && y < snap.height; ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(data + y * stride);
+            for (int x = 0; x < snap.width; ++x)
+                snap.opaque += (row[x] >> 24) == 0xFF ? 1 : 0;
+        }
+        cairo_surface_destroy(image);
+        return snap;
+    };
+    const Snap firstRun = snapshot("first-run-window.png");
+    ASSERT_GT(firstRun.width, 0);
+    EXPECT_EQ(firstRun.width * 700, firstRun.height * 560);
+
+    // A click at a point of the window given with y down from its top edge.
+    const auto click = [&window](double x, double top) {
+        return xdotool("mousemove " + std::to_string(window->x + static_cast<int>(x)) + " "
+            + std::to_string(window->y + static_cast<int>(top)) + " click 1")
+            .has_value();
+    };
+    const auto next = [&window, &click] { return click(window->width - 120, window->height - 118 + 23); };
+
+    // Welcome: "Continue with Apple".
+    ASSERT_TRUE(click(280, 316 + 23));
+    // The fourth look of the grid (five columns of 78 + 10 from x 65, top 122), then on.
+    ASSERT_TRUE(click(65 + 3 * 88 + 39, 122 + 48));
+    ASSERT_TRUE(next());
+    // The quick editor: the window grows to its size and is centred again.
+    window = waitForWindow(pid, static_cast<int>(editorStep.width), static_cast<int>(editorStep.height));
+    ASSERT_TRUE(window) << "the window did not grow for the look editor";
+    EXPECT_EQ(window->x, (1920 - window->width) / 2);
+    ASSERT_TRUE(click(swatchAt.x, window->height - swatchAt.y));
+    ASSERT_TRUE(next());
+    window = waitForWindow(pid, 560, 700);
+    ASSERT_TRUE(window) << "the window did not come back to its size";
+
+    // Name and handle, typed into the fields once the window holds the keyboard.
+    const CyrillicKeys keys({ { "Cyrillic_ve", "Cyrillic_VE" }, { "Cyrillic_i", "Cyrillic_I" },
+        { "Cyrillic_ka", "Cyrillic_KA" }, { "Cyrillic_a", "Cyrillic_A" } });
+    ASSERT_TRUE(keys.ready()) << "no spare keys on the display for the Cyrillic letters";
+    const auto typeInto = [&](double top, const std::string& text) {
+        if (!click(280, top + 24))
+            return false;
+        if (!waitUntil([&] { return xdotool("getwindowfocus") == window->id + "\n"; }))
+            return false;
+        return xdotool("type --delay 40 '" + text + "'").has_value();
+    };
+    ASSERT_TRUE(typeInto(224, "Вика"));
+    ASSERT_TRUE(typeInto(282, "vika"));
+    ASSERT_TRUE(next());
+    // A first status: "💼  Working".
+    ASSERT_TRUE(click((560 - 434) / 2 + 105, 200 + 23));
+    ASSERT_TRUE(next());
+    // "Это ты", then "Готово".
+    ASSERT_TRUE(next());
+    ASSERT_TRUE(next());
+
+    EXPECT_EQ(run.waitForLine("[onboarding]", kLimit), "[onboarding] завершён: name=Вика handle=@vika");
+    // The shelf comes up in the first-run window's place.
+    const auto shelf = vidar::ShelfGeometry::fullPanelSize(5);
+    EXPECT_TRUE(waitForWindow(pid, static_cast<int>(shelf.width), static_cast<int>(shelf.height)));
+    EXPECT_TRUE(waitUntil([pid] {
+        const auto windows = visibleWindows(pid);
+        return std::ranges::none_of(
+            windows, [](const XWindow& w) { return w.width == 560 && w.height == 700; });
+    })) << "the first-run window stayed";
+
+    const auto profilePath = dir / "state" / "profile.json";
+    vidar::OwnerAppearance expected = picked;
+    expected.skinIndex = skin;
+    ASSERT_TRUE(waitUntil([&] {
+        return std::filesystem::exists(profilePath)
+            && vidar::UserProfileStore(profilePath).data().handle == std::optional<std::string>("@vika");
+    })) << "profile.json has no handle";
+    const auto stored = vidar::UserProfileStore(profilePath).data();
+    EXPECT_EQ(stored.name, "Вика");
+    EXPECT_EQ(stored.handle, "@vika");
+    EXPECT_TRUE(stored.onboarded);
+    EXPECT_EQ(stored.appearance, expected);
+    ASSERT_TRUE(stored.nowStatus);
+    EXPECT_EQ((*stored.nowStatus)[vidar::NowElementKind::activity]->key, "working");
+
+    // What is on the screen now is the shelf: a snapshot has its size, and once it has faded in its
+    // cards are drawn in full.
+    Snap shown;
+    EXPECT_TRUE(waitUntil([&] {
+        shown = snapshot("first-run-shelf.png");
+        return shown.width > 0 && shown.opaque > shown.width * shown.height / 20;
+    })) << "the shelf never came up in full";
+    ASSERT_GT(shown.width, 0);
+    EXPECT_EQ(shown.height * static_cast<int>(shelf.width), shown.width * static_cast<int>(shelf.height));
+    EXPECT_TRUE(run.quitsCleanlyOn(SIGTERM, kLimit));
 }
 
 // A first instance running on the session bus, for a second launch to find.

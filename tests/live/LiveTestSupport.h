@@ -33,10 +33,9 @@ public:
             m_sent.push_back(request.method + " " + path.substr(0, path.find('?')));
         }
         m_inner.send(std::move(request), [this, done = std::move(done)](vidar::HttpResult result) {
-            // Counted once the answer is on the main queue, so that a test that sees the count and then
-            // runs the queue finds the answer there.
-            done(std::move(result));
             ++m_answered;
+            done(std::move(result));
+            ++m_handedOn;
         });
     }
 
@@ -52,11 +51,14 @@ public:
         return static_cast<size_t>(std::count(all.begin(), all.end(), line));
     }
     int answered() const { return m_answered; }
+    // Answers handed on to the client: the task awaiting each one is queued on the main queue by now.
+    int handedOn() const { return m_handedOn; }
 
 private:
     mutable std::mutex m_mutex;
     std::vector<std::string> m_sent;
     std::atomic<int> m_answered { 0 };
+    std::atomic<int> m_handedOn { 0 };
     // Last, so that it goes first: its end answers what is still running, and those answers are counted.
     vidar::CurlTransport m_inner;
 };
@@ -83,6 +85,22 @@ protected:
                 return true;
         }
         return done();
+    }
+
+    // Runs the main queue until every request has been answered and its answer taken in, including the
+    // requests that taking in the answers starts.
+    bool settle()
+    {
+        auto allHandedOn
+            = [&] { return transport->handedOn() == static_cast<int>(transport->sent().size()); };
+        for (;;) {
+            if (!waitUntil(allHandedOn))
+                return false;
+            const auto sent = transport->sent().size();
+            time.queue.drain();
+            if (transport->sent().size() == sent && allHandedOn())
+                return true;
+        }
     }
 
     // Starts the task and runs the main queue until it ends.

@@ -31,9 +31,6 @@ core::Uuid uuid(int n)
 
 class ShelfSceneViewHistoryTest : public test::ShelfSceneTest {
 protected:
-    // Entries are written at the history's own present, so its pruning keeps them.
-    ShelfSceneViewHistoryTest() { date = vidar::systemDate(); }
-
     HistoryEntry entry(int64_t friendIndex, Kind kind, double age = 0)
     {
         return HistoryEntry { .id = uuid(++m_ids),

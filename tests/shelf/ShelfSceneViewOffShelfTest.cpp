@@ -15,9 +15,6 @@ using PillState = vidar::AddPill::State;
 
 class ShelfSceneViewOffShelfTest : public test::ShelfSceneTest {
 protected:
-    // The history log prunes entries older than a week against the real clock.
-    ShelfSceneViewOffShelfTest() { date = vidar::systemDate(); }
-
     static Input input(const std::string& handle, std::optional<core::Uuid> userId, std::string name = "")
     {
         return Input { .name = name.empty() ? handle : name,

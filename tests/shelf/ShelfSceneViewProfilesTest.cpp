@@ -33,7 +33,7 @@ class ShelfSceneViewProfilesTest : public test::ShelfSceneTest {
 protected:
     static CardState named(std::string name, VitalMode mode = VitalMode::awake(1))
     {
-        return CardState::make(std::move(name), mode, std::nullopt, false, false, 0);
+        return CardState { .name = std::move(name), .mode = mode };
     }
     static OwnerAppearance look(int64_t hair, std::string style = "kawaii")
     {
@@ -149,8 +149,6 @@ TEST_F(ShelfSceneViewProfilesTest, ClearingGivesTheDefaultHeadBackOnlyToASlotWit
 
 TEST_F(ShelfSceneViewProfilesTest, ANewHeadGetsTheSceneAndRefreshesWhatShowsHeads)
 {
-    // The history log prunes against the real clock.
-    date = vidar::systemDate();
     auto scene = makeScene();
     auto s = named("Аня");
     s.now = AppCategory::gaming;
@@ -266,7 +264,7 @@ TEST_F(ShelfSceneViewProfilesTest, NowFacets)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         auto scene = makeScene();
-        auto s = CardState::make("Аня", c.mode, c.now, c.headphones, false, 0);
+        auto s = CardState { .name = "Аня", .mode = c.mode, .now = c.now, .headphones = c.headphones };
         scene->apply({ s });
         if (c.status)
             scene->applyFriendNowStatus(0, walking, date - 300);
@@ -407,7 +405,7 @@ TEST_F(ShelfSceneViewProfilesTest, EngagingLiftsTheCardCutsTheHoleAndMutesCaptio
     EXPECT_DOUBLE_EQ(hole.midX(), anchor.midX());
     EXPECT_DOUBLE_EQ(hole.origin.y, anchor.origin.y);
     // The scrim gets the hole in its own coordinates, which start popoverDrop below the scene's.
-    EXPECT_EQ(scene->profileScrim()->hole(), hole.offsetBy(0, scene->popoverDrop));
+    EXPECT_EQ(scene->profileScrim()->hole(), hole.offsetBy(0, scene->popoverDrop()));
     EXPECT_TRUE(scene->captionsMuted);
     EXPECT_EQ(scene->captions()[1]->alpha(), 0);
     EXPECT_EQ(scene->studioCaption()->alpha(), 0);

@@ -20,9 +20,6 @@ using vidar::ShelfSceneView;
 
 class ShelfSceneViewRequestsTest : public test::ShelfSceneTest {
 protected:
-    // The history log prunes entries older than a week against the real clock.
-    ShelfSceneViewRequestsTest() { date = vidar::systemDate(); }
-
     static ShelfSceneView::IncomingInvite invite(
         int64_t id, const std::string& name, const std::string& handle)
     {
@@ -280,6 +277,55 @@ TEST_F(ShelfSceneViewRequestsTest, InvitationScreensSendEachActionOnceUntilAnswe
     scene->showInviteJoinError("Ссылка устарела");
     EXPECT_EQ(scene->inviteJoin->error()->text(), "Ссылка устарела");
     EXPECT_FALSE(scene->inviteJoin->error()->isHidden());
+    scene->inviteJoin->onJoin();
+    EXPECT_EQ(accepts, 2);
+}
+
+TEST_F(ShelfSceneViewRequestsTest, AnUnansweredLinkOrCodeCanBeAskedForAgainAfterAFailureOrAClose)
+{
+    auto scene = makeScene(5);
+    int creates = 0;
+    std::vector<std::string> codes;
+    scene->onCreateInvite = [&] { ++creates; };
+    scene->onJoinByCode = [&](const std::string& code) { codes.push_back(code); };
+
+    // A failed request says so on the panel and lets the owner try the same code again.
+    scene->openInvitePanel();
+    scene->invitePanel->onJoin("QWE456");
+    scene->invitePanel->onJoin("QWE456");
+    EXPECT_EQ(codes.size(), 1u);
+    scene->showInviteJoinError("Такого кода нет — проверь символы");
+    scene->invitePanel->onJoin("QWE456");
+    EXPECT_EQ(codes.size(), 2u);
+
+    // No answer at all: closing the panel gives up on it, so the same code and a new link go out again.
+    scene->invitePanel->onCreate();
+    scene->invitePanel->onCreate();
+    EXPECT_EQ(creates, 1);
+    scene->invitePanel->onJoin("QWE456");
+    EXPECT_EQ(codes.size(), 2u);
+    scene->invitePanel->onClose();
+    EXPECT_FALSE(scene->invitePanel->isShown());
+    EXPECT_FALSE(scene->inviteCreateInFlight());
+    EXPECT_FALSE(scene->joinCodeInFlight().has_value());
+    scene->openInvitePanel();
+    scene->invitePanel->onJoin("QWE456");
+    scene->invitePanel->onCreate();
+    EXPECT_EQ(codes, (std::vector<std::string> { "QWE456", "QWE456", "QWE456" }));
+    EXPECT_EQ(creates, 2);
+    // And each is again sent once until its answer.
+    scene->invitePanel->onJoin("QWE456");
+    scene->invitePanel->onCreate();
+    EXPECT_EQ(codes.size(), 3u);
+    EXPECT_EQ(creates, 2);
+
+    // The join card's accept, closed without an answer, can be pressed again on the next card.
+    scene->showInviteScreen("Оля", vidar::OwnerAppearance::default_(), "friends");
+    int accepts = 0;
+    scene->onAcceptInviteScreen = [&] { ++accepts; };
+    scene->inviteJoin->onJoin();
+    scene->inviteJoin->onDismiss();
+    scene->showInviteScreen("Оля", vidar::OwnerAppearance::default_(), "friends");
     scene->inviteJoin->onJoin();
     EXPECT_EQ(accepts, 2);
 }

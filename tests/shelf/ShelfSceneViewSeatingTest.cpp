@@ -30,9 +30,6 @@ core::Uuid uuid(int n)
 
 class ShelfSceneViewSeatingTest : public test::ShelfSceneTest {
 protected:
-    // The history log prunes entries older than a week against the real clock.
-    ShelfSceneViewSeatingTest() { date = vidar::systemDate(); }
-
     static ShelfSceneView::IncomingInvite invite(
         int64_t id, const std::string& name, const std::string& handle)
     {
@@ -216,11 +213,11 @@ protected:
     void SetUp() override
     {
         scene = makeScene(5);
-        scene->apply({ CardState::make("Аня", VitalMode::awake(1), std::nullopt, false, false, 0),
-            CardState::make("Бо", VitalMode::awake(1), std::nullopt, false, false, 0),
-            CardState::make("Вера", VitalMode::awake(1), std::nullopt, false, false, 0),
-            CardState::make("Гоша", VitalMode::awake(1), std::nullopt, false, false, 0),
-            CardState::make("Даня", VitalMode::awake(1), std::nullopt, false, false, 0) });
+        scene->apply({ CardState { .name = "Аня", .mode = VitalMode::awake(1) },
+            CardState { .name = "Бо", .mode = VitalMode::awake(1) },
+            CardState { .name = "Вера", .mode = VitalMode::awake(1) },
+            CardState { .name = "Гоша", .mode = VitalMode::awake(1) },
+            CardState { .name = "Даня", .mode = VitalMode::awake(1) } });
         scene->applyFriendIds({ uuid(0), uuid(1), uuid(2), uuid(3), uuid(4) }, {});
         scene->onSetFriendOnShelf = [this](int64_t index, bool on) { reported.emplace_back(index, on); };
     }

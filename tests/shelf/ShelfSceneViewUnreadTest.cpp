@@ -4,6 +4,7 @@
 #include "cards/CaptionView.h"
 #include "cards/CardView.h"
 #include "cards/StudioConsoleView.h"
+#include "cards/TimeBadge.h"
 #include "cards/UnreadCardView.h"
 #include "kit/Label.h"
 #include "kit/Layer.h"
@@ -31,9 +32,6 @@ core::Uuid uuid(int n)
 
 class ShelfSceneViewUnreadTest : public test::ShelfSceneTest {
 protected:
-    // Entries are written at the history's own present, so its pruning keeps them.
-    ShelfSceneViewUnreadTest() { date = vidar::systemDate(); }
-
     HistoryEntry entry(int64_t friendIndex, std::string name, Kind kind, double age = 0)
     {
         return HistoryEntry { .id = uuid(++m_ids),

@@ -43,12 +43,12 @@ protected:
         auto created = kit::FreedesktopNotificationCenter::create("Vidar", "org.vidar.Vidar");
         ASSERT_TRUE(created.has_value()) << created.error();
         center = std::move(*created);
-        scene = vidar::ShelfSceneView::create(5, nullptr, vidar::OwnerAppearance::default_(), "Вика", "vika",
-            {}, std::nullopt, std::nullopt, false, {}, true, std::nullopt);
+        scene = vidar::ShelfSceneView::create(
+            5, { .owner = { .name = "Вика", .handle = "vika", .onboarded = true } });
         std::vector<vidar::ShelfSceneView::CardState> states;
         for (const char* name : { "Аня", "<b>Крис</b> & Co", "Мия", "Лев", "Тэо" })
-            states.push_back(vidar::ShelfSceneView::CardState::make(
-                name, vidar::VitalMode::awake(1), std::nullopt, false, false, 0));
+            states.push_back(
+                vidar::ShelfSceneView::CardState { .name = name, .mode = vidar::VitalMode::awake(1) });
         scene->apply(states);
 
         auto sink = std::make_unique<vidar::SystemNotificationSink>(center.get(), core::LogSink {});

@@ -43,8 +43,8 @@ protected:
         shelf = vidar::ShelfPanel::create(
             5, [&](const Rect& frame) { return std::make_unique<kit::GtkPanel>(*desktop, frame); },
             &desktop->screens());
-        scene = vidar::ShelfSceneView::create(5, nullptr, vidar::OwnerAppearance::default_(), "Вика", "vika",
-            {}, std::nullopt, std::nullopt, false, {}, true, std::nullopt);
+        scene = vidar::ShelfSceneView::create(
+            5, { .owner = { .name = "Вика", .handle = "vika", .onboarded = true } });
         shelf->contentView().addSubview(scene);
         shelf->contentView().cardHitResolver = [this](Point point) { return scene->hitView(point); };
         shelf->window().setFrameOrigin({ 300, 100 });

@@ -11,7 +11,7 @@ namespace test {
 
 std::string BackendState::userIdFor(std::size_t n)
 {
-    char id[40];
+    char id[64];
     std::snprintf(id, sizeof id, "00000000-0000-4000-8000-%012zu", n);
     return id;
 }
@@ -33,7 +33,7 @@ std::string BackendState::nowText()
 std::string BackendState::newId(char kind)
 {
     // Distinct from user ids by the fourth group, so that no id of one kind is ever taken for another.
-    char id[40];
+    char id[64];
     std::snprintf(
         id, sizeof id, "00000000-0000-4000-%c000-%012lld", kind, static_cast<long long>(m_nextId++));
     return id;
