@@ -243,7 +243,7 @@ TEST_F(TogetherCoordinatorTest, EachRoomEventMovesTheStateItsRowNames)
             std::vector<std::string>(sent.begin() + static_cast<std::ptrdiff_t>(sentBefore), sent.end()),
             c.sent);
         ASSERT_TRUE(
-            waitUntil([&] { return transport->answered() == static_cast<int>(transport->sent().size()); }));
+            waitUntil([&] { return transport->handedOn() == static_cast<int>(transport->sent().size()); }));
         time.queue.drain();
         watches.clear();
     }
@@ -345,7 +345,7 @@ TEST_F(TogetherCoordinatorTest, AFailedLeaveIsTriedOnceMoreAfterTwoSecondsThenTh
         EXPECT_EQ(shelf->calls.lines(), (std::vector<std::string> { "endTogether()" }));
         EXPECT_EQ(coordinator->activeRoom(), std::nullopt);
         ASSERT_TRUE(
-            waitUntil([&] { return transport->answered() == static_cast<int>(transport->sent().size()); }));
+            waitUntil([&] { return transport->handedOn() == static_cast<int>(transport->sent().size()); }));
         time.queue.drain();
         EXPECT_EQ(transport->sentCount("POST /rooms/room-one/leave"), before + 1);
         time.advance(TogetherCoordinator::kLeaveRetryDelay - 0.01);
@@ -353,7 +353,7 @@ TEST_F(TogetherCoordinatorTest, AFailedLeaveIsTriedOnceMoreAfterTwoSecondsThenTh
         time.advance(0.01);
         EXPECT_EQ(transport->sentCount("POST /rooms/room-one/leave"), before + c.tries);
         ASSERT_TRUE(
-            waitUntil([&] { return transport->answered() == static_cast<int>(transport->sent().size()); }));
+            waitUntil([&] { return transport->handedOn() == static_cast<int>(transport->sent().size()); }));
         time.queue.drain();
         EXPECT_EQ(shelf->notices,
             c.told ? std::vector<std::string> { "выйти не вышло" } : std::vector<std::string> {});

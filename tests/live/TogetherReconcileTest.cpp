@@ -20,55 +20,13 @@ using State = test::TogetherState;
 using test::stateOf;
 using test::uuid;
 
-// 2025-03-01 12:30:45 UTC, as the server writes it and as seconds since 2001.
-const std::string kStart = "2025-03-01T12:30:45.120Z";
-const std::string kStartSeconds = "762525045.120";
+using test::groupRoom;
+using test::kStart;
+using test::kStartSeconds;
+using test::pairRoom;
 
 class TogetherReconcileTest : public test::TogetherTest {
 protected:
-    // A pair room from `inviter` to `invitee`: both inside once active, the invitee invited before.
-    Room pair(std::string id, std::string status, std::string inviter, std::string invitee,
-        std::string activity = "study", std::optional<std::string> startedAt = std::nullopt)
-    {
-        const bool active = status == "active";
-        return Room {
-            .id = id,
-            .pairId = "pair-" + id,
-            .status = std::move(status),
-            .activity = std::move(activity),
-            .customLabel = std::nullopt,
-            .topic = std::nullopt,
-            .openDoor = false,
-            .inviter = inviter,
-            .invitee = invitee,
-            .participants = active ? std::vector { inviter, invitee } : std::vector { inviter },
-            .invited = active ? std::vector<std::string> {} : std::vector { invitee },
-            .startedAt = std::move(startedAt),
-            .expiresAt = kStart,
-        };
-    }
-
-    // An active group room opened by the first participant.
-    Room group(std::string id, std::vector<std::string> participants, std::vector<std::string> invited = {})
-    {
-        const std::string inviter = participants.front();
-        return Room {
-            .id = std::move(id),
-            .pairId = std::nullopt,
-            .status = "active",
-            .activity = "work",
-            .customLabel = std::nullopt,
-            .topic = std::nullopt,
-            .openDoor = false,
-            .inviter = inviter,
-            .invitee = std::nullopt,
-            .participants = std::move(participants),
-            .invited = std::move(invited),
-            .startedAt = kStart,
-            .expiresAt = kStart,
-        };
-    }
-
     struct Case {
         std::string name;
         std::vector<Room> rooms {};
@@ -140,43 +98,44 @@ TEST_F(TogetherReconcileTest, EachRoomTheServerListsRestoresWhatItsRowNames)
             .logs = { offline } },
 
         { .name = "an active pair with a shelf friend",
-            .rooms = { pair("pair-anna-7f3a", "active", annaId, owner, "study", kStart) },
+            .rooms = { pairRoom("pair-anna-7f3a", "active", annaId, owner, "study", kStart) },
             .calls = { "acceptTogether(0, study, " + kStartSeconds + ")" },
             .after = { .roomSlot = { { "pair-anna-7f3a", 0 } },
                 .active = ActiveRoom { .roomId = "pair-anna-7f3a", .slot = 0, .pair = true } },
             .watches = { "watch pair-anna-7f3a" } },
         { .name = "an active pair the owner opened, started on a whole second",
-            .rooms = { pair("pair-boris-19", "active", owner, borisId, "lofi", "2025-03-01T12:30:45Z") },
+            .rooms = { pairRoom("pair-boris-19", "active", owner, borisId, "lofi", "2025-03-01T12:30:45Z") },
             .calls = { "acceptTogether(1, lofi, 762525045.000)" },
             .after = { .roomSlot = { { "pair-boris-19", 1 } },
                 .active = ActiveRoom { .roomId = "pair-boris-19", .slot = 1, .pair = true } },
             .watches = { "watch pair-boris-19" } },
         { .name = "an active pair with an unknown activity and an unreadable start",
-            .rooms = { pair("pair-anna-7f3a", "active", annaId, owner, "juggling", "вчера") },
+            .rooms = { pairRoom("pair-anna-7f3a", "active", annaId, owner, "juggling", "вчера") },
             .calls = { "acceptTogether(0, coffee, none)" },
             .after = { .roomSlot = { { "pair-anna-7f3a", 0 } },
                 .active = ActiveRoom { .roomId = "pair-anna-7f3a", .slot = 0, .pair = true } },
             .watches = { "watch pair-anna-7f3a" } },
         { .name = "the active pair the owner is already in",
-            .rooms = { pair("pair-anna-7f3a", "active", annaId, owner) },
+            .rooms = { pairRoom("pair-anna-7f3a", "active", annaId, owner) },
             .before = inRoom({ .roomId = "pair-anna-7f3a", .slot = 0, .pair = true }),
             .after = { .roomSlot = { { "pair-anna-7f3a", 0 } },
                 .active = ActiveRoom { .roomId = "pair-anna-7f3a", .slot = 0, .pair = true } } },
 
         { .name = "a pending invitation from a shelf friend",
-            .rooms = { pair("pair-anna-7f3a", "pending", annaId, owner, "lofi") },
+            .rooms = { pairRoom("pair-anna-7f3a", "pending", annaId, owner, "lofi") },
             .calls = { "receiveTogetherInvite(0, lofi)" },
             .after = { .incoming = { { 0, "pair-anna-7f3a" } }, .roomSlot = { { "pair-anna-7f3a", 0 } } } },
         { .name = "a dormant invitation from a shelf friend",
-            .rooms = { pair("pair-boris-19", "dormant", borisId, owner, "coffee_break") },
+            .rooms = { pairRoom("pair-boris-19", "dormant", borisId, owner, "coffee_break") },
             .calls = { "receiveTogetherInvite(1, coffee_break)" },
             .after = { .incoming = { { 1, "pair-boris-19" } }, .roomSlot = { { "pair-boris-19", 1 } } } },
         { .name = "an invitation while the owner sits in a listed room is only noted",
-            .rooms = { group("group-own-51c2", { owner }), pair("pair-anna-7f3a", "pending", annaId, owner) },
+            .rooms = { groupRoom("group-own-51c2", { owner }),
+                pairRoom("pair-anna-7f3a", "pending", annaId, owner) },
             .before = inRoom(ownRoom),
             .after = { .roomSlot = { { "pair-anna-7f3a", 0 } }, .active = ownRoom } },
         { .name = "an invitation already shown is not shown again",
-            .rooms = { pair("pair-anna-7f3a", "pending", annaId, owner) },
+            .rooms = { pairRoom("pair-anna-7f3a", "pending", annaId, owner) },
             .before =
                 [this](TogetherCoordinator& c) {
                     c.project(event(DurableEvent::Payload::RoomInvite { .roomId = "pair-anna-7f3a",
@@ -186,26 +145,27 @@ TEST_F(TogetherReconcileTest, EachRoomTheServerListsRestoresWhatItsRowNames)
                 },
             .after = { .incoming = { { 0, "pair-anna-7f3a" } }, .roomSlot = { { "pair-anna-7f3a", 0 } } } },
         { .name = "the owner's own pending pair request",
-            .rooms = { pair("pair-boris-19", "pending", owner, borisId) },
+            .rooms = { pairRoom("pair-boris-19", "pending", owner, borisId) },
             .after = { .outgoing = { { 1, "pair-boris-19" } }, .roomSlot = { { "pair-boris-19", 1 } } } },
         { .name = "pairs with someone off the shelf or without a partner",
-            .rooms = { pair("pair-vera-33", "active", veraId, owner),
-                pair("pair-vera-34", "pending", veraId, owner), pair("pair-nobody", "pending", owner, "") } },
+            .rooms = { pairRoom("pair-vera-33", "active", veraId, owner),
+                pairRoom("pair-vera-34", "pending", veraId, owner),
+                pairRoom("pair-nobody", "pending", owner, "") } },
         { .name = "group rooms that are not active, invitations into them included",
             .rooms = { [&] {
-                          auto room = group("group-own-51c2", { owner, borisId });
+                          auto room = groupRoom("group-own-51c2", { owner, borisId });
                           room.status = "pending";
                           return room;
                       }(),
                 [&] {
-                    auto room = group("group-anna-88", { annaId }, { owner });
+                    auto room = groupRoom("group-anna-88", { annaId }, { owner });
                     room.status = "dormant";
                     return room;
                 }() } },
 
         { .name = "the owner's own group room",
             .rooms = { [&] {
-                auto room = group("group-own-51c2", { owner, borisId, veraId }, { annaId });
+                auto room = groupRoom("group-own-51c2", { owner, borisId, veraId }, { annaId });
                 room.topic = "курсач";
                 room.customLabel = "метка";
                 room.openDoor = true;
@@ -218,7 +178,7 @@ TEST_F(TogetherReconcileTest, EachRoomTheServerListsRestoresWhatItsRowNames)
             .requests = { "GET /rooms", "GET /rooms/group-own-51c2" } },
         { .name = "the owner alone in a labelled room with a closed door",
             .rooms = { [&] {
-                auto room = group("group-own-51c2", { owner }, { veraId });
+                auto room = groupRoom("group-own-51c2", { owner }, { veraId });
                 room.customLabel = "кофе";
                 room.startedAt.reset();
                 return room;
@@ -229,7 +189,7 @@ TEST_F(TogetherReconcileTest, EachRoomTheServerListsRestoresWhatItsRowNames)
             .logs = { "[live] своя комната вернулась room=group-ow внутри 1" },
             .requests = { "GET /rooms", "GET /rooms/group-own-51c2" } },
         { .name = "a friends' room the owner joined comes back as the owner's own",
-            .rooms = { group("group-anna-88", { annaId, owner, borisId }) },
+            .rooms = { groupRoom("group-anna-88", { annaId, owner, borisId }) },
             .calls = { "restoreOwnerRoom(work, none, no, [0, 1], [], " + kStartSeconds + ")" },
             .after = { .roomSlot = { { "group-anna-88", 0 } },
                 .active = ActiveRoom { .roomId = "group-anna-88", .slot = std::nullopt, .pair = false } },
@@ -237,38 +197,39 @@ TEST_F(TogetherReconcileTest, EachRoomTheServerListsRestoresWhatItsRowNames)
             .logs = { "[live] своя комната вернулась room=group-an внутри 3" },
             .requests = { "GET /rooms", "GET /rooms/group-anna-88" } },
         { .name = "the group room the owner is already in is not asked for",
-            .rooms = { group("group-own-51c2", { owner, annaId }) },
+            .rooms = { groupRoom("group-own-51c2", { owner, annaId }) },
             .before = inRoom(ownRoom),
             .after = { .active = ownRoom } },
         { .name = "an invitation into a friends' room comes from its first member on the shelf",
-            .rooms = { group("group-vera-21", { veraId, borisId, annaId }, { owner }) },
+            .rooms = { groupRoom("group-vera-21", { veraId, borisId, annaId }, { owner }) },
             .calls = { "receiveTogetherInvite(1, work)" },
             .after = { .incoming = { { 1, "group-vera-21" } }, .roomSlot = { { "group-vera-21", 1 } } },
             .requests = { "GET /rooms", "GET /rooms/group-vera-21" } },
         { .name = "an invitation into a room with nobody of the shelf inside",
-            .rooms = { group("group-vera-21", { veraId }, { owner }) },
+            .rooms = { groupRoom("group-vera-21", { veraId }, { owner }) },
             .requests = { "GET /rooms", "GET /rooms/group-vera-21" } },
 
         { .name = "a second active pair beside the listed room the owner is in",
-            .rooms = { group("group-own-51c2", { owner }), pair("pair-anna-7f3a", "active", annaId, owner) },
+            .rooms
+            = { groupRoom("group-own-51c2", { owner }), pairRoom("pair-anna-7f3a", "active", annaId, owner) },
             .before = inRoom(ownRoom),
             .after = { .roomSlot = { { "pair-anna-7f3a", 0 } }, .active = ownRoom } },
         { .name = "an active pair while the owner's room is gone: the room ends, the pair waits",
-            .rooms = { pair("pair-anna-7f3a", "active", annaId, owner) },
+            .rooms = { pairRoom("pair-anna-7f3a", "active", annaId, owner) },
             .before = inRoom(gone),
             .calls = { "endTogether()" },
             .after = { .roomSlot = { { "pair-anna-7f3a", 0 } } },
             .watches = { "unwatch room-gone-0d1e" },
             .logs = { offline } },
         { .name = "a group room the owner is inside does not vouch for another local room",
-            .rooms = { group("group-own-51c2", { owner, annaId }) },
+            .rooms = { groupRoom("group-own-51c2", { owner, annaId }) },
             .before = inRoom(gone),
             .calls = { "endTogether()" },
             .watches = { "unwatch room-gone-0d1e" },
             .logs = { offline },
             .requests = { "GET /rooms", "GET /rooms/group-own-51c2" } },
         { .name = "without the owner's id no group room is restored",
-            .rooms = { group("group-own-51c2", { owner, annaId }) },
+            .rooms = { groupRoom("group-own-51c2", { owner, annaId }) },
             .before = inRoom(gone),
             .calls = { "endTogether()" },
             .watches = { "unwatch room-gone-0d1e" },
@@ -276,19 +237,19 @@ TEST_F(TogetherReconcileTest, EachRoomTheServerListsRestoresWhatItsRowNames)
             .ownerKnown = false },
 
         { .name = "the room list fails",
-            .rooms = { pair("pair-anna-7f3a", "pending", annaId, owner) },
+            .rooms = { pairRoom("pair-anna-7f3a", "pending", annaId, owner) },
             .before = inRoom(gone),
             .after = { .active = gone },
             .logs = { "[live] GET /rooms (reconcile): api(503 unavailable)" },
             .faults = { { "/rooms", Fault::answer(HttpReply::error(503, "unavailable")) } } },
         { .name = "a group room's details fail",
-            .rooms = { group("group-own-51c2", { owner, annaId }) },
+            .rooms = { groupRoom("group-own-51c2", { owner, annaId }) },
             .requests = { "GET /rooms", "GET /rooms/group-own-51c2" },
             .faults = { { "/rooms/group-own-51c2", Fault::answer(HttpReply::error(500, "server_error")) } } },
 
         { .name = "a room entered while the list is on its way stays",
             .rooms = { [&] {
-                auto room = group("group-anna-88", { annaId });
+                auto room = groupRoom("group-anna-88", { annaId });
                 room.openDoor = true;
                 return room;
             }() },
@@ -304,7 +265,7 @@ TEST_F(TogetherReconcileTest, EachRoomTheServerListsRestoresWhatItsRowNames)
             .requests = { "GET /rooms", "POST /rooms/group-anna-88/join" } },
         { .name = "a room that replaced the owner's gone room while the list was on its way stays",
             .rooms = { [&] {
-                auto room = group("group-anna-88", { annaId });
+                auto room = groupRoom("group-anna-88", { annaId });
                 room.openDoor = true;
                 return room;
             }() },
@@ -327,7 +288,7 @@ TEST_F(TogetherReconcileTest, EachRoomTheServerListsRestoresWhatItsRowNames)
 // The next run after a local session was ended restores what the server lists.
 TEST_F(TogetherReconcileTest, AfterEndingAGoneRoomTheNextRunRestoresTheListedOne)
 {
-    addRoom(pair("pair-anna-7f3a", "active", annaId, owner, "work", kStart));
+    addRoom(pairRoom("pair-anna-7f3a", "active", annaId, owner, "work", kStart));
     auto coordinator = make();
     coordinator->setActiveRoom(ActiveRoom { .roomId = "room-gone-0d1e", .slot = 1, .pair = true });
 
@@ -353,7 +314,7 @@ TEST_F(TogetherReconcileTest, AfterEndingAGoneRoomTheNextRunRestoresTheListedOne
 // A room the owner left locally while the list was made is judged by its details, which are fresh.
 TEST_F(TogetherReconcileTest, AGroupRoomLeftWhileTheListIsOnItsWayIsNotRestored)
 {
-    addRoom(group("group-own-51c2", { owner }));
+    addRoom(groupRoom("group-own-51c2", { owner }));
     auto coordinator = make();
     coordinator->setActiveRoom(ActiveRoom { .roomId = "group-own-51c2" });
     shelf->calls.clear();
@@ -377,8 +338,8 @@ TEST_F(TogetherReconcileTest, AGroupRoomLeftWhileTheListIsOnItsWayIsNotRestored)
 // With the shelf gone the run still keeps its books, so that a shelf made later can be told.
 TEST_F(TogetherReconcileTest, WithTheShelfGoneTheBookkeepingStillHappens)
 {
-    addRoom(pair("pair-anna-7f3a", "pending", annaId, owner));
-    addRoom(pair("pair-boris-19", "active", borisId, owner));
+    addRoom(pairRoom("pair-anna-7f3a", "pending", annaId, owner));
+    addRoom(pairRoom("pair-boris-19", "active", borisId, owner));
     auto coordinator = make();
     shelf.reset();
     coordinator->reconcile();

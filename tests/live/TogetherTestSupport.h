@@ -21,6 +21,54 @@ inline core::Uuid uuid(const std::string& text)
     return *core::parseUuid(text);
 }
 
+// 2025-03-01 12:30:45.120 UTC, as the server writes it and as the recording shelf prints a start time.
+inline const std::string kStart = "2025-03-01T12:30:45.120Z";
+inline const std::string kStartSeconds = "762525045.120";
+
+// A pair room from `inviter` to `invitee`: both inside once active, the invitee invited before.
+inline Room pairRoom(std::string id, std::string status, std::string inviter, std::string invitee,
+    std::string activity = "study", std::optional<std::string> startedAt = std::nullopt)
+{
+    const bool active = status == "active";
+    return Room {
+        .id = id,
+        .pairId = "pair-" + id,
+        .status = std::move(status),
+        .activity = std::move(activity),
+        .customLabel = std::nullopt,
+        .topic = std::nullopt,
+        .openDoor = false,
+        .inviter = inviter,
+        .invitee = invitee,
+        .participants = active ? std::vector { inviter, invitee } : std::vector { inviter },
+        .invited = active ? std::vector<std::string> {} : std::vector { invitee },
+        .startedAt = std::move(startedAt),
+        .expiresAt = kStart,
+    };
+}
+
+// An active group room with its door closed, opened by the first participant.
+inline Room groupRoom(
+    std::string id, std::vector<std::string> participants, std::vector<std::string> invited = {})
+{
+    const std::string inviter = participants.front();
+    return Room {
+        .id = std::move(id),
+        .pairId = std::nullopt,
+        .status = "active",
+        .activity = "work",
+        .customLabel = std::nullopt,
+        .topic = std::nullopt,
+        .openDoor = false,
+        .inviter = inviter,
+        .invitee = std::nullopt,
+        .participants = std::move(participants),
+        .invited = std::move(invited),
+        .startedAt = kStart,
+        .expiresAt = kStart,
+    };
+}
+
 // Everything of the together coordinator that its work may change, in one value.
 struct TogetherState {
     std::map<int64_t, std::string> incoming {};
@@ -95,15 +143,7 @@ protected:
 
     // Runs the main queue until every request sent has its answer and what the answers started has sent
     // nothing more. Work waiting for a later time (a retry after a pause) stays waiting.
-    void settle()
-    {
-        auto allAnswered
-            = [&] { return transport->answered() == static_cast<int>(transport->sent().size()); };
-        do {
-            ASSERT_TRUE(waitUntil(allAnswered)) << "a request was never answered";
-            time.queue.drain();
-        } while (!allAnswered());
-    }
+    void settle() { ASSERT_TRUE(LiveTest::settle()) << "a request was never answered"; }
 
     std::string addRoom(Room room)
     {
