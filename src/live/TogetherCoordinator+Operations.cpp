@@ -36,6 +36,18 @@ std::vector<std::string> TogetherCoordinator::userIds(const std::vector<int64_t>
     return ids;
 }
 
+std::optional<std::string> TogetherCoordinator::forgetInvitation(
+    std::map<int64_t, std::string>& bySlot, int64_t slot)
+{
+    auto room = bySlot.find(slot);
+    if (room == bySlot.end())
+        return std::nullopt;
+    std::string roomId = std::move(room->second);
+    bySlot.erase(room);
+    m_roomSlot.erase(roomId);
+    return roomId;
+}
+
 // ---- A pair request ----
 
 void TogetherCoordinator::invite(int64_t slot, TogetherActivity activity)
@@ -273,14 +285,11 @@ core::Task<void> TogetherCoordinator::sendAccept(
 
 void TogetherCoordinator::declineIncoming(int64_t slot)
 {
-    auto room = m_incoming.find(slot);
-    if (room == m_incoming.end())
+    auto roomId = forgetInvitation(m_incoming, slot);
+    if (!roomId)
         return;
-    std::string roomId = room->second;
-    m_incoming.erase(room);
-    m_roomSlot.erase(roomId);
     // The shelf has hidden the invitation already.
-    sendAndForget(m_api->declineRoom(std::move(roomId), std::nullopt)).detach();
+    sendAndForget(m_api->declineRoom(std::move(*roomId), std::nullopt)).detach();
 }
 
 // ---- The owner's own invitations and room ----
@@ -289,13 +298,10 @@ void TogetherCoordinator::cancelOutgoing(int64_t slot)
 {
     // While the room is still being created there is nothing here yet; the pair request then cancels the
     // new room itself once it finds the request withdrawn.
-    auto room = m_outgoing.find(slot);
-    if (room == m_outgoing.end())
+    auto roomId = forgetInvitation(m_outgoing, slot);
+    if (!roomId)
         return;
-    std::string roomId = room->second;
-    m_outgoing.erase(room);
-    m_roomSlot.erase(roomId);
-    sendAndForget(m_api->cancelRoom(std::move(roomId))).detach();
+    sendAndForget(m_api->cancelRoom(std::move(*roomId))).detach();
 }
 
 void TogetherCoordinator::leaveActive()

@@ -155,6 +155,9 @@ private:
     void sendInRoom(std::string label, InRoomCall);
     static core::Task<void> sendInRoomTask(
         std::shared_ptr<TogetherCoordinator>, std::string label, std::string roomId, InRoomCall);
+    // Removes the invitation of `slot` from `bySlot` (incoming or outgoing) and its room from roomSlot;
+    // returns that room, none when the slot had no invitation.
+    std::optional<std::string> forgetInvitation(std::map<int64_t, std::string>& bySlot, int64_t slot);
     // Lower-case user ids of the friends in `slots`, in order; slots without a friend are left out.
     std::vector<std::string> userIds(const std::vector<int64_t>& slots) const;
 
