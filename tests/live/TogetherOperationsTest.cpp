@@ -394,6 +394,20 @@ TEST_F(TogetherOperationsTest, InvitingMoreGuestsRecordsThemOrDropsTheirNotes)
                 .roomSlot = { { "room-own-4b1d", 1 } },
                 .active = own },
             .logs = { "[live] дозов в room=room-own: 2 чел." } },
+        { .name = "a knocking friend let in",
+            .rooms = { groupRoom("room-own-4b1d", { owner }) },
+            .arrange =
+                [&](TogetherCoordinator& c) {
+                    c.setActiveRoom(own);
+                    c.project(
+                        event(DurableEvent::Payload::RoomKnock { .roomId = "room-own-4b1d" }, anna), true);
+                },
+            .act = [](TogetherCoordinator& c) { c.inviteMore({ 0 }); },
+            .requests = { R"(POST /rooms/room-own-4b1d/invite {"userIds":[")" + annaId + R"("]})" },
+            .after = { .outgoing = { { 0, "room-own-4b1d" } },
+                .roomSlot = { { "room-own-4b1d", 0 } },
+                .active = own },
+            .logs = { "[live] дозов в room=room-own: 1 чел." } },
         { .name = "a full room",
             .rooms = { groupRoom("room-full-77", { owner, extras[0], extras[1], extras[2], extras[3] }) },
             .arrange = [&](TogetherCoordinator& c) { c.setActiveRoom(full); },
