@@ -128,6 +128,21 @@ TEST(ProfileBento, EachPlacementRule)
     }
 }
 
+TEST(ProfileBento, TheColumnStaysBelowWhileItFitsExactly)
+{
+    // Now and actions need 8 + 48 + 8 + 88 = 152 points under a card standing at 142.
+    struct Case {
+        double below;
+        bool flipped;
+    };
+    for (const auto& c : { Case { 14, false }, Case { 13.5, true }, Case { 30, false } }) {
+        SCOPED_TRACE(c.below);
+        const auto plan = ProfileBento::plan(kCard, kScene, kBand, Room { c.below, 700 }, friendSizes());
+        EXPECT_EQ(plan.flipped, c.flipped);
+        EXPECT_EQ(plan.rects.at(Plate::now).minY() > kCard.minY(), c.flipped);
+    }
+}
+
 TEST(ProfileBento, WithoutARoomNothingFlipsAndTheHeaderStaysAbove)
 {
     for (double y : { -400.0, 0.0, 142.0, 5000.0 }) {
