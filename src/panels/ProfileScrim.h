@@ -1,41 +1,54 @@
 #pragma once
 
-#include "core/CallRecord.h"
 #include "kit/View.h"
 
 #include <functional>
 #include <memory>
 #include <optional>
 
+namespace kit {
+class ShapeLayer;
+}
+
 namespace vidar {
 
-// The catcher behind popovers: a click anywhere on it reports onClick. The shelf uses one, dimmed,
-// behind the profile popover and one, clear, behind the card sub-panels. Until the hole over the
-// anchor card is drawn it records the holes it is given. Owned by the shelf scene; main thread only.
+// A full-size backdrop behind popovers: a press on it is swallowed and its release reports onClick,
+// wherever the release lands. The shelf keeps two: a clear catcher behind the card sub-panels and the
+// profile's dimming scrim, which cuts a rounded hole around the profile's card. The hole is an even-odd
+// mask (the scrim is drawn everywhere but inside it) and lets the pointer through, so a click there
+// reaches the card below. The scrim has no colour of its own: its owner sets its layer's background.
+// Owned by the shelf scene; main thread only.
 class ProfileScrim final : public kit::View {
 public:
-    static std::shared_ptr<ProfileScrim> create() { return std::shared_ptr<ProfileScrim>(new ProfileScrim); }
+    static std::shared_ptr<ProfileScrim> create(const kit::Rect& frame = {});
 
-    // The rectangle, in the scrim's coordinates, that shows through; none removes the hole.
+    // The rectangle, in the scrim's own coordinates, that shows through with corners of `radius`;
+    // none removes the hole and the scrim covers everything again.
     void setHole(std::optional<kit::Rect> hole, double radius);
-    const std::optional<kit::Rect>& hole() const { return m_hole; }
+    // The current hole, in the scrim's own coordinates.
+    const std::optional<kit::Rect>& holeForTest() const { return m_holeRect; }
+    // The mask that cuts the hole: the bounds and the rounded hole, filled even-odd.
+    const std::shared_ptr<kit::ShapeLayer>& hole() const { return m_hole; }
 
-    const core::CallRecord& calls() const { return m_calls; }
+    // Points inside the hole are not taken, so a click there goes to the view below.
+    kit::View* hitTest(kit::Point point) override;
+    bool acceptsFirstMouse(const kit::MouseEvent&) const override { return true; }
 
     std::function<void()> onClick;
 
 protected:
     void mouseDown(const kit::MouseEvent&) override { }
     void mouseUp(const kit::MouseEvent&) override;
+    // The mask follows the bounds.
+    void resizeSubviews(kit::Size oldSize) override;
 
 private:
-    ProfileScrim()
-        : kit::View({})
-    {
-    }
+    explicit ProfileScrim(const kit::Rect& frame);
+    void applyHole();
 
-    std::optional<kit::Rect> m_hole;
-    core::CallRecord m_calls;
+    std::shared_ptr<kit::ShapeLayer> m_hole;
+    std::optional<kit::Rect> m_holeRect;
+    double m_holeRadius { 0 };
 };
 
 } // namespace vidar

@@ -37,6 +37,7 @@ void ShelfSceneView::applyFriendIds(
     for (size_t i = 0; i < normalised.size() && i < m_slots.size(); ++i)
         m_slots[i].friendId = normalised[i];
     m_circleOrder = circleOrder;
+    closeProfileOfMovedFriend();
     reprojectFeedOrder(false);
     reconcileNewSlot();
     scheduleUnreadRefresh();

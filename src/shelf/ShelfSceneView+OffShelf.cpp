@@ -72,6 +72,7 @@ std::vector<std::string> ShelfSceneView::setListFriends(const std::vector<AddedF
     m_addedFriends = std::move(next);
     // Indices may have moved: every token may now show someone else.
     m_headTokenCache.clear();
+    closeProfileOfMovedFriend();
     reconcileNewSlot();
     if (togetherHub->isShown())
         reloadTogetherHub();

@@ -32,8 +32,6 @@ constexpr double kInviteWidth = 320;
 constexpr double kInviteHeight = 300;
 // Gestures a friend sent within the last day may still play on the profile's head.
 constexpr double kGiftAge = 86'400;
-// A lifted card grows by this factor about its bottom centre.
-constexpr double kCardLift = 1.12;
 } // namespace
 
 // ---- The overlay stack ----
@@ -282,11 +280,15 @@ void ShelfSceneView::showProfileScrim()
     m_overlays.showScrim(*m_overlays.profileScrim(), frame().size);
 }
 
+ProfileView::Band ShelfSceneView::profileBand() const
+{
+    return { Tokens::Layout::leftMargin, m_studioOriginX + Tokens::Layout::studioW };
+}
+
 void ShelfSceneView::placeProfile(const kit::Rect& anchor, bool reveal)
 {
-    // The plates stay between the first card's left edge and the owner card's right edge, and within
-    // the room the screen leaves.
-    const ProfileView::Band band { Tokens::Layout::leftMargin, m_studioOriginX + Tokens::Layout::studioW };
+    // The side plates stay within the band, and everything within the room the screen leaves.
+    const ProfileView::Band band = profileBand();
     const auto screenRoom = popoverRoom();
     const auto room = screenRoom ? std::optional(ProfileView::Room { screenRoom->below, screenRoom->above })
                                  : std::nullopt;
@@ -316,6 +318,7 @@ void ShelfSceneView::openProfile(int64_t friendIndex)
     if (friendIndex < 0 || friendIndex >= friendCount)
         return;
     m_profileFriendShown = friendIndex;
+    m_profileFriendIdentity = friendIdentity(friendIndex);
 
     // Opening a profile reads the friend's light entries; gestures that will not play now stay unread
     // so that they can still unwrap on the card.
@@ -335,18 +338,22 @@ void ShelfSceneView::openProfile(int64_t friendIndex)
 
     m_overlays.closeFor(OverlayStack::Opening::friendProfile);
 
-    // Each closes the profile, then tells the application about the friend the profile showed.
+    // Each closes the profile, then tells the application where the friend the profile was opened for
+    // stands at the moment of the press: indices move when the list or the slots change, and the action
+    // must never reach whoever holds the old index by then. A friend who left gets nothing.
     auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
-    auto closingThen = [weak, friendIndex](std::function<void(int64_t)> ShelfSceneView::*callback) {
-        return std::function<void()>([weak, friendIndex, callback] {
-            auto scene = weak.lock();
-            if (!scene)
-                return;
-            scene->closeProfile();
-            if (const auto& report = (*scene).*callback)
-                report(friendIndex);
-        });
-    };
+    auto closingThen
+        = [weak, identity = m_profileFriendIdentity](std::function<void(int64_t)> ShelfSceneView::*callback) {
+              return std::function<void()>([weak, identity, callback] {
+                  auto scene = weak.lock();
+                  if (!scene)
+                      return;
+                  scene->closeProfile();
+                  const auto index = identity ? scene->indexOfFriend(*identity) : std::nullopt;
+                  if (const auto& report = (*scene).*callback; report && index)
+                      report(*index);
+              });
+          };
     profileView->onUnfriend
         = onUnfriend ? closingThen(&ShelfSceneView::onUnfriend) : std::function<void()> {};
     profileView->onBlock = onBlock ? closingThen(&ShelfSceneView::onBlock) : std::function<void()> {};
@@ -409,13 +416,7 @@ void ShelfSceneView::repositionProfileCluster()
     if (profileView->isShown())
         placeProfile(anchor, false);
     // A lifted card grows about its bottom centre, and the hole with it.
-    if (profileLiftsCard()) {
-        const double grow = kCardLift - 1;
-        m_overlays.setProfileHole(kit::Rect { anchor.origin.x - grow / 2 * anchor.size.width, anchor.origin.y,
-            anchor.size.width * kCardLift, anchor.size.height * kCardLift });
-    } else {
-        m_overlays.setProfileHole(anchor);
-    }
+    m_overlays.setProfileHole(profileLiftsCard() ? ProfileBento::lifted(anchor) : anchor);
     syncOverlayPanel();
 }
 

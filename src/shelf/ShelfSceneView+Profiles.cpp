@@ -22,22 +22,10 @@ namespace vidar {
 
 namespace {
 
-// The actions plate: a stack 256 points wide whose rows share 232 points.
-constexpr double kActionsWidth = 256;
-constexpr double kActionsRowWidth = 232;
-constexpr double kPlateGap = 8;
-constexpr double kMutualsWidth = 156;
 constexpr size_t kMaxMutuals = 3;
 
-// A lifted anchor card grows by 12 %, so its hole in the scrim does too.
-constexpr double kLiftScale = 1.12;
 // Above the scrim and every card while the profile hangs from it.
 constexpr double kAnchorZ = 228;
-
-// Where a profile of a friend without a visible card hangs: a card-sized rectangle left of the owner's.
-constexpr double kGhostWidth = 92;
-constexpr double kGhostHeight = 112;
-constexpr double kGhostShift = 82;
 
 // The element at a friend index, none outside the list.
 template <typename T> std::optional<T> at(const std::vector<T>& values, int64_t index)
@@ -270,6 +258,39 @@ std::vector<int64_t> ShelfSceneView::mutuals(int64_t index) const
     return result;
 }
 
+std::optional<FriendIdentity> ShelfSceneView::friendIdentity(int64_t index) const
+{
+    if (index >= 0 && index < m_cardCount && static_cast<size_t>(index) < m_slots.size()) {
+        if (const auto& id = m_slots[static_cast<size_t>(index)].friendId)
+            return FriendIdentity { .userId = *id };
+        return FriendIdentity { .slot = index };
+    }
+    const int64_t position = index - m_cardCount;
+    if (position < 0 || position >= static_cast<int64_t>(m_addedFriends.size()))
+        return std::nullopt;
+    const auto& listed = m_addedFriends[static_cast<size_t>(position)];
+    if (listed.userId)
+        return FriendIdentity { .userId = *listed.userId };
+    return FriendIdentity { .handle = listed.profile.handle };
+}
+
+std::optional<int64_t> ShelfSceneView::indexOfFriend(const FriendIdentity& identity) const
+{
+    for (int64_t index = 0; index < friendCount(); ++index) {
+        if (friendIdentity(index) == identity)
+            return index;
+    }
+    return std::nullopt;
+}
+
+void ShelfSceneView::closeProfileOfMovedFriend()
+{
+    if (!profileView->isShown() || m_profileIsOwner || !m_profileFriendShown)
+        return;
+    if (friendIdentity(*m_profileFriendShown) != m_profileFriendIdentity)
+        closeProfile();
+}
+
 void ShelfSceneView::configureFriendProfile(int64_t index)
 {
     const FriendProfile data = friendProfileData(index);
@@ -293,41 +314,13 @@ void ShelfSceneView::configureFriendProfile(int64_t index)
         onShelf = id && id->has_value();
     }
 
-    auto& view = *profileView;
-    view.setFriend(index);
-    view.reset();
-    view.setCenter(std::move(rig), isBot);
-    using Plate = ProfileBento::Plate;
-    using Action = ProfileView::Action;
-    view.setPlate(Plate::header, view.headerPlate(name.empty() ? "друг" : name, data.handle));
-    view.setPlate(Plate::now, view.nowPlate(facets));
-
-    std::vector<ProfileView::Row> rows;
-    rows.push_back(ProfileView::share(
-        { { "реакции", Action::ping }, { "сообщение", Action::bubble }, { "вместе", Action::together } },
-        kActionsRowWidth, kPlateGap, false));
-    std::vector<ProfileView::ActionButton> quiet;
-    if (onShelf)
-        quiet.push_back({ *onShelf ? "с полки" : "на полку", Action::setOnShelf });
-    if (view.onUnfriend)
-        quiet.push_back({ "удалить", Action::unfriend });
-    if (view.onBlock)
-        quiet.push_back({ "заблокировать", Action::block });
-    if (!quiet.empty())
-        rows.push_back(ProfileView::share(std::move(quiet), kActionsRowWidth, kPlateGap, true));
-    view.setPlate(Plate::actions, view.stackPlate(std::move(rows), kActionsWidth, kPlateGap));
-
-    view.setPlate(Plate::about, view.aboutPlate(data.tagline, data.tags));
-    if (!common.empty()) {
-        auto weak
-            = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
-        auto heads = [weak](int64_t friendIndex) -> std::optional<kit::Image> {
-            auto scene = weak.lock();
-            return scene ? scene->headToken(friendIndex) : std::nullopt;
-        };
-        view.setPlate(Plate::mutuals,
-            view.stackPlate({ ProfileView::mutualRow(common, std::move(heads)) }, kMutualsWidth, kPlateGap));
-    }
+    auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
+    auto heads = [weak](int64_t friendIndex) -> std::optional<kit::Image> {
+        auto scene = weak.lock();
+        return scene ? scene->headToken(friendIndex) : std::nullopt;
+    };
+    profileView->configure(index, name, data.handle, data.tagline, facets, data.tags, common, std::move(rig),
+        isBot, onShelf, std::move(heads));
 }
 
 std::optional<kit::Rect> ShelfSceneView::profileAnchor(std::optional<int64_t> friendIndex) const
@@ -345,29 +338,20 @@ std::optional<kit::Rect> ShelfSceneView::profileAnchor(std::optional<int64_t> fr
         if (contains(m_together->members(), index) && !m_together->isHidden())
             return m_together->frame();
     }
-    // Friends without a visible card: a card-sized place left of the owner's card, further left while
-    // the profile already holds its wider plates.
+    // Friends without a visible card: a card-sized place in the middle of the band, further left while
+    // the profile already holds its side plates.
     const auto& built = profileView->built();
     const bool wide
         = built.contains(ProfileBento::Plate::about) || built.contains(ProfileBento::Plate::mutuals);
-    const double x = (m_studioOriginX + Tokens::Card::size.width + Tokens::Layout::leftMargin) / 2
-        - kGhostWidth / 2 - (wide ? kGhostShift : 0);
-    return kit::Rect { x, ShelfGeometry::cardRowY, kGhostWidth, kGhostHeight };
+    return ProfileBento::outsideAnchor(profileBand(), wide);
 }
 
 void ShelfSceneView::engageProfileAnchor(std::optional<int64_t> friendIndex, bool lift)
 {
     releaseProfileAnchor();
     const kit::Rect anchor = *profileAnchor(friendIndex);
-    kit::Rect hole = anchor;
-    if (lift) {
-        // The lifted card grows about its centre and bottom edge, so the hole widens on both sides and
-        // grows upwards.
-        const double width = anchor.size.width * kLiftScale;
-        hole = { anchor.origin.x - (width - anchor.size.width) / 2, anchor.origin.y, width,
-            anchor.size.height * kLiftScale };
-    }
-    m_overlays.setProfileHole(hole);
+    // The lifted card grows about its bottom centre, and the hole with it.
+    m_overlays.setProfileHole(lift ? ProfileBento::lifted(anchor) : anchor);
     syncScrimFrames();
     m_lastProfileAnchor = anchor;
     muteCaptionsForCluster();

@@ -20,12 +20,6 @@ namespace vidar {
 namespace {
 constexpr double kSettingsWidth = 264;
 
-// The owner's actions plate: a stack 256 points wide whose rows fill 232 points with 8-point gaps.
-constexpr double kOwnerActionsWidth = 256;
-constexpr double kOwnerActionsRowWidth = 232;
-constexpr double kOwnerActionsGap = 8;
-constexpr double kOwnerHalfButton = 112;
-
 std::optional<std::string> trimmedOrNone(const std::optional<std::string>& text)
 {
     if (!text)
@@ -243,38 +237,16 @@ void ShelfSceneView::applyOwnerProfile(const OwnerProfileData& profile)
 
 void ShelfSceneView::configureOwnerProfileView()
 {
-    auto& view = *profileView;
-    view.setOwner();
-    view.reset();
-
-    using Plate = ProfileBento::Plate;
-    using Action = ProfileView::Action;
     // An owner who cleared the name on purpose reads in lower case, one who never gave one as "Ты".
-    const std::string name = m_owner.name ? (m_owner.name->empty() ? "ты" : *m_owner.name) : "Ты";
-    view.setPlate(Plate::header, view.headerPlate(name, m_owner.handle.value_or("")));
-
     std::optional<std::string> line;
     if (const auto& status = m_owner.nowStatus)
         line = status->fullLine();
     if (!line)
         line = m_owner.status;
-    view.setPlate(Plate::now, view.ownerNowPlate(line));
-
-    const auto chip = ProfileView::statusChip("не беспокоить", m_owner.dnd);
-    const double settingsWidth = kOwnerActionsRowWidth - chip.width - kOwnerActionsGap;
-    std::vector<ProfileView::Row> rows;
-    rows.push_back(ProfileView::controls(
-        { chip, ProfileView::ActionButton { "настройки", Action::openSettings, settingsWidth } },
-        kOwnerActionsGap, false));
-    rows.push_back(ProfileView::controls(
-        { ProfileView::ActionButton { "облик", Action::editLook, kOwnerHalfButton },
-            ProfileView::ActionButton { "о себе", Action::editProfile, kOwnerHalfButton } },
-        kOwnerActionsGap, false));
-    view.setPlate(Plate::actions, view.stackPlate(std::move(rows), kOwnerActionsWidth, kOwnerActionsGap));
-
-    view.setPlate(Plate::about, view.aboutPlate(m_owner.tagline, m_owner.tags));
-    // The owner has no friends in common with themselves.
-    view.setPlate(Plate::mutuals, std::nullopt);
+    auto& view = *profileView;
+    // The owner's profile shows no facets and no head of its own: the owner's card is the anchor.
+    view.configureOwner(m_owner.name.value_or("Ты"), m_owner.handle.value_or(""), m_owner.tagline,
+        m_owner.tags, {}, line, m_owner.dnd, nullptr);
 
     if (view.isShown())
         repositionProfileCluster();

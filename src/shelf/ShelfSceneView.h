@@ -32,6 +32,7 @@
 #include "rig/SceneFamily.h"
 #include "rig/Tickable.h"
 #include "shelf/ClickThroughController.h"
+#include "shelf/FriendIdentity.h"
 #include "shelf/HeadChoice.h"
 #include "shelf/OverlayStack.h"
 #include "shelf/ShelfGeometry.h"
@@ -650,6 +651,13 @@ public:
     std::vector<int64_t> mutuals(int64_t index) const;
     // Fills the profile popover with a friend's plates.
     void configureFriendProfile(int64_t index);
+    // Who an index names now, and where that friend stands now; none outside the slots and the list, or
+    // when the friend left.
+    std::optional<FriendIdentity> friendIdentity(int64_t index) const;
+    std::optional<int64_t> indexOfFriend(const FriendIdentity& identity) const;
+    // An open friend's profile closes once its index names someone else or nobody, so that nothing
+    // pressed in it reaches another friend.
+    void closeProfileOfMovedFriend();
     // The rectangle the profile popover hangs from; none stands for the owner. Always a rectangle.
     std::optional<kit::Rect> profileAnchor(std::optional<int64_t> friendIndex) const;
     // Lifts the anchor card of a profile, cuts its hole into the scrims and mutes the captions around it.
@@ -1226,6 +1234,9 @@ private:
     void showProfileScrim();
     // Places the profile's plates around the anchor, revealing them when asked.
     void placeProfile(const kit::Rect& anchor, bool reveal);
+    // The band the profile's side plates stay in: from the first card's left edge to the owner card's
+    // right edge.
+    ProfileView::Band profileBand() const;
     bool profileLiftsCard() const;
     // Keeps a shown profile and its scrim hole on the anchor card as it moves.
     void repositionProfileCluster();
@@ -1424,6 +1435,8 @@ private:
     std::optional<int64_t> m_composerFriend;
     bool m_profileIsOwner { false };
     std::optional<int64_t> m_profileFriendShown;
+    // Who the open friend's profile was opened for.
+    std::optional<FriendIdentity> m_profileFriendIdentity;
     bool m_studioReturnsToProfile { false };
     std::optional<int64_t> m_profileAnchorSlot;
     bool m_profileAnchorPair { false };

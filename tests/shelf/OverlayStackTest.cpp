@@ -179,10 +179,10 @@ TEST(OverlayStack, ScrimsCoverTheSceneAndWhatTheWindowGrewBelowIt)
     stack.fitScrims(scene, 24);
     EXPECT_EQ(catcher->frame(), catcherBefore);
     EXPECT_EQ(scrim->frame(), (kit::Rect { 0, -100, 992, 520 }));
-    EXPECT_EQ(scrim->hole(), (kit::Rect { 78, 242, 92, 112 }));
+    EXPECT_EQ(scrim->holeForTest(), (kit::Rect { 78, 242, 92, 112 }));
     stack.setProfileHole(std::nullopt);
     stack.fitScrims(scene, 24);
-    EXPECT_EQ(scrim->hole(), std::nullopt);
+    EXPECT_EQ(scrim->holeForTest(), std::nullopt);
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 #include "ShelfSceneFixture.h"
 #include "cards/PingStripView.h"
 #include "cards/StudioCardView.h"
+#include "kit/Layer.h"
+#include "kit/Path.h"
+#include "kit/ShapeLayer.h"
 #include "kit/Window.h"
 #include "kit/headless/HeadlessPanel.h"
 #include "kit/headless/HeadlessScreens.h"
@@ -132,10 +135,16 @@ TEST_F(ShelfSceneOverlayExtentTest, TheProfileCountsItsPlatesNotItsFrame)
 
     scene->profileView->setFrame({ 0, -500, 992, 2000 });
     scene->openOwnerProfile();
-    // The stand-in profile's plates cover exactly the owner's card.
+    // The owner's plates stand around the owner's card, the actions hanging below the scene: the reach
+    // is their plan's, and the scrims drop as far as the window has to grow for it.
+    ASSERT_TRUE(scene->profileView->plan());
+    const kit::Rect reach = scene->profileView->plan()->union_;
     const kit::Rect owner = scene->studioCard->frame();
-    EXPECT_EQ(reports.back(), (ShelfSceneView::OverlayExtent { owner.minY(), owner.maxY() }));
-    EXPECT_EQ(scene->popoverDrop(), 0);
+    EXPECT_LT(reach.minY(), 0);
+    EXPECT_GT(reach.maxY(), owner.maxY());
+    EXPECT_EQ(reports.back(), (ShelfSceneView::OverlayExtent { reach.minY(), reach.maxY() }));
+    EXPECT_EQ(scene->popoverDrop(), vidar::OverlayWindowGrowth::dropBelow(reach.minY()));
+    EXPECT_GT(scene->popoverDrop(), 0);
 }
 
 TEST_F(ShelfSceneOverlayExtentTest, BothScrimsCoverTheGrownWindowAndTheHoleMovesWithTheDrop)
@@ -153,11 +162,16 @@ TEST_F(ShelfSceneOverlayExtentTest, BothScrimsCoverTheGrownWindowAndTheHoleMoves
     scene->relayout(false);
     ASSERT_TRUE(scene->profileHoleScene());
     const kit::Rect hole = *scene->profileHoleScene();
-    EXPECT_EQ(scene->profileScrim()->hole(), hole.offsetBy(0, 104));
-    EXPECT_EQ(scene->profileScrim()->calls().lines().back(),
-        "setHole(" + core::CallRecord::number(hole.origin.x) + " "
-            + core::CallRecord::number(hole.origin.y + 104) + " " + core::CallRecord::number(hole.size.width)
-            + " " + core::CallRecord::number(hole.size.height) + ", radius: 24)");
+    EXPECT_EQ(scene->profileScrim()->holeForTest(), hole.offsetBy(0, 104));
+    // The mask cuts that hole with corners of 24 points: its middle shows the card, a point 3 inside its
+    // corner stays dimmed.
+    ASSERT_EQ(scene->profileScrim()->layer()->mask(), scene->profileScrim()->hole());
+    const auto& mask = *scene->profileScrim()->hole();
+    const kit::Rect local = hole.offsetBy(0, 104);
+    ASSERT_TRUE(mask.path());
+    EXPECT_FALSE(mask.path()->contains(local.center(), kit::FillRule::evenOdd));
+    EXPECT_TRUE(mask.path()->contains({ local.minX() + 3, local.minY() + 3 }, kit::FillRule::evenOdd));
+    EXPECT_TRUE(mask.path()->contains({ local.minX() - 1, local.midY() }, kit::FillRule::evenOdd));
 
     // A sub-panel's catcher covers the same depth.
     scene->invitePanel->setFrameSize({ 320, 300 });

@@ -4,6 +4,7 @@
 #include "cards/PingStripView.h"
 #include "cards/StudioCardView.h"
 #include "cards/StudioConsoleView.h"
+#include "kit/Layer.h"
 #include "kit/Window.h"
 #include "kit/headless/HeadlessPanel.h"
 #include "panels/FriendSearchView.h"
@@ -44,6 +45,14 @@ protected:
         scene.pingStrip->show({ 0, 0 });
         scene.togetherPick->show({ 0, 0 });
         scene.invitePanel->show({ 0, 0 });
+    }
+
+    // Whether the profile's header plate is springing in: plates spring in only when the profile shows
+    // after it was hidden, so a switch without a hide leaves the new plates still.
+    static bool headerSprings(const vidar::ProfileView& profile)
+    {
+        const auto found = profile.built().find(vidar::ProfileBento::Plate::header);
+        return found != profile.built().end() && found->second.view->layer()->animation("reveal");
     }
 };
 
@@ -124,11 +133,13 @@ TEST_F(ShelfScenePopoversTest, TappingTheShownFriendsCardClosesAndAnotherSwitche
     ASSERT_TRUE(scene->profileView->isShown());
     EXPECT_EQ(scene->profileFriendShown(), 2);
     EXPECT_FALSE(scene->profileScrim()->isHidden());
+    EXPECT_TRUE(headerSprings(*scene->profileView));
 
     scene->cards()[3]->onTap();
     EXPECT_TRUE(scene->profileView->isShown());
     EXPECT_EQ(scene->profileFriendShown(), 3);
-    EXPECT_EQ(scene->profileView->calls().count("hide()"), 0u);
+    EXPECT_FALSE(headerSprings(*scene->profileView));
+    EXPECT_EQ(scene->profileView->alpha(), 1);
 
     scene->cards()[3]->onTap();
     EXPECT_FALSE(scene->profileView->isShown());
@@ -145,7 +156,7 @@ TEST_F(ShelfScenePopoversTest, TheOwnersHeadTogglesTheOwnerProfileAndTakesOverAF
     EXPECT_TRUE(scene->profileView->isShown());
     EXPECT_TRUE(scene->profileIsOwner());
     EXPECT_EQ(scene->studioCard->engaged(), vidar::StudioCardView::Zone::head);
-    EXPECT_EQ(scene->profileView->calls().count("hide()"), 0u);
+    EXPECT_FALSE(headerSprings(*scene->profileView));
 
     // A friend's profile over the owner's releases the owner card without hiding the view.
     scene->openProfile(2);
@@ -351,18 +362,24 @@ TEST_F(ShelfScenePopoversTest, TheProfileFollowsItsCardOnEveryLayoutPass)
     std::vector<std::optional<ShelfSceneView::OverlayExtent>> reports;
     scene->onOverlayExtent = [&](const auto& extent) { reports.push_back(extent); };
     scene->openProfile(1);
-    const size_t places = scene->profileView->calls().countPrefix("place(");
+    // Shrunk to a point, the overlay spreads over the scene again only when it is placed.
+    auto& profile = *scene->profileView;
+    profile.setFrame({ 0, 0, 1, 1 });
     reports.clear();
     scene->relayout(false);
-    EXPECT_EQ(scene->profileView->calls().countPrefix("place("), places + 1);
-    // The plan is not lifting the card: the hole is the anchor itself, and the extent is re-reported.
-    EXPECT_EQ(scene->profileHoleScene(), scene->lastProfileAnchor().value_or(kit::Rect {}));
+    EXPECT_EQ(profile.frame().size, scene->frame().size);
+    // Without a screen nothing limits the lift: the plan lifts the card, the hole is the lifted anchor,
+    // and the extent is re-reported.
+    ASSERT_TRUE(profile.plan());
+    EXPECT_TRUE(profile.plan()->liftsCard);
+    EXPECT_EQ(scene->profileHoleScene(),
+        vidar::ProfileBento::lifted(scene->lastProfileAnchor().value_or(kit::Rect {})));
     EXPECT_EQ(reports.size(), 1u);
 
     scene->closeProfile();
-    const size_t afterClose = scene->profileView->calls().countPrefix("place(");
+    profile.setFrame({ 0, 0, 1, 1 });
     scene->relayout(false);
-    EXPECT_EQ(scene->profileView->calls().countPrefix("place("), afterClose);
+    EXPECT_EQ(profile.frame().size, (kit::Size { 1, 1 }));
 }
 
 } // namespace

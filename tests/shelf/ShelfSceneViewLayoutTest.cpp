@@ -196,9 +196,17 @@ TEST_F(ShelfSceneViewLayoutTest, APairOfPresentSlotsLeavesTheRowForTheTogetherCa
 TEST_F(ShelfSceneViewLayoutTest, PresentSlotsLayOutOnlyWhenTheSetChanges)
 {
     auto scene = makeScene();
-    // Every layout pass re-places an open profile.
-    scene->profileView->show({}, {}, std::nullopt, std::nullopt);
-    auto passes = [&] { return scene->profileView->calls().countPrefix("place("); };
+    // Every layout pass re-places an open profile, which spreads it over the scene again: shrunk to a
+    // point after each look, the overlay tells how many passes placed it.
+    auto& profile = *scene->profileView;
+    profile.show({}, {}, std::nullopt, std::nullopt);
+    size_t placed = 0;
+    auto passes = [&] {
+        if (profile.frame().size == scene->frame().size)
+            ++placed;
+        profile.setFrame({ 0, 0, 1, 1 });
+        return placed;
+    };
     auto reconciles = [&] { return scene->laterCalls().count("reconcileRemotePair()"); };
     const size_t p0 = passes(), r0 = reconciles();
     scene->setPresentSlots(std::nullopt);

@@ -7,6 +7,7 @@
 #include "kit/Layer.h"
 #include "kit/Transaction.h"
 #include "model/HistoryEntry.h"
+#include "panels/ActionButton.h"
 #include "panels/HistoryPanelView.h"
 #include "panels/ProfileScrim.h"
 #include "panels/ProfileView.h"
@@ -405,7 +406,7 @@ TEST_F(ShelfSceneViewProfilesTest, EngagingLiftsTheCardCutsTheHoleAndMutesCaptio
     EXPECT_DOUBLE_EQ(hole.midX(), anchor.midX());
     EXPECT_DOUBLE_EQ(hole.origin.y, anchor.origin.y);
     // The scrim gets the hole in its own coordinates, which start popoverDrop below the scene's.
-    EXPECT_EQ(scene->profileScrim()->hole(), hole.offsetBy(0, scene->popoverDrop()));
+    EXPECT_EQ(scene->profileScrim()->holeForTest(), hole.offsetBy(0, scene->popoverDrop()));
     EXPECT_TRUE(scene->captionsMuted);
     EXPECT_EQ(scene->captions()[1]->alpha(), 0);
     EXPECT_EQ(scene->studioCaption()->alpha(), 0);
@@ -421,7 +422,7 @@ TEST_F(ShelfSceneViewProfilesTest, EngagingLiftsTheCardCutsTheHoleAndMutesCaptio
     scene->releaseProfileAnchor();
     EXPECT_FALSE(scene->studioCard->profileEngaged());
     EXPECT_EQ(scene->profileHoleScene(), std::nullopt);
-    EXPECT_EQ(scene->profileScrim()->hole(), std::nullopt);
+    EXPECT_EQ(scene->profileScrim()->holeForTest(), std::nullopt);
     EXPECT_EQ(scene->lastProfileAnchor(), std::nullopt);
     EXPECT_FALSE(scene->captionsMuted);
     EXPECT_EQ(scene->captions()[1]->alpha(), 1);
@@ -440,6 +441,108 @@ TEST_F(ShelfSceneViewProfilesTest, AFriendShownOnlyInThePairLiftsTheTogetherCard
     scene->releaseProfileAnchor();
     EXPECT_FALSE(scene->profileAnchorPair());
     EXPECT_EQ(scene->together()->layer()->zPosition(), 0);
+}
+
+// The profile's actions reach the friend it was opened for, wherever that friend stands when the
+// button is pressed; a profile whose index now names someone else closes.
+class ShelfSceneViewProfileSubjectTest : public ShelfSceneViewProfilesTest {
+protected:
+    static vidar::ShelfSceneView::AddedFriendInput listed(
+        const std::string& handle, std::optional<core::Uuid> id)
+    {
+        return { .name = handle,
+            .handle = handle,
+            .tagline = std::nullopt,
+            .tags = {},
+            .presetStep = 1,
+            .nowText = "",
+            .alive = true,
+            .userId = id,
+            .isBot = false };
+    }
+
+    // The scene with unfriend and block wired, recording the friend indices they are given.
+    std::shared_ptr<vidar::ShelfSceneView> wiredScene()
+    {
+        auto scene = makeScene();
+        scene->onUnfriend = [this](int64_t index) { unfriended.push_back(index); };
+        scene->onBlock = [this](int64_t index) { blocked.push_back(index); };
+        return scene;
+    }
+
+    static std::shared_ptr<vidar::ActionButton> button(const ProfileView& view, const std::string& title)
+    {
+        for (const auto& control : view.interactives()) {
+            auto action = std::dynamic_pointer_cast<vidar::ActionButton>(control);
+            if (action && action->title() == title)
+                return action;
+        }
+        return nullptr;
+    }
+
+    std::vector<int64_t> unfriended;
+    std::vector<int64_t> blocked;
+};
+
+TEST_F(ShelfSceneViewProfileSubjectTest, ANewFriendFirstInTheListClosesTheProfileAndTheBlockStillGoesToBob)
+{
+    auto scene = wiredScene();
+    const auto bob = core::randomUuid();
+    scene->setListFriends({ listed("@bob", bob) });
+    scene->openProfile(5);
+    ASSERT_TRUE(scene->profileView->isShown());
+    auto block = button(*scene->profileView, "заблокировать");
+    auto unfriend = button(*scene->profileView, "удалить");
+    ASSERT_TRUE(block && unfriend);
+
+    // Someone joins after bob: bob keeps his index and his profile stays open.
+    scene->setListFriends({ listed("@bob", bob), listed("@zed", core::randomUuid()) });
+    EXPECT_TRUE(scene->profileView->isShown());
+
+    // Someone arrives first: index 5 is now someone else, so the profile closes; a press that still
+    // reaches the old button goes to bob where he stands now.
+    scene->setListFriends({ listed("@ann", core::randomUuid()), listed("@bob", bob) });
+    EXPECT_FALSE(scene->profileView->isShown());
+    block->onTap();
+    EXPECT_EQ(blocked, std::vector<int64_t> { 6 });
+
+    // Bob left: nothing is done to whoever holds his old place.
+    scene->setListFriends({ listed("@ann", core::randomUuid()) });
+    unfriend->onTap();
+    EXPECT_TRUE(unfriended.empty());
+    EXPECT_EQ(blocked, std::vector<int64_t> { 6 });
+}
+
+TEST_F(ShelfSceneViewProfileSubjectTest, ASlotGivenToSomeoneElseClosesItsProfile)
+{
+    auto scene = wiredScene();
+    const auto a = core::randomUuid();
+    const auto b = core::randomUuid();
+    const auto c = core::randomUuid();
+    scene->applyFriendIds({ a, b, std::nullopt, std::nullopt, std::nullopt }, {});
+    scene->openProfile(1);
+    auto block = button(*scene->profileView, "заблокировать");
+    ASSERT_TRUE(block);
+
+    // Another slot changes: b's profile stays.
+    scene->applyFriendIds({ a, b, c, std::nullopt, std::nullopt }, {});
+    EXPECT_TRUE(scene->profileView->isShown());
+    EXPECT_EQ(scene->profileView->friendIndex(), 1);
+
+    // b moves to slot 3 and c takes slot 1: the profile closes, and the press goes to b's new slot.
+    scene->applyFriendIds({ a, c, std::nullopt, b, std::nullopt }, {});
+    EXPECT_FALSE(scene->profileView->isShown());
+    block->onTap();
+    EXPECT_EQ(blocked, std::vector<int64_t> { 3 });
+
+    // The simulation's slots carry no identifier: the slot itself names its friend, and a profile
+    // stays open while the slots keep their (absent) identifiers.
+    auto mock = wiredScene();
+    mock->openProfile(2);
+    mock->applyFriendIds({ std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt }, {});
+    EXPECT_TRUE(mock->profileView->isShown());
+    button(*mock->profileView, "удалить")->onTap();
+    EXPECT_EQ(unfriended, std::vector<int64_t> { 2 });
 }
 
 } // namespace

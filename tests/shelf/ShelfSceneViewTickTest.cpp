@@ -67,12 +67,18 @@ TEST_F(ShelfSceneViewTickTest, RefreshesRelativeTimesOnTheFirstFrameAndThenEvery
 TEST_F(ShelfSceneViewTickTest, FollowsTheProfileAnchorOnlyWhileTheProfileIsShown)
 {
     auto scene = makeScene();
-    auto places = [&] { return scene->profileView->calls().countPrefix("place("); };
+    auto& profile = *scene->profileView;
+    // A placed overlay spreads over the whole scene and has a plan.
     scene->advance(0);
-    EXPECT_EQ(places(), 0u);
-    scene->profileView->show({ 78, 142, 92, 112 }, scene->frame().size, std::nullopt, std::nullopt);
+    EXPECT_EQ(profile.frame().size, (kit::Size {}));
+    EXPECT_FALSE(profile.plan());
+    profile.show({ 78, 142, 92, 112 }, { 10, 10 }, std::nullopt, std::nullopt);
     scene->advance(0);
-    EXPECT_EQ(places(), 1u);
+    EXPECT_EQ(profile.frame().size, scene->frame().size);
+    // Once it sits on its anchor, a frame with the anchor where it was places nothing again.
+    profile.setFrame({ 0, 0, 1, 1 });
+    scene->advance(0);
+    EXPECT_EQ(profile.frame().size, (kit::Size { 1, 1 }));
 }
 
 TEST_F(ShelfSceneViewTickTest, FadesOnlyShownViewsThatAreNotAlreadyThere)

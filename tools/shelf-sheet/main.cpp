@@ -6,8 +6,9 @@
 // gift unwrapping, a friend's gesture and a friend's reaction just arrived, a friend from beyond the
 // shelf on the new-slot card (a chip and a note), the unread card for moments from people off the shelf
 // (and flying away once they are read), the owner's card with a now-status seven minutes old and with
-// do-not-disturb, and one head token (a search candidate's). Each scene stands in a headless window at
-// scale 2 and is stepped on virtual time until its motion has settled.
+// do-not-disturb, a friend's profile open around the card at the left end, in the middle and at the
+// right end of the row, the owner's profile, and one head token (a search candidate's). Each scene
+// stands in a headless window at scale 2 and is stepped on virtual time until its motion has settled.
 
 #include "core/MainQueue.h"
 #include "kit/AnimationEngine.h"
@@ -28,10 +29,14 @@
 #include <functional>
 #include <memory>
 #include <system_error>
+#include <utility>
 
 namespace {
 
 using namespace vidar;
+
+// How far a profile's plates may hang below the scene.
+constexpr double kProfileBelow = 80;
 
 // Virtual time: the main queue's clock is the media clock of every animation.
 struct Clock {
@@ -125,15 +130,17 @@ void stageTouches(ShelfSceneView& scene, Clock& time)
 }
 
 // A five-slot scene in a window of its own size, changed by `stage` and left to settle for 1.5 s, or
-// for `settle` seconds.
+// for `settle` seconds. `below` grows the window under the scene, as the application grows it for
+// popovers and plates that hang below the cards.
 bool draw(const std::filesystem::path& path, Clock& time, const std::function<void(ShelfSceneView&)>& stage,
-    double settle = 1.5)
+    double settle = 1.5, double below = 0)
 {
     auto scene = ShelfSceneView::create(5,
         { .owner = { .name = "Вика", .handle = "vika", .onboarded = true },
             .now = [&time] { return time.date; } });
-    kit::HeadlessWindowHost host(scene->frame().size);
+    kit::HeadlessWindowHost host({ scene->frame().width(), scene->frame().height() + below });
     host.contentView().layer()->setBackgroundColor(kit::Color::fromHex(0x1B2330));
+    scene->setFrameOrigin({ 0, below });
     host.contentView().addSubview(scene);
     kit::Transaction::flush();
     scene->applyFriendIds({ friendId(1), friendId(2), friendId(3), friendId(4), friendId(5) }, {});
@@ -169,6 +176,33 @@ void stageOwnerNow(ShelfSceneView& scene, Clock& time)
     scene.applyOwnerNowStatus(status);
     time.date = time.date + 7 * 60;
     scene.refreshTimeBadges();
+}
+
+// Five friends with names, statuses and profiles, the actions of the application wired, and the profile
+// of the friend in `slot` open.
+void stageFriendProfile(ShelfSceneView& scene, int64_t slot)
+{
+    using State = ShelfSceneView::CardState;
+    scene.apply({
+        State { .name = "Аня", .mode = VitalMode::awake(1), .now = AppCategory::coding },
+        State {
+            .name = "Крис", .mode = VitalMode::awake(0.8), .headphones = true, .status = "слушаю альбом" },
+        State { .name = "Мия", .mode = VitalMode::awake(1), .now = AppCategory::drawing },
+        State { .name = "Лев", .mode = VitalMode::dozing(), .dim = 0.3 },
+        State { .name = "Тео", .mode = VitalMode::awake(0.6) },
+    });
+    scene.setFriendProfiles({
+        { .handle = "anya", .tagline = "строю штуки из света и кода", .tags = { "кофе", "код", "сова" } },
+        { .handle = "kris", .tagline = "музыка громче", .tags = { "винил", "бег" } },
+        { .handle = "mia", .tagline = "рисую каждый день", .tags = { "акварель", "кошки", "горы", "джаз" } },
+        { .handle = "lev", .tagline = std::nullopt, .tags = {} },
+        { .handle = "teo", .tagline = "читаю в кафе", .tags = { "книги" } },
+    });
+    scene.applyFriendNowStatus(2, OwnerNowStatus { OwnerNowElement("reading") }, scene.now() - 25 * 60);
+    scene.onSetFriendOnShelf = [](int64_t, bool) {};
+    scene.onUnfriend = [](int64_t) {};
+    scene.onBlock = [](int64_t) {};
+    scene.openProfile(slot);
 }
 
 } // namespace
@@ -288,6 +322,24 @@ int main(int argc, char** argv)
         stageOwnerNow(scene, time);
         scene.setOwnerDND(true);
     });
+
+    // A friend's profile around the card at the left end, in the middle and at the right end of the row:
+    // the card lifted in the scrim's hole, the plates around it, the actions hanging below the scene.
+    for (const auto& [name, slot] : { std::pair { "profile-left.png", 0 },
+             std::pair { "profile-middle.png", 2 }, std::pair { "profile-right.png", 4 } }) {
+        ok &= draw(
+            directory / name, time, [slot](ShelfSceneView& scene) { stageFriendProfile(scene, slot); }, 1.5,
+            kProfileBelow);
+    }
+    // The owner's profile around the owner's card: the status line, do-not-disturb and the four actions.
+    ok &= draw(
+        directory / "profile-owner.png", time,
+        [&time](ShelfSceneView& scene) {
+            stageOwnerNow(scene, time);
+            scene.setOwnerTagline("делаю Vidar по вечерам");
+            scene.openOwnerProfile();
+        },
+        1.5, kProfileBelow);
 
     // A 44-point head token (a search candidate's, whose head needs no friend), as rows and strips show
     // it.
