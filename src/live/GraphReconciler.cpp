@@ -253,8 +253,7 @@ std::vector<ShelfSceneView::CardState> GraphReconciler::buildStates(int64_t card
     for (int64_t slot = 0; slot < cardCount; ++slot) {
         const auto id = slotUUID(slot);
         if (!id) {
-            states.push_back(
-                ShelfSceneView::CardState::make("", VitalMode::dozing(), std::nullopt, false, false, 0.7));
+            states.push_back({ .name = "", .mode = VitalMode::dozing(), .dim = 0.7 });
             continue;
         }
         auto named = names.find(*id);
@@ -263,8 +262,7 @@ std::vector<ShelfSceneView::CardState> GraphReconciler::buildStates(int64_t card
         auto item = presence.find(*id);
         if (item == presence.end()) {
             states.push_back(
-                ShelfSceneView::CardState::make(std::move(name), VitalMode::dozing(), std::nullopt, false,
-                    false, 0.45, std::nullopt, std::nullopt, std::nullopt, false, std::nullopt, isBot));
+                { .name = std::move(name), .mode = VitalMode::dozing(), .dim = 0.45, .isBot = isBot });
             continue;
         }
         const auto& wire = item->second;
@@ -276,8 +274,17 @@ std::vector<ShelfSceneView::CardState> GraphReconciler::buildStates(int64_t card
         std::optional<Date> nowUpdatedAt
             = wire.nowUpdatedAt ? parseServerTime(*wire.nowUpdatedAt) : std::nullopt;
         std::optional<Mood> mood = wire.mood ? Mood::fromRawValue(*wire.mood) : std::nullopt;
-        states.push_back(ShelfSceneView::CardState::make(std::move(name), look.mode, now, wire.music, false,
-            look.dim, wire.status, std::move(nowStatus), nowUpdatedAt, true, mood, isBot));
+        states.push_back({ .name = std::move(name),
+            .mode = look.mode,
+            .now = now,
+            .headphones = wire.music,
+            .dim = look.dim,
+            .status = wire.status,
+            .nowStatus = std::move(nowStatus),
+            .nowUpdatedAt = nowUpdatedAt,
+            .mood = mood,
+            .carriesNowStatus = true,
+            .isBot = isBot });
     }
     return states;
 }

@@ -40,6 +40,26 @@ WirePresenceItem presence(const core::Uuid& id, std::string mode)
     return item;
 }
 
+// A card state from its fields in declaration order, the trailing ones left at their defaults.
+CardState cardState(std::string name, VitalMode mode, std::optional<AppCategory> now, bool headphones,
+    bool appeared, double dim, std::optional<std::string> status = std::nullopt,
+    std::optional<OwnerNowStatus> nowStatus = std::nullopt, std::optional<Date> nowUpdatedAt = std::nullopt,
+    bool carriesNowStatus = false, std::optional<Mood> mood = std::nullopt, bool isBot = false)
+{
+    return { .name = std::move(name),
+        .mode = mode,
+        .now = now,
+        .headphones = headphones,
+        .appeared = appeared,
+        .dim = dim,
+        .status = std::move(status),
+        .nowStatus = std::move(nowStatus),
+        .nowUpdatedAt = nowUpdatedAt,
+        .mood = mood,
+        .carriesNowStatus = carriesNowStatus,
+        .isBot = isBot };
+}
+
 class GraphReconcilerTest : public test::LiveTest {
 protected:
     std::shared_ptr<GraphReconciler> make(int64_t cardCount = 3)
@@ -214,15 +234,15 @@ TEST_F(GraphReconcilerTest, TheShelfShowsTheCircleSeatedWithNamesPresenceAndPair
     const auto& states = shelf->applied.back();
     ASSERT_EQ(states.size(), 3u);
     EXPECT_EQ(states[0],
-        CardState::make("Аня", VitalMode::awake(1.0), AppCategory::coding, true, false, 0, std::nullopt,
+        cardState("Аня", VitalMode::awake(1.0), AppCategory::coding, true, false, 0, std::nullopt,
             OwnerNowStatus(OwnerNowElement("deep_work")), parseServerTime("2025-03-01T12:30:45.120Z"), true,
             Mood::sunny, false));
     EXPECT_EQ(states[1],
-        CardState::make("bob", VitalMode::night(), std::nullopt, false, false, 1.0, "сплю", std::nullopt,
+        cardState("bob", VitalMode::night(), std::nullopt, false, false, 1.0, "сплю", std::nullopt,
             std::nullopt, true, std::nullopt, false));
     EXPECT_EQ(states[2],
-        CardState::make("друг", VitalMode::dozing(), std::nullopt, false, false, 0.45, std::nullopt,
-            std::nullopt, std::nullopt, false, std::nullopt, true));
+        cardState("друг", VitalMode::dozing(), std::nullopt, false, false, 0.45, std::nullopt, std::nullopt,
+            std::nullopt, false, std::nullopt, true));
     ASSERT_FALSE(shelf->remotePairs.empty());
     ASSERT_EQ(shelf->remotePairs.back().size(), 1u);
     EXPECT_EQ(shelf->remotePairs.back()[0].members, (std::vector<int64_t> { 0, 1 }));
@@ -258,8 +278,8 @@ TEST_F(GraphReconcilerTest, AnEmptyCircleShowsAnEmptySetOfSlotsNeverAll)
     ASSERT_TRUE(waitUntil([&] { return rosters == 1; }));
     EXPECT_EQ(shelf->presentSlots(), std::set<int64_t> {});
     EXPECT_EQ(shelf->applied.back(),
-        (std::vector<CardState> { CardState::make("", VitalMode::dozing(), std::nullopt, false, false, 0.7),
-            CardState::make("", VitalMode::dozing(), std::nullopt, false, false, 0.7) }));
+        (std::vector<CardState> { cardState("", VitalMode::dozing(), std::nullopt, false, false, 0.7),
+            cardState("", VitalMode::dozing(), std::nullopt, false, false, 0.7) }));
     EXPECT_EQ(logs.back(), "[live] полка ← пусто");
 }
 
@@ -279,8 +299,8 @@ TEST_F(GraphReconcilerTest, SnapshotsReplaceThePresenceAndThePairs)
     // A snapshot replaces the whole presence: Anya, missing from it, dozes again.
     bobIdle.mode = "away";
     reconciler->applyPresenceSnapshot({ bobIdle });
-    EXPECT_EQ(shelf->applied.back()[0],
-        CardState::make("Аня", VitalMode::dozing(), std::nullopt, false, false, 0.45));
+    EXPECT_EQ(
+        shelf->applied.back()[0], cardState("Аня", VitalMode::dozing(), std::nullopt, false, false, 0.45));
     EXPECT_EQ(shelf->applied.back()[1].dim, 0.45);
 
     const auto applies = shelf->applied.size();
@@ -337,21 +357,21 @@ TEST(GraphReconcilerStates, EachSlotShowsAFreeSeatAFriendWithoutPresenceOrItsPre
     };
     const Case cases[] = {
         { "no presence", std::nullopt,
-            CardState::make("Аня", VitalMode::dozing(), std::nullopt, false, false, 0.45) },
+            cardState("Аня", VitalMode::dozing(), std::nullopt, false, false, 0.45) },
         { "active", presence(kA, "active"),
-            CardState::make("Аня", VitalMode::awake(1.0), std::nullopt, false, false, 0, std::nullopt,
-                std::nullopt, std::nullopt, true) },
+            cardState("Аня", VitalMode::awake(1.0), std::nullopt, false, false, 0, std::nullopt, std::nullopt,
+                std::nullopt, true) },
         { "idle", presence(kA, "idle"),
-            CardState::make("Аня", VitalMode::awake(0.7), std::nullopt, false, false, 0, std::nullopt,
-                std::nullopt, std::nullopt, true) },
+            cardState("Аня", VitalMode::awake(0.7), std::nullopt, false, false, 0, std::nullopt, std::nullopt,
+                std::nullopt, true) },
         { "night", presence(kA, "night"),
-            CardState::make("Аня", VitalMode::night(), std::nullopt, false, false, 1.0, std::nullopt,
-                std::nullopt, std::nullopt, true) },
+            cardState("Аня", VitalMode::night(), std::nullopt, false, false, 1.0, std::nullopt, std::nullopt,
+                std::nullopt, true) },
         { "away", presence(kA, "away"),
-            CardState::make("Аня", VitalMode::dozing(), std::nullopt, false, false, 0.45, std::nullopt,
+            cardState("Аня", VitalMode::dozing(), std::nullopt, false, false, 0.45, std::nullopt,
                 std::nullopt, std::nullopt, true) },
         { "Active is another value", presence(kA, "Active"),
-            CardState::make("Аня", VitalMode::dozing(), std::nullopt, false, false, 0.45, std::nullopt,
+            cardState("Аня", VitalMode::dozing(), std::nullopt, false, false, 0.45, std::nullopt,
                 std::nullopt, std::nullopt, true) },
         { "category, music, mood, status", withItem([](WirePresenceItem& i) {
              i.now = "listening";
@@ -359,24 +379,24 @@ TEST(GraphReconcilerStates, EachSlotShowsAFreeSeatAFriendWithoutPresenceOrItsPre
              i.mood = "down";
              i.status = "  на паре ";
          }),
-            CardState::make("Аня", VitalMode::awake(1.0), AppCategory::listening, true, false, 0,
-                "  на паре ", std::nullopt, std::nullopt, true, Mood::down) },
+            cardState("Аня", VitalMode::awake(1.0), AppCategory::listening, true, false, 0, "  на паре ",
+                std::nullopt, std::nullopt, true, Mood::down) },
         { "unknown category and mood", withItem([](WirePresenceItem& i) {
              i.now = "browsing";
              i.mood = "happy";
          }),
-            CardState::make("Аня", VitalMode::awake(1.0), std::nullopt, false, false, 0, std::nullopt,
-                std::nullopt, std::nullopt, true) },
+            cardState("Аня", VitalMode::awake(1.0), std::nullopt, false, false, 0, std::nullopt, std::nullopt,
+                std::nullopt, true) },
         { "now-status with its time", withItem([](WirePresenceItem& i) {
              i.nowStatus = WireNowStatus { .activity = { .key = "deep_work", .text = " \n" } };
              i.nowUpdatedAt = "2025-03-01T12:30:45Z";
          }),
-            CardState::make("Аня", VitalMode::awake(1.0), std::nullopt, false, false, 0, std::nullopt,
+            cardState("Аня", VitalMode::awake(1.0), std::nullopt, false, false, 0, std::nullopt,
                 OwnerNowStatus(OwnerNowElement("deep_work")), Date::fromUnixTime(1740832245), true) },
         { "a now-status time that does not parse",
             withItem([](WirePresenceItem& i) { i.nowUpdatedAt = "yesterday"; }),
-            CardState::make("Аня", VitalMode::awake(1.0), std::nullopt, false, false, 0, std::nullopt,
-                std::nullopt, std::nullopt, true) },
+            cardState("Аня", VitalMode::awake(1.0), std::nullopt, false, false, 0, std::nullopt, std::nullopt,
+                std::nullopt, true) },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -390,7 +410,7 @@ TEST(GraphReconcilerStates, EachSlotShowsAFreeSeatAFriendWithoutPresenceOrItsPre
             { { kA, "Аня" } }, items, {});
         ASSERT_EQ(states.size(), 3u);
         EXPECT_EQ(states[1], c.expected);
-        const auto free = CardState::make("", VitalMode::dozing(), std::nullopt, false, false, 0.7);
+        const auto free = cardState("", VitalMode::dozing(), std::nullopt, false, false, 0.7);
         EXPECT_EQ(states[0], free);
         EXPECT_EQ(states[2], free);
     }
@@ -449,10 +469,10 @@ TEST(GraphReconcilerStates, OnlyPairsOfTwoShelfFriendsWithAStartReachTheShelf)
 TEST(GraphReconcilerStates, TheShelfSummaryNamesEachOccupiedSlotWithItsModeWord)
 {
     const std::vector<CardState> states = {
-        CardState::make("Аня", VitalMode::awake(0.95), std::nullopt, false, false, 0),
-        CardState::make("", VitalMode::awake(0.89), std::nullopt, false, false, 0),
-        CardState::make("Боб", VitalMode::dozing(), std::nullopt, false, false, 0),
-        CardState::make("Вика", VitalMode::night(), std::nullopt, false, false, 0),
+        cardState("Аня", VitalMode::awake(0.95), std::nullopt, false, false, 0),
+        cardState("", VitalMode::awake(0.89), std::nullopt, false, false, 0),
+        cardState("Боб", VitalMode::dozing(), std::nullopt, false, false, 0),
+        cardState("Вика", VitalMode::night(), std::nullopt, false, false, 0),
     };
     EXPECT_EQ(GraphReconciler::shelfSummary(states, { 0, 1, 2, 3 }),
         "0:Аня/active 1:—/idle 2:Боб/away 3:Вика/night");
