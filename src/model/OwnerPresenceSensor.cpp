@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <ranges>
 #include <utility>
 #include <vector>
 
@@ -137,8 +136,13 @@ std::optional<AppCategory> OwnerPresenceSensor::category(std::string_view applic
             return fragment.category;
     }
     std::vector<std::string_view> parts;
-    for (const auto part : std::views::split(std::string_view(lowered), '.'))
-        parts.emplace_back(part.begin(), part.end());
+    for (std::string_view rest(lowered);;) {
+        const auto dot = rest.find('.');
+        parts.push_back(rest.substr(0, dot));
+        if (dot == std::string_view::npos)
+            break;
+        rest.remove_prefix(dot + 1);
+    }
     for (const auto& windowClass : kWindowClasses) {
         if (std::ranges::find(parts, windowClass.text) != parts.end())
             return windowClass.category;

@@ -40,26 +40,6 @@ WirePresenceItem presence(const core::Uuid& id, std::string mode)
     return item;
 }
 
-// A card state from its fields in declaration order, the trailing ones left at their defaults.
-CardState cardState(std::string name, VitalMode mode, std::optional<AppCategory> now, bool headphones,
-    bool appeared, double dim, std::optional<std::string> status = std::nullopt,
-    std::optional<OwnerNowStatus> nowStatus = std::nullopt, std::optional<Date> nowUpdatedAt = std::nullopt,
-    bool carriesNowStatus = false, std::optional<Mood> mood = std::nullopt, bool isBot = false)
-{
-    return { .name = std::move(name),
-        .mode = mode,
-        .now = now,
-        .headphones = headphones,
-        .appeared = appeared,
-        .dim = dim,
-        .status = std::move(status),
-        .nowStatus = std::move(nowStatus),
-        .nowUpdatedAt = nowUpdatedAt,
-        .mood = mood,
-        .carriesNowStatus = carriesNowStatus,
-        .isBot = isBot };
-}
-
 class GraphReconcilerTest : public test::LiveTest {
 protected:
     std::shared_ptr<GraphReconciler> make(int64_t cardCount = 3)
@@ -234,15 +214,22 @@ TEST_F(GraphReconcilerTest, TheShelfShowsTheCircleSeatedWithNamesPresenceAndPair
     const auto& states = shelf->applied.back();
     ASSERT_EQ(states.size(), 3u);
     EXPECT_EQ(states[0],
-        cardState("Аня", VitalMode::awake(1.0), AppCategory::coding, true, false, 0, std::nullopt,
-            OwnerNowStatus(OwnerNowElement("deep_work")), parseServerTime("2025-03-01T12:30:45.120Z"), true,
-            Mood::sunny, false));
+        (CardState { .name = "Аня",
+            .mode = VitalMode::awake(1.0),
+            .now = AppCategory::coding,
+            .headphones = true,
+            .nowStatus = OwnerNowStatus(OwnerNowElement("deep_work")),
+            .nowUpdatedAt = parseServerTime("2025-03-01T12:30:45.120Z"),
+            .mood = Mood::sunny,
+            .carriesNowStatus = true }));
     EXPECT_EQ(states[1],
-        cardState("bob", VitalMode::night(), std::nullopt, false, false, 1.0, "сплю", std::nullopt,
-            std::nullopt, true, std::nullopt, false));
-    EXPECT_EQ(states[2],
-        cardState("друг", VitalMode::dozing(), std::nullopt, false, false, 0.45, std::nullopt, std::nullopt,
-            std::nullopt, false, std::nullopt, true));
+        (CardState { .name = "bob",
+            .mode = VitalMode::night(),
+            .dim = 1.0,
+            .status = "сплю",
+            .carriesNowStatus = true }));
+    EXPECT_EQ(
+        states[2], (CardState { .name = "друг", .mode = VitalMode::dozing(), .dim = 0.45, .isBot = true }));
     ASSERT_FALSE(shelf->remotePairs.empty());
     ASSERT_EQ(shelf->remotePairs.back().size(), 1u);
     EXPECT_EQ(shelf->remotePairs.back()[0].members, (std::vector<int64_t> { 0, 1 }));
@@ -278,8 +265,8 @@ TEST_F(GraphReconcilerTest, AnEmptyCircleShowsAnEmptySetOfSlotsNeverAll)
     ASSERT_TRUE(waitUntil([&] { return rosters == 1; }));
     EXPECT_EQ(shelf->presentSlots(), std::set<int64_t> {});
     EXPECT_EQ(shelf->applied.back(),
-        (std::vector<CardState> { cardState("", VitalMode::dozing(), std::nullopt, false, false, 0.7),
-            cardState("", VitalMode::dozing(), std::nullopt, false, false, 0.7) }));
+        (std::vector<CardState> { (CardState { .name = "", .mode = VitalMode::dozing(), .dim = 0.7 }),
+            (CardState { .name = "", .mode = VitalMode::dozing(), .dim = 0.7 }) }));
     EXPECT_EQ(logs.back(), "[live] полка ← пусто");
 }
 
@@ -300,7 +287,7 @@ TEST_F(GraphReconcilerTest, SnapshotsReplaceThePresenceAndThePairs)
     bobIdle.mode = "away";
     reconciler->applyPresenceSnapshot({ bobIdle });
     EXPECT_EQ(
-        shelf->applied.back()[0], cardState("Аня", VitalMode::dozing(), std::nullopt, false, false, 0.45));
+        shelf->applied.back()[0], (CardState { .name = "Аня", .mode = VitalMode::dozing(), .dim = 0.45 }));
     EXPECT_EQ(shelf->applied.back()[1].dim, 0.45);
 
     const auto applies = shelf->applied.size();
@@ -357,46 +344,49 @@ TEST(GraphReconcilerStates, EachSlotShowsAFreeSeatAFriendWithoutPresenceOrItsPre
     };
     const Case cases[] = {
         { "no presence", std::nullopt,
-            cardState("Аня", VitalMode::dozing(), std::nullopt, false, false, 0.45) },
+            (CardState { .name = "Аня", .mode = VitalMode::dozing(), .dim = 0.45 }) },
         { "active", presence(kA, "active"),
-            cardState("Аня", VitalMode::awake(1.0), std::nullopt, false, false, 0, std::nullopt, std::nullopt,
-                std::nullopt, true) },
+            (CardState { .name = "Аня", .mode = VitalMode::awake(1.0), .carriesNowStatus = true }) },
         { "idle", presence(kA, "idle"),
-            cardState("Аня", VitalMode::awake(0.7), std::nullopt, false, false, 0, std::nullopt, std::nullopt,
-                std::nullopt, true) },
+            (CardState { .name = "Аня", .mode = VitalMode::awake(0.7), .carriesNowStatus = true }) },
         { "night", presence(kA, "night"),
-            cardState("Аня", VitalMode::night(), std::nullopt, false, false, 1.0, std::nullopt, std::nullopt,
-                std::nullopt, true) },
+            (CardState { .name = "Аня", .mode = VitalMode::night(), .dim = 1.0, .carriesNowStatus = true }) },
         { "away", presence(kA, "away"),
-            cardState("Аня", VitalMode::dozing(), std::nullopt, false, false, 0.45, std::nullopt,
-                std::nullopt, std::nullopt, true) },
+            (CardState {
+                .name = "Аня", .mode = VitalMode::dozing(), .dim = 0.45, .carriesNowStatus = true }) },
         { "Active is another value", presence(kA, "Active"),
-            cardState("Аня", VitalMode::dozing(), std::nullopt, false, false, 0.45, std::nullopt,
-                std::nullopt, std::nullopt, true) },
+            (CardState {
+                .name = "Аня", .mode = VitalMode::dozing(), .dim = 0.45, .carriesNowStatus = true }) },
         { "category, music, mood, status", withItem([](WirePresenceItem& i) {
              i.now = "listening";
              i.music = true;
              i.mood = "down";
              i.status = "  на паре ";
          }),
-            cardState("Аня", VitalMode::awake(1.0), AppCategory::listening, true, false, 0, "  на паре ",
-                std::nullopt, std::nullopt, true, Mood::down) },
+            (CardState { .name = "Аня",
+                .mode = VitalMode::awake(1.0),
+                .now = AppCategory::listening,
+                .headphones = true,
+                .status = "  на паре ",
+                .mood = Mood::down,
+                .carriesNowStatus = true }) },
         { "unknown category and mood", withItem([](WirePresenceItem& i) {
              i.now = "browsing";
              i.mood = "happy";
          }),
-            cardState("Аня", VitalMode::awake(1.0), std::nullopt, false, false, 0, std::nullopt, std::nullopt,
-                std::nullopt, true) },
+            (CardState { .name = "Аня", .mode = VitalMode::awake(1.0), .carriesNowStatus = true }) },
         { "now-status with its time", withItem([](WirePresenceItem& i) {
              i.nowStatus = WireNowStatus { .activity = { .key = "deep_work", .text = " \n" } };
              i.nowUpdatedAt = "2025-03-01T12:30:45Z";
          }),
-            cardState("Аня", VitalMode::awake(1.0), std::nullopt, false, false, 0, std::nullopt,
-                OwnerNowStatus(OwnerNowElement("deep_work")), Date::fromUnixTime(1740832245), true) },
+            (CardState { .name = "Аня",
+                .mode = VitalMode::awake(1.0),
+                .nowStatus = OwnerNowStatus(OwnerNowElement("deep_work")),
+                .nowUpdatedAt = Date::fromUnixTime(1740832245),
+                .carriesNowStatus = true }) },
         { "a now-status time that does not parse",
             withItem([](WirePresenceItem& i) { i.nowUpdatedAt = "yesterday"; }),
-            cardState("Аня", VitalMode::awake(1.0), std::nullopt, false, false, 0, std::nullopt, std::nullopt,
-                std::nullopt, true) },
+            (CardState { .name = "Аня", .mode = VitalMode::awake(1.0), .carriesNowStatus = true }) },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -410,7 +400,7 @@ TEST(GraphReconcilerStates, EachSlotShowsAFreeSeatAFriendWithoutPresenceOrItsPre
             { { kA, "Аня" } }, items, {});
         ASSERT_EQ(states.size(), 3u);
         EXPECT_EQ(states[1], c.expected);
-        const auto free = cardState("", VitalMode::dozing(), std::nullopt, false, false, 0.7);
+        const auto free = (CardState { .name = "", .mode = VitalMode::dozing(), .dim = 0.7 });
         EXPECT_EQ(states[0], free);
         EXPECT_EQ(states[2], free);
     }
@@ -469,10 +459,10 @@ TEST(GraphReconcilerStates, OnlyPairsOfTwoShelfFriendsWithAStartReachTheShelf)
 TEST(GraphReconcilerStates, TheShelfSummaryNamesEachOccupiedSlotWithItsModeWord)
 {
     const std::vector<CardState> states = {
-        cardState("Аня", VitalMode::awake(0.95), std::nullopt, false, false, 0),
-        cardState("", VitalMode::awake(0.89), std::nullopt, false, false, 0),
-        cardState("Боб", VitalMode::dozing(), std::nullopt, false, false, 0),
-        cardState("Вика", VitalMode::night(), std::nullopt, false, false, 0),
+        (CardState { .name = "Аня", .mode = VitalMode::awake(0.95) }),
+        (CardState { .name = "", .mode = VitalMode::awake(0.89) }),
+        (CardState { .name = "Боб", .mode = VitalMode::dozing() }),
+        (CardState { .name = "Вика", .mode = VitalMode::night() }),
     };
     EXPECT_EQ(GraphReconciler::shelfSummary(states, { 0, 1, 2, 3 }),
         "0:Аня/active 1:—/idle 2:Боб/away 3:Вика/night");

@@ -223,8 +223,8 @@ int main(int argc, char** argv)
     check(join(directory / "invite-join-long.png", time, "Александра-Виктория Петровна",
         HeadPresets::all()[6], "roster", "Приглашение устарело"));
 
-    auto tokens = ShelfSceneView::create(5, nullptr, OwnerAppearance::default_(), "Вика", "vika", {},
-        std::nullopt, std::nullopt, false, {}, true, std::nullopt);
+    auto tokens
+        = ShelfSceneView::create(5, { .owner = { .name = "Вика", .handle = "vika", .onboarded = true } });
     check(search(
         directory / "friend-search.png", time, *tokens, [](kit::HeadlessWindowHost&, FriendSearchView&) {}));
     check(search(directory / "friend-search-hover.png", time, *tokens,

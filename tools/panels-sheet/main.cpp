@@ -106,8 +106,8 @@ bool write(const std::filesystem::path& path, kit::HeadlessWindowHost& host)
 }
 
 struct Heads {
-    std::shared_ptr<ShelfSceneView> scene = ShelfSceneView::create(5, nullptr, OwnerAppearance::default_(),
-        "Вика", "vika", {}, std::nullopt, std::nullopt, false, {}, true, std::nullopt);
+    std::shared_ptr<ShelfSceneView> scene
+        = ShelfSceneView::create(5, { .owner = { .name = "Вика", .handle = "vika", .onboarded = true } });
 
     HistoryPanelView::SlotToken slot()
     {
