@@ -15,12 +15,6 @@ namespace {
 
 using Payload = DurableEvent::Payload;
 
-// An activity the program does not know is shown as coffee.
-TogetherActivity activityFrom(const std::string& raw)
-{
-    return TogetherActivity::fromRawValue(raw).value_or(TogetherActivity::coffee);
-}
-
 std::string friendText(const DurableEvent& event)
 {
     return event.friend_ ? core::uppercaseString(*event.friend_) : "?";
@@ -53,6 +47,11 @@ TogetherCoordinator::TogetherCoordinator(std::shared_ptr<ApiClient> api,
     , m_log(std::move(log))
     , m_ownerId(std::move(owner))
 {
+}
+
+TogetherActivity TogetherCoordinator::activityFrom(const std::string& raw)
+{
+    return TogetherActivity::fromRawValue(raw).value_or(TogetherActivity::coffee);
 }
 
 std::string TogetherCoordinator::shortRoomId(const std::string& roomId)

@@ -4,6 +4,8 @@
 #include "core/Task.h"
 #include "core/Uuid.h"
 #include "live/DurableEvent.h"
+#include "model/PingGesture.h"
+#include "model/TogetherActivity.h"
 #include "net/ApiClient.h"
 
 #include <cstdint>
@@ -12,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vidar {
 
@@ -24,9 +27,14 @@ class TogetherScene;
 // the shelf. The shelf draws everything; the coordinator decides what to call with which slot and keeps its
 // bookkeeping in step with the server.
 //
+// The owner's own actions are optimistic: the shelf has drawn what it expects before it asks, the coordinator
+// awaits one request and, when the server refuses, rolls the shelf back and shows a short notice. After a
+// start and after every resume of the realtime channel it rebuilds its view of the rooms from the server's
+// list, since only events delivered live move its state.
+//
 // Owned by the live adapter, one per live transport; holds the shelf weakly and does nothing with it once it
-// is gone. Main thread only. Its one task of its own, the server leave after a pair partner left, keeps it
-// alive until that leave is over.
+// is gone, though its bookkeeping goes on. Main thread only. Every task it starts (a request of an
+// operation, a reconciliation, a server leave) keeps it alive until that task is over; none is cancelled.
 class TogetherCoordinator final : public std::enable_shared_from_this<TogetherCoordinator> {
 public:
     // The room the owner is in. `slot` is the partner's slot of a pair room, none for a group room.
@@ -52,6 +60,36 @@ public:
     // room the owner is in; a frame of any other room, from someone off the shelf or with a gesture no one
     // knows is dropped.
     void projectInRoom(const std::string& type, const WireInRoomEvent&);
+
+    // Reads the owner's rooms from the server and restores on the shelf what the server still holds: the
+    // pair or group room the owner is in, invitations waiting for an answer, the owner's own open
+    // invitations. The room the owner was in when the run started is ended here when the server no longer
+    // lists it as active and it is still the room the owner is in by the end. Returns at once.
+    void reconcile();
+
+    // ---- The owner's actions, after the shelf has drawn their expected result ----
+
+    // Asks the friend in `slot` for a pair.
+    void invite(int64_t slot, TogetherActivity);
+    // Opens the owner's own group room and invites the friends in `invite`.
+    void createRoom(TogetherActivity, const std::optional<std::string>& topic,
+        const std::vector<int64_t>& invite, bool openDoor);
+    // Invites more friends into the room the owner is in (also a knocking friend let in).
+    void inviteMore(const std::vector<int64_t>& slots);
+    // Enters a friends' room the shelf shows.
+    void join(const std::string& roomId);
+    // Knocks on a friends' room with a closed door.
+    void knock(const std::string& roomId);
+    // Answers the invitation of the friend in `slot`: joins a group room, accepts a pair.
+    void acceptIncoming(int64_t slot);
+    void declineIncoming(int64_t slot);
+    // Withdraws the owner's own invitation to the friend in `slot`.
+    void cancelOutgoing(int64_t slot);
+    // Leaves the room the owner is in; the shelf has already ended its session.
+    void leaveActive();
+    void sendInRoomReaction(const std::string& emoji);
+    void sendInRoomGesture(PingGesture);
+    void sendInRoomBubble(const std::string& text);
 
     const std::optional<ActiveRoom>& activeRoom() const { return m_activeRoom; }
     // Keeps the realtime subscription on the room it holds: the old room is unwatched before the new one is
@@ -81,6 +119,9 @@ private:
     TogetherCoordinator(std::shared_ptr<ApiClient> api, std::shared_ptr<IdentityMap> identity,
         std::weak_ptr<TogetherScene> scene, std::optional<core::Uuid> owner, core::LogSink log);
 
+    // An activity the program does not know is shown as coffee.
+    static TogetherActivity activityFrom(const std::string& raw);
+
     std::optional<int64_t> slotOf(const DurableEvent&) const;
     void projectKnock(const std::string& roomId, const DurableEvent&, TogetherScene&);
     void acceptOutgoing(const DurableEvent::Payload::TogetherAccepted&, const DurableEvent&, TogetherScene&);
@@ -88,6 +129,34 @@ private:
     // Leaves the room on the server, the owner having left it here already; one retry after 2 s.
     void leaveOnServer(const std::string& roomId);
     static core::Task<void> reallyLeave(std::shared_ptr<TogetherCoordinator>, std::string roomId, bool retry);
+
+    // The reconciliation's run, and one active group room of it: true when that room is the room the
+    // owner is in by the end of its handling.
+    static core::Task<void> reconcileRooms(std::shared_ptr<TogetherCoordinator>);
+    static core::Task<bool> reconcileGroupRoom(std::shared_ptr<TogetherCoordinator>, WireRoomListItem);
+    // One pair room of the list; true when it is the room the owner is in.
+    bool reconcilePairRoom(const WireRoomListItem&);
+
+    // The operations' requests and what their answers do.
+    static core::Task<void> sendInvite(
+        std::shared_ptr<TogetherCoordinator>, int64_t slot, TogetherActivity, std::string inviteeId);
+    static core::Task<void> sendCreateRoom(std::shared_ptr<TogetherCoordinator>, TogetherActivity,
+        std::optional<std::string> topic, std::vector<int64_t> slots, bool openDoor,
+        std::vector<std::string> ids);
+    static core::Task<void> sendInviteMore(std::shared_ptr<TogetherCoordinator>, std::string roomId,
+        std::vector<int64_t> slots, std::vector<std::string> ids);
+    static core::Task<void> sendJoin(std::shared_ptr<TogetherCoordinator>, std::string roomId);
+    static core::Task<void> sendKnock(std::shared_ptr<TogetherCoordinator>, std::string roomId);
+    static core::Task<void> sendAccept(
+        std::shared_ptr<TogetherCoordinator>, std::string roomId, int64_t slot);
+    // Joins the room, or accepts it when the server says it is a pair room; true for a pair room.
+    static core::Task<NetResult<bool>> enterInvitedRoom(std::shared_ptr<ApiClient>, std::string roomId);
+    using InRoomCall = std::function<core::Task<NetResult<WireInRoomOut>>(std::string roomId)>;
+    void sendInRoom(std::string label, InRoomCall);
+    static core::Task<void> sendInRoomTask(
+        std::shared_ptr<TogetherCoordinator>, std::string label, std::string roomId, InRoomCall);
+    // Lower-case user ids of the friends in `slots`, in order; slots without a friend are left out.
+    std::vector<std::string> userIds(const std::vector<int64_t>& slots) const;
 
     std::shared_ptr<ApiClient> m_api;
     std::shared_ptr<IdentityMap> m_identity;

@@ -1,5 +1,7 @@
 #include "live/RecordingShelf.h"
 
+#include <cstdio>
+
 namespace test {
 
 using namespace vidar;
@@ -22,6 +24,16 @@ std::string slots(const std::vector<int64_t>& list)
 std::string number(std::optional<int64_t> value)
 {
     return value ? std::to_string(*value) : "none";
+}
+
+// Seconds since 2001 to the millisecond, so that a start time's fraction shows.
+std::string date(const std::optional<Date>& value)
+{
+    if (!value)
+        return "none";
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.3f", value->sinceReferenceDate);
+    return buffer;
 }
 
 } // namespace
@@ -398,7 +410,7 @@ void RecordingShelf::acceptTogether(
     int64_t friendSlot, TogetherActivity activity, std::optional<Date> startedAt)
 {
     calls.add("acceptTogether(" + std::to_string(friendSlot) + ", " + std::string(activity.rawValue()) + ", "
-        + (startedAt ? core::CallRecord::number(startedAt->sinceReferenceDate) : std::string("none")) + ")");
+        + date(startedAt) + ")");
     pending.reset();
 }
 
@@ -436,10 +448,10 @@ void RecordingShelf::receiveRoomKnock(int64_t from, const std::optional<std::str
 
 bool RecordingShelf::restoreOwnerRoom(TogetherActivity activity, const std::optional<std::string>& topic,
     bool openDoor, const std::vector<int64_t>& members, const std::vector<int64_t>& invited,
-    std::optional<Date>)
+    std::optional<Date> startedAt)
 {
     calls.add("restoreOwnerRoom(" + std::string(activity.rawValue()) + ", " + text(topic) + ", "
-        + yesNo(openDoor) + ", " + slots(members) + ", " + slots(invited) + ")");
+        + yesNo(openDoor) + ", " + slots(members) + ", " + slots(invited) + ", " + date(startedAt) + ")");
     return restoresOwnerRoom;
 }
 

@@ -1,8 +1,6 @@
 #include "live/TogetherCoordinator.h"
 
-#include "live/IdentityMap.h"
-#include "live/LiveTestSupport.h"
-#include "live/RecordingShelf.h"
+#include "live/TogetherTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -20,19 +18,14 @@ using test::HttpReply;
 
 namespace {
 
-core::Uuid uuid(const std::string& text)
-{
-    return *core::parseUuid(text);
-}
+using State = test::TogetherState;
+using test::stateOf;
+using test::uuid;
 
-class TogetherCoordinatorTest : public test::LiveTest {
+class TogetherCoordinatorTest : public test::TogetherTest {
 protected:
     TogetherCoordinatorTest()
     {
-        anna = uuid(addFriend("anna", "Анна"));
-        boris = uuid(addFriend("boris", "Борис"));
-        vera = uuid(addFriend("vera", "Вера", false));
-        identity->reconcile({ anna, boris });
         // The fabricated rooms of the table are left without trouble.
         for (const char* room : { "room-one", "room-two", "room-nine" }) {
             const std::string id = room;
@@ -41,70 +34,7 @@ protected:
             });
         }
     }
-
-    std::shared_ptr<TogetherCoordinator> make()
-    {
-        auto made = TogetherCoordinator::create(api, identity, shelf, uuid(owner), log);
-        made->onWatchRoom = [this](const std::string& room) { watches.push_back("watch " + room); };
-        made->onUnwatchRoom = [this](const std::string& room) { watches.push_back("unwatch " + room); };
-        return made;
-    }
-
-    DurableEvent event(Payload payload, std::optional<core::Uuid> from)
-    {
-        return DurableEvent {
-            .id = core::randomUuid(),
-            .seq = ++seq,
-            .friend_ = from,
-            .createdAt = systemDate(),
-            .readAt = std::nullopt,
-            .payload = std::move(payload),
-        };
-    }
-
-    std::shared_ptr<IdentityMap> identity { std::make_shared<IdentityMap>(3, std::nullopt) };
-    std::shared_ptr<test::RecordingShelf> shelf { std::make_shared<test::RecordingShelf>() };
-    std::vector<std::string> watches;
-    core::Uuid anna {};
-    core::Uuid boris {};
-    core::Uuid vera {};
-    int64_t seq { 0 };
 };
-
-// Everything a projection may change, in one value.
-struct State {
-    std::map<int64_t, std::string> incoming {};
-    std::map<int64_t, std::string> outgoing {};
-    std::map<std::string, int64_t> roomSlot {};
-    std::optional<ActiveRoom> active {};
-    bool operator==(const State&) const = default;
-};
-
-State stateOf(const TogetherCoordinator& coordinator)
-{
-    return { coordinator.incoming(), coordinator.outgoing(), coordinator.roomSlot(),
-        coordinator.activeRoom() };
-}
-
-void PrintTo(const State& state, std::ostream* out)
-{
-    *out << "incoming {";
-    for (const auto& [slot, room] : state.incoming)
-        *out << slot << ":" << room << " ";
-    *out << "} outgoing {";
-    for (const auto& [slot, room] : state.outgoing)
-        *out << slot << ":" << room << " ";
-    *out << "} roomSlot {";
-    for (const auto& [room, slot] : state.roomSlot)
-        *out << room << ":" << slot << " ";
-    *out << "} active ";
-    if (state.active)
-        *out << state.active->roomId << "/"
-             << (state.active->slot ? std::to_string(*state.active->slot) : "-")
-             << (state.active->pair ? "/pair" : "/group");
-    else
-        *out << "none";
-}
 
 TEST_F(TogetherCoordinatorTest, EachRoomEventMovesTheStateItsRowNames)
 {

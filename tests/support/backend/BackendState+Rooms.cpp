@@ -80,6 +80,8 @@ std::optional<HttpReply> BackendState::answerRooms(
         if (auto invitee = json::stringAt(body, "inviteeId")) {
             if (!areFriends(me.id, *invitee))
                 return HttpReply::error(403, "not_friends");
+            if (!inCircle(me.id, *invitee))
+                return HttpReply::error(403, "not_in_circle");
             room.pairId = "pair-" + room.id;
             room.invitee = *invitee;
             room.invited = { *invitee };
@@ -88,8 +90,11 @@ std::optional<HttpReply> BackendState::answerRooms(
             room.startedAt = nowText();
             if (body.contains("invite") && body["invite"].is_array()) {
                 for (const auto& id : body["invite"]) {
-                    if (id.is_string() && areFriends(me.id, id.get<std::string>()))
-                        room.invited.push_back(id.get<std::string>());
+                    if (!id.is_string() || !areFriends(me.id, id.get<std::string>()))
+                        continue;
+                    if (!inCircle(me.id, id.get<std::string>()))
+                        return HttpReply::error(403, "not_in_circle");
+                    room.invited.push_back(id.get<std::string>());
                 }
             }
         }
@@ -160,6 +165,11 @@ std::optional<HttpReply> BackendState::answerRooms(
         return HttpReply::json(roomState(*room));
     }
     if (action == "accept") {
+        // An invitation whose room was cancelled, declined or has ended.
+        const bool open = room->pairId ? (room->status == "pending" || room->status == "dormant")
+                                       : room->status == "active";
+        if (!open)
+            return HttpReply::error(409, "not_active");
         if (!invited)
             return HttpReply::error(403, "not_invited");
         std::erase(room->invited, me.id);
@@ -228,6 +238,10 @@ std::optional<HttpReply> BackendState::answerRooms(
     if (action == "knock") {
         if (room->pairId || room->status != "active" || !areFriends(me.id, room->inviter))
             return HttpReply::error(403, "room_closed");
+        if (room->openDoor)
+            return HttpReply::error(409, "door_open");
+        if (room->participants.size() >= 5)
+            return HttpReply::error(409, "room_full");
         std::int64_t seq = 0;
         for (const auto& id : room->participants) {
             seq = deliver(id, "roomKnock", me.id, { { "roomId", room->id } }, "roomKnock",
@@ -239,6 +253,8 @@ std::optional<HttpReply> BackendState::answerRooms(
     if (action == "invite") {
         if (!inside || !body.is_object() || !body.contains("userIds") || !body["userIds"].is_array())
             return HttpReply::error(422, "invalid_request");
+        if (room->participants.size() >= 5)
+            return HttpReply::error(409, "room_full");
         for (const auto& id : body["userIds"]) {
             if (!id.is_string() || !areFriends(me.id, id.get<std::string>())
                 || contains(room->participants, id.get<std::string>())

@@ -300,6 +300,14 @@ Room* BackendState::room(const std::string& id)
     return it == m_rooms.end() ? nullptr : &*it;
 }
 
+std::string BackendState::addRoom(Room room)
+{
+    if (room.id.empty())
+        room.id = newId('b');
+    m_rooms.push_back(room);
+    return room.id;
+}
+
 std::string BackendState::startPair(
     const std::string& a, const std::string& b, const std::string& activity, std::optional<std::string> label)
 {

@@ -167,6 +167,10 @@ public:
 
     const std::vector<Room>& rooms() const { return m_rooms; }
     Room* room(const std::string& id);
+    // A room as given; one without an id gets a new one. Returns its id.
+    std::string addRoom(Room);
+    // Forgets every room, as if none had ever been opened.
+    void clearRooms() { m_rooms.clear(); }
     // An active pair room of two friends, as a pair the circle sees.
     std::string startPair(const std::string& a, const std::string& b, const std::string& activity,
         std::optional<std::string> label = {});
