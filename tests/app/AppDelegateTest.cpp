@@ -362,6 +362,16 @@ TEST_F(AppDelegateTest, TheLiveLaunchShowsTheEmptyShelfOnlyWhenTheLiveSideIsRead
     EXPECT_TRUE(platform.panel->panel().isVisible());
     EXPECT_TRUE(logged("[live] сессия восстановлена из стора: accountId=" + owner));
     EXPECT_TRUE(delegate->liveLife()->transportStarted());
+    // The shelf view's own actions reach the live side from now on: a search goes to the server, and a
+    // profile change is saved and sent after its debounce.
+    delegate->scene()->onQueryFriends("ми");
+    ASSERT_TRUE(waitUntil([&] { return !server->requests("GET", "/v1/users/search").empty(); }));
+    auto changed = delegate->scene()->ownerProfileData();
+    changed.tagline = "пишу отчёт";
+    delegate->scene()->onOwnerProfileChanged(changed);
+    EXPECT_EQ(vidar::UserProfileStore(dir / "state" / "profile.json").data().tagline, "пишу отчёт");
+    time.queue.advance(0.4);
+    ASSERT_TRUE(waitUntil([&] { return !server->requests("PATCH", "/v1/me").empty(); }));
     // Ready: the tray offers the sign-out.
     EXPECT_FALSE(delegate->statusController()->signOutItem().isHidden());
     EXPECT_TRUE(delegate->statusController()->onSignOut);
