@@ -20,6 +20,13 @@ void AppDelegate::signOutOfAccount(BackendConfig config)
     // The alert ran a nested main loop: another request may have got through meanwhile.
     if (m_signingOut)
         return;
+    signOutConfirmed(std::move(config));
+}
+
+void AppDelegate::signOutConfirmed(BackendConfig config)
+{
+    if (m_signingOut)
+        return;
     m_signingOut = true;
     if (m_statusController) {
         m_statusController->onSignOut = nullptr;

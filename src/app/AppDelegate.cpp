@@ -18,6 +18,7 @@
 #include "kit/services/Screens.h"
 #include "kit/services/SignalEvents.h"
 #include "kit/services/StatusItem.h"
+#include "live/InboxDispatcher.h"
 #include "live/LiveLifeAdapter.h"
 #include "mock/MockLifeAdapter.h"
 #include "panels/OnboardingPanel.h"
@@ -199,7 +200,13 @@ void AppDelegate::makeAdapter(const LaunchEnvironment& launch, const BackendConf
         return;
     }
     m_scene->setPresentSlots(std::set<int64_t> {});
-    auto live = LiveLifeAdapter::create(m_scene, m_profileStore->profileStore(), config, cardCount);
+    auto* activity = m_platform.desktopActivity();
+    auto live = LiveLifeAdapter::create(m_scene, m_profileStore->profileStore(), config, cardCount,
+        LiveLifeAdapter::Dependencies {
+            .sensor = OwnerPresenceSensor([activity] { return activity ? activity->idleSeconds() : 0.0; },
+                [activity] { return activity ? activity->frontApplicationIdentifier() : std::nullopt; }),
+            .log = m_platform.log(),
+        });
     live->onNeedsOnboarding = [weak] {
         if (auto self = weak.lock())
             self->startOnboarding();
@@ -218,6 +225,10 @@ void AppDelegate::makeAdapter(const LaunchEnvironment& launch, const BackendConf
         self->setSignOutAvailable(true);
         self->m_invitations->setLiveReady();
         self->flushPendingInvite();
+    };
+    live->onAccountSwitched = [weak, config] {
+        if (auto self = weak.lock())
+            self->signOutConfirmed(config);
     };
     m_tickLoop->add(live);
     m_liveLife = live;
@@ -483,8 +494,8 @@ void AppDelegate::makeOwnerMirror()
             return;
         if (self->m_mockLife)
             self->m_mockLife->replayMissed();
-        else if (self->m_liveLife)
-            self->m_platform.later("replayMissedDigest()");
+        else if (self->m_liveLife && self->m_liveLife->dispatcher())
+            self->m_liveLife->dispatcher()->replayMissedDigest();
     };
     m_tickLoop->add(m_ownerMirror);
 }

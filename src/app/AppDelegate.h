@@ -80,6 +80,9 @@ public:
     // Sign-out: asks the owner, stops every store, deletes the account's files, ends the live session,
     // deletes again and relaunches.
     void signOutOfAccount(BackendConfig config);
+    // The teardown and relaunch without asking: the owner has confirmed, or signed in to another account
+    // while the live transport served the first one.
+    void signOutConfirmed(BackendConfig config);
     // Starts the program afresh and ends this run, on every path.
     void relaunchApp();
 

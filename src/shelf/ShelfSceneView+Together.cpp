@@ -95,6 +95,23 @@ void ShelfSceneView::reconcileRemotePair()
 {
     later("reconcileRemotePair()");
 }
+void ShelfSceneView::applyRemotePairs(const std::vector<RemoteRoom>& pairs)
+{
+    remotePairs = pairs;
+    reconcileRemotePair();
+}
+void ShelfSceneView::clearIncomingTogether(int64_t from)
+{
+    later("clearIncomingTogether(" + text(from) + ")");
+}
+bool ShelfSceneView::restoreOwnerRoom(TogetherActivity activity, const std::optional<std::string>& topic,
+    bool openDoor, const std::vector<int64_t>& members, const std::vector<int64_t>& invited,
+    std::optional<Date>)
+{
+    later("restoreOwnerRoom(" + std::string(activity.rawValue()) + ", " + topic.value_or("nil") + ", "
+        + flag(openDoor) + ", " + list(members) + ", " + list(invited) + ")");
+    return false;
+}
 void ShelfSceneView::reloadTogetherHub()
 {
     later("reloadTogetherHub()");

@@ -775,6 +775,15 @@ public:
         double hold);
     // A friend invites the owner to an activity together.
     void receiveTogetherInvite(int64_t from, TogetherActivity activity);
+    // What the live side asks of the pairs and rooms beyond the above: the friends' pairs and rooms the
+    // server reports (any order), a friend's invitation withdrawn, the owner's own room rebuilt from the
+    // server (false when the together card shows the owner already), and the end of the owner's session.
+    void applyRemotePairs(const std::vector<RemoteRoom>& pairs);
+    void clearIncomingTogether(int64_t from);
+    bool restoreOwnerRoom(TogetherActivity activity, const std::optional<std::string>& topic, bool openDoor,
+        const std::vector<int64_t>& members, const std::vector<int64_t>& invited,
+        std::optional<Date> startedAt);
+    void endTogetherFromServer() { endTogether(true); }
     // The owner's own together moves, also staged by the demo scenes.
     // The owner asks a friend for a pair (refused while either is busy or a request is pending).
     void requestTogether(
@@ -1082,6 +1091,8 @@ public:
     std::optional<OwnerRoom> ownerRoom;
     std::optional<std::string> pendingFriendHandle;
     bool serverAuthoritativeFriends { false };
+    // The server ends sessions: no local end timers.
+    bool serverAuthoritativeTogether { false };
 
     // ---- Callbacks, set by the application or the active adapter; each is called only when set ----
 

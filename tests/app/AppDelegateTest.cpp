@@ -30,6 +30,7 @@
 #include "model/HeadPresets.h"
 #include "model/OwnerProfileData.h"
 #include "model/UserProfileStore.h"
+#include "net/TokenStore.h"
 #include "panels/FriendSearchView.h"
 #include "panels/HistoryPanelView.h"
 #include "panels/InviteJoinView.h"
@@ -42,6 +43,7 @@
 #include "shelf/ShelfPanel.h"
 #include "shelf/ShelfSceneFixture.h"
 #include "support/TestOutput.h"
+#include "support/backend/LoopbackServer.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>
@@ -208,7 +210,10 @@ protected:
     AppDelegateTest() { kit::CurrentInput::setSource(&input); }
     ~AppDelegateTest() override
     {
+        if (delegate && delegate->liveLife() && delegate->liveLife()->ws())
+            delegate->liveLife()->ws()->stop();
         delegate.reset();
+        time.queue.drain();
         kit::CurrentInput::setSource(nullptr);
     }
 
@@ -235,8 +240,44 @@ protected:
         return std::ranges::find(platform.logLines, line) != platform.logLines.end();
     }
 
+    // A live launch against the loopback backend, whose one account is onboarded; with `signedIn` the
+    // previous run left its session behind.
+    void launchLive(bool signedIn, Environment extra = {})
+    {
+        server = std::make_unique<test::LoopbackServer>();
+        owner = server->addAccount("owner@example.com", "secret123");
+        if (signedIn) {
+            const auto tokens = server->signIn(owner);
+            std::filesystem::create_directories(dir / "state");
+            std::filesystem::permissions(dir / "state", std::filesystem::perms::owner_all);
+            std::ofstream(dir / "state" / "session.json")
+                << vidar::StoredSession { .accessToken = tokens.accessToken,
+                       .refreshToken = tokens.refreshToken,
+                       .accountId = tokens.accountId,
+                       .deviceId = tokens.deviceId }
+                       .toJSON();
+        }
+        extra["VIDAR_BACKEND"] = "live";
+        extra["VIDAR_API_BASE"] = server->baseURL();
+        launch(std::move(extra));
+    }
+
+    // Runs the main queue until `done` holds, also while an answer is still on the server's or the
+    // transport's thread.
+    bool waitUntil(const std::function<bool()>& done)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (time.queue.runUntil(done, 0.01))
+                return true;
+        }
+        return done();
+    }
+
     kit::HeadlessInputState input;
     test::TempDir dir { "vidar-delegate" };
+    std::unique_ptr<test::LoopbackServer> server;
+    std::string owner;
     RecordingPlatform platform { time.queue };
     std::shared_ptr<AppDelegate> delegate;
 };
@@ -302,7 +343,7 @@ TEST_F(AppDelegateTest, TheMockLaunchRunsInOrder)
 
 TEST_F(AppDelegateTest, TheLiveLaunchShowsTheEmptyShelfOnlyWhenTheLiveSideIsReady)
 {
-    launch({ { "VIDAR_BACKEND", "live" }, { "VIDAR_TIMESCALE", "60" } });
+    launchLive(true, { { "VIDAR_TIMESCALE", "60" } });
 
     const auto& calls = platform.calls.lines();
     EXPECT_TRUE(platform.calls.contains("makeDisplayLink(visible: false)"));
@@ -318,9 +359,21 @@ TEST_F(AppDelegateTest, TheLiveLaunchShowsTheEmptyShelfOnlyWhenTheLiveSideIsRead
     EXPECT_FALSE(platform.panel->panel().isVisible());
     EXPECT_FALSE(delegate->liveReady());
 
-    time.queue.drain();
+    // The restored session's profile comes from the server, and the live side says it is ready.
+    ASSERT_TRUE(waitUntil([&] { return delegate->liveReady(); }));
     EXPECT_TRUE(platform.panel->panel().isVisible());
-    EXPECT_TRUE(delegate->liveReady());
+    EXPECT_TRUE(logged("[live] сессия восстановлена из стора: accountId=" + owner));
+    EXPECT_TRUE(delegate->liveLife()->transportStarted());
+    // The shelf view's own actions reach the live side from now on: a search goes to the server, and a
+    // profile change is saved and sent after its debounce.
+    delegate->scene()->onQueryFriends("ми");
+    ASSERT_TRUE(waitUntil([&] { return !server->requests("GET", "/v1/users/search").empty(); }));
+    auto changed = delegate->scene()->ownerProfileData();
+    changed.tagline = "пишу отчёт";
+    delegate->scene()->onOwnerProfileChanged(changed);
+    EXPECT_EQ(vidar::UserProfileStore(dir / "state" / "profile.json").data().tagline, "пишу отчёт");
+    time.queue.advance(0.4);
+    ASSERT_TRUE(waitUntil([&] { return !server->requests("PATCH", "/v1/me").empty(); }));
     // Ready: the tray offers the sign-out.
     EXPECT_FALSE(delegate->statusController()->signOutItem().isHidden());
     EXPECT_TRUE(delegate->statusController()->onSignOut);
@@ -818,7 +871,7 @@ namespace {
 
 TEST_F(AppDelegateTest, LinksBeforeTheLiveSideIsReadyWaitAndTheSecondWins)
 {
-    launch({ { "VIDAR_BACKEND", "live" } });
+    launchLive(true);
     ASSERT_TRUE(platform.openURL);
     platform.openURL("vidar://join/Ab3dEf");
     platform.openURL("https://vidar.app/join/Zz9xYw");
@@ -829,8 +882,7 @@ TEST_F(AppDelegateTest, LinksBeforeTheLiveSideIsReadyWaitAndTheSecondWins)
     EXPECT_EQ(delegate->pendingInviteCode(), "Zz9xYw");
 
     // The live side's ready flushes the kept code.
-    time.queue.drain();
-    EXPECT_TRUE(delegate->liveReady());
+    ASSERT_TRUE(waitUntil([&] { return delegate->liveReady(); }));
     EXPECT_EQ(delegate->pendingInviteCode(), std::nullopt);
 }
 
@@ -1009,23 +1061,30 @@ TEST_F(AppDelegateTest, FinishingWithoutANameOrHandleOrStatusPrintsDashes)
     time.queue.drain();
 }
 
-TEST_F(AppDelegateTest, SignInWithoutALiveAdapterSaysThereIsNoConnection)
+TEST_F(AppDelegateTest, WithoutASessionTheSignInWindowAsksAndShowsTheServersAnswer)
 {
-    launch({ { "VIDAR_BACKEND", "live" } });
-    delegate->startLogin();
+    launchLive(false);
+    // No session and no credentials: the live side asks for the sign-in window itself.
+    ASSERT_TRUE(waitUntil([&] { return delegate->onboardingPanel() != nullptr; }));
     auto* panel = delegate->onboardingPanel();
-    ASSERT_TRUE(panel);
+    EXPECT_TRUE(logged("[live] нет сессии и env-кредов — показываю экран входа"));
     EXPECT_FALSE(platform.panel->panel().isVisible());
+    EXPECT_TRUE(delegate->statusController()->signOutItem().isHidden());
     auto view = panel->onboarding();
     EXPECT_EQ(view->step(), 0);
     EXPECT_TRUE(view->button("Войти / Зарегистрироваться"));
     ASSERT_TRUE(view->authenticate);
     std::optional<vidar::OnboardingView::AuthOutcome> outcome;
-    view->authenticate("owner@example.com", "pw", [&](auto answer) { outcome = answer; });
-    time.queue.drain();
-    // The live adapter reaches no backend yet: its answer is shown under the form.
-    ASSERT_TRUE(outcome);
-    EXPECT_EQ(*outcome, vidar::OnboardingView::AuthOutcome::failed("нет соединения"));
+    view->authenticate("owner@example.com", "wrong password", [&](auto answer) { outcome = answer; });
+    ASSERT_TRUE(waitUntil([&] { return outcome.has_value(); }));
+    // The server's refusal is shown under the form.
+    EXPECT_EQ(*outcome, vidar::OnboardingView::AuthOutcome::failed("Неверный email или пароль"));
+
+    outcome.reset();
+    view->authenticate("owner@example.com", "secret123", [&](auto answer) { outcome = answer; });
+    ASSERT_TRUE(waitUntil([&] { return outcome.has_value(); }));
+    EXPECT_EQ(*outcome, vidar::OnboardingView::AuthOutcome::done());
+    EXPECT_TRUE(delegate->liveLife()->transportStarted());
 
     // An onboarded account found by the sign-in reveals the shelf.
     view->onExistingUser();
@@ -1100,9 +1159,9 @@ TEST_F(AppDelegateTest, TheFirstRunHandsItsResultOnceAndTheMockInviteStepPromise
 
 TEST_F(AppDelegateTest, RevealingTheShelfClosesTheSignInWindowAndForgetsThePassword)
 {
-    launch({ { "VIDAR_BACKEND", "live" } });
+    launchLive(false);
+    ASSERT_TRUE(waitUntil([&] { return delegate->onboardingPanel() != nullptr; }));
     delegate->startLogin();
-    ASSERT_TRUE(delegate->onboardingPanel());
     EXPECT_TRUE(platform.onboardingDesktop->isVisible());
     auto view = delegate->onboardingPanel()->onboarding();
     view->passwordField()->setText("correct horse");
@@ -1116,12 +1175,12 @@ TEST_F(AppDelegateTest, RevealingTheShelfClosesTheSignInWindowAndForgetsThePassw
 TEST_F(AppDelegateTest, SigningOutStopsTheStoresWipesTheAccountAndRelaunchesWithoutCredentials)
 {
     storeProfile(vidar::OwnerProfileData::default_());
-    launch(
-        { { "VIDAR_BACKEND", "live" }, { "VIDAR_EMAIL", "owner@example.com" }, { "VIDAR_PASSWORD", "pw" } });
-    time.queue.drain();
+    launchLive(false, { { "VIDAR_EMAIL", "owner@example.com" }, { "VIDAR_PASSWORD", "secret123" } });
+    ASSERT_TRUE(waitUntil([&] { return delegate->liveReady(); }));
     auto& status = *delegate->statusController();
     ASSERT_TRUE(status.onSignOut);
-    std::ofstream(dir / "state" / "session.json") << "{}";
+    // Signed in with the development credentials: the session is stored.
+    ASSERT_TRUE(std::filesystem::exists(dir / "state" / "session.json"));
 
     // "Отмена" changes nothing.
     platform.alertPresenter.answerNext(1);
@@ -1146,9 +1205,13 @@ TEST_F(AppDelegateTest, SigningOutStopsTheStoresWipesTheAccountAndRelaunchesWith
     auto changed = delegate->scene()->ownerProfileData();
     changed.name = "После выхода";
     delegate->scene()->onOwnerProfileChanged(changed);
-    time.queue.drain();
+    ASSERT_TRUE(waitUntil([&] { return platform.relauncher.relaunches().size() == 1; }));
+    // The server heard the revocation before the relaunch.
+    EXPECT_EQ(server->requests("POST", "/v1/auth/logout").size(), 1u);
+    EXPECT_TRUE(logged("[live] выход из аккаунта: токены стёрты, ревок отправлен"));
 
-    for (const char* name : { "profile.json", "history.json", "session.json" }) {
+    for (const char* name :
+        { "profile.json", "history.json", "identity.json", "inbox-cursor.json", "session.json" }) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(std::filesystem::exists(dir / "state" / name));
     }
@@ -1166,12 +1229,12 @@ TEST_F(AppDelegateTest, SigningOutStopsTheStoresWipesTheAccountAndRelaunchesWith
 
 TEST_F(AppDelegateTest, AFailedRelaunchSaysSoAndStillEndsTheRun)
 {
-    launch({ { "VIDAR_BACKEND", "live" } });
-    time.queue.drain();
+    launchLive(true);
+    ASSERT_TRUE(waitUntil([&] { return delegate->liveReady(); }));
     platform.relauncher.setError("[app] не удалось перезапустить: нет файла");
     platform.alertPresenter.answerNext(0);
     delegate->statusController()->onSignOut();
-    time.queue.drain();
+    ASSERT_TRUE(waitUntil([&] { return platform.alertPresenter.shown().size() == 2; }));
 
     ASSERT_EQ(platform.alertPresenter.shown().size(), 2u);
     const auto& failure = platform.alertPresenter.shown().back();
@@ -1189,8 +1252,8 @@ TEST_F(AppDelegateTest, AFailedRelaunchSaysSoAndStillEndsTheRun)
 
 TEST_F(AppDelegateTest, QuittingTheLiveApplicationWritesTheHistoryAtOnce)
 {
-    launch({ { "VIDAR_BACKEND", "live" } });
-    time.queue.drain();
+    launchLive(true);
+    ASSERT_TRUE(waitUntil([&] { return delegate->liveReady(); }));
     EXPECT_FALSE(std::filesystem::exists(dir / "state" / "history.json"));
     delegate->applicationWillTerminate();
     EXPECT_TRUE(std::filesystem::exists(dir / "state" / "history.json"));

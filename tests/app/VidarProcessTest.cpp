@@ -4,11 +4,13 @@
 #include "model/HeadPresets.h"
 #include "model/OwnerProfileData.h"
 #include "model/UserProfileStore.h"
+#include "net/TokenStore.h"
 #include "panels/OnboardingView.h"
 #include "rig/AppearanceEditorView.h"
 #include "shelf/ShelfGeometry.h"
 #include "support/Patience.h"
 #include "support/TestOutput.h"
+#include "support/backend/LoopbackServer.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>
@@ -463,6 +465,63 @@ TEST_F(VidarProcessTest, SIGUSR1WritesASnapshotOfTheShelfAndSIGTERMLeavesAReadab
     ASSERT_TRUE(file);
     auto history = nlohmann::json::parse(file, nullptr, false);
     EXPECT_TRUE(history.is_array());
+}
+
+// The live mode end to end against the loopback backend: a session left by the previous run is restored,
+// the roster's names go onto the cards, presence comes from the socket's snapshot, a friend's reaction the
+// server pushes plays on that friend's card, and a quit writes the history with it.
+TEST_F(VidarProcessTest, TheLiveShelfShowsTheRosterPresenceAndAFriendsReaction)
+{
+    test::LoopbackServer server;
+    const auto owner = server.addAccount("owner@example.com", "secret123");
+    const auto mila = server.inState([&](test::BackendState& state) {
+        auto id = state.addUser("mila", "Мила");
+        state.befriend(owner, id);
+        state.user(id)->mode = "active";
+        return id;
+    });
+    const auto tokens = server.signIn(owner);
+    std::filesystem::create_directories(dir / "state");
+    std::filesystem::permissions(dir / "state", std::filesystem::perms::owner_all);
+    std::ofstream(dir / "state" / "session.json") << vidar::StoredSession { .accessToken = tokens.accessToken,
+        .refreshToken = tokens.refreshToken,
+        .accountId = tokens.accountId,
+        .deviceId = tokens.deviceId }
+                                                         .toJSON();
+    std::filesystem::create_directories(dir / "snaps");
+
+    VidarRun run(dir / "state",
+        { "VIDAR_BACKEND=live", "VIDAR_API_BASE=" + server.baseURL(),
+            "VIDAR_SNAP=" + (dir / "snaps").string() });
+    ASSERT_TRUE(run.started());
+    EXPECT_EQ(run.waitForLine("[live] сессия ", kLimit),
+        "[live] сессия восстановлена из стора: accountId=" + owner);
+    ASSERT_TRUE(run.waitForLine("[live] транспорт поднят: ws=", kLimit));
+    // The roster puts Mila on the first card; the socket's snapshot brings her presence.
+    ASSERT_TRUE(run.waitForLine("[live] полка ← 0:Мила", kLimit));
+    EXPECT_EQ(
+        run.waitForLine("[live] presenceSnapshot: ", kLimit), "[live] presenceSnapshot: 1 друзей в круге");
+    EXPECT_TRUE(run.waitForLine("[live] полка ← 0:Мила/active", kLimit));
+
+    server.withState([&](test::BackendState& state) { state.touch(mila, owner, "reaction", "🔥"); });
+    const auto received = run.waitForLine("[live] inbox ← ", kLimit);
+    ASSERT_TRUE(received);
+    EXPECT_NE(received->find("от Мила slot=0"), std::string::npos) << *received;
+    EXPECT_TRUE(received->ends_with(" live")) << *received;
+
+    // The shelf with the reaction's chip over Mila's card.
+    ASSERT_TRUE(run.waitUntilCatching(SIGUSR1, kLimit));
+    std::this_thread::sleep_for(500ms);
+    run.send(SIGUSR1);
+    const auto snap = run.waitForLine("[snap] ", kLimit);
+    ASSERT_TRUE(snap);
+    ASSERT_TRUE(readPicture(snap->substr(7)));
+
+    // A quit writes the history at once, the reaction in it.
+    ASSERT_TRUE(run.quitsCleanlyOn(SIGTERM, kLimit));
+    std::ifstream file(dir / "state" / "history.json");
+    const std::string history((std::istreambuf_iterator<char>(file)), {});
+    EXPECT_NE(history.find("🔥"), std::string::npos);
 }
 
 // The first launch of the mock mode, walked through as the owner would with the pointer and the keyboard:

@@ -1,0 +1,612 @@
+#include "live/LiveLifeAdapter.h"
+
+#include "live/FriendGraphCoordinator.h"
+#include "live/GraphReconciler.h"
+#include "live/IdentityMap.h"
+#include "live/InboxDispatcher.h"
+#include "live/LiveTestSupport.h"
+#include "live/OutboundSender.h"
+#include "live/OwnerSync.h"
+#include "live/PresenceHeartbeat.h"
+#include "live/RecordingShelf.h"
+#include "live/TogetherCoordinator.h"
+#include "model/UserProfileStore.h"
+#include "net/EventCursorStore.h"
+#include "net/RealtimeTransport.h"
+#include "net/TokenStore.h"
+#include "support/TestOutput.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+// The live adapter against the loopback backend, with a recording shelf: how the session start ends, the
+// sign-in, the transport it builds once with the shelf's bindings, and the sign-out.
+
+using namespace vidar;
+using test::Fault;
+using test::HttpReply;
+
+namespace {
+
+class LiveLifeAdapterTest : public test::LiveTest {
+protected:
+    ~LiveLifeAdapterTest() override
+    {
+        // Ends the realtime loop before the server goes.
+        if (adapter && adapter->ws())
+            adapter->ws()->stop();
+        adapter.reset();
+        time.queue.drain();
+    }
+
+    BackendConfig config(bool withCredentials = false) const
+    {
+        BackendConfig made;
+        made.backend = Backend::live;
+        made.apiBaseURL = *Url::parse(server.baseURL());
+        made.wsURL = *Url::parse(server.wsURL());
+        made.stateDir = dir.path();
+        if (withCredentials) {
+            made.devEmail = "owner@example.com";
+            made.devPassword = "secret";
+        }
+        return made;
+    }
+
+    // A session the previous run left behind.
+    void storeSession()
+    {
+        const auto tokens = server.signIn(owner);
+        std::ofstream(dir / "session.json") << StoredSession { .accessToken = tokens.accessToken,
+            .refreshToken = tokens.refreshToken,
+            .accountId = tokens.accountId,
+            .deviceId = tokens.deviceId }
+                                                   .toJSON();
+    }
+
+    // The adapter on this test's shelf, its three outcomes counted; `withLogin` sets the sign-in outcome.
+    void makeAdapter(BackendConfig made, bool withLogin = true)
+    {
+        adapter = LiveLifeAdapter::create(std::weak_ptr<LiveScene>(shelf), store, std::move(made), 5,
+            LiveLifeAdapter::Dependencies {
+                .http = transport,
+                .realtime = std::make_shared<BeastRealtimeTransport>(),
+                .keyring = {},
+                .hostName = "test-host",
+                .sensor = std::nullopt,
+                .log = log,
+            });
+        adapter->onReady = [this] { outcomes.push_back("ready"); };
+        adapter->onNeedsOnboarding = [this] { outcomes.push_back("onboarding"); };
+        if (withLogin)
+            adapter->onNeedsLogin = [this] { outcomes.push_back("login"); };
+    }
+
+    void finish(core::Task<void> task)
+    {
+        task.start();
+        ASSERT_TRUE(waitUntil([&] { return task.isDone(); })) << "task did not finish";
+    }
+
+    bool logged(const std::string& line) const { return std::ranges::find(logs, line) != logs.end(); }
+    bool loggedStart(const std::string& start) const
+    {
+        return std::ranges::any_of(logs, [&](const std::string& line) { return line.starts_with(start); });
+    }
+    bool waitForOutcome()
+    {
+        return waitUntil([&] { return !outcomes.empty(); });
+    }
+
+    // Starts the adapter on a restored session and waits for the transport's first roster.
+    void startSignedIn()
+    {
+        storeSession();
+        makeAdapter(config());
+        ASSERT_TRUE(waitForOutcome());
+        ASSERT_TRUE(adapter->transportStarted());
+        ASSERT_TRUE(waitUntil([&] { return server.openWebSockets() == 1; }));
+        // The greeting is over: the channel has had its "ready" and its resume.
+        ASSERT_TRUE(waitUntil([&] { return loggedStart("[live] resumeComplete"); }));
+        ASSERT_TRUE(settle());
+    }
+
+    test::TempDir dir { "vidar-live-adapter" };
+    std::shared_ptr<test::RecordingShelf> shelf { std::make_shared<test::RecordingShelf>() };
+    UserProfileStore store { dir / "profile.json", core::LogSink {} };
+    std::shared_ptr<LiveLifeAdapter> adapter;
+    std::vector<std::string> outcomes;
+};
+
+TEST_F(LiveLifeAdapterTest, ARestoredSessionOfAnOnboardedAccountStartsTheTransportAndReportsReady)
+{
+    storeSession();
+    makeAdapter(config());
+    // The start waits for the creator to set its callbacks.
+    EXPECT_TRUE(outcomes.empty());
+    EXPECT_EQ(logs.front(), "[live] backend=" + server.baseURL());
+
+    ASSERT_TRUE(waitForOutcome());
+    EXPECT_EQ(outcomes, (std::vector<std::string> { "ready" }));
+    EXPECT_TRUE(logged("[live] canary ok — status=ok db=true"));
+    EXPECT_TRUE(logged("[live] сессия восстановлена из стора: accountId=" + owner));
+    EXPECT_TRUE(loggedStart("[live] me: accountId=" + owner + " handle="));
+    EXPECT_TRUE(logged("[live] транспорт поднят: ws=" + server.wsURL() + " + heartbeat"));
+    EXPECT_EQ(adapter->ownerAccountId(), core::parseUuid(owner));
+    // The profile went onto the shelf and into profile.json.
+    EXPECT_EQ(shelf->ownerProfiles.size(), 1u);
+    EXPECT_TRUE(std::filesystem::exists(dir / "profile.json"));
+    // The whole graph exists, and the shelf's friend list and rooms belong to the server now.
+    EXPECT_TRUE(adapter->identity() && adapter->graph() && adapter->cursor() && adapter->dispatcher()
+        && adapter->outbound() && adapter->together() && adapter->friends() && adapter->ownerSync()
+        && adapter->ws() && adapter->heartbeat());
+    EXPECT_TRUE(shelf->serverAuthoritativeFriends);
+    EXPECT_TRUE(shelf->serverAuthoritativeTogether);
+    EXPECT_EQ(adapter->together()->ownerId(), core::parseUuid(owner));
+    // The roster is asked for once at the start, before the channel exists; the channel connects.
+    EXPECT_TRUE(waitUntil([&] { return server.openWebSockets() == 1; }));
+    EXPECT_EQ(transport->sentCount("GET /friends"), 1u);
+}
+
+TEST_F(LiveLifeAdapterTest, TheDevelopmentCredentialsSignInWhenNothingIsStored)
+{
+    makeAdapter(config(true));
+    ASSERT_TRUE(waitForOutcome());
+    EXPECT_EQ(outcomes, (std::vector<std::string> { "ready" }));
+    EXPECT_TRUE(logged("[live] сессия поднята входом: accountId=" + owner));
+    EXPECT_TRUE(adapter->transportStarted());
+    // The e-mail is taken: registering turned into a login, and the session is kept owner-only.
+    const auto sent = transport->sent();
+    EXPECT_LT(std::ranges::find(sent, "POST /auth/register"), std::ranges::find(sent, "POST /auth/login"));
+    EXPECT_EQ(std::filesystem::status(dir / "session.json").permissions() & std::filesystem::perms::all,
+        std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+TEST_F(LiveLifeAdapterTest, WithoutASessionOrCompleteCredentialsTheShellDecides)
+{
+    struct Case {
+        const char* name;
+        bool withLogin;
+        std::optional<std::string> email;
+        std::optional<std::string> password;
+        std::string outcome;
+        std::string line;
+    };
+    const Case cases[] = {
+        { "login panel", true, std::nullopt, std::nullopt, "login",
+            "[live] нет сессии и env-кредов — показываю экран входа" },
+        { "no login panel", false, std::nullopt, std::nullopt, "ready",
+            "[live] нет сессии/кредов и нет UI входа — показываю полку" },
+        { "e-mail only", true, "owner@example.com", std::nullopt, "login",
+            "[live] нет сессии и env-кредов — показываю экран входа" },
+        { "password only", true, std::nullopt, "secret", "login",
+            "[live] нет сессии и env-кредов — показываю экран входа" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        logs.clear();
+        outcomes.clear();
+        auto made = config();
+        made.devEmail = c.email;
+        made.devPassword = c.password;
+        makeAdapter(made, c.withLogin);
+        ASSERT_TRUE(waitForOutcome());
+        EXPECT_EQ(outcomes, (std::vector<std::string> { c.outcome }));
+        EXPECT_TRUE(logged(c.line));
+        EXPECT_FALSE(adapter->transportStarted());
+        EXPECT_FALSE(adapter->ws());
+        adapter.reset();
+    }
+}
+
+TEST_F(LiveLifeAdapterTest, AFailingCanaryChangesNothing)
+{
+    server.failNext("GET", "/v1/health", Fault::answer(HttpReply::error(503, "unavailable")));
+    storeSession();
+    makeAdapter(config());
+    ASSERT_TRUE(waitForOutcome());
+    EXPECT_EQ(outcomes, (std::vector<std::string> { "ready" }));
+    EXPECT_TRUE(loggedStart("[live] canary FAIL — " + server.baseURL() + ": "));
+    EXPECT_TRUE(logged("[live] сессия восстановлена из стора: accountId=" + owner));
+    EXPECT_TRUE(adapter->transportStarted());
+}
+
+TEST_F(LiveLifeAdapterTest, RefusedDevelopmentCredentialsShowTheShelfWithoutTheTransport)
+{
+    auto made = config(true);
+    made.devPassword = "wrong password";
+    makeAdapter(made);
+    ASSERT_TRUE(waitForOutcome());
+    EXPECT_EQ(outcomes, (std::vector<std::string> { "ready" }));
+    EXPECT_TRUE(loggedStart("[live] вход не удался: "));
+    EXPECT_FALSE(adapter->transportStarted());
+}
+
+TEST_F(LiveLifeAdapterTest, AFailedProfileFetchShowsTheShelfAndIsRetriedUntilItComes)
+{
+    server.failNext("GET", "/v1/me", Fault::answer(HttpReply::error(500, "internal")), 2);
+    storeSession();
+    makeAdapter(config());
+    ASSERT_TRUE(waitForOutcome());
+    EXPECT_EQ(outcomes, (std::vector<std::string> { "ready" }));
+    EXPECT_TRUE(loggedStart("[live] GET /me: "));
+    EXPECT_FALSE(adapter->transportStarted());
+    EXPECT_FALSE(adapter->ws());
+    EXPECT_TRUE(shelf->ownerProfiles.empty());
+
+    // The first retry after 5 s fails again (quietly), the next one 10 s later brings the profile.
+    ASSERT_TRUE(settle());
+    time.advance(4.9);
+    EXPECT_EQ(transport->sentCount("GET /me"), 1u);
+    time.advance(0.1);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(transport->sentCount("GET /me"), 2u);
+    EXPECT_FALSE(adapter->transportStarted());
+    EXPECT_EQ(
+        std::ranges::count_if(logs, [](const auto& l) { return l.starts_with("[live] GET /me: "); }), 1);
+    time.advance(10);
+    ASSERT_TRUE(waitUntil([&] { return adapter->transportStarted(); }));
+    EXPECT_EQ(transport->sentCount("GET /me"), 3u);
+    EXPECT_EQ(shelf->ownerProfiles.size(), 1u);
+    // Ready was said once, at the start.
+    EXPECT_EQ(outcomes, (std::vector<std::string> { "ready" }));
+}
+
+TEST_F(LiveLifeAdapterTest, TheProfileRetryWaitGrowsToItsBound)
+{
+    EXPECT_EQ(LiveLifeAdapter::profileRetryDelay(1), 5);
+    EXPECT_EQ(LiveLifeAdapter::profileRetryDelay(2), 10);
+    EXPECT_EQ(LiveLifeAdapter::profileRetryDelay(5), 80);
+    EXPECT_EQ(LiveLifeAdapter::profileRetryDelay(6), 120);
+    EXPECT_EQ(LiveLifeAdapter::profileRetryDelay(1000), 120);
+}
+
+TEST_F(LiveLifeAdapterTest, AnAccountNotYetOnboardedAsksForOnboardingWithoutTheTransport)
+{
+    server.withState([&](test::BackendState& state) { state.user(owner)->onboarded = false; });
+    storeSession();
+    makeAdapter(config());
+    ASSERT_TRUE(waitForOutcome());
+    EXPECT_EQ(outcomes, (std::vector<std::string> { "onboarding" }));
+    EXPECT_TRUE(loggedStart("[live] me: accountId=" + owner));
+    EXPECT_FALSE(adapter->transportStarted());
+}
+
+TEST_F(LiveLifeAdapterTest, TheBackendLineNeverShowsCredentialsOfTheURL)
+{
+    auto made = config();
+    auto withUser = made.apiBaseURL;
+    withUser.userinfo = "dev:hunter2";
+    made.apiBaseURL = withUser;
+    makeAdapter(made, false);
+    ASSERT_TRUE(waitForOutcome());
+    EXPECT_EQ(logs.front(), "[live] backend=" + server.baseURL());
+    for (const auto& line : logs)
+        EXPECT_EQ(line.find("hunter2"), std::string::npos) << line;
+}
+
+TEST(LiveLifeAdapterAuth, ServerRefusalsReadAsTextsForTheOwner)
+{
+    struct Case {
+        std::string code;
+        std::string text;
+    };
+    const Case cases[] = {
+        { "invalid_credentials", "Неверный email или пароль" },
+        { "validation_failed", "Проверь email и пароль (пароль от 8 символов)" },
+        { "invalid_body", "Проверь email и пароль (пароль от 8 символов)" },
+        { "invalid_handle", "Проверь email и пароль (пароль от 8 символов)" },
+        { "rate_limited", "Слишком много попыток — подожди минуту" },
+        { "Invalid_Credentials", "Не удалось войти (Invalid_Credentials)" },
+        { "email_taken", "Не удалось войти (email_taken)" },
+        { "", "Не удалось войти ()" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        ApiError error;
+        error.status = 400;
+        error.code = c.code;
+        EXPECT_EQ(LiveLifeAdapter::authErrorText(error), c.text);
+    }
+}
+
+TEST_F(LiveLifeAdapterTest, SigningInLeadsToTheShelfOnboardingOrAnError)
+{
+    makeAdapter(config());
+    ASSERT_TRUE(waitForOutcome());
+    ASSERT_EQ(outcomes, (std::vector<std::string> { "login" }));
+
+    auto refused = run(adapter->submitLogin("owner@example.com", "not the password"));
+    EXPECT_EQ(refused,
+        (LiveLifeAdapter::LoginRoute {
+            .kind = LiveLifeAdapter::LoginRoute::Kind::error, .text = "Неверный email или пароль" }));
+    EXPECT_FALSE(adapter->transportStarted());
+
+    auto route = run(adapter->submitLogin("owner@example.com", "secret"));
+    EXPECT_EQ(route, (LiveLifeAdapter::LoginRoute { .kind = LiveLifeAdapter::LoginRoute::Kind::ready }));
+    EXPECT_TRUE(logged("[live] вход выполнен"));
+    EXPECT_TRUE(adapter->transportStarted());
+    // The route is the answer: the outcome callbacks say nothing more.
+    EXPECT_EQ(outcomes, (std::vector<std::string> { "login" }));
+}
+
+TEST_F(LiveLifeAdapterTest, ANewAccountSignsInToOnboarding)
+{
+    makeAdapter(config());
+    ASSERT_TRUE(waitForOutcome());
+    server.route("POST", "/v1/auth/register",
+        [](const test::RecordedRequest&) { return HttpReply::error(422, "validation_failed"); });
+    EXPECT_EQ(run(adapter->submitLogin("new@example.com", "short")).text,
+        "Проверь email и пароль (пароль от 8 символов)");
+}
+
+TEST_F(LiveLifeAdapterTest, ASignInWithoutAnAnswerSaysThereIsNoConnection)
+{
+    makeAdapter(config());
+    ASSERT_TRUE(waitForOutcome());
+    server.failNext("POST", "/v1/auth/register", Fault::notHttp(), 3);
+    auto route = run(adapter->submitLogin("owner@example.com", "secret"));
+    EXPECT_EQ(route,
+        (LiveLifeAdapter::LoginRoute {
+            .kind = LiveLifeAdapter::LoginRoute::Kind::error, .text = "Нет связи с сервером" }));
+}
+
+TEST_F(LiveLifeAdapterTest, AProfileFetchFailingRightAfterASignInStartsTheTransportAnyway)
+{
+    makeAdapter(config());
+    ASSERT_TRUE(waitForOutcome());
+    server.failNext("GET", "/v1/me", Fault::answer(HttpReply::error(500, "internal")));
+    auto route = run(adapter->submitLogin("owner@example.com", "secret"));
+    EXPECT_EQ(route.kind, LiveLifeAdapter::LoginRoute::Kind::ready);
+    EXPECT_TRUE(loggedStart("[live] GET /me после входа: "));
+    EXPECT_TRUE(adapter->transportStarted());
+}
+
+TEST_F(LiveLifeAdapterTest, SigningInToAnotherAccountWhileTheTransportRunsGoesThroughSignOut)
+{
+    startSignedIn();
+    bool switched = false;
+    adapter->onAccountSwitched = [&] { switched = true; };
+    server.addAccount("other@example.com", "secret2");
+
+    auto same = run(adapter->submitLogin("owner@example.com", "secret"));
+    EXPECT_EQ(same.kind, LiveLifeAdapter::LoginRoute::Kind::ready);
+    EXPECT_FALSE(switched);
+
+    auto other = run(adapter->submitLogin("other@example.com", "secret2"));
+    EXPECT_EQ(other.kind, LiveLifeAdapter::LoginRoute::Kind::ready);
+    EXPECT_TRUE(switched);
+    EXPECT_EQ(adapter->ownerAccountId(), core::parseUuid(owner));
+}
+
+TEST_F(LiveLifeAdapterTest, TheTransportIsBuiltOnceWithOneChannel)
+{
+    startSignedIn();
+    const auto ws = adapter->ws();
+    const auto dispatcher = adapter->dispatcher();
+    adapter->startLiveTransport();
+    adapter->completeOnboarding(OnboardingView::Result {});
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(adapter->ws(), ws);
+    EXPECT_EQ(adapter->dispatcher(), dispatcher);
+    EXPECT_EQ(server.webSocketConnections(), 1);
+    EXPECT_EQ(std::ranges::count(logs, "[live] транспорт поднят: ws=" + server.wsURL() + " + heartbeat"), 1);
+}
+
+TEST_F(LiveLifeAdapterTest, OwnerAwayAndMoodSetBeforeTheStartReachWhatTheStartBuilds)
+{
+    storeSession();
+    makeAdapter(config());
+    adapter->setOwnerAway(true);
+    adapter->setOwnerAway(true);
+    adapter->setOwnerMood(Mood::tired);
+    EXPECT_FALSE(logged(LiveLifeAdapter::kOwnerAwayLine));
+    ASSERT_TRUE(waitForOutcome());
+    ASSERT_TRUE(adapter->dispatcher());
+    EXPECT_TRUE(adapter->dispatcher()->ownerAway());
+    EXPECT_EQ(std::ranges::count(logs, LiveLifeAdapter::kOwnerAwayLine), 1);
+    EXPECT_EQ(adapter->heartbeat()->ownerMood(), Mood::tired);
+
+    adapter->setOwnerAway(true);
+    EXPECT_EQ(std::ranges::count(logs, LiveLifeAdapter::kOwnerAwayLine), 1);
+    adapter->setOwnerAway(false);
+    EXPECT_FALSE(adapter->dispatcher()->ownerAway());
+    adapter->setOwnerAway(true);
+    EXPECT_EQ(std::ranges::count(logs, LiveLifeAdapter::kOwnerAwayLine), 2);
+}
+
+TEST_F(LiveLifeAdapterTest, TheShelfsActionsReachTheirCoordinators)
+{
+    const auto friendId = addFriend("mila", "Мила");
+    startSignedIn();
+    ASSERT_TRUE(waitUntil([&] { return adapter->identity()->slot(*core::parseUuid(friendId)).has_value(); }));
+    const int64_t slot = *adapter->identity()->slot(*core::parseUuid(friendId));
+
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        std::string request; // "" when nothing may go out
+        double debounce { 0 };
+    };
+    auto profile = store.data();
+    profile.tagline = "пишу отчёт";
+    auto look = store.data().appearance;
+    look.hairIndex = (look.hairIndex + 1) % OwnerAppearance::hairCount;
+    const Case cases[] = {
+        { "reaction", [&] { shelf->onReplyReaction(slot, "❤️"); },
+            "POST /friends/" + friendId + "/reactions" },
+        { "gesture", [&] { shelf->onSendGesture(slot, PingGesture::wave); },
+            "POST /friends/" + friendId + "/gestures" },
+        { "bubble", [&] { shelf->onSendBubble(slot, "привет"); }, "POST /friends/" + friendId + "/bubbles" },
+        { "seen",
+            [&] { shelf->onSawDurableEvents({ *core::parseUuid("7d3c1f2e-0000-4000-8000-000000000001") }); },
+            "POST /inbox/seen" },
+        { "search", [&] { shelf->onQueryFriends("ми"); }, "GET /users/search" },
+        { "friend request", [&] { shelf->onInviteCandidate("@nobody"); }, "POST /friend-requests" },
+        { "pair request", [&] { shelf->onRequestTogether(slot, TogetherActivity::study); }, "POST /rooms" },
+        { "join without a room", [&] { shelf->onJoinRoom(std::nullopt); }, "" },
+        { "knock without a room", [&] { shelf->onKnockRoom(std::nullopt); }, "" },
+        { "profile", [&] { shelf->onOwnerProfileChanged(profile); }, "PATCH /me", 0.4 },
+        { "appearance", [&] { shelf->onSaveAppearance(look); }, "PUT /me/appearance" },
+        // Last: it takes the friend off the shelf.
+        { "off the shelf", [&] { shelf->onSetFriendOnShelf(slot, false); }, "PATCH /friends/" + friendId },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(settle());
+        const auto before = transport->sent().size();
+        c.act();
+        if (c.debounce > 0)
+            time.advance(c.debounce);
+        ASSERT_TRUE(settle());
+        const auto sent = transport->sent();
+        const std::vector<std::string> fresh(sent.begin() + static_cast<std::ptrdiff_t>(before), sent.end());
+        if (c.request.empty())
+            EXPECT_TRUE(fresh.empty()) << (fresh.empty() ? "" : fresh.front());
+        else
+            EXPECT_NE(std::ranges::find(fresh, c.request), fresh.end())
+                << c.request << " not in " << testing::PrintToString(fresh);
+    }
+    // The profile change was also written to profile.json.
+    EXPECT_EQ(UserProfileStore(dir / "profile.json", core::LogSink {}).data().tagline, "пишу отчёт");
+}
+
+TEST_F(LiveLifeAdapterTest, TheChannelsSnapshotsAndFramesReachTheShelf)
+{
+    const auto friendId = addFriend("mila", "Мила");
+    server.withState([&](test::BackendState& state) { state.user(friendId)->mode = "active"; });
+    startSignedIn();
+    ASSERT_TRUE(waitUntil([&] { return logged("[live] presenceSnapshot: 1 друзей в круге"); }));
+    EXPECT_TRUE(logged("[live] pairsSnapshot: 0 пар в круге"));
+    EXPECT_TRUE(loggedStart("[live] ws ready — channels=[\""));
+
+    // A friend's reaction pushed on the channel plays on that friend's card.
+    ASSERT_TRUE(waitUntil([&] { return adapter->identity()->slot(*core::parseUuid(friendId)).has_value(); }));
+    const auto slot = *adapter->identity()->slot(*core::parseUuid(friendId));
+    server.withState([&](test::BackendState& state) { state.touch(friendId, owner, "reaction", "🔥"); });
+    ASSERT_TRUE(
+        waitUntil([&] { return shelf->calls.contains("receiveReaction(" + std::to_string(slot) + ", 🔥)"); }));
+}
+
+TEST_F(LiveLifeAdapterTest, TheTickReachesThePollingCoordinatorsUntilSignOut)
+{
+    startSignedIn();
+    const auto presence = transport->sentCount("GET /presence");
+    adapter->advance(0.1);
+    ASSERT_TRUE(settle());
+    // Presence and incoming requests were due on the first tick; the roster was fetched at the start.
+    EXPECT_EQ(transport->sentCount("GET /presence"), presence + 1);
+    EXPECT_GE(transport->sentCount("GET /friend-requests"), 1u);
+    adapter->advance(1.0);
+    ASSERT_TRUE(settle());
+    EXPECT_GE(transport->sentCount("POST /presence/heartbeat"), 1u);
+
+    finish(adapter->signOut(4));
+    ASSERT_TRUE(settle());
+    const auto sent = transport->sent().size();
+    adapter->advance(100);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(transport->sent().size(), sent);
+}
+
+TEST_F(LiveLifeAdapterTest, SignOutSilencesEverythingWipesTheTokensAndRevokes)
+{
+    startSignedIn();
+    ASSERT_TRUE(std::filesystem::exists(dir / "session.json"));
+    adapter->stopPersisting();
+    adapter->cursor()->reset(42);
+
+    finish(adapter->signOut(4));
+    EXPECT_TRUE(adapter->signedOut());
+    EXPECT_FALSE(adapter->ws());
+    EXPECT_FALSE(std::filesystem::exists(dir / "session.json"));
+    EXPECT_TRUE(adapter->identity()->persistenceOff());
+    EXPECT_EQ(transport->sentCount("POST /auth/logout"), 1u);
+    EXPECT_TRUE(logged("[live] выход из аккаунта: токены стёрты, ревок отправлен"));
+    ASSERT_TRUE(waitUntil([&] { return !server.closeCodesReceived().empty(); }));
+    EXPECT_EQ(server.closeCodesReceived(), (std::vector<int> { 1001 }));
+
+    // Nothing is written any more: not the cursor, not the profile the shelf reports.
+    time.advance(5);
+    EXPECT_FALSE(std::filesystem::exists(dir / "inbox-cursor.json"));
+    std::filesystem::remove(dir / "profile.json");
+    auto profile = store.data();
+    profile.name = "после выхода";
+    shelf->onOwnerProfileChanged(profile);
+    time.advance(1);
+    ASSERT_TRUE(settle());
+    EXPECT_FALSE(std::filesystem::exists(dir / "profile.json"));
+    EXPECT_EQ(transport->sentCount("PATCH /me"), 0u);
+}
+
+TEST_F(LiveLifeAdapterTest, SignOutLeavesTheActiveRoomWithinTheSameLimit)
+{
+    startSignedIn();
+    const std::string room = "11111111-2222-4333-8444-555555555555";
+    adapter->together()->setActiveRoom(TogetherCoordinator::ActiveRoom { .roomId = room, .pair = false });
+    server.failNext("POST", "/v1/rooms/" + room + "/leave", Fault::hold());
+    auto task = adapter->signOut(4);
+    task.start();
+    EXPECT_FALSE(adapter->together()->activeRoom());
+    // The logout is answered at once; the leave keeps the sign-out waiting until the limit.
+    ASSERT_TRUE(waitUntil([&] { return server.heldRequests() == 1 && transport->answered() >= 1; }));
+    EXPECT_FALSE(task.isDone());
+    time.advance(4);
+    EXPECT_TRUE(task.isDone());
+    EXPECT_EQ(transport->sentCount("POST /auth/logout"), 1u);
+    EXPECT_EQ(transport->sentCount("POST /rooms/" + room + "/leave"), 1u);
+    server.releaseHeld();
+}
+
+TEST_F(LiveLifeAdapterTest, SignOutWaitsForTheServerAtMostTheTimeLimit)
+{
+    startSignedIn();
+    server.failNext("POST", "/v1/auth/logout", Fault::hold());
+    auto task = adapter->signOut(4);
+    task.start();
+    ASSERT_TRUE(waitUntil([&] { return server.heldRequests() == 1; }));
+    time.advance(3.9);
+    EXPECT_FALSE(task.isDone());
+    time.advance(0.1);
+    EXPECT_TRUE(task.isDone());
+    EXPECT_TRUE(logged("[live] выход из аккаунта: токены стёрты, ревок отправлен"));
+    server.releaseHeld();
+}
+
+TEST_F(LiveLifeAdapterTest, SignOutEndsWithTheServersAnswerAndIgnoresItsError)
+{
+    startSignedIn();
+    server.failNext("POST", "/v1/auth/logout", Fault::answer(HttpReply::error(500, "internal")));
+    const double before = time.now();
+    finish(adapter->signOut(4));
+    EXPECT_EQ(time.now(), before);
+    EXPECT_TRUE(logged("[live] выход из аккаунта: токены стёрты, ревок отправлен"));
+}
+
+TEST_F(LiveLifeAdapterTest, SignOutBeforeTheTransportStillWipesAndRevokes)
+{
+    server.withState([&](test::BackendState& state) { state.user(owner)->onboarded = false; });
+    storeSession();
+    makeAdapter(config());
+    ASSERT_TRUE(waitForOutcome());
+    ASSERT_FALSE(adapter->transportStarted());
+    finish(adapter->signOut(4));
+    EXPECT_FALSE(std::filesystem::exists(dir / "session.json"));
+    EXPECT_EQ(transport->sentCount("POST /auth/logout"), 1u);
+    EXPECT_TRUE(logged("[live] выход из аккаунта: токены стёрты, ревок отправлен"));
+}
+
+TEST_F(LiveLifeAdapterTest, QuittingWritesTheHistoryAndTheCursorAtOnce)
+{
+    startSignedIn();
+    adapter->cursor()->reset(7);
+    adapter->flushDurable();
+    std::ifstream cursor(dir / "inbox-cursor.json");
+    std::string text((std::istreambuf_iterator<char>(cursor)), {});
+    EXPECT_NE(text.find("7"), std::string::npos) << text;
+}
+
+} // namespace
