@@ -130,6 +130,7 @@ void ShelfSceneView::settleChat(int64_t slot)
     m_chatSilenceWork.erase(slot);
     ++m_chatEpoch[slot];
     reshapeCardNotes();
+    syncOverlayPanel();
 }
 
 void ShelfSceneView::markChatRead(int64_t slot, const std::optional<std::set<core::Uuid>>& ids)
@@ -167,6 +168,8 @@ void ShelfSceneView::clearCardNote(int64_t slot)
         card.setNoteHovered(false);
     }
     reshapeCardNotes();
+    // The window gives back the room the note took above the cards.
+    syncOverlayPanel();
 }
 
 void ShelfSceneView::clearChat(int64_t slot)

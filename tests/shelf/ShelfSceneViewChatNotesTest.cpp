@@ -1,5 +1,6 @@
 #include "ShelfTouchFixture.h"
 #include "cards/BubbleComposerView.h"
+#include "cards/PingStripView.h"
 #include "kit/Layer.h"
 #include "kit/ShapeLayer.h"
 #include "model/PingGesture.h"
@@ -149,11 +150,19 @@ TEST_F(ShelfSceneViewChatNotesTest, TappingAChatReadsItAndOpensTheComposerAToget
     EXPECT_TRUE(scene->composer()->isShown());
     EXPECT_EQ(scene->composerFriend(), 2);
 
-    scene->setCardNote(3, CardNote { CardNote::Together { "кофе" } }, false);
-    const size_t before = scene->laterCalls().lines().size();
-    scene->tapCardNote(3);
-    EXPECT_EQ(scene->laterCalls().lines().size(), before);
-    EXPECT_TRUE(scene->cardNotes().contains(3));
+    // A together note: no composer opens, the note stays as it was and the chat next door stays unread.
+    scene->pingStrip->onClose();
+    ASSERT_FALSE(scene->composer()->isShown());
+    const CardNote together { CardNote::Together { "кофе" } };
+    scene->setCardNote(3, together, false);
+    const auto unread = friendSays(*scene, 4, "ты где?");
+    scene->cards()[3]->onNoteTap();
+    EXPECT_FALSE(scene->composer()->isShown());
+    EXPECT_FALSE(scene->composerFriend());
+    ASSERT_TRUE(scene->cardNotes().contains(3));
+    EXPECT_TRUE(scene->cardNotes().at(3) == together);
+    EXPECT_TRUE(scene->cards()[3]->noteWrapper());
+    EXPECT_FALSE(isRead(*scene, unread));
 }
 
 TEST_F(ShelfSceneViewChatNotesTest, ALineArrivingUnderTheRestingPointerIsReadAfterTheDwell)
