@@ -200,11 +200,14 @@ TEST_F(ShelfSceneOverlayExtentTest, CardNotesReachAboveTheCardsAndKeepTheBottomA
     ASSERT_FALSE(reports.empty());
     EXPECT_EQ(reports.back(), (ShelfSceneView::OverlayExtent { 4, noteTop(1) }));
 
-    // A taller stack on another card sets the top.
+    // A taller stack on another card sets the top, and a lower note on a later card leaves it.
     for (const char* line : { "раз", "два", "три" })
         scene->appendCardMessage(3, core::randomUuid(), line, false);
     ASSERT_GT(noteTop(3), noteTop(1));
     EXPECT_EQ(reports.back(), (ShelfSceneView::OverlayExtent { 4, noteTop(3) }));
+    scene->setCardNote(4, CardNote { CardNote::Together { "кино" } }, false);
+    EXPECT_EQ(reports.back(), (ShelfSceneView::OverlayExtent { 4, noteTop(3) }));
+    scene->deleteSentNote(4);
 
     // A hidden card's note reaches nowhere.
     scene->cards()[3]->setHidden(true);
