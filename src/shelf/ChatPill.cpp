@@ -64,31 +64,32 @@ double ChatPill::singleLineWidth(std::string_view text)
     return std::ceil(kit::measureAttributedText(attributed(text), style(false)).width);
 }
 
-double ChatPill::wrappedHeight(std::string_view text)
+double ChatPill::wrappedHeight(std::string_view text, double widest)
 {
-    return kit::measureAttributedText(attributed(text), style(true), maxTextWidth).height;
+    return kit::measureAttributedText(attributed(text), style(true), widest - horizontalPadding).height;
 }
 
-int ChatPill::wrappedLineCount(std::string_view text)
+int ChatPill::wrappedLineCount(std::string_view text, double widest)
 {
-    return static_cast<int>(std::round(wrappedHeight(text) / lineHeight()));
+    return static_cast<int>(std::round(wrappedHeight(text, widest) / lineHeight()));
 }
 
-kit::Size ChatPill::size(std::string_view text)
+kit::Size ChatPill::size(std::string_view text, double widest)
 {
     double width = singleLineWidth(text);
-    if (width > maxTextWidth && wrappedLineCount(text) >= 2)
-        return { maxWidth, lineHeight() + oneLineHeight };
-    return { std::min(width + horizontalPadding, maxWidth), oneLineHeight };
+    if (width > widest - horizontalPadding && wrappedLineCount(text, widest) >= 2)
+        return { widest, lineHeight() + oneLineHeight };
+    return { std::min(width + horizontalPadding, widest), oneLineHeight };
 }
 
-std::string ChatPill::fitted(std::string_view text)
+std::string ChatPill::fitted(std::string_view text, double widest)
 {
     double limit = 2 * lineHeight() + 0.5;
-    if (wrappedHeight(text) <= limit)
+    if (wrappedHeight(text, widest) <= limit)
         return std::string(text);
-    auto fits
-        = [&](size_t count) { return wrappedHeight(core::graphemePrefix(text, count) + kEllipsis) <= limit; };
+    auto fits = [&](size_t count) {
+        return wrappedHeight(core::graphemePrefix(text, count) + kEllipsis, widest) <= limit;
+    };
     size_t lo = 0;
     size_t hi = core::graphemeCount(text);
     while (lo < hi) {
@@ -104,10 +105,12 @@ std::string ChatPill::fitted(std::string_view text)
 
 std::shared_ptr<kit::Layer> ChatPill::textLayer(std::string_view text, kit::Size size, double scale)
 {
-    std::string shown = fitted(text);
+    // The pill's own width is the widest it could be: a narrowed pill wraps and cuts at its width.
+    const double widest = std::max(size.width, horizontalPadding + 1);
+    std::string shown = fitted(text, widest);
     int lines = 1;
-    if (singleLineWidth(shown) > maxTextWidth) {
-        int wrapped = wrappedLineCount(shown);
+    if (singleLineWidth(shown) > widest - horizontalPadding) {
+        int wrapped = wrappedLineCount(shown, widest);
         lines = wrapped >= 1 ? std::min(wrapped, 2) : 1;
     }
     double textHeight = lineHeight() * lines;

@@ -36,12 +36,13 @@ struct ChatPill {
 
     // The text in the pill's font and colour, centred; wrapped at words, or kept on one line.
     static kit::AttributedText attributed(std::string_view text);
-    // The pill for the text: as wide as its line plus padding, at most 168; two lines high (168 wide)
-    // when it is wider than the text area and wraps.
-    static kit::Size size(std::string_view text);
-    // The text cut to at most two lines: the longest prefix of whole characters that fits with "…"
-    // after it, without white space before the ellipsis.
-    static std::string fitted(std::string_view text);
+    // The pill for the text: as wide as its line plus padding, at most `widest` (168 unless a
+    // neighbouring note leaves less); two lines high (`widest` wide) when it is wider than the text
+    // area and wraps.
+    static kit::Size size(std::string_view text, double widest = maxWidth);
+    // The text cut to at most two lines of a pill `widest` wide: the longest prefix of whole characters
+    // that fits with "…" after it, without white space before the ellipsis.
+    static std::string fitted(std::string_view text, double widest = maxWidth);
     // A layer of the pill's size holding the fitted text, drawn once for `scale`, centred vertically.
     static std::shared_ptr<kit::Layer> textLayer(std::string_view text, kit::Size size, double scale);
 
@@ -49,26 +50,28 @@ struct ChatPill {
     // of 6, then each pill and a 3-point gap; the newest always fits. None: all of them.
     static size_t visibleCount(const std::vector<double>& heightsOldestFirst, std::optional<double> room);
 
-    // The newest messages that fit into `room`, oldest first. `Message` has a `text`.
+    // The newest messages that fit into `room` as pills at most `widest` wide, oldest first. `Message`
+    // has a `text`.
     template <class Message>
     static std::vector<Message> visibleChatSuffix(
-        const std::vector<Message>& chat, std::optional<double> room)
+        const std::vector<Message>& chat, std::optional<double> room, double widest = maxWidth)
     {
         if (!room || chat.empty())
             return chat;
         std::vector<double> heights;
         heights.reserve(chat.size());
         for (const auto& message : chat)
-            heights.push_back(size(message.text).height);
+            heights.push_back(size(message.text, widest).height);
         size_t count = visibleCount(heights, room);
         return { chat.end() - static_cast<std::ptrdiff_t>(count), chat.end() };
     }
 
     // Measures used by the helpers above, exposed for their tests: the width of the text on one line
-    // (rounded up), the height it takes wrapped in the text area, and its number of wrapped lines.
+    // (rounded up), the height it takes wrapped in the text area of a pill `widest` wide, and its number
+    // of wrapped lines there.
     static double singleLineWidth(std::string_view text);
-    static double wrappedHeight(std::string_view text);
-    static int wrappedLineCount(std::string_view text);
+    static double wrappedHeight(std::string_view text, double widest = maxWidth);
+    static int wrappedLineCount(std::string_view text, double widest = maxWidth);
 };
 
 } // namespace vidar

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 // Card chat notes: bubbles between the owner and a friend collect in a stack of pills above the
 // friend's card instead of popping up and vanishing. Lines the owner has looked at turn grey, and
@@ -25,6 +26,9 @@ namespace {
 constexpr double kStackBase = 6;
 constexpr double kPillGap = 3;
 constexpr double kNewestAlpha = 0.96;
+// Neighbouring notes keep this much air between them, and never narrow below the narrowest pill.
+constexpr double kNeighbourGap = 4;
+constexpr double kNarrowest = 60;
 constexpr double kOldestAlpha = 0.45;
 
 const kit::Color& ownLineTint()
@@ -50,9 +54,9 @@ const kit::Color& togetherLineTint()
 
 // One pill of the stack: the tint at the line's alpha, rounded, with a soft shadow and the text.
 std::pair<std::shared_ptr<kit::Layer>, kit::Size> pill(
-    const std::string& text, const kit::Color& tint, double alpha, double scale)
+    const std::string& text, const kit::Color& tint, double alpha, double scale, double widest)
 {
-    const kit::Size size = ChatPill::size(text);
+    const kit::Size size = ChatPill::size(text, widest);
     auto layer = kit::Layer::create();
     layer->setFrame({ { 0, 0 }, size });
     layer->setBackgroundColor(tint.withAlpha(alpha));
@@ -110,7 +114,7 @@ void ShelfSceneView::settleChat(int64_t slot)
     const auto note = m_cardNotes.find(slot);
     if (note == m_cardNotes.end() || !chatLines(note->second))
         return;
-    markChatRead(slot, renderedChatIds(*chatLines(m_cardNotes.at(slot))));
+    markChatRead(slot, renderedChatIds(*chatLines(m_cardNotes.at(slot)), slot));
     if (slot >= 0 && slot < static_cast<int64_t>(m_cards.size())) {
         auto& card = *m_cards[static_cast<size_t>(slot)];
         if (!card.isHidden()) {
@@ -122,8 +126,11 @@ void ShelfSceneView::settleChat(int64_t slot)
         }
     }
     m_cardNotes.erase(slot);
+    m_cardNoteShapes.erase(slot);
     m_chatSilenceWork.erase(slot);
     ++m_chatEpoch[slot];
+    reshapeCardNotes();
+    syncOverlayPanel();
 }
 
 void ShelfSceneView::markChatRead(int64_t slot, const std::optional<std::set<core::Uuid>>& ids)
@@ -135,7 +142,7 @@ void ShelfSceneView::markChatRead(int64_t slot, const std::optional<std::set<cor
     if (!held || held->empty())
         return;
     std::vector<CardMessage> lines = *held;
-    const std::set<core::Uuid> targets = ids ? *ids : renderedChatIds(lines);
+    const std::set<core::Uuid> targets = ids ? *ids : renderedChatIds(lines, slot);
     const Date now = this->now();
     std::vector<core::Uuid> read;
     for (auto& line : lines) {
@@ -154,11 +161,15 @@ void ShelfSceneView::clearCardNote(int64_t slot)
 {
     if (!m_cardNotes.erase(slot))
         return;
+    m_cardNoteShapes.erase(slot);
     if (slot >= 0 && slot < static_cast<int64_t>(m_cards.size())) {
         auto& card = *m_cards[static_cast<size_t>(slot)];
         card.setSentNote(nullptr, false, Animate::yes);
         card.setNoteHovered(false);
     }
+    reshapeCardNotes();
+    // The window gives back the room the note took above the cards.
+    syncOverlayPanel();
 }
 
 void ShelfSceneView::clearChat(int64_t slot)
@@ -214,12 +225,63 @@ void ShelfSceneView::setCardNote(int64_t slot, CardNote note, bool animated)
 {
     if (slot < 0 || slot >= m_cardCount || slot >= static_cast<int64_t>(m_cards.size()))
         return;
-    auto visual = makeCardNoteVisual(note, slot);
+    // The neighbours learn of the new note first, so that this one is drawn against their shapes.
+    const bool isNew = !m_cardNotes.contains(slot);
     m_cardNotes[slot] = std::move(note);
+    if (isNew)
+        reshapeCardNotes();
+    m_cardNoteShapes[slot] = cardNoteShape(slot);
+    auto visual = makeCardNoteVisual(m_cardNotes.at(slot), slot);
     const bool animates = animated && !inboxIsSilent();
     m_cards[static_cast<size_t>(slot)]->setSentNote(
         std::move(visual), true, animates ? Animate::yes : Animate::no);
     syncOverlayPanel();
+}
+
+ShelfSceneView::CardNoteShape ShelfSceneView::cardNoteShape(int64_t slot) const
+{
+    CardNoteShape shape { .widest = ChatPill::maxWidth, .tail = true };
+    if (slot < 0 || slot >= m_cardCount || slot >= static_cast<int64_t>(m_cards.size()))
+        return shape;
+    const auto& card = *m_cards[static_cast<size_t>(slot)];
+    // Two full-width notes on neighbouring cards would cover each other's text: while a card close
+    // enough to collide shows a note, each keeps to its share of the distance between the cards.
+    for (const auto& [other, note] : m_cardNotes) {
+        if (other == slot || other < 0 || other >= m_cardCount
+            || other >= static_cast<int64_t>(m_cards.size()))
+            continue;
+        const auto& neighbour = *m_cards[static_cast<size_t>(other)];
+        if (neighbour.isHidden())
+            continue;
+        const double apart = std::abs(neighbour.frame().midX() - card.frame().midX());
+        if (apart < ChatPill::maxWidth + kNeighbourGap)
+            shape.widest = std::min(shape.widest, std::max(apart - kNeighbourGap, kNarrowest));
+    }
+    // The tail points at the card's top edge, where the received badges sit; over them it hides
+    // their tops, and the pills stand clear of them on their own.
+    shape.tail = card.receivedLayers().empty();
+    return shape;
+}
+
+void ShelfSceneView::reshapeCardNotes()
+{
+    for (const auto& [slot, note] : m_cardNotes) {
+        if (slot < 0 || slot >= m_cardCount || slot >= static_cast<int64_t>(m_cards.size()))
+            continue;
+        const CardNoteShape shape = cardNoteShape(slot);
+        auto drawn = m_cardNoteShapes.find(slot);
+        if (drawn != m_cardNoteShapes.end() && drawn->second == shape)
+            continue;
+        m_cardNoteShapes[slot] = shape;
+        auto& card = *m_cards[static_cast<size_t>(slot)];
+        if (!card.noteWrapper())
+            continue;
+        // Redrawing resets the card's note hover; the pointer still rests where it was.
+        const bool hovered = card.noteHovered();
+        card.setSentNote(makeCardNoteVisual(note, slot), true, Animate::no);
+        if (hovered)
+            card.setNoteHovered(true);
+    }
 }
 
 std::shared_ptr<kit::Layer> ShelfSceneView::makeCardNoteVisual(
@@ -230,8 +292,11 @@ std::shared_ptr<kit::Layer> ShelfSceneView::makeCardNoteVisual(
         kit::Color tint;
     };
     std::vector<Line> lines;
+    const CardNoteShape shape = friendIndex ? cardNoteShape(*friendIndex)
+                                            : CardNoteShape { .widest = ChatPill::maxWidth, .tail = true };
     if (const auto* chat = chatLines(note)) {
-        const auto shown = friendIndex ? ChatPill::visibleChatSuffix(*chat, chatRoomAboveCards()) : *chat;
+        const auto shown
+            = friendIndex ? ChatPill::visibleChatSuffix(*chat, chatRoomAboveCards(), shape.widest) : *chat;
         for (const auto& message : shown) {
             const auto& tint = message.mine ? ownLineTint()
                 : message.read              ? readLineTint()
@@ -254,7 +319,7 @@ std::shared_ptr<kit::Layer> ShelfSceneView::makeCardNoteVisual(
                                         : kNewestAlpha
                 - (kNewestAlpha - kOldestAlpha) * static_cast<double>(count - 1 - i)
                     / static_cast<double>(count - 1);
-        pills.push_back(pill(lines[i].text, lines[i].tint, alpha, scale));
+        pills.push_back(pill(lines[i].text, lines[i].tint, alpha, scale, shape.widest));
         width = std::max(width, pills.back().second.width);
         height += pills.back().second.height;
     }
@@ -273,15 +338,17 @@ std::shared_ptr<kit::Layer> ShelfSceneView::makeCardNoteVisual(
     const std::array<kit::Point, 3> corners { kit::Point { width / 2 - 4, 7 },
         kit::Point { width / 2 + 4, 7 }, kit::Point { width / 2, 0 } };
     tail->setPath(kit::Path::polygon(corners));
-    tail->setFillColor(count ? std::optional(lines.back().tint.withAlpha(kNewestAlpha)) : std::nullopt);
+    tail->setFillColor(
+        count && shape.tail ? std::optional(lines.back().tint.withAlpha(kNewestAlpha)) : std::nullopt);
     container->addSublayer(tail);
     return container;
 }
 
-std::set<core::Uuid> ShelfSceneView::renderedChatIds(const std::vector<CardMessage>& chat) const
+std::set<core::Uuid> ShelfSceneView::renderedChatIds(const std::vector<CardMessage>& chat, int64_t slot) const
 {
     std::set<core::Uuid> ids;
-    for (const auto& message : ChatPill::visibleChatSuffix(chat, chatRoomAboveCards()))
+    for (const auto& message :
+        ChatPill::visibleChatSuffix(chat, chatRoomAboveCards(), cardNoteShape(slot).widest))
         ids.insert(message.id);
     return ids;
 }

@@ -219,6 +219,8 @@ void ShelfSceneView::moveCard(int64_t slot, double x, int64_t position, bool ani
                 && s.togetherInviteBanner->isShown())
                 s.togetherInviteBanner->setFrameOrigin(s.bannerOrigin(x));
         });
+        // Notes narrow or widen as their cards come to stand beside other notes.
+        s.reshapeCardNotes();
     });
     m_moveWorks.push_back(work);
     core::MainQueue::main().asyncAfter(static_cast<double>(position) * kStagger, work);

@@ -90,6 +90,8 @@ void ShelfSceneView::updateCardTraces()
         card->setTraces(
             traces(slot), sent == m_sentPending.end() ? std::vector<CardView::Trace> {} : sent->second);
     }
+    // A note's tail gives way to new top badges, and notes follow their cards' new neighbours.
+    reshapeCardNotes();
 }
 
 std::vector<ShelfSceneView::GiftBeat> ShelfSceneView::giftBeats(int64_t slot, bool needsVisibleCard) const

@@ -969,11 +969,22 @@ public:
     // Stores and draws a shelf slot's note as a deletable pill stack; nothing for another index.
     void setCardNote(int64_t slot, CardNote note, bool animated);
     // The note's pills (only the lines that fit above the cards when a friend index is given), newest
-    // at the bottom above a tail.
+    // at the bottom above a tail; a friend's note is shaped by its neighbours (`cardNoteShape`).
     std::shared_ptr<kit::Layer> makeCardNoteVisual(
         const CardNote& note, std::optional<int64_t> friendIndex) const;
-    // The ids of the chat lines that fit above the card row.
-    std::set<core::Uuid> renderedChatIds(const std::vector<CardMessage>& chat) const;
+    // How a slot's note fits beside the others: the widest pill it may take (168 alone, its share of
+    // the row while a neighbouring card shows a note) and whether its tail shows (not over the card's
+    // top trace badges).
+    struct CardNoteShape {
+        double widest;
+        bool tail;
+        bool operator==(const CardNoteShape&) const = default;
+    };
+    CardNoteShape cardNoteShape(int64_t slot) const;
+    // Redraws, without animation, every note whose shape changed since it was drawn.
+    void reshapeCardNotes();
+    // The ids of the slot's chat lines that fit above the card row.
+    std::set<core::Uuid> renderedChatIds(const std::vector<CardMessage>& chat, int64_t slot) const;
     // The height left above the card row up to the top of the visible screen; none without a window
     // on a screen.
     std::optional<double> chatRoomAboveCards() const;
@@ -1483,6 +1494,7 @@ private:
     std::map<int64_t, std::shared_ptr<core::WorkItem>> m_incomingWork;
     std::map<int64_t, std::vector<CardView::Trace>> m_sentPending;
     std::map<int64_t, CardNote> m_cardNotes;
+    std::map<int64_t, CardNoteShape> m_cardNoteShapes;
     std::map<int64_t, std::shared_ptr<core::WorkItem>> m_chatSilenceWork;
     std::map<int64_t, int64_t> m_chatEpoch;
     std::map<int64_t, std::shared_ptr<core::WorkItem>> m_chatDwellWork;

@@ -471,4 +471,36 @@ TEST_F(ShelfSceneCompactTest, AClickOnTheStripReachesTheBadgeUnderIt)
     EXPECT_EQ(scene->profileFriendShown(), 2);
 }
 
+TEST_F(ShelfSceneCompactTest, EnteringDropsTheChatPillsUnreadAndKeepsTogetherRequests)
+{
+    auto scene = makeScene();
+    auto says = [&](int64_t slot, const std::string& text) {
+        const auto id = scene->history()->append(unreadEntry(slot, HistoryEntry::Kind::bubble(text))).id;
+        scene->appendCardMessage(slot, id, text, false);
+        return id;
+    };
+    const auto first = says(0, "привет");
+    const auto second = says(2, "ты тут?");
+    const ShelfSceneView::CardNote coffee { ShelfSceneView::CardNote::Together { "кофе" } };
+    scene->setCardNote(3, coffee, false);
+
+    scene->setCompactMode(true);
+    EXPECT_FALSE(scene->cardNotes().contains(0));
+    EXPECT_FALSE(scene->cardNotes().contains(2));
+    EXPECT_FALSE(scene->cards()[0]->noteWrapper());
+    EXPECT_FALSE(scene->cards()[2]->noteWrapper());
+    ASSERT_TRUE(scene->cardNotes().contains(3));
+    EXPECT_TRUE(scene->cardNotes().at(3) == coffee);
+    // Dropping the pills reads nothing, and their silence settles nothing later.
+    time.advance(ShelfSceneView::chatSilence + 1);
+    EXPECT_FALSE(scene->history()->entry(first)->readAt);
+    EXPECT_FALSE(scene->history()->entry(second)->readAt);
+
+    // Back on the full shelf the request's pill is there again, the chats are not.
+    scene->setCompactMode(false);
+    EXPECT_TRUE(scene->cards()[3]->noteWrapper());
+    EXPECT_FALSE(scene->cards()[0]->noteWrapper());
+    EXPECT_FALSE(scene->cardNotes().contains(2));
+}
+
 } // namespace

@@ -1,4 +1,5 @@
 #include "ShelfSceneFixture.h"
+#include "cards/CardView.h"
 #include "cards/PingStripView.h"
 #include "cards/StudioCardView.h"
 #include "kit/Layer.h"
@@ -199,6 +200,45 @@ TEST_F(ShelfSceneOverlayExtentTest, TheWindowSizesFollowTheSlotCount)
     auto scene = makeScene();
     EXPECT_EQ(scene->fullPanelSize(), (kit::Size { 992, 420 }));
     EXPECT_EQ(scene->compactPanelSize(), (kit::Size { 430, 168 }));
+}
+
+TEST_F(ShelfSceneOverlayExtentTest, CardNotesReachAboveTheCardsAndKeepTheBottomAtTheFloor)
+{
+    using CardNote = ShelfSceneView::CardNote;
+    auto scene = makeSceneOnScreen(200, 600);
+    auto noteTop = [&](int64_t slot) {
+        const auto& card = *scene->cards()[static_cast<size_t>(slot)];
+        return card.frame().minY() + card.sentNoteRect()->maxY();
+    };
+    scene->setCardNote(1, CardNote { CardNote::Together { "кофе" } }, false);
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.back(), (ShelfSceneView::OverlayExtent { 4, noteTop(1) }));
+
+    // A taller stack on another card sets the top, and a lower note on a later card leaves it.
+    for (const char* line : { "раз", "два", "три" })
+        scene->appendCardMessage(3, core::randomUuid(), line, false);
+    ASSERT_GT(noteTop(3), noteTop(1));
+    EXPECT_EQ(reports.back(), (ShelfSceneView::OverlayExtent { 4, noteTop(3) }));
+    scene->setCardNote(4, CardNote { CardNote::Together { "кино" } }, false);
+    EXPECT_EQ(reports.back(), (ShelfSceneView::OverlayExtent { 4, noteTop(3) }));
+    scene->deleteSentNote(4);
+
+    // A hidden card's note reaches nowhere.
+    scene->cards()[3]->setHidden(true);
+    scene->closeHistory();
+    EXPECT_EQ(reports.back(), (ShelfSceneView::OverlayExtent { 4, noteTop(1) }));
+
+    // A popover dropping under the scene takes the bottom; the note keeps the top.
+    scene->friendSearch->setFrameSize({ 300, 316 });
+    scene->openFriendSearch();
+    EXPECT_EQ(reports.back(), (ShelfSceneView::OverlayExtent { -182, noteTop(1) }));
+    scene->closeFriendSearch();
+
+    // Without notes nothing reaches out.
+    scene->deleteSentNote(1);
+    scene->cards()[3]->setHidden(false);
+    scene->deleteSentNote(3);
+    EXPECT_EQ(reports.back(), std::nullopt);
 }
 
 } // namespace

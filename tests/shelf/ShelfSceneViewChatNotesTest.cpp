@@ -1,6 +1,10 @@
 #include "ShelfTouchFixture.h"
 #include "cards/BubbleComposerView.h"
+#include "cards/PingStripView.h"
 #include "kit/Layer.h"
+#include "kit/ShapeLayer.h"
+#include "model/PingGesture.h"
+#include "shelf/ChatPill.h"
 
 #include <algorithm>
 
@@ -25,6 +29,14 @@ protected:
     {
         const auto& note = scene.cardNotes().at(slot);
         return std::get<CardNote::Chat>(note.value).messages;
+    }
+    // Where a card's note stands, in scene coordinates.
+    static kit::Rect noteOnScene(const ShelfSceneView& scene, int64_t slot)
+    {
+        const auto& card = *scene.cards()[static_cast<size_t>(slot)];
+        const auto rect = card.sentNoteRect();
+        EXPECT_TRUE(rect) << "slot " << slot << " shows no note";
+        return rect ? rect->offsetBy(card.frame().origin.x, card.frame().origin.y) : kit::Rect {};
     }
     static bool hasAnimation(const kit::Layer& layer, const std::string& key)
     {
@@ -138,11 +150,19 @@ TEST_F(ShelfSceneViewChatNotesTest, TappingAChatReadsItAndOpensTheComposerAToget
     EXPECT_TRUE(scene->composer()->isShown());
     EXPECT_EQ(scene->composerFriend(), 2);
 
-    scene->setCardNote(3, CardNote { CardNote::Together { "кофе" } }, false);
-    const size_t before = scene->laterCalls().lines().size();
-    scene->tapCardNote(3);
-    EXPECT_EQ(scene->laterCalls().lines().size(), before);
-    EXPECT_TRUE(scene->cardNotes().contains(3));
+    // A together note: no composer opens, the note stays as it was and the chat next door stays unread.
+    scene->pingStrip->onClose();
+    ASSERT_FALSE(scene->composer()->isShown());
+    const CardNote together { CardNote::Together { "кофе" } };
+    scene->setCardNote(3, together, false);
+    const auto unread = friendSays(*scene, 4, "ты где?");
+    scene->cards()[3]->onNoteTap();
+    EXPECT_FALSE(scene->composer()->isShown());
+    EXPECT_FALSE(scene->composerFriend());
+    ASSERT_TRUE(scene->cardNotes().contains(3));
+    EXPECT_TRUE(scene->cardNotes().at(3) == together);
+    EXPECT_TRUE(scene->cards()[3]->noteWrapper());
+    EXPECT_FALSE(isRead(*scene, unread));
 }
 
 TEST_F(ShelfSceneViewChatNotesTest, ALineArrivingUnderTheRestingPointerIsReadAfterTheDwell)
@@ -249,6 +269,82 @@ TEST_F(ShelfSceneViewChatNotesTest, HoveringANoteMarksOnlyThatCard)
     EXPECT_TRUE(scene->cards()[1]->noteHovered());
     scene->hoverNote(2);
     EXPECT_FALSE(scene->cards()[0]->noteHovered());
+}
+
+TEST_F(ShelfSceneViewChatNotesTest, NeighbouringNotesKeepTheirTextApartAndANoteAloneKeepsItsWidth)
+{
+    const std::string lunch = "Пошли обедать? Я знаю новое место за углом";
+    const std::string link = "Скинь ссылку на ту статью, пожалуйста";
+    struct Case {
+        const char* name;
+        int64_t left;
+        int64_t right;
+        std::string leftText;
+        std::string rightText;
+    };
+    const Case cases[] = {
+        { "two long notes side by side", 1, 2, lunch, link },
+        { "a long note beside a short one", 2, 3, lunch, "ок" },
+        { "a short note beside a long one", 0, 1, "да", link },
+        { "owner's line beside a friend's", 3, 4, link, lunch },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto scene = makeScene();
+        friendSays(*scene, c.left, c.leftText);
+        // Alone, a note keeps its full width.
+        EXPECT_EQ(noteOnScene(*scene, c.left).width(), vidar::ChatPill::size(c.leftText).width);
+        friendSays(*scene, c.right, c.rightText);
+        const kit::Rect left = noteOnScene(*scene, c.left);
+        const kit::Rect right = noteOnScene(*scene, c.right);
+        EXPECT_LE(left.maxX(), right.minX()) << "the notes overlap by " << left.maxX() - right.minX();
+        // Each pill's text stays inside its pill, so a narrowed note wraps or cuts its text.
+        for (int64_t slot : { c.left, c.right }) {
+            const auto& note = scene->cards()[static_cast<size_t>(slot)]->noteWrapper()->sublayers()[0];
+            const auto& newest = note->sublayers()[0];
+            const auto& text = newest->sublayers()[0]->sublayers()[0];
+            EXPECT_LE(text->frame().maxX(), newest->bounds().width());
+            EXPECT_GE(text->frame().minX(), 0);
+            EXPECT_LE(text->frame().maxY(), newest->bounds().height());
+        }
+        // When the neighbour's note goes, the other stands alone again at its full width.
+        scene->deleteSentNote(c.right);
+        EXPECT_EQ(noteOnScene(*scene, c.left).width(), vidar::ChatPill::size(c.leftText).width);
+    }
+}
+
+TEST_F(ShelfSceneViewChatNotesTest, ANotesTailLeavesTheCardsTopBadgesUncovered)
+{
+    auto scene = makeScene();
+    friendSays(*scene, 1, "привет");
+    const auto& card = *scene->cards()[1];
+    auto tailFill = [&] {
+        const auto& note = card.noteWrapper()->sublayers()[0];
+        return std::static_pointer_cast<kit::ShapeLayer>(note->sublayers().back())->fillColor();
+    };
+    // Without badges the note points at its card.
+    EXPECT_TRUE(tailFill());
+    const kit::Rect pills = *card.sentNoteRect();
+
+    const auto wave = put(*scene, { gift(1, vidar::PingGesture::wave) });
+    scene->updateCardTraces();
+    ASSERT_FALSE(card.receivedLayers().empty());
+    for (const auto& [id, badge] : card.receivedLayers()) {
+        const kit::Rect badgeRect = badge->frame();
+        // The tail (8 wide, 7 high at the note's foot) would sit on the badge's top.
+        const kit::Rect tail { pills.midX() - 4, pills.minY(), 8, 7 };
+        if (tailFill()) {
+            EXPECT_FALSE(tail.intersects(badgeRect)) << "the tail covers a top badge";
+        }
+        // The lowest pill stands clear of the badge.
+        EXPECT_GE(pills.minY() + 6, badgeRect.maxY());
+    }
+    EXPECT_FALSE(tailFill());
+    // Once the badge is read and gone, the tail is back.
+    scene->history()->markRead(wave[0], date);
+    scene->updateCardTraces();
+    ASSERT_TRUE(card.receivedLayers().empty());
+    EXPECT_TRUE(tailFill());
 }
 
 } // namespace

@@ -307,4 +307,52 @@ TEST_F(ShelfSceneViewLayoutTest, EachSlotsHeadTakesItsStyleFromTheHeadChoice)
     EXPECT_EQ(styles, (std::vector<vidar::RigStyle> { kawaii, kawaii, sticker, sticker, hybrid }));
 }
 
+TEST_F(ShelfSceneViewLayoutTest, TheHoverEndsWhenTheHoveredCardOrThePairLeavesTheRow)
+{
+    struct Case {
+        const char* name;
+        std::set<int64_t> present;
+        bool staysHovered;
+    };
+    const Case cases[] = {
+        { "the hovered card leaves", { 0, 1, 3, 4 }, false },
+        { "another card leaves", { 0, 2, 3, 4 }, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Where the owner's card stands on the same row without a hover.
+        auto unhovered = makeScene();
+        unhovered->setPresentSlots(c.present);
+        unhovered->relayout(false);
+        const double ownerX = unhovered->studioCard->frame().origin.x;
+        auto scene = makeScene();
+        std::vector<bool> reports;
+        scene->onHoverChange = [&](bool hovering) { reports.push_back(hovering); };
+        ASSERT_TRUE(scene->resolvePointer(scene->cards()[2]->frame().center()));
+        ASSERT_EQ(scene->hoveredIndex(), 2);
+        scene->setPresentSlots(c.present);
+        scene->relayout(false);
+        time.advance(1);
+        EXPECT_EQ(scene->hoveredIndex().has_value(), c.staysHovered);
+        EXPECT_EQ(reports.back(), c.staysHovered);
+        if (!c.staysHovered) {
+            // The neighbours slide back and the owner's group returns.
+            for (const auto& card : scene->cards())
+                EXPECT_EQ(card->slideTarget(), 0);
+            EXPECT_EQ(scene->studioCard->frame().origin.x, ownerX);
+        }
+    }
+
+    // The pair hovered, then its room empties.
+    auto scene = makeScene();
+    scene->together()->show({ 0, 2 }, false);
+    scene->setPresentSlots(std::set<int64_t> { 0, 2 });
+    scene->relayout(false);
+    ASSERT_TRUE(scene->resolvePointer(scene->together()->frame().center()));
+    ASSERT_TRUE(scene->pairHovered);
+    scene->together()->show({}, false);
+    scene->relayout(false);
+    EXPECT_FALSE(scene->pairHovered);
+}
+
 } // namespace

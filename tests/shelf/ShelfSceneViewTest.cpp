@@ -323,18 +323,32 @@ TEST_F(ShelfSceneViewTest, ClosuresOutliveTheSceneHarmlessly)
 TEST_F(ShelfSceneViewTest, TheStripSendsOnlyWithATarget)
 {
     auto scene = makeScene();
-    const size_t before = scene->laterCalls().lines().size();
-    scene->pingStrip->onPing("🔥");
-    scene->pingStrip->onGesture(vidar::PingGesture::wave);
-    scene->composer()->onSend("привет");
-    // Neither room mode nor a friend: nothing is sent and the strip stays open.
-    EXPECT_EQ(scene->laterCalls().lines().size(), before);
-
     std::vector<std::string> sent;
     scene->onReplyReaction
         = [&](int64_t to, const std::string& e) { sent.push_back(std::to_string(to) + e); };
+    scene->onSendGesture = [&](int64_t to, vidar::PingGesture g) {
+        sent.push_back(std::to_string(to) + std::string(g.rawValue()));
+    };
+    scene->onSendBubble
+        = [&](int64_t to, const std::string& text) { sent.push_back(std::to_string(to) + text); };
+    scene->onSendRoomReaction = [&](const std::string& e) { sent.push_back(e); };
     scene->onSendRoomGesture = [&](vidar::PingGesture g) { sent.emplace_back(g.rawValue()); };
     scene->onSendRoomBubble = [&](const std::string& text) { sent.push_back(text); };
+
+    // The strip is open but has lost its friend, and no room is meant.
+    scene->openPingPanel(1);
+    ASSERT_TRUE(scene->pingStrip->isShown());
+    scene->subFriend.reset();
+    const size_t entries = scene->history()->entries().size();
+    scene->pingStrip->onPing("🔥");
+    scene->pingStrip->onGesture(vidar::PingGesture::wave);
+    scene->composer()->onSend("привет");
+    // Neither room mode nor a friend: nothing is sent or written, and the strip stays open.
+    EXPECT_TRUE(sent.empty());
+    EXPECT_EQ(scene->history()->entries().size(), entries);
+    EXPECT_TRUE(scene->pingStrip->isShown());
+    EXPECT_TRUE(scene->sentPending().empty());
+
     scene->subFriend = 1;
     scene->pingStrip->onPing("🔥");
     EXPECT_EQ(sent, (std::vector<std::string> { "1🔥" }));
@@ -371,11 +385,27 @@ TEST_F(ShelfSceneViewTest, TheRoomTrayLeavesOnlyARoomTheOwnerIsIn)
 
 TEST_F(ShelfSceneViewTest, TheHoverTrayDoesNothingWithoutAHoveredCard)
 {
+    using Action = vidar::CardActionTray::Action;
     auto scene = makeScene();
-    const size_t before = scene->laterCalls().lines().size();
-    scene->actionTray->onAction(vidar::CardActionTray::Action::ping);
-    // Nothing is hovered: the tray's action goes nowhere.
-    EXPECT_EQ(scene->laterCalls().lines().size(), before);
+    auto opened = [&] {
+        return scene->pingStrip->isShown() || scene->composer()->isShown() || scene->togetherPick->isShown()
+            || scene->subFriend.has_value() || scene->composerFriend().has_value();
+    };
+    // Nothing is hovered: none of the tray's actions opens anything.
+    for (Action action : { Action::ping, Action::message, Action::together }) {
+        scene->actionTray->onAction(action);
+        EXPECT_FALSE(opened());
+    }
+    // With a card hovered the same action opens its panel for that card.
+    scene->setHovered(2);
+    scene->actionTray->onAction(Action::ping);
+    EXPECT_TRUE(scene->pingStrip->isShown());
+    EXPECT_EQ(scene->subFriend, 2);
+    scene->pingStrip->onClose();
+    scene->setHovered(2);
+    scene->actionTray->onAction(Action::message);
+    EXPECT_TRUE(scene->composer()->isShown());
+    EXPECT_EQ(scene->composerFriend(), 2);
 }
 
 TEST_F(ShelfSceneViewTest, CloseCallbacksReleaseOrDoNothingByPanel)

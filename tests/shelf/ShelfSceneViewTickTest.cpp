@@ -1,5 +1,6 @@
 #include "ShelfSceneFixture.h"
 #include "cards/DemoCardView.h"
+#include "cards/StudioCardView.h"
 #include "kit/Animation.h"
 #include "kit/Layer.h"
 #include "kit/Transaction.h"
@@ -8,6 +9,8 @@
 #include "rig/HeadStudioView.h"
 #include "rig/TickLoop.h"
 #include "together/TogetherCardView.h"
+
+#include <functional>
 
 namespace {
 
@@ -98,6 +101,54 @@ TEST_F(ShelfSceneViewTickTest, FadesOnlyShownViewsThatAreNotAlreadyThere)
     const auto* fade = dynamic_cast<const kit::BasicAnimation*>(view->layer()->animation("opacity"));
     ASSERT_NE(fade, nullptr);
     EXPECT_EQ(fade->duration, 0.12);
+}
+
+TEST_F(ShelfSceneViewTickTest, TheProfileIsPlacedAgainOnlyWhenItsAnchorMoves)
+{
+    struct Case {
+        const char* name;
+        bool owner;
+        std::function<void(ShelfSceneView&)> move;
+    };
+    const Case cases[] = {
+        { "the friend's card moves", false,
+            [](ShelfSceneView& s) {
+                s.cards()[1]->setFrameOrigin({ 210, 142 });
+            } },
+        { "the friend's card slides", false, [](ShelfSceneView& s) { s.cards()[1]->setSlideTarget(30); } },
+        { "the owner's card moves", true,
+            [](ShelfSceneView& s) {
+                const kit::Point origin = s.studioCard->frame().origin;
+                s.studioCard->setFrameOrigin({ origin.x + 40, origin.y });
+            } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto scene = makeScene();
+        if (c.owner)
+            scene->openOwnerProfile();
+        else
+            scene->openProfile(1);
+        ASSERT_TRUE(scene->profileView->isShown());
+        auto places = [&] { return scene->profileView->calls().countPrefix("place("); };
+        // Frames without a move place nothing.
+        const size_t before = places();
+        for (int frame = 0; frame < 3; ++frame)
+            scene->advance(1.0 / 60);
+        EXPECT_EQ(places(), before);
+
+        c.move(*scene);
+        scene->advance(1.0 / 60);
+        EXPECT_EQ(places(), before + 1);
+        const auto anchor = c.owner
+            ? scene->studioCard->frame()
+            : scene->cards()[1]->frame().offsetBy(scene->cards()[1]->slideTarget(), 0);
+        EXPECT_EQ(scene->profileView->plan()->union_, anchor);
+        // Once there, it stays.
+        scene->advance(1.0 / 60);
+        scene->advance(1.0 / 60);
+        EXPECT_EQ(places(), before + 1);
+    }
 }
 
 } // namespace

@@ -2,13 +2,14 @@
 // the directory given as the only argument (default out/shelf): five friends, five friends with their
 // names and statuses under the cards (one just back, one with a dated status), an empty shelf with its
 // placeholder and demo card, one friend with two ladder slots, a pair of friends on the together card,
-// touches on the cards (both trace lanes, a chat note with read and unread lines), three frames of a
-// gift unwrapping, a friend's gesture and a friend's reaction just arrived, a friend from beyond the
-// shelf on the new-slot card (a chip and a note), the unread card for moments from people off the shelf
-// (and flying away once they are read), the owner's card with a now-status seven minutes old and with
-// do-not-disturb, a friend's profile open around the card at the left end, in the middle and at the
-// right end of the row, the owner's profile, and one head token (a search candidate's). Each scene
-// stands in a headless window at scale 2 and is stepped on virtual time until its motion has settled.
+// touches on the cards (both trace lanes, a chat note with read and unread lines), chat notes on
+// neighbouring cards beside one alone, three frames of a gift unwrapping, a friend's gesture and a
+// friend's reaction just arrived, a friend from beyond the shelf on the new-slot card (a chip and a
+// note), the unread card for moments from people off the shelf (and flying away once they are read),
+// the owner's card with a now-status seven minutes old and with do-not-disturb, a friend's profile open
+// around the card at the left end, in the middle and at the right end of the row, the owner's profile,
+// and one head token (a search candidate's). Each scene stands in a headless window at scale 2 and is
+// stepped on virtual time until its motion has settled.
 
 #include "core/MainQueue.h"
 #include "kit/AnimationEngine.h"
@@ -126,6 +127,25 @@ void stageTouches(ShelfSceneView& scene, Clock& time)
     scene.noteDwell(std::nullopt);
     scene.sendBubble(3, "да, до шести");
     said(3, "тогда кофе в четыре");
+    scene.updateCardTraces();
+}
+
+// Notes on neighbouring cards share the row; a note alone keeps its full width, and a card's top badge
+// stays uncovered under its note.
+void stageNeighbourNotes(ShelfSceneView& scene)
+{
+    auto& history = *scene.history();
+    const auto said = [&](int64_t slot, const std::string& text) {
+        const auto id = history.append(received(scene, slot, HistoryEntry::Kind::bubble(text))).id;
+        scene.appendCardMessage(slot, id, text, false);
+    };
+    said(0, "Скинь ссылку");
+    said(1, "Пошли обедать? Я знаю новое место за углом");
+    scene.sendBubble(1, "давай в час");
+    // After the owner's answer, which reads what came before it.
+    history.append(received(scene, 1, HistoryEntry::Kind::reaction("🔥")));
+    said(2, "ок");
+    said(4, "Посмотри фильм, который я вчера советовала, он правда хороший");
     scene.updateCardTraces();
 }
 
@@ -252,6 +272,7 @@ int main(int argc, char** argv)
     });
     ok &= draw(
         directory / "touches.png", time, [&time](ShelfSceneView& scene) { stageTouches(scene, time); });
+    ok &= draw(directory / "neighbour-notes.png", time, stageNeighbourNotes);
     // Wave, wave, knock: the waves leave together at 0.35 s, the knock at 2.05 s.
     for (double at : { 0.2, 0.5, 2.2 }) {
         const auto name = "unwrap-" + std::to_string(static_cast<int>(at * 100)) + ".png";
