@@ -351,7 +351,9 @@ BeastRealtimeTransport::BeastRealtimeTransport()
 BeastRealtimeTransport::BeastRealtimeTransport(Timeouts timeouts)
     : m_engine(std::make_shared<Engine>(timeouts))
 {
-    m_engine->thread = std::thread([engine = m_engine.get()] { engine->io.run(); });
+    // The thread keeps the engine alive: when the transport is let go on this very thread (a callback
+    // held its last owner) it cannot be joined, so it is detached and runs out of work on its own.
+    m_engine->thread = std::thread([engine = m_engine] { engine->io.run(); });
 }
 
 BeastRealtimeTransport::~BeastRealtimeTransport()
@@ -366,6 +368,11 @@ BeastRealtimeTransport::~BeastRealtimeTransport()
     });
     // Every socket and timer is cancelled, so the thread runs out of work and ends.
     m_engine->work.reset();
+    if (std::this_thread::get_id() == m_engine->thread.get_id()) {
+        // The posted aborts and whatever follows them run once the current handler returns.
+        m_engine->thread.detach();
+        return;
+    }
     m_engine->thread.join();
     // Whatever was posted meanwhile runs here and sees `stopped`.
     m_engine->io.restart();

@@ -61,7 +61,8 @@ public:
 
     BeastRealtimeTransport();
     explicit BeastRealtimeTransport(Timeouts timeouts);
-    // Aborts every connection (their receives end with -1) and joins the Asio thread.
+    // Aborts every connection (their receives end with -1) and joins the Asio thread; let go on that
+    // thread itself (from a callback), it leaves the thread to finish alone.
     ~BeastRealtimeTransport() override;
     BeastRealtimeTransport(const BeastRealtimeTransport&) = delete;
     BeastRealtimeTransport& operator=(const BeastRealtimeTransport&) = delete;

@@ -640,4 +640,29 @@ TEST_F(WebSocketClientTest, AnUnreachableServerIsAnOrdinaryDisconnect)
     EXPECT_EQ(logs, (std::vector<std::string> { "[ws] реконнект через 0.5 c (n=1)" }));
 }
 
+// A callback can hold the transport's last owner; let go there, on the transport's own thread, the
+// transport cannot join that thread and must still shut down whole instead of ending the program.
+TEST_F(WebSocketClientTest, ATransportLetGoOnItsOwnThreadShutsDown)
+{
+    auto beast = std::make_shared<BeastRealtimeTransport>();
+    const std::weak_ptr<BeastRealtimeTransport> watch = beast;
+    auto connection = beast->open(*Url::parse(server.wsURL()));
+    std::atomic<bool> answered { false };
+    connection->receive([keep = beast, &answered](RealtimeConnection::Message message) mutable {
+        EXPECT_EQ(message.kind, RealtimeConnection::Message::Kind::closed);
+        keep.reset();
+        answered = true;
+    });
+    beast.reset();
+    connection->close(1000);
+    ASSERT_TRUE(waitFor([&] { return answered.load() && watch.expired(); }));
+    // The connection outlives its transport and answers at once from then on.
+    std::atomic<bool> again { false };
+    connection->receive([&](RealtimeConnection::Message message) {
+        EXPECT_EQ(message.kind, RealtimeConnection::Message::Kind::closed);
+        again = true;
+    });
+    EXPECT_TRUE(waitFor([&] { return again.load(); }));
+}
+
 } // namespace
