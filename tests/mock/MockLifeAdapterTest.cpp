@@ -288,7 +288,10 @@ TEST_F(MockLifeAdapterTest, TogetherRule)
     ASSERT_TRUE(scene->pendingInvite);
     time.advance(4.0);
     EXPECT_FALSE(scene->pendingInvite);
-    EXPECT_FALSE(scene->cardNotes().contains(3));
+    // The request's note made way for the friend's answer.
+    ASSERT_TRUE(scene->cardNotes().contains(3));
+    EXPECT_TRUE(
+        std::holds_alternative<vidar::ShelfSceneView::CardNote::Chat>(scene->cardNotes().at(3).value));
     EXPECT_TRUE(scene->together()->members().empty());
     EXPECT_EQ(received(3, bubble(vidar::PhraseLibrary::declines().front())), 1u);
     EXPECT_EQ(log.back(), "[together] " + name(3) + " не может сейчас");
