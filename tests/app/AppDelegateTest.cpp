@@ -512,6 +512,8 @@ TEST_F(AppDelegateTest, TheMenusChoicesReachTheShelfAndTheMock)
     // The simulated friends' day has begun, so one of them is at the computer to send the invitation.
     platform.link->fire(1.0);
     platform.link->fire(1.5);
+    // The simulation may have seated friends together on the card meanwhile; they do not invite.
+    scene.endTogether();
     EXPECT_TRUE(tray.choose({ "Входящий together-инвайт (debug)" }));
     EXPECT_EQ(scene.laterCalls().countPrefix("receiveTogetherInvite("), 1u);
     EXPECT_TRUE(tray.choose({ "Онбординг заново (debug)" }));
