@@ -87,13 +87,7 @@ void CardActionTray::show(kit::Point origin)
         return;
     m_isShown = true;
     setAlpha(1);
-    // Rises out of its bottom edge, squashed and a little low, without moving the frame.
-    anchorInPlace(*this, { 0.5, 0 });
-    const kit::Transform3D from = kit::Transform3D::makeTranslation(0, -8).scaled(1, 0.7);
-    kit::SpringAnimation rise(std::string(kit::LayerKey::transform), from, kit::Transform3D(), 17, 460, 0.8);
-    layer()->addAnimation(rise, "rise");
-    kit::BasicAnimation fade(std::string(kit::LayerKey::opacity), 0.0, 1.0, 0.1);
-    layer()->addAnimation(fade, "fade");
+    riseFromFoot(*this);
 }
 
 void CardActionTray::hide()

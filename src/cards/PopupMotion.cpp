@@ -46,6 +46,16 @@ void revealPopup(kit::View& view)
     view.layer()->addAnimation(fade, "fade");
 }
 
+void riseFromFoot(kit::View& view)
+{
+    anchorInPlace(view, { 0.5, 0 });
+    const kit::Transform3D from = kit::Transform3D::makeTranslation(0, -8).scaled(1, 0.7);
+    kit::SpringAnimation rise(std::string(kit::LayerKey::transform), from, kit::Transform3D(), 17, 460, 0.8);
+    view.layer()->addAnimation(rise, "rise");
+    kit::BasicAnimation fade(std::string(kit::LayerKey::opacity), 0.0, 1.0, 0.1);
+    view.layer()->addAnimation(fade, "fade");
+}
+
 void fadeOut(kit::View& view, double duration)
 {
     kit::ViewAnimationGroup::run(duration, [&view] { view.setAlpha(0); });

@@ -21,6 +21,11 @@ void scaleInPlace(kit::View& view, double scale, bool animated, double duration,
 // 66 % tall) with a spring, about a point a fifth up its height, while it fades in.
 void revealPopup(kit::View& view);
 
+// The pop-in of the small panels under a card (the action trays, the together pill): out of its bottom
+// edge, squashed to 70 % of its height and 8 points low, with a spring, while it fades in over 0.1 s;
+// the frame does not move.
+void riseFromFoot(kit::View& view);
+
 // Fades the view's alpha to 0.
 void fadeOut(kit::View& view, double duration);
 

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-// The scene's handling of pairs and rooms. Until it is built, each operation the scene core calls
-// records its call and does nothing visible; a room is never created and nobody is added.
+// The room operations of features built later (the owner's room, guests, in-room touches, the hub, the
+// invitation banner's answers): each records its call in laterCalls() and shows nothing yet.
 
 namespace vidar {
 
@@ -58,18 +58,6 @@ bool ShelfSceneView::createRoom(TogetherActivity activity, const std::optional<s
         + list(invite) + ", " + flag(openDoor) + ")");
     return false;
 }
-void ShelfSceneView::endTogether(bool resumeCircle)
-{
-    later("endTogether(" + flag(resumeCircle) + ")");
-}
-void ShelfSceneView::layoutTogetherCaption(double centerX, bool animated)
-{
-    later("layoutTogetherCaption(" + core::CallRecord::number(centerX) + ", " + flag(animated) + ")");
-}
-std::optional<std::string> ShelfSceneView::togetherBadgeText() const
-{
-    return std::nullopt;
-}
 void ShelfSceneView::openRoomPingPanel()
 {
     later("openRoomPingPanel()");
@@ -112,6 +100,15 @@ bool ShelfSceneView::restoreOwnerRoom(TogetherActivity activity, const std::opti
         + flag(openDoor) + ", " + list(members) + ", " + list(invited) + ")");
     return false;
 }
+void ShelfSceneView::beginRoomRecord(
+    const std::optional<std::string>& topic, const std::vector<int64_t>& members)
+{
+    later("beginRoomRecord(" + topic.value_or("nil") + ", " + list(members) + ")");
+}
+void ShelfSceneView::finishRoomRecord()
+{
+    later("finishRoomRecord()");
+}
 void ShelfSceneView::reloadTogetherHub()
 {
     later("reloadTogetherHub()");
@@ -124,26 +121,7 @@ void ShelfSceneView::appendRoomMessage(int64_t author, const std::string& line)
 {
     later("appendRoomMessage(" + text(author) + ", " + line + ")");
 }
-void ShelfSceneView::tapTogetherWord()
-{
-    later("tapTogetherWord()");
-}
-void ShelfSceneView::updateTogetherActions(std::optional<double> centerX, bool animated)
-{
-    later("updateTogetherActions(" + (centerX ? core::CallRecord::number(*centerX) : std::string("nil"))
-        + ", " + flag(animated) + ")");
-}
 
-void ShelfSceneView::acceptTogether(
-    int64_t friendIndex, TogetherActivity activity, std::optional<Date> startedAt)
-{
-    later("acceptTogether(" + text(friendIndex) + ", " + std::string(activity.rawValue()) + ", "
-        + (startedAt ? core::CallRecord::number(startedAt->sinceReferenceDate) : "nil") + ")");
-}
-void ShelfSceneView::declineTogether(int64_t friendIndex)
-{
-    later("declineTogether(" + text(friendIndex) + ")");
-}
 bool ShelfSceneView::enterRoom(bool force)
 {
     later("enterRoom(" + flag(force) + ")");
@@ -209,34 +187,9 @@ void ShelfSceneView::receiveRoomKnock(int64_t from, const std::optional<std::str
 {
     later("receiveRoomKnock(" + text(from) + ", " + topic.value_or("nil") + ")");
 }
-void ShelfSceneView::startRoom(const std::vector<int64_t>& members, std::optional<TogetherActivity> activity,
-    const std::optional<std::string>& label, std::optional<Date> startedAt,
-    std::optional<RoomOccupancy> occupancy, bool openDoor, const std::optional<std::string>& roomId,
-    double hold)
-{
-    later("startRoom(" + list(members) + ", " + (activity ? std::string(activity->rawValue()) : "nil") + ", "
-        + label.value_or("nil") + ", "
-        + (startedAt ? core::CallRecord::number(startedAt->sinceReferenceDate) : "nil") + ", "
-        + (occupancy ? text(occupancy->count) + "/" + text(occupancy->cap) : "nil") + ", " + flag(openDoor)
-        + ", " + roomId.value_or("nil") + ", " + core::CallRecord::number(hold) + ")");
-}
 void ShelfSceneView::receiveTogetherInvite(int64_t from, TogetherActivity activity)
 {
     later("receiveTogetherInvite(" + text(from) + ", " + std::string(activity.rawValue()) + ")");
-}
-void ShelfSceneView::requestTogether(
-    int64_t friendIndex, TogetherActivity activity, const std::optional<std::string>& customLabel)
-{
-    later("requestTogether(" + text(friendIndex) + ", " + std::string(activity.rawValue()) + ", "
-        + customLabel.value_or("nil") + ")");
-}
-void ShelfSceneView::startTogether(int64_t a, int64_t b, std::optional<TogetherActivity> activity,
-    const std::optional<std::string>& label, std::optional<Date> startedAt, double hold)
-{
-    later("startTogether(" + text(a) + ", " + text(b) + ", "
-        + (activity ? std::string(activity->rawValue()) : "nil") + ", " + label.value_or("nil") + ", "
-        + (startedAt ? core::CallRecord::number(startedAt->sinceReferenceDate) : "nil") + ", "
-        + core::CallRecord::number(hold) + ")");
 }
 
 } // namespace vidar

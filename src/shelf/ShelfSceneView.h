@@ -35,8 +35,10 @@
 #include "shelf/FriendIdentity.h"
 #include "shelf/HeadChoice.h"
 #include "shelf/OverlayStack.h"
+#include "shelf/RemoteRoom.h"
 #include "shelf/ShelfGeometry.h"
 #include "shelf/ShelfLayout.h"
+#include "shelf/TogetherSession.h"
 #include "together/TogetherHubView.h"
 
 #include <cstdint>
@@ -66,6 +68,7 @@ class BackdropView;
 class BubbleComposerView;
 class CaptionView;
 class CardActionTray;
+class CardPanel;
 class DemoCardView;
 class LadderSlotView;
 class PingStripView;
@@ -176,20 +179,7 @@ public:
     };
 
     // A friends' pair or room, or the owner's, as the shelf shows it.
-    struct RemoteRoom {
-        // Friend indices in the source's order; the owner as the shelf size.
-        std::vector<int64_t> members;
-        // People in the session, never fewer than the members shown.
-        int64_t count { 0 };
-        int64_t cap { 0 };
-        bool openDoor { false };
-        std::optional<std::string> roomId {};
-        std::optional<TogetherActivity> activity {};
-        std::optional<std::string> label {};
-        Date startedAt {};
-
-        bool operator==(const RemoteRoom&) const = default;
-    };
+    using RemoteRoom = vidar::RemoteRoom;
 
     // An incoming friend request.
     struct IncomingInvite {
@@ -738,12 +728,45 @@ public:
     // Received entries whose moment still plays; their traces wait.
     const std::set<core::Uuid>& settlingReceived() const { return m_settlingReceived; }
 
-    // ---- What the drivers ask of the shelf: friends, pairs and rooms ----
-    // Until those features are built, each records its call in laterCalls() and shows nothing; a room
-    // is never entered.
+    // ---- Pairs and rooms on the together card (ShelfSceneView+Together.cpp) ----
+    // The together card's member list alone says whether a session is shown and whether the owner is in
+    // it; TogetherSession keeps the rest. Calls that cannot be honoured (an index outside the shelf, the
+    // owner already in a session, a second request) are ignored without a word. The room operations of
+    // later features still record their call in laterCalls().
 
+    // The largest room, and the seats of every session shown without a count of its own.
+    static constexpr int64_t roomCap = 5;
+    // The together caption hangs with its top edge here, under the card.
+    static constexpr double togetherCaptionTop = 130;
+
+    // A pair of the owner and a shelf friend starts (the friend accepted, the owner accepted, or the
+    // server restored it); a shown server pair ends first. Without a server it ends after 240 s.
     void acceptTogether(int64_t friendIndex, TogetherActivity activity, std::optional<Date> startedAt);
+    // The owner's pending request to that friend is over; nothing for anyone else.
     void declineTogether(int64_t friendIndex);
+    // Ends whatever the card shows and lets friends' pairs come back.
+    void endTogether() { endTogether(true); }
+    // The index is on the together card.
+    bool isPaired(int64_t index) const { return isTogetherMember(index); }
+    // The word under the hovered card: "выйти" with the owner in, "зайти" or "постучаться" for a shown
+    // friends' room with an open or closed door; none when nothing is shown.
+    std::optional<std::string> togetherWord() const;
+    // The names of the members and the phrase: "ты и Аня · учитесь".
+    std::string togetherTitle(const std::vector<int64_t>& members) const;
+    // The caption's elapsed-time badge, from the first minute of a shown session.
+    std::optional<std::string> togetherBadgeText() const;
+    // The last arrival or departure in the owner's room, while the card is hovered and it is younger
+    // than 900 s.
+    std::optional<std::string> roomTrafficLine() const;
+    // Someone came into or left the owner's room; a hovered card's caption says so at once.
+    void noteRoomTraffic(int64_t member, bool joined);
+    // The words that name a room: its label, else the activity's infinitive, else "вместе".
+    static std::string roomWords(const RemoteRoom& room);
+    // Display names: the owner "ты", a list friend's name, a slot's name, "" for anything else.
+    std::vector<std::string> roomNames(const std::vector<int64_t>& members) const;
+    const TogetherSession& togetherSession() const { return m_togetherSession; }
+    const std::optional<RemoteRoom>& shownRoom() const { return m_togetherSession.shownRoom; }
+    const std::optional<RemoteRoom>& remotePairShown() const { return m_togetherSession.remotePairShown; }
     bool enterRoom(bool force);
     void roomGuestJoined(int64_t friendIndex);
     void roomGuestLeft(int64_t friendIndex);
@@ -768,7 +791,9 @@ public:
         int64_t cap;
         bool operator==(const RoomOccupancy&) const = default;
     };
-    // Shows other friends' pair or room on the together card; without a server it ends after `hold`.
+    // Shows other friends' pair or room on the together card and writes it once to the history; without
+    // a server it ends after `hold` seconds. Refused while the owner is on the card, for an index that
+    // is not a shelf slot and for a repeated member.
     void startRoom(const std::vector<int64_t>& members, std::optional<TogetherActivity> activity,
         const std::optional<std::string>& label, std::optional<Date> startedAt,
         std::optional<RoomOccupancy> occupancy, bool openDoor, const std::optional<std::string>& roomId,
@@ -788,7 +813,8 @@ public:
     // The owner asks a friend for a pair (refused while either is busy or a request is pending).
     void requestTogether(
         int64_t friendIndex, TogetherActivity activity, const std::optional<std::string>& customLabel);
-    // Two friends shown as a pair on the together card for `hold` seconds.
+    // Two friends shown as a pair on the together card for `hold` seconds; a friend with themself does
+    // nothing.
     void startTogether(int64_t a, int64_t b, std::optional<TogetherActivity> activity,
         const std::optional<std::string>& label, std::optional<Date> startedAt, double hold);
     // The owner leaves the session the owner is in; nothing otherwise.
@@ -1099,11 +1125,11 @@ public:
     bool captionsMuted { false };
     std::optional<PendingInvite> pendingInvite;
     std::vector<RemoteRoom> remotePairs;
+    // Sessions end only when the server says so, and friends' pairs come only from its list (live mode).
+    bool serverAuthoritativeTogether { false };
     std::optional<OwnerRoom> ownerRoom;
     std::optional<std::string> pendingFriendHandle;
     bool serverAuthoritativeFriends { false };
-    // The server ends sessions: no local end timers.
-    bool serverAuthoritativeTogether { false };
 
     // ---- Callbacks, set by the application or the active adapter; each is called only when set ----
 
@@ -1363,11 +1389,27 @@ private:
     void openRoomPingPanel();
     void openRoomComposer();
     void reconcileRemotePair();
+    void beginRoomRecord(const std::optional<std::string>& topic, const std::vector<int64_t>& members);
+    void finishRoomRecord();
     void reloadTogetherHub();
     void restoreDormantInvites();
     void tapTogetherWord();
     void updateTogetherActions(std::optional<double> centerX, bool animated);
-    std::optional<std::string> togetherBadgeText() const;
+    // Pair and room steps (ShelfSceneView+Together.cpp).
+    // Slides a shown card panel to `origin` (0.5 s) or, when hidden, puts it under the action scrim and
+    // pops it in there.
+    void place(CardPanel& panel, kit::View& view, kit::Point origin, bool animated);
+    // Puts the caption's top edge at y 130 with its centre at `centerX`.
+    void placeTogetherCaption(double centerX, bool animated);
+    // How a head is dressed for a friends' session and for the owner's pair.
+    std::function<void(HeadPuppet&, int64_t)> friendsSessionDressing(
+        std::optional<TogetherActivity> activity);
+    std::function<void(HeadPuppet&, int64_t)> ownerPairDressing(TogetherActivity activity);
+    void writeFriendsSession(const std::vector<int64_t>& members, const std::optional<std::string>& phrase,
+        std::optional<Date> startedAt);
+    // Arms the mock end of the shown session, unless the server decides.
+    void armSessionEnd(double seconds);
+    bool isShelfSlot(int64_t index) const { return index >= 0 && index < m_cardCount; }
     std::vector<HistoryEntry> unreadOutside() const;
     void nudgeWindowForOverlay(const kit::Rect& rect);
 
@@ -1532,6 +1574,7 @@ private:
 
     // Together and rooms.
     std::shared_ptr<TogetherCardView> m_together;
+    TogetherSession m_togetherSession;
     std::shared_ptr<CaptionView> m_togetherCaption;
     int64_t m_roomChatEpoch { 0 };
     std::optional<IncomingTogether> m_incomingTogether;

@@ -1,36 +1,61 @@
 #pragma once
 
 #include "cards/CardPanel.h"
-#include "together/TogetherStandIn.h"
+#include "kit/View.h"
 
 #include <functional>
 #include <memory>
+#include <string>
+
+namespace kit {
+class Label;
+}
 
 namespace vidar {
 
-// The word pill under the together card ("leave", "enter"); the shelf places it like an action tray.
-// Until its look is built it is the least version the shelf needs: it shows and hides without drawing
-// anything and records what it is asked to do. Owned by the shelf scene; main thread only.
-class TogetherEndButton final : public TogetherStandIn, public CardPanel {
+// The small dark pill under the together card that carries one word: "завершить" until the shelf
+// gives it the current together word ("выйти", "зайти", "постучаться"). The shelf places it like an
+// action tray, turns its hover look on and off with the card's hover and reacts to its tap. Made once
+// by the shelf scene and kept for its whole life; main thread only.
+class TogetherEndButton final : public kit::View, public CardPanel {
 public:
-    static std::shared_ptr<TogetherEndButton> create()
-    {
-        return std::shared_ptr<TogetherEndButton>(new TogetherEndButton);
-    }
+    static constexpr double height = 26;
+    // The label sits this far from each side of the pill.
+    static constexpr double padding = 11;
 
-    // CardPanel: the shelf places the pill like an action tray.
-    bool isShown() const override { return TogetherStandIn::isShown(); }
-    void show(kit::Point origin) override { TogetherStandIn::show(origin); }
+    static std::shared_ptr<TogetherEndButton> create();
+
+    // A new word resizes the pill to fit it; the same word changes nothing.
+    void setTitle(std::string title);
+    const std::string& title() const { return m_title; }
+
+    // CardPanel: moves the pill there and, when it was hidden, raises it out of its bottom edge.
+    bool isShown() const override { return m_isShown; }
+    void show(kit::Point origin) override;
+    // Fades the pill out in 0.1 s and drops its hover look; nothing when hidden.
+    void hide();
 
     void setHover(bool hovered);
     bool isHovered() const { return m_hovered; }
+    const std::shared_ptr<kit::Label>& label() const { return m_label; }
 
     std::function<void()> onTap;
 
-private:
-    TogetherEndButton() = default;
+protected:
+    bool acceptsFirstMouse(const kit::MouseEvent&) const override { return true; }
+    void mouseEntered(const kit::MouseEvent&) override;
+    void mouseExited(const kit::MouseEvent&) override;
+    void mouseUp(const kit::MouseEvent&) override;
+    void updateTrackingAreas() override;
 
+private:
+    TogetherEndButton();
+    void sizeToTitle();
+
+    bool m_isShown { false };
+    std::shared_ptr<kit::Label> m_label;
     bool m_hovered { false };
+    std::string m_title { "завершить" };
 };
 
 } // namespace vidar

@@ -44,6 +44,7 @@
 #include "shelf/ShelfSceneFixture.h"
 #include "support/TestOutput.h"
 #include "support/backend/LoopbackServer.h"
+#include "together/TogetherCardView.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>
@@ -598,6 +599,8 @@ TEST_F(AppDelegateTest, TheMenusChoicesReachTheShelfAndTheMock)
     // The simulated friends' day has begun, so one of them is at the computer to send the invitation.
     platform.link->fire(1.0);
     platform.link->fire(1.5);
+    // The simulation may have seated friends together on the card meanwhile; they do not invite.
+    scene.endTogether();
     EXPECT_TRUE(tray.choose({ "Входящий together-инвайт (debug)" }));
     EXPECT_EQ(scene.laterCalls().countPrefix("receiveTogetherInvite("), 1u);
     EXPECT_TRUE(tray.choose({ "Онбординг заново (debug)" }));
@@ -1325,6 +1328,16 @@ protected:
 
     bool later(const std::string& call) const { return scene().laterCalls().contains(call); }
 
+    bool shown(const std::vector<int64_t>& members) const { return scene().together()->members() == members; }
+    // A friends' session of a and b written to the history.
+    bool sessionLogged(int64_t a, int64_t b) const
+    {
+        return entriesWhere([a, b](const HistoryEntry& e) {
+            const auto* together = std::get_if<HistoryEntry::Kind::Together>(&e.kind.value());
+            return together && e.friendIndex == a && together->partner == b;
+        }) == 1;
+    }
+
     std::string date() const { return core::CallRecord::number(platform.date.sinceReferenceDate); }
 };
 
@@ -1454,23 +1467,26 @@ TEST_F(DemoSceneTest, ScenesStageTheirStepsOnTheRightCardsAtTheRightTimes)
             } },
         { "senthang", 0,
             [&] {
-                return chatLine(2, "идёшь?", true) && later("requestTogether(3, coffee, nil)")
-                    && scene().cards()[2]->noteHovered();
+                return chatLine(2, "идёшь?", true) && scene().pendingInvite
+                    && scene().pendingInvite->friendIndex == 3 && scene().cards()[2]->noteHovered();
             } },
         { "compactpair", 0.6,
             [&] {
-                return scene().isCompact() && later("startTogether(0, 1, coffee, nil, " + date() + ", 240)");
+                return scene().isCompact() && shown({ 0, 1 })
+                    && scene().togetherSession().startedAt == platform.date;
             } },
         { "together", 2,
             [&] {
-                return later("openTogetherHub(true)") && later("acceptTogether(0, study, " + date() + ")");
+                return later("openTogetherHub(true)") && shown({ 5, 0 })
+                    && scene().togetherSession().startedAt == platform.date;
             } },
-        { "together2", 0, [&] { return later("startTogether(0, 1, lofi, nil, " + date() + ", 24)"); } },
+        { "together2", 0,
+            [&] {
+                return shown({ 0, 1 }) && scene().togetherSession().activityLabel == "слушают lo-fi";
+            } },
         { "chain", 5,
             [&] {
-                return later("startTogether(0, 1, study, nil, " + date() + ", 240)")
-                    && later("startTogether(3, 4, work, nil, " + date() + ", 240)")
-                    && later("startTogether(0, 4, coffee, nil, " + date() + ", 240)");
+                return sessionLogged(0, 1) && sessionLogged(3, 4) && sessionLogged(0, 4) && shown({ 0, 4 });
             } },
         { "pairslide", 0.8, [&] { return scene().hoveredIndex() == 2; } },
         { "compactpeek", 0.6, [&] { return scene().isCompact() && scene().peekIndex == 0; } },

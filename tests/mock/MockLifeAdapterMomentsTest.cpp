@@ -298,8 +298,18 @@ TEST_F(MockLifeMomentsTest, TwoFriendsSitDownTogether)
     // r, the shuffle of four candidates (only the last step swaps the first two), the activity, the
     // door.
     emit({ 0.19, 0.99, 0.99, 0.0, 0.99, 0.4 });
-    EXPECT_EQ(calls("startRoom(1 0, coffee_break, nil, nil, nil, true, nil, 24)"), 1u);
+    EXPECT_EQ(scene->together()->members(), (std::vector<int64_t> { 1, 0 }));
+    ASSERT_TRUE(scene->shownRoom());
+    EXPECT_TRUE(scene->shownRoom()->openDoor);
+    EXPECT_EQ(scene->shownRoom()->activity, vidar::TogetherActivity::coffeeBreak);
+    EXPECT_EQ(scene->shownRoom()->label, std::nullopt);
+    EXPECT_EQ(scene->shownRoom()->roomId, std::nullopt);
     EXPECT_EQ(log.back(), "[social] together: " + name(1) + " и " + name(0) + " · на Coffee Break");
+    // The simulation holds a friends' pair for 24 s.
+    time.advance(23.9);
+    EXPECT_FALSE(scene->together()->members().empty());
+    time.advance(0.1);
+    EXPECT_TRUE(scene->together()->members().empty());
 
     struct Case {
         const char* what;
@@ -313,13 +323,14 @@ TEST_F(MockLifeMomentsTest, TwoFriendsSitDownTogether)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         setActivities(c.activities);
-        scene->together()->show(
-            c.ownerTogether ? std::vector<int64_t> { 0, 5 } : std::vector<int64_t> {}, false);
+        const auto shown = c.ownerTogether ? std::vector<int64_t> { 0, 5 } : std::vector<int64_t> {};
+        scene->together()->show(shown, false);
         time.advance(40);
         const std::initializer_list<double> withRoom = { 0.5, 0.0, 0.0, 0.0 };
         const std::initializer_list<double> alone = { 0.0, 0.0, 0.0 };
         emit(c.ownerTogether ? withRoom : alone);
-        EXPECT_EQ(callsStarting("startRoom("), 1u);
+        // No friends' session was staged: a touch instead.
+        EXPECT_EQ(scene->together()->members(), shown);
         EXPECT_EQ(log.back().find("пингует 👋 wave") != std::string::npos, true) << log.back();
     }
 }

@@ -274,16 +274,25 @@ TEST_F(MockLifeAdapterTest, TogetherRule)
     const auto name = [&](size_t i) { return adapter->director().snapshots()[i].name; };
 
     random->draws = { 0.77, 0.0 };
-    scene->onRequestTogether(0, vidar::TogetherActivity::coffee);
+    scene->requestTogether(0, vidar::TogetherActivity::coffee, std::nullopt);
     time.advance(1.5);
-    EXPECT_EQ(calls("acceptTogether(0, coffee, nil)"), 1u);
+    EXPECT_TRUE(scene->isOwnerTogether());
+    EXPECT_TRUE(scene->isPaired(0));
+    EXPECT_FALSE(scene->pendingInvite);
     EXPECT_EQ(log.back(), "[together] " + name(0) + " согласился: кофе");
+    scene->leaveTogether();
 
     // Not active: no chance drawn, always declined with a decline phrase.
     random->draws = { 1.0, 0.0 };
-    scene->onRequestTogether(3, vidar::TogetherActivity::study);
+    scene->requestTogether(3, vidar::TogetherActivity::study, std::nullopt);
+    ASSERT_TRUE(scene->pendingInvite);
     time.advance(4.0);
-    EXPECT_EQ(calls("declineTogether(3)"), 1u);
+    EXPECT_FALSE(scene->pendingInvite);
+    // The request's note made way for the friend's answer.
+    ASSERT_TRUE(scene->cardNotes().contains(3));
+    EXPECT_TRUE(
+        std::holds_alternative<vidar::ShelfSceneView::CardNote::Chat>(scene->cardNotes().at(3).value));
+    EXPECT_TRUE(scene->together()->members().empty());
     EXPECT_EQ(received(3, bubble(vidar::PhraseLibrary::declines().front())), 1u);
     EXPECT_EQ(log.back(), "[together] " + name(3) + " не может сейчас");
 
@@ -292,7 +301,7 @@ TEST_F(MockLifeAdapterTest, TogetherRule)
     random->draws = { 0.0, 0.0 };
     scene->onRequestTogether(7, vidar::TogetherActivity::work);
     time.advance(1.5);
-    EXPECT_EQ(calls("declineTogether(7)"), 1u);
+    EXPECT_TRUE(scene->together()->members().empty());
     EXPECT_EQ(log.size(), lines);
 }
 

@@ -19,6 +19,7 @@ struct ShelfSceneProbe {
     static std::map<core::Uuid, Scene::DormantInvite>& dormantInvites(Scene& s) { return s.m_dormantInvites; }
     static vidar::NewSlotController& newSlot(Scene& s) { return s.m_newSlot; }
     static std::optional<std::set<int64_t>>& presentSlots(Scene& s) { return s.m_presentSlots; }
+    static vidar::TogetherSession& togetherSession(Scene& s) { return s.m_togetherSession; }
 
     static bool unreadLeaving(const Scene& s) { return s.m_unreadLeaving; }
     static int64_t unreadEpoch(const Scene& s) { return s.m_unreadEpoch; }

@@ -131,7 +131,9 @@ TEST_F(ShelfSceneViewChatNotesTest, DeletingTheRequestsNoteWithdrawsTheRequest)
     scene->setCardNote(4, CardNote { CardNote::Together { "учёба" } }, false);
     scene->deleteSentNote(4);
     EXPECT_EQ(cancelled, (std::vector<int64_t> { 4 }));
-    EXPECT_EQ(scene->laterCalls().lines().back(), "declineTogether(4)");
+    // The request is over: nothing pending, and the note is gone from the card.
+    EXPECT_FALSE(scene->pendingInvite);
+    EXPECT_FALSE(scene->cardNotes().contains(4));
 
     // A together note without a matching request is simply cleared.
     scene->setCardNote(1, CardNote { CardNote::Together { "кофе" } }, false);

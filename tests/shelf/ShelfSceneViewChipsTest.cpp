@@ -122,10 +122,10 @@ TEST_F(ShelfSceneViewChipsTest, DismissRemovesAtOnceAndOnlyTheTogetherCardReport
 
     scene->together()->show({ 1, 5 }, false);
     scene->presentVisual(1, scene->together(), scene->makeChipVisual("👋", true), 6);
-    EXPECT_TRUE(scene->together()->calls().contains("hostChip(1)"));
+    EXPECT_EQ(scene->together()->chipWrappers().count(1), 1u);
     EXPECT_EQ(syncs, 1u);
     scene->dismissIncoming(1);
-    EXPECT_TRUE(scene->together()->calls().contains("removeChip(1)"));
+    EXPECT_TRUE(scene->together()->chipWrappers().empty());
     EXPECT_EQ(syncs, 2u);
 }
 

@@ -142,8 +142,8 @@ TEST_F(ShelfSceneViewHistoryTest, EachAnswerDoesWhatItsKindAndStateSay)
             {}, false },
         { "decline the invitation on the banner", false, invite, Setup::banner,
             { "declineIncomingTogether()" }, {}, false },
-        { "accept a dormant invitation", true, invite, Setup::dormant, { "acceptTogether(2, coffee, nil)" },
-            { "accept 2" }, true },
+        { "accept a dormant invitation", true, invite, Setup::dormant, {}, { "accept 2", "paired with 2" },
+            true },
         { "accept a dormant invitation while in a pair", true, invite, Setup::dormantOwnerInPair, {}, {},
             true },
         { "accept a dormant invitation from off the shelf", true, invite, Setup::dormantOffShelf, {}, {},
@@ -219,6 +219,8 @@ TEST_F(ShelfSceneViewHistoryTest, EachAnswerDoesWhatItsKindAndStateSay)
 
             for (const auto& listed : scene->addedFriends())
                 reported.push_back("added " + listed.profile.handle);
+            if (scene->isOwnerTogether() && scene->isPaired(2))
+                reported.push_back("paired with 2");
             std::vector<std::string> later;
             const auto& lines = scene->laterCalls().lines();
             for (size_t i = before; i < lines.size(); ++i) {

@@ -247,8 +247,8 @@ TEST_F(ShelfSceneViewIncomingTest, ARoomMemberReactsOnTheTogetherCardWithASixSec
     scene->together()->show({ 1, 5 }, false);
     scene->receiveReaction(1, "🔥");
 
-    EXPECT_TRUE(scene->together()->calls().contains("react(1)"));
-    EXPECT_TRUE(scene->together()->calls().contains("hostChip(1)"));
+    EXPECT_TRUE(dynamic_cast<const vidar::KawaiiRig&>(*scene->together()->rigs()[1]).isPlayingGesture());
+    EXPECT_EQ(scene->together()->chipWrappers().count(1), 1u);
     EXPECT_TRUE(scene->settlingReceived().empty());
     EXPECT_EQ(knocked.size(), 1u);
     time.advance(5.99);
@@ -273,8 +273,9 @@ TEST_F(ShelfSceneViewIncomingTest, ARoomMembersGesturePlaysOnTheShownTogetherCar
         scene->receiveGesture(1, PingGesture::peace);
         const auto entry = scene->history()->entry(last(*scene).id);
 
-        EXPECT_EQ(scene->together()->calls().contains("play(peace, 1)"), !c.hidden);
-        EXPECT_EQ(scene->together()->calls().contains("hostChip(1)"), !c.hidden);
+        EXPECT_EQ(dynamic_cast<const vidar::KawaiiRig&>(*scene->together()->rigs()[1]).isPlayingGesture(),
+            !c.hidden);
+        EXPECT_EQ(scene->together()->chipWrappers().count(1), c.hidden ? 0u : 1u);
         EXPECT_EQ(entry->performed, !c.hidden);
         EXPECT_TRUE(scene->settlingReceived().empty());
         time.advance(1);

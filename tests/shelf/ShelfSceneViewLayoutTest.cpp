@@ -1,6 +1,7 @@
 #include "ShelfSceneFixture.h"
 #include "cards/BubbleComposerView.h"
 #include "cards/CaptionView.h"
+#include "cards/CardActionTray.h"
 #include "cards/LadderSlotView.h"
 #include "cards/StudioCardView.h"
 #include "cards/StudioConsoleView.h"
@@ -18,6 +19,7 @@
 #include "shelf/ShelfPanel.h"
 #include "shelf/ShelfPlaceholderView.h"
 #include "together/TogetherCardView.h"
+#include "together/TogetherEndButton.h"
 
 namespace {
 
@@ -182,7 +184,10 @@ TEST_F(ShelfSceneViewLayoutTest, APairOfPresentSlotsLeavesTheRowForTheTogetherCa
         EXPECT_TRUE(card->isHidden());
     EXPECT_FALSE(scene->together()->isHidden());
     EXPECT_EQ(scene->together()->frame(), (kit::Rect { 78, 142, 150, 112 }));
-    EXPECT_TRUE(scene->laterCalls().contains("layoutTogetherCaption(153, true)"));
+    // The caption hangs centred under the pair slot, its top edge at y 130.
+    EXPECT_DOUBLE_EQ(scene->togetherCaption()->frame().midX(), 153);
+    EXPECT_DOUBLE_EQ(scene->togetherCaption()->frame().maxY(), 130);
+    EXPECT_EQ(scene->togetherCaption()->alpha(), 1);
 
     // A room whose members are not all here is not shown: they stay single cards.
     scene->together()->show({ 0, 3 }, false);
@@ -285,14 +290,18 @@ TEST_F(ShelfSceneViewLayoutTest, AHoveredPairPushesTheOwnersGroupRightUntilItsCa
     // The owner's card, caption and console stand 30 points right of their planned place.
     EXPECT_EQ(scene->studioCard->frame().origin.x, plan.studio.x + 30);
     EXPECT_EQ(scene->studioConsole->frame().origin.x, plan.studio.x + 30 + 100);
-    EXPECT_TRUE(scene->laterCalls().contains(
-        "updateTogetherActions(" + core::CallRecord::number(plan.pair->midX()) + ", false)"));
+    // The owner sits in the pair: its tray offers "выйти" under the card.
+    EXPECT_TRUE(scene->roomTray->isShown());
+    EXPECT_FALSE(scene->togetherEnd->isShown());
+    EXPECT_DOUBLE_EQ(scene->roomTray->frame().midX(), plan.pair->midX());
+    EXPECT_EQ(scene->roomTray->frame().origin.y, 148);
 
     // The pair left the card: the hover is dropped.
     scene->together()->show({}, false);
     scene->relayout(false);
     EXPECT_FALSE(scene->pairHovered);
     EXPECT_FALSE(scene->hoveredIndex());
+    EXPECT_FALSE(scene->roomTray->isShown());
     EXPECT_EQ(scene->studioCard->frame().origin.x, scene->studioOriginX());
 }
 

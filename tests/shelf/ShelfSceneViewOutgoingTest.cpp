@@ -1,5 +1,6 @@
 #include "ShelfTouchFixture.h"
 #include "cards/PingStripView.h"
+#include "rig/KawaiiRig.h"
 #include "together/TogetherCardView.h"
 
 namespace {
@@ -93,7 +94,7 @@ TEST_F(ShelfSceneViewOutgoingTest, AFriendOnTheTogetherCardGetsAnOwnChipThereIns
     gesture(*scene, 3, PingGesture::wave);
     EXPECT_FALSE(scene->sentPending().contains(3));
     EXPECT_TRUE(scene->cards()[3]->sentOrder().empty());
-    EXPECT_TRUE(scene->together()->calls().contains("hostChip(3)"));
+    EXPECT_EQ(scene->together()->chipWrappers().count(3), 1u);
     EXPECT_EQ(reported, 1);
     EXPECT_EQ(mine(*scene).size(), 1u);
 }
@@ -299,9 +300,11 @@ TEST_F(ShelfSceneViewOutgoingTest, RoomTouchesNeedTheOwnerInTheRoomWithSomeone)
     scene->sendRoomBubble("   ");
     scene->sendRoomBubble(" всем привет ");
     EXPECT_EQ(reported, (std::vector<std::string> { "reaction 🔥", "gesture salute", "bubble всем привет" }));
-    EXPECT_TRUE(scene->together()->calls().contains("react(5)"));
-    EXPECT_TRUE(scene->together()->calls().contains("play(salute, 5)"));
-    EXPECT_EQ(scene->together()->calls().count("hostChip(5)"), 2u);
+    // The owner's head plays the salute (queued behind the reaction) under the owner's chip.
+    const auto& owner = dynamic_cast<const vidar::KawaiiRig&>(*scene->together()->rigs()[5]);
+    EXPECT_TRUE(owner.isPlayingGesture());
+    EXPECT_FALSE(dynamic_cast<const vidar::KawaiiRig&>(*scene->together()->rigs()[2]).isPlayingGesture());
+    EXPECT_EQ(scene->together()->chipWrappers().count(5), 1u);
     EXPECT_TRUE(scene->laterCalls().contains("appendRoomMessage(5, всем привет)"));
     // Room touches write no history.
     EXPECT_TRUE(mine(*scene).empty());

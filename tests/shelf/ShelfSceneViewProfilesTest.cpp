@@ -96,22 +96,28 @@ TEST_F(ShelfSceneViewProfilesTest, AnOwnLookMorphsAHeadOfItsStyleFirstQuietlyThe
     auto loop = std::make_shared<vidar::TickLoop>(vidar::TickLoop::LogOutput { {}, {} });
     scene->registerIn(loop);
     const auto original = rig(*scene, 1);
-    const auto togetherCalls = [&] { return scene->together()->calls().countPrefix("refreshRig(1"); };
+    const auto together = [&] { return std::dynamic_pointer_cast<KawaiiRig>(scene->together()->rigs()[1]); };
+    const auto togetherOriginal = together();
 
     scene->setFriendAppearance(look(3), 1);
     EXPECT_EQ(rig(*scene, 1), original);
     EXPECT_EQ(original->preset(), look(3).preset());
     EXPECT_EQ(original->rootLayer()->animation("restyle"), nullptr);
-    EXPECT_EQ(togetherCalls(), 1u);
+    // The slot's head on the together card takes the look too, in place.
+    EXPECT_EQ(together(), togetherOriginal);
+    EXPECT_EQ(together()->preset(), look(3).preset());
 
     scene->setFriendAppearance(look(4), 1);
     EXPECT_EQ(rig(*scene, 1), original);
     EXPECT_EQ(original->preset(), look(4).preset());
     EXPECT_NE(original->rootLayer()->animation("restyle"), nullptr);
 
+    EXPECT_EQ(together()->preset(), look(4).preset());
+
     // The same look again changes nothing at all.
+    togetherOriginal->rootLayer()->removeAllAnimations();
     scene->setFriendAppearance(look(4), 1);
-    EXPECT_EQ(togetherCalls(), 2u);
+    EXPECT_EQ(togetherOriginal->rootLayer()->animation("restyle"), nullptr);
 
     // A look of another style builds a new head on the card.
     scene->setFriendAppearance(look(4, "sticker"), 1);
@@ -121,6 +127,8 @@ TEST_F(ShelfSceneViewProfilesTest, AnOwnLookMorphsAHeadOfItsStyleFirstQuietlyThe
     EXPECT_EQ(sticker->style(), vidar::RigStyle::sticker);
     EXPECT_EQ(scene->cards()[1]->hostedRigLayer(), sticker->rootLayer());
     EXPECT_EQ(scene->friendAppearances().at(1), look(4, "sticker"));
+    ASSERT_NE(together(), togetherOriginal);
+    EXPECT_EQ(together()->style(), vidar::RigStyle::sticker);
     // The other slots keep their heads.
     EXPECT_EQ(rig(*scene, 0)->preset(), vidar::RigPreset::slot(0));
     // Outside the shelf nothing is stored.
@@ -133,9 +141,10 @@ TEST_F(ShelfSceneViewProfilesTest, ClearingGivesTheDefaultHeadBackOnlyToASlotWit
 {
     auto scene = makeScene();
     const auto original = rig(*scene, 2);
+    const auto togetherOriginal = scene->together()->rigs()[2];
     scene->clearFriendAppearance(2);
     EXPECT_EQ(rig(*scene, 2), original);
-    EXPECT_EQ(scene->together()->calls().countPrefix("refreshRig("), 0u);
+    EXPECT_EQ(scene->together()->rigs()[2], togetherOriginal);
 
     scene->setFriendAppearance(look(2, "hybrid"), 2);
     scene->clearFriendAppearance(2);
@@ -145,7 +154,12 @@ TEST_F(ShelfSceneViewProfilesTest, ClearingGivesTheDefaultHeadBackOnlyToASlotWit
     EXPECT_EQ(restored->style(), vidar::RigStyle::kawaii);
     EXPECT_EQ(scene->cards()[2]->hostedRigLayer(), restored->rootLayer());
     EXPECT_TRUE(scene->friendAppearances().empty());
-    EXPECT_EQ(scene->together()->calls().count("refreshRig(2, nil)"), 1u);
+    // The together card's head of the slot went back to the default look as well.
+    const auto together = std::dynamic_pointer_cast<KawaiiRig>(scene->together()->rigs()[2]);
+    ASSERT_NE(together, nullptr);
+    EXPECT_NE(together, togetherOriginal);
+    EXPECT_EQ(together->preset(), vidar::RigPreset::slot(2));
+    EXPECT_EQ(together->style(), vidar::RigStyle::kawaii);
 }
 
 TEST_F(ShelfSceneViewProfilesTest, ANewHeadGetsTheSceneAndRefreshesWhatShowsHeads)

@@ -105,7 +105,8 @@ TEST_F(ShelfSceneViewTest, PlacesEveryChildAtItsDepthAndVisibility)
         { "studio caption", scene->studioCaption().get(), 190, false },
         { "console", scene->studioConsole.get(), 150, false },
         { "action tray", scene->actionTray.get(), 205, false },
-        { "together word", scene->togetherEnd.get(), 205, true },
+        // The pill is never hidden, only transparent until it is shown.
+        { "together word", scene->togetherEnd.get(), 205, false },
         { "room tray", scene->roomTray.get(), 205, false },
         { "sub-panel catcher", scene->actionScrim().get(), 208, true },
         { "strip", scene->pingStrip.get(), 212, false },
@@ -114,7 +115,7 @@ TEST_F(ShelfSceneViewTest, PlacesEveryChildAtItsDepthAndVisibility)
         { "history", scene->historyPanel.get(), 220, true },
         { "unread", scene->unreadPanel.get(), 220, true },
         { "hub", scene->togetherHub.get(), 220, true },
-        { "banner", scene->togetherInviteBanner.get(), 206, true },
+        { "banner", scene->togetherInviteBanner.get(), 206, false },
         // The search is never hidden, only transparent while closed.
         { "search", scene->friendSearch.get(), 220, false },
         { "invite", scene->invitePanel.get(), 220, true },
@@ -375,10 +376,11 @@ TEST_F(ShelfSceneViewTest, TheRoomTrayLeavesOnlyARoomTheOwnerIsIn)
     EXPECT_EQ(scene->laterCalls().lines().size(), before);
     EXPECT_EQ(leaves, 0);
 
-    scene->together()->show({ 5, 1 }, false);
+    scene->acceptTogether(1, vidar::TogetherActivity::work, std::nullopt);
+    ASSERT_TRUE(scene->isOwnerTogether());
     scene->roomTray->onAction(vidar::CardActionTray::Action::leave);
     EXPECT_EQ(leaves, 1);
-    EXPECT_EQ(scene->laterCalls().lines().back(), "endTogether(true)");
+    EXPECT_TRUE(scene->together()->members().empty());
     scene->roomTray->onAction(vidar::CardActionTray::Action::invite);
     EXPECT_EQ(scene->laterCalls().lines().back(), "openRoomInvitePanel()");
 }

@@ -1,0 +1,1 @@
+vidar_bench(together_card vidar_together vidar_cards vidar_rig)

@@ -1,0 +1,138 @@
+#include "cards/BubbleComposerView.h"
+#include "cards/CaptionView.h"
+#include "cards/CardActionTray.h"
+#include "cards/CardPanel.h"
+#include "cards/TimeBadge.h"
+#include "kit/ViewAnimationGroup.h"
+#include "panels/ProfileScrim.h"
+#include "shelf/ShelfSceneView.h"
+#include "together/TogetherCardView.h"
+#include "together/TogetherEndButton.h"
+
+#include <algorithm>
+
+// What hangs under the together card: its caption (who, doing what, for how long; an arrival or
+// departure; a room notice) and the one word the hovered card offers, on the end pill or in the room's
+// action tray.
+
+namespace vidar {
+
+namespace {
+
+// The caption of the compact pair keeps to the compact card.
+constexpr double kCompactCaptionWidth = 84;
+// The caption keeps this far inside the pair slot.
+constexpr double kCaptionInset = 8;
+constexpr int kNoticeLines = 3;
+// The pill and the tray hang from here under the card.
+constexpr double kActionsY = 148;
+constexpr double kMoveDuration = 0.5;
+
+} // namespace
+
+std::string ShelfSceneView::togetherTitle(const std::vector<int64_t>& members) const
+{
+    return TogetherText::title(members, m_cardCount, names(), m_togetherSession.activityLabel);
+}
+
+std::optional<std::string> ShelfSceneView::togetherBadgeText() const
+{
+    if (m_together->members().empty() || !m_togetherSession.startedAt)
+        return std::nullopt;
+    return TimeBadge::elapsed(*m_togetherSession.startedAt, now());
+}
+
+std::optional<std::string> ShelfSceneView::roomTrafficLine() const
+{
+    const auto& traffic = m_togetherSession.roomTraffic;
+    if (!traffic || !pairHovered || !isOwnerTogether())
+        return std::nullopt;
+    const double age = now() - traffic->at;
+    if (age >= TogetherSession::trafficLineSeconds)
+        return std::nullopt;
+    const std::string name
+        = traffic->member == m_cardCount ? std::string("ты") : togetherFriendName(traffic->member);
+    return TogetherText::trafficLine(traffic->joined, name, age);
+}
+
+void ShelfSceneView::noteRoomTraffic(int64_t member, bool joined)
+{
+    m_togetherSession.roomTraffic
+        = TogetherSession::RoomTraffic { .member = member, .joined = joined, .at = now() };
+    if (pairHovered)
+        layoutTogetherCaption(m_together->frame().midX(), false);
+}
+
+void ShelfSceneView::layoutTogetherCaption(double centerX, bool animated)
+{
+    const auto& members = m_together->members();
+    if (members.empty())
+        return;
+    const double width = m_shelfPlan && m_shelfPlan->pairCompact
+        ? kCompactCaptionWidth
+        : Tokens::Layout::roomWidth(std::min<int64_t>(static_cast<int64_t>(members.size()), roomCap))
+            - kCaptionInset;
+    if (const auto notice = roomNotice()) {
+        m_togetherCaption->set(*notice, CaptionView::Form::status, std::nullopt, width, kNoticeLines);
+    } else {
+        const std::string text = roomTrafficLine().value_or(togetherTitle(members));
+        m_togetherCaption->set(text, CaptionView::Form::status, togetherBadgeText(), width);
+    }
+    placeTogetherCaption(centerX, animated);
+}
+
+void ShelfSceneView::placeTogetherCaption(double centerX, bool animated)
+{
+    const kit::Size size = m_togetherCaption->frame().size;
+    const kit::Point origin { centerX - size.width / 2, togetherCaptionTop - size.height };
+    if (!animated) {
+        m_togetherCaption->setFrameOrigin(origin);
+        m_togetherCaption->setAlpha(1);
+        return;
+    }
+    kit::ViewAnimationGroup::run(kMoveDuration, kit::TimingFunction::easeInEaseOut(), [&] {
+        m_togetherCaption->setFrameOrigin(origin);
+        m_togetherCaption->setAlpha(1);
+    });
+}
+
+void ShelfSceneView::updateTogetherActions(std::optional<double> centerX, bool animated)
+{
+    using Kind = OverlayKind;
+    const auto word = togetherWord();
+    const bool popoverOpen = m_overlays.anyOpen(
+        { Kind::pingStrip, Kind::picker, Kind::composer, Kind::nowComposer, Kind::profile });
+    if (!pairHovered || !word || m_together->isHidden() || m_owner.settings.compact || popoverOpen) {
+        if (togetherEnd->isShown())
+            togetherEnd->hide();
+        if (roomTray->isShown())
+            roomTray->hide();
+        return;
+    }
+    const double centre = centerX.value_or(m_together->frame().midX());
+    const bool ownerWithOthers = isOwnerTogether() && m_together->members().size() >= 2;
+    if (ownerWithOthers) {
+        if (togetherEnd->isShown())
+            togetherEnd->hide();
+        roomTray->setWord(*word);
+        place(*roomTray, *roomTray, { centre - roomTray->frame().width() / 2, kActionsY }, animated);
+        return;
+    }
+    if (roomTray->isShown())
+        roomTray->hide();
+    togetherEnd->setTitle(*word);
+    place(*togetherEnd, *togetherEnd, { centre - togetherEnd->frame().width() / 2, kActionsY }, animated);
+}
+
+void ShelfSceneView::place(CardPanel& panel, kit::View& view, kit::Point origin, bool animated)
+{
+    if (animated && panel.isShown()) {
+        kit::ViewAnimationGroup::run(
+            kMoveDuration, kit::TimingFunction::easeInEaseOut(), [&] { view.setFrameOrigin(origin); });
+        return;
+    }
+    addSubview(view.shared_from_this(), kit::View::Ordering::below, m_overlays.actionScrim().get());
+    panel.show(origin);
+}
+
+} // namespace vidar

@@ -1,0 +1,177 @@
+#include "ShelfSceneFixture.h"
+#include "cards/CaptionView.h"
+#include "cards/CardActionTray.h"
+#include "cards/TrayWordButton.h"
+#include "kit/Label.h"
+#include "kit/Layer.h"
+#include "together/TogetherCardView.h"
+#include "together/TogetherEndButton.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using vidar::ShelfSceneView;
+using vidar::TogetherActivity;
+using CardState = ShelfSceneView::CardState;
+
+class ShelfSceneViewTogetherCaptionTest : public test::ShelfSceneTest {
+protected:
+    std::shared_ptr<ShelfSceneView> makeNamedScene()
+    {
+        auto scene = makeScene();
+        std::vector<CardState> states;
+        for (const char* name : { "Аня", "Боря", "Вера", "Гоша", "Даша" })
+            states.push_back(CardState { .name = name, .mode = vidar::VitalMode::awake(1) });
+        scene->apply(states);
+        return scene;
+    }
+    static std::string text(const ShelfSceneView& scene) { return scene.togetherCaption()->label()->text(); }
+    // Lays the shelf out again at the scene's clock, as the periodic refresh and every pass do.
+    static void pass(ShelfSceneView& scene) { scene.relayout(false); }
+};
+
+TEST_F(ShelfSceneViewTogetherCaptionTest, TheBadgeShowsFromTheFirstMinute)
+{
+    auto scene = makeNamedScene();
+    scene->acceptTogether(2, TogetherActivity::work, std::nullopt);
+    EXPECT_EQ(text(*scene), "ты и Вера · работаете");
+    EXPECT_FALSE(scene->togetherCaption()->time());
+    date = date + 59;
+    EXPECT_FALSE(scene->togetherBadgeText());
+    date = date + 1;
+    EXPECT_EQ(scene->togetherBadgeText(), "1m");
+    scene->refreshTimeBadges();
+    EXPECT_EQ(scene->togetherCaption()->time(), "1m");
+    EXPECT_DOUBLE_EQ(scene->togetherCaption()->frame().maxY(), ShelfSceneView::togetherCaptionTop);
+}
+
+TEST_F(ShelfSceneViewTogetherCaptionTest, ARoomNoticeTakesThePlaceOfTitleAndBadge)
+{
+    auto scene = makeNamedScene();
+    scene->acceptTogether(1, TogetherActivity::study, vidar::Date { date.sinceReferenceDate - 300 });
+    ASSERT_EQ(scene->togetherCaption()->time(), "5m");
+    scene->showRoomNotice("Даша постучалась — впустить можно из истории, это длинная строка");
+    EXPECT_EQ(text(*scene), "Даша постучалась — впустить можно из истории, это длинная строка");
+    EXPECT_FALSE(scene->togetherCaption()->time());
+    EXPECT_EQ(scene->togetherCaption()->label()->maximumNumberOfLines(), 3);
+    time.advance(6);
+    EXPECT_EQ(text(*scene), "ты и Боря · учитесь");
+    EXPECT_EQ(scene->togetherCaption()->time(), "5m");
+}
+
+TEST_F(ShelfSceneViewTogetherCaptionTest, TheTrafficLineShowsOnlyOnTheHoveredOwnersCardForFifteenMinutes)
+{
+    auto scene = makeNamedScene();
+    scene->acceptTogether(1, TogetherActivity::work, std::nullopt);
+    scene->noteRoomTraffic(3, true);
+    EXPECT_EQ(text(*scene), "ты и Боря · работаете");
+    scene->setPairHovered(true);
+    EXPECT_EQ(text(*scene), "зашёл Гоша · только что");
+    struct Case {
+        double age;
+        std::string line;
+    };
+    const vidar::Date noted = date;
+    for (const auto& c : { Case { 59, "зашёл Гоша · только что" }, Case { 60, "зашёл Гоша · 1 мин назад" },
+             Case { 899, "зашёл Гоша · 14 мин назад" }, Case { 900, "ты и Боря · работаете" } }) {
+        SCOPED_TRACE(c.age);
+        date = noted + c.age;
+        pass(*scene);
+        EXPECT_EQ(text(*scene), c.line);
+    }
+    date = noted;
+    scene->noteRoomTraffic(5, false);
+    EXPECT_EQ(text(*scene), "вышел ты · только что");
+    scene->setPairHovered(false);
+    EXPECT_EQ(text(*scene), "ты и Боря · работаете");
+
+    // Friends without the owner never show the line.
+    scene->endTogether();
+    scene->startTogether(0, 2, TogetherActivity::work, std::nullopt, std::nullopt, 24);
+    scene->noteRoomTraffic(3, true);
+    scene->setPairHovered(true);
+    EXPECT_EQ(text(*scene), "Аня и Вера · работают");
+}
+
+TEST_F(ShelfSceneViewTogetherCaptionTest, TheCaptionKeepsWithinThePairSlot)
+{
+    const std::string label = "очень длинное название для проверки ширины подписи под карточкой";
+    struct Case {
+        std::vector<int64_t> members;
+        double limit;
+    };
+    for (const auto& c : { Case { { 0, 1 }, 142 }, Case { { 0, 1, 2, 3 }, 206 } }) {
+        SCOPED_TRACE(c.limit);
+        auto scene = makeNamedScene();
+        scene->startRoom(c.members, std::nullopt, label, std::nullopt, std::nullopt, false, std::nullopt, 24);
+        const double width = scene->togetherCaption()->textBox().width;
+        EXPECT_LE(width, c.limit);
+        EXPECT_GT(width, c.limit - 30);
+    }
+}
+
+TEST_F(ShelfSceneViewTogetherCaptionTest, TheHoveredCardOffersOneWordOnThePillOrInTheTray)
+{
+    struct Case {
+        const char* name;
+        std::function<void(ShelfSceneView&)> setup;
+        std::optional<std::string> pill;
+        std::optional<std::string> tray;
+    };
+    const Case cases[] = {
+        { "owner pair", [](ShelfSceneView& s) { s.acceptTogether(1, TogetherActivity::work, std::nullopt); },
+            std::nullopt, "выйти" },
+        { "closed friends' room",
+            [](ShelfSceneView& s) {
+                s.startRoom({ 1, 2 }, std::nullopt, std::nullopt, std::nullopt, std::nullopt, false,
+                    std::nullopt, 24);
+            },
+            "постучаться", std::nullopt },
+        { "open friends' room",
+            [](ShelfSceneView& s) {
+                s.startRoom(
+                    { 1, 2 }, std::nullopt, std::nullopt, std::nullopt, std::nullopt, true, std::nullopt, 24);
+            },
+            "зайти", std::nullopt },
+        { "owner pair with the strip open",
+            [](ShelfSceneView& s) {
+                s.acceptTogether(1, TogetherActivity::work, std::nullopt);
+                s.openPingPanel(3);
+            },
+            std::nullopt, std::nullopt },
+        { "compact mode",
+            [](ShelfSceneView& s) {
+                s.startRoom(
+                    { 1, 2 }, std::nullopt, std::nullopt, std::nullopt, std::nullopt, true, std::nullopt, 24);
+                s.setCompactMode(true);
+            },
+            std::nullopt, std::nullopt },
+        { "nothing shown", [](ShelfSceneView&) {}, std::nullopt, std::nullopt },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto scene = makeNamedScene();
+        c.setup(*scene);
+        scene->setPairHovered(true);
+        EXPECT_EQ(scene->togetherEnd->isShown(), c.pill.has_value());
+        EXPECT_EQ(scene->roomTray->isShown(), c.tray.has_value());
+        const double centre = scene->together()->frame().midX();
+        if (c.pill) {
+            EXPECT_EQ(scene->togetherEnd->title(), *c.pill);
+            EXPECT_DOUBLE_EQ(scene->togetherEnd->frame().midX(), centre);
+            EXPECT_EQ(scene->togetherEnd->frame().origin.y, 148);
+            // Shown under the catcher of the sub-panels.
+            EXPECT_LT(scene->togetherEnd->layer()->zPosition(), 208.0001);
+        }
+        if (c.tray) {
+            EXPECT_EQ(scene->roomTray->word()->title(), *c.tray);
+            EXPECT_DOUBLE_EQ(scene->roomTray->frame().midX(), centre);
+        }
+        scene->setPairHovered(false);
+        EXPECT_FALSE(scene->togetherEnd->isShown());
+        EXPECT_FALSE(scene->roomTray->isShown());
+    }
+}
+
+} // namespace
