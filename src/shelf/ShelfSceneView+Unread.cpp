@@ -76,7 +76,7 @@ std::vector<HistoryEntry> ShelfSceneView::unreadOutside() const
 
 void ShelfSceneView::refreshUnreadCard()
 {
-    if (m_dragSlot) {
+    if (m_drag) {
         m_unreadDeferredByDrag = true;
         return;
     }

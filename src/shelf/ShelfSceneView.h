@@ -31,6 +31,7 @@
 #include "rig/HeadStudioView.h"
 #include "rig/SceneFamily.h"
 #include "rig/Tickable.h"
+#include "shelf/CardDragSession.h"
 #include "shelf/ClickThroughController.h"
 #include "shelf/HeadChoice.h"
 #include "shelf/OverlayStack.h"
@@ -99,7 +100,8 @@ class UnreadPanelView;
 class ShelfSceneView final : public kit::View,
                              public Tickable,
                              public ClickThroughScene,
-                             private OverlayStack::Delegate {
+                             private OverlayStack::Delegate,
+                             private CardDragSession::Delegate {
     friend struct ::test::ShelfSceneProbe;
 
 public:
@@ -1268,9 +1270,10 @@ private:
     void endCardDrag();
     // Abandons the drag without committing anything; the caller lays the shelf out afterwards.
     void cancelCardDrag();
-    // Moves the dragged slot from one position of the previewed row to another and slides the other
-    // cards to their new positions.
-    void applyDragPreview(int64_t moving, int64_t from, int64_t to);
+    // What the drag session asks of the scene.
+    std::vector<int64_t> dragRow(const std::vector<int64_t>& order) const override;
+    void dragFollow(int64_t slot, double offset) override;
+    void dragMakeRoom(const std::vector<CardDragSession::Placement>& placements) override;
     // Turns the dragged card's eased offset into its frame, so that it stays where it is seen.
     void settleDraggedCard(int64_t slot);
 
@@ -1404,9 +1407,8 @@ private:
     bool m_waitingInvite { false };
     std::shared_ptr<kit::Label> m_ladderNote;
     std::vector<core::Uuid> m_circleOrder;
-    std::optional<int64_t> m_dragSlot;
-    double m_dragHomeX { 0 };
-    std::vector<int64_t> m_dragPreviewOrder;
+    // The running drag of a friend card; none between drags.
+    std::unique_ptr<CardDragSession> m_drag;
     std::set<int64_t> m_sceneHydrated;
     std::optional<std::string> m_waitingName;
 
