@@ -48,8 +48,8 @@ public:
                 .kind = i % 2 ? Kind::bubble("как дела? 🙂") : Kind::gesture("👋", "привет"),
             });
         }
-        scene = vidar::ShelfSceneView::create(5, history, vidar::OwnerAppearance::default_(), "Вика", "vika",
-            {}, std::nullopt, std::nullopt, false, {}, true, std::nullopt);
+        scene = vidar::ShelfSceneView::create(
+            5, { .history = history, .owner = { .name = "Вика", .handle = "vika", .onboarded = true } });
         host = std::make_unique<kit::HeadlessWindowHost>(scene->frame().size, 2);
         host->contentView().addSubview(scene);
         kit::Transaction::flush();

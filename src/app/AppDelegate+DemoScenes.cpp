@@ -173,7 +173,8 @@ const std::array kScenes {
                 });
             }
         } },
-    DemoScene { "composer", [](DemoStage& stage) { stage.scene.showComposer(0); } },
+    // As a click on the tray's message button opens it, with the window grown to hold it.
+    DemoScene { "composer", [](DemoStage& stage) { stage.scene.openMessagePanel(0); } },
     DemoScene { "history",
         [](DemoStage& stage) {
             const Date now = stage.now;

@@ -109,6 +109,8 @@ void AppDelegate::applicationDidFinishLaunching()
     makeOwnerMirror();
 
     makeAdapter(launch, config, cardCount);
+    // The window's own resizes step after everything the clock advances for the shelf and its life.
+    m_tickLoop->add(m_sizing->animation());
     makeStatusItem();
     wireShelfInvites();
     refreshStatusFromShelf(profile.nowStatus);
@@ -229,6 +231,9 @@ void AppDelegate::makeStatusItem()
             if (auto self = weak.lock())
                 self->m_platform.terminate();
         });
+    // The menu checks the pace the simulation runs at now, which VIDAR_TIMESCALE may have set.
+    if (m_mockLife)
+        m_statusController->mockTimescale = m_mockLife->director().timescale();
     m_statusController->onMockTimescale = [weak](double timescale) {
         if (auto self = weak.lock(); self && self->m_mockLife)
             self->m_mockLife->director().setTimescale(timescale);
@@ -396,10 +401,11 @@ void AppDelegate::applyOverlayPanel(const std::optional<ShelfSceneView::OverlayE
 void AppDelegate::installNotificationRelay()
 {
     auto sink = std::make_unique<SystemNotificationSink>(m_platform.notificationCenter(), m_platform.log());
-    if (!sink->hasCenter()) {
-        m_platform.log()("[notify] нет бандла — системные уведомления выключены");
+    // A session bus without a notification service is as good as none: the owner hears of it now, not
+    // from the first notification that fails.
+    sink->checkService();
+    if (!sink->hasCenter())
         return;
-    }
     const std::weak_ptr<AppDelegate> weak = weak_from_this();
     sink->onOpen = [weak](bool opensHistory) {
         if (auto self = weak.lock())

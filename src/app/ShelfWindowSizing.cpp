@@ -23,21 +23,28 @@ void ShelfWindowSizing::fillContent()
     m_scene.setFrame(m_panel.contentView().bounds());
 }
 
-void ShelfWindowSizing::applyCompactPanel(bool compact, bool)
+void ShelfWindowSizing::applyCompactPanel(bool compact, bool animated)
 {
+    m_animation->finish();
     undoOverlayGrowth();
     const kit::Size size = compact ? ShelfGeometry::compactPanelSize(m_scene.cardCount())
                                    : ShelfGeometry::fullPanelSize(m_scene.cardCount());
     auto& window = m_panel.window();
-    const kit::Rect target { window.frame().origin, size };
-    // The kit window changes its frame at once; the compact switch is not animated here.
-    window.setFrame(ShelfPanel::clampFrame(
-        target, m_panel.panel().screen(), m_panel.contentLeftInset(), m_panel.contentRightInset(), 0));
-    fillContent();
+    const kit::Rect target = ShelfPanel::clampFrame({ window.frame().origin, size }, m_panel.panel().screen(),
+        m_panel.contentLeftInset(), m_panel.contentRightInset(), 0);
+    if (!animated) {
+        window.setFrame(target);
+        fillContent();
+        return;
+    }
+    m_animation->start(
+        window, target, WindowFrameAnimation::duration(window.frame(), target), [this] { fillContent(); });
 }
 
 void ShelfWindowSizing::applyOverlayPanel(const std::optional<ShelfSceneView::OverlayExtent>& extent)
 {
+    // Growth is reckoned from the frame the window is going to, not one it passes through.
+    m_animation->finish();
     if (m_scene.ownerSettings().compact) {
         undoOverlayGrowth();
         return;
@@ -56,6 +63,7 @@ void ShelfWindowSizing::applyOverlayPanel(const std::optional<ShelfSceneView::Ov
 
 void ShelfWindowSizing::undoOverlayGrowth()
 {
+    m_animation->finish();
     if (m_overlayGrowth == OverlayWindowGrowth::none())
         return;
     auto& window = m_panel.window();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/WindowFrameAnimation.h"
 #include "shelf/OverlayWindowGrowth.h"
 #include "shelf/ShelfSceneView.h"
 
@@ -19,7 +20,8 @@ public:
     ShelfWindowSizing(ShelfPanel& panel, ShelfSceneView& scene);
 
     // Takes any growth out, then gives the window the compact or the full size with its bottom-left
-    // corner kept (within the screen clamp); the shelf view fills the content again.
+    // corner kept (within the screen clamp), moving there over a short time when `animated`; the shelf
+    // view fills the content all the way.
     void applyCompactPanel(bool compact, bool animated);
     // Grows the window just as far as the overlays reach (4 points of margin below, 12 above); none
     // takes the growth out. Compact mode never grows.
@@ -28,6 +30,8 @@ public:
     void undoOverlayGrowth();
 
     const OverlayWindowGrowth& overlayGrowth() const { return m_overlayGrowth; }
+    // The window's resize in progress; the frame clock steps it.
+    const std::shared_ptr<WindowFrameAnimation>& animation() const { return m_animation; }
 
 private:
     double baseHeight() const;
@@ -36,6 +40,7 @@ private:
     ShelfPanel& m_panel;
     ShelfSceneView& m_scene;
     OverlayWindowGrowth m_overlayGrowth {};
+    std::shared_ptr<WindowFrameAnimation> m_animation { std::make_shared<WindowFrameAnimation>() };
 };
 
 } // namespace vidar

@@ -33,6 +33,21 @@ SystemNotificationSink::~SystemNotificationSink()
         m_center->onResponse = nullptr;
 }
 
+void SystemNotificationSink::checkService()
+{
+    if (m_checked)
+        return;
+    m_checked = true;
+    if (!m_center) {
+        m_log(kNoServiceLine);
+        return;
+    }
+    m_center->checkService([log = m_log](bool available) {
+        if (!available)
+            log(kNoServiceLine);
+    });
+}
+
 void SystemNotificationSink::authorizeIfNeeded()
 {
     if (!m_center || m_asked)

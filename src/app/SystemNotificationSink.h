@@ -26,6 +26,10 @@ public:
     bool hasCenter() const { return m_center != nullptr; }
     bool asked() const { return m_asked; }
 
+    // Asks the desktop once whether a notification service is there, running or startable, and says
+    // so in one line (kNoServiceLine) when it is not.
+    void checkService();
+
     void authorizeIfNeeded() override;
     void post(const NotificationNote&) override;
 
@@ -34,11 +38,14 @@ public:
 
     // The user-info key that carries a note's opensHistory through the desktop and back.
     static constexpr const char* opensHistoryKey = "opensHistory";
+    // The line said at start when the desktop shows no notifications.
+    static constexpr const char* kNoServiceLine = "[notify] нет бандла — системные уведомления выключены";
 
 private:
     kit::UserNotificationCenter* m_center;
     core::LogSink m_log;
     bool m_asked { false };
+    bool m_checked { false };
     // Lets a click that arrives after the sink is gone find nothing to call.
     std::shared_ptr<SystemNotificationSink*> m_self;
 };

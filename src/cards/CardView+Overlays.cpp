@@ -219,8 +219,10 @@ void CardView::setSentNote(std::shared_ptr<kit::Layer> note, bool deletable, Ani
     m_noteHovered = false;
     m_noteMarkAlpha = 0;
     m_noteDeletable = deletable;
-    if (!note || !layer())
+    if (!note || !layer()) {
+        placeChips();
         return;
+    }
 
     kit::Transaction transaction;
     kit::Transaction::setDisableActions(true);
@@ -246,6 +248,7 @@ void CardView::setSentNote(std::shared_ptr<kit::Layer> note, bool deletable, Ani
     }
     layer()->addSublayer(wrapper);
     m_noteWrapper = wrapper;
+    placeChips();
 
     if (animated == Animate::yes) {
         kit::SpringAnimation pop(keyPath(kit::LayerKeyPath::transformScale), 0.4, 1.0, 14, 380);
@@ -277,6 +280,7 @@ void CardView::settleSentNote(kit::Point toward)
     m_noteDeleteMark.reset();
     m_noteHovered = false;
     m_noteMarkAlpha = 0;
+    placeChips();
 
     kit::AnimationGroup group;
     group.duration = 0.32;
@@ -293,6 +297,24 @@ void CardView::settleSentNote(kit::Point toward)
         if (auto wrapper = weakWrapper.lock())
             wrapper->removeFromSuperlayer();
     });
+}
+
+void CardView::placeChips()
+{
+    const double s = m_scale;
+    // In the container, which the card's swell scales about its bottom centre.
+    std::optional<double> noteTop;
+    if (m_noteWrapper)
+        noteTop = (s * kCardHeight + 6 + m_noteWrapper->bounds().height()) / s;
+    kit::Transaction transaction;
+    kit::Transaction::setDisableActions(true);
+    for (const auto& [key, wrapper] : m_chipWrappers) {
+        const double half = wrapper->bounds().height() / 2;
+        // Chips keep their size while the card swells beneath them.
+        wrapper->setTransform(kit::Transform3D::makeScale(1 / s, 1 / s, 1));
+        wrapper->setPosition(
+            { kCardWidth / 2, noteTop ? *noteTop + (8 + half) / s : kCardHeight + 8 + half });
+    }
 }
 
 void CardView::hostChip(std::shared_ptr<kit::Layer> chip, int key)
@@ -313,6 +335,7 @@ void CardView::hostChip(std::shared_ptr<kit::Layer> chip, int key)
     wrapper->addSublayer(chip);
     m_containerLayer->addSublayer(wrapper);
     m_chipWrappers[key] = wrapper;
+    placeChips();
 }
 
 void CardView::removeChip(int key)

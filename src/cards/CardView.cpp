@@ -412,10 +412,6 @@ void CardView::advance(double dt)
         transform = transform.rotated(m_tilt, 0, 0, 1);
     m_containerLayer->setTransform(transform);
 
-    // Chips keep their size while the card swells beneath them.
-    for (const auto& [key, wrapper] : m_chipWrappers)
-        wrapper->setTransform(kit::Transform3D::makeScale(1 / s, 1 / s, 1));
-
     if (m_noteWrapper) {
         m_noteWrapper->setPosition({ kBounds.width() / 2 + m_slide, s * kBounds.height() + 6 });
         if (m_noteDeleteMark) {
@@ -424,6 +420,8 @@ void CardView::advance(double dt)
             m_noteDeleteMark->setOpacity(m_noteMarkAlpha);
         }
     }
+
+    placeChips();
 
     const bool lifted = m_hover > 0.02 || m_dragLift > 0.02;
     if (lifted != m_lastZLifted) {

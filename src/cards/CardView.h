@@ -203,6 +203,9 @@ protected:
     void mouseUp(const kit::MouseEvent&) override;
 
 private:
+    // Puts every chip 8 points above the card's top edge, keeping its size on a swollen card; while a
+    // note stands there, 8 points above the note instead, so that neither hides the other.
+    void placeChips();
     struct RideSpec {
         double from;
         double to;

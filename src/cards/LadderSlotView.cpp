@@ -159,6 +159,11 @@ void LadderSlotView::applyHover()
         m_border->setStrokeColor(kit::Color::white(lit ? 0.4 : 0.22));
 }
 
+kit::View* LadderSlotView::hitTest(kit::Point point)
+{
+    return kit::View::hitTest(point) ? this : nullptr;
+}
+
 void LadderSlotView::mouseDown(const kit::MouseEvent&)
 {
     // Taken here so that the release comes back to the slot.

@@ -64,6 +64,11 @@ public:
     const kit::Color& appliedFill() const { return m_appliedFill; }
     const std::shared_ptr<kit::ShapeLayer>& border() const { return m_border; }
 
+    // The shelf never takes the keyboard focus, so every click on it is a first click.
+    bool acceptsFirstMouse(const kit::MouseEvent&) const override { return true; }
+    // The slot is one target: its caption and symbol never take the pointer from it.
+    kit::View* hitTest(kit::Point point) override;
+
     std::function<void()> onTap;
 
 protected:

@@ -1,6 +1,10 @@
 #include "core/LogSink.h"
 
 #include <cstdio>
+#include <cstring>
+#include <memory>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <syslog.h>
 #include <unistd.h>
 
@@ -24,9 +28,28 @@ LogSink LogSink::standardError()
     };
 }
 
-LogSink LogSink::systemLog()
+LogSink LogSink::systemLog(std::string subsystem, std::string category, std::string socketPath)
 {
-    return [](LogLevel level, const std::string& line) {
+    // One socket for the sink and its copies, closed with the last of them; sending a datagram to an
+    // address changes nothing in it, so threads may share it.
+    struct Socket {
+        int fd { ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0) };
+        ~Socket()
+        {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    };
+    auto socket = std::make_shared<Socket>();
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    const bool addressFits = socketPath.size() < sizeof address.sun_path;
+    if (addressFits)
+        std::memcpy(address.sun_path, socketPath.data(), socketPath.size());
+    return [socket, address, addressFits, subsystem = std::move(subsystem), category = std::move(category)](
+               LogLevel level, const std::string& line) {
+        if (socket->fd < 0 || !addressFits)
+            return;
         int priority = LOG_INFO;
         switch (level) {
         case LogLevel::info:
@@ -39,7 +62,12 @@ LogSink LogSink::systemLog()
             priority = LOG_WARNING;
             break;
         }
-        ::syslog(LOG_USER | priority, "%s", line.c_str());
+        // The traditional form ("<priority>identifier[pid]: text") without a time stamp: the log stamps
+        // a line with the time it arrives.
+        const std::string datagram = "<" + std::to_string(LOG_USER | priority) + ">" + subsystem + "["
+            + std::to_string(::getpid()) + "]: [" + category + "] " + line;
+        ::sendto(socket->fd, datagram.data(), datagram.size(), MSG_DONTWAIT | MSG_NOSIGNAL,
+            reinterpret_cast<const sockaddr*>(&address), sizeof address);
     };
 }
 

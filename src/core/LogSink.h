@@ -3,6 +3,7 @@
 #include <concepts>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace core {
 
@@ -35,8 +36,15 @@ public:
     // The line and a line feed in one write(2), never through buffered output: fit for warnings given
     // before anything else runs.
     static LogSink standardError();
-    // The system log (syslog, facility user) at the line's level.
-    static LogSink systemLog();
+    // The system log (syslog, facility user) at the line's level: one datagram a line to the syslog
+    // socket at `socketPath`, under the identifier `subsystem` (the program's reverse-DNS name), the
+    // line led by its `category` in the program's "[tag] " form, so that a reader can pick one
+    // component's lines out of the program's. A line no system log takes is dropped; writing never
+    // waits for the log.
+    static LogSink systemLog(
+        std::string subsystem, std::string category, std::string socketPath = std::string(kSystemLogSocket));
+
+    static constexpr std::string_view kSystemLogSocket { "/dev/log" };
 
     void operator()(const std::string& line, LogLevel level = LogLevel::info) const
     {

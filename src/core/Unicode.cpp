@@ -235,4 +235,52 @@ std::string unicodeLowercased(std::string_view text)
     return out;
 }
 
+namespace {
+
+constexpr char32_t kTextPresentation = 0xFE0E;
+constexpr char32_t kEmojiPresentation = 0xFE0F;
+constexpr char32_t kCombiningKeycap = 0x20E3;
+// Below this every emoji-capable character is also an everyday text symbol.
+constexpr char32_t kFirstPictograph = 0x2300;
+
+bool isSkinTone(UChar32 scalar)
+{
+    return scalar >= 0x1F3FB && scalar <= 0x1F3FF;
+}
+
+// An emoji that fonts draw as text unless asked for the emoji form.
+bool drawnAsTextByDefault(UChar32 scalar)
+{
+    return scalar >= static_cast<UChar32>(kFirstPictograph) && u_hasBinaryProperty(scalar, UCHAR_EMOJI)
+        && !u_hasBinaryProperty(scalar, UCHAR_EMOJI_PRESENTATION);
+}
+
+} // namespace
+
+std::string withEmojiPresentation(std::string_view input)
+{
+    const std::string text = sanitizedUtf8(input);
+    std::string result;
+    result.reserve(text.size() + 8);
+    size_t offset = 0;
+    while (offset < text.size()) {
+        const size_t start = offset;
+        const UChar32 scalar = nextScalar(text, offset);
+        result.append(text, start, offset - start);
+        if (!drawnAsTextByDefault(scalar))
+            continue;
+        UChar32 next = -1;
+        if (offset < text.size()) {
+            size_t peek = offset;
+            next = nextScalar(text, peek);
+        }
+        if (next == static_cast<UChar32>(kTextPresentation)
+            || next == static_cast<UChar32>(kEmojiPresentation)
+            || next == static_cast<UChar32>(kCombiningKeycap) || isSkinTone(next))
+            continue;
+        result += "\uFE0F";
+    }
+    return result;
+}
+
 } // namespace core

@@ -45,4 +45,10 @@ std::string trimWhitespaceAndNewlines(std::string_view text);
 // Unicode default lower-casing, independent of any locale.
 std::string unicodeLowercased(std::string_view text);
 
+// The text as it is drawn: every emoji whose default form is a one-colour text glyph ("🍽", "❤",
+// "☀") is asked for in its emoji form with U+FE0F, unless a presentation selector, a keycap mark or
+// a skin tone follows it already. Symbols that read as plain text (digits, "#", "©", "™", arrows
+// below U+2300) are left alone.
+std::string withEmojiPresentation(std::string_view text);
+
 } // namespace core

@@ -39,7 +39,8 @@ void setRuns(PangoLayout* layout, const AttributedText& text, const Font& baseFo
         insert(attributes, pango_attr_font_features_new("tnum 1"), 0, everything);
     for (const auto& run : text.runs) {
         const size_t start = joined.size();
-        joined += core::sanitizedUtf8(run.text);
+        // Emoji come out in colour even where the text does not ask for their emoji form.
+        joined += core::withEmojiPresentation(run.text);
         const size_t end = joined.size();
         if (start == end)
             continue;

@@ -31,7 +31,9 @@ std::string validUTF8(std::string_view text)
 void configure(PangoLayout* layout, const std::string& text, const TextStyle& style, double fontSize,
     std::optional<double> width, std::optional<double> height)
 {
-    pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
+    // Emoji come out in colour even where the text does not ask for their emoji form.
+    const std::string shown = core::withEmojiPresentation(text);
+    pango_layout_set_text(layout, shown.data(), static_cast<int>(shown.size()));
 
     Font font = style.font;
     font.size = fontSize;

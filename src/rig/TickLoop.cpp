@@ -76,9 +76,11 @@ std::string_view TickLoop::Profile::titleRU() const
     return {};
 }
 
-TickLoop::LogOutput TickLoop::LogOutput::standard()
+TickLoop::LogOutput TickLoop::LogOutput::standard(std::string systemLogSocket)
 {
-    return { core::LogSink::systemLog(), core::LogSink::standardOutput() };
+    return { core::LogSink::systemLog(
+                 std::string(kLogSubsystem), std::string(kLogCategory), std::move(systemLogSocket)),
+        core::LogSink::standardOutput() };
 }
 
 TickLoop::TickLoop(LogOutput log)

@@ -56,13 +56,16 @@ public:
     };
 
     // Where the clock's log lines go: the system log (at a level) and standard output. Tests catch
-    // them; the defaults write to syslog and stdout.
+    // them; the defaults write to stdout and to the syslog socket at `systemLogSocket`, under the
+    // program's identifier (kLogSubsystem) and the clock's category (kLogCategory).
     struct LogOutput {
         core::LogSink systemLog;
         core::LogSink standardOutput;
 
-        static LogOutput standard();
+        static LogOutput standard(std::string systemLogSocket = std::string(core::LogSink::kSystemLogSocket));
     };
+    static constexpr std::string_view kLogSubsystem { "org.vidar.Vidar" };
+    static constexpr std::string_view kLogCategory { "tickloop" };
 
     explicit TickLoop(LogOutput = LogOutput::standard());
     ~TickLoop();

@@ -114,11 +114,33 @@ ShelfPanel::ShelfPanel(std::shared_ptr<kit::Window> window, const kit::ScreenSer
 {
     m_contentView->m_shelfPanel = this;
     m_window->setContentView(m_contentView);
+    // The desktop's own moves and placements pass the same clamp as the program's, against the screen
+    // the proposed frame would mostly stand on.
+    panel().constrainFrame
+        = [this](const kit::Rect& proposed) { return constrainFrameRect(proposed, screenShowing(proposed)); };
 }
 
 ShelfPanel::~ShelfPanel()
 {
     m_contentView->m_shelfPanel = nullptr;
+    panel().constrainFrame = nullptr;
+}
+
+std::optional<kit::Screen> ShelfPanel::screenShowing(const kit::Rect& frame) const
+{
+    if (!m_screens)
+        return std::nullopt;
+    std::optional<kit::Screen> best;
+    double bestArea = 0;
+    for (const auto& screen : m_screens->screens()) {
+        const kit::Rect shared = screen.frame.intersection(frame);
+        const double area = shared.isEmpty() ? 0 : shared.width() * shared.height();
+        if (area > bestArea) {
+            bestArea = area;
+            best = screen;
+        }
+    }
+    return best;
 }
 
 kit::Panel& ShelfPanel::panel() const

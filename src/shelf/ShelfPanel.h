@@ -101,6 +101,9 @@ public:
     const kit::ScreenService* screens() const { return m_screens; }
 
 private:
+    // The screen that would show the largest part of a frame; none when it is on no screen.
+    std::optional<kit::Screen> screenShowing(const kit::Rect& frame) const;
+
     ShelfPanel(std::shared_ptr<kit::Window> window, const kit::ScreenService* screens);
 
     std::shared_ptr<kit::Window> m_window;

@@ -48,6 +48,11 @@ void ShelfPlaceholderView::setHovered(bool hovered)
     layer()->setBackgroundColor(hovered ? Tokens::Chrome::cellFillHover() : Tokens::Chrome::cellFill());
 }
 
+kit::View* ShelfPlaceholderView::hitTest(kit::Point point)
+{
+    return kit::View::hitTest(point) ? this : nullptr;
+}
+
 void ShelfPlaceholderView::mouseUp(const kit::MouseEvent&)
 {
     if (onTap)

@@ -29,6 +29,11 @@ public:
     const std::shared_ptr<kit::Label>& title() const { return m_title; }
     const std::shared_ptr<kit::Label>& hint() const { return m_hint; }
 
+    // The shelf never takes the keyboard focus, so every click on it is a first click.
+    bool acceptsFirstMouse(const kit::MouseEvent&) const override { return true; }
+    // The tile is one target: its icon and labels never take the pointer from it.
+    kit::View* hitTest(kit::Point point) override;
+
     std::function<void()> onTap;
 
 protected:

@@ -5,7 +5,9 @@
 #include "app/OwnerMirrorAdapter.h"
 #include "app/OwnerStorage.h"
 #include "app/StatusItemController.h"
+#include "cards/BubbleComposerView.h"
 #include "cards/CaptionView.h"
+#include "cards/PingStripView.h"
 #include "core/CallRecord.h"
 #include "kit/CurrentInput.h"
 #include "kit/Label.h"
@@ -485,6 +487,38 @@ TEST_F(AppDelegateTest, TheMenuAndTheShelfReachTheMockAndTheStatusItem)
     EXPECT_EQ(delegate->pendingInviteCode(), "Ab3dEf");
 }
 
+TEST_F(AppDelegateTest, TheTimeScaleMenuChecksThePaceTheSimulationRunsAt)
+{
+    struct Case {
+        const char* name;
+        std::optional<std::string> timescale;
+        // The item checked when the submenu opens; none when no item names the pace.
+        std::optional<std::string> checked;
+    };
+    const Case cases[] = {
+        { "the simulation's own pace", std::nullopt, "10×" },
+        { "a minute a second", "60", "60× (минута в секунду)" },
+        { "real time", "1", "1× (реальное время)" },
+        { "a pace the menu does not offer", "2.5", std::nullopt },
+    };
+    const std::string titles[] = { "1× (реальное время)", "10×", "60× (минута в секунду)" };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        delegate.reset();
+        Environment extra;
+        if (c.timescale)
+            extra["VIDAR_TIMESCALE"] = *c.timescale;
+        launch(extra);
+        for (const auto& title : titles) {
+            SCOPED_TRACE(title);
+            auto item = platform.statusItem->open({ "Мок-жизнь", title });
+            ASSERT_TRUE(item);
+            EXPECT_EQ(
+                item->state(), title == c.checked ? kit::MenuItem::State::on : kit::MenuItem::State::off);
+        }
+    }
+}
+
 TEST_F(AppDelegateTest, TheMenusChoicesReachTheShelfAndTheMock)
 {
     launch();
@@ -533,6 +567,42 @@ TEST_F(AppDelegateTest, TheMenusChoicesReachTheShelfAndTheMock)
     EXPECT_TRUE(tray.choose({ "Тик-луп (debug)", "Авто (ambient ⇄ hover)" }));
     scene.onHoverChange(true);
     EXPECT_EQ(delegate->tickLoop()->profile(), vidar::TickLoop::Profile::onset);
+}
+
+TEST_F(AppDelegateTest, TheCompactSwitchResizesTheWindowOnTheFrameClock)
+{
+    launch();
+    auto& window = platform.panel->window();
+    const kit::Rect full = window.frame();
+    const kit::Size compact = vidar::ShelfGeometry::compactPanelSize(5);
+    double t = 1.0;
+    platform.link->fire(t);
+    // Ticks at the ambient 24 frames a second for `seconds`; the sizes the window passed through.
+    auto tick = [&](double seconds) {
+        std::set<double> widths;
+        for (double end = t + seconds; t < end;) {
+            t += 1.0 / 60;
+            platform.link->fire(t);
+            widths.insert(window.frame().width());
+        }
+        return widths;
+    };
+
+    ASSERT_TRUE(platform.statusItem->choose({ "Компактный режим" }));
+    EXPECT_EQ(window.frame(), full);
+    const auto shrinking = tick(1);
+    EXPECT_EQ(window.frame(), (kit::Rect { full.origin, compact }));
+    // Several sizes between the two on the way.
+    EXPECT_GT(std::ranges::count_if(
+                  shrinking, [&](double width) { return width > compact.width && width < full.width(); }),
+        3);
+    EXPECT_EQ(delegate->scene()->frame(), platform.panel->contentView().bounds());
+
+    ASSERT_TRUE(platform.statusItem->choose({ "Компактный режим" }));
+    EXPECT_EQ(window.frame().size, compact);
+    tick(1);
+    EXPECT_EQ(window.frame(), full);
+    EXPECT_EQ(delegate->scene()->frame(), platform.panel->contentView().bounds());
 }
 
 TEST_F(AppDelegateTest, TheStatusChecksAreRefreshedFromTheShelf)
@@ -676,6 +746,36 @@ TEST_F(AppDelegateTest, WithoutANotificationServiceTheShelfReportsNoKnocks)
     EXPECT_FALSE(delegate->notifications());
     EXPECT_FALSE(delegate->scene()->onKnock);
     EXPECT_TRUE(logged("[notify] нет бандла — системные уведомления выключены"));
+}
+
+TEST_F(AppDelegateTest, TheStartSaysOnceWhetherTheDesktopShowsNotifications)
+{
+    struct Case {
+        const char* name;
+        bool hasCenter;
+        bool serviceAvailable;
+        size_t lines;
+    };
+    const Case cases[] = {
+        { "no session bus", false, false, 1 },
+        { "a bus without a notification service", true, false, 1 },
+        { "a bus with a notification service", true, true, 0 },
+    };
+    const std::string line = "[notify] нет бандла — системные уведомления выключены";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        delegate.reset();
+        platform.logLines.clear();
+        platform.hasNotifications = c.hasCenter;
+        platform.notificationService.setServiceAvailable(c.serviceAvailable);
+        launch();
+        time.queue.drain();
+        EXPECT_EQ(std::ranges::count(platform.logLines, line), static_cast<std::ptrdiff_t>(c.lines));
+        // The shelf's moments still reach the relay whenever there is a centre: a service may be
+        // started later.
+        EXPECT_EQ(delegate->notifications() != nullptr, c.hasCenter);
+    }
+    EXPECT_EQ(platform.notificationService.serviceChecks(), 2);
 }
 
 TEST_F(AppDelegateTest, TheOwnerAwayMirrorCollectsTheMockMomentsAndReplaysThemOnReturn)
@@ -1366,6 +1466,31 @@ TEST_F(DemoSceneTest, ScenesStageTheirStepsOnTheRightCardsAtTheRightTimes)
         EXPECT_FALSE(heartOn(0));
         delegate.reset();
         platform.logLines.clear();
+    }
+}
+
+TEST_F(DemoSceneTest, ThePanelScenesFitTheirPanelsIntoTheWindow)
+{
+    struct Case {
+        const char* key;
+        std::function<const kit::View&()> panel;
+    };
+    const Case cases[] = {
+        { "composer", [&]() -> const kit::View& { return *scene().composer(); } },
+        { "msgpanel", [&]() -> const kit::View& { return *scene().composer(); } },
+        { "pingpanel", [&]() -> const kit::View& { return *scene().pingStrip; } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        launchDemo();
+        signal(c.key);
+        const kit::View& panel = c.panel();
+        ASSERT_FALSE(panel.isHidden());
+        // Where the panel stands in the window: every point of it is inside, as after a click.
+        const kit::Rect inWindow = panel.convertRectToView(panel.bounds(), nullptr);
+        const kit::Rect window { {}, platform.panel->window().frame().size };
+        EXPECT_TRUE(window.contains(inWindow)) << inWindow.minY() << " .. " << inWindow.maxY();
+        delegate.reset();
     }
 }
 

@@ -40,6 +40,18 @@ protected:
     ~ShelfWindowSizingTest() override { kit::CurrentInput::setSource(nullptr); }
 
     kit::Rect frame() const { return shelf->window().frame(); }
+    // Steps the window's resize at 60 frames a second until it ends; the frames it passed through.
+    std::vector<kit::Rect> runResize()
+    {
+        std::vector<kit::Rect> frames;
+        for (int step = 0; step < 600 && sizing->animation()->isRunning(); ++step) {
+            sizing->animation()->advance(1.0 / 60);
+            frames.push_back(frame());
+            EXPECT_EQ(scene->frame(), shelf->contentView().bounds());
+        }
+        EXPECT_FALSE(sizing->animation()->isRunning());
+        return frames;
+    }
 
     kit::HeadlessInputState input;
     kit::HeadlessScreens screens { { kit::Screen {
@@ -98,10 +110,67 @@ TEST_F(ShelfWindowSizingTest, CompactTakesTheGrowthOutFirstAndKeepsTheCorner)
     sizing->applyOverlayPanel(Extent { .bottom = -20, .top = 0 });
     sizing->applyCompactPanel(true, true);
     EXPECT_EQ(sizing->overlayGrowth(), vidar::OverlayWindowGrowth::none());
+    runResize();
     EXPECT_EQ(frame(), (kit::Rect { plain.origin, { 430, 168 } }));
     EXPECT_EQ(scene->frame(), shelf->contentView().bounds());
     sizing->applyCompactPanel(false, true);
+    runResize();
     EXPECT_EQ(frame(), plain);
+}
+
+TEST_F(ShelfWindowSizingTest, TheCompactSwitchResizesTheWindowOverAShortTime)
+{
+    build(5);
+    const kit::Rect plain = frame();
+    const kit::Rect compact { plain.origin, { 430, 168 } };
+    struct Case {
+        const char* name;
+        bool compact;
+        kit::Rect from;
+        kit::Rect to;
+    };
+    for (const auto& c :
+        { Case { "into compact", true, plain, compact }, Case { "out of it", false, compact, plain } }) {
+        SCOPED_TRACE(c.name);
+        sizing->applyCompactPanel(c.compact, true);
+        // Nothing jumps: the window still has its old frame until the clock steps it.
+        EXPECT_EQ(frame(), c.from);
+        const auto frames = runResize();
+        ASSERT_FALSE(frames.empty());
+        // 562 points narrower or wider: half a second at the desktop's pace, 30 steps at 60 a second
+        // (one more where the steps add up to a hair less).
+        EXPECT_GE(frames.size(), 30u);
+        EXPECT_LE(frames.size(), 31u);
+        EXPECT_EQ(frames.back(), c.to);
+        // The first step moves a little, not all the way.
+        EXPECT_NE(frames.front().size, c.from.size);
+        EXPECT_NE(frames.front().size, c.to.size);
+        for (size_t i = 0; i < frames.size(); ++i) {
+            SCOPED_TRACE(i);
+            // The bottom-left corner stays; the size moves one way only, between the two ends.
+            EXPECT_EQ(frames[i].origin, plain.origin);
+            EXPECT_GE(frames[i].width(), std::min(c.from.width(), c.to.width()));
+            EXPECT_LE(frames[i].width(), std::max(c.from.width(), c.to.width()));
+            if (i > 0) {
+                const kit::Size smaller = c.compact ? frames[i].size : frames[i - 1].size;
+                const kit::Size larger = c.compact ? frames[i - 1].size : frames[i].size;
+                EXPECT_LE(smaller.width, larger.width);
+                EXPECT_LE(smaller.height, larger.height);
+            }
+        }
+    }
+
+    // Unanimated, the window jumps; a report of the overlays during a resize lands on its end first.
+    sizing->applyCompactPanel(true, false);
+    EXPECT_EQ(frame(), compact);
+    EXPECT_FALSE(sizing->animation()->isRunning());
+    sizing->applyCompactPanel(false, true);
+    sizing->animation()->advance(0.1);
+    scene->setCompactMode(false);
+    sizing->applyOverlayPanel(Extent { .bottom = -10, .top = 0 });
+    EXPECT_FALSE(sizing->animation()->isRunning());
+    EXPECT_EQ(frame(),
+        (kit::Rect { plain.origin.x, plain.origin.y - 14, plain.size.width, plain.size.height + 14 }));
 }
 
 TEST_F(ShelfWindowSizingTest, TheScenesCompactSwitchSizesTheWindowThroughItsCallback)
@@ -112,6 +181,7 @@ TEST_F(ShelfWindowSizingTest, TheScenesCompactSwitchSizesTheWindowThroughItsCall
     const double rightInset = shelf->contentRightInset();
 
     scene->setCompactMode(true);
+    runResize();
     EXPECT_EQ(frame(), (kit::Rect { plain.origin, { 430, 168 } }));
     EXPECT_EQ(shelf->contentLeftInset(), 24);
     EXPECT_EQ(shelf->contentRightInset(), 24);
@@ -119,6 +189,7 @@ TEST_F(ShelfWindowSizingTest, TheScenesCompactSwitchSizesTheWindowThroughItsCall
     EXPECT_EQ(scene->miniStrip->frame(), scene->bounds());
 
     scene->setCompactMode(false);
+    runResize();
     EXPECT_EQ(frame(), plain);
     EXPECT_EQ(shelf->contentLeftInset(), 78);
     EXPECT_EQ(shelf->contentRightInset(), rightInset);

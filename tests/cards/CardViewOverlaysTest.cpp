@@ -365,4 +365,44 @@ TEST_F(CardOverlays, ChipsOneAKeyKeepTheirSizeAboveTheSwollenCard)
     EXPECT_EQ(wrapper->superlayer(), nullptr);
 }
 
+TEST_F(CardOverlays, AChipRidesAboveTheNoteSoThatBothCanBeRead)
+{
+    auto chip = kit::Layer::create();
+    chip->setBounds({ 0, 0, 34, 34 });
+    card->hostChip(chip, -100);
+    // Its extent in the card's own coordinates, as it is drawn.
+    auto extent = [](const kit::Layer& layer, const kit::Layer& in) {
+        const auto bottom = layer.convertPoint({ 0, 0 }, &in);
+        const auto top = layer.convertPoint({ layer.bounds().width(), layer.bounds().height() }, &in);
+        return kit::Rect { bottom->x, bottom->y, top->x - bottom->x, top->y - bottom->y };
+    };
+    struct Case {
+        const char* name;
+        double hover;
+        double noteHeight;
+    };
+    const Case cases[] = {
+        { "a one-line note", 0, 24 },
+        { "three lines", 0, 70 },
+        { "three lines over a swollen card", 1, 70 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        card->setHoverTarget(c.hover);
+        card->setSentNote(note(120, c.noteHeight), false, Animate::no);
+        card->advance(1);
+        const kit::Rect noteRect = extent(*card->noteWrapper(), *card->layer());
+        const kit::Rect chipRect = extent(*chip, *card->layer());
+        // Above the note, 8 points clear of it, centred over it and at its own size.
+        EXPECT_NEAR(chipRect.minY(), noteRect.maxY() + 8, 1e-6);
+        EXPECT_NEAR(chipRect.midX(), noteRect.midX(), 1e-6);
+        EXPECT_NEAR(chipRect.height(), 34, 1e-6);
+
+        // Without the note it comes back to its place over the card's top edge.
+        card->setSentNote(nullptr, false, Animate::no);
+        const kit::Rect alone = extent(*chip, *card->layer());
+        EXPECT_NEAR(alone.midY(), card->scale() * (112 + 8 + 17), 1e-6);
+    }
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 #include "cards/LadderSlotView.h"
 
 #include "kit/ShapeLayer.h"
+#include "kit/headless/HeadlessPanel.h"
 #include "kit/headless/HeadlessWindowHost.h"
 #include "model/Tokens.h"
 
@@ -116,6 +117,22 @@ TEST(LadderSlotView, AnyReleaseOnTheSlotTaps)
     // Where the button comes up does not matter.
     host.mouseDown({ 60, 60 });
     host.mouseUp({ 190, 10 });
+    EXPECT_EQ(taps, 2);
+}
+
+TEST(LadderSlotView, TheFirstClickIntoAWindowWithoutTheFocusTaps)
+{
+    // The shelf never takes the keyboard focus: every click on it comes while another program has it.
+    kit::HeadlessWindowHost host({ 200, 200 });
+    host.panel().setKeyFromDesktop(false);
+    auto slot = LadderSlotView::create();
+    slot->setFrameOrigin({ 50, 50 });
+    host.contentView().addSubview(slot);
+    int taps = 0;
+    slot->onTap = [&] { ++taps; };
+    // On the plus symbol, and on the caption.
+    host.click({ 96, 106 });
+    host.click({ 96, 68 });
     EXPECT_EQ(taps, 2);
 }
 

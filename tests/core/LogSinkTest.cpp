@@ -1,5 +1,6 @@
 #include "core/LogSink.h"
 
+#include "support/SystemLogListener.h"
 #include "support/TestOutput.h"
 
 #include <gtest/gtest.h>
@@ -56,6 +57,27 @@ TEST(LogSink, StandardErrorGetsEachLineWithItsLineFeed)
     std::stringstream text;
     text << in.rdbuf();
     EXPECT_EQ(text.str(), "[config] первая\n[config] вторая\n");
+}
+
+TEST(LogSink, TheSystemLogGetsEachLineUnderTheSubsystemWithItsCategoryAndLevel)
+{
+    test::SystemLogListener log;
+    ASSERT_TRUE(log.isOpen());
+    const LogSink sink = LogSink::systemLog("org.example.App", "clock", log.path());
+    const LogSink copy = sink;
+    struct Case {
+        LogLevel level;
+        // Facility user (1) times 8, plus the syslog severity.
+        int priority;
+    };
+    const Case cases[] = { { LogLevel::info, 14 }, { LogLevel::notice, 13 }, { LogLevel::warning, 12 } };
+    for (const auto& c : cases)
+        copy("шаг", c.level);
+    const std::string pid = std::to_string(::getpid());
+    std::vector<std::string> expected;
+    for (const auto& c : cases)
+        expected.push_back("<" + std::to_string(c.priority) + ">org.example.App[" + pid + "]: [clock] шаг");
+    EXPECT_EQ(log.datagrams(), expected);
 }
 
 } // namespace

@@ -195,4 +195,33 @@ TEST(Unicode, ClassifiesWhiteSpace)
     }
 }
 
+TEST(Unicode, EmojiDrawnAsTextByDefaultAreAskedForInTheirEmojiForm)
+{
+    struct Case {
+        const char* name;
+        std::string in;
+        std::string out;
+    };
+    const std::string vs16 = "\uFE0F";
+    const Case cases[] = {
+        { "a plate and cutlery", "🍽 Eating", "🍽" + vs16 + " Eating" },
+        { "a heart between words", "я ❤ тебя", "я ❤" + vs16 + " тебя" },
+        { "already in emoji form", "❤️", "❤️" },
+        { "asked for as text", "❤\uFE0E", "❤\uFE0E" },
+        { "emoji by default", "☕ 👋 🔥", "☕ 👋 🔥" },
+        { "a skin tone follows", "☝🏽", "☝🏽" },
+        { "at the very end", "солнце ☀", "солнце ☀" + vs16 },
+        { "two in a row", "☀☁", "☀" + vs16 + "☁" + vs16 },
+        { "joined by a zero-width joiner", "👁\u200D🗨", "👁" + vs16 + "\u200D🗨" + vs16 },
+        { "plain symbols stay text", "#1 © ™ ↔ 5", "#1 © ™ ↔ 5" },
+        { "a keycap", "1\u20E3", "1\u20E3" },
+        { "no emoji at all", "просто текст", "просто текст" },
+        { "broken UTF-8 comes back repaired", "☀\xD0", "☀" + vs16 + "\uFFFD" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(core::withEmojiPresentation(c.in), c.out);
+    }
+}
+
 } // namespace

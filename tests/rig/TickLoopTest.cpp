@@ -1,11 +1,13 @@
 #include "rig/TickLoop.h"
 
 #include "kit/DisplayLink.h"
+#include "support/SystemLogListener.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -193,6 +195,21 @@ TEST(TickLoop, SwitchingProfilesLogsOnceAndRestartsTheTimestamps)
     f.loop.setProfile(TickLoop::Profile::ownerIdle);
     EXPECT_EQ(f.system.back(), (LogLine { core::LogLevel::info, "profile → ownerIdle (3 fps)" }));
     EXPECT_EQ(f.system.size(), 2u);
+}
+
+TEST(TickLoop, TheSystemLogLinesCarryTheProgramsNameAndTheClocksCategory)
+{
+    test::SystemLogListener log;
+    ASSERT_TRUE(log.isOpen());
+    TickLoop loop(TickLoop::LogOutput::standard(log.path()));
+    loop.setProfile(TickLoop::Profile::frozen);
+    loop.step(0);
+    for (int refresh = 1; refresh <= 300; ++refresh)
+        loop.step(refresh / 60.0);
+    const std::string from = "org.vidar.Vidar[" + std::to_string(::getpid()) + "]: [tickloop] ";
+    EXPECT_EQ(log.datagrams(),
+        (std::vector<std::string> {
+            "<14>" + from + "profile → frozen (12 fps)", "<13>" + from + "advance rate 12.0/s, target 12" }));
 }
 
 TEST(TickLoop, CompactPausesTheLinkAndLeavingItResumes)

@@ -178,6 +178,35 @@ TEST_F(ShelfPanelWindowTest, CommandDragMovesTheWindowWithinTheClamp)
     EXPECT_EQ(shelf->window().frame().origin, (kit::Point { 200, 100 }));
 }
 
+TEST_F(ShelfPanelWindowTest, TheDesktopsOwnMovesPassTheClampToo)
+{
+    auto& panel = static_cast<kit::HeadlessPanel&>(shelf->panel());
+    struct Case {
+        const char* name;
+        double bottomInset;
+        kit::Rect proposed;
+        kit::Rect taken;
+    };
+    const Case cases[] = {
+        { "a place inside the screen", 0, { 300, 200, 992, 420 }, { 300, 200, 992, 420 } },
+        { "the card row below the bottom edge", 0, { 300, -400, 992, 420 }, { 300, -142, 992, 420 } },
+        { "above the top edge", 0, { 300, 800, 992, 420 }, { 300, kScreen.maxY() - 420 + 166, 992, 420 } },
+        { "far to the right", 0, { 5000, 200, 992, 420 }, { kScreen.maxX() - 992 + 78, 200, 992, 420 } },
+        { "a grown window keeps its band", 40, { 300, -500, 992, 460 }, { 300, -161, 992, 460 } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        shelf->setContentBottomInset(c.bottomInset);
+        shelf->window().setFrame({ 300, 200, c.proposed.width(), c.proposed.height() });
+        int moves = 0;
+        shelf->window().onMove = [&] { ++moves; };
+        panel.setFrameFromDesktop(c.proposed);
+        EXPECT_EQ(shelf->window().frame(), c.taken);
+        EXPECT_EQ(moves, (c.taken.origin == kit::Point { 300, 200 }) ? 0 : 1);
+        shelf->window().onMove = nullptr;
+    }
+}
+
 TEST_F(ShelfPanelWindowTest, ConstrainUsesTheInsetsAndFallsBackToTheMainScreen)
 {
     shelf->setContentBottomInset(40);

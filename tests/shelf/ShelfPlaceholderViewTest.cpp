@@ -3,6 +3,8 @@
 #include "kit/Label.h"
 #include "kit/Layer.h"
 #include "kit/SymbolImageView.h"
+#include "kit/Window.h"
+#include "kit/headless/HeadlessPanel.h"
 #include "kit/headless/HeadlessWindowHost.h"
 #include "model/Tokens.h"
 
@@ -79,6 +81,26 @@ TEST(ShelfPlaceholderView, EveryReleaseOnTheTileTaps)
     view->onTap = nullptr;
     host.click({ 100, 150 });
     EXPECT_EQ(taps, 2);
+}
+
+TEST(ShelfPlaceholderView, TheFirstClickIntoAWindowWithoutTheFocusTaps)
+{
+    // The shelf never takes the keyboard focus: every click on it comes while another program has it;
+    // its title and icon are part of the one target.
+    kit::HeadlessWindowHost host({ 400, 300 });
+    host.panel().setKeyFromDesktop(false);
+    auto view = ShelfPlaceholderView::create({ 78, 142, 0, 0 });
+    host.contentView().addSubview(view);
+    int taps = 0;
+    view->onTap = [&] { ++taps; };
+    host.click({ 100, 150 });
+    EXPECT_EQ(taps, 1);
+    host.window().layoutIfNeeded();
+    for (const kit::View* part : { static_cast<const kit::View*>(view->title().get()),
+             static_cast<const kit::View*>(view->icon().get()) }) {
+        host.click(part->convertPointToView(part->bounds().center(), nullptr));
+    }
+    EXPECT_EQ(taps, 3);
 }
 
 } // namespace

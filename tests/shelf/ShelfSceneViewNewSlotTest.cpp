@@ -384,6 +384,43 @@ TEST_F(ShelfSceneViewNewSlotTest, TheNoteKeepsTheThreeNewestLinesTrimmedAndCut)
     EXPECT_NE(scene->newSlotChat()[1].id, scene->newSlotChat()[2].id);
 }
 
+TEST_F(ShelfSceneViewNewSlotTest, AWaveAndABubbleBothShowOnTheCardOneAboveTheOther)
+{
+    struct Case {
+        const char* name;
+        std::vector<Kind> moments;
+    };
+    const Case cases[] = {
+        { "the wave first", { Kind::gesture("👋", "помахал"), Kind::bubble("привет!") } },
+        { "the bubble first", { Kind::bubble("привет!"), Kind::reaction("🔥") } },
+        { "three lines, then a wave",
+            { Kind::bubble("раз"), Kind::bubble("два"), Kind::bubble("три"),
+                Kind::gesture("👋", "помахал") } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto scene = makeShelf();
+        for (const auto& moment : c.moments)
+            ASSERT_TRUE(show(*scene, Ann, moment));
+        ASSERT_TRUE(scene->newCard);
+        auto& card = *scene->newCard;
+        card.advance(0.1);
+        const auto chip = card.chipWrappers().find(ShelfSceneView::newSlotChipKey);
+        ASSERT_NE(chip, card.chipWrappers().end());
+        ASSERT_TRUE(card.noteWrapper());
+        // Where each is drawn on the card.
+        auto drawn = [&](const kit::Layer& layer) {
+            const auto low = layer.convertPoint({ 0, 0 }, card.layer().get());
+            const auto high
+                = layer.convertPoint({ layer.bounds().width(), layer.bounds().height() }, card.layer().get());
+            return kit::Rect { low->x, low->y, high->x - low->x, high->y - low->y };
+        };
+        const kit::Rect chipRect = drawn(*chip->second);
+        const kit::Rect noteRect = drawn(*card.noteWrapper());
+        EXPECT_GE(chipRect.minY(), noteRect.maxY());
+    }
+}
+
 TEST_F(ShelfSceneViewNewSlotTest, TappingReadsTheMomentOpensTheProfileAndFliesIntoTheConsole)
 {
     auto scene = makeShelf();

@@ -22,6 +22,73 @@ namespace {
 
 constexpr int kIconPixels = 64;
 
+// Where no tray speaks StatusNotifierItem, the indicator falls back to a GTK status icon in an older
+// (XEmbed) tray. The library's own fallback names the icon after GTK has already shown it, and naming
+// a shown icon makes GTK take its window down and build it again while the tray is taking it in: GDK
+// then thaws updates of a window it never froze (a Gdk-CRITICAL each time the item docks). It also
+// hides and shows the icon on every status change, with the same effect. This indicator's fallback
+// makes the icon once, shown from the start with its image and title, and only changes its image
+// afterwards; the menu pops up on a click, as in the library's.
+G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+
+void showIcon(AppIndicator* indicator, GtkStatusIcon* icon)
+{
+    const gchar* name = app_indicator_get_icon(indicator);
+    if (name && *name && g_strcmp0(gtk_status_icon_get_icon_name(icon), name) != 0)
+        gtk_status_icon_set_from_icon_name(icon, name);
+}
+
+void onNewIcon(AppIndicator* indicator, gpointer icon)
+{
+    showIcon(indicator, GTK_STATUS_ICON(icon));
+}
+
+void popUpMenu(GtkStatusIcon*, gpointer indicator)
+{
+    if (GtkMenu* menu = app_indicator_get_menu(APP_INDICATOR(indicator)))
+        gtk_menu_popup_at_pointer(menu, nullptr);
+}
+
+void onPopupMenu(GtkStatusIcon* icon, guint, guint, gpointer indicator)
+{
+    popUpMenu(icon, indicator);
+}
+
+GtkStatusIcon* fallBack(AppIndicator* indicator)
+{
+    GtkStatusIcon* icon = gtk_status_icon_new();
+    if (const gchar* title = app_indicator_get_title(indicator))
+        gtk_status_icon_set_title(icon, title);
+    showIcon(indicator, icon);
+    g_signal_connect(indicator, APP_INDICATOR_SIGNAL_NEW_ICON, G_CALLBACK(&onNewIcon), icon);
+    g_signal_connect(icon, "activate", G_CALLBACK(&popUpMenu), indicator);
+    g_signal_connect(icon, "popup-menu", G_CALLBACK(&onPopupMenu), indicator);
+    return icon;
+}
+
+void unfallBack(AppIndicator* indicator, GtkStatusIcon* icon)
+{
+    g_signal_handlers_disconnect_by_data(indicator, icon);
+    g_signal_handlers_disconnect_by_data(icon, indicator);
+    g_object_unref(icon);
+}
+
+G_GNUC_END_IGNORE_DEPRECATIONS
+
+// The indicator type with that fallback, registered once per process.
+GType indicatorType()
+{
+    static const GType type = g_type_register_static_simple(
+        APP_INDICATOR_TYPE, "VidarAppIndicator", sizeof(AppIndicatorClass),
+        [](gpointer type, gpointer) {
+            auto* indicatorClass = static_cast<AppIndicatorClass*>(type);
+            indicatorClass->fallback = &fallBack;
+            indicatorClass->unfallback = &unfallBack;
+        },
+        sizeof(AppIndicator), nullptr, static_cast<GTypeFlags>(0));
+    return type;
+}
+
 } // namespace
 
 AppIndicatorStatusItem::AppIndicatorStatusItem(
@@ -36,8 +103,8 @@ AppIndicatorStatusItem::AppIndicatorStatusItem(
     // under the address sanitizer, garbage otherwise). With the directory already there it stops at it.
     if (!iconThemeSearches(m_iconDirectory))
         gtk_icon_theme_append_search_path(gtk_icon_theme_get_default(), m_iconDirectory.c_str());
-    m_indicator.reset(app_indicator_new_with_path(
-        identifier.c_str(), "", APP_INDICATOR_CATEGORY_APPLICATION_STATUS, m_iconDirectory.c_str()));
+    m_indicator.reset(APP_INDICATOR(g_object_new(indicatorType(), "id", identifier.c_str(), "category",
+        "ApplicationStatus", "icon-name", "", "icon-theme-path", m_iconDirectory.c_str(), nullptr)));
     // A tray shows nothing for an item without a menu, so an empty one stands in until setMenu().
     setMenu(Menu::create());
 }

@@ -18,8 +18,8 @@ class GtkMenuMirror;
 
 // The status item as a StatusNotifierItem (libayatana-appindicator): the desktop's tray shows the icon
 // and its menu over D-Bus. Where no tray speaks that protocol but an older system tray (XEmbed) runs,
-// the library falls back to a GTK status icon in that tray, whose click pops the GTK menu up. The icon
-// is the kit symbol drawn as a PNG into `iconDirectory` (light strokes with a dark edge, readable on
+// the item falls back to a GTK status icon of its own in that tray, whose click pops the GTK menu up. The
+// icon is the kit symbol drawn as a PNG into `iconDirectory` (light strokes with a dark edge, readable on
 // light and dark panels). The menu is mirrored into GTK and refreshed (willOpen()) when the tray asks
 // for it: on a StatusNotifierItem tray when it announces that the menu or a submenu is about to show,
 // in the fallback when the GTK menu is shown. Made after GtkDesktop::open(); main thread only.

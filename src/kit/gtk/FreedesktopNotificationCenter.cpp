@@ -193,13 +193,21 @@ struct CallContext {
     std::function<void(GVariant* reply, const GlibError& error)> done;
 };
 
-void callServer(GDBusConnection* connection, const char* method, GVariant* parameters,
+struct Destination {
+    const char* name;
+    const char* path;
+    const char* interface;
+};
+constexpr Destination kServer { kName, kPath, kInterface };
+constexpr Destination kBus { "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus" };
+
+void call(GDBusConnection* connection, const Destination& to, const char* method, GVariant* parameters,
     const GVariantType* replyType, std::weak_ptr<void> owner,
     std::function<void(GVariant*, const GlibError&)> done)
 {
     auto* context = new CallContext { std::move(owner), std::move(done) };
     g_dbus_connection_call(
-        connection, kName, kPath, kInterface, method, parameters, replyType, G_DBUS_CALL_FLAGS_NONE,
+        connection, to.name, to.path, to.interface, method, parameters, replyType, G_DBUS_CALL_FLAGS_NONE,
         kCallTimeout, nullptr,
         [](GObject* source, GAsyncResult* result, gpointer data) {
             const std::unique_ptr<CallContext> context(static_cast<CallContext*>(data));
@@ -212,7 +220,53 @@ void callServer(GDBusConnection* connection, const char* method, GVariant* param
         context);
 }
 
+// Whether a reply of one array of strings holds `wanted`.
+bool listHolds(GVariant* reply, const char* wanted)
+{
+    const gchar** list = nullptr;
+    g_variant_get(reply, "(^a&s)", &list);
+    const GMemory<const gchar*> held(list);
+    for (const gchar** entry = list; entry && *entry; ++entry) {
+        if (g_strcmp0(*entry, wanted) == 0)
+            return true;
+    }
+    return false;
+}
+
+void callServer(GDBusConnection* connection, const char* method, GVariant* parameters,
+    const GVariantType* replyType, std::weak_ptr<void> owner,
+    std::function<void(GVariant*, const GlibError&)> done)
+{
+    call(connection, kServer, method, parameters, replyType, std::move(owner), std::move(done));
+}
+
 } // namespace
+
+void FreedesktopNotificationCenter::checkService(std::function<void(bool available)> completion)
+{
+    if (!completion)
+        return;
+    // Asking the bus itself starts nothing: a server that is neither running nor startable stays away.
+    GDBusConnection* connection = m_state->connection.get();
+    auto answer = [weak = std::weak_ptr(m_state), completion](bool available) {
+        if (auto state = weak.lock(); state && state->center)
+            completion(available);
+    };
+    call(connection, kBus, "NameHasOwner", g_variant_new("(s)", kName), G_VARIANT_TYPE("(b)"), m_state,
+        [weak = std::weak_ptr(m_state), answer](GVariant* reply, const GlibError&) {
+            gboolean owned = FALSE;
+            if (reply)
+                g_variant_get(reply, "(b)", &owned);
+            auto state = weak.lock();
+            if (owned || !state) {
+                answer(owned);
+                return;
+            }
+            call(state->connection.get(), kBus, "ListActivatableNames", nullptr, G_VARIANT_TYPE("(as)"),
+                state,
+                [answer](GVariant* names, const GlibError&) { answer(names && listHolds(names, kName)); });
+        });
+}
 
 void FreedesktopNotificationCenter::add(const NotificationRequest& request, Completion completion)
 {
@@ -234,15 +288,8 @@ void FreedesktopNotificationCenter::add(const NotificationRequest& request, Comp
             if (!state)
                 return;
             state->askingCapabilities = false;
-            bool markup = false;
-            if (reply) {
-                const gchar** capabilities = nullptr;
-                g_variant_get(reply, "(^a&s)", &capabilities);
-                const GMemory<const gchar*> held(capabilities);
-                for (const gchar** capability = capabilities; capability && *capability; ++capability)
-                    markup = markup || g_strcmp0(*capability, "body-markup") == 0;
-                state->bodyMarkup = markup;
-            }
+            if (reply)
+                state->bodyMarkup = listHolds(reply, "body-markup");
             auto waiting = std::exchange(state->waiting, {});
             if (!reply) {
                 // No server to ask: every waiting request fails the same way.

@@ -41,6 +41,8 @@ public:
         std::function<void(bool granted, std::optional<std::string> error)> completion) override;
     void add(const NotificationRequest& request,
         std::function<void(std::optional<std::string> error)> completion) override;
+    // Available when the server's name has an owner on the bus, or the bus can start one for it.
+    void checkService(std::function<void(bool available)> completion) override;
 
     static constexpr const char* kSound = "message-new-instant";
 

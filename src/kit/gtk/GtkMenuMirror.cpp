@@ -1,5 +1,6 @@
 #include "kit/gtk/GtkMenuMirror.h"
 
+#include "core/Unicode.h"
 #include "kit/services/Menu.h"
 
 #include <gtk/gtk.h>
@@ -7,6 +8,17 @@
 #include <algorithm>
 
 namespace kit {
+
+namespace {
+
+// A title as the tray draws it: emoji in colour even where the title does not ask for their emoji
+// form.
+std::string shownTitle(const MenuItem& item)
+{
+    return core::withEmojiPresentation(item.title());
+}
+
+} // namespace
 
 void GtkMenuMirror::MenuRelease::operator()(GtkWidget* menu) const
 {
@@ -93,11 +105,11 @@ void GtkMenuMirror::rebuild()
             entry.widget = gtk_separator_menu_item_new();
             break;
         case Kind::check:
-            entry.widget = gtk_check_menu_item_new_with_label(item->title().c_str());
+            entry.widget = gtk_check_menu_item_new_with_label(shownTitle(*item).c_str());
             break;
         case Kind::plain:
         case Kind::submenu:
-            entry.widget = gtk_menu_item_new_with_label(item->title().c_str());
+            entry.widget = gtk_menu_item_new_with_label(shownTitle(*item).c_str());
             break;
         }
         if (entry.kind == Kind::submenu) {
@@ -121,8 +133,9 @@ void GtkMenuMirror::update(Entry& entry)
     if (entry.kind == Kind::separator)
         return;
     gtk_widget_set_sensitive(entry.widget, item.isEnabled());
-    if (g_strcmp0(gtk_menu_item_get_label(GTK_MENU_ITEM(entry.widget)), item.title().c_str()) != 0)
-        gtk_menu_item_set_label(GTK_MENU_ITEM(entry.widget), item.title().c_str());
+    const std::string title = shownTitle(item);
+    if (g_strcmp0(gtk_menu_item_get_label(GTK_MENU_ITEM(entry.widget)), title.c_str()) != 0)
+        gtk_menu_item_set_label(GTK_MENU_ITEM(entry.widget), title.c_str());
     if (entry.kind == Kind::check) {
         m_updating = true;
         gtk_check_menu_item_set_active(

@@ -272,15 +272,23 @@ Rect GtkPanel::frame() const
     return m_desktop.screens().space().rectFromLogical(m_x, m_y, m_width, m_height);
 }
 
-void GtkPanel::setFrame(const Rect& frame)
+GtkPanel::Geometry GtkPanel::geometryOf(const Rect& frame) const
 {
     const Rect standard = frame.standardized();
     const Point origin = m_desktop.screens().space().logicalOrigin(standard);
-    m_x = static_cast<int>(std::lround(origin.x));
-    m_y = static_cast<int>(std::lround(origin.y));
-    m_width = std::max(1, static_cast<int>(std::lround(standard.width())));
-    m_height = std::max(1, static_cast<int>(std::lround(standard.height())));
-    const Geometry asked { m_x, m_y, m_width, m_height };
+    return { static_cast<int>(std::lround(origin.x)), static_cast<int>(std::lround(origin.y)),
+        std::max(1, static_cast<int>(std::lround(standard.width()))),
+        std::max(1, static_cast<int>(std::lround(standard.height()))) };
+}
+
+void GtkPanel::setFrame(const Rect& frame)
+{
+    const Geometry asked = geometryOf(frame);
+    m_x = asked.x;
+    m_y = asked.y;
+    m_width = asked.width;
+    m_height = asked.height;
+    m_lastAsked = asked;
     m_lastFrameRequest = g_get_monotonic_time();
     if (m_pendingFrames.empty() || m_pendingFrames.back() != asked) {
         if (m_pendingFrames.size() == kMaximumPendingFrames)
@@ -583,6 +591,25 @@ void GtkPanel::takeGeometry(const Geometry& geometry)
         onMove();
 }
 
+void GtkPanel::takeDesktopGeometry(const Geometry& geometry)
+{
+    // A report of the frame the window has, or of the one the program asked for, is no move of the
+    // desktop's (a restacking reports the place again).
+    if (constrainFrame && geometry != m_reported && geometry != m_lastAsked) {
+        const Rect proposed = m_desktop.screens().space().rectFromLogical(
+            geometry.x, geometry.y, geometry.width, geometry.height);
+        const Geometry constrained = geometryOf(constrainFrame(proposed));
+        // Asked once: when the desktop answers the constrained frame with its own again, the desktop
+        // wins, or the two would trade frames for ever.
+        if (constrained != geometry && constrained != m_lastAsked) {
+            setFrame(m_desktop.screens().space().rectFromLogical(
+                constrained.x, constrained.y, constrained.width, constrained.height));
+            return;
+        }
+    }
+    takeGeometry(geometry);
+}
+
 void GtkPanel::setOnScreenState(bool mapped, bool iconified, bool obscured)
 {
     m_mapped = mapped;
@@ -853,6 +880,9 @@ gboolean GtkPanel::Signals::onConfigure(GtkWidget*, GdkEventConfigure* event, gp
         self->m_unanswered = reported;
         self->armAnswerTimeout();
         return FALSE;
+    } else {
+        self->takeDesktopGeometry(reported);
+        return FALSE;
     }
     self->takeGeometry(reported);
     return FALSE;
@@ -886,7 +916,8 @@ gboolean GtkPanel::Signals::onAnswerTimeout(gpointer data)
     const Geometry geometry = *self->m_unanswered;
     self->m_unanswered.reset();
     self->m_pendingFrames.clear();
-    self->takeGeometry(geometry);
+    // The window manager placed the window elsewhere than asked.
+    self->takeDesktopGeometry(geometry);
     return G_SOURCE_REMOVE;
 }
 

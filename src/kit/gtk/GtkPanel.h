@@ -115,6 +115,11 @@ private:
     void armAnswerTimeout();
     // Takes the geometry the server reported as the frame, telling of a move or a resize.
     void takeGeometry(const Geometry& geometry);
+    // A geometry the desktop chose, not the answer to the program's latest frame: taken once it has
+    // passed constrainFrame, else the constrained frame is asked for instead.
+    void takeDesktopGeometry(const Geometry& geometry);
+    // A frame in screen points as GTK's coordinates, rounded as the server takes it.
+    Geometry geometryOf(const Rect& frame) const;
     void setOnScreenState(bool mapped, bool iconified, bool obscured);
     void setKeyState(bool key);
     void deliver(const MouseEvent& event);
@@ -143,6 +148,8 @@ private:
     std::optional<Geometry> m_unanswered;
     // Monotonic microseconds of the last setFrame().
     int64_t m_lastFrameRequest { 0 };
+    // The frame the program last asked for.
+    std::optional<Geometry> m_lastAsked;
     SourceId m_answerTimeout;
     // Armed while the back buffer shows some layer where it was last drawn rather than where it is
     // (it moved by less than can be seen): once nothing has changed for a while it is drawn in place.

@@ -32,6 +32,15 @@ void HeadlessNotificationCenter::add(
     });
 }
 
+void HeadlessNotificationCenter::checkService(std::function<void(bool available)> completion)
+{
+    ++m_serviceChecks;
+    m_queue.async([completion = std::move(completion), available = m_serviceAvailable] {
+        if (completion)
+            completion(available);
+    });
+}
+
 bool HeadlessNotificationCenter::click(const std::string& identifier)
 {
     auto it = std::find_if(m_shown.begin(), m_shown.end(),

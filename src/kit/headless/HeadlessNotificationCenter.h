@@ -22,10 +22,14 @@ public:
         std::function<void(bool granted, std::optional<std::string> error)> completion) override;
     void add(const NotificationRequest& request,
         std::function<void(std::optional<std::string> error)> completion) override;
+    void checkService(std::function<void(bool available)> completion) override;
 
     // How the next authorisation request is answered, and whether posting fails (with this text).
     void setGrants(bool grants) { m_grants = grants; }
     void setPostError(std::optional<std::string> error) { m_postError = std::move(error); }
+    // How the service check is answered; how many times it was asked.
+    void setServiceAvailable(bool available) { m_serviceAvailable = available; }
+    int serviceChecks() const { return m_serviceChecks; }
 
     const std::vector<NotificationAuthorizationOptions>& authorizationRequests() const
     {
@@ -40,6 +44,8 @@ private:
     core::MainQueue& m_queue;
     bool m_grants { true };
     std::optional<std::string> m_postError;
+    bool m_serviceAvailable { true };
+    int m_serviceChecks { 0 };
     std::vector<NotificationAuthorizationOptions> m_authorizations;
     std::vector<NotificationRequest> m_posted;
     std::vector<NotificationRequest> m_shown;

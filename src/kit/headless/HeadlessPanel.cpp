@@ -21,6 +21,11 @@ void HeadlessPanel::setFrame(const Rect& frame)
         onResize();
 }
 
+void HeadlessPanel::setFrameFromDesktop(const Rect& frame)
+{
+    setFrame(constrainFrame ? constrainFrame(frame) : frame);
+}
+
 void HeadlessPanel::makeKey()
 {
     setKey(true);

@@ -37,6 +37,9 @@ public:
     void setScreen(std::optional<Screen> screen) { m_screen = std::move(screen); }
     // The desktop gave the focus to another window (or back to this one).
     void setKeyFromDesktop(bool key);
+    // The desktop moves or resizes the panel on its own, as a window manager does; the frame goes
+    // through constrainFrame first.
+    void setFrameFromDesktop(const Rect& frame);
 
     // Hands an event to whoever listens, as a backend would; pointer events are dropped while the
     // panel ignores the mouse.

@@ -83,6 +83,11 @@ public:
 
     std::function<void(const MouseEvent&)> onMouseEvent;
     std::function<void(const KeyEvent&)> onKeyEvent;
+    // A frame the desktop chose on its own (a window manager's move or placement) goes through this
+    // before it is taken: when the answer differs, the panel asks for the answer instead, once; a
+    // desktop that insists keeps its frame. Frames the program sets are the program's business. Unset,
+    // the desktop's frame is taken as it is.
+    std::function<Rect(const Rect& proposed)> constrainFrame;
     // The panel moved on the screen, by the program or by the desktop.
     std::function<void()> onMove;
     // The panel's size changed, by the program or by the desktop; frame() has the new size.

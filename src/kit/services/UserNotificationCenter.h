@@ -64,6 +64,9 @@ public:
     virtual void add(
         const NotificationRequest& request, std::function<void(std::optional<std::string> error)> completion)
         = 0;
+    // Asks whether the desktop has something that shows notifications, running now or started on
+    // demand; `completion` gets the answer.
+    virtual void checkService(std::function<void(bool available)> completion) = 0;
 
     std::function<void(const NotificationResponse&)> onResponse;
 };

@@ -2,16 +2,20 @@
 
 #include "DesktopFixture.h"
 #include "kit/Image.h"
+#include "kit/gtk/GtkMenuMirror.h"
 #include "kit/gtk/Handles.h"
 #include "kit/services/Menu.h"
 
 #include <cairo.h>
 #include <gio/gio.h>
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -271,6 +275,90 @@ TEST_F(AppIndicatorStatusItemTest, ATrayReadsTheMenuRefreshedAndChoosesItsItems)
             g_variant_new("(isvu)", quitId, "clicked", g_variant_new_int32(0), static_cast<guint32>(0)));
         ASSERT_NE(reply, nullptr);
         EXPECT_TRUE(runUntil([&] { return quits == 1; }));
+    }
+    std::filesystem::remove_all(icons);
+}
+
+// An older system tray (XEmbed) on the display, where the item falls back to a tray icon of its own:
+// trayer, as scripts/setup installs it, in a process of its own.
+class AppIndicatorTrayTest : public test::DesktopTest {
+protected:
+    void SetUp() override
+    {
+        test::DesktopTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        const kit::GMemory<gchar> trayer(g_find_program_in_path("trayer"));
+        if (!trayer)
+            GTEST_SKIP() << "trayer is not installed (scripts/setup installs it)";
+        ASSERT_TRUE(other.isOpen());
+        if (other.selectionOwned("_NET_SYSTEM_TRAY_S0"))
+            GTEST_SKIP() << "a system tray runs on this display already";
+        gchar* argv[] = { trayer.get(), const_cast<gchar*>("--edge"), const_cast<gchar*>("top"),
+            const_cast<gchar*>("--align"), const_cast<gchar*>("right"), const_cast<gchar*>("--widthtype"),
+            const_cast<gchar*>("request"), const_cast<gchar*>("--height"), const_cast<gchar*>("24"),
+            nullptr };
+        GError* error = nullptr;
+        ASSERT_TRUE(g_spawn_async(nullptr, argv, nullptr,
+            static_cast<GSpawnFlags>(
+                G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL),
+            nullptr, nullptr, &m_tray, &error))
+            << (error ? error->message : "");
+        ASSERT_TRUE(runUntil([&] { return other.selectionOwned("_NET_SYSTEM_TRAY_S0"); }, 20.0));
+    }
+    void TearDown() override
+    {
+        if (m_tray > 0) {
+            ::kill(m_tray, SIGTERM);
+            ::waitpid(m_tray, nullptr, 0);
+            g_spawn_close_pid(m_tray);
+        }
+        test::DesktopTest::TearDown();
+    }
+
+    // The item's tray icon, once the tray has taken it in: a window with the item's title inside
+    // another window than the root.
+    std::optional<Window> docked(const std::string& title)
+    {
+        for (Window window : other.windowsNamed(title)) {
+            const Window parent = other.parentOf(window);
+            if (parent != None && parent != other.root())
+                return window;
+        }
+        return std::nullopt;
+    }
+
+    test::OtherClient other;
+
+private:
+    GPid m_tray { 0 };
+};
+
+TEST_F(AppIndicatorTrayTest, TheItemDocksInAnOlderTrayWithoutUpsettingGtk)
+{
+    const auto icons = scratchDirectory("tray");
+    {
+        kit::AppIndicatorStatusItem item("vidar-tray-" + std::to_string(::getpid()), icons);
+        auto menu = Menu::create();
+        int openings = 0;
+        menu->onNeedsUpdate = [&](Menu&) { ++openings; };
+        menu->addItem(MenuItem::create("Скрыть полку"));
+        item.setMenu(menu);
+        item.setSymbol("person.2", "Vidar");
+        std::optional<Window> icon;
+        ASSERT_TRUE(runUntil([&] { return (icon = docked("Vidar")).has_value(); }, 20.0));
+        // What the docking sets off in GTK is handled once the server's events have been read.
+        settle();
+
+        // A click on the icon pops the menu up, refreshed first.
+        const auto centre = other.centreOnRoot(*icon);
+        ASSERT_TRUE(centre);
+        ASSERT_TRUE(xdotool("mousemove " + std::to_string(centre->first) + " "
+            + std::to_string(centre->second) + " click 1"));
+        ASSERT_TRUE(item.mirror());
+        EXPECT_TRUE(runUntil([&] { return gtk_widget_get_mapped(item.mirror()->widget()); }));
+        EXPECT_GT(openings, 0);
+        ASSERT_TRUE(xdotool("key Escape"));
     }
     std::filesystem::remove_all(icons);
 }

@@ -25,6 +25,8 @@ void DesktopTest::SetUp()
     ASSERT_GE(m_lockFd, 0) << lockName;
     ASSERT_EQ(::flock(m_lockFd, LOCK_EX), 0);
 
+    m_criticals.clear();
+    m_previousLogHandler = g_log_set_default_handler(&DesktopTest::onLog, this);
     queue = std::make_unique<kit::GlibMainQueue>();
     core::MainQueue::setMain(queue.get());
     auto opened = kit::GtkDesktop::open();
@@ -44,10 +46,26 @@ void DesktopTest::TearDown()
     if (queue)
         core::MainQueue::setMain(nullptr);
     queue.reset();
+    if (m_previousLogHandler) {
+        g_log_set_default_handler(m_previousLogHandler, m_previousLogData);
+        m_previousLogHandler = nullptr;
+    }
+    for (const auto& critical : m_criticals)
+        ADD_FAILURE() << "GLib critical: " << critical;
     if (m_lockFd >= 0) {
         ::flock(m_lockFd, LOCK_UN);
         ::close(m_lockFd);
     }
+}
+
+void DesktopTest::onLog(const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer data)
+{
+    auto* self = static_cast<DesktopTest*>(data);
+    if (level & G_LOG_LEVEL_CRITICAL)
+        self->m_criticals.push_back(std::string(domain ? domain : "") + ": " + (message ? message : ""));
+    // Printed as before, so that the output still shows where it came.
+    if (self->m_previousLogHandler)
+        self->m_previousLogHandler(domain, level, message, self->m_previousLogData);
 }
 
 bool DesktopTest::runUntil(const std::function<bool()>& done, double timeout)
@@ -235,6 +253,20 @@ void OtherClient::closeWindow(Window window)
     std::erase(m_windows, window);
 }
 
+void OtherClient::takeFocus(Window window)
+{
+    XSetInputFocus(m_display, window, RevertToParent, CurrentTime);
+    XSync(m_display, False);
+}
+
+Window OtherClient::focus()
+{
+    Window focused = None;
+    int revert = 0;
+    XGetInputFocus(m_display, &focused, &revert);
+    return focused;
+}
+
 void OtherClient::drain()
 {
     XSync(m_display, False);
@@ -322,6 +354,107 @@ int OtherClient::answerConfigureRequests(
     }
     XSync(m_display, False);
     return static_cast<int>(requests.size());
+}
+
+namespace {
+
+// While it lives, X errors are ignored: a window of another program may go at any moment while the
+// test walks the tree.
+class IgnoredXErrors {
+public:
+    explicit IgnoredXErrors(Display* display)
+        : m_display(display)
+        , m_previous(XSetErrorHandler([](Display*, XErrorEvent*) { return 0; }))
+    {
+    }
+    ~IgnoredXErrors()
+    {
+        XSync(m_display, False);
+        XSetErrorHandler(m_previous);
+    }
+    IgnoredXErrors(const IgnoredXErrors&) = delete;
+    IgnoredXErrors& operator=(const IgnoredXErrors&) = delete;
+
+private:
+    Display* m_display;
+    XErrorHandler m_previous;
+};
+
+} // namespace
+
+std::vector<Window> OtherClient::windowsNamed(const std::string& name)
+{
+    const IgnoredXErrors ignored(m_display);
+    std::vector<Window> found;
+    std::vector<Window> pending { root() };
+    while (!pending.empty()) {
+        const Window window = pending.back();
+        pending.pop_back();
+        char* title = nullptr;
+        if (XFetchName(m_display, window, &title) && title) {
+            if (name == title)
+                found.push_back(window);
+            XFree(title);
+        }
+        Window rootReturn = None;
+        Window parent = None;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(m_display, window, &rootReturn, &parent, &children, &count) && children) {
+            pending.insert(pending.end(), children, children + count);
+            XFree(children);
+        }
+    }
+    return found;
+}
+
+Window OtherClient::parentOf(Window window)
+{
+    const IgnoredXErrors ignored(m_display);
+    Window rootReturn = None;
+    Window parent = None;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(m_display, window, &rootReturn, &parent, &children, &count))
+        return None;
+    if (children)
+        XFree(children);
+    return parent;
+}
+
+std::optional<std::pair<int, int>> OtherClient::centreOnRoot(Window window)
+{
+    const IgnoredXErrors ignored(m_display);
+    XWindowAttributes attributes {};
+    int x = 0;
+    int y = 0;
+    Window child = None;
+    if (!XGetWindowAttributes(m_display, window, &attributes)
+        || !XTranslateCoordinates(m_display, window, root(), 0, 0, &x, &y, &child))
+        return std::nullopt;
+    return std::pair { x + attributes.width / 2, y + attributes.height / 2 };
+}
+
+bool OtherClient::selectionOwned(const char* selection)
+{
+    return XGetSelectionOwner(m_display, XInternAtom(m_display, selection, False)) != None;
+}
+
+void OtherClient::tellGeometry(Window window, int x, int y, int width, int height)
+{
+    XConfigureEvent event {};
+    event.type = ConfigureNotify;
+    event.display = m_display;
+    event.event = window;
+    event.window = window;
+    event.x = x;
+    event.y = y;
+    event.width = width;
+    event.height = height;
+    event.above = None;
+    event.override_redirect = False;
+    XSendEvent(m_display, window, False, StructureNotifyMask, reinterpret_cast<XEvent*>(&event));
+    XSync(m_display, False);
 }
 
 void OtherClient::requestClipboardText()

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace test {
@@ -19,6 +20,8 @@ namespace test {
 // A fixture for tests on a real X display. Skips when DISPLAY is unset. Tests on one display take
 // turns (a lock file per display), because CTest runs them in parallel and they share the pointer,
 // the keyboard focus and the root window's properties. Installs a GLib main queue as the main queue.
+// A critical that GLib, GDK or GTK logs while the test runs (a failed check inside them, which they
+// survive but which says the program misused them) fails the test.
 class DesktopTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -49,7 +52,12 @@ protected:
     std::unique_ptr<kit::GtkDesktop> desktop;
 
 private:
+    static void onLog(const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer self);
+
     int m_lockFd { -1 };
+    GLogFunc m_previousLogHandler { nullptr };
+    gpointer m_previousLogData { nullptr };
+    std::vector<std::string> m_criticals;
 };
 
 // Takes one turn of the default main context, as g_main_context_iteration() does, and tells whether the
@@ -105,6 +113,10 @@ public:
     // A mapped, plain window at root pixels (x, y) that reports presses and visibility.
     Window openWindow(int x, int y, int width, int height);
     void closeWindow(Window window);
+    // Gives one of its windows the keyboard focus, as a program the owner types in holds it.
+    void takeFocus(Window window);
+    // The window that has the keyboard focus now, whoever's it is.
+    Window focus();
     // Button presses its windows received so far (event window and position inside it).
     struct Press {
         Window window;
@@ -129,6 +141,19 @@ public:
     // Carries out the requests that have come, each changed by `adjust` first; returns how many.
     int answerConfigureRequests(
         const std::function<void(XWindowChanges& changes, unsigned long& mask)>& adjust);
+
+    // Every window on the display whose title (WM_NAME) is `name`, wherever it sits in the tree.
+    std::vector<Window> windowsNamed(const std::string& name);
+    // The window's parent; None when the window is gone.
+    Window parentOf(Window window);
+    // The centre of a window in root pixels; none when the window is gone.
+    std::optional<std::pair<int, int>> centreOnRoot(Window window);
+    // Whether some client owns the selection, as a tray owns _NET_SYSTEM_TRAY_S0.
+    bool selectionOwned(const char* selection);
+
+    // Tells a window where it is without moving it, as a window manager must when it leaves a request
+    // unanswered or moves a window without resizing it (a synthetic ConfigureNotify, root pixels).
+    void tellGeometry(Window window, int x, int y, int width, int height);
 
     // Asks the CLIPBOARD's owner for its text as UTF-8, as a program pasting would.
     void requestClipboardText();

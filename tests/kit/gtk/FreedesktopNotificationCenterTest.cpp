@@ -206,6 +206,33 @@ TEST_F(FreedesktopNotificationCenterTest, WithoutAServerPostingReportsAnError)
     EXPECT_FALSE(error->empty());
 }
 
+TEST_F(FreedesktopNotificationCenterTest, TheServiceCheckAsksTheBusWithoutStartingAnything)
+{
+    auto check = [&] {
+        std::optional<bool> available;
+        center->checkService([&](bool answer) { available = answer; });
+        EXPECT_FALSE(available.has_value());
+        EXPECT_TRUE(queue.runUntil([&] { return available.has_value(); }, 10.0));
+        return available.value_or(true);
+    };
+    // Nobody owns the name and no service file starts one on the private bus.
+    EXPECT_FALSE(check());
+    {
+        FakeNotificationServer server({ "body" });
+        ASSERT_TRUE(server.isRunning());
+        EXPECT_TRUE(check());
+    }
+    // The answer comes only to a centre that is still there.
+    bool answered = false;
+    center->checkService([&](bool) { answered = true; });
+    center.reset();
+    auto created = kit::FreedesktopNotificationCenter::create("Vidar", "org.vidar.Vidar");
+    ASSERT_TRUE(created.has_value());
+    center = std::move(*created);
+    EXPECT_FALSE(check());
+    EXPECT_FALSE(answered);
+}
+
 TEST_F(FreedesktopNotificationCenterTest, NothingArrivesAfterTheCentreIsGone)
 {
     FakeNotificationServer server({ "actions", "body" });

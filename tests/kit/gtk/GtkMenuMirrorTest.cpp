@@ -91,6 +91,27 @@ TEST_F(GtkMenuMirrorTest, ShowsTheMenuAndFollowsItsChanges)
     EXPECT_EQ(mirror.widgetFor(*signOut), nullptr);
 }
 
+TEST_F(GtkMenuMirrorTest, EmojiInTitlesAreShownInTheirEmojiForm)
+{
+    auto menu = Menu::create();
+    auto eating = MenuItem::create("🍽 Eating");
+    eating->setState(MenuItem::State::off);
+    auto working = MenuItem::create("💼 Working");
+    menu->addItem(eating);
+    menu->addItem(working);
+    kit::GtkMenuMirror mirror(menu);
+    const auto label = [&](const MenuItem& item) {
+        return std::string(gtk_menu_item_get_label(GTK_MENU_ITEM(mirror.widgetFor(item))));
+    };
+    // The plate is an emoji drawn as text unless asked otherwise; the briefcase is drawn as one anyway.
+    EXPECT_EQ(label(*eating), "🍽\uFE0F Eating");
+    EXPECT_EQ(label(*working), "💼 Working");
+    // A new title is shown the same way, and the model keeps the title it was given.
+    eating->setTitle("🛋 Resting");
+    EXPECT_EQ(label(*eating), "🛋\uFE0F Resting");
+    EXPECT_EQ(eating->title(), "🛋 Resting");
+}
+
 TEST_F(GtkMenuMirrorTest, ChoosingAGtkItemRunsTheModelsActionAndTheModelKeepsTheCheckMark)
 {
     auto menu = Menu::create();

@@ -562,3 +562,56 @@ TEST_F(GtkPanelTest, AFrameAWindowManagerAdjustsIsTakenAsItAdjustedIt)
     EXPECT_EQ(panel.frame(), (Rect { 100, 100, 300, 100 }));
     EXPECT_EQ(seen, (std::vector<Rect> { Rect { 100, 100, 300, 100 } }));
 }
+
+TEST_F(GtkPanelTest, TheDesktopsOwnFramesPassTheConstraintOnceAndAnInsistingDesktopWins)
+{
+    GtkPanel panel(*desktop, { 100, 100, 200, 100 });
+    show(panel);
+    // The program keeps its panel's left edge at x 50 or more.
+    panel.constrainFrame = [](const Rect& proposed) {
+        return Rect { std::max(proposed.origin.x, 50.0), proposed.origin.y, proposed.size.width,
+            proposed.size.height };
+    };
+    std::vector<Rect> seen;
+    panel.onMove = [&] { seen.push_back(panel.frame()); };
+
+    // Another program moves it to x 10: the panel asks for x 50 instead and gets it.
+    ASSERT_TRUE(xdotool("windowmove " + std::to_string(panel.xid()) + " 10 300"));
+    ASSERT_TRUE(runUntil([&] { return !seen.empty(); }));
+    settle();
+    EXPECT_EQ(panel.frame().origin.x, 50);
+    EXPECT_EQ(serverGeometry(panel).x, 50);
+    EXPECT_EQ(seen.size(), 1u);
+
+    // A window manager that puts it at x 20 whatever is asked: asked once more, then it has its way.
+    test::OtherClient manager;
+    ASSERT_TRUE(manager.isOpen());
+    if (!manager.redirectConfigureRequests())
+        GTEST_SKIP() << "a window manager runs on this display";
+    const kit::PixelRect before = serverGeometry(panel);
+    auto answer = [&] {
+        const int count = manager.answerConfigureRequests([](XWindowChanges& changes, unsigned long& mask) {
+            changes.x = 20;
+            mask |= CWX;
+        });
+        // As a window manager must, it tells the window where it is even when nothing changed.
+        if (count > 0)
+            manager.tellGeometry(panel.xid(), 20, before.y, before.width, before.height);
+        return count;
+    };
+    panel.setFrame({ 300, panel.frame().origin.y, 200, 100 });
+    int answered = 0;
+    ASSERT_TRUE(runUntil(
+        [&] {
+            answered += answer();
+            return panel.frame().origin.x == 20;
+        },
+        10.0));
+    // Nothing more is asked of the manager once the panel has given way.
+    settle();
+    // Longer than the panel waits for an answer before it takes what the manager did.
+    runFor(0.5);
+    answered += answer();
+    EXPECT_EQ(panel.frame().origin.x, 20);
+    EXPECT_EQ(answered, 2);
+}

@@ -180,4 +180,33 @@ TEST_F(ShelfWindowDesktopTest, SuperDragMovesTheShelfWithinTheClamp)
     EXPECT_EQ(card->presses, 0);
 }
 
+TEST_F(ShelfWindowDesktopTest, AMoveTheShelfDidNotAskForPassesTheClamp)
+{
+    const unsigned long xid = static_cast<kit::GtkPanel&>(shelf->panel()).xid();
+    struct Case {
+        const char* name;
+        // Where another program puts the window's top-left corner, in root pixels.
+        int x;
+        int y;
+        Point origin;
+    };
+    const Case cases[] = {
+        // 992 wide: the right margin of 78 may leave the screen, no more.
+        { "inside the screen", 400, 300, { 400, static_cast<double>(rootHeight() - 300 - 420) } },
+        { "the card row under the bottom edge", 400, rootHeight() - 60, { 400, -142 } },
+        { "past the right edge", 1900, 300,
+            { 1920 - 992 + 78, static_cast<double>(rootHeight() - 300 - 420) } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(xdotool(
+            "windowmove " + std::to_string(xid) + " " + std::to_string(c.x) + " " + std::to_string(c.y)));
+        EXPECT_TRUE(runUntil([&] { return shelf->window().frame().origin == c.origin; }))
+            << shelf->window().frame().origin.x << ", " << shelf->window().frame().origin.y;
+        // The server has carried out whatever the shelf asked before the next move comes.
+        settle();
+        EXPECT_EQ(shelf->window().frame().origin, c.origin);
+    }
+}
+
 } // namespace
