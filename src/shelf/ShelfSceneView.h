@@ -1499,7 +1499,6 @@ private:
     // Together and rooms.
     std::shared_ptr<TogetherCardView> m_together;
     std::shared_ptr<CaptionView> m_togetherCaption;
-    int64_t m_roomChatEpoch { 0 };
     std::optional<IncomingTogether> m_incomingTogether;
     std::map<int64_t, core::Uuid> m_incomingInviteHistoryId;
     std::optional<std::string> m_friendRequestInFlight;
@@ -1508,7 +1507,6 @@ private:
     std::optional<std::string> m_joinCodeInFlight;
     bool m_inviteAcceptInFlight { false };
     std::map<core::Uuid, DormantInvite> m_dormantInvites;
-    std::vector<std::pair<int64_t, PingGesture>> m_awaitedRoomGestures;
 
     core::CallRecord m_laterCalls;
 };
