@@ -122,10 +122,7 @@ void ShelfSceneView::endCardDrag()
     }
 
     flushPendingNewEvent();
-    if (m_unreadDeferredByDrag) {
-        m_unreadDeferredByDrag = false;
-        refreshUnreadCard();
-    }
+    m_unread->dragEnded();
 }
 
 void ShelfSceneView::cancelCardDrag()
@@ -148,15 +145,7 @@ void ShelfSceneView::cancelCardDrag()
             scene->presentNewSlot(event.userId, event.eventId, event.kind, event.at, event.quiet);
         });
     }
-    if (m_unreadDeferredByDrag) {
-        core::MainQueue::main().async([weak] {
-            auto scene = weak.lock();
-            if (!scene || !scene->m_unreadDeferredByDrag)
-                return;
-            scene->m_unreadDeferredByDrag = false;
-            scene->refreshUnreadCard();
-        });
-    }
+    m_unread->dragCancelled();
 }
 
 void ShelfSceneView::settleDraggedCard(int64_t slot)

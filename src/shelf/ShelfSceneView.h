@@ -37,6 +37,7 @@
 #include "shelf/OverlayStack.h"
 #include "shelf/ShelfGeometry.h"
 #include "shelf/ShelfLayout.h"
+#include "shelf/UnreadCardController.h"
 #include "together/TogetherHubView.h"
 
 #include <cstdint>
@@ -101,7 +102,8 @@ class ShelfSceneView final : public kit::View,
                              public Tickable,
                              public ClickThroughScene,
                              private OverlayStack::Delegate,
-                             private CardDragSession::Delegate {
+                             private CardDragSession::Delegate,
+                             private UnreadCardController::Delegate {
     friend struct ::test::ShelfSceneProbe;
 
 public:
@@ -1315,6 +1317,7 @@ private:
     void refreshInboxLight();
     void refreshStudioDot();
     void refreshUnreadCard();
+    void unreadRefreshDue() override;
     void scheduleUnreadRefresh();
     void reloadHistoryRows(const std::set<core::Uuid>& highlight);
     void teardownUnreadCard();
@@ -1482,11 +1485,8 @@ private:
 
     // Unread card.
     std::shared_ptr<CaptionView> m_unreadCaption;
-    std::set<core::Uuid> m_unreadShownIds;
-    bool m_unreadDeferredByDrag { false };
-    bool m_unreadRefreshScheduled { false };
-    bool m_unreadLeaving { false };
-    int64_t m_unreadEpoch { 0 };
+    // Refreshes, the card's flight and what the panel showed.
+    std::shared_ptr<UnreadCardController> m_unread { UnreadCardController::create(*this) };
 
     // Friends list and requests.
     std::vector<FriendSearchView::Candidate> m_friendCandidates;
