@@ -32,6 +32,7 @@
 #include "rig/SceneFamily.h"
 #include "rig/Tickable.h"
 #include "shelf/CardDragSession.h"
+#include "shelf/ChatNoteTimers.h"
 #include "shelf/ClickThroughController.h"
 #include "shelf/HeadChoice.h"
 #include "shelf/OverlayStack.h"
@@ -103,7 +104,8 @@ class ShelfSceneView final : public kit::View,
                              public ClickThroughScene,
                              private OverlayStack::Delegate,
                              private CardDragSession::Delegate,
-                             private UnreadCardController::Delegate {
+                             private UnreadCardController::Delegate,
+                             private ChatNoteTimers::Delegate {
     friend struct ::test::ShelfSceneProbe;
 
 public:
@@ -971,9 +973,11 @@ public:
     // Marks only that slot's note as under the pointer (hidden cards keep their flag).
     void hoverNote(int64_t slot);
     const std::map<int64_t, CardNote>& cardNotes() const { return m_cardNotes; }
-    const std::map<int64_t, int64_t>& chatEpoch() const { return m_chatEpoch; }
+    const std::map<int64_t, int64_t>& chatEpoch() const { return m_chatTimers->epochs(); }
     static constexpr size_t maxChatLines = 10;
     static constexpr double chatSilence = 600;
+    // How long the pointer rests on a note before the lines it shows are read.
+    static constexpr double noteDwellTime = 0.7;
 
     // Where the scene's own log lines go ("[now] ..."); standard output unless a test catches them.
     core::LogSink log { core::LogSink::standardOutput() };
@@ -1377,6 +1381,8 @@ private:
     // Card chat (ShelfSceneView+ChatNotes.cpp).
     void armChatSilence(int64_t slot);
     void settleChat(int64_t slot);
+    void chatFellSilent(int64_t slot) override;
+    void chatDwelt(int64_t slot) override;
     // Reads the friend's lines among `ids`, by default those shown, and their history entries.
     void markChatRead(int64_t slot, const std::optional<std::set<core::Uuid>>& ids);
     void clearChat(int64_t slot);
@@ -1464,11 +1470,9 @@ private:
     std::map<int64_t, std::shared_ptr<core::WorkItem>> m_incomingWork;
     std::map<int64_t, std::vector<CardView::Trace>> m_sentPending;
     std::map<int64_t, CardNote> m_cardNotes;
-    std::map<int64_t, std::shared_ptr<core::WorkItem>> m_chatSilenceWork;
-    std::map<int64_t, int64_t> m_chatEpoch;
-    std::map<int64_t, std::shared_ptr<core::WorkItem>> m_chatDwellWork;
-    std::map<int64_t, int64_t> m_chatDwellEpoch;
-    std::optional<int64_t> m_hoveredNote;
+    // The notes' silences and dwells, with their epochs.
+    std::shared_ptr<ChatNoteTimers> m_chatTimers { ChatNoteTimers::create(
+        *this, { .silence = chatSilence, .dwell = noteDwellTime }) };
     std::set<core::Uuid> m_settlingReceived;
     std::optional<PendingDurable> m_pendingDurable;
     std::set<core::Uuid> m_unwrappedTraces;
