@@ -91,22 +91,26 @@ void ShelfSceneView::appendCardMessage(int64_t slot, const core::Uuid& id, const
     setCardNote(slot, CardNote { CardNote::Chat { std::move(lines) } }, true);
     armChatSilence(slot);
     // A line that arrives under the resting pointer is read after the dwell like the others.
-    if (m_hoveredNote == slot)
+    if (m_chatTimers->hoveredNote() == slot)
         noteDwell(slot);
 }
 
 void ShelfSceneView::armChatSilence(int64_t slot)
 {
-    if (auto pending = m_chatSilenceWork.find(slot); pending != m_chatSilenceWork.end())
-        pending->second->cancel();
-    const int64_t epoch = ++m_chatEpoch[slot];
-    auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
-    m_chatSilenceWork[slot] = core::MainQueue::main().asyncAfter(chatSilence, [weak, slot, epoch] {
-        auto scene = weak.lock();
-        if (!scene || scene->m_chatEpoch[slot] != epoch)
-            return;
-        scene->settleChat(slot);
-    });
+    m_chatTimers->armSilence(slot);
+}
+
+void ShelfSceneView::chatFellSilent(int64_t slot)
+{
+    // Settling may reach code that lets go of the scene.
+    auto self = shared_from_this();
+    settleChat(slot);
+}
+
+void ShelfSceneView::chatDwelt(int64_t slot)
+{
+    auto self = shared_from_this();
+    markChatRead(slot, std::nullopt);
 }
 
 void ShelfSceneView::settleChat(int64_t slot)
@@ -127,8 +131,7 @@ void ShelfSceneView::settleChat(int64_t slot)
     }
     m_cardNotes.erase(slot);
     m_cardNoteShapes.erase(slot);
-    m_chatSilenceWork.erase(slot);
-    ++m_chatEpoch[slot];
+    m_chatTimers->settled(slot);
     reshapeCardNotes();
     syncOverlayPanel();
 }
@@ -174,16 +177,7 @@ void ShelfSceneView::clearCardNote(int64_t slot)
 
 void ShelfSceneView::clearChat(int64_t slot)
 {
-    if (auto pending = m_chatSilenceWork.find(slot); pending != m_chatSilenceWork.end()) {
-        pending->second->cancel();
-        m_chatSilenceWork.erase(pending);
-    }
-    if (auto pending = m_chatDwellWork.find(slot); pending != m_chatDwellWork.end()) {
-        pending->second->cancel();
-        m_chatDwellWork.erase(pending);
-    }
-    m_chatDwellEpoch.erase(slot);
-    ++m_chatEpoch[slot];
+    m_chatTimers->clear(slot);
     clearCardNote(slot);
 }
 

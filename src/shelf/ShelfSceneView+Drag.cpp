@@ -9,8 +9,8 @@
 #include "together/TogetherInviteBanner.h"
 #include "together/TogetherPickPanel.h"
 
-#include <algorithm>
-#include <cmath>
+#include <memory>
+#include <utility>
 
 // Drag to reorder: the card recognises the long press and reports the horizontal distance; the scene
 // keeps the dragged card inside the row of friend cards, previews the new order by sliding the other
@@ -21,24 +21,14 @@ namespace vidar {
 
 namespace {
 
-// Neighbouring positions of the row of friend cards lie one card and one gap apart.
-constexpr double kPitch = Tokens::Layout::singleW + Tokens::Layout::feedGap;
 constexpr double kCaptionFollow = 0.12;
 constexpr double kPreviewMove = 0.28;
-
-std::optional<size_t> positionOf(const std::vector<int64_t>& list, int64_t slot)
-{
-    const auto found = std::find(list.begin(), list.end(), slot);
-    if (found == list.end())
-        return std::nullopt;
-    return static_cast<size_t>(found - list.begin());
-}
 
 } // namespace
 
 bool ShelfSceneView::beginCardDrag(int64_t slot)
 {
-    if (m_owner.settings.compact || m_dragSlot)
+    if (m_owner.settings.compact || m_drag)
         return false;
     if (slot < 0 || slot >= m_cardCount || m_cards[static_cast<size_t>(slot)]->isHidden())
         return false;
@@ -56,9 +46,15 @@ bool ShelfSceneView::beginCardDrag(int64_t slot)
         work->cancel();
     m_moveWorks.clear();
 
-    m_dragSlot = slot;
-    m_dragHomeX = m_cards[static_cast<size_t>(slot)]->frame().origin.x;
-    m_dragPreviewOrder = m_feedOrder;
+    // No layout pass runs during a drag (a pass cancels it), so the row's positions hold throughout.
+    std::vector<double> pinXs;
+    if (m_shelfPlan) {
+        for (const auto& pin : m_shelfPlan->pins)
+            pinXs.push_back(pin.x);
+    }
+    CardDragSession::Delegate& delegate = *this;
+    m_drag = std::make_unique<CardDragSession>(
+        delegate, slot, m_cards[static_cast<size_t>(slot)]->frame().origin.x, std::move(pinXs), m_feedOrder);
     if (m_hoveredIndex || pairHovered)
         setHovered(std::nullopt);
     return true;
@@ -66,75 +62,28 @@ bool ShelfSceneView::beginCardDrag(int64_t slot)
 
 void ShelfSceneView::dragCardMoved(double dx)
 {
-    if (!m_dragSlot || !m_shelfPlan || m_shelfPlan->pins.empty())
-        return;
-    const int64_t slot = *m_dragSlot;
-    const auto& pins = m_shelfPlan->pins;
-    const double firstX = pins.front().x;
-    const double lastX = pins.back().x;
-    // The card never leaves the row of friend cards.
-    const double targetX = std::max(firstX, std::min(m_dragHomeX + dx, lastX));
+    if (m_drag)
+        m_drag->move(dx);
+}
 
-    auto& card = *m_cards[static_cast<size_t>(slot)];
-    card.setSlideTarget(targetX - m_dragHomeX);
+std::vector<int64_t> ShelfSceneView::dragRow(const std::vector<int64_t>& order) const
+{
+    return singleSlots(order);
+}
+
+void ShelfSceneView::dragFollow(int64_t slot, double offset)
+{
+    m_cards[static_cast<size_t>(slot)]->setSlideTarget(offset);
     const auto& caption = m_captions[static_cast<size_t>(slot)];
     kit::ViewAnimationGroup::run(kCaptionFollow, kit::TimingFunction::easeOut(), [&] {
         caption->setFrameOrigin({ captionX(slot), ShelfGeometry::captionTop - caption->frame().size.height });
     });
-
-    const auto row = singleSlots(m_dragPreviewOrder);
-    const auto from = positionOf(row, slot);
-    // A row that no longer matches the plan (the feed changed without a layout pass) has no positions
-    // to preview; the card still follows the pointer.
-    if (!from || row.size() != pins.size())
-        return;
-    // Half a pitch past a position already counts as the next one.
-    const auto rounded = static_cast<size_t>(std::round((targetX - firstX) / kPitch));
-    const size_t to = std::min(rounded, row.size() - 1);
-    if (to != *from)
-        applyDragPreview(slot, static_cast<int64_t>(*from), static_cast<int64_t>(to));
 }
 
-void ShelfSceneView::applyDragPreview(int64_t moving, int64_t from, int64_t to)
+void ShelfSceneView::dragMakeRoom(const std::vector<CardDragSession::Placement>& placements)
 {
-    auto row = singleSlots(m_dragPreviewOrder);
-    if (from < 0 || to < 0 || static_cast<size_t>(from) >= row.size()
-        || static_cast<size_t>(to) >= row.size())
-        return;
-    row.erase(row.begin() + from);
-    row.insert(row.begin() + to, moving);
-
-    // The preview order also keeps the slots outside the row; the moved slot goes back next to its new
-    // neighbours in the row so that those slots keep their places.
-    auto order = m_dragPreviewOrder;
-    std::erase(order, moving);
-    auto insertAt = order.end();
-    bool placed = false;
-    if (static_cast<size_t>(to) + 1 < row.size()) {
-        if (const auto next = std::find(order.begin(), order.end(), row[static_cast<size_t>(to) + 1]);
-            next != order.end()) {
-            insertAt = next;
-            placed = true;
-        }
-    }
-    if (!placed && to > 0) {
-        if (const auto previous = std::find(order.begin(), order.end(), row[static_cast<size_t>(to) - 1]);
-            previous != order.end())
-            insertAt = previous + 1;
-    }
-    order.insert(insertAt, moving);
-    m_dragPreviewOrder = std::move(order);
-
-    if (!m_shelfPlan)
-        return;
-    const auto& pins = m_shelfPlan->pins;
     kit::ViewAnimationGroup::run(kPreviewMove, kit::TimingFunction::easeInEaseOut(), [&] {
-        for (size_t k = 0; k < row.size() && k < pins.size(); ++k) {
-            const int64_t slot = row[k];
-            // The dragged card keeps following the pointer.
-            if (slot == moving)
-                continue;
-            const double x = pins[k].x;
+        for (const auto& [slot, x] : placements) {
             m_cards[static_cast<size_t>(slot)]->setFrameOrigin({ x, ShelfGeometry::cardRowY });
             m_captions[static_cast<size_t>(slot)]->setFrameOrigin(captionOrigin(slot, x));
             if (m_incomingTogether && m_incomingTogether->friendIndex == slot
@@ -146,22 +95,20 @@ void ShelfSceneView::applyDragPreview(int64_t moving, int64_t from, int64_t to)
 
 void ShelfSceneView::endCardDrag()
 {
-    if (!m_dragSlot)
+    if (!m_drag)
         return;
     // The owner-profile report may reach code that lets go of the scene.
     auto self = shared_from_this();
-    const int64_t slot = *m_dragSlot;
-    const bool unchanged = m_dragPreviewOrder == m_feedOrder;
+    const auto drag = std::exchange(m_drag, nullptr);
+    const bool unchanged = drag->previewOrder() == m_feedOrder;
     // Every slot with a friend, shown or not, so the pinned order lists everyone on the shelf.
     std::vector<core::Uuid> pinned;
-    for (int64_t previewed : m_dragPreviewOrder) {
+    for (int64_t previewed : drag->previewOrder()) {
         if (previewed >= 0 && previewed < m_cardCount && m_slots[static_cast<size_t>(previewed)].friendId)
             pinned.push_back(*m_slots[static_cast<size_t>(previewed)].friendId);
     }
 
-    settleDraggedCard(slot);
-    m_dragSlot.reset();
-    m_dragPreviewOrder.clear();
+    settleDraggedCard(drag->slot());
 
     if (unchanged) {
         relayout(true);
@@ -175,20 +122,15 @@ void ShelfSceneView::endCardDrag()
     }
 
     flushPendingNewEvent();
-    if (m_unreadDeferredByDrag) {
-        m_unreadDeferredByDrag = false;
-        refreshUnreadCard();
-    }
+    m_unread->dragEnded();
 }
 
 void ShelfSceneView::cancelCardDrag()
 {
-    if (!m_dragSlot)
+    if (!m_drag)
         return;
-    const int64_t slot = *m_dragSlot;
+    const int64_t slot = std::exchange(m_drag, nullptr)->slot();
     settleDraggedCard(slot);
-    m_dragSlot.reset();
-    m_dragPreviewOrder.clear();
     m_cards[static_cast<size_t>(slot)]->cancelDrag();
 
     // What the drag held back comes out once the current event is over, if it is still held then.
@@ -203,15 +145,7 @@ void ShelfSceneView::cancelCardDrag()
             scene->presentNewSlot(event.userId, event.eventId, event.kind, event.at, event.quiet);
         });
     }
-    if (m_unreadDeferredByDrag) {
-        core::MainQueue::main().async([weak] {
-            auto scene = weak.lock();
-            if (!scene || !scene->m_unreadDeferredByDrag)
-                return;
-            scene->m_unreadDeferredByDrag = false;
-            scene->refreshUnreadCard();
-        });
-    }
+    m_unread->dragCancelled();
 }
 
 void ShelfSceneView::settleDraggedCard(int64_t slot)

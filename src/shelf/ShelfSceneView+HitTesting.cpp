@@ -122,7 +122,7 @@ bool ShelfSceneView::resolvePointer(kit::Point p)
 {
     if (m_owner.settings.compact)
         return resolveCompactPointer(p);
-    if (m_dragSlot)
+    if (m_drag)
         return true;
     auto clearOwnerHover = [&] {
         studioCard->setHovered(std::nullopt);
@@ -386,7 +386,7 @@ void ShelfSceneView::updateLook(std::optional<kit::Point> screenLocation)
 
 bool ShelfSceneView::isReordering() const
 {
-    return m_dragSlot.has_value() || togetherHub->carry().has_value();
+    return m_drag != nullptr || togetherHub->carry().has_value();
 }
 
 void ShelfSceneView::cancelStuckRowCarry()

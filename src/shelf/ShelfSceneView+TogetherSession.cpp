@@ -167,7 +167,6 @@ void ShelfSceneView::endTogether(bool resumeCircle)
     session.roomTraffic.reset();
     ownerRoom.reset();
     session.shownRoom.reset();
-    m_awaitedRoomGestures.clear();
     clearRoomChat();
 
     const Date moment = now();

@@ -24,7 +24,6 @@ constexpr double kBeatSpacing = 1.7;
 constexpr double kUnwrapLag = 0.35;
 // The card knocks twice in step with the head's knock.
 constexpr double kKnockPunches[] = { 0.24, 0.54 };
-constexpr double kNoteDwell = 0.7;
 
 std::optional<CardView::Trace> traceOf(const HistoryEntry& entry)
 {
@@ -238,41 +237,12 @@ std::shared_ptr<HeadPuppet> ShelfSceneView::profileAnchorRig(int64_t slot) const
 
 void ShelfSceneView::noteDwell(std::optional<int64_t> slot)
 {
-    m_hoveredNote = slot;
-    for (auto it = m_chatDwellWork.begin(); it != m_chatDwellWork.end();) {
-        if (slot && it->first == *slot) {
-            ++it;
-            continue;
-        }
-        it->second->cancel();
-        m_chatDwellEpoch.erase(it->first);
-        it = m_chatDwellWork.erase(it);
+    bool unread = false;
+    if (slot) {
+        const auto note = m_cardNotes.find(*slot);
+        unread = note != m_cardNotes.end() && note->second.hasUnreadIncoming();
     }
-    if (!slot)
-        return;
-    const int64_t index = *slot;
-    const auto note = m_cardNotes.find(index);
-    if (note == m_cardNotes.end() || !note->second.hasUnreadIncoming())
-        return;
-    const auto epochIt = m_chatEpoch.find(index);
-    const int64_t epoch = epochIt == m_chatEpoch.end() ? 0 : epochIt->second;
-    if (auto pending = m_chatDwellWork.find(index); pending != m_chatDwellWork.end()) {
-        if (m_chatDwellEpoch[index] == epoch)
-            return;
-        pending->second->cancel();
-    }
-    m_chatDwellEpoch[index] = epoch;
-    auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
-    m_chatDwellWork[index] = core::MainQueue::main().asyncAfter(kNoteDwell, [weak, index, epoch] {
-        auto scene = weak.lock();
-        if (!scene)
-            return;
-        scene->m_chatDwellWork.erase(index);
-        scene->m_chatDwellEpoch.erase(index);
-        const auto current = scene->m_chatEpoch.find(index);
-        if (current != scene->m_chatEpoch.end() && current->second == epoch)
-            scene->markChatRead(index, std::nullopt);
-    });
+    m_chatTimers->dwell(slot, unread);
 }
 
 void ShelfSceneView::cancelUnwrap(int64_t slot)

@@ -41,17 +41,14 @@ void ShelfSceneView::refreshInboxLight()
 
 void ShelfSceneView::scheduleUnreadRefresh()
 {
-    if (m_unreadRefreshScheduled)
-        return;
-    m_unreadRefreshScheduled = true;
-    auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
-    core::MainQueue::main().async([weak] {
-        auto scene = weak.lock();
-        if (!scene || !scene->m_unreadRefreshScheduled)
-            return;
-        scene->m_unreadRefreshScheduled = false;
-        scene->refreshUnreadCard();
-    });
+    m_unread->scheduleRefresh();
+}
+
+void ShelfSceneView::unreadRefreshDue()
+{
+    // The refresh may reach code that lets go of the scene.
+    auto self = shared_from_this();
+    refreshUnreadCard();
 }
 
 std::vector<HistoryEntry> ShelfSceneView::unreadOutside() const
@@ -76,8 +73,8 @@ std::vector<HistoryEntry> ShelfSceneView::unreadOutside() const
 
 void ShelfSceneView::refreshUnreadCard()
 {
-    if (m_dragSlot) {
-        m_unreadDeferredByDrag = true;
+    if (m_drag) {
+        m_unread->holdForDrag();
         return;
     }
     const auto entries = m_owner.settings.compact ? std::vector<HistoryEntry> {} : unreadOutside();
@@ -105,8 +102,7 @@ void ShelfSceneView::refreshUnreadCard()
 
 std::shared_ptr<UnreadCardView> ShelfSceneView::makeUnreadCard()
 {
-    ++m_unreadEpoch;
-    m_unreadLeaving = false;
+    m_unread->cardMade();
     auto card = UnreadCardView::create();
     auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
     card->onTap = [weak] {
@@ -173,18 +169,16 @@ void ShelfSceneView::setUnreadCaption(const std::vector<HistoryEntry>& entries)
 
 void ShelfSceneView::dismissUnreadCard()
 {
-    if (!unreadCard || m_unreadLeaving)
+    if (!unreadCard || m_unread->isLeaving())
         return;
-    m_unreadLeaving = true;
-    const int64_t epoch = ++m_unreadEpoch;
+    const int64_t epoch = m_unread->startLeaving();
     fadeView(*m_unreadCaption, 0);
     const kit::Point target = historyCellCentre();
     auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
     unreadCard->settle(target, [weak, epoch] {
         auto scene = weak.lock();
-        if (!scene || scene->m_unreadEpoch != epoch)
+        if (!scene || !scene->m_unread->flightLanded(epoch))
             return;
-        scene->m_unreadLeaving = false;
         scene->teardownUnreadCard();
         scene->relayout(true);
     });
@@ -196,7 +190,7 @@ void ShelfSceneView::teardownUnreadCard()
         unreadCard->removeFromSuperview();
         unreadCard.reset();
     }
-    m_unreadLeaving = false;
+    m_unread->cardGone();
     if (m_unreadCaption->superview())
         m_unreadCaption->removeFromSuperview();
 }
@@ -242,7 +236,7 @@ void ShelfSceneView::reloadUnreadPanel()
         return scene->headToken(index);
     };
     const auto shown = unreadPanel->configure(std::move(actionable), std::move(rest), now(), token);
-    m_unreadShownIds.insert(shown.begin(), shown.end());
+    m_unread->noteShown(shown);
     if (unreadPanel->isShown()) {
         unreadPanel->setFrameOrigin(unreadPanelOrigin());
         syncOverlayPanel();
@@ -255,7 +249,7 @@ void ShelfSceneView::closeUnreadPanel()
         return;
     unreadPanel->hide();
     syncOverlayPanel();
-    const auto shown = std::exchange(m_unreadShownIds, {});
+    const auto shown = m_unread->takeShown();
     m_history->markLightRead(shown, now());
     refreshUnreadCard();
 }

@@ -31,6 +31,8 @@
 #include "rig/HeadStudioView.h"
 #include "rig/SceneFamily.h"
 #include "rig/Tickable.h"
+#include "shelf/CardDragSession.h"
+#include "shelf/ChatNoteTimers.h"
 #include "shelf/ClickThroughController.h"
 #include "shelf/FriendIdentity.h"
 #include "shelf/HeadChoice.h"
@@ -39,6 +41,7 @@
 #include "shelf/ShelfGeometry.h"
 #include "shelf/ShelfLayout.h"
 #include "shelf/TogetherSession.h"
+#include "shelf/UnreadCardController.h"
 #include "together/TogetherHubView.h"
 
 #include <cstdint>
@@ -103,7 +106,10 @@ class UnreadPanelView;
 class ShelfSceneView final : public kit::View,
                              public Tickable,
                              public ClickThroughScene,
-                             private OverlayStack::Delegate {
+                             private OverlayStack::Delegate,
+                             private CardDragSession::Delegate,
+                             private UnreadCardController::Delegate,
+                             private ChatNoteTimers::Delegate {
     friend struct ::test::ShelfSceneProbe;
 
 public:
@@ -1021,9 +1027,11 @@ public:
     // Marks only that slot's note as under the pointer (hidden cards keep their flag).
     void hoverNote(int64_t slot);
     const std::map<int64_t, CardNote>& cardNotes() const { return m_cardNotes; }
-    const std::map<int64_t, int64_t>& chatEpoch() const { return m_chatEpoch; }
+    const std::map<int64_t, int64_t>& chatEpoch() const { return m_chatTimers->epochs(); }
     static constexpr size_t maxChatLines = 10;
     static constexpr double chatSilence = 600;
+    // How long the pointer rests on a note before the lines it shows are read.
+    static constexpr double noteDwellTime = 0.7;
 
     // Where the scene's own log lines go ("[now] ..."); standard output unless a test catches them.
     core::LogSink log { core::LogSink::standardOutput() };
@@ -1327,9 +1335,10 @@ private:
     void endCardDrag();
     // Abandons the drag without committing anything; the caller lays the shelf out afterwards.
     void cancelCardDrag();
-    // Moves the dragged slot from one position of the previewed row to another and slides the other
-    // cards to their new positions.
-    void applyDragPreview(int64_t moving, int64_t from, int64_t to);
+    // What the drag session asks of the scene.
+    std::vector<int64_t> dragRow(const std::vector<int64_t>& order) const override;
+    void dragFollow(int64_t slot, double offset) override;
+    void dragMakeRoom(const std::vector<CardDragSession::Placement>& placements) override;
     // Turns the dragged card's eased offset into its frame, so that it stays where it is seen.
     void settleDraggedCard(int64_t slot);
 
@@ -1371,6 +1380,7 @@ private:
     void refreshInboxLight();
     void refreshStudioDot();
     void refreshUnreadCard();
+    void unreadRefreshDue() override;
     void scheduleUnreadRefresh();
     void reloadHistoryRows(const std::set<core::Uuid>& highlight);
     void teardownUnreadCard();
@@ -1446,6 +1456,8 @@ private:
     // Card chat (ShelfSceneView+ChatNotes.cpp).
     void armChatSilence(int64_t slot);
     void settleChat(int64_t slot);
+    void chatFellSilent(int64_t slot) override;
+    void chatDwelt(int64_t slot) override;
     // Reads the friend's lines among `ids`, by default those shown, and their history entries.
     void markChatRead(int64_t slot, const std::optional<std::set<core::Uuid>>& ids);
     void clearChat(int64_t slot);
@@ -1479,9 +1491,8 @@ private:
     bool m_waitingInvite { false };
     std::shared_ptr<kit::Label> m_ladderNote;
     std::vector<core::Uuid> m_circleOrder;
-    std::optional<int64_t> m_dragSlot;
-    double m_dragHomeX { 0 };
-    std::vector<int64_t> m_dragPreviewOrder;
+    // The running drag of a friend card; none between drags.
+    std::unique_ptr<CardDragSession> m_drag;
     std::set<int64_t> m_sceneHydrated;
     std::optional<std::string> m_waitingName;
 
@@ -1537,11 +1548,9 @@ private:
     std::map<int64_t, std::vector<CardView::Trace>> m_sentPending;
     std::map<int64_t, CardNote> m_cardNotes;
     std::map<int64_t, CardNoteShape> m_cardNoteShapes;
-    std::map<int64_t, std::shared_ptr<core::WorkItem>> m_chatSilenceWork;
-    std::map<int64_t, int64_t> m_chatEpoch;
-    std::map<int64_t, std::shared_ptr<core::WorkItem>> m_chatDwellWork;
-    std::map<int64_t, int64_t> m_chatDwellEpoch;
-    std::optional<int64_t> m_hoveredNote;
+    // The notes' silences and dwells, with their epochs.
+    std::shared_ptr<ChatNoteTimers> m_chatTimers { ChatNoteTimers::create(
+        *this, { .silence = chatSilence, .dwell = noteDwellTime }) };
     std::set<core::Uuid> m_settlingReceived;
     std::optional<PendingDurable> m_pendingDurable;
     std::set<core::Uuid> m_unwrappedTraces;
@@ -1558,11 +1567,8 @@ private:
 
     // Unread card.
     std::shared_ptr<CaptionView> m_unreadCaption;
-    std::set<core::Uuid> m_unreadShownIds;
-    bool m_unreadDeferredByDrag { false };
-    bool m_unreadRefreshScheduled { false };
-    bool m_unreadLeaving { false };
-    int64_t m_unreadEpoch { 0 };
+    // Refreshes, the card's flight and what the panel showed.
+    std::shared_ptr<UnreadCardController> m_unread { UnreadCardController::create(*this) };
 
     // Friends list and requests.
     std::vector<FriendSearchView::Candidate> m_friendCandidates;
@@ -1576,7 +1582,6 @@ private:
     std::shared_ptr<TogetherCardView> m_together;
     TogetherSession m_togetherSession;
     std::shared_ptr<CaptionView> m_togetherCaption;
-    int64_t m_roomChatEpoch { 0 };
     std::optional<IncomingTogether> m_incomingTogether;
     std::map<int64_t, core::Uuid> m_incomingInviteHistoryId;
     std::optional<std::string> m_friendRequestInFlight;
@@ -1585,7 +1590,6 @@ private:
     std::optional<std::string> m_joinCodeInFlight;
     bool m_inviteAcceptInFlight { false };
     std::map<core::Uuid, DormantInvite> m_dormantInvites;
-    std::vector<std::pair<int64_t, PingGesture>> m_awaitedRoomGestures;
 
     core::CallRecord m_laterCalls;
 };

@@ -21,10 +21,10 @@ struct ShelfSceneProbe {
     static std::optional<std::set<int64_t>>& presentSlots(Scene& s) { return s.m_presentSlots; }
     static vidar::TogetherSession& togetherSession(Scene& s) { return s.m_togetherSession; }
 
-    static bool unreadLeaving(const Scene& s) { return s.m_unreadLeaving; }
-    static int64_t unreadEpoch(const Scene& s) { return s.m_unreadEpoch; }
-    static bool unreadRefreshScheduled(const Scene& s) { return s.m_unreadRefreshScheduled; }
-    static bool unreadDeferredByDrag(const Scene& s) { return s.m_unreadDeferredByDrag; }
+    static bool unreadLeaving(const Scene& s) { return s.m_unread->isLeaving(); }
+    static int64_t unreadEpoch(const Scene& s) { return s.m_unread->epoch(); }
+    static bool unreadRefreshScheduled(const Scene& s) { return s.m_unread->isRefreshScheduled(); }
+    static bool unreadDeferredByDrag(const Scene& s) { return s.m_unread->isHeldByDrag(); }
     static std::vector<vidar::HistoryEntry> unreadOutside(const Scene& s) { return s.unreadOutside(); }
     static void scheduleUnreadRefresh(Scene& s) { s.scheduleUnreadRefresh(); }
     static void teardownUnreadCard(Scene& s) { s.teardownUnreadCard(); }
