@@ -43,16 +43,17 @@ void ShelfWindowSizing::applyCompactPanel(bool compact, bool animated)
 
 void ShelfWindowSizing::applyOverlayPanel(const std::optional<ShelfSceneView::OverlayExtent>& extent)
 {
-    // Growth is reckoned from the frame the window is going to, not one it passes through.
-    m_animation->finish();
     if (m_scene.ownerSettings().compact) {
         undoOverlayGrowth();
         return;
     }
     const double base = baseHeight();
     const auto growth = OverlayWindowGrowth::needed(extent, base);
+    // Reports come with every note and popover: one that changes nothing leaves a resize running.
     if (growth == m_overlayGrowth)
         return;
+    // Growth is reckoned from the frame the window is going to, not one it passes through.
+    m_animation->finish();
     auto& window = m_panel.window();
     const kit::Rect frame = growth.windowFrame(window.frame(), m_overlayGrowth, base);
     m_overlayGrowth = growth;
@@ -63,9 +64,9 @@ void ShelfWindowSizing::applyOverlayPanel(const std::optional<ShelfSceneView::Ov
 
 void ShelfWindowSizing::undoOverlayGrowth()
 {
-    m_animation->finish();
     if (m_overlayGrowth == OverlayWindowGrowth::none())
         return;
+    m_animation->finish();
     auto& window = m_panel.window();
     const kit::Rect frame
         = OverlayWindowGrowth::none().windowFrame(window.frame(), m_overlayGrowth, baseHeight());

@@ -173,6 +173,35 @@ TEST_F(ShelfWindowSizingTest, TheCompactSwitchResizesTheWindowOverAShortTime)
         (kit::Rect { plain.origin.x, plain.origin.y - 14, plain.size.width, plain.size.height + 14 }));
 }
 
+// The scene reports its overlays whenever a note or popover comes or goes, also while the window
+// resizes; a report that changes no growth must not cut the resize short.
+TEST_F(ShelfWindowSizingTest, AReportThatChangesNoGrowthLeavesTheResizeRunning)
+{
+    build(5);
+    const kit::Rect plain = frame();
+    const kit::Rect compact { plain.origin, { 430, 168 } };
+    struct Case {
+        const char* name;
+        bool compact;
+        std::optional<Extent> report;
+        kit::Rect to;
+    };
+    for (const auto& c :
+        { Case { "into compact, overlays below", true, Extent { .bottom = -40, .top = 0 }, compact },
+            Case { "out of it, nothing shown", false, std::nullopt, plain } }) {
+        SCOPED_TRACE(c.name);
+        scene->setCompactMode(c.compact);
+        sizing->applyCompactPanel(c.compact, true);
+        sizing->animation()->advance(0.1);
+        const kit::Rect midway = frame();
+        sizing->applyOverlayPanel(c.report);
+        EXPECT_TRUE(sizing->animation()->isRunning());
+        EXPECT_EQ(frame(), midway);
+        EXPECT_GT(runResize().size(), 3u);
+        EXPECT_EQ(frame(), c.to);
+    }
+}
+
 TEST_F(ShelfWindowSizingTest, TheScenesCompactSwitchSizesTheWindowThroughItsCallback)
 {
     build(5);
