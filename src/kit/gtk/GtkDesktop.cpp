@@ -63,9 +63,7 @@ void GtkDesktop::installAsCurrent()
     GeneralPasteboard::set(&m_pasteboard);
     if (m_animationFrame)
         return;
-    const auto main = m_screens->mainScreen();
-    m_animationFrame
-        = std::make_unique<TimerDisplayLink>(main ? main->refreshRate : 60.0, FrameStage::animation);
+    m_animationFrame = makeDisplayLink(FrameStage::animation);
     m_animationEngine = std::make_unique<AnimationEngine>(m_clock);
     AnimationEngine::install(m_animationEngine.get());
     // The timer sleeps whenever the engine has nothing to evaluate, and the engine wakes it.
@@ -78,6 +76,12 @@ void GtkDesktop::installAsCurrent()
     engine.onNeedsFrame = [this] { m_animationFrame->setPaused(false); };
     m_animationFrame->setPaused(!engine.needsFrame());
     m_animationFrame->start();
+}
+
+std::unique_ptr<TimerDisplayLink> GtkDesktop::makeDisplayLink(int priority)
+{
+    const auto main = m_screens->mainScreen();
+    return std::make_unique<TimerDisplayLink>(main ? main->refreshRate : 60.0, priority, &m_refreshGroup);
 }
 
 bool GtkDesktop::isComposited() const

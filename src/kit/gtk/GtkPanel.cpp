@@ -164,7 +164,7 @@ struct GtkPanel::Signals {
 GtkPanel::GtkPanel(GtkDesktop& desktop, const Rect& frame)
     : m_desktop(desktop)
     , m_contentChecker(desktop.screens().mainScreen() ? desktop.screens().mainScreen()->refreshRate : 60.0,
-          kContentCheckPriority)
+          kContentCheckPriority, &desktop.refreshGroup())
 {
     m_compositor = std::make_unique<LayerCompositor>();
     m_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -439,7 +439,8 @@ void GtkPanel::setOpaqueFallbackColor(const Color& color)
 std::unique_ptr<DisplayLink> GtkPanel::makeDisplayLink()
 {
     const auto current = screen() ? screen() : m_desktop.screens().mainScreen();
-    return std::make_unique<TimerDisplayLink>(current ? current->refreshRate : 60.0);
+    return std::make_unique<TimerDisplayLink>(
+        current ? current->refreshRate : 60.0, FrameStage::tick, &m_desktop.refreshGroup());
 }
 
 unsigned long GtkPanel::xid() const

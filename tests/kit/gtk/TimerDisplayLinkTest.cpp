@@ -2,6 +2,7 @@
 
 #include "kit/gtk/GlibMainQueue.h"
 
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -204,4 +205,126 @@ TEST(TimerDisplayLink, APreferredRateWakesOnlyOnTheRefreshesItNeeds)
     for (size_t i = before + 1; i < stamps.size(); ++i)
         adjacent += stamps[i] - stamps[i - 1] < 1.0 / 60 - 1e-6;
     EXPECT_GT(adjacent, 0);
+}
+
+namespace {
+
+// Counts the turns of the default main loop: each turn polls once.
+struct PollCounter {
+    static inline GPollFunc original = nullptr;
+    static inline long polls = 0;
+    static gint poll(GPollFD* fds, guint count, gint timeout)
+    {
+        ++polls;
+        return original(fds, count, timeout);
+    }
+    PollCounter()
+    {
+        original = g_main_context_get_poll_func(nullptr);
+        g_main_context_set_poll_func(nullptr, &PollCounter::poll);
+    }
+    ~PollCounter() { g_main_context_set_poll_func(nullptr, original); }
+};
+
+} // namespace
+
+TEST(TimerDisplayLink, AGroupRunsAFramesStagesInOneTurnOfTheLoop)
+{
+    GlibMainQueue queue;
+    PollCounter counter;
+    kit::RefreshGroup group;
+    // Made in the reverse order of their stages: the priorities order them.
+    TimerDisplayLink draw(50, kit::FrameStage::draw, &group);
+    TimerDisplayLink animation(50, kit::FrameStage::animation, &group);
+    TimerDisplayLink tick(50, kit::FrameStage::tick, &group);
+    struct Call {
+        char stage;
+        double timestamp;
+        long turn;
+    };
+    std::vector<Call> calls;
+    draw.onFrame = [&](double t) { calls.push_back({ 'D', t, PollCounter::polls }); };
+    animation.onFrame = [&](double t) {
+        calls.push_back({ 'A', t, PollCounter::polls });
+        draw.requestFrame();
+    };
+    tick.onFrame = [&](double t) {
+        calls.push_back({ 'T', t, PollCounter::polls });
+        if (calls.size() < 9)
+            animation.requestFrame();
+    };
+    draw.setPaused(true);
+    animation.setPaused(true);
+    draw.start();
+    animation.start();
+    tick.start();
+    ASSERT_TRUE(queue.runUntil([&] { return calls.size() >= 9; }, 5.0));
+    for (size_t i = 0; i + 2 < 9; i += 3) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(calls[i].stage, 'T');
+        EXPECT_EQ(calls[i + 1].stage, 'A');
+        EXPECT_EQ(calls[i + 2].stage, 'D');
+        EXPECT_EQ(calls[i + 1].timestamp, calls[i].timestamp);
+        EXPECT_EQ(calls[i + 2].timestamp, calls[i].timestamp);
+        // No poll between the stages of a frame.
+        EXPECT_EQ(calls[i + 1].turn, calls[i].turn);
+        EXPECT_EQ(calls[i + 2].turn, calls[i].turn);
+        if (i > 0) {
+            EXPECT_GT(calls[i].turn, calls[i - 1].turn);
+        }
+    }
+}
+
+TEST(TimerDisplayLink, AGroupMemberMayGoWhileTheGroupRuns)
+{
+    GlibMainQueue queue;
+    kit::RefreshGroup group;
+    auto survivor = std::make_unique<TimerDisplayLink>(100, kit::FrameStage::draw, &group);
+    auto doomed = std::make_unique<TimerDisplayLink>(100, kit::FrameStage::animation, &group);
+    auto first = std::make_unique<TimerDisplayLink>(100, kit::FrameStage::tick, &group);
+    std::vector<double> firstFrames, doomedFrames, survivorFrames;
+    survivor->onFrame = [&](double t) { survivorFrames.push_back(t); };
+    doomed->onFrame = [&](double t) { doomedFrames.push_back(t); };
+    first->onFrame = [&](double t) {
+        firstFrames.push_back(t);
+        // All three are due at this refresh: the one that would fire next goes, and so does this one;
+        // the third still fires in the same refresh.
+        doomed.reset();
+        first.reset();
+    };
+    survivor->start();
+    doomed->start();
+    first->start();
+    ASSERT_TRUE(queue.runUntil([&] { return !first; }, 5.0));
+    ASSERT_EQ(firstFrames.size(), 1u);
+    EXPECT_TRUE(doomedFrames.empty());
+    ASSERT_FALSE(survivorFrames.empty());
+    EXPECT_EQ(survivorFrames.front(), firstFrames.front());
+}
+
+TEST(TimerDisplayLink, AGroupOfPausedLinksSleeps)
+{
+    GlibMainQueue queue;
+    kit::RefreshGroup group;
+    TimerDisplayLink draw(200, kit::FrameStage::draw, &group);
+    TimerDisplayLink tick(200, kit::FrameStage::tick, &group);
+    int frames = 0;
+    draw.onFrame = [&](double) { ++frames; };
+    tick.onFrame = [&](double) { ++frames; };
+    draw.setPaused(true);
+    tick.setPaused(true);
+    draw.start();
+    tick.start();
+    PollCounter counter;
+    queue.runUntil([] { return false; }, 0.2);
+    EXPECT_EQ(frames, 0);
+    // The loop waits for its own timeout (and turns a few times for what earlier tests left behind); a
+    // group that woke at every refresh would turn it some forty times.
+    EXPECT_LE(PollCounter::polls, 10);
+
+    // A request wakes it for that one refresh.
+    draw.requestFrame();
+    ASSERT_TRUE(queue.runUntil([&] { return frames == 1; }, 5.0));
+    queue.runUntil([] { return false; }, 0.05);
+    EXPECT_EQ(frames, 1);
 }
