@@ -1,6 +1,6 @@
 #include "core/MainQueue.h"
 #include "net/ApiClient.h"
-#include "net/server/LoopbackServer.h"
+#include "support/backend/LoopbackServer.h"
 
 #include <benchmark/benchmark.h>
 

@@ -26,8 +26,8 @@ void BM_ShelfFrame(benchmark::State& state)
     kit::AnimationEngine animationEngine(clock);
     kit::AnimationEngine::install(&animationEngine);
     {
-        auto scene = vidar::ShelfSceneView::create(5, nullptr, vidar::OwnerAppearance::default_(), "Вика",
-            "vika", {}, std::nullopt, std::nullopt, false, {}, true, std::nullopt);
+        auto scene = vidar::ShelfSceneView::create(
+            5, { .owner = { .name = "Вика", .handle = "vika", .onboarded = true } });
         kit::HeadlessWindowHost host(scene->frame().size, 2);
         host.contentView().addSubview(scene);
         kit::Transaction::flush();

@@ -1,7 +1,9 @@
 #include "app/AppDelegate.h"
 #include "app/AppPlatform.h"
+#include "cards/UnreadCardView.h"
 #include "core/MainQueue.h"
 #include "mock/MockLifeAdapter.h"
+#include "model/HeadPresets.h"
 #include "panels/OnboardingPanel.h"
 #include "shelf/ClickThroughController.h"
 
@@ -35,6 +37,9 @@ constexpr std::string_view kOwnerName = "Ася";
 constexpr std::string_view kOwnerHandle = "@asya";
 constexpr std::string_view kSampleHandle = "@mira";
 constexpr std::string_view kSampleName = "Мира";
+// A created invitation as the backend would hand it over.
+constexpr std::string_view kSampleCode = "Mx7Kp2";
+constexpr std::string_view kSampleLink = "https://vidar.app/join/Mx7Kp2";
 constexpr std::string_view kLiveWarning
     = "[demo] живой режим: сцена идёт на настоящей полке — ответы владельца уйдут друзьям";
 
@@ -107,6 +112,21 @@ void identity(DemoStage& stage, std::vector<std::string> tags, const std::string
     stage.scene.setOwnerTagline(tagline);
 }
 
+// Five people for the friend search, one of each relation its pills show; four of them fit.
+std::vector<ShelfSceneView::FriendCandidate> searchSamples()
+{
+    const auto& pool = MockLifeAdapter::defaultOutgoingPool();
+    const std::array<std::string_view, 5> relations { "", "pending_out", "pending_in", "friend", "" };
+    std::vector<ShelfSceneView::FriendCandidate> samples;
+    for (size_t i = 0; i < relations.size() && i < pool.size(); ++i)
+        samples.push_back({ .name = pool[i].name,
+            .handle = pool[i].handle,
+            .tagline = pool[i].tagline,
+            .presetStep = pool[i].presetStep,
+            .relation = std::string(relations[i]) });
+    return samples;
+}
+
 struct DemoScene {
     std::string_view key;
     void (*stage)(DemoStage&);
@@ -163,7 +183,7 @@ const std::array kScenes {
             append(stage,
                 sampleEntry(stage, 3, now - 2400,
                     HistoryEntry::Kind::togetherInvite(
-                        std::string(TogetherActivity(TogetherActivity::coffee).rawValue()))));
+                        std::string(TogetherActivity(TogetherActivity::coffee).labelButton()))));
             append(stage, sampleEntry(stage, 4, now - 3600, HistoryEntry::Kind::roomKnock("вечер")));
             append(stage,
                 sampleEntry(stage, 0, now - 5400, HistoryEntry::Kind::statusChanged("☕️", "пьёт кофе")));
@@ -171,7 +191,7 @@ const std::array kScenes {
             append(stage,
                 sampleEntry(stage, 2, now - 10800,
                     HistoryEntry::Kind::together(2, sampleName(stage, 2),
-                        std::string(TogetherActivity(TogetherActivity::study).rawValue()))));
+                        std::string(TogetherActivity(TogetherActivity::study).labelPair()))));
             stage.scene.openHistory();
         } },
     DemoScene { "inbox",
@@ -188,6 +208,36 @@ const std::array kScenes {
                 .presetStep = 3,
             });
             stage.after(0.4, [](DemoStage& s) { s.scene.openHistory(); });
+        } },
+    // What friends without a card on the shelf sent: the unread card gathers it and its panel opens.
+    DemoScene { "unread",
+        [](DemoStage& stage) {
+            const Date now = stage.now;
+            const core::Uuid mira = core::randomUuid();
+            const core::Uuid kostya = core::randomUuid();
+            auto outside
+                = [&](const char* name, const core::Uuid& user, double age, HistoryEntry::Kind kind) {
+                      return HistoryEntry {
+                          .id = core::randomUuid(),
+                          .ts = now - age,
+                          .friendIndex = -1,
+                          .name = name,
+                          .kind = std::move(kind),
+                          .friendUserId = user,
+                      };
+                  };
+            append(
+                stage, outside("Кира", core::randomUuid(), 200, HistoryEntry::Kind::togetherInvite("кофе")));
+            append(stage, outside("Мира", mira, 300, HistoryEntry::Kind::bubble("ты где? 👀")));
+            append(stage, outside("Мира", mira, 900, HistoryEntry::Kind::reaction(std::string(kHeart))));
+            append(
+                stage, outside("Мира", mira, 1800, HistoryEntry::Kind::statusChanged("🎧", "слушает lo-fi")));
+            append(stage, outside("Костя", kostya, 4000, gestureKind(PingGesture::fistBump)));
+            // The owner clicks the card.
+            stage.after(0.8, [](DemoStage& s) {
+                if (s.scene.unreadCard && s.scene.unreadCard->onTap)
+                    s.scene.unreadCard->onTap();
+            });
         } },
     DemoScene { "traces",
         [](DemoStage& stage) {
@@ -305,7 +355,20 @@ const std::array kScenes {
                     s.mock->inviteCandidate("@sam");
             });
         } },
-    DemoScene { "friendsearch", [](DemoStage& stage) { stage.scene.openFriendSearch(); } },
+    DemoScene { "friendsearch",
+        [](DemoStage& stage) {
+            stage.scene.setFriendCandidates(searchSamples());
+            stage.scene.openFriendSearch();
+        } },
+    DemoScene { "invite",
+        [](DemoStage& stage) {
+            stage.scene.openInvitePanel();
+            stage.scene.showCreatedInvite(std::string(kSampleLink), std::string(kSampleCode), "roster");
+        } },
+    DemoScene { "invitejoin",
+        [](DemoStage& stage) {
+            stage.scene.showInviteScreen(std::string(kSampleName), HeadPresets::all()[3], "friends");
+        } },
     DemoScene { "ownertogether",
         [](DemoStage& stage) { stage.scene.acceptTogether(1, TogetherActivity::study, stage.now); } },
     DemoScene { "togetherinvite",

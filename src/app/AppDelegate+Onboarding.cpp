@@ -10,6 +10,7 @@
 #include "kit/services/Menu.h"
 #include "kit/services/Panel.h"
 #include "live/LiveLifeAdapter.h"
+#include "mock/MockLifeAdapter.h"
 #include "panels/OnboardingPanel.h"
 #include "rig/TickLoop.h"
 #include "shelf/ShelfPanel.h"
@@ -21,19 +22,28 @@ void AppDelegate::makeInvitations()
     const std::weak_ptr<AppDelegate> weak = weak_from_this();
     m_invitations = std::make_unique<InvitationLinks>(InvitationLinks::Dependencies {
         .log = m_platform.log(),
+        // The mock mode answers a link with a simulated inviter.
         .hasLive =
             [weak] {
                 auto self = weak.lock();
-                return self && self->m_liveLife;
+                return self && (self->m_liveLife || self->m_mockLife);
             },
         .preview =
             [weak](const std::string& code) {
                 core::MainQueue::main().async([weak, code] {
-                    if (auto self = weak.lock(); self && self->m_liveLife)
-                        self->m_liveLife->previewInvite(code);
+                    if (auto self = weak.lock())
+                        self->previewInvite(code);
                 });
             },
     });
+}
+
+void AppDelegate::previewInvite(const std::string& code)
+{
+    if (m_liveLife)
+        m_liveLife->previewInvite(code);
+    else if (m_mockLife)
+        m_mockLife->previewInvite(code);
 }
 
 bool AppDelegate::liveReady() const
@@ -76,8 +86,9 @@ void AppDelegate::rememberInviteCode(const std::string& code)
 void AppDelegate::createInviteDuringOnboarding()
 {
     if (!m_liveLife) {
+        // No link is coming, so the link line stops promising one.
         if (m_onboardingPanel)
-            m_onboardingPanel->onboarding()->showInviteNotice("Ссылка появится после входа");
+            m_onboardingPanel->onboarding()->showInviteFailed("Ссылка появится после входа");
         return;
     }
     const std::weak_ptr<AppDelegate> weak = weak_from_this();
@@ -96,9 +107,9 @@ void AppDelegate::createInviteDuringOnboarding()
 
 std::unique_ptr<OnboardingPanel> AppDelegate::makeOnboardingPanel()
 {
-    if (m_panel && OnboardingPanel::showsWindow)
+    if (m_panel)
         m_panel->panel().orderOut();
-    auto panel = std::make_unique<OnboardingPanel>();
+    auto panel = m_platform.makeOnboardingPanel();
     auto& view = *panel->onboarding();
     const std::weak_ptr<AppDelegate> weak = weak_from_this();
     view.onFinish = [weak](const OnboardingView::Result& result) {

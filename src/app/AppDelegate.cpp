@@ -28,6 +28,7 @@
 #include "shelf/ShelfPanel.h"
 
 #include <csignal>
+#include <utility>
 
 namespace vidar {
 
@@ -68,9 +69,11 @@ void AppDelegate::applicationDidFinishLaunching()
     const OwnerProfileData profile = m_profileStore->profile();
     m_platform.log()(m_profileStore->profileLine());
 
-    m_scene = ShelfSceneView::create(cardCount, m_profileStore->history(), profile.appearance, profile.name,
-        profile.handle, profile.tags, profile.tagline, profile.status, profile.dnd, profile.settings,
-        profile.onboarded, profile);
+    m_scene = ShelfSceneView::create(cardCount,
+        { .history = m_profileStore->history(),
+            .owner = profile,
+            .now = [this] { return m_platform.now(); },
+            .heads = launch.heads });
     m_sizing = std::make_unique<ShelfWindowSizing>(*m_panel, *m_scene);
     wireShelfOwner();
     installNotificationRelay();
@@ -131,21 +134,28 @@ void AppDelegate::applicationDidFinishLaunching()
 
     if (launch.forcedOnboarding || (config.backend == Backend::mock && firstLaunch))
         startOnboarding();
+    // The mock shelf is ready at once, unless the first run holds it until the flow is done.
+    if (m_mockLife && !m_onboardingPanel)
+        m_invitations->setLiveReady();
 }
 
 void AppDelegate::wireShelfOwner()
 {
     const std::weak_ptr<AppDelegate> weak = weak_from_this();
+    // The studio reports the look first and the whole profile right after it; the look is saved with
+    // the profile, so the studio's line waits for that save and appears only when it worked.
     m_scene->onSaveAppearance = [weak](const OwnerAppearance&) {
         if (auto self = weak.lock())
-            self->m_platform.log()("[studio] внешность сохранена");
+            self->m_appearanceSavePending = true;
     };
     m_scene->onOwnerProfileChanged = [weak](const OwnerProfileData& profile) {
         auto self = weak.lock();
         if (!self)
             return;
-        if (!self->m_signingOut && self->m_profileStore)
-            self->m_profileStore->ownerProfileChanged(profile);
+        const bool saved = !self->m_signingOut && self->m_profileStore
+            && self->m_profileStore->ownerProfileChanged(profile);
+        if (std::exchange(self->m_appearanceSavePending, false) && saved)
+            self->m_platform.log()("[studio] внешность сохранена");
         // A change made on the shelf (the studio, the composer) must not leave the menu's check marks
         // behind, or the next toggle would take two choices.
         self->refreshStatusFromShelf(profile.nowStatus);
@@ -257,13 +267,16 @@ void AppDelegate::wireShelfInvites()
     };
     m_scene->onJoinByCode = [weak](const std::string& code) {
         core::MainQueue::main().async([weak, code] {
-            if (auto self = weak.lock(); self && self->m_liveLife)
-                self->m_liveLife->previewInvite(code);
+            if (auto self = weak.lock())
+                self->previewInvite(code);
         });
     };
     m_scene->onAcceptInviteScreen = [weak] {
-        if (auto self = weak.lock(); self && self->m_liveLife)
+        auto self = weak.lock();
+        if (self && self->m_liveLife)
             self->m_liveLife->acceptPendingInvite();
+        else if (self && self->m_mockLife)
+            self->m_mockLife->acceptPendingInvite();
     };
     m_scene->onOwnerNowStatusChanged = [weak](const std::optional<OwnerNowStatus>& status) {
         if (auto self = weak.lock())
@@ -472,7 +485,11 @@ void AppDelegate::makeOwnerMirror()
 
 void AppDelegate::writeSnapshot(const std::string& directory)
 {
-    if (m_panel)
+    // The first-run window while it is up: the shelf is off the screen meanwhile.
+    if (m_onboardingPanel && m_onboardingPanel->isVisible())
+        vidar::writeSnapshot(
+            m_onboardingPanel->window(), directory, m_platform.now(), m_platform.log(), m_platform.errors());
+    else if (m_panel)
         vidar::writeSnapshot(
             m_panel->window(), directory, m_platform.now(), m_platform.log(), m_platform.errors());
 }

@@ -59,6 +59,8 @@ public:
     void handleGetURL(const std::string& url);
     void applyInviteCode(const std::string& code);
     void flushPendingInvite();
+    // Asks the live side, or the simulation, for the invitation of a code and its join card.
+    void previewInvite(const std::string& code);
     // A code typed in the first-run window.
     void rememberInviteCode(const std::string& code);
     // The first-run window's request for an invitation link.
@@ -81,7 +83,8 @@ public:
     // Starts the program afresh and ends this run, on every path.
     void relaunchApp();
 
-    // SIGUSR1 with a snapshot directory: a PNG of the shelf window into `directory`.
+    // SIGUSR1 with a snapshot directory: a PNG of the first-run window while it is shown, else of the
+    // shelf window, into `directory`.
     void writeSnapshot(const std::string& directory);
     // SIGUSR2 with a snapshot directory: stages the demo scene VIDAR_DEMO names (AppDelegate+DemoScenes).
     void playDemoScene();
@@ -151,6 +154,8 @@ private:
     // The pending invitation code and whether the live side is ready.
     std::unique_ptr<InvitationLinks> m_invitations;
     bool m_signingOut { false };
+    // The studio saved a look whose profile report is still to come.
+    bool m_appearanceSavePending { false };
     std::optional<BackendConfig> m_backendConfig;
 };
 

@@ -24,6 +24,7 @@ class UserNotificationCenter;
 
 namespace vidar {
 
+class OnboardingPanel;
 class ShelfPanel;
 
 // What the application delegate asks of the desktop while it launches and runs: the environment, the
@@ -42,6 +43,8 @@ public:
     virtual Date now() = 0;
 
     virtual std::unique_ptr<ShelfPanel> makeShelfPanel(int64_t cardCount) = 0;
+    // The first-run window, off the screen until the delegate shows it.
+    virtual std::unique_ptr<OnboardingPanel> makeOnboardingPanel() = 0;
     virtual kit::UserDefaults& defaults() = 0;
     virtual kit::ScreenService& screens() = 0;
     // The display link of the shelf window's content view.

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vidar {
 
@@ -38,9 +39,16 @@ public:
     bool liveReady() const { return m_liveReady; }
     const std::optional<std::string>& pendingInviteCode() const { return m_pendingInviteCode; }
 
-    // "[invite] ссылка: " and the link as received, its control characters escaped and every part of
-    // it that carries the code masked.
+    // "[invite] ссылка: " and the link as received, every part of it that carries the code masked (as
+    // written or percent-encoded), cut to kShownLinkBytes with its length after it, and its control
+    // characters and bytes that are not UTF-8 escaped.
     static std::string linkLine(const std::string& url, const std::string& code);
+    static constexpr size_t kShownLinkBytes = 200;
+
+    // The links given on the command line that can be handed on: one that is not UTF-8 can be neither
+    // read as a link nor passed to the running instance, so it is dropped with one line on `log`.
+    static std::vector<std::string> readableLinks(
+        const std::vector<std::string>& links, const core::LogSink& log);
 
 private:
     void previewIfReady();

@@ -48,6 +48,18 @@ std::optional<int64_t> readCardCount(const std::optional<std::string>& text, con
     return count;
 }
 
+double boundedTimescale(double timescale, const core::LogSink& warn)
+{
+    if (timescale <= LaunchEnvironment::maxTimescale)
+        return timescale;
+    char number[32];
+    const auto written = std::to_chars(number, number + sizeof number, timescale);
+    warn("[config] VIDAR_TIMESCALE=" + std::string(number, written.ptr) + " is above "
+        + std::to_string(static_cast<int>(LaunchEnvironment::maxTimescale)) + "; the simulation runs at "
+        + std::to_string(static_cast<int>(LaunchEnvironment::maxTimescale)) + "×");
+    return LaunchEnvironment::maxTimescale;
+}
+
 } // namespace
 
 std::optional<int64_t> readSignedDecimal(std::string_view text)
@@ -151,11 +163,15 @@ LaunchEnvironment LaunchEnvironment::read(const Environment& environment, const 
         // lose its clock: it is ignored like one that does not read. Zero freezes the simulation.
         auto timescale = readFloatingPoint(*text);
         if (timescale && std::isfinite(*timescale) && *timescale >= 0)
-            launch.timescale = *timescale;
+            launch.timescale = boundedTimescale(*timescale, warn);
     }
     if (auto text = value(environment, "VIDAR_PROFILE"))
         launch.pinnedProfile = TickLoop::Profile::fromRawValue(*text);
     launch.snapDirectory = value(environment, "VIDAR_SNAP");
+    const auto rive = value(environment, "VIDAR_RIVE");
+    const auto style = value(environment, "VIDAR_STYLE");
+    launch.heads = HeadChoice::fromEnvironment(rive ? std::optional<std::string_view>(*rive) : std::nullopt,
+        style ? std::optional<std::string_view>(*style) : std::nullopt);
     return launch;
 }
 

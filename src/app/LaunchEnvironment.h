@@ -2,6 +2,7 @@
 
 #include "core/LogSink.h"
 #include "rig/TickLoop.h"
+#include "shelf/HeadChoice.h"
 
 #include <cstdint>
 #include <map>
@@ -31,14 +32,22 @@ struct LaunchEnvironment {
     bool forcedOnboarding { false };
     // VIDAR_SEED; absent when the mock simulation is to draw a random seed.
     std::optional<uint64_t> seed {};
-    // VIDAR_TIMESCALE; absent when the simulation keeps its own pace.
+    // The fastest pace of the simulation, the largest the tray's menu offers: faster, a friend's day
+    // passes between two frames, heads flip between asleep and awake every frame and the history fills
+    // within a minute.
+    static constexpr double maxTimescale = 60;
+
+    // VIDAR_TIMESCALE, at most maxTimescale; absent when the simulation keeps its own pace.
     std::optional<double> timescale {};
     // VIDAR_PROFILE naming a frame-clock profile; absent when hovering drives the profile.
     std::optional<TickLoop::Profile> pinnedProfile {};
     // VIDAR_SNAP's value, the snapshot directory; present installs the snapshot signals.
     std::optional<std::string> snapDirectory {};
+    // VIDAR_RIVE and VIDAR_STYLE: which heads the shelf draws.
+    HeadChoice heads {};
 
-    // A count out of range leaves one "[config]" line in `warn`; nothing else is logged.
+    // A count out of range, or a time scale above the largest, leaves one "[config]" line in `warn`;
+    // nothing else is logged.
     static LaunchEnvironment read(
         const Environment&, const core::LogSink& warn = core::LogSink::standardError());
 

@@ -12,11 +12,11 @@ namespace vidar {
 // One notification as the relay builds it.
 struct NotificationNote {
     // A newer note with the same identifier replaces the earlier one.
-    std::string id;
+    std::string id {};
     // Groups one friend's notes.
-    std::string thread;
-    std::string title;
-    std::string body;
+    std::string thread {};
+    std::string title {};
+    std::string body {};
     bool sound { false };
     // A click on it opens the history panel.
     bool opensHistory { false };

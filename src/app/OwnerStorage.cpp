@@ -28,25 +28,40 @@ StorageLocations StorageLocations::forLaunch(bool demo, const BackendConfig& con
     };
 }
 
-OwnerStorage::OwnerStorage(StorageLocations locations, Date now, DateSource clock, core::LogSink historyLog)
+OwnerStorage::OwnerStorage(StorageLocations locations, Date now, DateSource clock, core::LogSink log)
     : m_firstLaunch(locations.profile && !fileExists(*locations.profile))
-    , m_profileStore(locations.profile)
-    , m_history(HistoryLog::create(locations.history, now, std::move(clock), std::move(historyLog)))
+    , m_profileStore(locations.profile, log)
+    , m_history(HistoryLog::create(locations.history, now, std::move(clock), std::move(log)))
 {
 }
 
 std::string OwnerStorage::profileLine() const
 {
-    return std::string("[profile] внешность: ")
-        + (profile().appearance == OwnerAppearance::default_() ? "дефолт (первый запуск)"
-                                                               : "загружена с диска");
+    using Source = UserProfileStore::Source;
+    std::string origin;
+    switch (m_profileStore.source()) {
+    case Source::memory:
+        origin = profile().appearance == OwnerAppearance::default_() ? "дефолт (первый запуск)"
+                                                                     : "загружена с диска";
+        break;
+    case Source::noFile:
+        origin = "дефолт (первый запуск)";
+        break;
+    case Source::file:
+        origin = "загружена с диска";
+        break;
+    case Source::unreadableFile:
+        origin = "дефолт (файл профиля не прочитан)";
+        break;
+    }
+    return "[profile] внешность: " + origin;
 }
 
-void OwnerStorage::ownerProfileChanged(const OwnerProfileData& profile)
+bool OwnerStorage::ownerProfileChanged(const OwnerProfileData& profile)
 {
     if (m_stopped)
-        return;
-    m_profileStore.saveProfile(profile);
+        return false;
+    return m_profileStore.saveProfile(profile);
 }
 
 void OwnerStorage::stopPersisting()

@@ -32,9 +32,10 @@ struct StorageLocations {
 // thread only.
 class OwnerStorage final {
 public:
-    // Tests for a first launch before the profile file is read, then loads both.
+    // Tests for a first launch before the profile file is read, then loads both; what goes wrong with
+    // either file is told on `log`.
     OwnerStorage(StorageLocations, Date now, DateSource clock = systemDate,
-        core::LogSink historyLog = core::LogSink::standardOutput());
+        core::LogSink log = core::LogSink::standardOutput());
     OwnerStorage(const OwnerStorage&) = delete;
     OwnerStorage& operator=(const OwnerStorage&) = delete;
 
@@ -44,12 +45,13 @@ public:
     const OwnerProfileData& profile() const { return m_profileStore.data(); }
     const std::shared_ptr<HistoryLog>& history() const { return m_history; }
 
-    // "[profile] внешность: " and whether the look came from disk or is the default.
+    // "[profile] внешность: " and where the look came from: the file, or the default because there was
+    // no file yet (a first launch) or the file could not be read.
     std::string profileLine() const;
 
     // What the shelf hands over whenever the owner's profile changes: written at once, unless a
-    // sign-out has begun.
-    void ownerProfileChanged(const OwnerProfileData&);
+    // sign-out has begun. True when it was written (a failed write has left its line in the log).
+    bool ownerProfileChanged(const OwnerProfileData&);
     // From here on nothing is written (a sign-out is about to remove the files).
     void stopPersisting();
 

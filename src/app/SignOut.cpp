@@ -1,6 +1,7 @@
 #include "app/SignOut.h"
 
 #include "core/MainQueue.h"
+#include "core/StoredFile.h"
 #include "kit/services/AlertPresenter.h"
 #include "net/BackendConfig.h"
 
@@ -39,6 +40,10 @@ void wipeAccountFiles(const BackendConfig& config)
         if (const auto location = config.persistFileURL(name)) {
             std::error_code ignored;
             std::filesystem::remove(*location, ignored);
+            // What loading and saving leave beside a file is the account's data as much as the file:
+            // entries set aside with friends' texts, copies of unreadable files, interrupted saves.
+            for (const auto& side : core::StoredFile::sideFiles(*location))
+                std::filesystem::remove(side, ignored);
         }
     }
 }

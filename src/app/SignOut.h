@@ -27,8 +27,9 @@ const kit::Alert& confirmation();
 // Shown when the new instance could not be started; `reason` is the error's description.
 kit::Alert relaunchFailure(const std::string& reason);
 
-// Deletes each account file where the configuration puts it; a missing file, or one that cannot be
-// deleted, is skipped. The program keeps no cache of responses, so there is nothing else to remove.
+// Deletes each account file where the configuration puts it, with what the stores leave beside it
+// (core::StoredFile::sideFiles); a missing file, or one that cannot be deleted, is skipped. The program
+// keeps no cache of responses, so there is nothing else to remove.
 void wipeAccountFiles(const BackendConfig&);
 
 // The environment of the relaunched instance: the whole current one less the development credentials

@@ -20,12 +20,6 @@ std::string count(double seconds, double unit, const char* suffix)
     return text;
 }
 
-DateSource& provider()
-{
-    static DateSource s_nowProvider = systemDate;
-    return s_nowProvider;
-}
-
 } // namespace
 
 std::string TimeBadge::ago(Date date, Date now)
@@ -50,16 +44,6 @@ std::optional<std::string> TimeBadge::elapsed(Date since, Date now)
     if (d < kHour)
         return count(d, kMinute, "m");
     return count(d, kHour, "h");
-}
-
-const DateSource& TimeBadge::nowProvider()
-{
-    return provider();
-}
-
-void TimeBadge::setNowProvider(DateSource source)
-{
-    provider() = source ? std::move(source) : DateSource(systemDate);
 }
 
 } // namespace vidar

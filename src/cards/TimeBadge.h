@@ -8,8 +8,7 @@
 namespace vidar {
 
 // The short relative times of the shelf and its panels: "now", minutes ("5m"), hours ("3h"),
-// "вчера" and "давно". Every relative time on the shelf reads the current moment from nowProvider(),
-// which tests replace to fix the clock. Main thread only.
+// "вчера" and "давно". Pure formatting: the caller brings the current moment, from its own clock.
 struct TimeBadge {
     TimeBadge() = delete;
 
@@ -18,10 +17,6 @@ struct TimeBadge {
     // How long something has been going on since `since`: none under a minute, then minutes, then
     // hours without an upper bound.
     static std::optional<std::string> elapsed(Date since, Date now);
-
-    // The current moment; the system clock unless replaced.
-    static const DateSource& nowProvider();
-    static void setNowProvider(DateSource provider);
 };
 
 } // namespace vidar

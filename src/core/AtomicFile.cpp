@@ -1,9 +1,11 @@
 #include "core/AtomicFile.h"
 
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace core {
 
@@ -42,13 +44,42 @@ private:
     int m_fd;
 };
 
+class FileErrorCategory final : public std::error_category {
+public:
+    const char* name() const noexcept override { return "vidar-file"; }
+    std::string message(int) const override { return "not a regular file"; }
+};
+
+constexpr std::string_view kTemporaryLetters
+    = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+// mkostemp's template: six letters or digits replace the X's.
+constexpr size_t kTemporaryTail = 6;
+
+std::string temporaryPrefix(const std::filesystem::path& path)
+{
+    return "." + path.filename().string() + ".";
+}
+
 } // namespace
+
+std::error_code AtomicFile::notARegularFile()
+{
+    static const FileErrorCategory category;
+    return std::error_code(1, category);
+}
 
 Expected<std::string, std::error_code> AtomicFile::read(const std::filesystem::path& path)
 {
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Opening a FIFO for reading waits for a writer unless it is non-blocking; what was opened is then
+    // checked on the descriptor itself, so nothing can be swapped in between the check and the read.
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (file.get() < 0)
-        return std::unexpected(lastError());
+        return core::Unexpected(lastError());
+    struct stat status { };
+    if (::fstat(file.get(), &status) != 0)
+        return core::Unexpected(lastError());
+    if (!S_ISREG(status.st_mode))
+        return core::Unexpected(notARegularFile());
     std::string contents;
     char buffer[64 * 1024];
     while (true) {
@@ -56,7 +87,7 @@ Expected<std::string, std::error_code> AtomicFile::read(const std::filesystem::p
         if (count < 0) {
             if (errno == EINTR)
                 continue;
-            return std::unexpected(lastError());
+            return core::Unexpected(lastError());
         }
         if (count == 0)
             break;
@@ -69,18 +100,16 @@ Expected<void, std::error_code> AtomicFile::write(
     const std::filesystem::path& path, std::string_view contents, std::filesystem::perms mode)
 {
     const auto directory = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-    std::string hidden = ".";
-    hidden += path.filename().string();
-    hidden += ".XXXXXX";
+    const std::string hidden = temporaryPrefix(path) + std::string(kTemporaryTail, 'X');
     std::string temporary = (directory / hidden).string();
     // mkostemp creates the file with mode 0600, so nothing is ever more open than the target.
     FileDescriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
     if (file.get() < 0)
-        return std::unexpected(lastError());
+        return core::Unexpected(lastError());
 
     auto fail = [&](std::error_code error) -> Expected<void, std::error_code> {
         ::unlink(temporary.c_str());
-        return std::unexpected(error);
+        return core::Unexpected(error);
     };
 
     size_t written = 0;
@@ -115,21 +144,21 @@ Expected<void, std::error_code> AtomicFile::append(
     FileDescriptor file(
         ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, static_cast<mode_t>(mode) & 07777));
     if (file.get() < 0)
-        return std::unexpected(lastError());
+        return core::Unexpected(lastError());
     size_t written = 0;
     while (written < contents.size()) {
         const ssize_t count = ::write(file.get(), contents.data() + written, contents.size() - written);
         if (count < 0) {
             if (errno == EINTR)
                 continue;
-            return std::unexpected(lastError());
+            return core::Unexpected(lastError());
         }
         written += static_cast<size_t>(count);
     }
     if (::fsync(file.get()) != 0)
-        return std::unexpected(lastError());
+        return core::Unexpected(lastError());
     if (auto error = file.close())
-        return std::unexpected(error);
+        return core::Unexpected(error);
     return {};
 }
 
@@ -138,11 +167,52 @@ Expected<void, std::error_code> AtomicFile::copy(
 {
     auto contents = read(from);
     if (!contents)
-        return std::unexpected(contents.error());
+        return core::Unexpected(contents.error());
     struct stat status { };
     const auto mode = ::stat(from.c_str(), &status) == 0 ? std::filesystem::perms(status.st_mode & 07777)
                                                          : std::filesystem::perms(0600);
     return write(to, *contents, mode);
+}
+
+bool AtomicFile::isTemporaryOf(const std::filesystem::path& path, std::string_view name)
+{
+    const std::string prefix = temporaryPrefix(path);
+    if (name.size() != prefix.size() + kTemporaryTail || !name.starts_with(prefix))
+        return false;
+    return name.substr(prefix.size()).find_first_not_of(kTemporaryLetters) == std::string_view::npos;
+}
+
+size_t AtomicFile::removeStaleTemporaries(const std::filesystem::path& path)
+{
+    const auto directory = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+    FileDescriptor folder(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() < 0)
+        return 0;
+    const int copy = ::dup(folder.get());
+    if (copy < 0)
+        return 0;
+    DIR* listing = ::fdopendir(copy);
+    if (!listing) {
+        ::close(copy);
+        return 0;
+    }
+    std::vector<std::string> stale;
+    while (const dirent* entry = ::readdir(listing)) {
+        if (isTemporaryOf(path, entry->d_name))
+            stale.emplace_back(entry->d_name);
+    }
+    ::closedir(listing);
+    size_t removed = 0;
+    for (const auto& name : stale) {
+        // Only files: a folder of that name is nobody's temporary file.
+        struct stat status { };
+        if (::fstatat(folder.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0
+            || !S_ISREG(status.st_mode))
+            continue;
+        if (::unlinkat(folder.get(), name.c_str(), 0) == 0)
+            ++removed;
+    }
+    return removed;
 }
 
 } // namespace core

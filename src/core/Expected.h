@@ -40,6 +40,7 @@ template <typename E> using Unexpected = std::unexpected<E>;
 #else
 
 #include <cstdlib>
+#include <optional>
 #include <utility>
 #include <variant>
 
@@ -131,6 +132,44 @@ private:
     }
 
     std::variant<T, E> m_storage;
+};
+
+// An operation that gives nothing but may fail.
+template <typename E> class [[nodiscard]] Expected<void, E> {
+public:
+    using value_type = void;
+    using error_type = E;
+
+    Expected() = default;
+    template <typename G>
+    Expected(const Unexpected<G>& unexpected)
+        : m_error(unexpected.error())
+    {
+    }
+    template <typename G>
+    Expected(Unexpected<G>&& unexpected)
+        : m_error(std::move(unexpected).error())
+    {
+    }
+
+    bool has_value() const { return !m_error.has_value(); }
+    explicit operator bool() const { return has_value(); }
+    void value() const
+    {
+        if (!has_value())
+            std::abort();
+    }
+    const E& error() const&
+    {
+        if (has_value())
+            std::abort();
+        return *m_error;
+    }
+
+    friend bool operator==(const Expected& a, const Expected& b) { return a.m_error == b.m_error; }
+
+private:
+    std::optional<E> m_error;
 };
 
 } // namespace core

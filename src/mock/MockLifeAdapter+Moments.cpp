@@ -1,4 +1,3 @@
-#include "cards/TimeBadge.h"
 #include "core/MainQueue.h"
 #include "mock/MockLifeAdapter.h"
 #include "model/PhraseLibrary.h"
@@ -186,7 +185,7 @@ bool MockLifeAdapter::outsideCircleKnock(ShelfSceneView& scene)
 
     const core::Uuid id = core::randomUuid();
     const std::string name = scene.friendDisplayName(listIndex);
-    const Date now = TimeBadge::nowProvider()();
+    const Date now = scene.now();
     scene.ingestDurableEvent(
         id, std::nullopt, std::nullopt, *userId, name, false, std::nullopt, now, *kind, std::nullopt);
     scene.showNewSlot(*userId, id, *kind, now, false);

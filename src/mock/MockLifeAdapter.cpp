@@ -1,6 +1,5 @@
 #include "mock/MockLifeAdapter.h"
 
-#include "cards/TimeBadge.h"
 #include "model/PhraseLibrary.h"
 
 #include <algorithm>
@@ -117,8 +116,14 @@ ShelfSceneView::CardState MockLifeAdapter::cardState(const FriendSnapshot& snaps
         nowUpdatedAt = now - *snapshot.statusAgeMinutes * 60;
     // Music shows only while the friend is at the computer.
     const bool headphones = snapshot.activity == FriendSnapshot::Activity::active && snapshot.music;
-    return ShelfSceneView::CardState::make(snapshot.name, mode, snapshot.now, headphones, appeared, dim,
-        snapshot.status, std::nullopt, nowUpdatedAt);
+    return ShelfSceneView::CardState { .name = snapshot.name,
+        .mode = mode,
+        .now = snapshot.now,
+        .headphones = headphones,
+        .appeared = appeared,
+        .dim = dim,
+        .status = snapshot.status,
+        .nowUpdatedAt = nowUpdatedAt };
 }
 
 std::shared_ptr<MockLifeAdapter> MockLifeAdapter::create(
@@ -244,7 +249,7 @@ void MockLifeAdapter::advance(double seconds)
     m_applyAccumulator = 0;
 
     if (auto scene = m_scene.lock()) {
-        const Date now = TimeBadge::nowProvider()();
+        const Date now = scene->now();
         std::vector<ShelfSceneView::CardState> states;
         for (size_t i = 0; i < snapshots.size(); ++i) {
             const bool appeared = m_appearedLatch.contains(static_cast<int64_t>(i)) && !collectingForReprise;

@@ -68,12 +68,20 @@ public:
     void sendIncomingInvite();
     // An active friend off the together card invites the owner to a random activity.
     void sendIncomingTogetherInvite();
+    // An opened invitation link: the first person of the default incoming pool invites the owner, and the
+    // shelf shows the join card. Which code it was does not matter to the simulation.
+    void previewInvite(const std::string& code);
+    // The owner pressed "Присоединиться": a moment later the inviter joins the owner's list (unless
+    // already a friend) and the invitation views close. Nothing without a previewed invitation.
+    void acceptPendingInvite();
 
     MockPresenceDirector& director() { return m_director; }
     const MockPresenceDirector& director() const { return m_director; }
     const std::set<int64_t>& appearedLatch() const { return m_appearedLatch; }
     const std::vector<Candidate>& outgoingPool() const { return m_outgoingPool; }
     const std::optional<Candidate>& pendingCandidate() const { return m_pendingCandidate; }
+    // The inviter of the join card on display.
+    const std::optional<Candidate>& invitePreview() const { return m_invitePreview; }
     const std::vector<std::pair<int64_t, std::string>>& missedMoments() const { return m_missedMoments; }
     const std::vector<Candidate>& incomingPool() const { return m_incomingPool; }
     int64_t nextInviteId() const { return m_nextInviteId; }
@@ -127,6 +135,7 @@ private:
     std::vector<Candidate> m_outgoingPool;
     std::vector<Candidate> m_incomingPool;
     std::optional<Candidate> m_pendingCandidate;
+    std::optional<Candidate> m_invitePreview;
     int64_t m_nextInviteId { 5000 };
 };
 

@@ -11,6 +11,7 @@ namespace {
 template <typename... Functions> struct Overloaded : Functions... {
     using Functions::operator()...;
 };
+template <typename... Functions> Overloaded(Functions...) -> Overloaded<Functions...>;
 
 constexpr std::array<std::string_view, 12> kCaseNames { "gesture", "bubble", "reaction", "appeared",
     "together", "room", "togetherInvite", "friendRequest", "roomKnock", "statusChanged", "friendJoined",
@@ -109,7 +110,7 @@ core::Expected<HistoryEntry::Kind, DecodingError> HistoryEntry::Kind::fromJson(
 {
     core::JsonReader outer(value, codingPath);
     if (outer.failed())
-        return std::unexpected(DecodingError::from(outer.error()));
+        return core::Unexpected(DecodingError::from(outer.error()));
 
     // Exactly one key must name a case; unknown keys beside it are ignored.
     std::optional<size_t> found;
@@ -121,13 +122,13 @@ core::Expected<HistoryEntry::Kind, DecodingError> HistoryEntry::Kind::fromJson(
         }
     }
     if (caseKeys != 1)
-        return std::unexpected(DecodingError { DecodingError::Kind::typeMismatch, std::move(codingPath),
+        return core::Unexpected(DecodingError { DecodingError::Kind::typeMismatch, std::move(codingPath),
             "Invalid number of keys found, expected one." });
 
     const std::string_view name = kCaseNames[*found];
     const auto& innerValue = outer.object(name);
     if (outer.failed())
-        return std::unexpected(DecodingError::from(outer.error()));
+        return core::Unexpected(DecodingError::from(outer.error()));
     core::JsonReader in(innerValue, outer.pathTo(name));
 
     auto decoded = [&]() -> Value {
@@ -173,7 +174,7 @@ core::Expected<HistoryEntry::Kind, DecodingError> HistoryEntry::Kind::fromJson(
         }
     }();
     if (in.failed())
-        return std::unexpected(DecodingError::from(in.error()));
+        return core::Unexpected(DecodingError::from(in.error()));
     return Kind(std::move(decoded));
 }
 
@@ -219,11 +220,11 @@ core::Expected<HistoryEntry, DecodingError> HistoryEntry::fromJson(
     auto gestureRaw = reader.optional<std::string>("gestureRaw");
     const bool performed = reader.optional<bool>("performed").value_or(true);
     if (reader.failed())
-        return std::unexpected(DecodingError::from(reader.error()));
+        return core::Unexpected(DecodingError::from(reader.error()));
 
     auto kind = Kind::fromJson(kindValue, reader.pathTo("kind"));
     if (!kind)
-        return std::unexpected(kind.error());
+        return core::Unexpected(kind.error());
 
     return HistoryEntry {
         .id = id ? *id : core::randomUuid(),

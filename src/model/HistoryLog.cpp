@@ -1,6 +1,7 @@
 #include "model/HistoryLog.h"
 
 #include "core/AtomicFile.h"
+#include "core/StoredJson.h"
 
 #include <nlohmann/json.hpp>
 
@@ -46,11 +47,19 @@ bool precedes(const HistoryEntry& a, const HistoryEntry& b)
     return a.id < b.id;
 }
 
-std::filesystem::path corruptCopyPath(const std::filesystem::path& storage)
+// A value as one line of JSON text; texts with a stray invalid byte are written with U+FFFD.
+std::string oneLine(const nlohmann::json& value)
 {
-    auto copy = storage;
-    copy += ".corrupt";
-    return copy;
+    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// JSON text as it was written, on one line: outside strings a line break is only white space, and inside
+// them it cannot stand unescaped.
+std::string oneLine(std::string text)
+{
+    std::replace_if(
+        text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+    return text;
 }
 
 } // namespace
@@ -102,24 +111,32 @@ void HistoryLog::load(Date now)
 {
     if (!m_storageURL)
         return;
-    auto contents = core::AtomicFile::read(*m_storageURL);
-    if (!contents)
+    m_file.emplace(*m_storageURL, "[history]", m_log);
+    const auto opened = m_file->open("история начата пустой");
+    if (opened.found != core::StoredFile::Found::read)
         return;
-    auto document = nlohmann::json::parse(*contents, nullptr, false);
-    if (document.is_discarded() || !document.is_array()) {
-        // The next save replaces the file; keep what it held so it can still be looked at or mended.
-        (void)core::AtomicFile::copy(*m_storageURL, corruptCopyPath(*m_storageURL));
-        return;
+    using Shape = core::StoredJson::Shape;
+    auto document = core::StoredJson::read(opened.contents);
+    if (document.shape == Shape::array) {
+        // Entries are read one by one so that a single bad entry costs only itself, and is kept aside.
+        m_entries.reserve(document.parts.size());
+        for (size_t index = 0; index < document.parts.size(); ++index) {
+            auto& part = document.parts[index];
+            if (!part.value) {
+                // Nested deeper than an entry can be: never made a value, kept as written.
+                m_rejected.push_back(oneLine(std::move(part.text)));
+                continue;
+            }
+            auto entry = HistoryEntry::fromJson(*part.value, { "Index " + std::to_string(index) });
+            if (entry)
+                m_entries.push_back(std::move(*entry));
+            else
+                m_rejected.push_back(oneLine(*part.value));
+        }
     }
-    // Entries are read one by one so that a single bad entry costs only itself, and is kept aside.
-    m_entries.reserve(document.size());
-    for (size_t index = 0; index < document.size(); ++index) {
-        auto entry = HistoryEntry::fromJson(document[index], { "Index " + std::to_string(index) });
-        if (entry)
-            m_entries.push_back(std::move(*entry));
-        else
-            m_rejected.push_back(std::move(document[index]));
-    }
+    if (document.damaged(Shape::array))
+        m_file->setAside(opened.contents, document.describe(Shape::array),
+            "прочитано записей: " + std::to_string(m_entries.size()));
     prune(now);
     expireOldLight(now);
 }
@@ -376,20 +393,25 @@ void HistoryLog::scheduleSave()
 void HistoryLog::saveNow()
 {
     m_save.cancel();
-    if (!m_storageURL || m_persistenceOff)
+    if (!m_file || m_persistenceOff || !m_file->isWritable())
         return;
-    nlohmann::json array = nlohmann::json::array();
-    for (const auto& entry : m_entries)
-        array.push_back(entry.toJson());
+    std::string text = "[";
+    for (const auto& entry : m_entries) {
+        if (text.size() > 1)
+            text += ',';
+        // Names and texts come from other people; a stray invalid byte must not stop the save.
+        text += oneLine(entry.toJson());
+    }
     // This save drops the entries that did not decode from the file: they go beside it first.
     if (!setRejectedAside()) {
-        for (const auto& rejected : m_rejected)
-            array.push_back(rejected);
+        for (const auto& rejected : m_rejected) {
+            if (text.size() > 1)
+                text += ',';
+            text += rejected;
+        }
     }
-    // Names and texts come from other people; a stray invalid byte must not stop the save.
-    const auto text = array.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    if (auto written = core::AtomicFile::write(*m_storageURL, text); !written)
-        m_log("[history] не удалось сохранить " + m_storageURL->string() + ": " + written.error().message());
+    text += ']';
+    (void)m_file->write(text);
 }
 
 bool HistoryLog::setRejectedAside()
@@ -398,7 +420,7 @@ bool HistoryLog::setRejectedAside()
         return true;
     std::string lines;
     for (const auto& rejected : m_rejected) {
-        lines += rejected.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        lines += rejected;
         lines += '\n';
     }
     const auto aside = rejectedURL(*m_storageURL);

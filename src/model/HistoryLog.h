@@ -2,11 +2,10 @@
 
 #include "core/Debouncer.h"
 #include "core/LogSink.h"
+#include "core/StoredFile.h"
 #include "core/Uuid.h"
 #include "model/Date.h"
 #include "model/HistoryEntry.h"
-
-#include <nlohmann/json.hpp>
 
 #include <cstdint>
 #include <filesystem>
@@ -48,8 +47,12 @@ public:
     //
     // An entry of the file that does not decode is never lost: the first save after the load appends it,
     // as one line of JSON, to the file beside it named like it plus ".rejected" (see rejectedURL), and
-    // while that fails the save carries it through unchanged. A failed save and every entry set aside
-    // leave one line in `log`.
+    // while that fails the save carries it through unchanged. An entry nested deeper than any entry can be
+    // is kept the same way, as the text it was written as. A file that cannot be read whole (cut short,
+    // damaged, not UTF-8, not an array) gives every entry that still reads, and is copied beside itself
+    // before the first save replaces it (see core::StoredFile); when that copy or the file itself cannot
+    // be read or written, the log is never saved in this run. A failed save, every entry set aside and
+    // every damaged file leave one line in `log`.
     static std::shared_ptr<HistoryLog> create(std::optional<std::filesystem::path> storageURL, Date now,
         DateSource clock = systemDate, core::LogSink log = core::LogSink::standardOutput());
     HistoryLog(Passkey, std::optional<std::filesystem::path> storageURL, DateSource clock, core::LogSink log);
@@ -135,8 +138,11 @@ private:
     std::optional<std::filesystem::path> m_storageURL;
     DateSource m_clock;
     core::LogSink m_log;
-    // Entries of the loaded file that did not decode, as they stood, until they are set aside.
-    std::vector<nlohmann::json> m_rejected;
+    // The file, when there is one.
+    std::optional<core::StoredFile> m_file;
+    // Entries of the loaded file that did not decode, each as one line of JSON text, until they are set
+    // aside.
+    std::vector<std::string> m_rejected;
     core::Debouncer m_save;
     bool m_persistenceOff { false };
 };

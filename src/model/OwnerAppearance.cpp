@@ -156,7 +156,7 @@ core::Expected<OwnerAppearance, DecodingError> OwnerAppearance::fromJson(
     const nlohmann::json& value, std::vector<std::string> codingPath)
 {
     if (!value.is_object())
-        return std::unexpected(DecodingError { DecodingError::Kind::typeMismatch, std::move(codingPath),
+        return core::Unexpected(DecodingError { DecodingError::Kind::typeMismatch, std::move(codingPath),
             "Expected an object but found " + std::string(value.type_name()) + " instead." });
     OwnerAppearance look = default_();
     for (const auto& axis : kAxes) {

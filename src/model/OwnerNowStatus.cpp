@@ -38,7 +38,7 @@ core::Expected<OwnerNowElement, DecodingError> OwnerNowElement::fromJson(
     auto key = reader.required<std::string>("key");
     auto text = reader.optional<std::string>("text");
     if (reader.failed())
-        return std::unexpected(DecodingError::from(reader.error()));
+        return core::Unexpected(DecodingError::from(reader.error()));
     return OwnerNowElement(std::move(key), std::move(text));
 }
 
@@ -152,10 +152,10 @@ core::Expected<OwnerNowStatus, DecodingError> OwnerNowStatus::fromJson(
     core::JsonReader reader(value, codingPath);
     const auto& activityValue = reader.object("activity");
     if (reader.failed())
-        return std::unexpected(DecodingError::from(reader.error()));
+        return core::Unexpected(DecodingError::from(reader.error()));
     auto activity = OwnerNowElement::fromJson(activityValue, reader.pathTo("activity"));
     if (!activity)
-        return std::unexpected(activity.error());
+        return core::Unexpected(activity.error());
     OwnerNowStatus status(std::move(*activity));
     for (auto kind : NowElementKind::allCases()) {
         if (kind == NowElementKind::activity)
@@ -165,7 +165,7 @@ core::Expected<OwnerNowStatus, DecodingError> OwnerNowStatus::fromJson(
             continue;
         auto element = OwnerNowElement::fromJson(reader.member(key), reader.pathTo(key));
         if (!element)
-            return std::unexpected(element.error());
+            return core::Unexpected(element.error());
         status.set(kind, std::move(*element));
     }
     return status;

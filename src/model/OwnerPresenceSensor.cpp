@@ -1,7 +1,9 @@
 #include "model/OwnerPresenceSensor.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
+#include <vector>
 
 namespace vidar {
 
@@ -35,6 +37,38 @@ constexpr std::array<Fragment, 20> kFragments { {
     { "crossover", AppCategory::gaming },
     { "music", AppCategory::listening },
     { "spotify", AppCategory::listening },
+} };
+
+// The same kinds of programs as the desktop names them on Linux: window classes (the WM_CLASS instance
+// or class name) that the fragments above miss. Each must equal a whole dot-separated part of the
+// identifier, ignoring case, because short names such as "code" or "foot" would otherwise match inside
+// unrelated ones ("decoder", "footballmanager"). Asked only when no fragment matched, so everything the
+// fragments classify keeps its category.
+constexpr std::array<Fragment, 22> kWindowClasses { {
+    // Visual Studio Code and its builds.
+    { "code", AppCategory::coding },
+    { "code-oss", AppCategory::coding },
+    { "code - oss", AppCategory::coding },
+    { "code - insiders", AppCategory::coding },
+    { "vscodium", AppCategory::coding },
+    // Terminal emulators, coding like the Terminal and iTerm rows above.
+    { "xterm", AppCategory::coding },
+    { "uxterm", AppCategory::coding },
+    { "kitty", AppCategory::coding },
+    { "alacritty", AppCategory::coding },
+    { "konsole", AppCategory::coding },
+    { "foot", AppCategory::coding },
+    { "footclient", AppCategory::coding },
+    { "wezterm", AppCategory::coding },
+    { "ghostty", AppCategory::coding },
+    { "tilix", AppCategory::coding },
+    { "terminator", AppCategory::coding },
+    { "terminology", AppCategory::coding },
+    { "urxvt", AppCategory::coding },
+    { "rxvt", AppCategory::coding },
+    { "st-256color", AppCategory::coding },
+    { "guake", AppCategory::coding },
+    { "yakuake", AppCategory::coding },
 } };
 
 constexpr double kFullyActiveBelow = 90;
@@ -100,6 +134,18 @@ std::optional<AppCategory> OwnerPresenceSensor::category(std::string_view applic
     for (const auto& fragment : kFragments) {
         if (lowered.find(fragment.text) != std::string::npos)
             return fragment.category;
+    }
+    std::vector<std::string_view> parts;
+    for (std::string_view rest(lowered);;) {
+        const auto dot = rest.find('.');
+        parts.push_back(rest.substr(0, dot));
+        if (dot == std::string_view::npos)
+            break;
+        rest.remove_prefix(dot + 1);
+    }
+    for (const auto& windowClass : kWindowClasses) {
+        if (std::ranges::find(parts, windowClass.text) != parts.end())
+            return windowClass.category;
     }
     return std::nullopt;
 }

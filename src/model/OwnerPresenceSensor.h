@@ -39,7 +39,8 @@ public:
     // The kind of the application in front; never neutral.
     std::optional<AppCategory> frontmostCategory() const;
     // The kind of an application by its identifier: the first of a fixed list of fragments found
-    // anywhere in the lower-cased identifier decides.
+    // anywhere in the lower-cased identifier decides; failing that, the first of a list of Linux
+    // window classes that equals a whole dot-separated part of it, ignoring case.
     static std::optional<AppCategory> category(std::string_view applicationIdentifier);
 
 private:

@@ -76,11 +76,11 @@ core::Expected<OwnerProfileData, DecodingError> OwnerProfileData::fromJson(
     const nlohmann::json& value, std::vector<std::string> codingPath)
 {
     if (!value.is_object())
-        return std::unexpected(DecodingError { DecodingError::Kind::typeMismatch, std::move(codingPath),
+        return core::Unexpected(DecodingError { DecodingError::Kind::typeMismatch, std::move(codingPath),
             "Expected an object but found " + std::string(value.type_name()) + " instead." });
     auto appearance = value.find("appearance");
     if (appearance == value.end())
-        return std::unexpected(DecodingError { DecodingError::Kind::keyNotFound, std::move(codingPath),
+        return core::Unexpected(DecodingError { DecodingError::Kind::keyNotFound, std::move(codingPath),
             "No value associated with key \"appearance\"." });
 
     OwnerProfileData profile;

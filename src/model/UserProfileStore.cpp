@@ -1,6 +1,6 @@
 #include "model/UserProfileStore.h"
 
-#include "core/AtomicFile.h"
+#include "core/StoredJson.h"
 
 #include <nlohmann/json.hpp>
 
@@ -9,8 +9,25 @@
 
 namespace vidar {
 
-UserProfileStore::UserProfileStore(std::optional<std::filesystem::path> storageURL)
+namespace {
+
+// Whether every key of the object is one of the appearance's own: only then is it the older form of the
+// file, which held the look alone. Anything else without an appearance is a damaged profile.
+bool holdsOnlyAppearanceKeys(const nlohmann::json& object)
+{
+    static const nlohmann::json appearanceKeys = OwnerAppearance::default_().toJson();
+    for (const auto& [key, value] : object.items()) {
+        if (!appearanceKeys.contains(key))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+UserProfileStore::UserProfileStore(std::optional<std::filesystem::path> storageURL, core::LogSink log)
     : m_storageURL(std::move(storageURL))
+    , m_log(std::move(log))
 {
     load();
 }
@@ -35,71 +52,86 @@ void UserProfileStore::load()
 {
     if (!m_storageURL)
         return;
-    auto contents = core::AtomicFile::read(*m_storageURL);
-    if (!contents)
-        return;
-    auto document = nlohmann::json::parse(*contents, nullptr, false);
-    if (document.is_discarded() || !document.is_object()) {
-        // The next save replaces the file; keep what it held so that it can still be looked at or
-        // mended.
-        auto copy = *m_storageURL;
-        copy += ".corrupt";
-        (void)core::AtomicFile::copy(*m_storageURL, copy);
+    m_file.emplace(*m_storageURL, "[profile]", m_log);
+    constexpr std::string_view kDefaultProfile = "профиль по умолчанию";
+    const auto opened = m_file->open(kDefaultProfile);
+    if (opened.found != core::StoredFile::Found::read) {
+        m_source = opened.found == core::StoredFile::Found::missing ? Source::noFile : Source::unreadableFile;
         return;
     }
-    if (auto profile = OwnerProfileData::fromJson(document)) {
-        m_data = std::move(*profile);
-        return;
+    using Shape = core::StoredJson::Shape;
+    const auto document = core::StoredJson::read(opened.contents);
+    bool read = false;
+    if (document.shape == Shape::object) {
+        nlohmann::json object = nlohmann::json::object();
+        for (const auto& part : document.parts) {
+            if (part.value)
+                object[part.key] = *part.value;
+        }
+        if (auto profile = OwnerProfileData::fromJson(object)) {
+            m_data = std::move(*profile);
+            read = true;
+        } else if (!object.empty() && holdsOnlyAppearanceKeys(object)) {
+            if (auto look = OwnerAppearance::fromJson(object)) {
+                m_data.appearance = std::move(*look);
+                read = true;
+            }
+        }
     }
-    // Older files hold the appearance alone.
-    if (auto look = OwnerAppearance::fromJson(document))
-        m_data.appearance = std::move(*look);
+    m_source = read ? Source::file : Source::unreadableFile;
+    if (document.damaged(Shape::object)) {
+        m_file->setAside(opened.contents, document.describe(Shape::object),
+            read ? "прочитано, что уцелело" : kDefaultProfile);
+    } else if (!read) {
+        m_file->setAside(
+            opened.contents, "не читается как профиль: нет внешности (appearance)", kDefaultProfile);
+    }
 }
 
-void UserProfileStore::write() const
+bool UserProfileStore::write()
 {
-    if (!m_storageURL)
-        return;
+    if (!m_file)
+        return true;
     // Names and texts are typed by people; a stray invalid byte must not stop the save.
-    auto text = m_data.toJson().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    (void)core::AtomicFile::write(*m_storageURL, text);
+    const auto text = m_data.toJson().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return m_file->write(text);
 }
 
-void UserProfileStore::save(const OwnerAppearance& appearance)
+bool UserProfileStore::save(const OwnerAppearance& appearance)
 {
     m_data.appearance = appearance;
-    write();
+    return write();
 }
 
-void UserProfileStore::saveTagline(std::optional<std::string> tagline)
+bool UserProfileStore::saveTagline(std::optional<std::string> tagline)
 {
     m_data.tagline = std::move(tagline);
-    write();
+    return write();
 }
 
-void UserProfileStore::saveStatus(std::optional<std::string> status)
+bool UserProfileStore::saveStatus(std::optional<std::string> status)
 {
     m_data.status = std::move(status);
-    write();
+    return write();
 }
 
-void UserProfileStore::saveNowStatus(std::optional<OwnerNowStatus> nowStatus)
+bool UserProfileStore::saveNowStatus(std::optional<OwnerNowStatus> nowStatus)
 {
     m_data.nowStatus = std::move(nowStatus);
     m_data.nowMigrated = true;
-    write();
+    return write();
 }
 
-void UserProfileStore::saveSettings(const AppSettings& settings)
+bool UserProfileStore::saveSettings(const AppSettings& settings)
 {
     m_data.settings = settings;
-    write();
+    return write();
 }
 
-void UserProfileStore::saveProfile(OwnerProfileData profile)
+bool UserProfileStore::saveProfile(OwnerProfileData profile)
 {
     m_data = std::move(profile);
-    write();
+    return write();
 }
 
 } // namespace vidar

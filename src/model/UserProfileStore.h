@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/LogSink.h"
+#include "core/StoredFile.h"
 #include "model/OwnerProfileData.h"
 
 #include <filesystem>
@@ -14,17 +16,32 @@ namespace vidar {
 // never touches the disk. Main thread only.
 class UserProfileStore final {
 public:
-    // Loads the profile at `storageURL`: a missing or unreadable file gives the default profile, a
-    // file holding only an appearance (the older form) the default profile with that look. A file
-    // that is not a JSON object is kept beside the original as profile.json.corrupt before anything
-    // can overwrite it. Nothing else is written and nothing is logged.
-    explicit UserProfileStore(std::optional<std::filesystem::path> storageURL);
+    // Loads the profile at `storageURL`: a missing file gives the default profile, a file holding only
+    // appearance keys (the older form) the default profile with that look. A file that cannot be read
+    // whole gives what still reads of it (or the default profile), says so in one line and is copied
+    // beside itself before the first save can replace it; when that copy or the file itself cannot be
+    // read or written, the store never writes the file in this run (see core::StoredFile).
+    explicit UserProfileStore(
+        std::optional<std::filesystem::path> storageURL, core::LogSink log = core::LogSink::standardOutput());
     UserProfileStore(const UserProfileStore&) = delete;
     UserProfileStore& operator=(const UserProfileStore&) = delete;
 
     // profile.json in the program's data folder ($XDG_DATA_HOME/Vidar or ~/.local/share/Vidar),
     // creating the folder (owner only) when it is missing; none without a home.
     static std::optional<std::filesystem::path> defaultStorageURL();
+
+    // Where the profile of this run came from.
+    enum class Source {
+        // No location: the store lives in memory.
+        memory,
+        // There is no file yet: a first launch.
+        noFile,
+        // The file, whole or as far as it still read.
+        file,
+        // A file that could not be read as a profile: the default profile.
+        unreadableFile,
+    };
+    Source source() const { return m_source; }
 
     const OwnerProfileData& data() const { return m_data; }
     const OwnerAppearance& appearance() const { return m_data.appearance; }
@@ -34,21 +51,25 @@ public:
     const AppSettings& settings() const { return m_data.settings; }
     bool onboarded() const { return m_data.onboarded; }
 
-    // Each changes the profile and writes the file before returning. A failed write is not
-    // reported: the profile keeps the new value and the next save writes again.
-    void save(const OwnerAppearance&);
-    void saveTagline(std::optional<std::string>);
-    void saveStatus(std::optional<std::string>);
+    // Each changes the profile and writes the file before returning, and tells whether it was written
+    // (always true without a location). A failed write leaves one line in the log; the profile keeps the
+    // new value and the next save writes again.
+    bool save(const OwnerAppearance&);
+    bool saveTagline(std::optional<std::string>);
+    bool saveStatus(std::optional<std::string>);
     // Also marks the old status as migrated, so that clearing the now-status is final.
-    void saveNowStatus(std::optional<OwnerNowStatus>);
-    void saveSettings(const AppSettings&);
-    void saveProfile(OwnerProfileData);
+    bool saveNowStatus(std::optional<OwnerNowStatus>);
+    bool saveSettings(const AppSettings&);
+    bool saveProfile(OwnerProfileData);
 
 private:
     void load();
-    void write() const;
+    bool write();
 
     std::optional<std::filesystem::path> m_storageURL;
+    core::LogSink m_log;
+    std::optional<core::StoredFile> m_file;
+    Source m_source { Source::memory };
     OwnerProfileData m_data;
 };
 

@@ -1,7 +1,7 @@
 #include "net/Files.h"
 
 #include <cerrno>
-#include <fstream>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,18 +21,30 @@ void createPrivateDirectories(const std::filesystem::path& directory)
 
 std::optional<std::string> readWhole(const std::filesystem::path& file, std::size_t maxBytes)
 {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
+    // Non-blocking, so that a FIFO at the path cannot hold the launch; only a regular file is read.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
         return std::nullopt;
-    std::string out;
-    char buffer[4096];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-        out.append(buffer, static_cast<size_t>(in.gcount()));
-        if (out.size() > maxBytes)
-            return std::nullopt;
+    std::optional<std::string> out;
+    struct stat status { };
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)
+        && static_cast<std::size_t>(status.st_size) <= maxBytes) {
+        out.emplace();
+        char buffer[4096];
+        while (true) {
+            const ssize_t count = ::read(fd, buffer, sizeof buffer);
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count < 0 || out->size() + static_cast<std::size_t>(count) > maxBytes) {
+                out.reset();
+                break;
+            }
+            if (count == 0)
+                break;
+            out->append(buffer, static_cast<size_t>(count));
+        }
     }
-    if (in.bad())
-        return std::nullopt;
+    ::close(fd);
     return out;
 }
 

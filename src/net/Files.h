@@ -11,7 +11,8 @@ namespace vidar::files {
 // they are. Failures are ignored: the write that follows reports them.
 void createPrivateDirectories(const std::filesystem::path& directory);
 
-// The whole file, or nothing when it is missing, unreadable or larger than `maxBytes`.
+// The whole file, or nothing when it is missing, unreadable, not a regular file (a FIFO would block the
+// reader) or larger than `maxBytes`.
 std::optional<std::string> readWhole(const std::filesystem::path& file, std::size_t maxBytes = 1u << 20);
 
 } // namespace vidar::files

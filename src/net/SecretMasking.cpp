@@ -62,11 +62,42 @@ bool namesASecret(std::string_view key)
     std::string lower(key);
     std::transform(lower.begin(), lower.end(), lower.begin(),
         [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    constexpr std::array<std::string_view, 3> kParts { "token", "password", "secret" };
-    constexpr std::array<std::string_view, 3> kWhole { "access", "refresh", "authorization" };
+    constexpr std::array<std::string_view, 5> kParts { "token", "password", "passwd", "secret",
+        "credential" };
+    constexpr std::array<std::string_view, 4> kWhole { "access", "refresh", "authorization", "pass" };
     return std::any_of(kParts.begin(), kParts.end(), [&](auto part) {
         return lower.find(part) != std::string::npos;
     }) || std::find(kWhole.begin(), kWhole.end(), lower) != kWhole.end();
+}
+
+// A key as written between its quotes, with its escapes read: "acc\u0065ss" is "access". Characters
+// beyond ASCII stay as written; no secret's name has any.
+std::string unescapedKey(std::string_view raw)
+{
+    std::string key;
+    for (size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] != '\\' || i + 1 >= raw.size()) {
+            key += raw[i];
+            continue;
+        }
+        const char escape = raw[++i];
+        if (escape == 'u' && i + 4 < raw.size()) {
+            unsigned value = 0;
+            bool hex = true;
+            for (size_t k = 1; k <= 4; ++k) {
+                const auto digit = static_cast<unsigned char>(raw[i + k]);
+                hex = hex && std::isxdigit(digit);
+                value = value * 16 + (std::isdigit(digit) ? digit - '0' : (std::tolower(digit) - 'a' + 10));
+            }
+            if (hex) {
+                key += value < 0x80 ? static_cast<char>(value) : '?';
+                i += 4;
+                continue;
+            }
+        }
+        key += escape;
+    }
+    return key;
 }
 
 // The end of the string literal that starts at `open` (a quote): one past its closing quote, or the text's
@@ -92,6 +123,36 @@ size_t skipSpaces(std::string_view text, size_t i)
     return i;
 }
 
+// One past the JSON value that starts at `at`, of any type: a string, an array or object with everything
+// nested in it, or a bare scalar; the text's end when it is never closed.
+size_t endOfValue(std::string_view text, size_t at)
+{
+    if (text[at] == '"')
+        return endOfString(text, at);
+    if (text[at] == '[' || text[at] == '{') {
+        int level = 0;
+        size_t i = at;
+        while (i < text.size()) {
+            const char c = text[i];
+            if (c == '"') {
+                i = endOfString(text, i);
+                continue;
+            }
+            if (c == '[' || c == '{')
+                ++level;
+            else if ((c == ']' || c == '}') && --level == 0)
+                return i + 1;
+            ++i;
+        }
+        return text.size();
+    }
+    size_t i = at;
+    while (i < text.size() && text[i] != ',' && text[i] != '}' && text[i] != ']'
+        && !std::isspace(static_cast<unsigned char>(text[i])))
+        ++i;
+    return i;
+}
+
 // Masks token-shaped words in a piece of text outside the values masked by key.
 void appendMaskingWords(std::string& out, std::string_view text)
 {
@@ -113,6 +174,66 @@ void appendMaskingWords(std::string& out, std::string_view text)
     }
 }
 
+bool isNameCharacter(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-';
+}
+
+// Where a value written after "name=" or "name: " in plain text ends.
+bool endsPlainValue(char c)
+{
+    return std::isspace(static_cast<unsigned char>(c)) || c == '&' || c == ',' || c == ';' || c == '"'
+        || c == '\'' || c == '\\' || c == '}' || c == ']' || c == ')' || c == '<' || c == '>';
+}
+
+size_t endOfPlainValue(std::string_view text, size_t at)
+{
+    while (at < text.size() && !endsPlainValue(text[at]))
+        ++at;
+    return at;
+}
+
+// Secrets written as "access=…" (a query, a form, a message) or "password: …" (a header, a message):
+// the value after a name that names a secret. After "Bearer" or "Basic" the credential that follows is the
+// secret.
+std::string maskPlainAssignments(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    size_t i = 0;
+    while (i < text.size()) {
+        if (!isNameCharacter(text[i]) || (i > 0 && isNameCharacter(text[i - 1]))) {
+            out += text[i++];
+            continue;
+        }
+        size_t end = i;
+        while (end < text.size() && isNameCharacter(text[end]))
+            ++end;
+        out.append(text.substr(i, end - i));
+        const std::string_view name = text.substr(i, end - i);
+        i = end;
+        if (i >= text.size() || (text[i] != '=' && text[i] != ':') || !namesASecret(name))
+            continue;
+        out += text[i++];
+        while (i < text.size() && text[i] == ' ')
+            out += text[i++];
+        size_t valueEnd = endOfPlainValue(text, i);
+        std::string scheme(text.substr(i, valueEnd - i));
+        std::transform(scheme.begin(), scheme.end(), scheme.begin(),
+            [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if ((scheme == "bearer" || scheme == "basic") && valueEnd < text.size() && text[valueEnd] == ' ') {
+            out.append(text.substr(i, valueEnd + 1 - i));
+            i = valueEnd + 1;
+            valueEnd = endOfPlainValue(text, i);
+        }
+        if (valueEnd > i) {
+            out += kMask;
+            i = valueEnd;
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 std::string maskSecrets(std::string_view text)
@@ -129,16 +250,17 @@ std::string maskSecrets(std::string_view text)
         const size_t keyEnd = endOfString(text, i);
         const std::string_view key = text.substr(i + 1, keyEnd >= i + 2 ? keyEnd - i - 2 : 0);
         const size_t colon = skipSpaces(text, keyEnd);
-        if (colon >= text.size() || text[colon] != ':' || !namesASecret(key)) {
+        if (colon >= text.size() || text[colon] != ':' || !namesASecret(unescapedKey(key))) {
             i = keyEnd;
             continue;
         }
         const size_t value = skipSpaces(text, colon + 1);
-        if (value >= text.size() || text[value] != '"') {
+        if (value >= text.size()) {
             i = keyEnd;
             continue;
         }
-        const size_t valueEnd = endOfString(text, value);
+        // Whatever the value's type: a secret may as well travel as an array or an object.
+        const size_t valueEnd = endOfValue(text, value);
         appendMaskingWords(out, text.substr(plainFrom, value - plainFrom));
         out += '"';
         out += kMask;
@@ -146,7 +268,7 @@ std::string maskSecrets(std::string_view text)
         i = plainFrom = valueEnd;
     }
     appendMaskingWords(out, text.substr(plainFrom));
-    return out;
+    return maskPlainAssignments(out);
 }
 
 } // namespace vidar

@@ -378,10 +378,12 @@ core::Task<int> WebSocketClient::connectOnce(std::weak_ptr<WebSocketClient> weak
         }
         self->m_lastFrameAt = core::MainQueue::main().now();
         if (message.kind == RealtimeConnection::Message::Kind::tooLarge) {
-            // Dropped, not fatal: ending the connection would only have the server send it again. A durable
-            // event in it reaches the inbox through the REST backfill, which has no such limit.
+            // Dropped, not fatal: ending the connection would only have the server send it again. The drop is
+            // reported in its place among the frames, so that a durable event in it is fetched through the
+            // REST backfill, which has no such limit, before the events after it move the cursor past it.
             self->log("[ws] фрейм больше 4 МиБ (" + std::to_string(message.size)
                 + " байт) пропущен — события доберёт бэкфилл через REST");
+            self->m_handlers.onFrameDropped(message.size);
         }
         if (message.kind == RealtimeConnection::Message::Kind::text) {
             if (auto code = self->handle(message.text, connection)) {

@@ -43,6 +43,9 @@ public:
         std::function<void(std::int64_t sinceSeq)> onBackfillNeeded = [](std::int64_t) {};
         // True after a valid "ready"; false each time a connection attempt has ended.
         std::function<void(bool)> onConnectionChange = [](bool) {};
+        // A message dropped unread for its size (in bytes), in its place among the frames. It may have been
+        // a durable event, so the inbox must be fetched over REST from the last event applied.
+        std::function<void(std::uint64_t size)> onFrameDropped = [](std::uint64_t) {};
     };
 
     // Asked on the main thread; none may fail.

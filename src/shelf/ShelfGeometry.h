@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kit/Geometry.h"
+#include "model/Tokens.h"
 
 #include <cstdint>
 #include <optional>
@@ -23,7 +24,9 @@ struct ShelfGeometry {
 
     // Popovers hang from this line, 8 points under the card row.
     static constexpr double hangingLine = 134;
-    static constexpr double cardRowY = 142;
+    static constexpr double cardRowY = Tokens::Card::rowY;
+    // Captions hang from this line, 12 points under the card row.
+    static constexpr double captionTop = cardRowY - 12;
     // What popovers keep from the scene's sides and from the visible screen edges.
     static constexpr double margin = 4;
     // The tallest popover when there is no screen to measure.

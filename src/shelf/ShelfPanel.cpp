@@ -12,8 +12,8 @@ namespace vidar {
 
 namespace {
 // The card row stands this far above the standard window's bottom edge and is this tall.
-constexpr double kRowBottom = 142;
-constexpr double kRowHeight = 112;
+constexpr double kRowBottom = ShelfGeometry::cardRowY;
+constexpr double kRowHeight = Tokens::Card::size.height;
 // No window sinks under the screen by more than this share of its height.
 constexpr double kMaxSink = 0.35;
 constexpr double kDefaultInset = 78;

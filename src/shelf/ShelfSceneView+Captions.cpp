@@ -19,7 +19,6 @@ constexpr double kCaptionFadeIn = 0.16;
 // A footer that changes fades the old text out quickly; a footer that empties leaves slowly.
 constexpr double kFooterFadeOut = 0.15;
 constexpr double kFooterClear = 1.0;
-constexpr double kCaptionTop = 130;
 
 void fadeTo(kit::View& view, double alpha, double duration, std::function<void()> completion = nullptr)
 {
@@ -31,7 +30,7 @@ void fadeTo(kit::View& view, double alpha, double duration, std::function<void()
 void recentre(CaptionView& caption, double centerX)
 {
     const kit::Size size = caption.frame().size;
-    caption.setFrameOrigin({ centerX - size.width / 2, kCaptionTop - size.height });
+    caption.setFrameOrigin({ centerX - size.width / 2, ShelfGeometry::captionTop - size.height });
 }
 
 } // namespace
@@ -120,14 +119,14 @@ void ShelfSceneView::presentFooter(int64_t slot, const std::string& text)
 
 std::optional<std::string> ShelfSceneView::badgeText(int64_t slot) const
 {
-    const Date now = TimeBadge::nowProvider()();
+    const Date now = this->now();
     if (auto at = m_captionAt.find(slot); at != m_captionAt.end())
         return TimeBadge::ago(at->second, now);
-    if (slot < 0 || slot >= static_cast<int64_t>(m_statuses.size()))
+    if (slot < 0 || slot >= static_cast<int64_t>(m_slots.size()))
         return std::nullopt;
     const auto index = static_cast<size_t>(slot);
-    if (m_statuses[index] && index < m_nowStatusAt.size() && m_nowStatusAt[index])
-        return TimeBadge::ago(*m_nowStatusAt[index], now);
+    if (m_slots[index].status && index < m_slots.size() && m_slots[index].nowStatusAt)
+        return TimeBadge::ago(*m_slots[index].nowStatusAt, now);
     return std::nullopt;
 }
 
@@ -138,7 +137,8 @@ void ShelfSceneView::refreshTimeBadges()
         if (caption.isHidden())
             continue;
         if (caption.setTime(badgeText(slot)))
-            caption.setFrameOrigin({ captionX(slot), kCaptionTop - caption.frame().size.height });
+            caption.setFrameOrigin(
+                { captionX(slot), ShelfGeometry::captionTop - caption.frame().size.height });
     }
 
     {
@@ -147,7 +147,7 @@ void ShelfSceneView::refreshTimeBadges()
             recentre(*m_togetherCaption, centerX);
     }
 
-    const Date now = TimeBadge::nowProvider()();
+    const Date now = this->now();
     if (m_newSlot.current() && newCard) {
         const double centerX = m_newCaption->frame().midX();
         if (m_newCaption->setTime(TimeBadge::ago(m_newSlot.current()->at, now)))
@@ -171,7 +171,7 @@ void ShelfSceneView::refreshTimeBadges()
             m_studioCaption->setFrameOrigin(studioCaptionOrigin());
         }
         // Do-not-disturb and invisibility show the owner's line without an age; the refresh keeps it so.
-        if (m_ownerNowAt && !studioNotice() && !m_ownerDND && !isGhost()) {
+        if (m_ownerNowAt && !studioNotice() && !m_owner.dnd && !isGhost()) {
             if (m_studioCaption->setTime(TimeBadge::ago(*m_ownerNowAt, now)))
                 m_studioCaption->setFrameOrigin(studioCaptionOrigin());
         }

@@ -21,8 +21,6 @@
 namespace vidar {
 
 namespace {
-// The centre of the console's history cell (6, 62, 24, 24), from the console's origin.
-constexpr kit::Point kHistoryCellCentre { 18, 74 };
 // Pills stand on a 6-point base (the tail) with 3 points between them.
 constexpr double kStackBase = 6;
 constexpr double kPillGap = 3;
@@ -116,7 +114,7 @@ void ShelfSceneView::settleChat(int64_t slot)
     if (slot >= 0 && slot < static_cast<int64_t>(m_cards.size())) {
         auto& card = *m_cards[static_cast<size_t>(slot)];
         if (!card.isHidden()) {
-            const kit::Point target = studioConsole->frame().origin + kHistoryCellCentre;
+            const kit::Point target = historyCellCentre();
             card.settleSentNote(card.convertPointFromView(target, this));
         } else {
             // A hidden card cannot show the flight, but it must not keep a note the scene forgot.
@@ -138,7 +136,7 @@ void ShelfSceneView::markChatRead(int64_t slot, const std::optional<std::set<cor
         return;
     std::vector<CardMessage> lines = *held;
     const std::set<core::Uuid> targets = ids ? *ids : renderedChatIds(lines);
-    const Date now = TimeBadge::nowProvider()();
+    const Date now = this->now();
     std::vector<core::Uuid> read;
     for (auto& line : lines) {
         if (!line.mine && !line.read && targets.contains(line.id)) {

@@ -30,9 +30,9 @@ namespace vidar {
 
 void ShelfSceneView::setCompactMode(bool compact)
 {
-    if (m_ownerSettings.compact == compact)
+    if (m_owner.settings.compact == compact)
         return;
-    m_ownerSettings.compact = compact;
+    m_owner.settings.compact = compact;
     if (compact) {
         // Nothing of the full shelf plays on while it is out of view: gifts wait for the next hover
         // and the room chat is only ever kept while it can be read.
@@ -48,7 +48,7 @@ void ShelfSceneView::setCompactMode(bool compact)
 
 void ShelfSceneView::applyCompactLayout()
 {
-    const bool compact = m_ownerSettings.compact;
+    const bool compact = m_owner.settings.compact;
 
     cancelCardDrag();
     if (compact)
@@ -70,7 +70,7 @@ void ShelfSceneView::applyCompactLayout()
     syncOverlayPanel();
 
     releaseOwnerEngagement();
-    closeTogetherHubIfShown();
+    closeIfOpen(OverlayKind::hub);
     closeStudio();
     closeSettings();
     closeProfile();
@@ -101,7 +101,7 @@ void ShelfSceneView::applyCompactLayout()
         updateStudioCaption();
         m_studioCaption->setFrameOrigin(studioCaptionOrigin());
         // Times went on while the shelf was small: rewrite them now and count the next 20 s from here.
-        m_lastBadgeRefresh = TimeBadge::nowProvider()();
+        m_lastBadgeRefresh = now();
         refreshTimeBadges();
         playAwaitedRoomGestures();
         return;

@@ -40,7 +40,6 @@ namespace vidar {
 
 namespace {
 
-constexpr double kRowY = 142;
 constexpr double kSceneHeight = 420;
 
 // A child callback that holds the scene weakly: once the scene is gone it does nothing.
@@ -61,39 +60,18 @@ void add(kit::View& parent, const std::shared_ptr<kit::View>& child, std::option
 
 } // namespace
 
-std::shared_ptr<ShelfSceneView> ShelfSceneView::create(int64_t cardCount, std::shared_ptr<HistoryLog> history,
-    OwnerAppearance ownerAppearance, std::optional<std::string> ownerName,
-    std::optional<std::string> ownerHandle, std::vector<std::string> ownerTags,
-    std::optional<std::string> ownerTagline, std::optional<std::string> ownerStatus, bool ownerDND,
-    AppSettings ownerSettings, bool ownerOnboarded, std::optional<OwnerProfileData> ownerProfile)
+std::shared_ptr<ShelfSceneView> ShelfSceneView::create(int64_t cardCount, Setup setup)
 {
-    auto scene = std::shared_ptr<ShelfSceneView>(new ShelfSceneView(std::max<int64_t>(cardCount, 0)));
-    scene->build(std::move(history), std::move(ownerAppearance), std::move(ownerName), std::move(ownerHandle),
-        std::move(ownerTags), std::move(ownerTagline), std::move(ownerStatus), ownerDND,
-        std::move(ownerSettings), ownerOnboarded, std::move(ownerProfile));
+    auto scene = std::shared_ptr<ShelfSceneView>(
+        new ShelfSceneView(std::max<int64_t>(cardCount, 0), std::move(setup)));
+    scene->build();
     return scene;
 }
 
-void ShelfSceneView::build(std::shared_ptr<HistoryLog> history, OwnerAppearance ownerAppearance,
-    std::optional<std::string> ownerName, std::optional<std::string> ownerHandle,
-    std::vector<std::string> ownerTags, std::optional<std::string> ownerTagline,
-    std::optional<std::string> ownerStatus, bool ownerDND, AppSettings ownerSettings, bool ownerOnboarded,
-    std::optional<OwnerProfileData> ownerProfile)
+void ShelfSceneView::build()
 {
-    m_ownerProfileBase = ownerProfile.value_or(OwnerProfileData::default_());
-    if (ownerProfile && ownerProfile->nowStatus && ownerProfile->nowStatus->mood)
-        m_ownerMood = NowCatalog::moodBucket(ownerProfile->nowStatus->mood->key);
-    m_history = history ? std::move(history) : HistoryLog::create(std::nullopt, systemDate());
-    m_ownerAppearance = std::move(ownerAppearance);
-    m_ownerName = std::move(ownerName);
-    m_ownerHandle = std::move(ownerHandle);
-    m_ownerTags = std::move(ownerTags);
-    m_ownerTagline = std::move(ownerTagline);
-    m_ownerStatus = std::move(ownerStatus);
-    m_ownerDND = ownerDND;
-    m_ownerSettings = ownerSettings;
-    m_ownerOnboarded = ownerOnboarded;
-    m_pinnedOrder = m_ownerProfileBase.pinnedOrder;
+    if (m_owner.nowStatus && m_owner.nowStatus->mood)
+        m_ownerMood = NowCatalog::moodBucket(m_owner.nowStatus->mood->key);
 
     std::weak_ptr<ShelfSceneView> weak = std::static_pointer_cast<ShelfSceneView>(shared_from_this());
     m_together = TogetherCardView::create(m_cardCount, [weak](int64_t index) -> std::shared_ptr<HeadPuppet> {
@@ -110,19 +88,7 @@ void ShelfSceneView::build(std::shared_ptr<HistoryLog> history, OwnerAppearance 
     buildChildren();
 
     const auto count = static_cast<size_t>(m_cardCount);
-    m_names.assign(count, "");
-    m_bots.assign(count, false);
-    m_nights.assign(count, false);
-    m_alives.assign(count, false);
-    m_musics.assign(count, false);
-    m_nows.assign(count, std::nullopt);
-    m_statuses.assign(count, std::nullopt);
-    m_nowStatuses.assign(count, std::nullopt);
-    m_nowStatusAt.assign(count, std::nullopt);
-    m_friendIds.assign(count, std::nullopt);
-    m_dims.assign(count, 0);
-    m_slotEpoch.assign(count, 0);
-    m_profiles.assign(count, FriendProfile { .handle = "" });
+    m_slots.assign(count, SlotRecord {});
     m_feedOrder.resize(count);
     for (size_t i = 0; i < count; ++i)
         m_feedOrder[i] = static_cast<int64_t>(i);
@@ -131,7 +97,7 @@ void ShelfSceneView::build(std::shared_ptr<HistoryLog> history, OwnerAppearance 
     restoreDormantInvites();
 
     relayout(false);
-    if (m_ownerSettings.compact)
+    if (m_owner.settings.compact)
         applyCompactLayout();
 }
 
@@ -142,7 +108,7 @@ std::shared_ptr<HeadPuppet> ShelfSceneView::makeSlotRig(int64_t slot) const
 
 std::shared_ptr<HeadPuppet> ShelfSceneView::makeOwnerRig() const
 {
-    return KawaiiRig::create(m_ownerAppearance.preset(), m_ownerAppearance.style());
+    return KawaiiRig::create(m_owner.appearance.preset(), m_owner.appearance.style());
 }
 
 std::shared_ptr<HeadPuppet> ShelfSceneView::makeTogetherRig(int64_t index) const
@@ -197,7 +163,7 @@ void ShelfSceneView::buildChildren()
         buildCard(slot);
 
     // 6-7: the together card and its caption.
-    m_together->setFrameOrigin({ Tokens::Layout::leftMargin, kRowY });
+    m_together->setFrameOrigin({ Tokens::Layout::leftMargin, ShelfGeometry::cardRowY });
     m_together->onTap = guarded(weak, [](ShelfSceneView& s, int64_t index) {
         if (index == s.m_cardCount)
             s.openOwnerProfile();
@@ -212,9 +178,9 @@ void ShelfSceneView::buildChildren()
     studioCard = StudioCardView::create();
     studioConsole = StudioConsoleView::create();
     studioConsole->setFrameOrigin(
-        { m_studioOriginX + Tokens::Layout::studioW + Tokens::Layout::feedGap, kRowY });
+        { m_studioOriginX + Tokens::Layout::studioW + Tokens::Layout::feedGap, ShelfGeometry::cardRowY });
     studioConsole->layer()->setZPosition(150);
-    studioCard->setFrameOrigin({ m_studioOriginX, kRowY });
+    studioCard->setFrameOrigin({ m_studioOriginX, ShelfGeometry::cardRowY });
     add(*this, studioCard, 150);
     m_studioCaption = CaptionView::create();
     add(*this, m_studioCaption, 190);
@@ -237,7 +203,7 @@ void ShelfSceneView::buildChildren()
     togetherEnd->onTap = guarded(weak, [](ShelfSceneView& s) { s.tapTogetherWord(); });
     add(*this, togetherEnd, 205);
     actionTray->onAction = guarded(weak, [](ShelfSceneView& s, CardActionTray::Action action) {
-        if (s.m_ownerSettings.compact || !s.m_hoveredIndex)
+        if (s.m_owner.settings.compact || !s.m_hoveredIndex)
             return;
         const int64_t friendIndex = *s.m_hoveredIndex;
         switch (action) {
@@ -277,11 +243,12 @@ void ShelfSceneView::buildChildren()
     add(*this, roomTray, 205);
 
     // 14-18: the sub-panel catcher, the strip, the picker and both composers.
-    m_actionScrim = ProfileScrim::create();
-    m_actionScrim->setFrame({ 0, -popoverDrop, width, kSceneHeight + popoverDrop });
-    m_actionScrim->setHidden(true);
-    m_actionScrim->onClick = guarded(weak, [](ShelfSceneView& s) { s.closeSubPanels(); });
-    add(*this, m_actionScrim, 208);
+    auto catcher = ProfileScrim::create();
+    catcher->setFrame({ 0, 0, width, kSceneHeight });
+    catcher->setHidden(true);
+    catcher->onClick = guarded(weak, [](ShelfSceneView& s) { s.closeSubPanels(); });
+    add(*this, catcher, 208);
+    m_overlays.setScrims(catcher, nullptr);
     pingStrip = PingStripView::create();
     pingStrip->onPing = guarded(weak, [](ShelfSceneView& s, const std::string& emoji) {
         if (s.subIsRoom)
@@ -332,7 +299,7 @@ void ShelfSceneView::buildChildren()
           });
     m_nowComposer->onHeightChanged = guarded(weak, [](ShelfSceneView& s) { s.placeNowComposer(); });
     m_nowComposer->onHidden = guarded(weak, [](ShelfSceneView& s) {
-        s.m_actionScrim->setHidden(true);
+        s.m_overlays.actionScrim()->setHidden(true);
         s.studioCard->setEngaged(std::nullopt);
         s.studioConsole->setEngaged(std::nullopt);
         s.syncOverlayPanel();
@@ -343,7 +310,7 @@ void ShelfSceneView::buildChildren()
     });
     m_composer->onHidden = guarded(weak, [](ShelfSceneView& s) {
         s.m_composerFriend.reset();
-        s.m_actionScrim->setHidden(true);
+        s.m_overlays.actionScrim()->setHidden(true);
         s.subFriend.reset();
         s.subIsRoom = false;
     });
@@ -365,8 +332,8 @@ void ShelfSceneView::buildChildren()
         s.openHistory();
     });
     miniStrip->onTapOwner = guarded(weak, [](ShelfSceneView& s) {
-        if (s.m_ownerSettings.compact) {
-            s.m_ownerSettings.compact = false;
+        if (s.m_owner.settings.compact) {
+            s.m_owner.settings.compact = false;
             s.applyCompactLayout();
             if (s.onOwnerProfileChanged)
                 s.onOwnerProfileChanged(s.ownerProfileData());
@@ -376,6 +343,8 @@ void ShelfSceneView::buildChildren()
         s.openOwnerProfile();
     });
     addSubview(miniStrip, kit::View::Ordering::above, m_backdrop.get());
+
+    registerOverlays();
 }
 
 std::shared_ptr<CardView> ShelfSceneView::makeFriendCard()
@@ -388,7 +357,8 @@ std::shared_ptr<CardView> ShelfSceneView::makeFriendCard()
 void ShelfSceneView::buildCard(int64_t slot)
 {
     auto card = makeFriendCard();
-    card->setFrameOrigin({ Tokens::Layout::leftMargin + 100 * static_cast<double>(slot), kRowY });
+    card->setFrameOrigin(
+        { Tokens::Layout::leftMargin + 100 * static_cast<double>(slot), ShelfGeometry::cardRowY });
     wireCard(*card, slot);
     addSubview(card);
     m_cards.push_back(card);
@@ -417,7 +387,7 @@ void ShelfSceneView::wireCard(CardView& card, int64_t slot)
 {
     auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
     card.onTap = guarded(weak, [slot](ShelfSceneView& s) {
-        if (s.m_ownerSettings.compact)
+        if (s.m_owner.settings.compact)
             s.exitCompactAndOpen(slot);
         else
             s.toggleProfile(slot);
@@ -446,7 +416,7 @@ void ShelfSceneView::wireOwnerControls()
 {
     auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
     studioConsole->onSelect = guarded(weak, [](ShelfSceneView& s, StudioConsoleView::Cell cell) {
-        s.closeFriendSearchIfShown();
+        s.closeIfOpen(OverlayKind::friendSearch);
         switch (cell) {
         case StudioConsoleView::Cell::status:
             s.toggleNowComposer();
@@ -524,10 +494,8 @@ void ShelfSceneView::wireHubAndSearch()
             s.reloadTogetherHub();
         s.flushPendingNewEvent();
     });
-    togetherHub->onSwitchTab = guarded(weak, [](ShelfSceneView& s, TogetherHubView::Tab tab) {
-        s.m_togetherHubTab = tab;
-        s.reloadTogetherHub();
-    });
+    togetherHub->onSwitchTab
+        = guarded(weak, [](ShelfSceneView& s, TogetherHubView::Tab) { s.reloadTogetherHub(); });
     togetherHub->onClose = guarded(weak, [](ShelfSceneView& s) { s.closeTogetherHub(); });
     add(*this, togetherHub, 220);
 
@@ -554,6 +522,8 @@ void ShelfSceneView::wireHubAndSearch()
     invitePanel->onJoin
         = guarded(weak, [](ShelfSceneView& s, const std::string& code) { s.sendJoinByCode(code); });
     invitePanel->onClose = guarded(weak, [](ShelfSceneView& s) { s.closeInvitePanel(); });
+    invitePanel->onNotice
+        = guarded(weak, [](ShelfSceneView& s, const std::string& text) { s.showNotice(text); });
     add(*this, invitePanel, 220);
 
     inviteJoin = InviteJoinView::create();
@@ -566,8 +536,8 @@ void ShelfSceneView::wireHubAndSearch()
     m_demoCard->onDismiss = guarded(weak, [](ShelfSceneView& s) {
         s.m_demoShown = false;
         s.m_demoCard->setHidden(true);
-        s.m_ownerSettings.demoDismissed = true;
-        s.m_ownerSettings.demoPending = false;
+        s.m_owner.settings.demoDismissed = true;
+        s.m_owner.settings.demoPending = false;
         if (s.onOwnerProfileChanged)
             s.onOwnerProfileChanged(s.ownerProfileData());
         s.relayout(true);
@@ -578,12 +548,13 @@ void ShelfSceneView::wireHubAndSearch()
 void ShelfSceneView::wireProfile()
 {
     auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
-    m_profileScrim = ProfileScrim::create();
-    m_profileScrim->setFrame(m_actionScrim->frame());
-    m_profileScrim->setHidden(true);
-    m_profileScrim->layer()->setBackgroundColor(kit::Color::black(0.45));
-    m_profileScrim->onClick = guarded(weak, [](ShelfSceneView& s) { s.closeProfile(); });
-    add(*this, m_profileScrim, 225);
+    auto scrim = ProfileScrim::create();
+    scrim->setFrame(m_overlays.actionScrim()->frame());
+    scrim->setHidden(true);
+    scrim->layer()->setBackgroundColor(kit::Color::black(0.45));
+    scrim->onClick = guarded(weak, [](ShelfSceneView& s) { s.closeProfile(); });
+    add(*this, scrim, 225);
+    m_overlays.setScrims(m_overlays.actionScrim(), scrim);
 
     profileView = ProfileView::create();
     // The actions on the friend the profile shows; nothing when it shows none.
@@ -614,7 +585,7 @@ void ShelfSceneView::wireProfile()
             return;
         // Only a shelf slot has an identity to test; anyone past the shelf is not on it.
         const bool onShelf
-            = *f >= 0 && *f < s.m_cardCount && s.m_friendIds[static_cast<size_t>(*f)].has_value();
+            = *f >= 0 && *f < s.m_cardCount && s.m_slots[static_cast<size_t>(*f)].friendId.has_value();
         s.setFriendOnShelf(*f, !onShelf);
     });
     add(*this, profileView, 230);

@@ -21,8 +21,6 @@ namespace vidar {
 
 namespace {
 
-constexpr double kRowY = 142;
-constexpr double kCaptionTop = 130;
 // Neighbouring positions of the row of friend cards lie one card and one gap apart.
 constexpr double kPitch = Tokens::Layout::singleW + Tokens::Layout::feedGap;
 constexpr double kCaptionFollow = 0.12;
@@ -40,18 +38,17 @@ std::optional<size_t> positionOf(const std::vector<int64_t>& list, int64_t slot)
 
 bool ShelfSceneView::beginCardDrag(int64_t slot)
 {
-    if (m_ownerSettings.compact || m_dragSlot)
+    if (m_owner.settings.compact || m_dragSlot)
         return false;
     if (slot < 0 || slot >= m_cardCount || m_cards[static_cast<size_t>(slot)]->isHidden())
         return false;
-    if (!m_friendIds[static_cast<size_t>(slot)])
+    if (!m_slots[static_cast<size_t>(slot)].friendId)
         return false;
     // A lone card has nothing to trade places with.
     if (singleSlots(m_feedOrder).size() < 2)
         return false;
     // The open sub-panels and the profile hang on the card where it stands.
-    if (pingStrip->isShown() || togetherPick->isShown() || m_composer->isShown() || m_nowComposer->isShown()
-        || profileView->isShown())
+    if (m_overlays.anyOpen(OverlayStack::subPanels | OverlayKinds { OverlayKind::profile }))
         return false;
 
     // A late move of the last layout pass would tear the card away from the pointer.
@@ -82,7 +79,7 @@ void ShelfSceneView::dragCardMoved(double dx)
     card.setSlideTarget(targetX - m_dragHomeX);
     const auto& caption = m_captions[static_cast<size_t>(slot)];
     kit::ViewAnimationGroup::run(kCaptionFollow, kit::TimingFunction::easeOut(), [&] {
-        caption->setFrameOrigin({ captionX(slot), kCaptionTop - caption->frame().size.height });
+        caption->setFrameOrigin({ captionX(slot), ShelfGeometry::captionTop - caption->frame().size.height });
     });
 
     const auto row = singleSlots(m_dragPreviewOrder);
@@ -138,7 +135,7 @@ void ShelfSceneView::applyDragPreview(int64_t moving, int64_t from, int64_t to)
             if (slot == moving)
                 continue;
             const double x = pins[k].x;
-            m_cards[static_cast<size_t>(slot)]->setFrameOrigin({ x, kRowY });
+            m_cards[static_cast<size_t>(slot)]->setFrameOrigin({ x, ShelfGeometry::cardRowY });
             m_captions[static_cast<size_t>(slot)]->setFrameOrigin(captionOrigin(slot, x));
             if (m_incomingTogether && m_incomingTogether->friendIndex == slot
                 && togetherInviteBanner->isShown())
@@ -158,8 +155,8 @@ void ShelfSceneView::endCardDrag()
     // Every slot with a friend, shown or not, so the pinned order lists everyone on the shelf.
     std::vector<core::Uuid> pinned;
     for (int64_t previewed : m_dragPreviewOrder) {
-        if (previewed >= 0 && previewed < m_cardCount && m_friendIds[static_cast<size_t>(previewed)])
-            pinned.push_back(*m_friendIds[static_cast<size_t>(previewed)]);
+        if (previewed >= 0 && previewed < m_cardCount && m_slots[static_cast<size_t>(previewed)].friendId)
+            pinned.push_back(*m_slots[static_cast<size_t>(previewed)].friendId);
     }
 
     settleDraggedCard(slot);
@@ -221,7 +218,7 @@ void ShelfSceneView::settleDraggedCard(int64_t slot)
 {
     auto& card = *m_cards[static_cast<size_t>(slot)];
     const double x = card.frame().origin.x + card.takeSlide();
-    card.setFrameOrigin({ x, kRowY });
+    card.setFrameOrigin({ x, ShelfGeometry::cardRowY });
     // The layers take the zeroed slide now rather than on the next frame, so nothing jumps.
     card.advance(0);
     layoutCaption(slot);

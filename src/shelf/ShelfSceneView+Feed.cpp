@@ -9,18 +9,18 @@ void ShelfSceneView::applyFriendIds(
     const std::vector<std::optional<core::Uuid>>& ids, const std::vector<core::Uuid>& circleOrder)
 {
     auto normalised = normalisedFriendIds(ids, m_cardCount);
-    if (normalised == m_friendIds && circleOrder == m_circleOrder)
+    if (normalised == friendIds() && circleOrder == m_circleOrder)
         return;
 
-    for (size_t i = 0; i < normalised.size() && i < m_friendIds.size(); ++i) {
-        if (normalised[i] == m_friendIds[i])
+    for (size_t i = 0; i < normalised.size() && i < m_slots.size(); ++i) {
+        if (normalised[i] == m_slots[i].friendId)
             continue;
         const auto slot = static_cast<int64_t>(i);
         // The slot now holds someone else: nothing shown or scheduled for the previous friend may
         // carry over.
-        m_nowStatuses[i].reset();
-        m_nowStatusAt[i].reset();
-        m_statuses[i].reset();
+        m_slots[i].nowStatus.reset();
+        m_slots[i].nowStatusAt.reset();
+        m_slots[i].status.reset();
         m_captionAt.erase(slot);
         if (auto works = m_captionWorks.find(slot); works != m_captionWorks.end()) {
             for (const auto& work : works->second)
@@ -30,12 +30,12 @@ void ShelfSceneView::applyFriendIds(
         m_lastFooter.erase(slot);
         m_sceneHydrated.erase(slot);
         refreshScene(slot);
-        if (i < m_slotEpoch.size())
-            ++m_slotEpoch[i];
+        ++m_slots[i].epoch;
         cancelUnwrap(slot);
     }
 
-    m_friendIds = std::move(normalised);
+    for (size_t i = 0; i < normalised.size() && i < m_slots.size(); ++i)
+        m_slots[i].friendId = normalised[i];
     m_circleOrder = circleOrder;
     reprojectFeedOrder(false);
     reconcileNewSlot();
@@ -44,7 +44,7 @@ void ShelfSceneView::applyFriendIds(
 
 void ShelfSceneView::reprojectFeedOrder(bool animated)
 {
-    auto order = sortedFeedOrder(m_cardCount, m_friendIds, m_pinnedOrder, m_circleOrder);
+    auto order = sortedFeedOrder(m_cardCount, friendIds(), m_owner.pinnedOrder, m_circleOrder);
     if (order == m_feedOrder)
         return;
     m_feedOrder = std::move(order);
@@ -53,9 +53,9 @@ void ShelfSceneView::reprojectFeedOrder(bool animated)
 
 void ShelfSceneView::applyPinnedOrder(const std::vector<core::Uuid>& order)
 {
-    if (order == m_pinnedOrder)
+    if (order == m_owner.pinnedOrder)
         return;
-    m_pinnedOrder = order;
+    m_owner.pinnedOrder = order;
     reprojectFeedOrder(true);
     if (togetherHub->isShown())
         reloadTogetherHub();

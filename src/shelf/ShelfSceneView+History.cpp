@@ -14,22 +14,14 @@
 namespace vidar {
 
 namespace {
-constexpr double kOwnerCardWidth = 92;
 constexpr double kPanelMargin = 4;
 } // namespace
 
 void ShelfSceneView::openHistory()
 {
-    hideMessageComposer();
-    closeProfile();
-    closeStudio();
-    closeSettings();
-    closeNowComposer();
-    closeTogetherHubIfShown();
-    closeFriendSearchIfShown();
-    closeUnreadPanelIfShown();
+    m_overlays.closeFor(OverlayStack::Opening::history);
 
-    const Date now = TimeBadge::nowProvider()();
+    const Date now = this->now();
     m_history->prune(now);
     std::set<core::Uuid> highlight;
     for (const auto& entry : m_history->entries()) {
@@ -41,8 +33,8 @@ void ShelfSceneView::openHistory()
     reloadHistoryRows(highlight);
 
     const kit::Size panel = historyPanel->frame().size;
-    historyPanel->show(
-        { std::max(m_studioOriginX + kOwnerCardWidth - panel.width, kPanelMargin), popoverY(panel.height) });
+    historyPanel->show({ std::max(m_studioOriginX + Tokens::Layout::studioW - panel.width, kPanelMargin),
+        popoverY(panel.height) });
     syncOverlayPanel();
     if (studioConsole->engaged() != StudioConsoleView::Cell::history)
         studioConsole->setEngaged(StudioConsoleView::Cell::history);
@@ -50,7 +42,7 @@ void ShelfSceneView::openHistory()
 
 void ShelfSceneView::openInboxForDecision()
 {
-    if (m_ownerSettings.compact)
+    if (m_owner.settings.compact)
         setCompactMode(false);
     openHistory();
 }
@@ -74,8 +66,7 @@ void ShelfSceneView::reloadHistoryRows(const std::set<core::Uuid>& highlight)
             return std::nullopt;
         return scene->headToken(scene->unreadProfileIndex(entry).value_or(entry.friendIndex));
     };
-    historyPanel->configure(
-        std::move(actionable), std::move(rest), highlight, TimeBadge::nowProvider()(), slotToken, headToken);
+    historyPanel->configure(std::move(actionable), std::move(rest), highlight, now(), slotToken, headToken);
 }
 
 namespace {
@@ -91,7 +82,7 @@ std::optional<int64_t> requestFor(const std::map<int64_t, core::Uuid>& historyId
 
 void ShelfSceneView::acceptActionable(const HistoryEntry& entry)
 {
-    const Date now = TimeBadge::nowProvider()();
+    const Date now = this->now();
     if (entry.kind.is<HistoryEntry::Kind::RoomKnock>()) {
         m_history->markRead(entry.id, now);
         letIn(entry.friendIndex);
@@ -115,7 +106,7 @@ void ShelfSceneView::acceptTogetherInvite(const HistoryEntry& entry)
         return;
     }
     auto dormant = m_dormantInvites.extract(entry.id);
-    m_history->markRead(entry.id, TimeBadge::nowProvider()());
+    m_history->markRead(entry.id, now());
     if (dormant.empty())
         return;
     const auto [friendIndex, activity] = dormant.mapped();
@@ -132,7 +123,7 @@ void ShelfSceneView::acceptTogetherInvite(const HistoryEntry& entry)
 
 void ShelfSceneView::declineActionable(const HistoryEntry& entry)
 {
-    const Date now = TimeBadge::nowProvider()();
+    const Date now = this->now();
     if (entry.kind.is<HistoryEntry::Kind::FriendRequest>()) {
         if (auto request = requestFor(m_incomingInviteHistoryId, entry.id))
             declineIncomingFriend(*request);

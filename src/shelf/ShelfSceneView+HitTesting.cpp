@@ -120,7 +120,7 @@ std::optional<kit::Rect> ShelfSceneView::noteSceneRect(int64_t slot) const
 
 bool ShelfSceneView::resolvePointer(kit::Point p)
 {
-    if (m_ownerSettings.compact)
+    if (m_owner.settings.compact)
         return resolveCompactPointer(p);
     if (m_dragSlot)
         return true;
@@ -134,8 +134,7 @@ bool ShelfSceneView::resolvePointer(kit::Point p)
         clearOwnerHover();
         return true;
     }
-    if (pingStrip->isShown() || togetherPick->isShown() || m_composer->isShown()
-        || m_nowComposer->isShown()) {
+    if (m_overlays.anyOpen(OverlayStack::subPanels)) {
         clearOwnerHover();
         return true;
     }
@@ -179,11 +178,7 @@ bool ShelfSceneView::resolvePointer(kit::Point p)
     if (unreadCard)
         unreadCard->setHovered(unreadHit);
 
-    auto shownHit
-        = [&](auto& panel) { return panel.isShown() && grown(panel.frame(), kPopoverSlop).contains(p); };
-    bool popoverHit = shownHit(*unreadPanel) || shownHit(*historyPanel) || shownHit(*togetherHub)
-        || shownHit(*headStudio) || shownHit(*settingsView) || shownHit(*togetherInviteBanner)
-        || shownHit(*friendSearch) || shownHit(*invitePanel) || shownHit(*inviteJoin);
+    bool popoverHit = m_overlays.anyHolds(OverlayStack::popovers, p, kPopoverSlop);
 
     bool placeholderHit = false;
     if (!placeholder->isHidden()) {
@@ -271,7 +266,7 @@ kit::View* ShelfSceneView::hitCompact(kit::Point p)
 
 kit::View* ShelfSceneView::hitView(kit::Point p)
 {
-    if (m_ownerSettings.compact)
+    if (m_owner.settings.compact)
         return hitCompact(p);
     if (profileView->isShown()) {
         if (profileView->hits(p))
@@ -283,10 +278,9 @@ kit::View* ShelfSceneView::hitView(kit::Point p)
         }
         if (m_profileIsOwner && studioCard->frame().contains(p))
             return studioCard.get();
-        return m_profileScrim.get();
+        return m_overlays.profileScrim().get();
     }
-    if (pingStrip->isShown() || togetherPick->isShown() || m_composer->isShown()
-        || m_nowComposer->isShown()) {
+    if (m_overlays.anyOpen(OverlayStack::subPanels)) {
         if (m_composer->isShown() && m_composer->frame().contains(p))
             return controlOf(*m_composer, p);
         if (m_nowComposer->isShown() && m_nowComposer->frame().contains(p))
@@ -295,7 +289,7 @@ kit::View* ShelfSceneView::hitView(kit::Point p)
             return buttonOf(*pingStrip, p);
         if (togetherPick->isShown() && togetherPick->frame().contains(p))
             return controlOf(*togetherPick, p);
-        return m_actionScrim.get();
+        return m_overlays.actionScrim().get();
     }
     auto in = [&](auto& panel) { return panel.isShown() && panel.frame().contains(p); };
     if (in(*historyPanel))

@@ -38,8 +38,12 @@ constexpr double kCaptionSlide = 0.2;
 // The tray hangs under the card: 59 points left of the card's centre, at y 148.
 constexpr double kTrayHalfWidth = 59;
 constexpr double kTrayY = 148;
-constexpr double kCaptionTop = 130;
 } // namespace
+
+kit::Point ShelfSceneView::trayOrigin(double cardCenterX)
+{
+    return { cardCenterX - kTrayHalfWidth, kTrayY };
+}
 
 double ShelfSceneView::slideAway(double centerX, double hoveredCenterX)
 {
@@ -116,7 +120,7 @@ void ShelfSceneView::clearHover()
         card->setNoteHovered(false);
     if (unreadCard)
         unreadCard->setHovered(false);
-    if (m_ownerSettings.compact) {
+    if (m_owner.settings.compact) {
         setPeek(std::nullopt);
         return;
     }
@@ -178,11 +182,11 @@ void ShelfSceneView::updateHoverTray()
         m_chipShowWork->cancel();
         m_chipShowWork.reset();
     }
-    const bool panelOpen = pingStrip->isShown() || togetherPick->isShown() || m_composer->isShown()
-        || m_nowComposer->isShown() || profileView->isShown() || historyPanel->isShown()
-        || togetherHub->isShown() || headStudio->isShown() || settingsView->isShown()
-        || friendSearch->isShown();
-    if (panelOpen || m_ownerSettings.compact || !m_hoveredIndex || *m_hoveredIndex >= m_cardCount
+    using Kind = OverlayKind;
+    const bool panelOpen = m_overlays.anyOpen(OverlayStack::subPanels
+        | OverlayKinds {
+            Kind::profile, Kind::history, Kind::hub, Kind::studio, Kind::settings, Kind::friendSearch });
+    if (panelOpen || m_owner.settings.compact || !m_hoveredIndex || *m_hoveredIndex >= m_cardCount
         || m_cards[static_cast<size_t>(*m_hoveredIndex)]->isHidden()) {
         hideHoverSurfaces();
         return;
@@ -194,10 +198,11 @@ void ShelfSceneView::updateHoverTray()
     auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
     m_chipShowWork = core::MainQueue::main().asyncAfter(kTrayDelay, [weak, hovered, centerX] {
         auto scene = weak.lock();
-        if (!scene || scene->m_ownerSettings.compact || scene->m_hoveredIndex != hovered)
+        if (!scene || scene->m_owner.settings.compact || scene->m_hoveredIndex != hovered)
             return;
-        scene->addSubview(scene->actionTray, kit::View::Ordering::below, scene->m_actionScrim.get());
-        scene->actionTray->show({ centerX - kTrayHalfWidth, kTrayY });
+        scene->addSubview(
+            scene->actionTray, kit::View::Ordering::below, scene->m_overlays.actionScrim().get());
+        scene->actionTray->show(trayOrigin(centerX));
     });
 }
 
@@ -248,7 +253,8 @@ void ShelfSceneView::slideCaptions()
             auto& caption = *m_captions[static_cast<size_t>(slot)];
             if (card.isHidden() || caption.isHidden())
                 continue;
-            caption.setFrameOrigin({ captionX(slot), kCaptionTop - caption.frame().size.height });
+            caption.setFrameOrigin(
+                { captionX(slot), ShelfGeometry::captionTop - caption.frame().size.height });
         }
     });
 }

@@ -53,7 +53,7 @@ HistoryEntry ShelfSceneView::incomingEntry(const PendingDurable& identity, int64
 {
     return HistoryEntry {
         .id = identity.id,
-        .ts = TimeBadge::nowProvider()(),
+        .ts = now(),
         .friendIndex = friendIndex,
         .name = friendDisplayName(friendIndex),
         .mine = false,
@@ -152,7 +152,7 @@ void ShelfSceneView::receiveGesture(int64_t slot, PingGesture gesture)
             return;
         auto& card = scene->m_cards[static_cast<size_t>(slot)];
         scene->presentVisual(slot, card, scene->makeChipVisual(emoji, false), kCardChipTTL);
-        if (!scene->m_nights[static_cast<size_t>(slot)])
+        if (!scene->m_slots[static_cast<size_t>(slot)].night)
             card->bloom();
     });
     settleReceived(entry.id, kSettleDelay);
@@ -210,7 +210,7 @@ void ShelfSceneView::settleReceivedNow(const core::Uuid& id)
         return;
     updateCardTraces();
     // A gift that arrives under the resting pointer unwraps without the pointer having to move.
-    const bool compact = m_ownerSettings.compact;
+    const bool compact = m_owner.settings.compact;
     const auto pointer = compact ? peekIndex : m_hoveredIndex;
     const auto entry = m_history->entry(id);
     if (entry && pointer && entry->friendIndex == *pointer)

@@ -25,8 +25,7 @@ namespace vidar {
 
 namespace {
 
-constexpr double kRowY = 142;
-constexpr double kCaptionTop = 130;
+constexpr double kHalfCard = Tokens::Card::size.width / 2;
 constexpr double kMoveDuration = 0.5;
 constexpr double kStagger = 0.05;
 
@@ -37,7 +36,7 @@ void ShelfSceneView::relayout(bool animated)
     // A drag never survives a layout pass.
     cancelCardDrag();
 
-    if (m_ownerSettings.compact) {
+    if (m_owner.settings.compact) {
         m_together->setHidden(true);
         m_togetherCaption->setHidden(true);
         placeholder->setHidden(true);
@@ -68,9 +67,10 @@ void ShelfSceneView::relayout(bool animated)
     if (plan.newSlot && newCard) {
         const double x = plan.newSlot->x;
         auto place = [&] {
-            newCard->setFrameOrigin({ x, kRowY });
+            newCard->setFrameOrigin({ x, ShelfGeometry::cardRowY });
             const kit::Size size = m_newCaption->frame().size;
-            m_newCaption->setFrameOrigin({ x + 46 - size.width / 2, kCaptionTop - size.height });
+            m_newCaption->setFrameOrigin(
+                { x + kHalfCard - size.width / 2, ShelfGeometry::captionTop - size.height });
         };
         if (animated)
             kit::ViewAnimationGroup::run(kMoveDuration, kit::TimingFunction::easeInEaseOut(), place);
@@ -79,11 +79,11 @@ void ShelfSceneView::relayout(bool animated)
     }
 
     if (plan.placeholder) {
-        placeholder->setFrameOrigin({ plan.placeholder->x, kRowY });
+        placeholder->setFrameOrigin({ plan.placeholder->x, ShelfGeometry::cardRowY });
         placeholder->layoutSubtreeIfNeeded();
     }
     if (plan.demo)
-        m_demoCard->setFrameOrigin({ plan.demo->x, kRowY });
+        m_demoCard->setFrameOrigin({ plan.demo->x, ShelfGeometry::cardRowY });
     m_demoCard->setHidden(!plan.demo);
 
     applyLadder(plan.ladder);
@@ -102,7 +102,7 @@ void ShelfSceneView::relayout(bool animated)
         m_together->setHidden(!plan.pair);
     if (plan.pair) {
         m_together->setForm(plan.pairCompact);
-        const kit::Point origin { plan.pair->x, kRowY };
+        const kit::Point origin { plan.pair->x, ShelfGeometry::cardRowY };
         if (animated)
             kit::ViewAnimationGroup::run(kMoveDuration, kit::TimingFunction::easeInEaseOut(),
                 [&] { m_together->setFrameOrigin(origin); });
@@ -184,7 +184,7 @@ bool ShelfSceneView::roomIsShown() const
 
 kit::Point ShelfSceneView::bannerOrigin(double cardX) const
 {
-    const double x = std::min(std::max(cardX + 46 - 105, 4.0), frame().size.width - 210 - 4);
+    const double x = std::min(std::max(cardX + kHalfCard - 105, 4.0), frame().size.width - 210 - 4);
     return { x, togetherInviteBanner->frame().origin.y };
 }
 
@@ -197,10 +197,10 @@ void ShelfSceneView::moveCard(int64_t slot, double x, int64_t position, bool ani
     caption->setAlpha(captionsMuted ? 0 : 1);
 
     if (!animated) {
-        m_cards[static_cast<size_t>(slot)]->setFrameOrigin({ x, kRowY });
+        m_cards[static_cast<size_t>(slot)]->setFrameOrigin({ x, ShelfGeometry::cardRowY });
         caption->setFrameOrigin(captionOrigin(slot, x));
         if (m_hoveredIndex == slot && actionTray->isShown())
-            actionTray->setFrameOrigin({ x + 46 - 59, 148 });
+            actionTray->setFrameOrigin(trayOrigin(x + kHalfCard));
         return;
     }
 
@@ -211,10 +211,10 @@ void ShelfSceneView::moveCard(int64_t slot, double x, int64_t position, bool ani
             return;
         auto& s = *scene;
         kit::ViewAnimationGroup::run(kMoveDuration, kit::TimingFunction::easeInEaseOut(), [&] {
-            s.m_cards[static_cast<size_t>(slot)]->setFrameOrigin({ x, kRowY });
+            s.m_cards[static_cast<size_t>(slot)]->setFrameOrigin({ x, ShelfGeometry::cardRowY });
             s.m_captions[static_cast<size_t>(slot)]->setFrameOrigin(s.captionOrigin(slot, x));
             if (s.m_hoveredIndex == slot && s.actionTray->isShown())
-                s.actionTray->setFrameOrigin({ x + 46 - 59, 148 });
+                s.actionTray->setFrameOrigin(trayOrigin(x + kHalfCard));
             if (s.m_incomingTogether && s.m_incomingTogether->friendIndex == slot
                 && s.togetherInviteBanner->isShown())
                 s.togetherInviteBanner->setFrameOrigin(s.bannerOrigin(x));
@@ -234,7 +234,7 @@ void ShelfSceneView::applyLadder(const std::vector<ShelfPlan::Slot>& slots)
         }
         view->configure(i == 0 && m_waitingInvite ? LadderSlotView::Kind::waiting(m_waitingName)
                                                   : LadderSlotView::Kind::empty());
-        view->setFrameOrigin({ slots[i].x, kRowY });
+        view->setFrameOrigin({ slots[i].x, ShelfGeometry::cardRowY });
         view->setHidden(false);
     }
     if (slots.empty()) {
@@ -254,9 +254,10 @@ void ShelfSceneView::positionStudio(bool animated, double duration)
     const double x = m_studioOriginX + (m_hoveredIndex || pairHovered ? Tokens::Motion::hoverSpread : 0);
     const kit::Point captionTarget = studioCaptionOrigin();
     auto place = [&] {
-        studioCard->setFrameOrigin({ x, kRowY });
+        studioCard->setFrameOrigin({ x, ShelfGeometry::cardRowY });
         m_studioCaption->setFrameOrigin(captionTarget);
-        studioConsole->setFrameOrigin({ x + Tokens::Layout::studioW + Tokens::Layout::feedGap, kRowY });
+        studioConsole->setFrameOrigin(
+            { x + Tokens::Layout::studioW + Tokens::Layout::feedGap, ShelfGeometry::cardRowY });
     };
     if (animated)
         kit::ViewAnimationGroup::run(duration, kit::TimingFunction::easeInEaseOut(), place);
@@ -268,11 +269,11 @@ kit::Point ShelfSceneView::studioCaptionOrigin() const
 {
     const double x = m_studioOriginX + (m_hoveredIndex || pairHovered ? Tokens::Motion::hoverSpread : 0);
     const kit::Size size = m_studioCaption->frame().size;
-    double originX = x + 46 - size.width / 2;
+    double originX = x + kHalfCard - size.width / 2;
     // A caption wider than the card hangs from the card's right edge instead, but never off the scene.
     if (size.width > Tokens::Card::size.width)
         originX = std::max(x + Tokens::Card::size.width - size.width, 0.0);
-    return { originX, kCaptionTop - size.height };
+    return { originX, ShelfGeometry::captionTop - size.height };
 }
 
 void ShelfSceneView::syncPanelInsets()
@@ -282,7 +283,7 @@ void ShelfSceneView::syncPanelInsets()
     ShelfPanel* panel = content ? content->shelfPanel() : nullptr;
     if (!panel)
         return;
-    const auto insets = panelInsets(m_layout, m_studioOriginX, m_ownerSettings.compact);
+    const auto insets = panelInsets(m_layout, m_studioOriginX, m_owner.settings.compact);
     panel->setContentLeftInset(insets.left);
     panel->setContentRightInset(insets.right);
     const kit::Rect current = panel->window().frame();
@@ -296,7 +297,7 @@ void ShelfSceneView::syncPanelInsets()
 kit::Point ShelfSceneView::captionOrigin(int64_t slot, double x) const
 {
     const kit::Size size = m_captions[static_cast<size_t>(slot)]->frame().size;
-    return { x + 46 - size.width / 2, kCaptionTop - size.height };
+    return { x + kHalfCard - size.width / 2, ShelfGeometry::captionTop - size.height };
 }
 
 double ShelfSceneView::captionX(int64_t slot) const
@@ -310,7 +311,7 @@ double ShelfSceneView::captionX(int64_t slot) const
 void ShelfSceneView::layoutCaption(int64_t slot)
 {
     const auto& caption = m_captions[static_cast<size_t>(slot)];
-    caption->setFrameOrigin({ captionX(slot), kCaptionTop - caption->frame().size.height });
+    caption->setFrameOrigin({ captionX(slot), ShelfGeometry::captionTop - caption->frame().size.height });
 }
 
 void ShelfSceneView::refreshBadge(int64_t slot)

@@ -29,7 +29,6 @@ namespace vidar {
 
 namespace {
 
-constexpr kit::Point kCardOrigin { 78, 142 };
 constexpr double kCaptionZ = 190;
 constexpr double kChipLifetime = 600;
 constexpr size_t kChatLines = 3;
@@ -40,8 +39,7 @@ constexpr double kJumpDamping = 14;
 constexpr double kJumpStiffness = 260;
 constexpr double kJumpMass = 0.9;
 constexpr double kAppearDuration = 0.18;
-// A read moment flies the card into the console's history cell, the 24-point square at (6, 62).
-constexpr kit::Point kHistoryCellCentre { 6 + 12, 62 + 12 };
+// A read moment flies the card into the console's history cell.
 constexpr double kFlightScale = 0.12;
 constexpr double kFlightDuration = 0.32;
 constexpr double kFadeDuration = 0.2;
@@ -60,7 +58,7 @@ std::shared_ptr<HeadPuppet> rigOfLook(const OwnerAppearance& look)
 bool ShelfSceneView::showNewSlot(
     const core::Uuid& userId, std::optional<core::Uuid> eventId, HistoryEntry::Kind kind, Date at, bool quiet)
 {
-    if (m_ownerSettings.compact)
+    if (m_owner.settings.compact)
         return false;
     if (!addedFriendIndex(userId))
         return false;
@@ -94,8 +92,8 @@ bool ShelfSceneView::presentNewSlot(
     };
     // Over an open popover or composer the card comes in without a jump or a flash. Asked before the
     // layout pass, which closes the bubble composer.
-    const bool silent = quiet || profileView->isShown() || pingStrip->isShown() || togetherPick->isShown()
-        || m_composer->isShown() || m_nowComposer->isShown();
+    const bool silent
+        = quiet || m_overlays.anyOpen(OverlayStack::subPanels | OverlayKinds { OverlayKind::profile });
     const auto previous = m_newSlot.present(event);
 
     configureNewCard(event);
@@ -130,7 +128,7 @@ void ShelfSceneView::configureNewCard(const NewSlotController::Event& event)
             if (auto scene = weak.lock())
                 scene->tapNewSlot();
         };
-        card->setFrameOrigin(kCardOrigin);
+        card->setFrameOrigin({ Tokens::Layout::leftMargin, ShelfGeometry::cardRowY });
         // Among the friend cards, under the together card and everything above the row.
         addSubview(card, Ordering::below, m_together.get());
         newCard = card;
@@ -161,7 +159,7 @@ void ShelfSceneView::configureNewCard(const NewSlotController::Event& event)
     newCard->setNewGlow(true);
 
     m_newCaption->set(friendDisplayName(event.friendIndex) + " · new", CaptionView::Form::status,
-        TimeBadge::ago(event.at, TimeBadge::nowProvider()()), std::nullopt, std::nullopt);
+        TimeBadge::ago(event.at, now()), std::nullopt, std::nullopt);
     m_newCaption->setHidden(false);
     m_newCaption->setAlpha(1);
 }
@@ -210,7 +208,7 @@ void ShelfSceneView::tapNewSlot()
         return;
     const NewSlotController::Event event = *m_newSlot.current();
     if (event.eventId)
-        m_history->markRead(*event.eventId, TimeBadge::nowProvider()());
+        m_history->markRead(*event.eventId, now());
     openProfile(event.friendIndex);
     dismissNewSlot(NewSlotController::DismissReason::read);
 }
@@ -232,8 +230,7 @@ void ShelfSceneView::dismissNewSlot(NewSlotController::DismissReason reason)
     double fade = kFadeDuration;
     if (reason == Reason::read) {
         fade = kFlightDuration;
-        const kit::Point console = studioConsole->frame().origin;
-        const kit::Point target { console.x + kHistoryCellCentre.x, console.y + kHistoryCellCentre.y };
+        const kit::Point target = historyCellCentre();
         const kit::Rect frame = newCard->frame();
         // Shrunk about its lower-left corner and moved, the card's centre lands on the cell's.
         const kit::Transform3D landed = kit::Transform3D::makeTranslation(
@@ -274,10 +271,9 @@ void ShelfSceneView::reconcileNewSlot()
         return;
     const NewSlotController::Event event = *m_newSlot.current();
 
-    if (const auto seat = std::ranges::find(m_friendIds, std::optional(event.friendUserId));
-        seat != m_friendIds.end()) {
+    if (const auto seat = seatOf(event.friendUserId)) {
         dismissNewSlot(NewSlotController::DismissReason::enteredCircle);
-        const auto& card = m_cards[static_cast<size_t>(seat - m_friendIds.begin())];
+        const auto& card = m_cards[static_cast<size_t>(*seat)];
         if (!card->isHidden())
             card->punch();
         return;
@@ -320,7 +316,7 @@ std::shared_ptr<HeadPuppet> ShelfSceneView::makeFriendRig(int64_t index)
         return KawaiiRig::create(RigPreset::variation(listed.presetStep), kawaiiStyle(listed.presetStep));
     }
     if (index == m_cardCount)
-        return rigOfLook(m_ownerAppearance);
+        return rigOfLook(m_owner.appearance);
     if (const auto custom = m_friendAppearances.find(index); custom != m_friendAppearances.end())
         return rigOfLook(custom->second);
     return KawaiiRig::create(RigPreset::slot(index), kawaiiStyle(index));

@@ -20,7 +20,7 @@ constexpr int kNoticeMaxLines = 3;
 std::optional<std::string> ShelfSceneView::studioNotice() const
 {
     // The end time is compared with now, so a notice whose expiry has not run yet is already gone.
-    if (!m_studioNoticeUntil || *m_studioNoticeUntil <= TimeBadge::nowProvider()())
+    if (!m_studioNoticeUntil || *m_studioNoticeUntil <= now())
         return std::nullopt;
     if (m_roomNoticeText)
         return std::nullopt;
@@ -29,7 +29,7 @@ std::optional<std::string> ShelfSceneView::studioNotice() const
 
 std::optional<std::string> ShelfSceneView::roomNotice() const
 {
-    if (!m_studioNoticeUntil || *m_studioNoticeUntil <= TimeBadge::nowProvider()())
+    if (!m_studioNoticeUntil || *m_studioNoticeUntil <= now())
         return std::nullopt;
     return m_roomNoticeText;
 }
@@ -51,8 +51,8 @@ void ShelfSceneView::updateStudioCaption()
         const auto line = ownerActivityLine();
         const std::string text = line ? "Ты · " + *line : "Ты";
         std::optional<std::string> time;
-        if (!m_ownerDND && !isGhost() && m_ownerNowAt)
-            time = TimeBadge::ago(*m_ownerNowAt, TimeBadge::nowProvider()());
+        if (!m_owner.dnd && !isGhost() && m_ownerNowAt)
+            time = TimeBadge::ago(*m_ownerNowAt, now());
         m_studioCaption->set(text, CaptionView::Form::status, time);
     }
     m_studioCaption->setAlpha(captionsMuted && !notice ? 0 : 1);
@@ -61,11 +61,11 @@ void ShelfSceneView::updateStudioCaption()
 void ShelfSceneView::refreshStudioDot()
 {
     std::optional<kit::Color> color;
-    const auto& status = m_ownerProfileBase.nowStatus;
+    const auto& status = m_owner.nowStatus;
     if (status && status->availability) {
         if (auto family = NowCatalog::availabilityFamily(status->availability->key))
             color = Tokens::Availability::color(*family);
-    } else if (m_ownerDND) {
+    } else if (m_owner.dnd) {
         color = Tokens::Availability::silent();
     }
     studioCard->availabilityDot().set(color, Animate::yes);
@@ -104,7 +104,7 @@ void ShelfSceneView::showRoomNotice(const std::string& text)
 
 void ShelfSceneView::armNoticeTimer()
 {
-    m_studioNoticeUntil = TimeBadge::nowProvider()() + kNoticeLifetime;
+    m_studioNoticeUntil = now() + kNoticeLifetime;
     if (m_studioNoticeWork)
         m_studioNoticeWork->cancel();
     auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));

@@ -42,14 +42,14 @@ void ShelfSceneView::applyOwnerNowStatus(const std::optional<OwnerNowStatus>& st
 {
     std::optional<OwnerNowStatus> next = status;
     // A first status set under do-not-disturb carries it, so that the stored form and the flag agree.
-    if (m_ownerDND && next && !next->availability && !m_ownerProfileBase.nowStatus)
+    if (m_owner.dnd && next && !next->availability && !m_owner.nowStatus)
         next->availability = OwnerNowElement("do_not_disturb");
-    if (next == m_ownerProfileBase.nowStatus)
+    if (next == m_owner.nowStatus)
         return;
 
     if (next && next->availability)
-        m_ownerDND = isDNDKey(next->availability->key);
-    m_ownerStatus = activityLine(next);
+        m_owner.dnd = isDNDKey(next->availability->key);
+    m_owner.status = activityLine(next);
     m_ownerMood = next && next->mood ? NowCatalog::moodBucket(next->mood->key) : std::nullopt;
     if (onOwnerMoodChanged)
         onOwnerMoodChanged(m_ownerMood);
@@ -62,8 +62,8 @@ void ShelfSceneView::applyOwnerNowStatus(const std::optional<OwnerNowStatus>& st
         }
         m_recentActivityKeys = std::move(keys);
     }
-    m_ownerProfileBase.nowStatus = next;
-    m_ownerProfileBase.nowMigrated = true;
+    m_owner.nowStatus = next;
+    m_owner.nowMigrated = true;
 
     if (onOwnerProfileChanged)
         onOwnerProfileChanged(ownerProfileData());
@@ -85,10 +85,10 @@ void ShelfSceneView::applyOwnerNowStatus(const std::optional<OwnerNowStatus>& st
 
 void ShelfSceneView::setOwnerDND(bool on)
 {
-    if (m_ownerDND == on)
+    if (m_owner.dnd == on)
         return;
-    m_ownerDND = on;
-    if (auto& status = m_ownerProfileBase.nowStatus) {
+    m_owner.dnd = on;
+    if (auto& status = m_owner.nowStatus) {
         const bool hasDNDKey = status->availability && isDNDKey(status->availability->key);
         if (on && !hasDNDKey)
             status->availability = OwnerNowElement("do_not_disturb");
@@ -100,7 +100,7 @@ void ShelfSceneView::setOwnerDND(bool on)
     updateStudioCaption();
     m_studioCaption->setFrameOrigin(studioCaptionOrigin());
     refreshStudioDot();
-    if (m_ownerSettings.compact)
+    if (m_owner.settings.compact)
         reloadMiniStrip();
     if (onOwnerProfileChanged)
         onOwnerProfileChanged(ownerProfileData());
@@ -108,7 +108,7 @@ void ShelfSceneView::setOwnerDND(bool on)
 
 void ShelfSceneView::setOwnerActivity(const std::string& key)
 {
-    OwnerNowStatus next = m_ownerProfileBase.nowStatus.value_or(OwnerNowStatus(OwnerNowElement(key)));
+    OwnerNowStatus next = m_owner.nowStatus.value_or(OwnerNowStatus(OwnerNowElement(key)));
     next.activity = OwnerNowElement(key);
     applyOwnerNowStatus(next);
 }
@@ -120,9 +120,9 @@ void ShelfSceneView::setOwnerStatus(const std::optional<std::string>& text)
         if (auto t = core::trimWhitespaceAndNewlines(*text); !t.empty())
             trimmed = std::move(t);
     }
-    if (trimmed == m_ownerStatus)
+    if (trimmed == m_owner.status)
         return;
-    m_ownerStatus = std::move(trimmed);
+    m_owner.status = std::move(trimmed);
     if (onOwnerProfileChanged)
         onOwnerProfileChanged(ownerProfileData());
     markOwnerNowChanged();
@@ -133,7 +133,7 @@ void ShelfSceneView::setOwnerStatus(const std::optional<std::string>& text)
 std::vector<NowPreset> ShelfSceneView::recentActivities() const
 {
     std::vector<std::string> keys;
-    if (const auto& status = m_ownerProfileBase.nowStatus)
+    if (const auto& status = m_owner.nowStatus)
         keys.push_back(status->activity.key);
     for (const auto& key : m_recentActivityKeys) {
         if (std::ranges::find(keys, key) == keys.end())
@@ -152,42 +152,42 @@ std::vector<NowPreset> ShelfSceneView::recentActivities() const
 
 bool ShelfSceneView::isGhost() const
 {
-    const auto& status = m_ownerProfileBase.nowStatus;
+    const auto& status = m_owner.nowStatus;
     return status && status->availability && NowCatalog::ghostKeys().contains(status->availability->key);
 }
 
 std::optional<std::string> ShelfSceneView::ownerActivityLine() const
 {
-    if (m_ownerDND)
+    if (m_owner.dnd)
         return "не беспокоить";
     if (isGhost())
         return "тебя не видно";
-    if (auto line = activityLine(m_ownerProfileBase.nowStatus))
+    if (auto line = activityLine(m_owner.nowStatus))
         return line;
-    if (m_ownerStatus && !m_ownerStatus->empty())
-        return m_ownerStatus;
+    if (m_owner.status && !m_owner.status->empty())
+        return m_owner.status;
     return std::nullopt;
 }
 
 void ShelfSceneView::markOwnerNowChanged()
 {
-    m_ownerNowAt = TimeBadge::nowProvider()();
+    m_ownerNowAt = now();
     updateStudioCaption();
     m_studioCaption->setFrameOrigin(studioCaptionOrigin());
     refreshStudioDot();
-    if (m_ownerSettings.compact)
+    if (m_owner.settings.compact)
         reloadMiniStrip();
 }
 
 void ShelfSceneView::refreshOwnerRig()
 {
     m_headTokenCache.erase(m_cardCount);
-    const RigStyle style = m_ownerAppearance.style();
+    const RigStyle style = m_owner.appearance.style();
     auto* kawaii = dynamic_cast<KawaiiRig*>(m_studioRig.get());
     if (kawaii && kawaii->style() == style) {
-        kawaii->apply(m_ownerAppearance.preset(), Animate::yes);
+        kawaii->apply(m_owner.appearance.preset(), Animate::yes);
     } else if (!riveMode()) {
-        auto rig = KawaiiRig::create(m_ownerAppearance.preset(), style);
+        auto rig = KawaiiRig::create(m_owner.appearance.preset(), style);
         studioCard->host(*rig);
         m_studioRig = rig;
         if (auto clock = m_tickLoop.lock())
@@ -197,7 +197,7 @@ void ShelfSceneView::refreshOwnerRig()
         m_studioRig->set(m_ownerMood.value_or(Mood::neutral));
         m_studioRig->setScene(sceneFamily(m_cardCount), Animate::no);
     }
-    if (m_ownerSettings.compact)
+    if (m_owner.settings.compact)
         reloadMiniStrip();
 }
 
@@ -205,21 +205,11 @@ void ShelfSceneView::refreshOwnerRig()
 
 void ShelfSceneView::openNowComposer(bool returningToProfile)
 {
-    if (m_composer->isShown())
-        m_composer->hide();
-    closeProfile();
-    closeStudio();
-    closeSettings();
-    closeHistoryIfShown();
-    closeTogetherHubIfShown();
-    closeFriendSearchIfShown();
-    closeUnreadPanel();
+    m_overlays.closeFor(OverlayStack::Opening::nowComposer);
 
     m_nowComposerReturnsToProfile = returningToProfile;
-    const kit::Size size = frame().size;
-    m_actionScrim->setFrame({ 0, -popoverDrop, size.width, size.height + popoverDrop });
-    m_actionScrim->setHidden(false);
-    m_nowComposer->show({ 0, 0 }, m_ownerProfileBase.nowStatus, popoverHeightCap());
+    m_overlays.showScrim(*m_overlays.actionScrim(), frame().size);
+    m_nowComposer->show({ 0, 0 }, m_owner.nowStatus, popoverHeightCap());
     placeNowComposer();
     if (studioConsole->engaged() != StudioConsoleView::Cell::status)
         studioConsole->setEngaged(StudioConsoleView::Cell::status);

@@ -65,13 +65,13 @@ void ShelfSceneView::sendBubble(int64_t to, const std::string& text)
 void ShelfSceneView::readBeforeTouch(int64_t friendIndex)
 {
     // Answering a friend is reading what they sent: the log reports the server's entries as seen.
-    m_history->markLightRead(friendIndex, TimeBadge::nowProvider()());
+    m_history->markLightRead(friendIndex, now());
     markChatRead(friendIndex, std::nullopt);
 }
 
 HistoryEntry ShelfSceneView::appendOwnEntry(int64_t friendIndex, HistoryEntry::Kind kind)
 {
-    const Date now = TimeBadge::nowProvider()();
+    const Date now = this->now();
     // A pending inbox context belongs to the friend's event it was set for. Were the owner's entry to
     // take it, the entry would carry that event's id and the event itself would later be dropped as a
     // duplicate; so the owner's entries always get an id of their own and leave the context alone.
@@ -159,7 +159,7 @@ void ShelfSceneView::sendRoomBubble(const std::string& text)
 
 void ShelfSceneView::demaskGhostIfNeeded()
 {
-    const auto& status = m_ownerProfileBase.nowStatus;
+    const auto& status = m_owner.nowStatus;
     if (!status || !status->availability || !NowCatalog::ghostKeys().contains(status->availability->key))
         return;
     log("[now] исходящее действие сняло невидимость");

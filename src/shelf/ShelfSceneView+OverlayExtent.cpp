@@ -39,30 +39,10 @@ void ShelfSceneView::syncOverlayPanel()
 {
     double top = 0;
     double bottom = std::numeric_limits<double>::max();
-    auto reach = [&](const kit::Rect& rect) {
-        top = std::max(top, rect.maxY());
-        bottom = std::min(bottom, rect.minY());
-    };
-    if (headStudio->isShown())
-        reach(headStudio->frame());
-    // The profile's plates spread around its anchor; its own frame says nothing about them.
-    if (profileView->isShown())
-        reach(profileView->plan() ? profileView->plan()->union_ : kit::Rect {});
-    auto reachShown = [&](bool shown, const kit::View& view) {
-        if (shown)
-            reach(view.frame());
-    };
-    reachShown(settingsView->isShown(), *settingsView);
-    reachShown(historyPanel->isShown(), *historyPanel);
-    reachShown(unreadPanel->isShown(), *unreadPanel);
-    reachShown(togetherHub->isShown(), *togetherHub);
-    reachShown(friendSearch->isShown(), *friendSearch);
-    reachShown(m_nowComposer->isShown(), *m_nowComposer);
-    reachShown(pingStrip->isShown(), *pingStrip);
-    reachShown(togetherPick->isShown(), *togetherPick);
-    reachShown(m_composer->isShown(), *m_composer);
-    reachShown(invitePanel->isShown(), *invitePanel);
-    reachShown(inviteJoin->isShown(), *inviteJoin);
+    if (const auto shown = m_overlays.reach()) {
+        top = shown->top;
+        bottom = shown->bottom;
+    }
 
     if (!isCompact()) {
         for (int64_t slot = 0; slot < m_cardCount; ++slot) {
@@ -83,13 +63,13 @@ void ShelfSceneView::syncOverlayPanel()
     }
 
     if (top <= 0) {
-        popoverDrop = 0;
+        m_overlays.setDrop(0);
         syncScrimFrames();
         if (onOverlayExtent)
             onOverlayExtent(std::nullopt);
         return;
     }
-    popoverDrop = OverlayWindowGrowth::dropBelow(bottom);
+    m_overlays.setDrop(OverlayWindowGrowth::dropBelow(bottom));
     syncScrimFrames();
     if (onOverlayExtent)
         onOverlayExtent(OverlayExtent { bottom, top });
@@ -97,18 +77,7 @@ void ShelfSceneView::syncOverlayPanel()
 
 void ShelfSceneView::syncScrimFrames()
 {
-    // Both catchers cover the scene and whatever the window grew below it.
-    const kit::Size size = frame().size;
-    const kit::Rect cover { 0, -popoverDrop, size.width, size.height + popoverDrop };
-    if (!m_actionScrim->isHidden())
-        m_actionScrim->setFrame(cover);
-    if (!m_profileScrim->isHidden())
-        m_profileScrim->setFrame(cover);
-    // The hole is given in the scrim's own coordinates, whose origin sits popoverDrop under the scene's.
-    std::optional<kit::Rect> hole;
-    if (m_profileHoleScene)
-        hole = m_profileHoleScene->offsetBy(0, popoverDrop);
-    m_profileScrim->setHole(hole, kHoleRadius);
+    m_overlays.fitScrims(frame().size, kHoleRadius);
 }
 
 std::optional<PopoverRoom> ShelfSceneView::popoverRoom() const

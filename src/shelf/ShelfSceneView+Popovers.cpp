@@ -17,6 +17,7 @@
 #include "rig/HeadStudioView.h"
 #include "shelf/ShelfSceneView.h"
 #include "together/TogetherHubView.h"
+#include "together/TogetherInviteBanner.h"
 #include "together/TogetherPickPanel.h"
 
 // The popovers of the shelf: which may be open together, where each opens and what opening one does to
@@ -35,6 +36,126 @@ constexpr double kGiftAge = 86'400;
 constexpr double kCardLift = 1.12;
 } // namespace
 
+// ---- The overlay stack ----
+
+void ShelfSceneView::registerOverlays()
+{
+    using Kind = OverlayKind;
+    // The profile's plates spread around its anchor; its own frame says nothing about them.
+    const ProfileView* profile = profileView.get();
+    m_overlays.add(
+        Kind::profile, [profile] { return profile->isShown(); },
+        [profile] { return profile->plan() ? profile->plan()->union_ : kit::Rect {}; });
+    m_overlays.add(Kind::studio, headStudio);
+    m_overlays.add(Kind::settings, settingsView);
+    m_overlays.add(Kind::history, historyPanel);
+    m_overlays.add(Kind::unread, unreadPanel);
+    m_overlays.add(Kind::hub, togetherHub);
+    m_overlays.add(Kind::friendSearch, friendSearch);
+    m_overlays.add(Kind::invite, invitePanel);
+    m_overlays.add(Kind::inviteJoin, inviteJoin);
+    // The banner stands inside the scene: it takes the pointer but never grows the window.
+    const TogetherInviteBanner* banner = togetherInviteBanner.get();
+    m_overlays.add(
+        Kind::banner, [banner] { return banner->isShown(); }, [banner] { return banner->frame(); });
+    m_overlays.add(Kind::nowComposer, m_nowComposer);
+    m_overlays.add(Kind::pingStrip, pingStrip);
+    m_overlays.add(Kind::picker, togetherPick);
+    m_overlays.add(Kind::composer, m_composer);
+}
+
+void ShelfSceneView::closeOverlay(OverlayKind kind)
+{
+    using Kind = OverlayKind;
+    switch (kind) {
+    case Kind::profile:
+        closeProfile();
+        break;
+    case Kind::studio:
+        closeStudio();
+        break;
+    case Kind::settings:
+        closeSettings();
+        break;
+    case Kind::history:
+        closeHistory();
+        break;
+    case Kind::unread:
+        closeUnreadPanel();
+        break;
+    case Kind::hub:
+        closeTogetherHub();
+        break;
+    case Kind::friendSearch:
+        closeFriendSearch();
+        break;
+    case Kind::invite:
+        closeInvitePanel();
+        break;
+    case Kind::inviteJoin:
+        closeInviteJoin();
+        break;
+    case Kind::banner:
+        // The banner leaves only with the owner's answer; no opening closes it.
+        break;
+    case Kind::nowComposer:
+        closeNowComposer();
+        break;
+    // The three sub-panel hides leave the overlay report to whoever closes or opens next; the message
+    // composer's hidden callback clears the catcher and the sub-panel's friend at once.
+    case Kind::pingStrip:
+        pingStrip->hide();
+        break;
+    case Kind::picker:
+        togetherPick->hide();
+        break;
+    case Kind::composer:
+        m_composer->hide();
+        break;
+    }
+}
+
+void ShelfSceneView::openOverlay(OverlayKind kind)
+{
+    using Kind = OverlayKind;
+    switch (kind) {
+    case Kind::nowComposer:
+        openNowComposer(false);
+        break;
+    case Kind::history:
+        openHistory();
+        break;
+    case Kind::hub:
+        openTogetherHub(false);
+        break;
+    case Kind::settings:
+        openSettings();
+        break;
+    case Kind::unread:
+        openUnreadPanel();
+        break;
+    case Kind::friendSearch:
+        openFriendSearch();
+        break;
+    case Kind::invite:
+        openInvitePanel();
+        break;
+    case Kind::studio:
+        openStudio(StudioMode::appearance, false);
+        break;
+    case Kind::profile:
+        openOwnerProfile();
+        break;
+    // The join card, the banner and the sub-panels open only for what they show.
+    case Kind::inviteJoin:
+    case Kind::banner:
+    case Kind::pingStrip:
+    case Kind::picker:
+    case Kind::composer:
+        break;
+    }
+}
+
 // ---- The close steps the operations share ----
 
 void ShelfSceneView::releaseOwnerEngagement()
@@ -43,48 +164,10 @@ void ShelfSceneView::releaseOwnerEngagement()
     studioConsole->setEngaged(std::nullopt);
 }
 
-void ShelfSceneView::closeFriendSearchIfShown()
+void ShelfSceneView::closeIfOpen(OverlayKind kind)
 {
-    if (friendSearch->isShown())
-        closeFriendSearch();
-}
-
-void ShelfSceneView::closeTogetherHubIfShown()
-{
-    if (togetherHub->isShown())
-        closeTogetherHub();
-}
-
-void ShelfSceneView::closeHistoryIfShown()
-{
-    if (historyPanel->isShown())
-        closeHistory();
-}
-
-void ShelfSceneView::closeUnreadPanelIfShown()
-{
-    if (unreadPanel->isShown())
-        closeUnreadPanel();
-}
-
-// The three sub-panel hides leave the overlay report to whoever closes or opens next.
-void ShelfSceneView::hidePingStrip()
-{
-    if (pingStrip->isShown())
-        pingStrip->hide();
-}
-
-void ShelfSceneView::hidePicker()
-{
-    if (togetherPick->isShown())
-        togetherPick->hide();
-}
-
-void ShelfSceneView::hideMessageComposer()
-{
-    // Its hidden callback clears the catcher and the sub-panel's friend at once.
-    if (m_composer->isShown())
-        m_composer->hide();
+    if (m_overlays.isOpen(kind))
+        closeOverlay(kind);
 }
 
 void ShelfSceneView::dropCardHover()
@@ -122,6 +205,10 @@ void ShelfSceneView::closeInvitePanel()
     if (!invitePanel->isShown())
         return;
     invitePanel->hide();
+    // A link or a code join that never got its answer (a failed preview, a live side not ready yet) must
+    // not lock the owner out of asking again when the panel is opened anew.
+    m_inviteCreateInFlight = false;
+    m_joinCodeInFlight.reset();
     syncOverlayPanel();
 }
 
@@ -129,9 +216,7 @@ void ShelfSceneView::closeInviteJoin()
 {
     if (!inviteJoin->isShown())
         return;
-    inviteJoin->setShown(false);
-    inviteJoin->setHidden(true);
-    inviteJoin->error()->setHidden(true);
+    inviteJoin->hide();
     // A closed card can no longer be waiting for its join to go through.
     m_inviteAcceptInFlight = false;
     syncOverlayPanel();
@@ -142,7 +227,7 @@ void ShelfSceneView::closeProfile()
     if (!profileView->isShown())
         return;
     profileView->hide();
-    m_profileScrim->setHidden(true);
+    m_overlays.profileScrim()->setHidden(true);
     releaseProfileAnchor();
     syncOverlayPanel();
     if (m_profileIsOwner) {
@@ -164,16 +249,7 @@ void ShelfSceneView::closeStudio()
 
 void ShelfSceneView::openFriendSearch()
 {
-    hideMessageComposer();
-    closeProfile();
-    closeStudio();
-    closeSettings();
-    closeHistoryIfShown();
-    closeUnreadPanelIfShown();
-    closeNowComposer();
-    closeTogetherHubIfShown();
-    hidePingStrip();
-    hidePicker();
+    m_overlays.closeFor(OverlayStack::Opening::friendSearch);
 
     reloadFriendSearch();
     const double width = frame().size.width;
@@ -185,27 +261,12 @@ void ShelfSceneView::openFriendSearch()
 
 void ShelfSceneView::openInvitePanel()
 {
-    hideMessageComposer();
-    closeProfile();
-    closeStudio();
-    closeSettings();
-    closeHistoryIfShown();
-    closeUnreadPanelIfShown();
-    closeNowComposer();
-    closeTogetherHubIfShown();
-    closeFriendSearchIfShown();
-    hidePingStrip();
-    hidePicker();
+    m_overlays.closeFor(OverlayStack::Opening::invite);
 
-    invitePanel->inviterName = m_ownerName;
+    invitePanel->inviterName = m_owner.name;
     const double width = frame().size.width;
     const kit::Point origin { ShelfGeometry::ownerAlignedX(m_studioOriginX, kInviteWidth, width),
         popoverY(kInviteHeight) };
-    // The panel's reveal starts from a placed, shown and transparent panel.
-    invitePanel->setFrameOrigin(origin);
-    invitePanel->setHidden(false);
-    invitePanel->setShown(true);
-    invitePanel->setAlpha(0);
     invitePanel->show(origin);
     syncOverlayPanel();
 }
@@ -218,9 +279,7 @@ bool ShelfSceneView::profileLiftsCard() const
 
 void ShelfSceneView::showProfileScrim()
 {
-    const kit::Size size = frame().size;
-    m_profileScrim->setFrame({ 0, -popoverDrop, size.width, size.height + popoverDrop });
-    m_profileScrim->setHidden(false);
+    m_overlays.showScrim(*m_overlays.profileScrim(), frame().size);
 }
 
 void ShelfSceneView::placeProfile(const kit::Rect& anchor, bool reveal)
@@ -239,15 +298,7 @@ void ShelfSceneView::placeProfile(const kit::Rect& anchor, bool reveal)
 
 void ShelfSceneView::openOwnerProfile()
 {
-    hideMessageComposer();
-    closeFriendSearchIfShown();
-    closeHistoryIfShown();
-    closeUnreadPanelIfShown();
-    closeNowComposer();
-    closeTogetherHubIfShown();
-    closeStudio();
-    closeSettings();
-    hidePingStrip();
+    m_overlays.closeFor(OverlayStack::Opening::ownerProfile);
 
     m_profileIsOwner = true;
     configureOwnerProfileView();
@@ -268,7 +319,7 @@ void ShelfSceneView::openProfile(int64_t friendIndex)
 
     // Opening a profile reads the friend's light entries; gestures that will not play now stay unread
     // so that they can still unwrap on the card.
-    const Date now = TimeBadge::nowProvider()();
+    const Date now = this->now();
     const auto beats = giftBeats(friendIndex, false);
     if (beats.empty() && !m_history->unperformedGestures(friendIndex, kGiftAge, now).empty())
         m_history->markLightReadKeepingGifts(friendIndex, now);
@@ -282,12 +333,7 @@ void ShelfSceneView::openProfile(int64_t friendIndex)
         m_profileIsOwner = false;
     }
 
-    hideMessageComposer();
-    closeTogetherHubIfShown();
-    closeStudio();
-    closeSettings();
-    closeFriendSearchIfShown();
-    hidePingStrip();
+    m_overlays.closeFor(OverlayStack::Opening::friendProfile);
 
     // Each closes the profile, then tells the application about the friend the profile showed.
     auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
@@ -334,34 +380,22 @@ void ShelfSceneView::toggleOwnerProfile()
 
 void ShelfSceneView::toggleNowComposer()
 {
-    if (m_nowComposer->isShown())
-        closeNowComposer();
-    else
-        openNowComposer(false);
+    m_overlays.toggle(OverlayKind::nowComposer);
 }
 
 void ShelfSceneView::toggleHistory()
 {
-    if (historyPanel->isShown())
-        closeHistory();
-    else
-        openHistory();
+    m_overlays.toggle(OverlayKind::history);
 }
 
 void ShelfSceneView::toggleTogetherHub()
 {
-    if (togetherHub->isShown())
-        closeTogetherHub();
-    else
-        openTogetherHub(false);
+    m_overlays.toggle(OverlayKind::hub);
 }
 
 void ShelfSceneView::toggleSettings()
 {
-    if (settingsView->isShown())
-        closeSettings();
-    else
-        openSettings();
+    m_overlays.toggle(OverlayKind::settings);
 }
 
 // ---- The profile follows its card ----
@@ -377,10 +411,10 @@ void ShelfSceneView::repositionProfileCluster()
     // A lifted card grows about its bottom centre, and the hole with it.
     if (profileLiftsCard()) {
         const double grow = kCardLift - 1;
-        m_profileHoleScene = kit::Rect { anchor.origin.x - grow / 2 * anchor.size.width, anchor.origin.y,
-            anchor.size.width * kCardLift, anchor.size.height * kCardLift };
+        m_overlays.setProfileHole(kit::Rect { anchor.origin.x - grow / 2 * anchor.size.width, anchor.origin.y,
+            anchor.size.width * kCardLift, anchor.size.height * kCardLift });
     } else {
-        m_profileHoleScene = anchor;
+        m_overlays.setProfileHole(anchor);
     }
     syncOverlayPanel();
 }

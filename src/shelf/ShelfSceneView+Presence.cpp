@@ -27,7 +27,7 @@ constexpr double kAppearedCaptionTTL = 109;
 constexpr double kStripInset = 24;
 constexpr double kStripPitch = 56;
 constexpr double kStripHeadCentre = 22;
-constexpr double kCardHalfWidth = 46;
+constexpr double kCardHalfWidth = Tokens::Card::size.width / 2;
 constexpr double kPeekCardY = 16;
 
 // The element at a friend index, none outside the list.
@@ -69,21 +69,22 @@ std::optional<kit::Color> familyColor(const std::optional<OwnerNowStatus>& statu
 
 void ShelfSceneView::apply(const std::vector<CardState>& states)
 {
-    auto alives = m_alives;
+    // The alive flags change together once every state is in, so that the hub reloads once.
+    std::vector<bool> alives = aliveFlags();
     for (size_t i = 0; i < states.size(); ++i) {
         if (static_cast<int64_t>(i) >= m_cardCount || i >= m_headRigs.size())
             break;
         const auto slot = static_cast<int64_t>(i);
         const auto& state = states[i];
 
-        m_names[i] = state.name;
-        if (i < m_bots.size() && m_bots[i] != state.isBot) {
-            m_bots[i] = state.isBot;
+        m_slots[i].name = state.name;
+        if (i < m_slots.size() && m_slots[i].isBot != state.isBot) {
+            m_slots[i].isBot = state.isBot;
             m_cards[i]->setBot(state.isBot);
             layoutCaption(slot);
         }
-        m_nows[i] = state.now;
-        m_nights[i] = state.mode.kind() == VitalMode::Kind::night;
+        m_slots[i].now = state.now;
+        m_slots[i].night = state.mode.kind() == VitalMode::Kind::night;
         alives[i] = isAlive(state);
 
         for (size_t r = 0; r < m_headRigs.size(); ++r) {
@@ -99,31 +100,31 @@ void ShelfSceneView::apply(const std::vector<CardState>& states)
         if (state.appeared)
             receiveAppeared(slot);
 
-        if (i >= m_nowStatuses.size() || !state.carriesNowStatus) {
+        if (i >= m_slots.size() || !state.speaksOfNowStatus()) {
             // The state says nothing about the now-status; only its time may move.
-            if (state.nowUpdatedAt && i < m_nowStatusAt.size())
-                m_nowStatusAt[i] = state.nowUpdatedAt;
+            if (state.nowUpdatedAt && i < m_slots.size())
+                m_slots[i].nowStatusAt = state.nowUpdatedAt;
         } else {
-            const auto held = m_nowStatusAt[i];
+            const auto held = m_slots[i].nowStatusAt;
             const auto incoming = state.nowUpdatedAt;
             const bool stale = held && incoming && *incoming < *held;
             if (!stale) {
-                const bool same = m_nowStatuses[i] == state.nowStatus;
-                m_nowStatuses[i] = state.nowStatus;
-                m_nowStatusAt[i] = incoming ? incoming : (same ? held : std::nullopt);
+                const bool same = m_slots[i].nowStatus == state.nowStatus;
+                m_slots[i].nowStatus = state.nowStatus;
+                m_slots[i].nowStatusAt = incoming ? incoming : (same ? held : std::nullopt);
             }
         }
 
         std::optional<std::string> activityLine;
-        if (m_nowStatuses[i])
-            activityLine = OwnerNowStatus::line(NowElementKind::activity, m_nowStatuses[i]->activity);
+        if (m_slots[i].nowStatus)
+            activityLine = OwnerNowStatus::line(NowElementKind::activity, m_slots[i].nowStatus->activity);
         if (activityLine)
-            m_statuses[i] = activityLine->empty() ? std::nullopt : activityLine;
+            m_slots[i].status = activityLine->empty() ? std::nullopt : activityLine;
         else
-            m_statuses[i] = trimmed(state.status);
+            m_slots[i].status = trimmed(state.status);
 
-        m_musics[i] = state.headphones;
-        m_dims[i] = state.dim;
+        m_slots[i].music = state.headphones;
+        m_slots[i].dim = state.dim;
         m_cards[i]->setDim(state.dim);
 
         refreshAvailabilityDot(slot);
@@ -132,12 +133,13 @@ void ShelfSceneView::apply(const std::vector<CardState>& states)
         refreshBadge(slot);
     }
 
-    if (alives != m_alives) {
-        m_alives = std::move(alives);
+    if (alives != aliveFlags()) {
+        for (size_t i = 0; i < alives.size(); ++i)
+            m_slots[i].alive = alives[i];
         if (togetherHub->isShown())
             reloadTogetherHub();
     }
-    if (m_ownerSettings.compact)
+    if (m_owner.settings.compact)
         reloadMiniStrip();
 }
 
@@ -174,7 +176,7 @@ void ShelfSceneView::refreshAvailabilityDot(int64_t slot)
 
 std::optional<kit::Color> ShelfSceneView::availabilityDotColor(int64_t index) const
 {
-    const auto status = at(m_nowStatuses, index);
+    const auto status = slotValue(&SlotRecord::nowStatus, index);
     if (!status)
         return std::nullopt;
     const auto color = familyColor(*status);
@@ -188,9 +190,9 @@ void ShelfSceneView::refreshFooter(int64_t slot)
     if (m_captionWorks.contains(slot))
         return;
     std::string footer;
-    if (const auto name = at(m_names, slot); name && !name->empty()) {
+    if (const auto name = slotValue(&SlotRecord::name, slot); name && !name->empty()) {
         footer = *name;
-        if (const auto status = at(m_statuses, slot); status && *status)
+        if (const auto status = slotValue(&SlotRecord::status, slot); status && *status)
             footer += " · " + **status;
     }
     if (auto last = m_lastFooter.find(slot); last != m_lastFooter.end() && last->second == footer)
@@ -203,16 +205,16 @@ std::optional<SceneFamily> ShelfSceneView::sceneFamily(int64_t index) const
 {
     if (index == m_cardCount) {
         // The owner's scene follows the owner's activity alone, never the front application.
-        const auto& status = m_ownerProfileBase.nowStatus;
+        const auto& status = m_owner.nowStatus;
         if (!status)
             return std::nullopt;
         return SceneFamily::forActivity(status->activity.key);
     }
     std::optional<OwnerNowStatus> status;
-    if (const auto held = at(m_nowStatuses, index))
+    if (const auto held = slotValue(&SlotRecord::nowStatus, index))
         status = *held;
     std::optional<AppCategory> category;
-    if (const auto now = at(m_nows, index))
+    if (const auto now = slotValue(&SlotRecord::now, index))
         category = *now;
     return SceneFamily::resolve(status, category);
 }
@@ -221,19 +223,19 @@ bool ShelfSceneView::friendSleeping(int64_t index) const
 {
     if (at(m_addedFriends, index - m_cardCount))
         return false;
-    const auto night = at(m_nights, index);
+    const auto night = slotValue(&SlotRecord::night, index);
     return night && *night;
 }
 
 bool ShelfSceneView::friendIsAtTheMac(int64_t index) const
 {
     if (index >= 0 && index < m_cardCount) {
-        if (const auto night = at(m_nights, index); night && *night)
+        if (const auto night = slotValue(&SlotRecord::night, index); night && *night)
             return false;
     }
     if (const auto listed = at(m_addedFriends, index - m_cardCount))
         return listed->alive;
-    const auto dim = at(m_dims, index);
+    const auto dim = slotValue(&SlotRecord::dim, index);
     return !dim || *dim <= 0;
 }
 
@@ -243,7 +245,7 @@ bool ShelfSceneView::friendAlive(int64_t index) const
         return listed->alive;
     if (index >= m_cardCount)
         return false;
-    const auto alive = at(m_alives, index);
+    const auto alive = slotValue(&SlotRecord::alive, index);
     return alive && *alive;
 }
 
@@ -252,7 +254,7 @@ std::string ShelfSceneView::friendDisplayName(int64_t index) const
     if (const auto listed = at(m_addedFriends, index - m_cardCount))
         return listed->name;
     if (index < m_cardCount) {
-        if (const auto name = at(m_names, index))
+        if (const auto name = slotValue(&SlotRecord::name, index))
             return *name;
     }
     return {};
@@ -260,7 +262,7 @@ std::string ShelfSceneView::friendDisplayName(int64_t index) const
 
 kit::Color ShelfSceneView::miniRing(int64_t index) const
 {
-    if (const auto status = at(m_nowStatuses, index)) {
+    if (const auto status = slotValue(&SlotRecord::nowStatus, index)) {
         if (auto color = familyColor(*status); color && friendIsAtTheMac(index))
             return *color;
     }
@@ -273,9 +275,9 @@ kit::Color ShelfSceneView::miniRing(int64_t index) const
 
 kit::Color ShelfSceneView::ownerRing() const
 {
-    if (m_ownerDND)
+    if (m_owner.dnd)
         return ProfileView::dndDot();
-    const auto& status = m_ownerProfileBase.nowStatus;
+    const auto& status = m_owner.nowStatus;
     if (status && status->availability && NowCatalog::ghostKeys().contains(status->availability->key))
         return kit::Color::white(0.16);
     if (auto color = familyColor(status))
@@ -300,11 +302,11 @@ std::string ShelfSceneView::friendRosterLine(int64_t index) const
 {
     if (const auto listed = at(m_addedFriends, index - m_cardCount))
         return listed->alive ? listed->nowText : "спит";
-    if (const auto night = at(m_nights, index); night && *night)
+    if (const auto night = slotValue(&SlotRecord::night, index); night && *night)
         return "спит";
-    if (const auto status = at(m_statuses, index); status && *status && !(*status)->empty())
+    if (const auto status = slotValue(&SlotRecord::status, index); status && *status && !(*status)->empty())
         return **status;
-    const auto now = at(m_nows, index);
+    const auto now = slotValue(&SlotRecord::now, index);
     if (now && *now) {
         switch (**now) {
         case AppCategory::coding:
@@ -319,7 +321,7 @@ std::string ShelfSceneView::friendRosterLine(int64_t index) const
             break;
         }
     }
-    const auto music = at(m_musics, index);
+    const auto music = slotValue(&SlotRecord::music, index);
     return music && *music ? "lo-fi" : "на месте";
 }
 

@@ -37,7 +37,6 @@ constexpr double kAnchorZ = 228;
 // Where a profile of a friend without a visible card hangs: a card-sized rectangle left of the owner's.
 constexpr double kGhostWidth = 92;
 constexpr double kGhostHeight = 112;
-constexpr double kGhostY = 142;
 constexpr double kGhostShift = 82;
 
 // The element at a friend index, none outside the list.
@@ -57,10 +56,10 @@ bool contains(const std::vector<int64_t>& values, int64_t value)
 
 void ShelfSceneView::setFriendProfiles(const std::vector<FriendProfile>& profiles)
 {
-    const size_t count = std::min(profiles.size(), m_profiles.size());
+    const size_t count = std::min(profiles.size(), m_slots.size());
     for (size_t i = 0; i < count; ++i) {
-        m_profiles[i] = profiles[i];
-        m_profiles[i].handle = displayHandle(profiles[i].handle);
+        m_slots[i].profile = profiles[i];
+        m_slots[i].profile.handle = displayHandle(profiles[i].handle);
     }
 }
 
@@ -122,7 +121,7 @@ void ShelfSceneView::refreshHeadsAfterSlotChange(int64_t slot)
     // Forgetting that the slot showed a scene gives the new head its scene without an animation.
     m_sceneHydrated.erase(slot);
     refreshScene(slot);
-    if (m_ownerSettings.compact)
+    if (m_owner.settings.compact)
         reloadMiniStrip();
     if (historyPanel->isShown())
         reloadHistoryRows({});
@@ -140,18 +139,18 @@ int64_t ShelfSceneView::friendCount() const
 void ShelfSceneView::applyFriendNowStatus(
     int64_t slot, std::optional<OwnerNowStatus> status, std::optional<Date> at)
 {
-    if (slot < 0 || slot >= static_cast<int64_t>(m_nowStatuses.size()))
+    if (slot < 0 || slot >= static_cast<int64_t>(m_slots.size()))
         return;
     const auto index = static_cast<size_t>(slot);
-    if (at && m_nowStatusAt[index] && *at < *m_nowStatusAt[index])
+    if (at && m_slots[index].nowStatusAt && *at < *m_slots[index].nowStatusAt)
         return;
-    m_nowStatuses[index] = status;
-    m_nowStatusAt[index] = at;
-    if (index < m_statuses.size()) {
+    m_slots[index].nowStatus = status;
+    m_slots[index].nowStatusAt = at;
+    if (index < m_slots.size()) {
         if (!status) {
-            m_statuses[index].reset();
+            m_slots[index].status.reset();
         } else if (auto line = OwnerNowStatus::line(NowElementKind::activity, status->activity)) {
-            m_statuses[index] = std::move(line);
+            m_slots[index].status = std::move(line);
         }
         // A status whose activity has no line keeps the line the card already shows.
     }
@@ -166,7 +165,7 @@ void ShelfSceneView::applyFriendNowStatus(
 bool ShelfSceneView::isBotFriend(int64_t index) const
 {
     if (index >= 0 && index < m_cardCount) {
-        const auto bot = at(m_bots, index);
+        const auto bot = slotValue(&SlotRecord::isBot, index);
         return bot && *bot;
     }
     const auto listed = at(m_addedFriends, index - m_cardCount);
@@ -179,7 +178,7 @@ ShelfSceneView::FriendProfile ShelfSceneView::friendProfileData(int64_t index) c
         if (const auto listed = at(m_addedFriends, index - m_cardCount))
             return listed->profile;
     }
-    if (const auto profile = at(m_profiles, index))
+    if (const auto profile = slotValue(&SlotRecord::profile, index))
         return *profile;
     return FriendProfile { .handle = "" };
 }
@@ -198,12 +197,12 @@ std::vector<ProfileView::Facet> ShelfSceneView::friendFacets(int64_t index) cons
 
 std::vector<ProfileView::Facet> ShelfSceneView::nowFacets(int64_t index) const
 {
-    if (const auto night = at(m_nights, index); night && *night)
+    if (const auto night = slotValue(&SlotRecord::night, index); night && *night)
         return { { .emoji = "🌙", .text = "спит", .dot = std::nullopt } };
 
     std::vector<ProfileView::Facet> facets;
     std::optional<AppCategory> category;
-    if (const auto now = at(m_nows, index))
+    if (const auto now = slotValue(&SlotRecord::now, index))
         category = *now;
     if (category) {
         switch (*category) {
@@ -223,12 +222,13 @@ std::vector<ProfileView::Facet> ShelfSceneView::nowFacets(int64_t index) const
             break;
         }
     }
-    if (const auto music = at(m_musics, index); music && *music && category != AppCategory::listening)
+    if (const auto music = slotValue(&SlotRecord::music, index);
+        music && *music && category != AppCategory::listening)
         facets.push_back({ .emoji = "🎧", .text = "lo-fi", .dot = std::nullopt });
 
     if (auto line = friendNowLine(index)) {
-        if (const auto stamp = at(m_nowStatusAt, index); stamp && *stamp)
-            *line += " · обновлено " + TimeBadge::ago(**stamp, TimeBadge::nowProvider()());
+        if (const auto stamp = slotValue(&SlotRecord::nowStatusAt, index); stamp && *stamp)
+            *line += " · обновлено " + TimeBadge::ago(**stamp, now());
         facets.push_back({ .emoji = "", .text = *line, .dot = std::nullopt });
     } else if (facets.empty()) {
         facets.push_back({ .emoji = "", .text = "на месте", .dot = ProfileView::presenceDot() });
@@ -238,14 +238,14 @@ std::vector<ProfileView::Facet> ShelfSceneView::nowFacets(int64_t index) const
 
 std::optional<std::string> ShelfSceneView::friendNowLine(int64_t index) const
 {
-    const auto status = at(m_nowStatuses, index);
+    const auto status = slotValue(&SlotRecord::nowStatus, index);
     if (!status)
         return std::nullopt;
     if (*status) {
         if (auto line = (*status)->fullLine())
             return line;
     }
-    if (const auto plain = at(m_statuses, index))
+    if (const auto plain = slotValue(&SlotRecord::status, index))
         return *plain;
     return std::nullopt;
 }
@@ -289,7 +289,7 @@ void ShelfSceneView::configureFriendProfile(int64_t index)
 
     std::optional<bool> onShelf;
     if (isSlot && onSetFriendOnShelf) {
-        const auto id = at(m_friendIds, index);
+        const auto id = slotValue(&SlotRecord::friendId, index);
         onShelf = id && id->has_value();
     }
 
@@ -352,7 +352,7 @@ std::optional<kit::Rect> ShelfSceneView::profileAnchor(std::optional<int64_t> fr
         = built.contains(ProfileBento::Plate::about) || built.contains(ProfileBento::Plate::mutuals);
     const double x = (m_studioOriginX + Tokens::Card::size.width + Tokens::Layout::leftMargin) / 2
         - kGhostWidth / 2 - (wide ? kGhostShift : 0);
-    return kit::Rect { x, kGhostY, kGhostWidth, kGhostHeight };
+    return kit::Rect { x, ShelfGeometry::cardRowY, kGhostWidth, kGhostHeight };
 }
 
 void ShelfSceneView::engageProfileAnchor(std::optional<int64_t> friendIndex, bool lift)
@@ -367,7 +367,7 @@ void ShelfSceneView::engageProfileAnchor(std::optional<int64_t> friendIndex, boo
         hole = { anchor.origin.x - (width - anchor.size.width) / 2, anchor.origin.y, width,
             anchor.size.height * kLiftScale };
     }
-    m_profileHoleScene = hole;
+    m_overlays.setProfileHole(hole);
     syncScrimFrames();
     m_lastProfileAnchor = anchor;
     muteCaptionsForCluster();
@@ -401,8 +401,8 @@ void ShelfSceneView::releaseProfileAnchor()
         m_together->layer()->setZPosition(0);
         m_profileAnchorPair = false;
     }
-    m_profileHoleScene.reset();
-    m_profileScrim->setHole(std::nullopt, 24);
+    m_overlays.setProfileHole(std::nullopt);
+    m_overlays.profileScrim()->setHole(std::nullopt, 24);
     m_lastProfileAnchor.reset();
     if (!profileView->isShown() && captionsMuted)
         hideHoverSurfaces();

@@ -34,7 +34,7 @@ void ShelfSceneView::receiveFriendInvite(const IncomingInvite& invite)
     const auto identity = takeEntryIdentity(EntryAuthor::incoming);
     HistoryEntry entry {
         .id = identity.id,
-        .ts = TimeBadge::nowProvider()(),
+        .ts = now(),
         .friendIndex = -1,
         .name = invite.name,
         .mine = false,
@@ -58,7 +58,7 @@ void ShelfSceneView::resolveIncomingInviteHistory(int64_t requestId)
         return;
     const core::Uuid entryId = found->second;
     m_incomingInviteHistoryId.erase(found);
-    m_history->markRead(entryId, TimeBadge::nowProvider()());
+    m_history->markRead(entryId, now());
 }
 
 void ShelfSceneView::requestFriend(const std::string& handle)
@@ -134,9 +134,9 @@ void ShelfSceneView::reloadFriendSearch()
     std::set<std::string> befriended;
     for (const auto& listed : m_addedFriends)
         befriended.insert(listed.profile.handle);
-    for (const auto& profile : m_profiles) {
-        if (!profile.handle.empty())
-            befriended.insert(profile.handle);
+    for (const auto& slot : m_slots) {
+        if (!slot.profile.handle.empty())
+            befriended.insert(slot.profile.handle);
     }
     friendSearch->candidates = m_friendCandidates;
     friendSearch->pendingHandle = pendingFriendHandle;
@@ -261,7 +261,7 @@ void ShelfSceneView::setDemoCardShown(bool shown)
     if (shown == m_demoShown)
         return;
     m_demoShown = shown;
-    m_ownerSettings.demoPending = shown;
+    m_owner.settings.demoPending = shown;
     if (onOwnerProfileChanged)
         onOwnerProfileChanged(ownerProfileData());
     if (!shown)

@@ -43,7 +43,7 @@ void ShelfSceneView::acceptIncomingFriend(int64_t id)
         accepted.presetStep, "на месте", true, std::nullopt);
 
     // The owner's wave back, already read: it answers the moment rather than asking for attention.
-    const Date now = TimeBadge::nowProvider()();
+    const Date now = this->now();
     m_history->append(HistoryEntry {
         .id = core::randomUuid(),
         .ts = now,
@@ -110,7 +110,7 @@ void ShelfSceneView::movePinned(int64_t slot, int64_t rank)
 {
     std::vector<int64_t> order;
     for (int64_t s : m_feedOrder) {
-        if (s >= 0 && s < static_cast<int64_t>(m_friendIds.size()) && m_friendIds[static_cast<size_t>(s)])
+        if (s >= 0 && s < static_cast<int64_t>(m_slots.size()) && m_slots[static_cast<size_t>(s)].friendId)
             order.push_back(s);
     }
     const auto found = std::ranges::find(order, slot);
@@ -126,7 +126,7 @@ void ShelfSceneView::movePinned(int64_t slot, int64_t rank)
     std::vector<core::Uuid> pinned;
     pinned.reserve(order.size());
     for (int64_t s : order)
-        pinned.push_back(*m_friendIds[static_cast<size_t>(s)]);
+        pinned.push_back(*m_slots[static_cast<size_t>(s)].friendId);
     applyPinnedOrder(pinned);
 }
 

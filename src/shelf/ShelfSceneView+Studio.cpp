@@ -53,23 +53,16 @@ std::optional<std::string> ShelfSceneView::normalizedHandle(const std::optional<
 
 void ShelfSceneView::openStudio(StudioMode mode, bool returnToProfile)
 {
-    hideMessageComposer();
-    closeProfile();
-    closeSettings();
-    closeHistoryIfShown();
-    closeUnreadPanel();
-    closeNowComposer();
-    closeTogetherHubIfShown();
-    hidePingStrip();
+    m_overlays.closeFor(OverlayStack::Opening::studio);
 
     m_studioReturnsToProfile = returnToProfile;
     headStudio->setMode(mode);
-    headStudio->setLook(m_ownerAppearance);
+    headStudio->setLook(m_owner.appearance);
     headStudio->setHeightCap(popoverHeightCap());
-    headStudio->setEditedName(m_ownerName);
-    headStudio->setEditedHandle(m_ownerHandle);
-    headStudio->setEditedTagline(m_ownerTagline);
-    headStudio->setEditedTags(m_ownerTags);
+    headStudio->setEditedName(m_owner.name);
+    headStudio->setEditedHandle(m_owner.handle);
+    headStudio->setEditedTagline(m_owner.tagline);
+    headStudio->setEditedTags(m_owner.tags);
     if (mode == StudioMode::appearance)
         headStudio->layoutAppearance();
     else
@@ -98,10 +91,10 @@ void ShelfSceneView::backFromStudio()
 
 void ShelfSceneView::saveAppearance(const OwnerAppearance& look)
 {
-    m_ownerAppearance = look;
-    m_ownerName = trimmedOrNone(headStudio->editedName());
-    m_ownerHandle = normalizedHandle(headStudio->editedHandle());
-    m_ownerTags = headStudio->editedTags();
+    m_owner.appearance = look;
+    m_owner.name = trimmedOrNone(headStudio->editedName());
+    m_owner.handle = normalizedHandle(headStudio->editedHandle());
+    m_owner.tags = headStudio->editedTags();
     refreshOwnerRig();
     if (onSaveAppearance)
         onSaveAppearance(look);
@@ -117,16 +110,9 @@ void ShelfSceneView::saveAppearance(const OwnerAppearance& look)
 
 void ShelfSceneView::openSettings()
 {
-    hideMessageComposer();
-    closeProfile();
-    closeHistoryIfShown();
-    closeUnreadPanel();
-    closeNowComposer();
-    closeTogetherHubIfShown();
-    closeStudio();
-    hidePingStrip();
+    m_overlays.closeFor(OverlayStack::Opening::settings);
 
-    settingsView->configure(m_ownerSettings);
+    settingsView->configure(m_owner.settings);
     const double width = frame().size.width;
     const double x = std::min(width - (kSettingsWidth + 4),
         std::max(m_studioOriginX + Tokens::Layout::studioW - kSettingsWidth, 4.0));
@@ -151,16 +137,16 @@ void ShelfSceneView::setSetting(SettingsView::Toggle toggle, bool on)
     using Toggle = SettingsView::Toggle;
     switch (toggle) {
     case Toggle::presence:
-        m_ownerSettings.showPresence = on;
+        m_owner.settings.showPresence = on;
         break;
     case Toggle::events:
-        m_ownerSettings.showEvents = on;
+        m_owner.settings.showEvents = on;
         break;
     case Toggle::quietHours:
-        m_ownerSettings.quietHours = on;
+        m_owner.settings.quietHours = on;
         break;
     case Toggle::alwaysOnTop:
-        m_ownerSettings.alwaysOnTop = on;
+        m_owner.settings.alwaysOnTop = on;
         if (onAlwaysOnTopChanged)
             onAlwaysOnTopChanged(on);
         break;
@@ -169,10 +155,10 @@ void ShelfSceneView::setSetting(SettingsView::Toggle toggle, bool on)
         setCompactMode(on);
         return;
     case Toggle::showTogether:
-        m_ownerSettings.showTogether = on;
+        m_owner.settings.showTogether = on;
         break;
     case Toggle::notifications:
-        m_ownerSettings.systemNotifications = on;
+        m_owner.settings.systemNotifications = on;
         break;
     }
     if (onOwnerProfileChanged)
@@ -181,9 +167,9 @@ void ShelfSceneView::setSetting(SettingsView::Toggle toggle, bool on)
 
 void ShelfSceneView::setNowPrivacy(AppSettings::NowPrivacy privacy)
 {
-    if (m_ownerSettings.nowPrivacy == privacy)
+    if (m_owner.settings.nowPrivacy == privacy)
         return;
-    m_ownerSettings.nowPrivacy = privacy;
+    m_owner.settings.nowPrivacy = privacy;
     if (onOwnerProfileChanged)
         onOwnerProfileChanged(ownerProfileData());
 }
@@ -193,9 +179,9 @@ void ShelfSceneView::setNowPrivacy(AppSettings::NowPrivacy privacy)
 void ShelfSceneView::setOwnerTagline(const std::optional<std::string>& tagline)
 {
     auto trimmed = trimmedOrNone(tagline);
-    if (trimmed == m_ownerTagline)
+    if (trimmed == m_owner.tagline)
         return;
-    m_ownerTagline = std::move(trimmed);
+    m_owner.tagline = std::move(trimmed);
     if (profileView->isShown() && m_profileIsOwner)
         configureOwnerProfileView();
     if (onOwnerProfileChanged)
@@ -205,9 +191,9 @@ void ShelfSceneView::setOwnerTagline(const std::optional<std::string>& tagline)
 void ShelfSceneView::setOwnerIdentity(const std::optional<std::string>& name,
     const std::optional<std::string>& handle, std::vector<std::string> tags)
 {
-    m_ownerName = trimmedOrNone(name);
-    m_ownerHandle = normalizedHandle(handle);
-    m_ownerTags = std::move(tags);
+    m_owner.name = trimmedOrNone(name);
+    m_owner.handle = normalizedHandle(handle);
+    m_owner.tags = std::move(tags);
     if (profileView->isShown() && m_profileIsOwner)
         configureOwnerProfileView();
     if (onOwnerProfileChanged)
@@ -216,31 +202,29 @@ void ShelfSceneView::setOwnerIdentity(const std::optional<std::string>& name,
 
 void ShelfSceneView::applyOwnerAppearance(const OwnerAppearance& look)
 {
-    m_ownerAppearance = look;
+    m_owner.appearance = look;
     refreshOwnerRig();
 }
 
 void ShelfSceneView::applyOwnerProfile(const OwnerProfileData& profile)
 {
-    m_ownerProfileBase = profile;
-    m_ownerAppearance = profile.appearance;
-    m_ownerName = trimmedOrNone(profile.name);
-    m_ownerHandle = normalizedHandle(profile.handle);
-    m_ownerTagline = trimmedOrNone(profile.tagline);
-    m_ownerStatus = trimmedOrNone(profile.status);
-    m_ownerTags = profile.tags;
-    m_ownerDND = profile.dnd;
+    // The pinned order takes effect after the demo card's layout pass, as a change of the feed.
+    auto pinned = m_owner.pinnedOrder;
+    m_owner = profile;
+    m_owner.pinnedOrder = std::move(pinned);
+    m_owner.name = trimmedOrNone(profile.name);
+    m_owner.handle = normalizedHandle(profile.handle);
+    m_owner.tagline = trimmedOrNone(profile.tagline);
+    m_owner.status = trimmedOrNone(profile.status);
     // The window level and compact mode belong to the shell and the layout; they are not re-applied.
-    m_ownerSettings = profile.settings;
 
     const bool demo = profile.settings.demoPending && !profile.settings.demoDismissed;
     if (demo != m_demoShown) {
         m_demoShown = demo;
         relayout(false);
     }
-    m_ownerOnboarded = profile.onboarded;
-    if (profile.pinnedOrder != m_pinnedOrder) {
-        m_pinnedOrder = profile.pinnedOrder;
+    if (profile.pinnedOrder != m_owner.pinnedOrder) {
+        m_owner.pinnedOrder = profile.pinnedOrder;
         reprojectFeedOrder(false);
     }
     const auto& status = profile.nowStatus;
@@ -266,17 +250,17 @@ void ShelfSceneView::configureOwnerProfileView()
     using Plate = ProfileBento::Plate;
     using Action = ProfileView::Action;
     // An owner who cleared the name on purpose reads in lower case, one who never gave one as "Ты".
-    const std::string name = m_ownerName ? (m_ownerName->empty() ? "ты" : *m_ownerName) : "Ты";
-    view.setPlate(Plate::header, view.headerPlate(name, m_ownerHandle.value_or("")));
+    const std::string name = m_owner.name ? (m_owner.name->empty() ? "ты" : *m_owner.name) : "Ты";
+    view.setPlate(Plate::header, view.headerPlate(name, m_owner.handle.value_or("")));
 
     std::optional<std::string> line;
-    if (const auto& status = m_ownerProfileBase.nowStatus)
+    if (const auto& status = m_owner.nowStatus)
         line = status->fullLine();
     if (!line)
-        line = m_ownerStatus;
+        line = m_owner.status;
     view.setPlate(Plate::now, view.ownerNowPlate(line));
 
-    const auto chip = ProfileView::statusChip("не беспокоить", m_ownerDND);
+    const auto chip = ProfileView::statusChip("не беспокоить", m_owner.dnd);
     const double settingsWidth = kOwnerActionsRowWidth - chip.width - kOwnerActionsGap;
     std::vector<ProfileView::Row> rows;
     rows.push_back(ProfileView::controls(
@@ -288,7 +272,7 @@ void ShelfSceneView::configureOwnerProfileView()
         kOwnerActionsGap, false));
     view.setPlate(Plate::actions, view.stackPlate(std::move(rows), kOwnerActionsWidth, kOwnerActionsGap));
 
-    view.setPlate(Plate::about, view.aboutPlate(m_ownerTagline, m_ownerTags));
+    view.setPlate(Plate::about, view.aboutPlate(m_owner.tagline, m_owner.tags));
     // The owner has no friends in common with themselves.
     view.setPlate(Plate::mutuals, std::nullopt);
 
@@ -300,12 +284,12 @@ void ShelfSceneView::configureOwnerProfileView()
 
 void ShelfSceneView::toggleCompact()
 {
-    setCompactMode(!m_ownerSettings.compact);
+    setCompactMode(!m_owner.settings.compact);
 }
 
 void ShelfSceneView::peekCompact(std::optional<int64_t> index)
 {
-    if (m_ownerSettings.compact)
+    if (m_owner.settings.compact)
         setPeek(index);
 }
 

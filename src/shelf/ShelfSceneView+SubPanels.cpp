@@ -18,25 +18,14 @@ namespace vidar {
 
 void ShelfSceneView::prepareSubPanel(std::optional<int64_t> friendIndex)
 {
-    closeProfile();
-    closeHistoryIfShown();
-    closeUnreadPanelIfShown();
-    closeNowComposer();
-    closeTogetherHubIfShown();
-    closeStudio();
-    closeSettings();
-    closeFriendSearchIfShown();
     hideHoverSurfaces();
-    hidePingStrip();
-    hidePicker();
-    // Its hidden callback clears the catcher and the friend; both are set again below.
-    hideMessageComposer();
+    // The message composer closes last: its hidden callback clears the catcher and the friend, and
+    // both are set again below.
+    m_overlays.closeFor(OverlayStack::Opening::subPanel);
 
     subFriend = friendIndex;
     subIsRoom = false;
-    const kit::Size size = frame().size;
-    m_actionScrim->setFrame({ 0, -popoverDrop, size.width, size.height + popoverDrop });
-    m_actionScrim->setHidden(false);
+    m_overlays.showScrim(*m_overlays.actionScrim(), frame().size);
 }
 
 bool ShelfSceneView::hasVisibleCard(int64_t friendIndex) const
@@ -68,10 +57,10 @@ void ShelfSceneView::openPingPanel(int64_t friendIndex)
     // A friend outside the per-slot lists has no category and no night.
     std::optional<AppCategory> now;
     bool night = false;
-    if (friendIndex >= 0 && friendIndex < static_cast<int64_t>(m_nows.size()))
-        now = m_nows[static_cast<size_t>(friendIndex)];
-    if (friendIndex >= 0 && friendIndex < static_cast<int64_t>(m_nights.size()))
-        night = m_nights[static_cast<size_t>(friendIndex)];
+    if (friendIndex >= 0 && friendIndex < static_cast<int64_t>(m_slots.size()))
+        now = m_slots[static_cast<size_t>(friendIndex)].now;
+    if (friendIndex >= 0 && friendIndex < static_cast<int64_t>(m_slots.size()))
+        night = m_slots[static_cast<size_t>(friendIndex)].night;
     const auto gestures = PingGesture::allCases();
     pingStrip->configure(ReactionCatalog::base(), ReactionCatalog::contextual(now, night),
         std::vector<PingGesture>(gestures.begin(), gestures.end()));
@@ -95,13 +84,7 @@ void ShelfSceneView::showComposer(int64_t friendIndex)
 {
     if (!hasVisibleCard(friendIndex))
         return;
-    closeHistoryIfShown();
-    closeUnreadPanelIfShown();
-    closeNowComposer();
-    closeTogetherHubIfShown();
-    closeStudio();
-    closeSettings();
-    hidePingStrip();
+    m_overlays.closeFor(OverlayStack::Opening::composer);
 
     m_composerFriend = friendIndex;
     const kit::Size size = m_composer->frame().size;
@@ -112,11 +95,11 @@ void ShelfSceneView::showComposer(int64_t friendIndex)
 
 void ShelfSceneView::closeSubPanels()
 {
-    hidePingStrip();
-    hidePicker();
-    hideMessageComposer();
+    closeIfOpen(OverlayKind::pingStrip);
+    closeIfOpen(OverlayKind::picker);
+    closeIfOpen(OverlayKind::composer);
     closeNowComposer();
-    m_actionScrim->setHidden(true);
+    m_overlays.actionScrim()->setHidden(true);
     subFriend.reset();
     subIsRoom = false;
     dropCardHover();

@@ -11,8 +11,6 @@
 #include "together/TogetherCardView.h"
 
 #include <cmath>
-#include <cstdlib>
-#include <string_view>
 
 namespace vidar {
 
@@ -48,7 +46,7 @@ void ShelfSceneView::advance(double)
         if (!m_lastProfileAnchor || m_lastProfileAnchor != anchor)
             repositionProfileCluster();
     }
-    const Date now = TimeBadge::nowProvider()();
+    const Date now = this->now();
     if (now - m_lastBadgeRefresh >= 20) {
         m_lastBadgeRefresh = now;
         refreshTimeBadges();
@@ -59,28 +57,6 @@ void ShelfSceneView::viewDidMoveToWindow()
 {
     kit::View::viewDidMoveToWindow();
     syncPanelInsets();
-}
-
-bool ShelfSceneView::riveMode()
-{
-    const char* value = std::getenv("VIDAR_RIVE");
-    return value && std::string_view(value) == "1";
-}
-
-RigStyle ShelfSceneView::kawaiiStyle(int64_t index)
-{
-    const char* value = std::getenv("VIDAR_STYLE");
-    const std::string_view style = value ? value : "";
-    if (style == "sticker")
-        return RigStyle::sticker;
-    if (style == "hybrid")
-        return RigStyle::hybrid;
-    if (style == "mix") {
-        static constexpr RigStyle mix[] = { RigStyle::kawaii, RigStyle::kawaii, RigStyle::sticker,
-            RigStyle::sticker, RigStyle::hybrid, RigStyle::hybrid };
-        return mix[std::clamp<int64_t>(index, 0, 5)];
-    }
-    return RigStyle::kawaii;
 }
 
 void ShelfSceneView::fadeView(kit::View& view, double alpha)

@@ -100,12 +100,12 @@ std::vector<ShelfSceneView::GiftBeat> ShelfSceneView::giftBeats(int64_t slot, bo
     if (!slotHeadRig(slot) || !card)
         return {};
     if (needsVisibleCard) {
-        if (m_ownerSettings.compact && peekIndex != slot)
+        if (m_owner.settings.compact && peekIndex != slot)
             return {};
         if (card->isHidden())
             return {};
     }
-    if (static_cast<size_t>(slot) < m_nights.size() && m_nights[static_cast<size_t>(slot)])
+    if (static_cast<size_t>(slot) < m_slots.size() && m_slots[static_cast<size_t>(slot)].night)
         return {};
     // Nobody would see the head play: the beats wait for the shelf to be seen.
     if (const auto* shown = window(); shown && !shown->panel().isOnScreen())
@@ -115,7 +115,7 @@ std::vector<ShelfSceneView::GiftBeat> ShelfSceneView::giftBeats(int64_t slot, bo
     for (const auto& trace : traces(slot))
         shownIds.insert(trace.id);
     std::vector<HistoryLog::Gift> gifts;
-    for (auto& gift : m_history->unperformedGestures(slot, giftMaxAge, TimeBadge::nowProvider()())) {
+    for (auto& gift : m_history->unperformedGestures(slot, giftMaxAge, now())) {
         if (shownIds.contains(gift.id) && !m_unwrappedTraces.contains(gift.id)
             && !m_unwrapInFlight.contains(gift.id) && PingGesture::fromRawValue(gift.raw))
             gifts.push_back(std::move(gift));
@@ -138,8 +138,8 @@ void ShelfSceneView::unwrapTraces(int64_t slot, bool staggered)
     const auto beats = giftBeats(slot, true);
     if (beats.empty())
         return;
-    const int64_t epoch = slot >= 0 && slot < static_cast<int64_t>(m_slotEpoch.size())
-        ? m_slotEpoch[static_cast<size_t>(slot)]
+    const int64_t epoch = slot >= 0 && slot < static_cast<int64_t>(m_slots.size())
+        ? m_slots[static_cast<size_t>(slot)].epoch
         : 0;
     auto rig = slotHeadRig(slot);
     auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
@@ -163,7 +163,7 @@ void ShelfSceneView::unwrapTraces(int64_t slot, bool staggered)
         m_unwrapWork[slot].push_back(
             core::MainQueue::main().asyncAfter(beatAt + kUnwrapLag, [weak, slot, epoch, ids, isLast] {
                 auto scene = weak.lock();
-                if (!scene || scene->m_slotEpoch[static_cast<size_t>(slot)] != epoch)
+                if (!scene || scene->m_slots[static_cast<size_t>(slot)].epoch != epoch)
                     return;
                 scene->m_history->markPerformed(ids);
                 auto& card = *scene->m_cards[static_cast<size_t>(slot)];
@@ -175,7 +175,7 @@ void ShelfSceneView::unwrapTraces(int64_t slot, bool staggered)
                 scene->updateCardTraces();
                 if (isLast) {
                     // The whole gift has been opened: what else the friend sent counts as seen.
-                    scene->m_history->markLightRead(slot, TimeBadge::nowProvider()());
+                    scene->m_history->markLightRead(slot, scene->now());
                     scene->markChatRead(slot, std::nullopt);
                 }
             }));
@@ -191,7 +191,7 @@ void ShelfSceneView::punchIfKnock(PingGesture gesture, int64_t slot, double dela
     for (double offset : kKnockPunches) {
         m_unwrapEcho[slot].push_back(core::MainQueue::main().asyncAfter(delay + offset, [weak, slot, epoch] {
             auto scene = weak.lock();
-            if (!scene || scene->m_slotEpoch[static_cast<size_t>(slot)] != epoch)
+            if (!scene || scene->m_slots[static_cast<size_t>(slot)].epoch != epoch)
                 return;
             scene->m_cards[static_cast<size_t>(slot)]->punch();
         }));

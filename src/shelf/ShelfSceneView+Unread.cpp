@@ -18,23 +18,11 @@
 namespace vidar {
 
 namespace {
-constexpr double kRowY = 142;
-// Captions hang with their bottom edge here, above the row.
-constexpr double kCaptionBottom = 130;
 constexpr double kCaptionZ = 190;
-// Where the card stands when the plan has no place for it: after a full row of 92-point cards with
-// 8-point gaps (or the 156-point placeholder), then the owner's card and a gap.
-constexpr double kCardWidth = 92;
-constexpr double kGap = 8;
-constexpr double kPlaceholderWidth = 156;
-constexpr double kOwnerOffset = 78;
-// Hovered cards grow, so everything after them steps right.
-constexpr double kHoverSpread = 30;
 constexpr double kReplaceDuration = 0.5;
-// The console's history cell: a 24-point square at (6, 62) in the console.
-constexpr kit::Point kHistoryCellCentre { 6 + 12, 62 + 12 };
 // The right edge of the console, from the owner card's x.
-constexpr double kConsoleRightFromStudio = 92 + 8 + 36;
+constexpr double kConsoleRightFromStudio
+    = Tokens::Layout::studioW + Tokens::Layout::feedGap + Tokens::Layout::consoleW;
 constexpr double kPanelMargin = 4;
 } // namespace
 
@@ -44,7 +32,7 @@ void ShelfSceneView::refreshInboxLight()
         static_cast<int>(m_history->unreadActionableCount()), static_cast<int>(m_incomingInvites.size()));
     if (historyPanel->isShown())
         reloadHistoryRows({});
-    if (m_ownerSettings.compact)
+    if (m_owner.settings.compact)
         reloadMiniStrip();
     else
         updateCardTraces();
@@ -81,7 +69,7 @@ std::vector<HistoryEntry> ShelfSceneView::unreadOutside() const
         if (shown && shown->eventId == entry.id)
             return true;
         // An entry of someone seated on the shelf belongs to that card, whatever slot it was written for.
-        return entry.friendUserId && std::ranges::find(m_friendIds, entry.friendUserId) != m_friendIds.end();
+        return entry.friendUserId && seatOf(*entry.friendUserId);
     });
     return entries;
 }
@@ -92,9 +80,9 @@ void ShelfSceneView::refreshUnreadCard()
         m_unreadDeferredByDrag = true;
         return;
     }
-    const auto entries = m_ownerSettings.compact ? std::vector<HistoryEntry> {} : unreadOutside();
+    const auto entries = m_owner.settings.compact ? std::vector<HistoryEntry> {} : unreadOutside();
     if (entries.empty()) {
-        closeUnreadPanelIfShown();
+        closeIfOpen(OverlayKind::unread);
         dismissUnreadCard();
         return;
     }
@@ -134,10 +122,10 @@ std::shared_ptr<UnreadCardView> ShelfSceneView::makeUnreadCard()
     if (m_shelfPlan && m_shelfPlan->unread) {
         x = m_shelfPlan->unread->x;
     } else {
-        const double n = static_cast<double>(m_cardCount);
-        x = std::max(n * kCardWidth + std::max(n - 1, 0.0) * kGap, kPlaceholderWidth) + kOwnerOffset + kGap;
+        // Without a place in the plan the card stands where the owner's card would after a full row.
+        x = m_layout.studioX();
     }
-    card->setFrameOrigin({ x, kRowY });
+    card->setFrameOrigin({ x, ShelfGeometry::cardRowY });
     addSubview(card, Ordering::below, unreadPanel.get());
     m_unreadCaption->layer()->setZPosition(kCaptionZ);
     addSubview(m_unreadCaption, Ordering::below, unreadPanel.get());
@@ -153,13 +141,14 @@ void ShelfSceneView::layoutUnreadCard(bool animated, double duration)
     if (unreadCard->isPill() != m_shelfPlan->unreadPill)
         unreadCard->setPill(m_shelfPlan->unreadPill);
     m_unreadCaption->setHidden(unreadCard->isPill());
-    const double x = m_shelfPlan->unread->x + (m_hoveredIndex || pairHovered ? kHoverSpread : 0);
+    const double x
+        = m_shelfPlan->unread->x + (m_hoveredIndex || pairHovered ? Tokens::Motion::hoverSpread : 0);
     const kit::Size card = unreadCard->frame().size;
     const kit::Size caption = m_unreadCaption->frame().size;
     auto place = [&] {
-        unreadCard->setFrameOrigin({ x, kRowY });
+        unreadCard->setFrameOrigin({ x, ShelfGeometry::cardRowY });
         m_unreadCaption->setFrameOrigin(
-            { x + card.width / 2 - caption.width / 2, kCaptionBottom - caption.height });
+            { x + card.width / 2 - caption.width / 2, ShelfGeometry::captionTop - caption.height });
     };
     if (animated)
         kit::ViewAnimationGroup::run(duration, kit::TimingFunction::easeInEaseOut(), place);
@@ -174,11 +163,11 @@ void ShelfSceneView::setUnreadCaption(const std::vector<HistoryEntry>& entries)
                                                 : "от " + std::to_string(groups.size()) + " друзей";
     std::optional<std::string> time;
     if (!entries.empty())
-        time = TimeBadge::ago(entries.front().ts, TimeBadge::nowProvider()());
+        time = TimeBadge::ago(entries.front().ts, now());
     const double centreX = m_unreadCaption->frame().midX();
     m_unreadCaption->set(text, CaptionView::Form::status, time);
     const kit::Size size = m_unreadCaption->frame().size;
-    m_unreadCaption->setFrameOrigin({ centreX - size.width / 2, kCaptionBottom - size.height });
+    m_unreadCaption->setFrameOrigin({ centreX - size.width / 2, ShelfGeometry::captionTop - size.height });
     m_unreadCaption->setAlpha(captionsMuted ? 0 : 1);
 }
 
@@ -189,8 +178,7 @@ void ShelfSceneView::dismissUnreadCard()
     m_unreadLeaving = true;
     const int64_t epoch = ++m_unreadEpoch;
     fadeView(*m_unreadCaption, 0);
-    const kit::Point console = studioConsole->frame().origin;
-    const kit::Point target { console.x + kHistoryCellCentre.x, console.y + kHistoryCellCentre.y };
+    const kit::Point target = historyCellCentre();
     auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
     unreadCard->settle(target, [weak, epoch] {
         auto scene = weak.lock();
@@ -231,15 +219,7 @@ void ShelfSceneView::openUnreadPanel()
         scheduleUnreadRefresh();
         return;
     }
-    hideMessageComposer();
-    closeProfile();
-    closeStudio();
-    closeSettings();
-    closeTogetherHubIfShown();
-    closeFriendSearchIfShown();
-    hidePingStrip();
-    hidePicker();
-    closeHistoryIfShown();
+    m_overlays.closeFor(OverlayStack::Opening::unread);
 
     reloadUnreadPanel();
     unreadPanel->show(unreadPanelOrigin());
@@ -261,8 +241,7 @@ void ShelfSceneView::reloadUnreadPanel()
         const int64_t index = scene->unreadProfileIndex(entry).value_or(entry.friendIndex);
         return scene->headToken(index);
     };
-    const auto shown
-        = unreadPanel->configure(std::move(actionable), std::move(rest), TimeBadge::nowProvider()(), token);
+    const auto shown = unreadPanel->configure(std::move(actionable), std::move(rest), now(), token);
     m_unreadShownIds.insert(shown.begin(), shown.end());
     if (unreadPanel->isShown()) {
         unreadPanel->setFrameOrigin(unreadPanelOrigin());
@@ -277,7 +256,7 @@ void ShelfSceneView::closeUnreadPanel()
     unreadPanel->hide();
     syncOverlayPanel();
     const auto shown = std::exchange(m_unreadShownIds, {});
-    m_history->markLightRead(shown, TimeBadge::nowProvider()());
+    m_history->markLightRead(shown, now());
     refreshUnreadCard();
 }
 
@@ -292,8 +271,8 @@ void ShelfSceneView::toggleUnreadPanel()
 std::optional<int64_t> ShelfSceneView::unreadProfileIndex(const HistoryEntry& entry) const
 {
     if (entry.friendUserId) {
-        if (auto seat = std::ranges::find(m_friendIds, entry.friendUserId); seat != m_friendIds.end())
-            return seat - m_friendIds.begin();
+        if (auto seat = seatOf(*entry.friendUserId))
+            return seat;
         auto added = std::ranges::find_if(
             m_addedFriends, [&](const AddedFriend& added) { return added.userId == entry.friendUserId; });
         if (added != m_addedFriends.end())

@@ -33,26 +33,6 @@
 
 namespace vidar {
 
-ShelfSceneView::CardState ShelfSceneView::CardState::make(std::string name, VitalMode mode,
-    std::optional<AppCategory> now, bool headphones, bool appeared, double dim,
-    std::optional<std::string> status, std::optional<OwnerNowStatus> nowStatus,
-    std::optional<Date> nowUpdatedAt, bool carriesNowStatus, std::optional<Mood> mood, bool isBot)
-{
-    const bool carries = carriesNowStatus || nowStatus.has_value();
-    return CardState { .name = std::move(name),
-        .mode = mode,
-        .now = now,
-        .headphones = headphones,
-        .appeared = appeared,
-        .dim = dim,
-        .status = std::move(status),
-        .nowStatus = std::move(nowStatus),
-        .nowUpdatedAt = nowUpdatedAt,
-        .mood = mood,
-        .carriesNowStatus = carries,
-        .isBot = isBot };
-}
-
 bool ShelfSceneView::CardNote::hasUnreadIncoming() const
 {
     const auto* chat = std::get_if<Chat>(&value);
@@ -61,10 +41,14 @@ bool ShelfSceneView::CardNote::hasUnreadIncoming() const
     });
 }
 
-ShelfSceneView::ShelfSceneView(int64_t cardCount)
+ShelfSceneView::ShelfSceneView(int64_t cardCount, Setup setup)
     : kit::View({})
+    , m_now(setup.now ? std::move(setup.now) : DateSource(systemDate))
+    , m_heads(setup.heads)
     , m_cardCount(cardCount)
     , m_layout(cardCount)
+    , m_history(setup.history ? std::move(setup.history) : HistoryLog::create(std::nullopt, m_now(), m_now))
+    , m_owner(std::move(setup.owner))
 {
 }
 
@@ -85,26 +69,24 @@ void ShelfSceneView::updatePresentSlots(const std::function<void(std::optional<s
     reconcileRemotePair();
 }
 
+kit::Point ShelfSceneView::historyCellCentre() const
+{
+    return studioConsole->frame().origin
+        + StudioConsoleView::cellRect(StudioConsoleView::Cell::history).center();
+}
+
+std::optional<int64_t> ShelfSceneView::seatOf(const core::Uuid& userId) const
+{
+    const auto seat = std::ranges::find(m_slots, std::optional(userId), &SlotRecord::friendId);
+    if (seat == m_slots.end())
+        return std::nullopt;
+    return seat - m_slots.begin();
+}
+
 void ShelfSceneView::setWaitingInvite(bool waiting, std::optional<std::string> name)
 {
     m_waitingInvite = waiting;
     m_waitingName = std::move(name);
-}
-
-OwnerProfileData ShelfSceneView::ownerProfileData() const
-{
-    OwnerProfileData profile = m_ownerProfileBase;
-    profile.appearance = m_ownerAppearance;
-    profile.name = m_ownerName;
-    profile.handle = m_ownerHandle;
-    profile.tagline = m_ownerTagline;
-    profile.tags = m_ownerTags;
-    profile.status = m_ownerStatus;
-    profile.dnd = m_ownerDND;
-    profile.settings = m_ownerSettings;
-    profile.onboarded = m_ownerOnboarded;
-    profile.pinnedOrder = m_pinnedOrder;
-    return profile;
 }
 
 } // namespace vidar

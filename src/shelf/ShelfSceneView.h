@@ -32,6 +32,8 @@
 #include "rig/SceneFamily.h"
 #include "rig/Tickable.h"
 #include "shelf/ClickThroughController.h"
+#include "shelf/HeadChoice.h"
+#include "shelf/OverlayStack.h"
 #include "shelf/ShelfGeometry.h"
 #include "shelf/ShelfLayout.h"
 #include "together/TogetherHubView.h"
@@ -94,7 +96,10 @@ class UnreadPanelView;
 // friend of the off-shelf list. Every per-slot list has exactly cardCount entries.
 //
 // Main thread only; the frame clock holds it weakly and every child callback holds it weakly.
-class ShelfSceneView final : public kit::View, public Tickable, public ClickThroughScene {
+class ShelfSceneView final : public kit::View,
+                             public Tickable,
+                             public ClickThroughScene,
+                             private OverlayStack::Delegate {
     friend struct ::test::ShelfSceneProbe;
 
 public:
@@ -107,6 +112,33 @@ public:
         std::vector<std::string> tags {};
 
         bool operator==(const FriendProfile&) const = default;
+    };
+
+    // What the scene holds about the friend in one shelf slot; the scene keeps one per slot.
+    struct SlotRecord {
+        std::string name {};
+        bool isBot { false };
+        // The category of the friend's front application.
+        std::optional<AppCategory> now {};
+        bool night { false };
+        // 0 is full presence; larger values dim the card.
+        double dim { 0 };
+        // The status line under the card.
+        std::optional<std::string> status {};
+        std::optional<OwnerNowStatus> nowStatus {};
+        // When that now-status was set.
+        std::optional<Date> nowStatusAt {};
+        // Awake and right at the computer.
+        bool alive { false };
+        // Wears headphones.
+        bool music { false };
+        FriendProfile profile { .handle = "" };
+        // The friend's user id; none while the slot has no known user.
+        std::optional<core::Uuid> friendId {};
+        // Bumped when the slot's friend changes, so that delayed work for the previous friend drops itself.
+        int64_t epoch { 0 };
+
+        bool operator==(const SlotRecord&) const = default;
     };
 
     // How far the shown overlays reach, in scene coordinates: the lowest and highest y. `bottom` may be
@@ -132,17 +164,12 @@ public:
         std::optional<OwnerNowStatus> nowStatus {};
         std::optional<Date> nowUpdatedAt {};
         std::optional<Mood> mood {};
-        // The state speaks about the now-status at all; a state with a now-status always does.
+        // The state speaks about the now-status at all, also to clear it.
         bool carriesNowStatus { false };
         bool isBot { false };
 
-        // The memberwise form: carriesNowStatus comes before mood, and is set whenever a now-status is
-        // given.
-        static CardState make(std::string name, VitalMode mode, std::optional<AppCategory> now,
-            bool headphones, bool appeared, double dim, std::optional<std::string> status = std::nullopt,
-            std::optional<OwnerNowStatus> nowStatus = std::nullopt,
-            std::optional<Date> nowUpdatedAt = std::nullopt, bool carriesNowStatus = false,
-            std::optional<Mood> mood = std::nullopt, bool isBot = false);
+        // Whether the state says anything about the now-status: a state with a now-status always does.
+        bool speaksOfNowStatus() const { return carriesNowStatus || nowStatus.has_value(); }
 
         bool operator==(const CardState&) const = default;
     };
@@ -279,13 +306,6 @@ public:
         TogetherActivity activity;
         bool operator==(const DormantInvite&) const = default;
     };
-    // The last guest who joined or left the shown room.
-    struct RoomTraffic {
-        int64_t member;
-        bool joined;
-        Date at;
-        bool operator==(const RoomTraffic&) const = default;
-    };
     // The owner's outgoing together request.
     struct PendingInvite {
         int64_t friendIndex;
@@ -300,12 +320,6 @@ public:
         bool openDoor;
         std::vector<int64_t> invited;
         bool operator==(const OwnerRoom&) const = default;
-    };
-    // The history entry that records the shown room.
-    struct RoomRecord {
-        core::Uuid historyId;
-        std::vector<int64_t> seenMembers;
-        bool operator==(const RoomRecord&) const = default;
     };
     // The server event being applied, for the history entry the next receive or send writes.
     struct PendingDurable {
@@ -327,14 +341,21 @@ public:
 
     // ---- Construction ----
 
-    // The whole scene in one pass (ShelfSceneView+Construction.cpp). `history` none makes a log with no
-    // file, `ownerProfile` none stands for the default profile. The result is laid out once, in no
+    // What the scene is built from, gathered once at the edge of the program.
+    struct Setup {
+        // The log the scene reads and appends to; none makes one without a file, dated by `now`.
+        std::shared_ptr<HistoryLog> history {};
+        // The owner as stored; the default profile when there is none.
+        OwnerProfileData owner { OwnerProfileData::default_() };
+        // The shelf's one clock: relative times, captions, notices and the history entries it writes.
+        DateSource now { systemDate };
+        // Vector-animation heads or procedural ones, and their style.
+        HeadChoice heads {};
+    };
+
+    // The whole scene in one pass (ShelfSceneView+Construction.cpp). The result is laid out once, in no
     // window and no frame clock yet, and no callback is set.
-    static std::shared_ptr<ShelfSceneView> create(int64_t cardCount, std::shared_ptr<HistoryLog> history,
-        OwnerAppearance ownerAppearance, std::optional<std::string> ownerName,
-        std::optional<std::string> ownerHandle, std::vector<std::string> ownerTags,
-        std::optional<std::string> ownerTagline, std::optional<std::string> ownerStatus, bool ownerDND,
-        AppSettings ownerSettings, bool ownerOnboarded, std::optional<OwnerProfileData> ownerProfile);
+    static std::shared_ptr<ShelfSceneView> create(int64_t cardCount, Setup setup);
     ~ShelfSceneView() override;
 
     // ---- Frame tick and heads (ShelfSceneView+Tick.cpp) ----
@@ -351,10 +372,12 @@ public:
     Date lastBadgeRefresh() const { return m_lastBadgeRefresh; }
     // Keeps the profile popover on its moving card and rewrites relative times every 20 seconds.
     void advance(double seconds) override;
-    // Heads are drawn by the vector-animation runtime: VIDAR_RIVE is exactly "1", read at each use.
-    static bool riveMode();
-    // The procedural head style of a slot from VIDAR_STYLE, read at each use.
-    static RigStyle kawaiiStyle(int64_t index);
+    // Heads are drawn by the vector-animation runtime.
+    bool riveMode() const { return m_heads.vectorHeads; }
+    // The procedural head style of a slot.
+    RigStyle kawaiiStyle(int64_t index) const { return m_heads.rigStyle(index); }
+    // The shelf's current moment.
+    Date now() const { return m_now(); }
     // Fades a shown view to an alpha over 0.12 s; nothing for a hidden view or one within 0.01.
     static void fadeView(kit::View& view, double alpha);
 
@@ -375,8 +398,8 @@ public:
     std::vector<int64_t> singleSlots(const std::vector<int64_t>& order) const;
     // The row's feed: the single cards in feed order, then the pair when a pair or room is shown.
     std::vector<FeedItem> feedItems() const;
-    const std::vector<std::optional<core::Uuid>>& friendIds() const { return m_friendIds; }
-    const std::vector<core::Uuid>& pinnedOrder() const { return m_pinnedOrder; }
+    std::vector<std::optional<core::Uuid>> friendIds() const { return slotColumn(&SlotRecord::friendId); }
+    const std::vector<core::Uuid>& pinnedOrder() const { return m_owner.pinnedOrder; }
     const std::vector<core::Uuid>& circleOrder() const { return m_circleOrder; }
 
     // ---- Hover (ShelfSceneView+Hover.cpp) ----
@@ -443,7 +466,7 @@ public:
     void setOwnerActivity(const std::string& key);
     // The free status line, trimmed; blank is none.
     void setOwnerStatus(const std::optional<std::string>& text);
-    const std::optional<OwnerNowStatus>& ownerNowStatus() const { return m_ownerProfileBase.nowStatus; }
+    const std::optional<OwnerNowStatus>& ownerNowStatus() const { return m_owner.nowStatus; }
     // The current activity first, then the recently used ones: at most five keys, unknown ones
     // skipped.
     std::vector<NowPreset> recentActivities() const;
@@ -454,8 +477,8 @@ public:
     void openNowComposer(bool returningToProfile);
     void closeNowComposer();
     // Set before the first run's changes, so that every profile report after it carries the flag.
-    void setOwnerOnboarded(bool onboarded) { m_ownerOnboarded = onboarded; }
-    OwnerProfileData ownerProfileData() const;
+    void setOwnerOnboarded(bool onboarded) { m_owner.onboarded = onboarded; }
+    const OwnerProfileData& ownerProfileData() const { return m_owner; }
 
     // ---- The owner's studio, profile and settings (ShelfSceneView+Studio.cpp) ----
 
@@ -536,7 +559,7 @@ public:
     double popoverY(double height) const;
     // The tallest popover that fits, hanging or standing.
     double popoverHeightCap() const;
-    bool isCompact() const { return m_ownerSettings.compact; }
+    bool isCompact() const { return m_owner.settings.compact; }
     kit::Size fullPanelSize() const;
     kit::Size compactPanelSize() const;
 
@@ -567,16 +590,24 @@ public:
     // One line of the hub roster for a friend.
     std::string friendRosterLine(int64_t index) const;
 
-    const std::vector<std::string>& names() const { return m_names; }
-    const std::vector<bool>& bots() const { return m_bots; }
-    const std::vector<std::optional<AppCategory>>& nows() const { return m_nows; }
-    const std::vector<bool>& nights() const { return m_nights; }
-    const std::vector<bool>& alives() const { return m_alives; }
-    const std::vector<bool>& musics() const { return m_musics; }
-    const std::vector<double>& dims() const { return m_dims; }
-    const std::vector<std::optional<std::string>>& statuses() const { return m_statuses; }
-    const std::vector<std::optional<OwnerNowStatus>>& nowStatuses() const { return m_nowStatuses; }
-    const std::vector<std::optional<Date>>& nowStatusAt() const { return m_nowStatusAt; }
+    // One record per slot, element i for slot i.
+    const std::vector<SlotRecord>& slots() const { return m_slots; }
+    // One field of every slot's record, in slot order.
+    std::vector<std::string> names() const { return slotColumn(&SlotRecord::name); }
+    std::vector<bool> bots() const { return slotColumn(&SlotRecord::isBot); }
+    std::vector<std::optional<AppCategory>> nows() const { return slotColumn(&SlotRecord::now); }
+    std::vector<bool> nights() const { return slotColumn(&SlotRecord::night); }
+    std::vector<bool> alives() const { return aliveFlags(); }
+    std::vector<bool> musics() const { return slotColumn(&SlotRecord::music); }
+    std::vector<double> dims() const { return slotColumn(&SlotRecord::dim); }
+    std::vector<std::optional<std::string>> statuses() const { return slotColumn(&SlotRecord::status); }
+    std::vector<std::optional<OwnerNowStatus>> nowStatuses() const
+    {
+        return slotColumn(&SlotRecord::nowStatus);
+    }
+    std::vector<std::optional<Date>> nowStatusAt() const { return slotColumn(&SlotRecord::nowStatusAt); }
+    // The slot whose friend has that user id.
+    std::optional<int64_t> seatOf(const core::Uuid& userId) const;
     const std::map<int64_t, std::string>& lastFooter() const { return m_lastFooter; }
     const std::vector<AddedFriend>& addedFriends() const { return m_addedFriends; }
 
@@ -624,12 +655,12 @@ public:
     // Lifts the anchor card of a profile, cuts its hole into the scrims and mutes the captions around it.
     void engageProfileAnchor(std::optional<int64_t> friendIndex, bool lift);
     void releaseProfileAnchor();
-    const std::vector<FriendProfile>& profiles() const { return m_profiles; }
+    std::vector<FriendProfile> profiles() const { return slotColumn(&SlotRecord::profile); }
     const std::map<int64_t, OwnerAppearance>& friendAppearances() const { return m_friendAppearances; }
     const std::optional<int64_t>& profileAnchorSlot() const { return m_profileAnchorSlot; }
     bool profileAnchorPair() const { return m_profileAnchorPair; }
     const std::optional<kit::Rect>& lastProfileAnchor() const { return m_lastProfileAnchor; }
-    const std::optional<kit::Rect>& profileHoleScene() const { return m_profileHoleScene; }
+    const std::optional<kit::Rect>& profileHoleScene() const { return m_overlays.profileHole(); }
 
     // ---- Emoji chips and head tokens (ShelfSceneView+Chips.cpp) ----
 
@@ -952,15 +983,15 @@ public:
     const std::vector<int64_t>& feedOrder() const { return m_feedOrder; }
     const std::optional<ShelfPlan>& shelfPlan() const { return m_shelfPlan; }
     const std::shared_ptr<HistoryLog>& history() const { return m_history; }
-    const OwnerAppearance& ownerAppearance() const { return m_ownerAppearance; }
-    const std::optional<std::string>& ownerStatus() const { return m_ownerStatus; }
-    const std::optional<std::string>& ownerTagline() const { return m_ownerTagline; }
-    const std::optional<std::string>& ownerName() const { return m_ownerName; }
-    const std::optional<std::string>& ownerHandle() const { return m_ownerHandle; }
-    const std::vector<std::string>& ownerTags() const { return m_ownerTags; }
-    bool ownerDND() const { return m_ownerDND; }
-    const AppSettings& ownerSettings() const { return m_ownerSettings; }
-    bool ownerOnboarded() const { return m_ownerOnboarded; }
+    const OwnerAppearance& ownerAppearance() const { return m_owner.appearance; }
+    const std::optional<std::string>& ownerStatus() const { return m_owner.status; }
+    const std::optional<std::string>& ownerTagline() const { return m_owner.tagline; }
+    const std::optional<std::string>& ownerName() const { return m_owner.name; }
+    const std::optional<std::string>& ownerHandle() const { return m_owner.handle; }
+    const std::vector<std::string>& ownerTags() const { return m_owner.tags; }
+    bool ownerDND() const { return m_owner.dnd; }
+    const AppSettings& ownerSettings() const { return m_owner.settings; }
+    bool ownerOnboarded() const { return m_owner.onboarded; }
 
     // The slots that hold a present friend; none means every slot. A change lays the row out
     // (animated) and reconciles the shown pair; the same set again does nothing.
@@ -970,7 +1001,7 @@ public:
     void updatePresentSlots(const std::function<void(std::optional<std::set<int64_t>>&)>& change);
 
     // Incoming touches stay quiet: do-not-disturb or quiet hours, nothing else.
-    bool inboxIsSilent() const { return m_ownerDND || m_ownerSettings.quietHours; }
+    bool inboxIsSilent() const { return m_owner.dnd || m_owner.settings.quietHours; }
     // The friend index of the owner's own head.
     int64_t ownerRigIndex() const { return m_cardCount; }
 
@@ -986,7 +1017,6 @@ public:
     const std::vector<std::shared_ptr<RiveHeadHost>>& riveHosts() const { return m_riveHosts; }
     const std::shared_ptr<HeadPuppet>& studioRig() const { return m_studioRig; }
     const std::optional<Mood>& ownerMood() const { return m_ownerMood; }
-    const OwnerProfileData& ownerProfileBase() const { return m_ownerProfileBase; }
     double studioOriginX() const { return m_studioOriginX; }
     const std::shared_ptr<BackdropView>& backdrop() const { return m_backdrop; }
     const std::vector<std::shared_ptr<LadderSlotView>>& ladderSlots() const { return m_ladderSlots; }
@@ -997,12 +1027,16 @@ public:
     const std::shared_ptr<CaptionView>& studioCaption() const { return m_studioCaption; }
     const std::shared_ptr<CaptionView>& newCaption() const { return m_newCaption; }
     const std::shared_ptr<CaptionView>& unreadCaption() const { return m_unreadCaption; }
-    const std::shared_ptr<ProfileScrim>& actionScrim() const { return m_actionScrim; }
-    const std::shared_ptr<ProfileScrim>& profileScrim() const { return m_profileScrim; }
+    const std::shared_ptr<ProfileScrim>& actionScrim() const { return m_overlays.actionScrim(); }
+    const std::shared_ptr<ProfileScrim>& profileScrim() const { return m_overlays.profileScrim(); }
+    // Which popovers and sub-panels are open, and how far they reach.
+    const OverlayStack& overlays() const { return m_overlays; }
+    // How far the shown overlays reach below the scene's bottom edge; both scrims extend down by it.
+    double popoverDrop() const { return m_overlays.drop(); }
     const std::shared_ptr<BubbleComposerView>& composer() const { return m_composer; }
     const std::shared_ptr<NowComposerView>& nowComposer() const { return m_nowComposer; }
     bool nowComposerReturnsToProfile() const { return m_nowComposerReturnsToProfile; }
-    const std::vector<int64_t>& slotEpoch() const { return m_slotEpoch; }
+    std::vector<int64_t> slotEpoch() const { return slotColumn(&SlotRecord::epoch); }
     const std::set<int64_t>& sceneHydrated() const { return m_sceneHydrated; }
     bool waitingInvite() const { return m_waitingInvite; }
     void setWaitingInvite(bool waiting, std::optional<std::string> name);
@@ -1033,15 +1067,11 @@ public:
     std::shared_ptr<MiniStripView> miniStrip;
     std::shared_ptr<ShelfPlaceholderView> placeholder;
     std::optional<int64_t> peekIndex;
-    double popoverDrop { 0 };
     std::shared_ptr<CardView> newCard;
     bool captionsMuted { false };
     std::optional<PendingInvite> pendingInvite;
-    bool serverAuthoritativeTogether { false };
-    std::optional<RemoteRoom> shownRoom;
     std::vector<RemoteRoom> remotePairs;
     std::optional<OwnerRoom> ownerRoom;
-    bool ownerAwayFromMachine { false };
     std::optional<std::string> pendingFriendHandle;
     bool serverAuthoritativeFriends { false };
 
@@ -1096,14 +1126,29 @@ protected:
     void resizeSubviews(kit::Size oldSize) override;
 
 private:
-    explicit ShelfSceneView(int64_t cardCount);
+    ShelfSceneView(int64_t cardCount, Setup setup);
+
+    // A field of the record at a friend index; none outside the slots.
+    template <typename T> std::optional<T> slotValue(T SlotRecord::*field, int64_t index) const
+    {
+        if (index < 0 || index >= static_cast<int64_t>(m_slots.size()))
+            return std::nullopt;
+        return m_slots[static_cast<size_t>(index)].*field;
+    }
+    template <typename T> std::vector<T> slotColumn(T SlotRecord::*field) const
+    {
+        std::vector<T> column;
+        column.reserve(m_slots.size());
+        for (const auto& slot : m_slots)
+            column.push_back(slot.*field);
+        return column;
+    }
+    std::vector<bool> aliveFlags() const { return slotColumn(&SlotRecord::alive); }
+    // Where cards and notes fly when they settle into the console's history cell, in scene coordinates.
+    kit::Point historyCellCentre() const;
 
     // Construction (ShelfSceneView+Construction.cpp).
-    void build(std::shared_ptr<HistoryLog> history, OwnerAppearance ownerAppearance,
-        std::optional<std::string> ownerName, std::optional<std::string> ownerHandle,
-        std::vector<std::string> ownerTags, std::optional<std::string> ownerTagline,
-        std::optional<std::string> ownerStatus, bool ownerDND, AppSettings ownerSettings, bool ownerOnboarded,
-        std::optional<OwnerProfileData> ownerProfile);
+    void build();
     void buildCard(int64_t slot);
     // A friend card of its own breathing phase, so that neighbours never breathe in step.
     static std::shared_ptr<CardView> makeFriendCard();
@@ -1157,6 +1202,8 @@ private:
     // The slide of an item whose centre is at `centerX` away from a hovered item centred at
     // `hoveredCenterX`: left of it −30, otherwise +30.
     static double slideAway(double centerX, double hoveredCenterX);
+    // Where the action tray hangs under a card centred at `cardCenterX`.
+    static kit::Point trayOrigin(double cardCenterX);
     // Re-places the owner's cards and the unread card, slides the captions (after a hover change).
     void followHover();
 
@@ -1172,14 +1219,8 @@ private:
     // Popovers (ShelfSceneView+Popovers.cpp).
     // The owner card's and the console's engaged marks go back to none.
     void releaseOwnerEngagement();
-    // The close steps the openers share: each acts only on a shown panel.
-    void closeFriendSearchIfShown();
-    void closeTogetherHubIfShown();
-    void closeHistoryIfShown();
-    void closeUnreadPanelIfShown();
-    void hidePingStrip();
-    void hidePicker();
-    void hideMessageComposer();
+    // Closes an overlay only when it is shown.
+    void closeIfOpen(OverlayKind);
     // Clears a friend card's or the together card's hover, when there is one.
     void dropCardHover();
     void showProfileScrim();
@@ -1196,6 +1237,12 @@ private:
     kit::Point subPanelOrigin(kit::Size size, int64_t friendIndex) const;
     // Hides every sub-panel and the now composer and lets the catcher and the card go.
     void closeSubPanels();
+
+    // What the overlay stack asks of the scene (ShelfSceneView+Popovers.cpp).
+    void closeOverlay(OverlayKind) override;
+    void openOverlay(OverlayKind) override;
+    // Registers every popover, sub-panel and the banner with the overlay stack, once they exist.
+    void registerOverlays();
 
     // Overlay extent (ShelfSceneView+OverlayExtent.cpp).
     // The room the visible screen leaves below and above the scene's lower edge; none without a
@@ -1243,9 +1290,9 @@ private:
     void playNewSlotEvent(const HistoryEntry::Kind& kind, bool silent);
     void teardownNewCard();
 
-    // Later features the scene calls: friends, the owner and unread bookkeeping
-    // (ShelfSceneView+Social.cpp) and rooms (+Together.cpp). Until those are built each records its
-    // call in laterCalls().
+    // The unread bookkeeping, the owner's studio and the history's actionable entries (their feature
+    // files), and rooms (ShelfSceneView+Together.cpp), whose operations record their call in
+    // laterCalls() until rooms are built.
     void later(std::string line) { m_laterCalls.add(std::move(line)); }
     void acceptActionable(const HistoryEntry&);
     void declineActionable(const HistoryEntry&);
@@ -1331,6 +1378,10 @@ private:
 
     // ---- Fields ----
 
+    // The clock and the heads the scene was set up with.
+    const DateSource m_now;
+    const HeadChoice m_heads;
+
     // Cards, layout and order.
     std::vector<std::shared_ptr<CardView>> m_cards;
     const int64_t m_cardCount;
@@ -1352,14 +1403,11 @@ private:
     std::vector<std::shared_ptr<LadderSlotView>> m_ladderSlots;
     bool m_waitingInvite { false };
     std::shared_ptr<kit::Label> m_ladderNote;
-    std::vector<std::optional<core::Uuid>> m_friendIds;
-    std::vector<core::Uuid> m_pinnedOrder;
     std::vector<core::Uuid> m_circleOrder;
     std::optional<int64_t> m_dragSlot;
     double m_dragHomeX { 0 };
     std::vector<int64_t> m_dragPreviewOrder;
     std::set<int64_t> m_sceneHydrated;
-    std::vector<int64_t> m_slotEpoch;
     std::optional<std::string> m_waitingName;
 
     // Pointer and hover surfaces.
@@ -1369,17 +1417,14 @@ private:
     std::shared_ptr<core::WorkItem> m_hoverDwellWork;
 
     // Popovers, panels and overlays.
-    std::shared_ptr<ProfileScrim> m_actionScrim;
+    OverlayStack m_overlays { *this };
     std::shared_ptr<BubbleComposerView> m_composer;
     std::shared_ptr<NowComposerView> m_nowComposer;
     bool m_nowComposerReturnsToProfile { false };
     std::optional<int64_t> m_composerFriend;
-    TogetherHubView::Tab m_togetherHubTab { TogetherHubView::Tab::friends };
-    std::shared_ptr<ProfileScrim> m_profileScrim;
     bool m_profileIsOwner { false };
     std::optional<int64_t> m_profileFriendShown;
     bool m_studioReturnsToProfile { false };
-    std::optional<kit::Rect> m_profileHoleScene;
     std::optional<int64_t> m_profileAnchorSlot;
     bool m_profileAnchorPair { false };
     std::optional<kit::Rect> m_lastProfileAnchor;
@@ -1394,36 +1439,18 @@ private:
     std::optional<std::string> m_roomNoticeText;
     std::shared_ptr<HistoryLog> m_history;
     std::map<int64_t, kit::Image> m_headTokenCache;
-    OwnerAppearance m_ownerAppearance;
-    std::optional<std::string> m_ownerStatus;
-    std::optional<std::string> m_ownerTagline;
-    std::optional<std::string> m_ownerName;
-    std::optional<std::string> m_ownerHandle;
-    std::vector<std::string> m_ownerTags;
-    bool m_ownerDND { false };
-    AppSettings m_ownerSettings;
-    bool m_ownerOnboarded { false };
-    OwnerProfileData m_ownerProfileBase;
+    // The owner's profile, appearance, settings and pinned order: one record, reported whole.
+    OwnerProfileData m_owner;
     std::optional<Mood> m_ownerMood;
     std::vector<std::string> m_recentActivityKeys { "working", "eating", "gaming", "around" };
     std::set<std::string> m_unlockedKeys;
 
     // Friends' presence and captions.
-    std::vector<std::string> m_names;
-    std::vector<bool> m_bots;
-    std::vector<std::optional<AppCategory>> m_nows;
-    std::vector<bool> m_nights;
-    std::vector<double> m_dims;
-    std::vector<std::optional<std::string>> m_statuses;
-    std::vector<std::optional<OwnerNowStatus>> m_nowStatuses;
-    std::vector<std::optional<Date>> m_nowStatusAt;
+    std::vector<SlotRecord> m_slots;
     std::vector<std::shared_ptr<CaptionView>> m_captions;
     std::map<int64_t, std::vector<std::shared_ptr<core::WorkItem>>> m_captionWorks;
     std::map<int64_t, Date> m_captionAt;
     std::map<int64_t, std::string> m_lastFooter;
-    std::vector<bool> m_alives;
-    std::vector<bool> m_musics;
-    std::vector<FriendProfile> m_profiles;
     std::map<int64_t, OwnerAppearance> m_friendAppearances;
 
     // Touches, chips, traces and card chat.
@@ -1470,11 +1497,6 @@ private:
     // Together and rooms.
     std::shared_ptr<TogetherCardView> m_together;
     std::shared_ptr<CaptionView> m_togetherCaption;
-    std::shared_ptr<core::WorkItem> m_pairEndWork;
-    std::optional<std::string> m_togetherActivityLabel;
-    std::optional<Date> m_togetherStartedAt;
-    std::vector<RoomMessage> m_roomChat;
-    std::shared_ptr<core::WorkItem> m_roomChatWork;
     int64_t m_roomChatEpoch { 0 };
     std::optional<IncomingTogether> m_incomingTogether;
     std::map<int64_t, core::Uuid> m_incomingInviteHistoryId;
@@ -1484,13 +1506,6 @@ private:
     std::optional<std::string> m_joinCodeInFlight;
     bool m_inviteAcceptInFlight { false };
     std::map<core::Uuid, DormantInvite> m_dormantInvites;
-    std::shared_ptr<core::WorkItem> m_inviteBannerTimeout;
-    std::shared_ptr<core::WorkItem> m_roomOfferWork;
-    std::optional<RoomTraffic> m_roomTraffic;
-    std::optional<RemoteRoom> m_remotePairShown;
-    bool m_reconcilingPairs { false };
-    std::vector<std::string> m_loggedRooms;
-    std::optional<RoomRecord> m_roomRecord;
     std::vector<std::pair<int64_t, PingGesture>> m_awaitedRoomGestures;
 
     core::CallRecord m_laterCalls;

@@ -9,6 +9,7 @@
 #include "core/CallRecord.h"
 #include "kit/CurrentInput.h"
 #include "kit/Label.h"
+#include "kit/TextField.h"
 #include "kit/Window.h"
 #include "kit/headless/HeadlessAlertPresenter.h"
 #include "kit/headless/HeadlessDisplayLink.h"
@@ -27,15 +28,22 @@
 #include "model/HeadPresets.h"
 #include "model/OwnerProfileData.h"
 #include "model/UserProfileStore.h"
+#include "panels/FriendSearchView.h"
 #include "panels/HistoryPanelView.h"
+#include "panels/InviteJoinView.h"
+#include "panels/InvitePanelView.h"
+#include "panels/OnboardingButton.h"
 #include "panels/OnboardingPanel.h"
+#include "rig/HeadStudioView.h"
 #include "rig/TickLoop.h"
 #include "shelf/ShelfGeometry.h"
 #include "shelf/ShelfPanel.h"
 #include "shelf/ShelfSceneFixture.h"
 #include "support/TestOutput.h"
 
+#include <cairo.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <csignal>
@@ -79,6 +87,17 @@ public:
         return env;
     }
     vidar::Date now() override { return date; }
+    std::unique_ptr<vidar::OnboardingPanel> makeOnboardingPanel() override
+    {
+        calls.add("makeOnboardingPanel()");
+        return std::make_unique<vidar::OnboardingPanel>(
+            [this](const kit::Rect& frame) {
+                auto made = std::make_unique<kit::HeadlessPanel>(frame);
+                onboardingDesktop = made.get();
+                return made;
+            },
+            &screenService);
+    }
     std::unique_ptr<vidar::ShelfPanel> makeShelfPanel(int64_t cardCount) override
     {
         calls.add("makeShelfPanel(" + std::to_string(cardCount) + ")");
@@ -169,6 +188,8 @@ public:
     kit::HeadlessUserDefaults userDefaults;
     kit::HeadlessSignalEvents signalEvents;
     vidar::ShelfPanel* panel { nullptr };
+    // The first-run window's panel, once one has been made.
+    kit::HeadlessPanel* onboardingDesktop { nullptr };
     kit::HeadlessDisplayLink* link { nullptr };
     kit::HeadlessStatusItem* statusItem { nullptr };
     kit::HeadlessNotificationCenter notificationService;
@@ -201,7 +222,9 @@ protected:
 
     void storeProfile(const vidar::OwnerProfileData& profile)
     {
+        // Owner-only, as the program makes its state folder.
         std::filesystem::create_directories(dir / "state");
+        std::filesystem::permissions(dir / "state", std::filesystem::perms::owner_all);
         std::ofstream(dir / "state" / "profile.json") << profile.toJson().dump();
     }
 
@@ -237,12 +260,18 @@ TEST_F(AppDelegateTest, TheMockLaunchRunsInOrder)
             "signals()",
             "signals()",
             "screens()",
+            "makeOnboardingPanel()",
         }));
-    // No profile yet: the first launch opens the first-run window. It has no window of its own on
-    // screen yet, so the shelf stays up rather than leaving nothing to see.
+    // No profile yet: the first launch opens the first-run window, centred on the screen and holding
+    // the keyboard, at its welcome; the shelf waits off the screen.
     ASSERT_TRUE(delegate->onboardingPanel());
     EXPECT_TRUE(delegate->onboardingPanel()->isVisible());
-    EXPECT_EQ(platform.panel->panel().isVisible(), !vidar::OnboardingPanel::showsWindow);
+    ASSERT_TRUE(platform.onboardingDesktop);
+    EXPECT_EQ(platform.onboardingDesktop->frame(), (kit::Rect { 680, 190, 560, 700 }));
+    EXPECT_EQ(platform.onboardingDesktop->level(), kit::WindowLevel::modalPanel);
+    EXPECT_TRUE(platform.onboardingDesktop->isKey());
+    EXPECT_EQ(delegate->onboardingPanel()->onboarding()->step(), 0);
+    EXPECT_FALSE(platform.panel->panel().isVisible());
     EXPECT_EQ(platform.logLines.front(), "[profile] внешность: дефолт (первый запуск)");
     EXPECT_TRUE(std::ranges::any_of(
         platform.logLines, [](const auto& line) { return line.starts_with("[mock] seed=7 "); }));
@@ -337,7 +366,8 @@ TEST_F(AppDelegateTest, AStoredCompactProfileOpensTheCompactWindowAtTheNormalLev
     EXPECT_EQ(delegate->scene()->frame(), platform.panel->contentView().bounds());
     EXPECT_TRUE(delegate->statusController()->compactOn);
     EXPECT_FALSE(delegate->onboardingPanel());
-    EXPECT_EQ(platform.logLines.front(), "[profile] внешность: дефолт (первый запуск)");
+    // The look is the default one, but it came from the file: this is no first launch.
+    EXPECT_EQ(platform.logLines.front(), "[profile] внешность: загружена с диска");
 }
 
 TEST_F(AppDelegateTest, TheShelfsOwnerCallbacksReachTheStoreTheWindowAndTheLog)
@@ -345,13 +375,18 @@ TEST_F(AppDelegateTest, TheShelfsOwnerCallbacksReachTheStoreTheWindowAndTheLog)
     launch();
     auto& scene = *delegate->scene();
 
+    // The studio's line waits for the profile report that saves the look.
+    const size_t before = platform.logLines.size();
     scene.onSaveAppearance(vidar::OwnerAppearance::default_());
-    EXPECT_EQ(platform.logLines.back(), "[studio] внешность сохранена");
-
+    EXPECT_EQ(platform.logLines.size(), before);
     auto profile = vidar::OwnerProfileData::default_();
     profile.name = "Вика";
     scene.onOwnerProfileChanged(profile);
+    EXPECT_EQ(platform.logLines.back(), "[studio] внешность сохранена");
     EXPECT_EQ(vidar::UserProfileStore(dir / "state" / "profile.json").data().name, "Вика");
+    // A profile report of its own says nothing of the studio.
+    scene.onOwnerProfileChanged(profile);
+    EXPECT_EQ(platform.logLines.size(), before + 1);
 
     scene.onAlwaysOnTopChanged(false);
     EXPECT_EQ(platform.panel->panel().level(), kit::WindowLevel::normal);
@@ -367,6 +402,38 @@ TEST_F(AppDelegateTest, TheShelfsOwnerCallbacksReachTheStoreTheWindowAndTheLog)
 
     scene.onCompactChanged(true);
     EXPECT_TRUE(delegate->statusController()->compactOn);
+}
+
+TEST_F(AppDelegateTest, TheStudioSaysTheLookWasSavedOnlyWhenItWas)
+{
+    struct Case {
+        const char* name;
+        bool blocked;
+    };
+    for (const auto& c : { Case { "saved", false }, Case { "profile.json is a folder", true } }) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dir / "state");
+        launch();
+        auto& scene = *delegate->scene();
+        const auto path = dir / "state" / "profile.json";
+        if (c.blocked)
+            std::filesystem::create_directories(path / "inside");
+        const size_t before = platform.logLines.size();
+        scene.openStudio(vidar::StudioMode::identity, false);
+        auto look = scene.ownerAppearance();
+        look.hairStyle += 1;
+        scene.headStudio->onSave(look);
+        const std::vector<std::string> lines(platform.logLines.begin() + before, platform.logLines.end());
+        if (c.blocked) {
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_TRUE(lines[0].starts_with("[profile] не удалось сохранить " + path.string() + ": "))
+                << lines[0];
+        } else {
+            EXPECT_EQ(lines, std::vector<std::string> { "[studio] внешность сохранена" });
+            EXPECT_EQ(vidar::UserProfileStore(path).appearance(), look);
+        }
+        delegate.reset();
+    }
 }
 
 TEST_F(AppDelegateTest, HoverSwitchesTheFrameProfileUnlessOneIsPinned)
@@ -503,6 +570,7 @@ TEST_F(AppDelegateTest, TheStatusChecksAreRefreshedFromTheShelf)
 
 TEST_F(AppDelegateTest, SIGUSR1WritesASnapshotOfTheShelfWindow)
 {
+    storeProfile(vidar::OwnerProfileData::default_());
     launch({ { "VIDAR_SNAP", dir.path().string() } });
     EXPECT_EQ(platform.signalEvents.send(SIGUSR1), 1);
     time.queue.drain();
@@ -666,26 +734,110 @@ TEST_F(AppDelegateTest, LinksBeforeTheLiveSideIsReadyWaitAndTheSecondWins)
     EXPECT_EQ(delegate->pendingInviteCode(), std::nullopt);
 }
 
+TEST_F(AppDelegateTest, AMockLinkShowsTheJoinCardAndOnlyThePressJoins)
+{
+    storeProfile(vidar::OwnerProfileData::default_());
+    launch();
+    ASSERT_FALSE(delegate->onboardingPanel());
+    auto& scene = *delegate->scene();
+    ASSERT_TRUE(platform.openURL);
+
+    // Links that carry no code show nothing.
+    platform.openURL("https://evilvidar.app/join/Ab3dEf");
+    platform.openURL("vidar://join/Ab3dE0");
+    time.queue.drain();
+    EXPECT_FALSE(scene.inviteJoin->isShown());
+
+    platform.openURL("vidar://join/Ab3dEf");
+    EXPECT_TRUE(logged("[invite] ссылка: vidar://join/***"));
+    time.queue.drain();
+    EXPECT_EQ(delegate->pendingInviteCode(), std::nullopt);
+    ASSERT_TRUE(scene.inviteJoin->isShown());
+    EXPECT_EQ(scene.inviteJoin->title()->text(), "Юки зовёт тебя к себе на стол");
+    EXPECT_EQ(scene.inviteJoin->hint()->text(), "полка занята — ты попадёшь в список друзей");
+    ASSERT_TRUE(delegate->mockLife()->invitePreview());
+
+    // Nobody joins without the owner's press.
+    const auto isYuki
+        = [](const vidar::ShelfSceneView::AddedFriend& f) { return f.profile.handle == "@yuki"; };
+    time.advance(10);
+    EXPECT_FALSE(std::ranges::any_of(scene.addedFriends(), isYuki));
+    EXPECT_TRUE(scene.inviteJoin->isShown());
+
+    scene.inviteJoin->onJoin();
+    time.advance(1.5);
+    EXPECT_FALSE(scene.inviteJoin->isShown());
+    EXPECT_EQ(std::ranges::count_if(scene.addedFriends(), isYuki), 1);
+    EXPECT_TRUE(logged("[friend] Юки по приглашению — теперь в списке"));
+    // The code is never written to the log.
+    EXPECT_FALSE(std::ranges::any_of(
+        platform.logLines, [](const std::string& line) { return line.find("Ab3dEf") != std::string::npos; }));
+
+    // A code typed into the invite panel takes the same way; a second join adds nobody twice.
+    scene.openInvitePanel();
+    scene.invitePanel->onJoin("Zz9xYw");
+    time.queue.drain();
+    EXPECT_FALSE(scene.invitePanel->isShown());
+    ASSERT_TRUE(scene.inviteJoin->isShown());
+    scene.inviteJoin->onJoin();
+    time.advance(1.5);
+    EXPECT_EQ(std::ranges::count_if(scene.addedFriends(), isYuki), 1);
+    EXPECT_FALSE(scene.inviteJoin->isShown());
+    // Dismissed, the card tells the simulation nothing.
+    platform.openURL("vidar://join/Ab3dEf");
+    time.queue.drain();
+    scene.inviteJoin->onDismiss();
+    EXPECT_FALSE(scene.inviteJoin->isShown());
+}
+
+TEST_F(AppDelegateTest, AMockLinkDuringTheFirstRunWaitsForItsEnd)
+{
+    launch();
+    auto* panel = delegate->onboardingPanel();
+    ASSERT_TRUE(panel);
+    platform.openURL("vidar://join/Ab3dEf");
+    time.queue.drain();
+    EXPECT_EQ(delegate->pendingInviteCode(), "Ab3dEf");
+    EXPECT_FALSE(delegate->scene()->inviteJoin->isShown());
+
+    // Through every step to the end.
+    auto view = panel->onboarding();
+    for (int step = 0; step <= vidar::OnboardingView::lastStep; ++step)
+        view->goNext();
+    time.queue.drain();
+    EXPECT_FALSE(delegate->onboardingPanel());
+    EXPECT_EQ(delegate->pendingInviteCode(), std::nullopt);
+    EXPECT_TRUE(delegate->scene()->inviteJoin->isShown());
+}
+
 TEST_F(AppDelegateTest, ACodeTypedInTheFirstRunIsAcknowledgedAndKeptUntilTheShelfIsRevealed)
 {
     launch({ { "VIDAR_BACKEND", "live" }, { "VIDAR_ONBOARDING", "1" } });
     auto* panel = delegate->onboardingPanel();
     ASSERT_TRUE(panel);
     auto view = panel->onboarding();
-    // Signed in live: the flow starts at the name and handle.
-    EXPECT_TRUE(view->calls().contains("showIdentityStep()"));
+    // Signed in live: the flow starts at the look, with no way back to the welcome.
+    EXPECT_EQ(view->step(), 1);
+    EXPECT_EQ(view->entryStep(), 1);
 
+    // The notice lands in the hint line of the name and handle.
+    view->goNext();
+    view->goNext();
     view->onJoinByCode("Ab3dE");
     EXPECT_EQ(delegate->pendingInviteCode(), std::nullopt);
+    EXPECT_TRUE(view->hintLabel()->isHidden());
     view->onJoinByCode("Ab3dEf");
-    EXPECT_TRUE(view->calls().contains("showInviteNotice(Код принят — покажем приглашение после входа)"));
+    EXPECT_FALSE(view->hintLabel()->isHidden());
+    EXPECT_EQ(view->hintLabel()->text(), "Код принят — покажем приглашение после входа");
     EXPECT_EQ(delegate->pendingInviteCode(), "Ab3dEf");
 
     // A sign-in request while the flow is open leaves it as it is.
     delegate->startLogin();
     EXPECT_EQ(delegate->onboardingPanel(), panel);
+    EXPECT_EQ(view->step(), 3);
 
-    view->goNext();
+    while (delegate->onboardingPanel())
+        view->goNext();
     EXPECT_FALSE(delegate->onboardingPanel());
     EXPECT_TRUE(delegate->liveReady());
     EXPECT_EQ(delegate->pendingInviteCode(), std::nullopt);
@@ -765,7 +917,8 @@ TEST_F(AppDelegateTest, SignInWithoutALiveAdapterSaysThereIsNoConnection)
     ASSERT_TRUE(panel);
     EXPECT_FALSE(platform.panel->panel().isVisible());
     auto view = panel->onboarding();
-    EXPECT_TRUE(view->calls().contains("showLoginStep()"));
+    EXPECT_EQ(view->step(), 0);
+    EXPECT_TRUE(view->button("Войти / Зарегистрироваться"));
     ASSERT_TRUE(view->authenticate);
     std::optional<vidar::OnboardingView::AuthOutcome> outcome;
     view->authenticate("owner@example.com", "pw", [&](auto answer) { outcome = answer; });
@@ -779,6 +932,85 @@ TEST_F(AppDelegateTest, SignInWithoutALiveAdapterSaysThereIsNoConnection)
     EXPECT_FALSE(delegate->onboardingPanel());
     EXPECT_TRUE(platform.panel->panel().isVisible());
     time.queue.drain();
+}
+
+// The size of a PNG file in pixels.
+std::pair<int, int> pngSize(const std::string& path)
+{
+    cairo_surface_t* image = cairo_image_surface_create_from_png(path.c_str());
+    const std::pair size { cairo_image_surface_get_width(image), cairo_image_surface_get_height(image) };
+    cairo_surface_destroy(image);
+    return size;
+}
+
+TEST_F(AppDelegateTest, WhileTheFirstRunIsUpASnapshotIsOfItsWindow)
+{
+    launch({ { "VIDAR_SNAP", dir.path().string() } });
+    ASSERT_TRUE(delegate->onboardingPanel());
+    const auto snapped = [this] {
+        platform.date = platform.date + 1;
+        EXPECT_EQ(platform.signalEvents.send(SIGUSR1), 1);
+        time.queue.drain();
+        const std::string line = platform.logLines.back();
+        return line.starts_with("[snap] ") ? line.substr(7) : std::string();
+    };
+    // The first-run window at the headless scale of 2.
+    EXPECT_EQ(pngSize(snapped()), (std::pair { 1120, 1400 }));
+
+    auto view = delegate->onboardingPanel()->onboarding();
+    while (delegate->onboardingPanel())
+        view->goNext();
+    time.queue.drain();
+    const auto shelf = platform.panel->window().frame().size;
+    EXPECT_EQ(pngSize(snapped()),
+        (std::pair { static_cast<int>(shelf.width * 2), static_cast<int>(shelf.height * 2) }));
+}
+
+TEST_F(AppDelegateTest, TheFirstRunHandsItsResultOnceAndTheMockInviteStepPromisesNoLink)
+{
+    launch();
+    auto view = delegate->onboardingPanel()->onboarding();
+    view->nameField()->setText("Вика");
+    view->handleField()->setText("vika");
+    while (view->step() < vidar::OnboardingView::lastStep)
+        view->goNext();
+    // No backend: the link comes after signing in, and the line stops promising one now.
+    EXPECT_EQ(view->inviteLinkLabel()->text(), "ссылки пока нет");
+    EXPECT_FALSE(view->inviteNote()->isHidden());
+    EXPECT_EQ(view->inviteNote()->text(), "Ссылка появится после входа");
+
+    auto done = view->button("Готово");
+    ASSERT_TRUE(done);
+    // Two presses of "Готово" before the window goes.
+    view->goNext();
+    view->goNext();
+    time.queue.drain();
+    EXPECT_FALSE(delegate->onboardingPanel());
+    EXPECT_EQ(std::ranges::count_if(platform.logLines,
+                  [](const std::string& line) { return line.starts_with("[onboarding] завершён"); }),
+        1);
+    EXPECT_TRUE(logged("[onboarding] завершён: name=Вика handle=@vika"));
+    EXPECT_TRUE(platform.panel->panel().isVisible());
+    EXPECT_EQ(delegate->scene()->ownerName(), std::optional<std::string>("Вика"));
+    const auto stored = vidar::UserProfileStore(dir / "state" / "profile.json").data();
+    EXPECT_EQ(stored.name, "Вика");
+    EXPECT_EQ(stored.handle, "@vika");
+    EXPECT_TRUE(stored.onboarded);
+}
+
+TEST_F(AppDelegateTest, RevealingTheShelfClosesTheSignInWindowAndForgetsThePassword)
+{
+    launch({ { "VIDAR_BACKEND", "live" } });
+    delegate->startLogin();
+    ASSERT_TRUE(delegate->onboardingPanel());
+    EXPECT_TRUE(platform.onboardingDesktop->isVisible());
+    auto view = delegate->onboardingPanel()->onboarding();
+    view->passwordField()->setText("correct horse");
+    view->onExistingUser();
+    EXPECT_FALSE(platform.onboardingDesktop->isVisible());
+    EXPECT_EQ(view->passwordField()->text(), "");
+    time.queue.drain();
+    EXPECT_FALSE(delegate->onboardingPanel());
 }
 
 TEST_F(AppDelegateTest, SigningOutStopsTheStoresWipesTheAccountAndRelaunchesWithoutCredentials)
@@ -1020,7 +1252,7 @@ TEST_F(DemoSceneTest, ScenesStageTheirStepsOnTheRightCardsAtTheRightTimes)
         std::function<bool()> staged;
     };
     const auto nowKey = [this](int64_t card) -> std::string {
-        const auto& status = scene().nowStatuses()[static_cast<size_t>(card)];
+        const auto status = scene().nowStatuses()[static_cast<size_t>(card)];
         return status ? status->activity.key : "";
     };
     const Case cases[] = {
@@ -1092,9 +1324,30 @@ TEST_F(DemoSceneTest, ScenesStageTheirStepsOnTheRightCardsAtTheRightTimes)
             } },
         { "roominvite", 2, [&] { return later("roomGuestJoined(0)") && later("openRoomInvitePanel()"); } },
         { "ladder", 0, [&] { return scene().waitingName() == "Алекс"; } },
+        { "friendsearch", 0,
+            [&] {
+                using State = vidar::AddPill::State;
+                std::vector<State> states;
+                for (const auto& row : scene().friendSearch->rows())
+                    states.push_back(row->state());
+                return scene().friendSearch->isShown()
+                    && states
+                    == std::vector<State> { State::addable, State::pendingOut, State::pendingIn,
+                           State::added };
+            } },
+        { "invite", 0,
+            [&] {
+                return scene().invitePanel->isShown() && scene().invitePanel->invite()
+                    && scene().invitePanel->scopeHint()->text() == "полка занята — друг попадёт в список";
+            } },
+        { "invitejoin", 0,
+            [&] {
+                return scene().inviteJoin->isShown()
+                    && scene().inviteJoin->title()->text() == "Мира зовёт тебя к себе на стол";
+            } },
         { "availcompact", 0,
             [&] {
-                const auto& card3 = scene().nowStatuses()[3];
+                const auto card3 = scene().nowStatuses()[3];
                 return card3 && card3->availability && card3->availability->key == "afk"
                     && scene().isCompact() && logged("[avail] карточка 3: afk → холодный: его нет");
             } },
@@ -1122,10 +1375,10 @@ TEST_F(DemoSceneTest, EveryKeyIsASceneOfItsOwnEvenOnASmallShelf)
     const char* keys[] = { "ping7", "scenes", "bubble", "minichat", "composer", "history", "inbox", "traces",
         "lanes", "senthang", "compactinbox", "settle", "compactpair", "together", "together2", "pairhover",
         "studiohover", "pairslide", "chain", "profile", "friends", "onboarding", "compact", "compactpeek",
-        "settings", "now", "studio", "about", "me", "friending", "friendsearch", "ownertogether",
-        "togetherinvite", "reqtogether", "accepttogether", "leavetogether", "appeared", "glowedge", "hover",
-        "pingpanel", "msgpanel", "togetherpick", "room", "roomchat", "roominvite", "roomhistory", "avail",
-        "availcompact", "ladder", "reprise" };
+        "settings", "now", "studio", "about", "me", "friending", "friendsearch", "invite", "invitejoin",
+        "ownertogether", "togetherinvite", "reqtogether", "accepttogether", "leavetogether", "appeared",
+        "glowedge", "hover", "pingpanel", "msgpanel", "togetherpick", "room", "roomchat", "roominvite",
+        "roomhistory", "avail", "availcompact", "ladder", "reprise" };
     for (const char* key : keys) {
         SCOPED_TRACE(key);
         launchDemo({ { "VIDAR_CARDS", "2" } });
@@ -1149,7 +1402,7 @@ TEST_F(DemoSceneTest, TheAvailabilityDemoDressesEveryCardAndTheOwner)
     };
     for (size_t card = 0; card < rows.size(); ++card) {
         SCOPED_TRACE(rows[card].second);
-        const auto& status = scene().nowStatuses()[card];
+        const auto status = scene().nowStatuses()[card];
         ASSERT_TRUE(status);
         EXPECT_EQ(status->activity.key, "working");
         ASSERT_TRUE(status->availability);

@@ -82,4 +82,49 @@ TEST(InvitationLinksLine, ControlCharactersAreEscapedAndTheCodeIsMaskedWhereverI
         "[invite] ссылка: vidar://join/***/\\x1B[2J\\x0A");
 }
 
+TEST(InvitationLinksLine, NoCodeShowsThroughAnEscapeALongLinkIsCutAndBadBytesAreEscaped)
+{
+    struct Case {
+        const char* name;
+        std::string url;
+        std::string line;
+    };
+    const std::string longTail(120'000, 'q');
+    const Case cases[] = {
+        // "%4A" decodes to "J", so the decoded part holds "JBCdef", while the code stands there as written.
+        { "the code after an escape", "vidar://join/ABCdef?x=%4ABCdef",
+            "[invite] ссылка: vidar://join/***?***" },
+        { "the code escaped", "vidar://join/ABCdef?x=%41BCdef&y=1",
+            "[invite] ссылка: vidar://join/***?***&y=1" },
+        { "a link of 120,000 characters", "vidar://join/ABCdef?x=" + longTail,
+            "[invite] ссылка: vidar://join/***?x=" + std::string(InvitationLinks::kShownLinkBytes - 19, 'q')
+                + "… (" + std::to_string(120'022) + " байт)" },
+        { "bytes that are not UTF-8", "vidar://join/ABCdef?n=\xD0\xB0\xFF\xD0",
+            "[invite] ссылка: vidar://join/***?n=а\\xFF\\xD0" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto line = InvitationLinks::linkLine(c.url, "ABCdef");
+        EXPECT_EQ(line, c.line);
+        EXPECT_EQ(line.find("BCdef"), std::string::npos);
+    }
+    // A cut never splits a character.
+    // The cut falls after the first byte of the second "ж".
+    const std::string cyrillic = "vidar://join/ABCdef?n=" + std::string(178, 'x') + "жжжж";
+    const auto cut = InvitationLinks::linkLine(cyrillic, "ABCdef");
+    EXPECT_NE(cut.find("xж… ("), std::string::npos) << cut;
+}
+
+TEST(InvitationLinksLine, ALinkThatIsNotUtf8IsDroppedWithALine)
+{
+    std::vector<std::string> lines;
+    const auto readable = InvitationLinks::readableLinks(
+        { "vidar://join/Ab3dEf", "vidar://join/Ab3dEf\xFF", "https://vidar.app/join/Ab3dEf?n=ж" },
+        [&](const std::string& line) { lines.push_back(line); });
+    EXPECT_EQ(
+        readable, (std::vector<std::string> { "vidar://join/Ab3dEf", "https://vidar.app/join/Ab3dEf?n=ж" }));
+    EXPECT_EQ(
+        lines, std::vector<std::string> { "[invite] ссылка не читается: в ней байты не в UTF-8 (20 байт)" });
+}
+
 } // namespace

@@ -162,7 +162,7 @@ TEST(LaunchEnvironmentTest, TimescaleReadsNumbersAndIgnoresPacesThatCannotRun)
         { "60", 60.0 },
         { "+60", 60.0 },
         { "0.5", 0.5 },
-        { "1e2", 100.0 },
+        { "1e1", 10.0 },
         { "2.5E-1", 0.25 },
         { "0x1p3", 8.0 },
         { "0", 0.0 },
@@ -185,6 +185,28 @@ TEST(LaunchEnvironmentTest, TimescaleReadsNumbersAndIgnoresPacesThatCannotRun)
         auto launch = readWith({ { "VIDAR_TIMESCALE", text } }, caught);
         EXPECT_EQ(launch.timescale, timescale) << '"' << text << '"';
         EXPECT_TRUE(caught.lines.empty()) << '"' << text << '"';
+    }
+}
+
+TEST(LaunchEnvironmentTest, TimescaleIsBoundedByTheMenusLargestWithOneLine)
+{
+    struct Case {
+        const char* text;
+        double timescale;
+        std::optional<std::string> line;
+    };
+    const Case cases[] = {
+        { "60", 60, std::nullopt },
+        { "60.5", 60, "[config] VIDAR_TIMESCALE=60.5 is above 60; the simulation runs at 60×" },
+        { "1e2", 60, "[config] VIDAR_TIMESCALE=100 is above 60; the simulation runs at 60×" },
+        { "1e308", 60, "[config] VIDAR_TIMESCALE=1e+308 is above 60; the simulation runs at 60×" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        Caught caught;
+        auto launch = readWith({ { "VIDAR_TIMESCALE", c.text } }, caught);
+        EXPECT_EQ(launch.timescale, c.timescale);
+        EXPECT_EQ(caught.lines, c.line ? std::vector<std::string> { *c.line } : std::vector<std::string> {});
     }
 }
 
@@ -231,6 +253,18 @@ TEST(LaunchEnvironmentTest, SnapIsPresenceAndNamesTheDirectory)
     Caught caught;
     EXPECT_EQ(readWith({ { "VIDAR_SNAP", "/tmp/snaps" } }, caught).snapDirectory, "/tmp/snaps");
     EXPECT_EQ(readWith({ { "VIDAR_SNAP", "" } }, caught).snapDirectory, "");
+}
+
+TEST(LaunchEnvironmentTest, HeadsComeFromRiveAndStyle)
+{
+    Caught caught;
+    using Style = vidar::HeadChoice::Style;
+    EXPECT_EQ(readWith({}, caught).heads, vidar::HeadChoice {});
+    EXPECT_EQ(readWith({ { "VIDAR_RIVE", "1" }, { "VIDAR_STYLE", "mix" } }, caught).heads,
+        (vidar::HeadChoice { .vectorHeads = true, .style = Style::mix }));
+    EXPECT_EQ(readWith({ { "VIDAR_RIVE", "yes" }, { "VIDAR_STYLE", "hybrid" } }, caught).heads,
+        (vidar::HeadChoice { .vectorHeads = false, .style = Style::hybrid }));
+    EXPECT_TRUE(caught.lines.empty());
 }
 
 } // namespace

@@ -1,13 +1,18 @@
 #include "app/OwnerStorage.h"
 
+#include "core/AtomicFile.h"
 #include "model/HistoryEntry.h"
 #include "net/BackendConfig.h"
 #include "support/TestOutput.h"
 #include "support/VirtualTime.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -108,7 +113,8 @@ TEST_F(OwnerStorageTest, AfterPersistenceStopsNeitherFileIsWritten)
 
 TEST_F(OwnerStorageTest, ADemoRunHasNoLocationsAndTouchesNoFile)
 {
-    vidar::BackendConfig config { .stateDir = dir.path() };
+    vidar::BackendConfig config;
+    config.stateDir = dir.path();
     EXPECT_EQ(StorageLocations::forLaunch(true, config), StorageLocations {});
 
     auto storage = open(StorageLocations::forLaunch(true, config));
@@ -122,13 +128,54 @@ TEST_F(OwnerStorageTest, ADemoRunHasNoLocationsAndTouchesNoFile)
 
 TEST_F(OwnerStorageTest, TheStateDirectoryHoldsBothFiles)
 {
-    vidar::BackendConfig config { .stateDir = dir / "state" };
+    vidar::BackendConfig config;
+    config.stateDir = dir / "state";
     auto where = StorageLocations::forLaunch(false, config);
     EXPECT_EQ(where.history, dir / "state" / "history.json");
     EXPECT_EQ(where.profile, dir / "state" / "profile.json");
 
-    vidar::BackendConfig home { .dataHome = dir / "data" };
+    vidar::BackendConfig home;
+    home.dataHome = dir / "data";
     EXPECT_EQ(StorageLocations::forLaunch(false, home).profile, dir / "data" / "Vidar" / "profile.json");
+}
+
+TEST_F(OwnerStorageTest, TheProfileLineSaysFirstLaunchOnlyWhenThereWasNoFile)
+{
+    struct Case {
+        const char* name;
+        std::optional<std::string> file;
+        std::string line;
+        bool firstLaunch;
+        // A file that did not read whole says so in a line of its own.
+        bool damaged;
+    };
+    const Case cases[] = {
+        { "no file", std::nullopt, "[profile] внешность: дефолт (первый запуск)", true, false },
+        { "a file with the default look", vidar::OwnerProfileData::default_().toJson().dump(),
+            "[profile] внешность: загружена с диска", false, false },
+        { "an empty file", "", "[profile] внешность: дефолт (файл профиля не прочитан)", false, true },
+        { "a file cut short", R"({"appearance": {"skinIndex": 2}, "name": "Ол)",
+            "[profile] внешность: загружена с диска", false, true },
+        { "a file without a look", R"({"name": "Оля", "onboarded": true})",
+            "[profile] внешность: дефолт (файл профиля не прочитан)", false, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dir.path());
+        std::filesystem::create_directories(dir.path());
+        std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
+        if (c.file) {
+            ASSERT_TRUE(core::AtomicFile::write(dir / "profile.json", *c.file));
+        }
+        std::vector<std::string> lines;
+        OwnerStorage storage(
+            locations(), kNow, [] { return kNow; }, [&](const std::string& line) { lines.push_back(line); });
+        EXPECT_EQ(storage.profileLine(), c.line);
+        EXPECT_EQ(storage.firstLaunch(), c.firstLaunch);
+        EXPECT_EQ(lines.size(), c.damaged ? 1u : 0u);
+        for (const auto& line : lines)
+            EXPECT_TRUE(line.starts_with("[profile] " + (dir / "profile.json").string() + " ")) << line;
+    }
 }
 
 } // namespace

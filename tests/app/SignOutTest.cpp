@@ -77,6 +77,29 @@ TEST(SignOutFiles, TheFiveAccountFilesAreDeletedFromTheStateDirectoryAndOthersSt
     EXPECT_TRUE(std::filesystem::exists(dir / "other.json"));
 }
 
+TEST(SignOutFiles, WhatTheStoresLeftBesideTheAccountFilesGoesWithThem)
+{
+    test::TempDir dir { "vidar-signout" };
+    const auto config = vidar::BackendConfig::fromEnvironment(
+        { { "VIDAR_BACKEND", "live" }, { "VIDAR_STATE_DIR", dir.path().string() } }, {});
+    // Friends' texts set aside, copies of damaged files (numbered from the second on), interrupted saves.
+    const std::vector<std::string> account { "history.json", "history.json.rejected", "history.json.corrupt",
+        "history.json.corrupt.2", "history.json.corrupt.12", ".history.json.Xy12Ab", "profile.json.corrupt",
+        "profile.json.corrupt.3", ".profile.json.q9W8e7", "session.json.corrupt" };
+    // Files of the same folder that are not the account's.
+    const std::vector<std::string> others { "other.json", "other.json.corrupt", "history.json.bak",
+        "history.json.corrupt.old", ".history.json.tmp" };
+    for (const auto& name : account)
+        std::ofstream(dir / name) << "{}";
+    for (const auto& name : others)
+        std::ofstream(dir / name) << "{}";
+    SignOut::wipeAccountFiles(config);
+    for (const auto& name : account)
+        EXPECT_FALSE(std::filesystem::exists(dir / name)) << name;
+    for (const auto& name : others)
+        EXPECT_TRUE(std::filesystem::exists(dir / name)) << name;
+}
+
 TEST(SignOutEnvironment, TheRelaunchKeepsEverythingButTheCredentialsAndTheDevelopmentTriggers)
 {
     const vidar::LaunchEnvironment::Environment current {

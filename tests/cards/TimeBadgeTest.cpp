@@ -51,17 +51,6 @@ TEST(TimeBadge, AgoAndElapsedByAge)
     EXPECT_EQ(far->find('-'), std::string::npos);
 }
 
-TEST(TimeBadge, NowComesFromAReplaceableProvider)
-{
-    TimeBadge::setNowProvider([] { return kNow; });
-    EXPECT_EQ(TimeBadge::nowProvider()(), kNow);
-    EXPECT_EQ(TimeBadge::ago(kNow - 300, TimeBadge::nowProvider()()), "5m");
-    // Cleared, it falls back to the system clock rather than to nothing.
-    TimeBadge::setNowProvider(nullptr);
-    ASSERT_TRUE(TimeBadge::nowProvider());
-    EXPECT_GT(TimeBadge::nowProvider()().sinceReferenceDate, kNow.sinceReferenceDate);
-}
-
 TEST(TimeBadgeView, StartsHiddenAndSizesToItsText)
 {
     auto badge = vidar::TimeBadgeView::create();

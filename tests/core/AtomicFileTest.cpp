@@ -1,10 +1,13 @@
 #include "core/AtomicFile.h"
 
+#include "support/FifoGuard.h"
 #include "support/TestOutput.h"
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -85,6 +88,40 @@ TEST(AtomicFile, AppendsWithoutTouchingWhatIsThere)
     EXPECT_FALSE(AtomicFile::append(dir / "no" / "such" / "folder", "x").has_value());
     std::filesystem::create_directory(dir / "occupied");
     EXPECT_FALSE(AtomicFile::append(dir / "occupied", "x").has_value());
+}
+
+TEST(AtomicFile, ReadsOnlyRegularFiles)
+{
+    test::TempDir dir;
+    test::FifoGuard fifo(dir / "fifo");
+    ASSERT_TRUE(fifo.made());
+    std::filesystem::create_directory(dir / "folder");
+    ASSERT_EQ(::symlink("/dev/zero", (dir / "device").c_str()), 0);
+    for (const char* name : { "fifo", "folder", "device" }) {
+        SCOPED_TRACE(name);
+        auto read = AtomicFile::read(dir / name);
+        ASSERT_FALSE(read.has_value());
+        EXPECT_EQ(read.error(), AtomicFile::notARegularFile());
+    }
+    EXPECT_FALSE(fifo.unblocked()) << "reading the FIFO waited for a writer";
+}
+
+TEST(AtomicFile, RemovesOnlyItsOwnStaleTemporaryFiles)
+{
+    test::TempDir dir;
+    const auto path = dir / "history.json";
+    for (const char* name : { ".history.json.AbC123", ".history.json.zzzzzz", "history.json",
+             ".history.json.tmp", ".history.json.AbC1234", ".profile.json.AbC123", "history.json.corrupt" })
+        ASSERT_TRUE(AtomicFile::write(dir / name, "x"));
+    std::filesystem::create_directory(dir / ".history.json.Folder");
+    EXPECT_EQ(AtomicFile::removeStaleTemporaries(path), 2u);
+    std::set<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        left.insert(entry.path().filename().string());
+    EXPECT_EQ(left,
+        (std::set<std::string> { "history.json", ".history.json.tmp", ".history.json.AbC1234",
+            ".profile.json.AbC123", "history.json.corrupt", ".history.json.Folder" }));
+    EXPECT_EQ(AtomicFile::removeStaleTemporaries(dir / "missing" / "history.json"), 0u);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "core/Task.h"
 
 #include "core/Expected.h"
+#include "support/Patience.h"
 #include "support/VirtualTime.h"
 
 #include <gtest/gtest.h>
@@ -81,7 +82,7 @@ TEST_F(TaskTest, ResumesOnTheMainQueueNotOnTheWorkerThread)
         auto task = fromWorker(c.value, resumedOn);
         task.start();
         EXPECT_FALSE(task.isDone());
-        ASSERT_TRUE(time.queue.runUntil([&] { return task.isDone(); }));
+        ASSERT_TRUE(time.queue.runUntil([&] { return task.isDone(); }, test::kPatience));
         EXPECT_EQ(task.result(), c.expected);
         EXPECT_EQ(resumedOn, std::this_thread::get_id());
     }
@@ -213,7 +214,7 @@ TEST_F(TaskTest, ManyWorkersCompletingAtOnceResumeEveryTask)
     };
     for (int i = 0; i < kCount; ++i)
         flow(i).detach([&](int v) { results.push_back(v); });
-    ASSERT_TRUE(time.queue.runUntil([&] { return results.size() == kCount; }));
+    ASSERT_TRUE(time.queue.runUntil([&] { return results.size() == kCount; }, test::kPatience));
     std::sort(results.begin(), results.end());
     for (int i = 0; i < kCount; ++i)
         EXPECT_EQ(results[i], i);

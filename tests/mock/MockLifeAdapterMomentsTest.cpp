@@ -24,8 +24,6 @@ class MockLifeMomentsTest : public test::ShelfSceneTest {
 protected:
     MockLifeMomentsTest()
     {
-        // The history keeps only recent entries.
-        date = vidar::systemDate();
         scene = makeScene();
         adapter = MockLifeAdapter::create(scene, 7,
             { .random = random,

@@ -23,7 +23,6 @@ class MockLifeAdapterTest : public test::ShelfSceneTest {
 protected:
     MockLifeAdapterTest()
     {
-        date = vidar::systemDate();
         scene = makeScene();
         adapter = MockLifeAdapter::create(scene, 7,
             { .random = random,
@@ -163,8 +162,13 @@ TEST_F(MockLifeAdapterTest, CardStateMapping)
             .status = "кофе",
             .statusAgeMinutes = 3 };
         const auto state = MockLifeAdapter::cardState(snapshot, false, now);
-        const auto expected = vidar::ShelfSceneView::CardState::make("Аня", c.mode,
-            vidar::AppCategory::coding, c.headphones, false, c.dim, "кофе", std::nullopt, now - 180);
+        const auto expected = vidar::ShelfSceneView::CardState { .name = "Аня",
+            .mode = c.mode,
+            .now = vidar::AppCategory::coding,
+            .headphones = c.headphones,
+            .dim = c.dim,
+            .status = "кофе",
+            .nowUpdatedAt = now - 180 };
         EXPECT_EQ(state, expected);
     }
     FriendSnapshot silent { .name = "Б" };

@@ -15,6 +15,24 @@ using vidar::OwnerPresence;
 using vidar::OwnerPresenceSensor;
 using State = OwnerPresence::State;
 
+// An identifier of the front application and the category it should get.
+struct CategoryCase {
+    std::string identifier;
+    std::optional<AppCategory> category;
+};
+
+// Both ways of asking: the classification itself and a sensor whose front application is the identifier.
+template <size_t N> void expectCategories(const CategoryCase (&cases)[N])
+{
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.identifier);
+        EXPECT_EQ(OwnerPresenceSensor::category(c.identifier), c.category);
+        const OwnerPresenceSensor sensor(
+            {}, [&]() -> std::optional<std::string> { return c.identifier; }, *Calendar::withTimeZone("UTC"));
+        EXPECT_EQ(sensor.frontmostCategory(), c.category);
+    }
+}
+
 std::string describe(const State& state)
 {
     switch (state.kind()) {
@@ -112,11 +130,7 @@ TEST(OwnerPresenceSensor, CalendarWithoutAnHourReadsAsMiddayNeverNight)
 
 TEST(OwnerPresenceSensor, MatchesTheFrontApplicationAgainstTheFragmentTable)
 {
-    struct Case {
-        std::string identifier;
-        std::optional<AppCategory> category;
-    };
-    const Case cases[] = {
+    const CategoryCase cases[] = {
         // Every row of the table, written as it might appear.
         { "com.apple.dt.Xcode", AppCategory::coding },
         { "jetbrains-idea", AppCategory::coding },
@@ -150,20 +164,72 @@ TEST(OwnerPresenceSensor, MatchesTheFrontApplicationAgainstTheFragmentTable)
         { "Blazed", AppCategory::coding },
         // Nothing in the table.
         { "firefox.Firefox", std::nullopt },
-        { "code.Code", std::nullopt },
         { "org.gnome.Nautilus", std::nullopt },
         { "", std::nullopt },
         // Near misses.
         { "z e d", std::nullopt },
         { "musi", std::nullopt },
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.identifier);
-        EXPECT_EQ(OwnerPresenceSensor::category(c.identifier), c.category);
-        const OwnerPresenceSensor sensor(
-            {}, [&]() -> std::optional<std::string> { return c.identifier; }, *Calendar::withTimeZone("UTC"));
-        EXPECT_EQ(sensor.frontmostCategory(), c.category);
-    }
+    expectCategories(cases);
+}
+
+TEST(OwnerPresenceSensor, ClassifiesTheWindowClassesALinuxDesktopReports)
+{
+    // WM_CLASS as the desktop joins it: instance, ".", class.
+    const CategoryCase cases[] = {
+        // Programs the fragments did not know by their Linux names.
+        { "code.Code", AppCategory::coding },
+        { "code-oss.Code - OSS", AppCategory::coding },
+        { "code - insiders.Code - Insiders", AppCategory::coding },
+        { "vscodium.VSCodium", AppCategory::coding },
+        { "xterm.XTerm", AppCategory::coding },
+        { "uxterm.UXTerm", AppCategory::coding },
+        { "kitty.kitty", AppCategory::coding },
+        { "Alacritty.Alacritty", AppCategory::coding },
+        { "konsole.konsole", AppCategory::coding },
+        { "foot.foot", AppCategory::coding },
+        { "footclient.footclient", AppCategory::coding },
+        { "org.wezfurlong.wezterm.org.wezfurlong.wezterm", AppCategory::coding },
+        { "com.mitchellh.ghostty.com.mitchellh.ghostty", AppCategory::coding },
+        { "tilix.Tilix", AppCategory::coding },
+        { "terminator.Terminator", AppCategory::coding },
+        { "terminology.terminology", AppCategory::coding },
+        { "urxvt.URxvt", AppCategory::coding },
+        { "rxvt.Rxvt", AppCategory::coding },
+        { "st-256color.St", AppCategory::coding },
+        { "guake.Guake", AppCategory::coding },
+        { "yakuake.yakuake", AppCategory::coding },
+        // Only one of the two names is there.
+        { "kitty", AppCategory::coding },
+        { "Code", AppCategory::coding },
+        // Capitals anywhere.
+        { "XTERM.XTERM", AppCategory::coding },
+        // Linux names the fragments already classify keep their category.
+        { "gnome-terminal-server.Gnome-terminal", AppCategory::coding },
+        { "xfce4-terminal.Xfce4-terminal", AppCategory::coding },
+        { "jetbrains-pycharm-ce.jetbrains-pycharm-ce", AppCategory::coding },
+        { "sublime_text.Sublime_text", AppCategory::coding },
+        { "dev.zed.Zed.dev.zed.Zed", AppCategory::coding },
+        { "figma-linux.figma-linux", AppCategory::drawing },
+        { "steam.Steam", AppCategory::gaming },
+        { "steam_app_570.steam_app_570", AppCategory::gaming },
+        { "spotify.Spotify", AppCategory::listening },
+        { "org.gnome.Music.org.gnome.Music", AppCategory::listening },
+        // Programs of no category.
+        { "Navigator.firefox", std::nullopt },
+        { "firefox.firefox", std::nullopt },
+        { "telegram-desktop.TelegramDesktop", std::nullopt },
+        { "org.gnome.Nautilus.org.gnome.Nautilus", std::nullopt },
+        { "slack.Slack", std::nullopt },
+        { "gimp-2.10.Gimp-2.10", std::nullopt },
+        { "libreoffice.libreoffice-writer", std::nullopt },
+        // A window class matches whole, never inside another name.
+        { "com.belmoussaoui.Decoder.com.belmoussaoui.Decoder", std::nullopt },
+        { "footballmanager.FootballManager", std::nullopt },
+        { "kittypaint.Kittypaint", std::nullopt },
+        { "codeblocks-ide", std::nullopt },
+    };
+    expectCategories(cases);
 }
 
 TEST(OwnerPresenceSensor, NothingInFrontIsNoCategoryAndNeverNeutral)

@@ -1,6 +1,7 @@
 #include "model/UserProfileStore.h"
 
 #include "core/AtomicFile.h"
+#include "support/FileSizeLimit.h"
 #include "support/TestOutput.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 
@@ -189,13 +192,22 @@ TEST(UserProfileStore, AnUnreadableFileIsKeptAsideBeforeItIsOverwritten)
     struct Case {
         const char* name;
         std::string text;
+        // What still reads of it.
+        OwnerProfileData read;
     };
     std::ifstream corrupt(fixture("profile-corrupt.json"));
+    OwnerProfileData cutOff;
+    cutOff.appearance.skinIndex = 1;
+    cutOff.name = "Оля";
+    cutOff.nowMigrated = true;
+    OwnerProfileData notUtf8;
+    notUtf8.name = "\uFFFD\uFFFD";
+    notUtf8.nowMigrated = true;
     const Case cases[] = {
-        { "cut off", std::string(std::istreambuf_iterator<char>(corrupt), {}) },
-        { "an array", R"([{"appearance": {}}])" },
-        { "a number", "3" },
-        { "not UTF-8", "{\"appearance\": {}, \"name\": \"\xff\xfe\"}" },
+        { "cut off", std::string(std::istreambuf_iterator<char>(corrupt), {}), cutOff },
+        { "an array", R"([{"appearance": {}}])", OwnerProfileData::default_() },
+        { "a number", "3", OwnerProfileData::default_() },
+        { "not UTF-8", "{\"appearance\": {}, \"name\": \"\xff\xfe\"}", notUtf8 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -203,7 +215,7 @@ TEST(UserProfileStore, AnUnreadableFileIsKeptAsideBeforeItIsOverwritten)
         auto path = dir / "profile.json";
         ASSERT_TRUE(core::AtomicFile::write(path, c.text));
         UserProfileStore store(path);
-        EXPECT_EQ(store.data(), OwnerProfileData::default_());
+        EXPECT_EQ(store.data(), c.read);
         EXPECT_EQ(contents(dir / "profile.json.corrupt"), c.text);
         EXPECT_EQ(contents(path), c.text);
 
@@ -211,6 +223,47 @@ TEST(UserProfileStore, AnUnreadableFileIsKeptAsideBeforeItIsOverwritten)
         store.saveTagline("снова здесь");
         EXPECT_EQ(fileJson(path)["tagline"], "снова здесь");
         EXPECT_EQ(contents(dir / "profile.json.corrupt"), c.text);
+    }
+}
+
+TEST(UserProfileStore, AFailedSaveSaysSoOnceAndTheNextSaveTriesAgain)
+{
+    struct Case {
+        const char* name;
+        // Makes the next write of the file fail; undone by returning.
+        std::function<std::function<void()>(const std::filesystem::path&)> obstruct;
+    };
+    const Case cases[] = {
+        { "profile.json is a folder",
+            [](const std::filesystem::path& path) -> std::function<void()> {
+                std::filesystem::remove(path);
+                std::filesystem::create_directories(path / "inside");
+                return [path] { std::filesystem::remove_all(path); };
+            } },
+        { "the disk is full",
+            [](const std::filesystem::path&) -> std::function<void()> {
+                auto limit = std::make_shared<test::FileSizeLimit>(64);
+                return [limit]() mutable { limit.reset(); };
+            } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        const auto path = dir / "profile.json";
+        std::vector<std::string> lines;
+        UserProfileStore store(path, [&](const std::string& line) { lines.push_back(line); });
+        ASSERT_TRUE(store.saveTagline("первая"));
+        auto undo = c.obstruct(path);
+        EXPECT_FALSE(store.saveTagline("вторая"));
+        undo();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_TRUE(lines[0].starts_with("[profile] не удалось сохранить " + path.string() + ": "))
+            << lines[0];
+        // The profile kept the new value, and the next save writes it.
+        EXPECT_EQ(store.tagline(), "вторая");
+        EXPECT_TRUE(store.saveStatus("здесь"));
+        EXPECT_EQ(fileJson(path)["tagline"], "вторая");
+        EXPECT_EQ(lines.size(), 1u);
     }
 }
 

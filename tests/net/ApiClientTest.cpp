@@ -269,36 +269,40 @@ TEST_F(ApiClientTest, TransportFailuresAndNonHttpAnswersAreToldApart)
 
 TEST_F(ApiClientTest, TheTimeoutCountsSilenceNotTheLengthOfTheExchange)
 {
-    auto transport = std::make_shared<CurlTransport>(CurlTransport::Options { .idleTimeoutSeconds = 1 });
+    auto transport = std::make_shared<CurlTransport>(CurlTransport::Options { .idleTimeoutSeconds = 2 });
     auto client = ApiClient::create(*Url::parse(server.baseURL()), transport);
 
-    // Two seconds of a slowly moving body, longer than the timeout, never silent for a whole second.
+    // Three seconds of a slowly moving body (38 bytes, 80 ms apart), longer than the timeout, and never
+    // silent for anything near two seconds, however busy the machine.
     server.failNext("GET", "/v1/health",
-        Fault::trickle(HttpReply::json({ { "status", "slow-but-steady" }, { "db", true } }), 0.05));
-    auto slow = test::await(time.queue, client->health(), 30);
+        Fault::trickle(HttpReply::json({ { "status", "slow-but-steady" }, { "db", true } }), 0.08));
+    auto slow = test::await(time.queue, client->health());
     ASSERT_TRUE(slow) << slow.error().description();
     EXPECT_EQ(slow->status, "slow-but-steady");
 
-    server.failNext("GET", "/v1/health", Fault::delay(2.5));
-    auto silent = test::await(time.queue, client->health(), 30);
+    // A server that says nothing at all is given up after the two seconds.
+    server.failNext("GET", "/v1/health", Fault::hold());
+    auto silent = test::await(time.queue, client->health());
     ASSERT_FALSE(silent);
     EXPECT_EQ(silent.error().kind(), VidarNetError::Kind::transport);
 }
 
 TEST_F(ApiClientTest, RequestsRunConcurrently)
 {
-    // Each answer waits a while; one after the other they would take far longer than together.
-    for (int i = 0; i < 8; ++i)
-        server.failNext("GET", "/v1/health", Fault::delay(0.3));
+    // The server holds every answer back until all eight requests have reached it: one after the other
+    // they never would.
+    server.failNext("GET", "/v1/health", Fault::hold(), 8);
     std::vector<core::Task<NetResult<WireHealth>>> tasks;
     for (int i = 0; i < 8; ++i) {
         tasks.push_back(api->health());
         tasks.back().start();
     }
+    ASSERT_TRUE(test::waitUntil(time.queue, [&] { return server.heldRequests() == 8; }))
+        << server.heldRequests() << " requests in flight together";
+    server.releaseHeld();
     auto allDone
         = [&] { return std::all_of(tasks.begin(), tasks.end(), [](auto& t) { return t.isDone(); }); };
-    // Bounded well below 8 × 0.3 s: the requests must have been in flight together.
-    ASSERT_TRUE(time.queue.runUntil(allDone, 2.0));
+    ASSERT_TRUE(time.queue.runUntil(allDone, test::kPatience));
     for (auto& task : tasks)
         EXPECT_TRUE(task.result());
 }
@@ -394,7 +398,7 @@ TEST_F(ApiClientTest, TheRefreshRuleAppliesOnceAndNeverOnSignInPaths)
     };
     const Case cases[] = {
         { "me refreshed", "GET", "/v1/me", [&](ApiClient& c) { return ignore(c.getMe()); }, 1, true, true, 1,
-            2, "not_found" }, // the repeat reaches the server, which has no /me
+            2, "unauthorized" }, // the repeat reaches the server, which refuses a request without a token
         { "expired twice", "GET", "/v1/health", [&](ApiClient& c) { return ignore(c.health()); }, 2, true,
             true, 1, 2, "token_expired" },
         { "hook says no", "GET", "/v1/health", [&](ApiClient& c) { return ignore(c.health()); }, 1, true,
@@ -444,11 +448,12 @@ TEST_F(ApiClientTest, UnauthorizedFailsAtOnceWithoutTheHook)
 TEST_F(ApiClientTest, AnswersResumeOnTheMainThreadOnlyWhenTheQueueRuns)
 {
     auto task = api->health();
+    EXPECT_EQ(time.queue.pendingCount(), 0u);
     task.start();
-    // However long the worker takes, nothing completes behind the main thread's back.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // The answer has come and waits on the main queue; nothing completed behind the main thread's back.
+    ASSERT_TRUE(test::waitWithoutRunning([&] { return time.queue.pendingCount() > 0; }));
     EXPECT_FALSE(task.isDone());
-    ASSERT_TRUE(time.queue.runUntil([&] { return task.isDone(); }));
+    ASSERT_TRUE(time.queue.runUntil([&] { return task.isDone(); }, test::kPatience));
     EXPECT_TRUE(task.result());
 }
 
@@ -460,20 +465,21 @@ TEST_F(ApiClientTest, AClientReleasedWhileARequestIsInFlightStillAnswers)
         auto client = ApiClient::create(*Url::parse(server.baseURL()));
         client->health().detach([&](NetResult<WireHealth> r) { result = std::move(r); });
     }
-    ASSERT_TRUE(time.queue.runUntil([&] { return result.has_value(); }));
+    ASSERT_TRUE(time.queue.runUntil([&] { return result.has_value(); }, test::kPatience));
     EXPECT_TRUE(*result);
 }
 
 TEST(CurlTransport, ShuttingDownEndsTransfersInFlightWithAFailure)
 {
     test::LoopbackServer server;
-    server.failNext("GET", "/v1/health", Fault::delay(5));
+    server.failNext("GET", "/v1/health", Fault::hold());
     std::promise<HttpResult> promise;
     {
         CurlTransport transport;
         transport.send({ "GET", server.baseURL() + "/health", {}, std::nullopt },
             [&](HttpResult result) { promise.set_value(std::move(result)); });
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        // Shut down while the server holds the answer back.
+        ASSERT_TRUE(test::waitWithoutRunning([&] { return server.heldRequests() == 1; }));
     }
     auto result = promise.get_future().get();
     ASSERT_FALSE(result);

@@ -73,25 +73,25 @@ TEST_F(EndToEndTest, SignInReceiveDropReconnectWithTheCursorNoFrameLostOrTwice)
     auto ws = WebSocketClient::create(*Url::parse(server.wsURL()), transport, handlers, providers,
         { [] { return 0.5; }, [&](const std::string& line) { logs.push_back(line); } });
     ws->start();
-    ASSERT_TRUE(time.queue.runUntil([&] { return ups == 1; }));
+    ASSERT_TRUE(time.queue.runUntil([&] { return ups == 1; }, test::kPatience));
 
     for (int i = 1; i <= 10; ++i)
         server.appendInbox("touch", { { "n", i } });
-    ASSERT_TRUE(time.queue.runUntil([&] { return applied.size() == 10; }));
+    ASSERT_TRUE(time.queue.runUntil([&] { return applied.size() == 10; }, test::kPatience));
 
     server.dropWebSockets();
-    ASSERT_TRUE(time.queue.runUntil([&] { return !logs.empty(); }));
+    ASSERT_TRUE(time.queue.runUntil([&] { return !logs.empty(); }, test::kPatience));
     EXPECT_EQ(logs.back(), "[ws] реконнект через 0.5 c (n=0)");
     // While the channel is down the inbox goes on.
     for (int i = 11; i <= 25; ++i)
         server.appendInbox("touch", { { "n", i } });
     time.advance(0.5);
-    ASSERT_TRUE(time.queue.runUntil([&] { return applied.size() == 25; }));
+    ASSERT_TRUE(time.queue.runUntil([&] { return applied.size() == 25; }, test::kPatience));
 
     // A frame the server sends again is delivered but not applied twice.
     server.pushFrame(R"({"t":"touch","ch":"inbox","seq":17,"d":{}})");
     server.appendInbox("touch", { { "n", 26 } });
-    ASSERT_TRUE(time.queue.runUntil([&] { return applied.size() == 26; }));
+    ASSERT_TRUE(time.queue.runUntil([&] { return applied.size() == 26; }, test::kPatience));
 
     std::vector<std::int64_t> expected(26);
     std::iota(expected.begin(), expected.end(), 1);
@@ -138,7 +138,7 @@ TEST_F(EndToEndTest, AnExpiredTokenOnTheChannelIsRefreshedThroughTheSession)
     auto ws = WebSocketClient::create(*Url::parse(server.wsURL()), std::make_shared<BeastRealtimeTransport>(),
         handlers, providers, { [] { return 0.0; }, [&](const std::string& line) { logs.push_back(line); } });
     ws->start();
-    ASSERT_TRUE(time.queue.runUntil([&] { return ups == 1; }));
+    ASSERT_TRUE(time.queue.runUntil([&] { return ups == 1; }, test::kPatience));
     EXPECT_EQ(logs.front(), "[ws] 4001 token_expired — обновляю токен");
     EXPECT_NE(*session->currentAccess(), firstToken);
     EXPECT_EQ(server.requests("POST", "/v1/auth/token").size(), 1u);

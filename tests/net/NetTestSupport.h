@@ -2,20 +2,23 @@
 
 #include "core/Task.h"
 #include "net/ApiClient.h"
-#include "net/server/LoopbackServer.h"
+#include "support/Patience.h"
 #include "support/VirtualTime.h"
+#include "support/backend/LoopbackServer.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <utility>
 
 namespace test {
 
 // Starts the task and runs the main queue (waiting in real time for worker threads) until it ends.
-template <typename T> T await(core::ManualMainQueue& queue, core::Task<T> task, double timeoutSeconds = 10.0)
+template <typename T>
+T await(core::ManualMainQueue& queue, core::Task<T> task, double timeoutSeconds = kPatience)
 {
     task.start();
     const bool done = queue.runUntil([&] { return task.isDone(); }, timeoutSeconds);
@@ -25,7 +28,7 @@ template <typename T> T await(core::ManualMainQueue& queue, core::Task<T> task, 
     return std::move(task.result());
 }
 
-inline void await(core::ManualMainQueue& queue, core::Task<void> task, double timeoutSeconds = 10.0)
+inline void await(core::ManualMainQueue& queue, core::Task<void> task, double timeoutSeconds = kPatience)
 {
     task.start();
     const bool done = queue.runUntil([&] { return task.isDone(); }, timeoutSeconds);
@@ -35,7 +38,7 @@ inline void await(core::ManualMainQueue& queue, core::Task<void> task, double ti
 // Runs the main queue until `done` holds, also when `done` watches another thread (the server) and nothing
 // arrives on the queue meanwhile: the queue only wakes for its own work, so it is asked in short slices.
 inline bool waitUntil(
-    core::ManualMainQueue& queue, const std::function<bool()>& done, double timeoutSeconds = 10.0)
+    core::ManualMainQueue& queue, const std::function<bool()>& done, double timeoutSeconds = kPatience)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
     while (std::chrono::steady_clock::now() < deadline) {
@@ -43,6 +46,19 @@ inline bool waitUntil(
             return true;
     }
     return done();
+}
+
+// Waits in real time, without running the main queue, until `done` holds (it watches other threads);
+// false when it does not within `timeoutSeconds`.
+inline bool waitWithoutRunning(const std::function<bool()>& done, double timeoutSeconds = kPatience)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 // A loopback backend and a REST client on it, on virtual main-queue time.

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using namespace vidar;
@@ -172,7 +174,8 @@ TEST_F(SessionManagerTest, ConcurrentRefreshesShareOneRequestAndAnswer)
         refreshes.back().start();
     }
     ASSERT_TRUE(time.queue.runUntil(
-        [&] { return std::all_of(refreshes.begin(), refreshes.end(), [](auto& t) { return t.isDone(); }); }));
+        [&] { return std::all_of(refreshes.begin(), refreshes.end(), [](auto& t) { return t.isDone(); }); },
+        test::kPatience));
     for (auto& refresh : refreshes)
         EXPECT_TRUE(refresh.result());
     EXPECT_EQ(server.requests("POST", "/v1/auth/token").size(), 1u);
@@ -197,13 +200,24 @@ TEST_F(SessionManagerTest, ExpiredTokensOfConcurrentRequestsAreRefreshedOnceAndE
         acks.back().start();
     }
     ASSERT_TRUE(time.queue.runUntil(
-        [&] { return std::all_of(acks.begin(), acks.end(), [](auto& t) { return t.isDone(); }); }));
+        [&] { return std::all_of(acks.begin(), acks.end(), [](auto& t) { return t.isDone(); }); },
+        test::kPatience));
+    // The service answers the highest cursor acknowledged so far, and the repeats may reach it in any
+    // order: each answer is at least its own cursor.
     for (int i = 0; i < 4; ++i) {
         ASSERT_TRUE(acks[i].result()) << acks[i].result().error().description();
-        EXPECT_EQ(acks[i].result()->cursor, i + 1);
+        EXPECT_GE(acks[i].result()->cursor, i + 1);
     }
     EXPECT_EQ(server.requests("POST", "/v1/auth/token").size(), 1u);
-    EXPECT_EQ(server.requests("POST", "/v1/inbox/ack").size(), 8u);
+    const auto ackRequests = server.requests("POST", "/v1/inbox/ack");
+    EXPECT_EQ(ackRequests.size(), 8u);
+    // Each acknowledgement went out twice: expired, then repeated.
+    for (int seq = 1; seq <= 4; ++seq) {
+        SCOPED_TRACE(seq);
+        EXPECT_EQ(std::ranges::count_if(ackRequests,
+                      [&](const auto& request) { return request.jsonBody().value("seq", -1) == seq; }),
+            2);
+    }
     // The four repeats went out with the one new token.
     int withNewToken = 0;
     for (const auto& request : server.requests("POST", "/v1/inbox/ack"))
@@ -256,7 +270,7 @@ TEST_F(SessionManagerTest, ARefreshAnswerForASessionThatWasReplacedMeanwhileIsDr
     // Meanwhile the owner signs in again: a new session with tokens of its own.
     ASSERT_TRUE(run(manager->forceRelogin()));
     const auto newAccess = manager->currentAccess();
-    ASSERT_TRUE(time.queue.runUntil([&] { return refresh.isDone(); }));
+    ASSERT_TRUE(time.queue.runUntil([&] { return refresh.isDone(); }, test::kPatience));
     EXPECT_FALSE(refresh.result());
     EXPECT_EQ(manager->currentAccess(), newAccess);
     EXPECT_EQ(FileTokenStore(file).load()->accessToken, newAccess);

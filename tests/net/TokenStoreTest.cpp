@@ -1,15 +1,18 @@
 #include "net/TokenStore.h"
 
 #include "net/Files.h"
+#include "support/Patience.h"
 #include "support/TestOutput.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -239,9 +242,7 @@ public:
         m_busAddress = "unix:path=" + bus.string();
         m_dbus = spawn(
             { "dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + m_busAddress }, {});
-        for (int i = 0; i < 100 && !std::filesystem::exists(bus); ++i)
-            ::usleep(20'000);
-        if (!std::filesystem::exists(bus)) {
+        if (!waitFor([&] { return std::filesystem::exists(bus); }, m_dbus)) {
             m_skipReason = "the private D-Bus session did not start";
             return;
         }
@@ -252,18 +253,17 @@ public:
         m_keyring = spawn(
             { "gnome-keyring-daemon", "--foreground", "--components=secrets", "--unlock" }, env, "test\n");
         ::setenv("DBUS_SESSION_BUS_ADDRESS", m_busAddress.c_str(), 1);
-        for (int i = 0; i < 100; ++i) {
-            if (std::system(
-                    ("dbus-send --session --dest=org.freedesktop.DBus --type=method_call --print-reply "
-                     "/org/freedesktop/DBus org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets "
-                     "2>/dev/null | grep -q 'boolean true'"))
-                == 0) {
-                m_ready = true;
-                return;
-            }
-            ::usleep(50'000);
-        }
-        m_skipReason = "gnome-keyring did not come up on the private bus";
+        m_ready = waitFor(
+            [] {
+                return std::system(
+                           "dbus-send --session --dest=org.freedesktop.DBus --type=method_call --print-reply "
+                           "/org/freedesktop/DBus org.freedesktop.DBus.NameHasOwner "
+                           "string:org.freedesktop.secrets 2>/dev/null | grep -q 'boolean true'")
+                    == 0;
+            },
+            m_keyring);
+        if (!m_ready)
+            m_skipReason = "gnome-keyring did not come up on the private bus";
     }
     ~PrivateKeyring()
     {
@@ -279,6 +279,25 @@ public:
     const std::string& skipReason() const { return m_skipReason; }
 
 private:
+    // Waits until `ready` holds, looking again every few milliseconds, while `process` runs: false when it
+    // exits first (it cannot run here) or the tests' patience runs out.
+    static bool waitFor(const std::function<bool()>& ready, pid_t& process)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + test::kPatienceDuration;
+        while (!ready()) {
+            if (process <= 0)
+                return false;
+            if (::waitpid(process, nullptr, WNOHANG) == process) {
+                process = -1; // reaped: nothing to stop later
+                return false;
+            }
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
+            ::usleep(10'000);
+        }
+        return true;
+    }
+
     static bool findProgram(const std::string& name)
     {
         return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;

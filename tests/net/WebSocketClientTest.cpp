@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,56 @@ TEST(WebSocketErrorFrame, IsLoggedWithControlCharactersEscapedAndCut)
     EXPECT_EQ(line, expected + "…");
 }
 
+// The WebSocket transport, counting the messages its connections hand to the client. A frame the client
+// handles without a trace (a pong) still shows here once it is on its way to the client's loop. Messages
+// are handed over one at a time, in order.
+class CountingTransport final : public RealtimeTransport {
+public:
+    struct Counts {
+        std::atomic<int> begun { 0 };
+        std::atomic<int> delivered { 0 };
+    };
+
+    std::shared_ptr<RealtimeConnection> open(const Url& url) override
+    {
+        return std::make_shared<Connection>(m_inner->open(url), m_counts);
+    }
+    // Messages whose handing over has begun: every message that has reached the client is among them.
+    int begun() const { return m_counts->begun.load(); }
+    // Messages handed over: each of them waits on the client's main queue, or has run there.
+    int delivered() const { return m_counts->delivered.load(); }
+
+private:
+    class Connection final : public RealtimeConnection {
+    public:
+        Connection(std::shared_ptr<RealtimeConnection> inner, std::shared_ptr<Counts> counts)
+            : m_inner(std::move(inner))
+            , m_counts(std::move(counts))
+        {
+        }
+        void send(std::string text, std::function<void(bool sent)> done) override
+        {
+            m_inner->send(std::move(text), std::move(done));
+        }
+        void receive(std::function<void(Message)> done) override
+        {
+            m_inner->receive([done = std::move(done), counts = m_counts](Message message) {
+                ++counts->begun;
+                done(std::move(message));
+                ++counts->delivered;
+            });
+        }
+        void close(int code) override { m_inner->close(code); }
+
+    private:
+        std::shared_ptr<RealtimeConnection> m_inner;
+        std::shared_ptr<Counts> m_counts;
+    };
+
+    std::shared_ptr<RealtimeTransport> m_inner { std::make_shared<BeastRealtimeTransport>() };
+    std::shared_ptr<Counts> m_counts { std::make_shared<Counts>() };
+};
+
 // A realtime client on the loopback server, with providers and handlers that record what happens.
 class WebSocketClientTest : public test::LoopbackTest {
 protected:
@@ -117,6 +168,8 @@ protected:
             if (!up)
                 ++attemptsEnded;
         };
+        handlers.onFrameDropped
+            = [this](std::uint64_t size) { events.push_back("dropped " + std::to_string(size)); };
 
         WebSocketClient::Providers providers;
         providers.token = [this]() -> core::Task<std::optional<std::string>> { co_return token; };
@@ -146,7 +199,7 @@ protected:
         return client;
     }
 
-    bool waitFor(const std::function<bool()>& condition, double seconds = 10)
+    bool waitFor(const std::function<bool()>& condition, double seconds = test::kPatience)
     {
         return test::waitUntil(time.queue, condition, seconds);
     }
@@ -182,7 +235,7 @@ protected:
     std::vector<std::string> events;
     std::vector<std::int64_t> inboxSeqs;
     std::vector<std::string> logs;
-    std::shared_ptr<BeastRealtimeTransport> transport { std::make_shared<BeastRealtimeTransport>() };
+    std::shared_ptr<CountingTransport> transport { std::make_shared<CountingTransport>() };
     std::shared_ptr<WebSocketClient> client;
 };
 
@@ -208,9 +261,10 @@ TEST_F(WebSocketClientTest, GreetsWithTheTokenAndResumeCursorThenSubscribesWante
     EXPECT_EQ(subs,
         (std::set<json> { json::parse(WebSocketClient::subFrame("room-a")),
             json::parse(WebSocketClient::subFrame("room-b")) }));
+    // The server greets with the presence and pairs the account may see (nobody yet), then replays.
     EXPECT_EQ(events,
-        (std::vector<std::string> {
-            "ready conn-0", "up", "inbox touch 2 replay", "inbox touch 3 replay", "resumed 3" }));
+        (std::vector<std::string> { "ready conn-0", "up", "presence 0", "pairs 0", "inbox touch 2 replay",
+            "inbox touch 3 replay", "resumed 3" }));
 
     // Live events after the replay carry the live flag; watching a new room subscribes at once.
     server.appendInbox("gesture", { { "gesture", "wave" } });
@@ -228,6 +282,7 @@ TEST_F(WebSocketClientTest, DispatchesEachFrameTypeToItsHandlerInArrivalOrder)
 {
     test::WebSocketBehaviour quiet;
     quiet.replayInbox = false;
+    quiet.sendSnapshots = false;
     server.setWebSocketBehaviour(quiet);
     makeClient();
     client->start();
@@ -460,12 +515,11 @@ TEST_F(WebSocketClientTest, AnyFrameResetsTheWatchdogAndTheDefaultDeadlineIsSixt
     client->start();
     ASSERT_TRUE(waitFor([&] { return hasEvent("resumed 0"); }));
     time.advance(50);
+    // Every message before the pong has begun to reach the client; once one more has been handed over,
+    // the pong waits on the main queue, and is handled at 50 s.
+    const int before = transport->begun();
     server.pushFrame(R"({"t":"pong"})");
-    ASSERT_TRUE(waitFor([&] {
-        time.queue.drain();
-        return !server.framesReceived().empty();
-    }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(waitFor([&] { return transport->delivered() > before; }));
     time.queue.drain();
     // The pong at 50 s moved the measure: the check at 75 s sees 25 s.
     time.advance(25);
@@ -546,9 +600,18 @@ TEST_F(WebSocketClientTest, AFrameOverTheReadLimitIsDroppedAndTheConnectionStays
     const std::string huge = R"({"t":"touch","ch":"inbox","seq":7,"d":{"pad":")" + padding + R"("}})";
     server.pushFrame(huge);
     server.pushFrame(R"({"t":"touch","ch":"inbox","seq":8,"d":{}})");
-    ASSERT_TRUE(waitFor([&] { return !inboxSeqs.empty(); }, 30));
+    ASSERT_TRUE(waitFor([&] { return !inboxSeqs.empty(); }));
 
     EXPECT_EQ(inboxSeqs, std::vector<std::int64_t> { 8 });
+    // The drop is reported in its place, before the event behind it, so that the inbox can be fetched from
+    // the cursor the event before it left.
+    auto dropped = std::find(events.begin(), events.end(), "dropped " + std::to_string(huge.size()));
+    auto next = std::find(events.begin(), events.end(), "inbox touch 8 live");
+    ASSERT_NE(dropped, events.end());
+    EXPECT_LT(dropped, next);
+    EXPECT_EQ(std::count_if(events.begin(), events.end(),
+                  [](const std::string& e) { return e.starts_with("dropped"); }),
+        1);
     EXPECT_TRUE(hasLog("[ws] фрейм больше 4 МиБ (" + std::to_string(huge.size())
         + " байт) пропущен — события доберёт бэкфилл через REST"));
     EXPECT_EQ(attemptsEnded, 0);

@@ -1,45 +1,13 @@
 #include "kit/headless/HeadlessWindowHost.h"
 #include "panels/FriendSearchView.h"
-#include "panels/HistoryPanelView.h"
-#include "panels/NowComposerView.h"
 #include "panels/ProfileScrim.h"
 #include "panels/ProfileView.h"
-#include "panels/SettingsView.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
 using namespace vidar;
-
-TEST(PanelStandIns, ShowAndHideWithoutDrawingAndRecordWhatTheyAreAsked)
-{
-    auto history = HistoryPanelView::create();
-    EXPECT_TRUE(history->isHidden());
-    EXPECT_FALSE(history->isShown());
-    EXPECT_TRUE(history->subviews().empty());
-    history->show({ 12, 34 });
-    EXPECT_TRUE(history->isShown());
-    EXPECT_EQ(history->frame().origin, (kit::Point { 12, 34 }));
-    EXPECT_EQ(history->interactiveView({ 1, 1 }), nullptr);
-    history->hide();
-    EXPECT_FALSE(history->isShown());
-    EXPECT_TRUE(history->isHidden());
-    EXPECT_EQ(history->calls().lines(),
-        (std::vector<std::string> { "show(at: 12 34)", "interactiveView(at: 1 1)", "hide()" }));
-}
-
-TEST(PanelStandIns, TheNowComposerReportsItsHidingAndTheSettingsKeepTheirToggleOrder)
-{
-    auto composer = NowComposerView::create();
-    int hidden = 0;
-    composer->onHidden = [&] { ++hidden; };
-    composer->show({ 0, 0 });
-    composer->hide();
-    EXPECT_EQ(hidden, 1);
-    EXPECT_FALSE(composer->isShown());
-    EXPECT_EQ(static_cast<int>(SettingsView::Toggle::compact), 4);
-}
 
 TEST(PanelStandIns, TheProfileKnowsItsFriendUntilItHides)
 {

@@ -46,8 +46,6 @@ core::Uuid uuid(int n)
 
 class ShelfSceneCompactTest : public test::ShelfSceneTest {
 protected:
-    // The history log prunes old entries against the real clock, so the shelf's clock starts now.
-    ShelfSceneCompactTest() { date = vidar::systemDate(); }
     // A friend's wave, unread and not yet played.
     vidar::HistoryEntry giftEntry(int64_t slot) const
     {
@@ -194,7 +192,7 @@ TEST_F(ShelfSceneCompactTest, TurningOnStopsGiftsAndTheRoomChatBeforeTheLayoutAn
 
     // A moment from someone off the shelf, which the strip has no card for.
     scene->history()->append(HistoryEntry { .id = uuid(90),
-        .ts = vidar::systemDate(),
+        .ts = date,
         .friendIndex = 7,
         .name = "Боря",
         .kind = HistoryEntry::Kind::reaction("🔥") });
@@ -319,8 +317,7 @@ TEST_F(ShelfSceneCompactTest, TheStripFollowsCardStatesAndTheInbox)
     EXPECT_EQ(badges[1]->ring()->strokeColor(), kit::Color::white(0.16));
 
     using vidar::VitalMode;
-    auto state
-        = [](VitalMode mode) { return ShelfSceneView::CardState::make("Аня", mode, {}, false, false, 0); };
+    auto state = [](VitalMode mode) { return ShelfSceneView::CardState { .name = "Аня", .mode = mode }; };
     scene->apply({ state(VitalMode::awake(1)), state(VitalMode::night()), state(VitalMode::awake(1)) });
     EXPECT_EQ(badges[1]->ring()->strokeColor(), kit::Color::fromHex(0x5A6B9A, 0.9));
     EXPECT_EQ(badges[1]->ring()->strokeColor(), scene->miniRing(1));

@@ -104,13 +104,13 @@ TEST_F(ShelfSceneOverlayExtentTest, ADroppingPopoverReportsItsReachAndDropsTheSc
     scene->openFriendSearch();
     ASSERT_FALSE(reports.empty());
     EXPECT_EQ(reports.back(), (ShelfSceneView::OverlayExtent { -182, 134 }));
-    EXPECT_EQ(scene->popoverDrop, 186);
+    EXPECT_EQ(scene->popoverDrop(), 186);
     // The application grows the window by the same depth.
     EXPECT_EQ(vidar::OverlayWindowGrowth::needed(reports.back(), 420).drop, 186);
 
     scene->closeFriendSearch();
     EXPECT_EQ(reports.back(), std::nullopt);
-    EXPECT_EQ(scene->popoverDrop, 0);
+    EXPECT_EQ(scene->popoverDrop(), 0);
 }
 
 TEST_F(ShelfSceneOverlayExtentTest, EveryCallReportsEvenWhenNothingIsShown)
@@ -119,7 +119,7 @@ TEST_F(ShelfSceneOverlayExtentTest, EveryCallReportsEvenWhenNothingIsShown)
     scene->closeHistory();
     scene->closeHistory();
     EXPECT_EQ(reports, (std::vector<Extent> { std::nullopt, std::nullopt }));
-    EXPECT_EQ(scene->popoverDrop, 0);
+    EXPECT_EQ(scene->popoverDrop(), 0);
 }
 
 TEST_F(ShelfSceneOverlayExtentTest, TheProfileCountsItsPlatesNotItsFrame)
@@ -135,7 +135,7 @@ TEST_F(ShelfSceneOverlayExtentTest, TheProfileCountsItsPlatesNotItsFrame)
     // The stand-in profile's plates cover exactly the owner's card.
     const kit::Rect owner = scene->studioCard->frame();
     EXPECT_EQ(reports.back(), (ShelfSceneView::OverlayExtent { owner.minY(), owner.maxY() }));
-    EXPECT_EQ(scene->popoverDrop, 0);
+    EXPECT_EQ(scene->popoverDrop(), 0);
 }
 
 TEST_F(ShelfSceneOverlayExtentTest, BothScrimsCoverTheGrownWindowAndTheHoleMovesWithTheDrop)
@@ -146,7 +146,7 @@ TEST_F(ShelfSceneOverlayExtentTest, BothScrimsCoverTheGrownWindowAndTheHoleMoves
     scene->historyPanel->show({ 10, -100 });
     scene->openProfile(1);
     ASSERT_TRUE(scene->historyPanel->isShown());
-    EXPECT_EQ(scene->popoverDrop, 104);
+    EXPECT_EQ(scene->popoverDrop(), 104);
     EXPECT_EQ(scene->profileScrim()->frame(), (kit::Rect { 0, -104, 992, 524 }));
 
     // The re-anchored profile's hole is given in the scrim's coordinates, 104 points up.
@@ -164,9 +164,9 @@ TEST_F(ShelfSceneOverlayExtentTest, BothScrimsCoverTheGrownWindowAndTheHoleMoves
     scene->openInvitePanel();
     scene->openPingPanel(1);
     EXPECT_FALSE(scene->actionScrim()->isHidden());
-    EXPECT_EQ(
-        scene->actionScrim()->frame(), (kit::Rect { 0, -scene->popoverDrop, 992, 420 + scene->popoverDrop }));
-    EXPECT_GT(scene->popoverDrop, 0);
+    EXPECT_EQ(scene->actionScrim()->frame(),
+        (kit::Rect { 0, -scene->popoverDrop(), 992, 420 + scene->popoverDrop() }));
+    EXPECT_GT(scene->popoverDrop(), 0);
 }
 
 TEST_F(ShelfSceneOverlayExtentTest, CompactModeStillCountsShownPopovers)

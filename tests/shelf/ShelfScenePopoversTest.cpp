@@ -38,7 +38,7 @@ protected:
         scene.settingsView->show({ 0, 0 });
         scene.historyPanel->show({ 0, 0 });
         scene.unreadPanel->show({ 0, 0 });
-        scene.nowComposer()->show({ 0, 0 });
+        scene.nowComposer()->show({ 0, 0 }, std::nullopt, 868);
         scene.togetherHub->show({ 0, 0 });
         scene.friendSearch->show({ 0, 0 });
         scene.pingStrip->show({ 0, 0 });
@@ -175,8 +175,6 @@ TEST_F(ShelfScenePopoversTest, AProfileOutsideTheFriendRangeDoesNothing)
 
 TEST_F(ShelfScenePopoversTest, OpeningAProfileReadsTheFriendAndDropsTheCardHover)
 {
-    // The history log prunes against the real clock.
-    date = vidar::systemDate();
     auto scene = makeScene();
     std::vector<bool> hovering;
     scene->onHoverChange = [&](bool on) { hovering.push_back(on); };
@@ -221,14 +219,12 @@ TEST_F(ShelfScenePopoversTest, OpeningAProfileReadsLightEntriesButKeepsGesturesT
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        date = vidar::systemDate();
         auto scene = makeScene();
         if (c.night) {
             using State = ShelfSceneView::CardState;
             const auto awake = vidar::VitalMode::awake(0.5);
-            scene->apply({ State::make("Аня", awake, std::nullopt, false, false, 0),
-                State::make("Боря", awake, std::nullopt, false, false, 0),
-                State::make("Оля", vidar::VitalMode::night(), std::nullopt, false, false, 0) });
+            scene->apply({ State { .name = "Аня", .mode = awake }, State { .name = "Боря", .mode = awake },
+                State { .name = "Оля", .mode = vidar::VitalMode::night() } });
         }
         auto entry = [&](uint8_t n, vidar::HistoryEntry::Kind kind) {
             vidar::HistoryEntry e {

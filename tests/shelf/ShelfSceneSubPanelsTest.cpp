@@ -196,7 +196,7 @@ TEST_F(ShelfSceneSubPanelsTest, TheCatcherClosesEverySubPanelAndTheNowComposer)
     auto scene = makeScene();
     scene->openPingPanel(1);
     scene->togetherPick->show({ 0, 0 });
-    scene->nowComposer()->show({ 0, 0 });
+    scene->nowComposer()->show({ 0, 0 }, std::nullopt, 868);
     scene->actionScrim()->onClick();
     EXPECT_FALSE(scene->pingStrip->isShown());
     EXPECT_FALSE(scene->togetherPick->isShown());

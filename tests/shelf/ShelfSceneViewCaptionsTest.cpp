@@ -33,7 +33,7 @@ protected:
 
     static CardState named(std::string name, std::optional<std::string> status = std::nullopt)
     {
-        return CardState::make(std::move(name), VitalMode::awake(1), std::nullopt, false, false, 0, status);
+        return CardState { .name = std::move(name), .mode = VitalMode::awake(1), .status = status };
     }
 
     static const CaptionView& caption(const vidar::ShelfSceneView& scene, size_t slot)
@@ -70,8 +70,9 @@ TEST_F(ShelfSceneViewCaptionsTest, TimedCaptionAgesOnlyWhenItLivesLongerThanTwoM
         run(c.ttl - (std::min(c.ttl, 120.0) - 1) - 1);
         EXPECT_EQ(caption(*scene, 0).label()->text(), "появился");
         EXPECT_EQ(caption(*scene, 0).form(), c.lastForm);
-        if (c.lastForm == CaptionView::Form::aged)
+        if (c.lastForm == CaptionView::Form::aged) {
             EXPECT_EQ(caption(*scene, 0).time(), "2m");
+        }
 
         run(1.5);
         EXPECT_FALSE(scene->hasTimedCaption(0));

@@ -12,8 +12,6 @@ namespace {
 
 class ShelfSceneViewChipsTest : public test::ShelfSceneTest {
 protected:
-    ShelfSceneViewChipsTest() { date = vidar::systemDate(); }
-
     // Lets the engine run the shown animations to `seconds` from now, then the completions they owe.
     void playAnimations(double seconds)
     {
@@ -221,7 +219,7 @@ TEST_F(ShelfSceneViewChipsTest, ATokenIsTheFaceSquareOfACalmHead)
     ASSERT_TRUE(again.has_value());
     EXPECT_EQ(differingPixels(*token, *again), 0);
 
-    test::ScopedEnv riveOn { "VIDAR_RIVE", "1" };
+    heads.vectorHeads = true;
     auto vectorScene = makeScene();
     EXPECT_FALSE(vectorScene->candidateToken(3).has_value());
 }
@@ -240,7 +238,7 @@ TEST_F(ShelfSceneViewChipsTest, AFriendsTokenIsTheirHeadMadeOnceAndNoneWithoutAH
     ASSERT_TRUE(again.has_value());
     EXPECT_EQ(differingPixels(*token, *again), 0);
 
-    test::ScopedEnv riveOn { "VIDAR_RIVE", "1" };
+    heads.vectorHeads = true;
     auto vectorScene = makeScene();
     EXPECT_FALSE(vectorScene->headToken(1).has_value());
 }

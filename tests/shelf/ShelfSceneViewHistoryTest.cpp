@@ -1,3 +1,4 @@
+#include "PanelProbe.h"
 #include "ShelfSceneFixture.h"
 #include "ShelfSceneProbe.h"
 #include "cards/StudioConsoleView.h"
@@ -5,6 +6,7 @@
 #include "panels/UnreadPanelView.h"
 #include "together/TogetherCardView.h"
 
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <string>
@@ -29,9 +31,6 @@ core::Uuid uuid(int n)
 
 class ShelfSceneViewHistoryTest : public test::ShelfSceneTest {
 protected:
-    // Entries are written at the history's own present, so its pruning keeps them.
-    ShelfSceneViewHistoryTest() { date = vidar::systemDate(); }
-
     HistoryEntry entry(int64_t friendIndex, Kind kind, double age = 0)
     {
         return HistoryEntry { .id = uuid(++m_ids),
@@ -80,11 +79,12 @@ TEST_F(ShelfSceneViewHistoryTest, OpeningReadsTheLightEntriesButHighlightsEveryt
     for (const auto& r : reactions)
         EXPECT_TRUE(isRead(*scene, r));
     EXPECT_FALSE(isRead(*scene, request));
-    EXPECT_EQ(panel.highlight(),
-        (std::set<core::Uuid> { reactions[0].id, reactions[1].id, reactions[2].id, request.id }));
-    EXPECT_EQ(panel.actionable(), std::vector<HistoryEntry> { *scene->history()->entry(request.id) });
+    // The request waits on top; the reactions that were new carry the highlight among the rows.
+    EXPECT_EQ(test::answerEntries(panel), std::vector<HistoryEntry> { *scene->history()->entry(request.id) });
+    EXPECT_EQ(test::highlightedIds(panel),
+        (std::set<core::Uuid> { reactions[0].id, reactions[1].id, reactions[2].id }));
     std::vector<core::Uuid> rest;
-    for (const auto& e : panel.entries())
+    for (const auto& e : test::rowEntries(panel))
         rest.push_back(e.id);
     EXPECT_EQ(
         rest, (std::vector<core::Uuid> { reactions[2].id, reactions[1].id, reactions[0].id, earlier.id }));
@@ -94,7 +94,8 @@ TEST_F(ShelfSceneViewHistoryTest, OpeningReadsTheLightEntriesButHighlightsEveryt
 
     // The light refreshes the rows without highlight.
     scene->history()->onUnreadChange();
-    EXPECT_TRUE(panel.highlight().empty());
+    EXPECT_TRUE(test::highlightedIds(panel).empty());
+    EXPECT_EQ(test::rowEntries(panel).size(), 4u);
 }
 
 TEST_F(ShelfSceneViewHistoryTest, OpeningForADecisionLeavesCompactModeFirst)
@@ -205,7 +206,9 @@ TEST_F(ShelfSceneViewHistoryTest, EachAnswerDoesWhatItsKindAndStateSay)
                 break;
             }
             const size_t before = scene->laterCalls().lines().size();
-            const size_t configures = scene->historyPanel->calls().countPrefix("configure(");
+            // The panel shows the entry highlighted before the answer; the answer rebuilds it.
+            scene->historyPanel->configure({}, { e }, { e.id }, date, nullptr, nullptr);
+            ASSERT_EQ(test::highlightedIds(*scene->historyPanel), std::set<core::Uuid> { e.id });
 
             if (fromUnreadPanel)
                 (c.accept ? scene->unreadPanel->onAcceptActionable : scene->unreadPanel->onDeclineActionable)(
@@ -227,8 +230,16 @@ TEST_F(ShelfSceneViewHistoryTest, EachAnswerDoesWhatItsKindAndStateSay)
             EXPECT_EQ(reported, c.reported);
             EXPECT_EQ(isRead(*scene, e), c.read);
             EXPECT_TRUE(ShelfSceneProbe::dormantInvites(*scene).empty());
-            EXPECT_GT(scene->historyPanel->calls().countPrefix("configure("), configures);
-            EXPECT_TRUE(scene->historyPanel->highlight().empty());
+            // Rebuilt from the log without highlight: an answer still waiting stays on top, an answered
+            // entry joins the rows.
+            const auto& panel = *scene->historyPanel;
+            EXPECT_TRUE(test::highlightedIds(panel).empty());
+            const auto stored = *scene->history()->entry(e.id);
+            // (Accepting a request locally adds the friend with entries of its own.)
+            const auto answers = test::answerEntries(panel);
+            const auto rows = test::rowEntries(panel);
+            EXPECT_EQ(std::ranges::count(answers, stored), c.read ? 0 : 1);
+            EXPECT_EQ(std::ranges::count(rows, stored), c.read ? 1 : 0);
         }
     }
 }

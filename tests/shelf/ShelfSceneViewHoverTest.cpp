@@ -124,9 +124,10 @@ TEST_F(ShelfSceneViewHoverTest, MovingOntoTheTogetherCardArmsNoDwell)
     EXPECT_EQ(scene->together()->slideTarget, 0);
     // The cards left of the together card slide left.
     for (const auto& card : scene->cards()) {
-        if (!card->isHidden())
+        if (!card->isHidden()) {
             EXPECT_EQ(
                 card->slideTarget(), card->frame().midX() < scene->together()->frame().midX() ? -30 : 30);
+        }
     }
     time.advance(2);
     EXPECT_FALSE(isPerformed(*scene, gifts[0]));

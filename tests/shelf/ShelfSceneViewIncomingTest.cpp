@@ -18,15 +18,12 @@ using CardState = vidar::ShelfSceneView::CardState;
 
 class ShelfSceneViewIncomingTest : public test::ShelfSceneTest {
 protected:
-    // The history log prunes entries older than a week against the real clock.
-    ShelfSceneViewIncomingTest() { date = vidar::systemDate(); }
-
     std::shared_ptr<vidar::ShelfSceneView> makeNamedScene(vidar::AppSettings settings = {}, bool dnd = false)
     {
         auto scene = makeScene(5, settings, std::nullopt, dnd);
         std::vector<CardState> states;
         for (const char* name : { "Аня", "Боря", "Вера", "Гоша", "Даша" })
-            states.push_back(CardState::make(name, VitalMode::awake(1), std::nullopt, false, false, 0));
+            states.push_back(CardState { .name = name, .mode = VitalMode::awake(1) });
         scene->apply(states);
         scene->onKnock = [this](const HistoryEntry& entry) { knocked.push_back(entry); };
         return scene;
@@ -125,7 +122,7 @@ TEST_F(ShelfSceneViewIncomingTest, AGestureOnACardChipsAndWaitsAsAGiftAndANightC
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto scene = makeNamedScene();
-        scene->apply({ CardState::make("Аня", c.mode, std::nullopt, false, false, 0) });
+        scene->apply({ CardState { .name = "Аня", .mode = c.mode } });
         scene->receiveGesture(0, PingGesture::hiFive);
         const HistoryEntry entry = last(*scene);
         EXPECT_EQ(entry.kind, HistoryEntry::Kind::gesture("🖐", "пять!"));

@@ -12,9 +12,6 @@ using Kind = vidar::HistoryEntry::Kind;
 
 class ShelfSceneViewIngestTest : public test::ShelfSceneTest {
 protected:
-    // The history log prunes entries older than a week against the real clock.
-    ShelfSceneViewIngestTest() { date = vidar::systemDate(); }
-
     static std::optional<HistoryEntry> only(const vidar::ShelfSceneView& scene)
     {
         if (scene.history()->entries().size() != 1)

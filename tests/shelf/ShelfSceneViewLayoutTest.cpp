@@ -288,9 +288,9 @@ TEST_F(ShelfSceneViewLayoutTest, AHoveredPairPushesTheOwnersGroupRightUntilItsCa
     EXPECT_EQ(scene->studioCard->frame().origin.x, scene->studioOriginX());
 }
 
-TEST_F(ShelfSceneViewLayoutTest, EachSlotsHeadTakesItsStyleFromTheEnvironment)
+TEST_F(ShelfSceneViewLayoutTest, EachSlotsHeadTakesItsStyleFromTheHeadChoice)
 {
-    test::ScopedEnv mix("VIDAR_STYLE", "mix");
+    heads.style = vidar::HeadChoice::Style::mix;
     auto scene = makeScene();
     std::vector<vidar::RigStyle> styles;
     for (const auto& rig : scene->headRigs())

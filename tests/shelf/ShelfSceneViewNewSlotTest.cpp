@@ -4,6 +4,7 @@
 #include "cards/CardView.h"
 #include "cards/PingStripView.h"
 #include "cards/StudioConsoleView.h"
+#include "cards/TimeBadge.h"
 #include "kit/Animation.h"
 #include "kit/Label.h"
 #include "kit/Layer.h"
@@ -45,9 +46,6 @@ const std::vector<std::optional<core::Uuid>> kShelf = { uuid(11), uuid(12), uuid
 
 class ShelfSceneViewNewSlotTest : public test::ShelfSceneTest {
 protected:
-    // Entries are written at the history's own present, so its pruning keeps them.
-    ShelfSceneViewNewSlotTest() { date = vidar::systemDate(); }
-
     Scene makeShelf(vidar::AppSettings settings = {}, bool dnd = false)
     {
         auto scene = makeScene(5, settings, std::nullopt, dnd);
@@ -632,9 +630,13 @@ TEST_F(ShelfSceneViewNewSlotTest, FriendHeadsComeFromTheirLooksOrTheirDefaults)
     EXPECT_EQ(owner->preset(), ownerLook.preset());
     EXPECT_EQ(owner->style(), vidar::RigStyle::hybrid);
 
-    test::ScopedEnv riveOn { "VIDAR_RIVE", "1" };
-    EXPECT_FALSE(scene->makeFriendRig(5));
-    EXPECT_FALSE(scene->makeFriendRig(1));
+    // A shelf of vector heads makes no procedural head for anyone.
+    heads.vectorHeads = true;
+    auto vector = makeShelf();
+    vector->setListFriendAppearance(Bob, sticker);
+    EXPECT_FALSE(vector->makeFriendRig(5));
+    EXPECT_FALSE(vector->makeFriendRig(6));
+    EXPECT_FALSE(vector->makeFriendRig(1));
 }
 
 TEST_F(ShelfSceneViewNewSlotTest, EveryMomentOfAFriendWithoutAKnownLookAsksForIt)

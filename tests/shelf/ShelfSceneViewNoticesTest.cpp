@@ -1,6 +1,7 @@
 #include "ShelfSceneFixture.h"
 #include "cards/CaptionView.h"
 #include "cards/StudioCardView.h"
+#include "cards/TimeBadge.h"
 #include "kit/Label.h"
 #include "kit/Layer.h"
 #include "model/NowCatalog.h"
@@ -136,15 +137,17 @@ TEST_F(ShelfSceneViewNoticesTest, TheOwnerCaptionLine)
         scene->setOwnerDND(c.dnd);
         EXPECT_EQ(captionText(*scene), c.text);
         EXPECT_EQ(scene->studioCaption()->time().has_value(), c.aged);
-        if (c.aged)
+        if (c.aged) {
             EXPECT_EQ(scene->studioCaption()->time(), vidar::TimeBadge::ago(date, date));
+        }
         // The badge refresh ages only a line that shows an age.
         const vidar::Date setAt = date;
         run(25 * 60);
         scene->refreshTimeBadges();
         EXPECT_EQ(scene->studioCaption()->time().has_value(), c.aged);
-        if (c.aged)
+        if (c.aged) {
             EXPECT_EQ(scene->studioCaption()->time(), vidar::TimeBadge::ago(setAt, date));
+        }
     }
 }
 

@@ -308,8 +308,8 @@ TEST_F(ShelfSceneViewNowStatusTest, TheComposerOpensOnTheStoredStatusAndPlacesIt
     scene->openNowComposer(true);
     EXPECT_FALSE(scene->profileView->isShown());
     EXPECT_TRUE(scene->nowComposer()->isShown());
-    EXPECT_EQ(scene->nowComposer()->status(), activity("gaming"));
-    EXPECT_TRUE(scene->nowComposer()->heightCap());
+    EXPECT_EQ(scene->nowComposer()->draft(), activity("gaming"));
+    EXPECT_EQ(scene->nowComposer()->heightCap(), scene->popoverHeightCap());
     EXPECT_FALSE(scene->actionScrim()->isHidden());
     EXPECT_EQ(scene->studioConsole->engaged(), vidar::StudioConsoleView::Cell::status);
     EXPECT_EQ(scene->nowComposer()->frame().origin.x,

@@ -11,12 +11,10 @@ namespace {
 using vidar::HistoryEntry;
 using vidar::ShelfSceneView;
 using Input = ShelfSceneView::AddedFriendInput;
+using PillState = vidar::AddPill::State;
 
 class ShelfSceneViewOffShelfTest : public test::ShelfSceneTest {
 protected:
-    // The history log prunes entries older than a week against the real clock.
-    ShelfSceneViewOffShelfTest() { date = vidar::systemDate(); }
-
     static Input input(const std::string& handle, std::optional<core::Uuid> userId, std::string name = "")
     {
         return Input { .name = name.empty() ? handle : name,
@@ -38,6 +36,18 @@ protected:
     }
 
     static size_t count(const core::CallRecord& calls, const std::string& line) { return calls.count(line); }
+
+    // The open search offers one person by that handle.
+    static void offer(ShelfSceneView& scene, const std::string& handle)
+    {
+        scene.setFriendCandidates(
+            { { .name = handle, .handle = handle, .tagline = "", .presetStep = 1, .relation = "" } });
+    }
+    static std::optional<PillState> searchPill(const ShelfSceneView& scene)
+    {
+        const auto& rows = scene.friendSearch->rows();
+        return rows.size() == 1 ? std::optional(rows[0]->state()) : std::nullopt;
+    }
 };
 
 TEST_F(ShelfSceneViewOffShelfTest, SyntheticIdentifiersHashTheHandleAsGiven)
@@ -70,6 +80,8 @@ TEST_F(ShelfSceneViewOffShelfTest, ReplacingTheListReportsNewHandlesAndKeepsLook
     auto scene = makeScene(5);
     scene->togetherHub->show({ 0, 0 });
     scene->friendSearch->show({ 0, 0 });
+    offer(*scene, "@eve");
+    ASSERT_EQ(searchPill(*scene), PillState::addable);
     const auto ann = core::randomUuid();
     const auto bob = core::randomUuid();
 
@@ -82,7 +94,8 @@ TEST_F(ShelfSceneViewOffShelfTest, ReplacingTheListReportsNewHandlesAndKeepsLook
     EXPECT_EQ(scene->friendDisplayName(8), "");
     EXPECT_EQ(scene->friendCount(), 8);
     EXPECT_EQ(count(scene->laterCalls(), "reloadTogetherHub()"), 1u);
-    EXPECT_EQ(scene->friendSearch->calls().count("rebuild()"), 1u);
+    // The open search now shows the new friend as one.
+    EXPECT_EQ(searchPill(*scene), PillState::added);
 
     scene->setListFriendAppearance(bob, look("sticker"));
     ASSERT_TRUE(scene->addedFriends()[1].appearance.has_value());
@@ -115,16 +128,19 @@ TEST_F(ShelfSceneViewOffShelfTest, AnUnchangedListStoresAndReloadsNothingEvenWit
     scene->togetherHub->show({ 0, 0 });
     scene->friendSearch->show({ 0, 0 });
     const auto ann = core::randomUuid();
+    offer(*scene, "@ann");
     scene->setListFriends({ input("@ann", ann) });
+    ASSERT_EQ(searchPill(*scene), PillState::added);
     const auto hubReloads = count(scene->laterCalls(), "reloadTogetherHub()");
-    const auto searchRebuilds = scene->friendSearch->calls().count("rebuild()");
+    // The search builds its rows anew on every rebuild: the same row objects mean none happened.
+    const auto searchRows = scene->friendSearch->rows();
 
     auto bot = input("@ann", ann);
     bot.isBot = true;
     EXPECT_TRUE(scene->setListFriends({ bot }).empty());
     EXPECT_FALSE(scene->addedFriends()[0].isBot);
     EXPECT_EQ(count(scene->laterCalls(), "reloadTogetherHub()"), hubReloads);
-    EXPECT_EQ(scene->friendSearch->calls().count("rebuild()"), searchRebuilds);
+    EXPECT_EQ(scene->friendSearch->rows(), searchRows);
 
     // Each compared field on its own is a change.
     struct Case {

@@ -39,9 +39,8 @@ protected:
 TEST_F(ShelfSceneViewOutgoingTest, AGestureIsRecordedDrawnAndThenReported)
 {
     auto scene = makeScene();
-    scene->apply({ ShelfSceneView::CardState::make(
-                       "Аня", vidar::VitalMode::awake(1), std::nullopt, false, false, 0),
-        ShelfSceneView::CardState::make("Боря", vidar::VitalMode::awake(1), std::nullopt, false, false, 0) });
+    scene->apply({ ShelfSceneView::CardState { .name = "Аня", .mode = vidar::VitalMode::awake(1) },
+        ShelfSceneView::CardState { .name = "Боря", .mode = vidar::VitalMode::awake(1) } });
     std::vector<std::pair<int64_t, PingGesture>> sent;
     scene->onSendGesture = [&](int64_t to, PingGesture g) {
         // By the time the driver hears of it, the entry and the trace exist.

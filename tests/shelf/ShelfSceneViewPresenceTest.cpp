@@ -1,3 +1,4 @@
+#include "PanelProbe.h"
 #include "ShelfSceneFixture.h"
 #include "cards/CaptionView.h"
 #include "cards/StudioConsoleView.h"
@@ -22,13 +23,9 @@ using CardState = vidar::ShelfSceneView::CardState;
 
 class ShelfSceneViewPresenceTest : public test::ShelfSceneTest {
 protected:
-    // The history log prunes entries older than a week against the real clock, so the shelf's clock
-    // starts at the real present.
-    ShelfSceneViewPresenceTest() { date = vidar::systemDate(); }
-
     static CardState state(std::string name, VitalMode mode = VitalMode::awake(1), double dim = 0)
     {
-        return CardState::make(std::move(name), mode, std::nullopt, false, false, dim);
+        return CardState { .name = std::move(name), .mode = mode, .dim = dim };
     }
     static OwnerNowStatus status(std::string activity, std::optional<std::string> availability = std::nullopt)
     {
@@ -43,13 +40,23 @@ protected:
     }
 };
 
-TEST_F(ShelfSceneViewPresenceTest, MemberwiseFormCarriesAGivenNowStatus)
+TEST_F(ShelfSceneViewPresenceTest, AStateWithANowStatusAlwaysSpeaksOfIt)
 {
-    const auto carried = CardState::make("Аня", VitalMode::dozing(), std::nullopt, false, false, 0,
-        std::nullopt, status("working"), std::nullopt, false);
-    EXPECT_TRUE(carried.carriesNowStatus);
-    const auto plain = CardState::make("Аня", VitalMode::dozing(), std::nullopt, false, false, 0);
-    EXPECT_FALSE(plain.carriesNowStatus);
+    const auto carried
+        = CardState { .name = "Аня", .mode = VitalMode::dozing(), .nowStatus = status("working") };
+    EXPECT_TRUE(carried.speaksOfNowStatus());
+    const auto cleared = CardState { .name = "Аня", .mode = VitalMode::dozing(), .carriesNowStatus = true };
+    EXPECT_TRUE(cleared.speaksOfNowStatus());
+    const auto plain = CardState { .name = "Аня", .mode = VitalMode::dozing() };
+    EXPECT_FALSE(plain.speaksOfNowStatus());
+
+    // A state that gives a now-status replaces the held one even when it does not say it carries one.
+    auto scene = makeScene();
+    scene->apply({ CardState { .name = "Аня", .mode = VitalMode::awake(1), .nowStatus = status("gaming") } });
+    scene->apply({ carried });
+    EXPECT_EQ(scene->nowStatuses()[0], status("working"));
+    scene->apply({ plain });
+    EXPECT_EQ(scene->nowStatuses()[0], status("working"));
 }
 
 TEST_F(ShelfSceneViewPresenceTest, AliveRuleNeedsHighEnergyAndNoDim)
@@ -79,7 +86,9 @@ TEST_F(ShelfSceneViewPresenceTest, AliveRuleNeedsHighEnergyAndNoDim)
 TEST_F(ShelfSceneViewPresenceTest, AppliesFieldsToSlotArraysHeadsAndCards)
 {
     auto scene = makeScene();
-    auto s = CardState::make("Боря", VitalMode::night(), AppCategory::gaming, true, false, 0.4);
+    auto s = CardState {
+        .name = "Боря", .mode = VitalMode::night(), .now = AppCategory::gaming, .headphones = true, .dim = 0.4
+    };
     s.mood = Mood::tired;
     s.isBot = true;
     scene->apply({ state("Аня"), s });
@@ -106,8 +115,9 @@ TEST_F(ShelfSceneViewPresenceTest, AppliesFieldsToSlotArraysHeadsAndCards)
 TEST_F(ShelfSceneViewPresenceTest, TheSameListTwiceTouchesNeitherFooterNorDot)
 {
     auto scene = makeScene();
-    auto s = CardState::make("Аня", VitalMode::awake(1), std::nullopt, false, false, 0, std::nullopt,
-        status("working", "available"));
+    auto s = CardState {
+        .name = "Аня", .mode = VitalMode::awake(1), .nowStatus = status("working", "available")
+    };
     scene->apply({ s });
     const std::string footer = "Аня · " + *scene->statuses()[0];
     EXPECT_EQ(scene->lastFooter().at(0), footer);
@@ -148,10 +158,13 @@ TEST_F(ShelfSceneViewPresenceTest, NowStatusFreshness)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         auto scene = makeScene();
-        scene->apply({ CardState::make(
-            "Аня", VitalMode::awake(1), std::nullopt, false, false, 0, std::nullopt, held, t0) });
-        auto next = CardState::make("Аня", VitalMode::awake(1), std::nullopt, false, false, 0, std::nullopt,
-            c.incoming, c.incomingAt, c.carries);
+        scene->apply({ CardState {
+            .name = "Аня", .mode = VitalMode::awake(1), .nowStatus = held, .nowUpdatedAt = t0 } });
+        auto next = CardState { .name = "Аня",
+            .mode = VitalMode::awake(1),
+            .nowStatus = c.incoming,
+            .nowUpdatedAt = c.incomingAt,
+            .carriesNowStatus = c.carries };
         scene->apply({ next });
         EXPECT_EQ(scene->nowStatuses()[0], c.expected);
         EXPECT_EQ(scene->nowStatusAt()[0], c.expectedAt);
@@ -179,8 +192,8 @@ TEST_F(ShelfSceneViewPresenceTest, StatusLineFromActivityElseTrimmedStatus)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         auto scene = makeScene();
-        scene->apply(
-            { CardState::make("Аня", VitalMode::awake(1), std::nullopt, false, false, 0, c.status, c.now) });
+        scene->apply({ CardState {
+            .name = "Аня", .mode = VitalMode::awake(1), .status = c.status, .nowStatus = c.now } });
         EXPECT_EQ(scene->statuses()[0], c.expected);
     }
 }
@@ -189,13 +202,14 @@ TEST_F(ShelfSceneViewPresenceTest, DotAndRingColours)
 {
     using vidar::Tokens;
     auto scene = makeScene();
-    auto awake = CardState::make("Аня", VitalMode::awake(1), std::nullopt, false, false, 0, std::nullopt,
-        status("working", "available"));
+    auto awake = CardState {
+        .name = "Аня", .mode = VitalMode::awake(1), .nowStatus = status("working", "available")
+    };
     auto dimmed = awake;
     dimmed.dim = 0.5;
-    auto asleep = CardState::make("Вова", VitalMode::night(), std::nullopt, false, false, 0);
-    auto alive = CardState::make("Гена", VitalMode::awake(1), std::nullopt, false, false, 0);
-    auto away = CardState::make("Дина", VitalMode::dozing(), std::nullopt, false, false, 0.3);
+    auto asleep = CardState { .name = "Вова", .mode = VitalMode::night() };
+    auto alive = CardState { .name = "Гена", .mode = VitalMode::awake(1) };
+    auto away = CardState { .name = "Дина", .mode = VitalMode::dozing(), .dim = 0.3 };
     scene->apply({ awake, dimmed, asleep, alive, away });
 
     const auto family = vidar::NowCatalog::availabilityFamily("available");
@@ -242,9 +256,11 @@ TEST_F(ShelfSceneViewPresenceTest, PresenceQuestionsAnswerOutsideIndexesNeutrall
 TEST_F(ShelfSceneViewPresenceTest, SceneFamilyOfFriendsAndOwner)
 {
     auto scene = makeScene();
-    scene->apply({ CardState::make("Аня", VitalMode::awake(1), AppCategory::coding, false, false, 0),
-        CardState::make("Боря", VitalMode::awake(1), AppCategory::coding, false, false, 0, std::nullopt,
-            status("no_such_key")) });
+    scene->apply({ CardState { .name = "Аня", .mode = VitalMode::awake(1), .now = AppCategory::coding },
+        CardState { .name = "Боря",
+            .mode = VitalMode::awake(1),
+            .now = AppCategory::coding,
+            .nowStatus = status("no_such_key") } });
     EXPECT_EQ(scene->sceneFamily(0), vidar::SceneFamily::deskWork);
     EXPECT_EQ(scene->sceneFamily(1), vidar::SceneFamily::vibing);
     EXPECT_EQ(scene->sceneFamily(2), std::nullopt);
@@ -257,10 +273,13 @@ TEST_F(ShelfSceneViewPresenceTest, SceneFamilyOfFriendsAndOwner)
 TEST_F(ShelfSceneViewPresenceTest, RosterLine)
 {
     auto scene = makeScene();
-    auto music = CardState::make("Е", VitalMode::awake(1), AppCategory::neutral, true, false, 0);
+    auto music = CardState {
+        .name = "Е", .mode = VitalMode::awake(1), .now = AppCategory::neutral, .headphones = true
+    };
     scene->apply({ state("А", VitalMode::night()),
-        CardState::make("Б", VitalMode::awake(1), AppCategory::drawing, false, false, 0, "  в парке "),
-        CardState::make("В", VitalMode::awake(1), AppCategory::drawing, false, false, 0), music,
+        CardState {
+            .name = "Б", .mode = VitalMode::awake(1), .now = AppCategory::drawing, .status = "  в парке " },
+        CardState { .name = "В", .mode = VitalMode::awake(1), .now = AppCategory::drawing }, music,
         state("Д") });
     EXPECT_EQ(scene->friendRosterLine(0), "спит");
     EXPECT_EQ(scene->friendRosterLine(1), "в парке");
@@ -315,8 +334,9 @@ TEST_F(ShelfSceneViewPresenceTest, AppearedWhileMutedWritesOnlyTheEntry)
         scene->receiveAppeared(1);
         EXPECT_EQ(scene->history()->entries().size(), 1u);
         EXPECT_FALSE(scene->history()->entries()[0].id == core::Uuid {});
-        EXPECT_TRUE(scene->historyPanel->calls().countPrefix("configure("));
-        EXPECT_TRUE(scene->historyPanel->highlight().empty());
+        // The shown history panel was rebuilt with the new entry, without highlight.
+        EXPECT_EQ(test::rowEntries(*scene->historyPanel), scene->history()->entries());
+        EXPECT_TRUE(test::highlightedIds(*scene->historyPanel).empty());
         EXPECT_NE(scene->captions()[1]->label()->text(), "появился");
         EXPECT_EQ(scene->cards()[1]->goldenEndsAt(), 0);
     }

@@ -1,3 +1,4 @@
+#include "PanelProbe.h"
 #include "ShelfSceneFixture.h"
 #include "cards/CaptionView.h"
 #include "cards/StudioCardView.h"
@@ -32,7 +33,7 @@ class ShelfSceneViewProfilesTest : public test::ShelfSceneTest {
 protected:
     static CardState named(std::string name, VitalMode mode = VitalMode::awake(1))
     {
-        return CardState::make(std::move(name), mode, std::nullopt, false, false, 0);
+        return CardState { .name = std::move(name), .mode = mode };
     }
     static OwnerAppearance look(int64_t hair, std::string style = "kawaii")
     {
@@ -148,8 +149,6 @@ TEST_F(ShelfSceneViewProfilesTest, ClearingGivesTheDefaultHeadBackOnlyToASlotWit
 
 TEST_F(ShelfSceneViewProfilesTest, ANewHeadGetsTheSceneAndRefreshesWhatShowsHeads)
 {
-    // The history log prunes against the real clock.
-    date = vidar::systemDate();
     auto scene = makeScene();
     auto s = named("Аня");
     s.now = AppCategory::gaming;
@@ -171,8 +170,9 @@ TEST_F(ShelfSceneViewProfilesTest, ANewHeadGetsTheSceneAndRefreshesWhatShowsHead
     scene->setFriendAppearance(look(1, "sticker"), 0);
     EXPECT_EQ(rig(*scene, 0)->currentScene(), vidar::SceneFamily::gaming);
     EXPECT_TRUE(scene->sceneHydrated().contains(0));
-    EXPECT_TRUE(scene->historyPanel->calls().countPrefix("configure("));
-    EXPECT_TRUE(scene->historyPanel->highlight().empty());
+    // The shown history panel was rebuilt: it shows what Аня sent, now read, without highlight.
+    EXPECT_TRUE(test::shownIds(*scene->historyPanel).contains(fromAnya));
+    EXPECT_TRUE(test::highlightedIds(*scene->historyPanel).empty());
     EXPECT_TRUE(isRead(fromAnya));
     EXPECT_TRUE(scene->profileView->isShown());
     EXPECT_EQ(scene->profileFriendShown(), 0);
@@ -264,7 +264,7 @@ TEST_F(ShelfSceneViewProfilesTest, NowFacets)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         auto scene = makeScene();
-        auto s = CardState::make("Аня", c.mode, c.now, c.headphones, false, 0);
+        auto s = CardState { .name = "Аня", .mode = c.mode, .now = c.now, .headphones = c.headphones };
         scene->apply({ s });
         if (c.status)
             scene->applyFriendNowStatus(0, walking, date - 300);
@@ -405,7 +405,7 @@ TEST_F(ShelfSceneViewProfilesTest, EngagingLiftsTheCardCutsTheHoleAndMutesCaptio
     EXPECT_DOUBLE_EQ(hole.midX(), anchor.midX());
     EXPECT_DOUBLE_EQ(hole.origin.y, anchor.origin.y);
     // The scrim gets the hole in its own coordinates, which start popoverDrop below the scene's.
-    EXPECT_EQ(scene->profileScrim()->hole(), hole.offsetBy(0, scene->popoverDrop));
+    EXPECT_EQ(scene->profileScrim()->hole(), hole.offsetBy(0, scene->popoverDrop()));
     EXPECT_TRUE(scene->captionsMuted);
     EXPECT_EQ(scene->captions()[1]->alpha(), 0);
     EXPECT_EQ(scene->studioCaption()->alpha(), 0);

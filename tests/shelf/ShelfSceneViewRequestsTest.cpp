@@ -5,6 +5,7 @@
 #include "panels/FriendSearchView.h"
 #include "panels/InviteJoinView.h"
 #include "panels/InvitePanelView.h"
+#include "rig/KawaiiRig.h"
 #include "together/TogetherHubView.h"
 #include "together/TogetherPickPanel.h"
 
@@ -19,9 +20,6 @@ using vidar::ShelfSceneView;
 
 class ShelfSceneViewRequestsTest : public test::ShelfSceneTest {
 protected:
-    // The history log prunes entries older than a week against the real clock.
-    ShelfSceneViewRequestsTest() { date = vidar::systemDate(); }
-
     static ShelfSceneView::IncomingInvite invite(
         int64_t id, const std::string& name, const std::string& handle)
     {
@@ -41,6 +39,11 @@ TEST_F(ShelfSceneViewRequestsTest, AnIncomingRequestIsRecordedOncePerId)
     auto scene = makeScene(5);
     scene->togetherHub->show({ 0, 0 });
     scene->friendSearch->show({ 0, 0 });
+    scene->setFriendCandidates(
+        { { .name = "Юки", .handle = "@yuki", .tagline = "", .presetStep = 4, .relation = "" } });
+    // The search builds its rows anew on every rebuild: the same row objects mean none happened.
+    const auto searchRows = scene->friendSearch->rows();
+    ASSERT_EQ(searchRows.size(), 1u);
     std::vector<HistoryEntry> knocks;
     scene->onKnock = [&](const HistoryEntry& entry) { knocks.push_back(entry); };
     const auto event = core::randomUuid();
@@ -65,7 +68,7 @@ TEST_F(ShelfSceneViewRequestsTest, AnIncomingRequestIsRecordedOncePerId)
     EXPECT_EQ(knocks.size(), 1u);
     EXPECT_EQ(hubReloads(*scene), 1u);
     // The search does not change for an incoming request.
-    EXPECT_EQ(scene->friendSearch->calls().count("rebuild()"), 0u);
+    EXPECT_EQ(scene->friendSearch->rows(), searchRows);
 
     // Another request without a pending event gets a fresh identity.
     scene->receiveFriendInvite(invite(8, "Лео", "@leo"));
@@ -195,21 +198,28 @@ TEST_F(ShelfSceneViewRequestsTest, CandidatesWaitForTheSearchToOpen)
                                      .presetStep = 1,
                                      .relation = "none" },
         { .name = "Аня", .handle = "@ann", .tagline = "hi", .presetStep = 2, .relation = "pending_in" } });
-    EXPECT_EQ(scene->friendSearch->calls().count("rebuild()"), 0u);
+    // The closed search has neither the candidates nor rows yet.
+    EXPECT_TRUE(scene->friendSearch->candidates.empty());
+    EXPECT_TRUE(scene->friendSearch->rows().empty());
     ASSERT_EQ(scene->friendCandidates().size(), 2u);
     EXPECT_EQ(scene->friendCandidates()[1],
         (vidar::FriendSearchView::Candidate {
             .name = "Аня", .handle = "@ann", .tagline = "hi", .presetStep = 2, .relation = "pending_in" }));
 
     scene->openFriendSearch();
-    EXPECT_EQ(scene->friendSearch->calls().count("rebuild()"), 1u);
+    using PillState = vidar::AddPill::State;
+    const auto& rows = scene->friendSearch->rows();
+    ASSERT_EQ(rows.size(), 2u);
+    // Sam is a shelf friend by his handle; Ann's request waits for the owner.
+    EXPECT_EQ(rows[0]->state(), PillState::added);
+    EXPECT_EQ(rows[1]->state(), PillState::pendingIn);
     EXPECT_EQ(scene->friendSearch->candidates, scene->friendCandidates());
     EXPECT_EQ(scene->friendSearch->addedHandles, std::set<std::string> { "@sam" });
     ASSERT_TRUE(scene->friendSearch->headToken);
 
     // Results arriving while it is open rebuild the rows; the token source outlives nothing.
     scene->setFriendCandidates({});
-    EXPECT_EQ(scene->friendSearch->calls().count("rebuild()"), 2u);
+    EXPECT_TRUE(scene->friendSearch->rows().empty());
     EXPECT_TRUE(scene->friendSearch->candidates.empty());
     auto token = scene->friendSearch->headToken;
     scene.reset();
@@ -230,9 +240,13 @@ TEST_F(ShelfSceneViewRequestsTest, InvitationScreensSendEachActionOnceUntilAnswe
     scene->invitePanel->onCreate();
     EXPECT_EQ(creates, 1);
     scene->showCreatedInvite("https://vidar.example/join/ABC123", "ABC123", "friends");
-    EXPECT_EQ(
-        scene->invitePanel->calls().count("showInvite(https://vidar.example/join/ABC123, ABC123, friends)"),
-        1u);
+    EXPECT_EQ(scene->invitePanel->invite(),
+        (vidar::InvitePanelView::Invite { "https://vidar.example/join/ABC123", "ABC123" }));
+    EXPECT_EQ(scene->invitePanel->codeLabel()->text(), "ABC123");
+    EXPECT_FALSE(scene->invitePanel->codeLabel()->isHidden());
+    // What the panel has to say reaches the owner's card.
+    scene->invitePanel->onNotice(std::string(vidar::InvitePanelView::shareNotice));
+    EXPECT_EQ(scene->studioNotice(), std::string(vidar::InvitePanelView::shareNotice));
     scene->invitePanel->onCreate();
     EXPECT_EQ(creates, 2);
 
@@ -247,8 +261,10 @@ TEST_F(ShelfSceneViewRequestsTest, InvitationScreensSendEachActionOnceUntilAnswe
     scene->showInviteScreen("Оля", look, "friends");
     EXPECT_FALSE(scene->invitePanel->isShown());
     EXPECT_TRUE(scene->inviteJoin->isShown());
-    ASSERT_TRUE(scene->inviteJoin->content().has_value());
-    EXPECT_EQ(scene->inviteJoin->content()->name, "Оля");
+    EXPECT_EQ(scene->inviteJoin->title()->text(), "Оля зовёт тебя к себе на стол");
+    EXPECT_EQ(scene->inviteJoin->hint()->text(), "вы встанете на полки друг у друга");
+    ASSERT_TRUE(scene->inviteJoin->rig());
+    EXPECT_EQ(scene->inviteJoin->rig()->preset(), look.preset());
     EXPECT_EQ(scene->inviteJoin->frame().origin.x, (scene->frame().size.width - 340) * 0.5);
     EXPECT_EQ(scene->inviteJoin->frame().origin.y, scene->popoverY(268));
     scene->invitePanel->onJoin("QWE456");
@@ -261,6 +277,55 @@ TEST_F(ShelfSceneViewRequestsTest, InvitationScreensSendEachActionOnceUntilAnswe
     scene->showInviteJoinError("Ссылка устарела");
     EXPECT_EQ(scene->inviteJoin->error()->text(), "Ссылка устарела");
     EXPECT_FALSE(scene->inviteJoin->error()->isHidden());
+    scene->inviteJoin->onJoin();
+    EXPECT_EQ(accepts, 2);
+}
+
+TEST_F(ShelfSceneViewRequestsTest, AnUnansweredLinkOrCodeCanBeAskedForAgainAfterAFailureOrAClose)
+{
+    auto scene = makeScene(5);
+    int creates = 0;
+    std::vector<std::string> codes;
+    scene->onCreateInvite = [&] { ++creates; };
+    scene->onJoinByCode = [&](const std::string& code) { codes.push_back(code); };
+
+    // A failed request says so on the panel and lets the owner try the same code again.
+    scene->openInvitePanel();
+    scene->invitePanel->onJoin("QWE456");
+    scene->invitePanel->onJoin("QWE456");
+    EXPECT_EQ(codes.size(), 1u);
+    scene->showInviteJoinError("Такого кода нет — проверь символы");
+    scene->invitePanel->onJoin("QWE456");
+    EXPECT_EQ(codes.size(), 2u);
+
+    // No answer at all: closing the panel gives up on it, so the same code and a new link go out again.
+    scene->invitePanel->onCreate();
+    scene->invitePanel->onCreate();
+    EXPECT_EQ(creates, 1);
+    scene->invitePanel->onJoin("QWE456");
+    EXPECT_EQ(codes.size(), 2u);
+    scene->invitePanel->onClose();
+    EXPECT_FALSE(scene->invitePanel->isShown());
+    EXPECT_FALSE(scene->inviteCreateInFlight());
+    EXPECT_FALSE(scene->joinCodeInFlight().has_value());
+    scene->openInvitePanel();
+    scene->invitePanel->onJoin("QWE456");
+    scene->invitePanel->onCreate();
+    EXPECT_EQ(codes, (std::vector<std::string> { "QWE456", "QWE456", "QWE456" }));
+    EXPECT_EQ(creates, 2);
+    // And each is again sent once until its answer.
+    scene->invitePanel->onJoin("QWE456");
+    scene->invitePanel->onCreate();
+    EXPECT_EQ(codes.size(), 3u);
+    EXPECT_EQ(creates, 2);
+
+    // The join card's accept, closed without an answer, can be pressed again on the next card.
+    scene->showInviteScreen("Оля", vidar::OwnerAppearance::default_(), "friends");
+    int accepts = 0;
+    scene->onAcceptInviteScreen = [&] { ++accepts; };
+    scene->inviteJoin->onJoin();
+    scene->inviteJoin->onDismiss();
+    scene->showInviteScreen("Оля", vidar::OwnerAppearance::default_(), "friends");
     scene->inviteJoin->onJoin();
     EXPECT_EQ(accepts, 2);
 }

@@ -1,3 +1,4 @@
+#include "PanelProbe.h"
 #include "ShelfSceneFixture.h"
 #include "ShelfSceneProbe.h"
 #include "panels/FriendSearchView.h"
@@ -29,9 +30,6 @@ core::Uuid uuid(int n)
 
 class ShelfSceneViewSeatingTest : public test::ShelfSceneTest {
 protected:
-    // The history log prunes entries older than a week against the real clock.
-    ShelfSceneViewSeatingTest() { date = vidar::systemDate(); }
-
     static ShelfSceneView::IncomingInvite invite(
         int64_t id, const std::string& name, const std::string& handle)
     {
@@ -63,6 +61,8 @@ TEST_F(ShelfSceneViewSeatingTest, AcceptingLocallyAddsTheFriendWithTheMomentAndT
     scene->togetherHub->show({ 0, 0 });
     scene->friendSearch->show({ 0, 0 });
     scene->historyPanel->show({ 0, 0 });
+    scene->setFriendCandidates(
+        { { .name = "Юки", .handle = "@yuki", .tagline = "", .presetStep = 4, .relation = "" } });
     scene->addFriend("Кай", "@kai", std::nullopt, {}, 2, "тут", false, uuid(9));
     scene->receiveFriendInvite(invite(7, "Юки", "@yuki"));
     const core::Uuid requestEntry = scene->incomingInviteHistoryId().at(7);
@@ -73,8 +73,8 @@ TEST_F(ShelfSceneViewSeatingTest, AcceptingLocallyAddsTheFriendWithTheMomentAndT
     scene->onAcceptFriendRequest = [&](int64_t id) { reported.push_back(id); };
     const size_t entriesBefore = scene->history()->entries().size();
     const size_t reloads = hubReloads(*scene);
-    const size_t rebuilds = scene->friendSearch->calls().count("rebuild()");
-    const size_t configures = scene->historyPanel->calls().countPrefix("configure(");
+    ASSERT_EQ(scene->friendSearch->rows().size(), 1u);
+    EXPECT_EQ(scene->friendSearch->rows()[0]->state(), vidar::AddPill::State::addable);
     const auto event = core::randomUuid();
     const auto sender = core::randomUuid();
     scene->setPendingDurable(event, 12, sender);
@@ -126,8 +126,12 @@ TEST_F(ShelfSceneViewSeatingTest, AcceptingLocallyAddsTheFriendWithTheMomentAndT
     ASSERT_EQ(knocks.size(), 1u);
     EXPECT_EQ(knocks[0], *appeared);
     EXPECT_GT(hubReloads(*scene), reloads);
-    EXPECT_GT(scene->friendSearch->calls().count("rebuild()"), rebuilds);
-    EXPECT_GT(scene->historyPanel->calls().countPrefix("configure("), configures);
+    // The open search shows the new friend as one.
+    ASSERT_EQ(scene->friendSearch->rows().size(), 1u);
+    EXPECT_EQ(scene->friendSearch->rows()[0]->state(), vidar::AddPill::State::added);
+    // The shown history panel was rebuilt with the new entries.
+    EXPECT_TRUE(test::shownIds(*scene->historyPanel).contains(event));
+    EXPECT_TRUE(test::shownIds(*scene->historyPanel).contains(wave->id));
 
     // The same request again: nothing more.
     scene->togetherHub->onAcceptIncoming(7);
@@ -209,11 +213,11 @@ protected:
     void SetUp() override
     {
         scene = makeScene(5);
-        scene->apply({ CardState::make("Аня", VitalMode::awake(1), std::nullopt, false, false, 0),
-            CardState::make("Бо", VitalMode::awake(1), std::nullopt, false, false, 0),
-            CardState::make("Вера", VitalMode::awake(1), std::nullopt, false, false, 0),
-            CardState::make("Гоша", VitalMode::awake(1), std::nullopt, false, false, 0),
-            CardState::make("Даня", VitalMode::awake(1), std::nullopt, false, false, 0) });
+        scene->apply({ CardState { .name = "Аня", .mode = VitalMode::awake(1) },
+            CardState { .name = "Бо", .mode = VitalMode::awake(1) },
+            CardState { .name = "Вера", .mode = VitalMode::awake(1) },
+            CardState { .name = "Гоша", .mode = VitalMode::awake(1) },
+            CardState { .name = "Даня", .mode = VitalMode::awake(1) } });
         scene->applyFriendIds({ uuid(0), uuid(1), uuid(2), uuid(3), uuid(4) }, {});
         scene->onSetFriendOnShelf = [this](int64_t index, bool on) { reported.emplace_back(index, on); };
     }

@@ -181,7 +181,16 @@ TEST_F(ShelfSceneViewStudioTest, TheSettingsOpenWithTheOwnersSettings)
     auto scene = makeScene();
     scene->openSettings();
     EXPECT_TRUE(scene->settingsView->isShown());
-    EXPECT_EQ(scene->settingsView->settings(), scene->ownerSettings());
+    // Every switch and the audience show what is stored.
+    const auto& settings = scene->ownerSettings();
+    const std::pair<Toggle, bool> stored[]
+        = { { Toggle::presence, settings.showPresence }, { Toggle::events, settings.showEvents },
+              { Toggle::quietHours, settings.quietHours }, { Toggle::alwaysOnTop, settings.alwaysOnTop },
+              { Toggle::compact, settings.compact }, { Toggle::showTogether, settings.showTogether },
+              { Toggle::notifications, settings.systemNotifications } };
+    for (const auto& [toggle, on] : stored)
+        EXPECT_EQ(scene->settingsView->isOn(toggle), on);
+    EXPECT_EQ(scene->settingsView->selectedPrivacy(), settings.nowPrivacy);
     EXPECT_EQ(scene->studioConsole->engaged(), vidar::StudioConsoleView::Cell::settings);
     scene->settingsView->onClose();
     EXPECT_FALSE(scene->settingsView->isShown());
@@ -269,13 +278,15 @@ TEST_F(ShelfSceneViewStudioTest, TheOwnersProfileHeaderAndNowLine)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::optional<OwnerProfileData> stored;
-        if (c.now) {
-            stored = OwnerProfileData::default_();
-            stored->nowStatus = c.now;
-        }
-        auto scene = ShelfSceneView::create(5, nullptr, vidar::OwnerAppearance::default_(), c.ownerName,
-            c.handle, { "код" }, std::string("строю"), c.status, false, {}, true, stored);
+        OwnerProfileData stored = OwnerProfileData::default_();
+        stored.nowStatus = c.now;
+        stored.name = c.ownerName;
+        stored.handle = c.handle;
+        stored.tags = { "код" };
+        stored.tagline = "строю";
+        stored.status = c.status;
+        stored.onboarded = true;
+        auto scene = ShelfSceneView::create(5, setup(stored));
         scene->openOwnerProfile();
         const auto& view = *scene->profileView;
         EXPECT_TRUE(view.isOwner());
@@ -408,8 +419,9 @@ TEST(ShelfGeometry, OverlayNudge)
         SCOPED_TRACE(c.name);
         const auto shift = vidar::ShelfGeometry::overlayNudge(c.windowX, c.overlay, visible);
         ASSERT_EQ(shift.has_value(), c.shift.has_value());
-        if (shift)
+        if (shift) {
             EXPECT_NEAR(*shift, *c.shift, 1e-9);
+        }
     }
 }
 

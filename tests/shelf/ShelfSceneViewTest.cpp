@@ -115,7 +115,8 @@ TEST_F(ShelfSceneViewTest, PlacesEveryChildAtItsDepthAndVisibility)
         { "unread", scene->unreadPanel.get(), 220, true },
         { "hub", scene->togetherHub.get(), 220, true },
         { "banner", scene->togetherInviteBanner.get(), 206, true },
-        { "search", scene->friendSearch.get(), 220, true },
+        // The search is never hidden, only transparent while closed.
+        { "search", scene->friendSearch.get(), 220, false },
         { "invite", scene->invitePanel.get(), 220, true },
         { "invite join", scene->inviteJoin.get(), 232, true },
         { "profile scrim", scene->profileScrim().get(), 225, true },
@@ -130,6 +131,7 @@ TEST_F(ShelfSceneViewTest, PlacesEveryChildAtItsDepthAndVisibility)
         EXPECT_EQ(c.view->layer()->zPosition(), c.z);
         EXPECT_EQ(c.view->isHidden(), c.hidden);
     }
+    EXPECT_EQ(scene->friendSearch->alpha(), 0);
     EXPECT_EQ(scene->profileScrim()->layer()->backgroundColor(), kit::Color::black(0.45));
     EXPECT_EQ(scene->actionScrim()->frame(), scene->bounds());
     EXPECT_EQ(scene->backdrop()->frame(), (kit::Rect { 56, 122, 836 + 44, 152 }));
@@ -148,7 +150,7 @@ TEST_F(ShelfSceneViewTest, PlacesEveryChildAtItsDepthAndVisibility)
 
 TEST_F(ShelfSceneViewTest, VectorHeadsThatCannotLoadFallBackToProceduralHeads)
 {
-    test::ScopedEnv on("VIDAR_RIVE", "1");
+    heads.vectorHeads = true;
     auto scene = makeScene();
     // No vector-animation runtime exists here: every slot falls back, and the owner card has no head.
     EXPECT_TRUE(scene->riveHosts().empty());
@@ -170,7 +172,10 @@ TEST_F(ShelfSceneViewTest, TheOwnersHeadStartsInTheStoredMood)
 
     auto plain = makeScene();
     EXPECT_FALSE(plain->ownerMood());
-    EXPECT_EQ(plain->ownerProfileBase(), vidar::OwnerProfileData::default_());
+    // Without a stored profile the scene keeps the default one.
+    auto unset = vidar::ShelfSceneView::create(5, setup());
+    EXPECT_FALSE(unset->ownerMood());
+    EXPECT_EQ(unset->ownerProfileData(), vidar::OwnerProfileData::default_());
 }
 
 TEST_F(ShelfSceneViewTest, StartingCompactAppliesTheCompactLayoutAfterTheFirstPass)
@@ -248,12 +253,13 @@ TEST(ShelfSceneViewTypes, IncomingRequestsAreEqualOnlyWhenEveryFieldIs)
 TEST(ShelfSceneViewTypes, AStateWithANowStatusAlwaysCarriesIt)
 {
     using State = ShelfSceneView::CardState;
-    auto without = State::make("Оля", vidar::VitalMode::awake(1), std::nullopt, false, false, 0);
-    EXPECT_FALSE(without.carriesNowStatus);
+    auto without = State { .name = "Оля", .mode = vidar::VitalMode::awake(1) };
+    EXPECT_FALSE(without.speaksOfNowStatus());
     EXPECT_FALSE(without.isBot);
-    auto with = State::make("Оля", vidar::VitalMode::awake(1), std::nullopt, false, false, 0, std::nullopt,
-        vidar::OwnerNowStatus(vidar::OwnerNowElement("working")));
-    EXPECT_TRUE(with.carriesNowStatus);
+    auto with = State { .name = "Оля",
+        .mode = vidar::VitalMode::awake(1),
+        .nowStatus = vidar::OwnerNowStatus(vidar::OwnerNowElement("working")) };
+    EXPECT_TRUE(with.speaksOfNowStatus());
 }
 
 // ---- Wiring, spot checks through the recording stand-ins ----

@@ -75,45 +75,6 @@ TEST_F(ShelfSceneViewTickTest, FollowsTheProfileAnchorOnlyWhileTheProfileIsShown
     EXPECT_EQ(places(), 1u);
 }
 
-TEST_F(ShelfSceneViewTickTest, ChoosesTheHeadStylePerSlotFromTheEnvironment)
-{
-    struct Case {
-        const char* value;
-        std::vector<RigStyle> styles;
-    };
-    using enum RigStyle::Value;
-    const Case cases[] = {
-        { nullptr, { kawaii, kawaii, kawaii, kawaii, kawaii, kawaii, kawaii } },
-        { "sticker", { sticker, sticker, sticker, sticker, sticker, sticker, sticker } },
-        { "hybrid", { hybrid, hybrid, hybrid, hybrid, hybrid, hybrid, hybrid } },
-        { "mix", { kawaii, kawaii, sticker, sticker, hybrid, hybrid, hybrid } },
-        { "Mix", { kawaii, kawaii, kawaii, kawaii, kawaii, kawaii, kawaii } },
-        { "STICKER", { kawaii, kawaii, kawaii, kawaii, kawaii, kawaii, kawaii } },
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.value ? c.value : "unset");
-        test::ScopedEnv env("VIDAR_STYLE", c.value);
-        for (int64_t slot = 0; slot < 7; ++slot)
-            EXPECT_EQ(ShelfSceneView::kawaiiStyle(slot), c.styles[static_cast<size_t>(slot)])
-                << "slot " << slot;
-    }
-}
-
-TEST_F(ShelfSceneViewTickTest, VectorHeadsOnlyForExactlyOne)
-{
-    struct Case {
-        const char* value;
-        bool rive;
-    };
-    const Case cases[] = { { nullptr, false }, { "1", true }, { "true", false }, { "yes", false },
-        { "01", false }, { "", false } };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.value ? c.value : "unset");
-        test::ScopedEnv env("VIDAR_RIVE", c.value);
-        EXPECT_EQ(ShelfSceneView::riveMode(), c.rive);
-    }
-}
-
 TEST_F(ShelfSceneViewTickTest, FadesOnlyShownViewsThatAreNotAlreadyThere)
 {
     auto view = kit::View::create({ 0, 0, 10, 10 });

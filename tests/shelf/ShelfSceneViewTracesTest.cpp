@@ -219,8 +219,7 @@ TEST_F(ShelfSceneViewTracesTest, NothingUnwrapsAtNightHiddenOrOutOfSight)
     const Case cases[] = {
         { "night",
             [](ShelfSceneView& s) {
-                s.apply({ ShelfSceneView::CardState::make(
-                    "Аня", vidar::VitalMode::night(), std::nullopt, false, false, 0) });
+                s.apply({ ShelfSceneView::CardState { .name = "Аня", .mode = vidar::VitalMode::night() } });
             } },
         { "hidden card", [](ShelfSceneView& s) { s.cards()[0]->setHidden(true); } },
         { "window not on screen",

@@ -1,8 +1,10 @@
+#include "PanelProbe.h"
 #include "ShelfSceneFixture.h"
 #include "ShelfSceneProbe.h"
 #include "cards/CaptionView.h"
 #include "cards/CardView.h"
 #include "cards/StudioConsoleView.h"
+#include "cards/TimeBadge.h"
 #include "cards/UnreadCardView.h"
 #include "kit/Label.h"
 #include "kit/Layer.h"
@@ -30,9 +32,6 @@ core::Uuid uuid(int n)
 
 class ShelfSceneViewUnreadTest : public test::ShelfSceneTest {
 protected:
-    // Entries are written at the history's own present, so its pruning keeps them.
-    ShelfSceneViewUnreadTest() { date = vidar::systemDate(); }
-
     HistoryEntry entry(int64_t friendIndex, std::string name, Kind kind, double age = 0)
     {
         return HistoryEntry { .id = uuid(++m_ids),
@@ -292,8 +291,8 @@ TEST_F(ShelfSceneViewUnreadTest, ClosingThePanelReadsWhatItShowedAndAnAnswerKeep
     scene->unreadCard->onTap();
     const auto& panel = *scene->unreadPanel;
     ASSERT_TRUE(panel.isShown());
-    EXPECT_EQ(panel.actionable(), std::vector<HistoryEntry> { knock });
-    EXPECT_EQ(panel.entries(), std::vector<HistoryEntry> { reaction });
+    EXPECT_EQ(test::answerEntries(panel), std::vector<HistoryEntry> { knock });
+    EXPECT_EQ(test::rowEntries(panel), std::vector<HistoryEntry> { reaction });
 
     scene->unreadCard->onTap();
     EXPECT_FALSE(panel.isShown());
@@ -313,15 +312,24 @@ TEST_F(ShelfSceneViewUnreadTest, ClosingThePanelReadsWhatItShowedAndAnAnswerKeep
 TEST_F(ShelfSceneViewUnreadTest, ThePanelOpensCentredOnTheCardWithinTheShelf)
 {
     auto scene = makeScene();
-    scene->unreadPanel->setFrameSize({ 300, 200 });
     add(*scene, entry(7, "Боря", Kind::reaction("🔥")));
     turn();
     ASSERT_TRUE(scene->unreadCard && scene->shelfPlan()->unread);
     scene->unreadCard->onTap();
+    // One friend's one entry: the panel takes its least height.
+    EXPECT_EQ(scene->unreadPanel->frame().size, (kit::Size { 300, 108 }));
     const double centre = scene->shelfPlan()->unread->midX();
     const double maxX = std::max(scene->frame().size.width - 300 - 4, 4.0);
     EXPECT_DOUBLE_EQ(scene->unreadPanel->frame().origin.x, std::min(std::max(centre - 150, 4.0), maxX));
-    EXPECT_DOUBLE_EQ(scene->unreadPanel->frame().origin.y, scene->popoverY(200));
+    EXPECT_DOUBLE_EQ(scene->unreadPanel->frame().origin.y, scene->popoverY(108));
+
+    // More rows make it taller; the open panel is placed again for its new height.
+    for (int i = 0; i < 4; ++i)
+        add(*scene, entry(7, "Боря", Kind::reaction("👍"), 30 + i));
+    turn();
+    const double height = scene->unreadPanel->frame().height();
+    EXPECT_GT(height, 108);
+    EXPECT_DOUBLE_EQ(scene->unreadPanel->frame().origin.y, scene->popoverY(height));
 }
 
 } // namespace

@@ -11,12 +11,9 @@
 
 namespace test {
 
-// A shelf scene whose history holds what a test puts into it: the log prunes against the real clock,
-// so the scene's clock starts at the real present.
+// A shelf scene whose history holds what a test puts into it, dated by the scene's own clock.
 class ShelfTouchTest : public ShelfSceneTest {
 protected:
-    ShelfTouchTest() { date = vidar::Date { std::floor(vidar::systemDate().sinceReferenceDate) }; }
-
     // An unread entry a friend sent to a slot, `age` seconds old.
     vidar::HistoryEntry incoming(int64_t slot, vidar::HistoryEntry::Kind kind, double age = 0,
         std::optional<std::string> gestureRaw = std::nullopt) const

@@ -9,7 +9,6 @@
 // do-not-disturb, and one head token (a search candidate's). Each scene stands in a headless window at
 // scale 2 and is stepped on virtual time until its motion has settled.
 
-#include "cards/TimeBadge.h"
 #include "core/MainQueue.h"
 #include "kit/AnimationEngine.h"
 #include "kit/Layer.h"
@@ -39,6 +38,8 @@ struct Clock {
     core::ManualMediaClock clock;
     core::ManualMainQueue queue { clock };
     kit::AnimationEngine engine { clock };
+    // The shelf's own clock: the wall clock at the start, then moving with the virtual time.
+    Date date { systemDate() };
 
     Clock()
     {
@@ -59,6 +60,7 @@ struct Clock {
             tickables.push_back(scene.newRig());
         for (double t = 0; t < seconds; t += dt) {
             queue.advance(dt);
+            date = date + dt;
             for (const auto& tickable : tickables)
                 tickable->advance(dt);
             kit::AnimationEngine::shared().evaluate(clock.now());
@@ -76,11 +78,11 @@ core::Uuid friendId(int n)
 }
 
 // A friend's unread entry, as a touch that has arrived writes it.
-HistoryEntry received(
-    int64_t slot, HistoryEntry::Kind kind, std::optional<PingGesture> gesture = std::nullopt)
+HistoryEntry received(const ShelfSceneView& scene, int64_t slot, HistoryEntry::Kind kind,
+    std::optional<PingGesture> gesture = std::nullopt)
 {
     return HistoryEntry { .id = core::randomUuid(),
-        .ts = TimeBadge::nowProvider()(),
+        .ts = scene.now(),
         .friendIndex = slot,
         .name = "",
         .mine = false,
@@ -89,9 +91,9 @@ HistoryEntry received(
         .gestureRaw = gesture ? std::optional(std::string(gesture->rawValue())) : std::nullopt };
 }
 
-HistoryEntry gift(int64_t slot, PingGesture gesture)
+HistoryEntry gift(const ShelfSceneView& scene, int64_t slot, PingGesture gesture)
 {
-    return received(slot,
+    return received(scene, slot,
         HistoryEntry::Kind::gesture(std::string(gesture.emoji()), std::string(gesture.labelRU())), gesture);
 }
 
@@ -103,13 +105,13 @@ void stageTouches(ShelfSceneView& scene, Clock& time)
     scene.sendReaction(1, "👍");
     scene.sendReaction(4, "😂");
     auto& history = *scene.history();
-    history.append(received(1, HistoryEntry::Kind::reaction("🔥")));
-    history.append(gift(1, PingGesture::wave));
-    history.append(received(1, HistoryEntry::Kind::togetherInvite("coffee")));
-    history.append(received(1, HistoryEntry::Kind::roomKnock()));
+    history.append(received(scene, 1, HistoryEntry::Kind::reaction("🔥")));
+    history.append(gift(scene, 1, PingGesture::wave));
+    history.append(received(scene, 1, HistoryEntry::Kind::togetherInvite("coffee")));
+    history.append(received(scene, 1, HistoryEntry::Kind::roomKnock()));
 
     const auto said = [&](int64_t slot, const std::string& text) {
-        const auto id = history.append(received(slot, HistoryEntry::Kind::bubble(text))).id;
+        const auto id = history.append(received(scene, slot, HistoryEntry::Kind::bubble(text))).id;
         scene.appendCardMessage(slot, id, text, false);
     };
     said(3, "привет! ты сегодня в офисе?");
@@ -127,8 +129,9 @@ void stageTouches(ShelfSceneView& scene, Clock& time)
 bool draw(const std::filesystem::path& path, Clock& time, const std::function<void(ShelfSceneView&)>& stage,
     double settle = 1.5)
 {
-    auto scene = ShelfSceneView::create(5, nullptr, OwnerAppearance::default_(), "Вика", "vika", {},
-        std::nullopt, std::nullopt, false, {}, true, std::nullopt);
+    auto scene = ShelfSceneView::create(5,
+        { .owner = { .name = "Вика", .handle = "vika", .onboarded = true },
+            .now = [&time] { return time.date; } });
     kit::HeadlessWindowHost host(scene->frame().size);
     host.contentView().layer()->setBackgroundColor(kit::Color::fromHex(0x1B2330));
     host.contentView().addSubview(scene);
@@ -147,25 +150,24 @@ bool draw(const std::filesystem::path& path, Clock& time, const std::function<vo
 }
 
 // A moment from someone who has no card on the shelf.
-HistoryEntry fromOutside(int64_t index, std::string name, HistoryEntry::Kind kind, double secondsAgo)
+HistoryEntry fromOutside(
+    const ShelfSceneView& scene, int64_t index, std::string name, HistoryEntry::Kind kind, double secondsAgo)
 {
-    HistoryEntry entry = received(index, std::move(kind));
+    HistoryEntry entry = received(scene, index, std::move(kind));
     entry.name = std::move(name);
-    entry.ts = TimeBadge::nowProvider()() - secondsAgo;
+    entry.ts = scene.now() - secondsAgo;
     return entry;
 }
 
 // The owner's now: reading in a café, happy, set seven minutes before the shelf's clock reads now.
-void stageOwnerNow(ShelfSceneView& scene)
+void stageOwnerNow(ShelfSceneView& scene, Clock& time)
 {
-    const DateSource previous = TimeBadge::nowProvider();
-    const Date now = previous();
-    TimeBadge::setNowProvider([now] { return now - 7 * 60; });
+    time.date = time.date - 7 * 60;
     OwnerNowStatus status { OwnerNowElement("reading") };
     status.mood = OwnerNowElement("happy");
     status.place = OwnerNowElement("cafe");
     scene.applyOwnerNowStatus(status);
-    TimeBadge::setNowProvider(previous);
+    time.date = time.date + 7 * 60;
     scene.refreshTimeBadges();
 }
 
@@ -190,13 +192,16 @@ int main(int argc, char** argv)
     ok &= draw(directory / "five-friends.png", time, [](ShelfSceneView&) {});
     ok &= draw(directory / "footers.png", time, [](ShelfSceneView& scene) {
         using State = ShelfSceneView::CardState;
-        const Date now = TimeBadge::nowProvider()();
+        const Date now = scene.now();
         scene.apply({
-            State::make("Аня", VitalMode::awake(1), AppCategory::coding, false, false, 0),
-            State::make("Крис", VitalMode::awake(0.8), std::nullopt, true, false, 0, "слушаю новый альбом"),
-            State::make("Мия", VitalMode::awake(1), AppCategory::drawing, false, false, 0),
-            State::make("Лев", VitalMode::dozing(), std::nullopt, false, false, 0.3),
-            State::make("Тео", VitalMode::night(), std::nullopt, false, false, 0),
+            State { .name = "Аня", .mode = VitalMode::awake(1), .now = AppCategory::coding },
+            State { .name = "Крис",
+                .mode = VitalMode::awake(0.8),
+                .headphones = true,
+                .status = "слушаю новый альбом" },
+            State { .name = "Мия", .mode = VitalMode::awake(1), .now = AppCategory::drawing },
+            State { .name = "Лев", .mode = VitalMode::dozing(), .dim = 0.3 },
+            State { .name = "Тео", .mode = VitalMode::night() },
         });
         scene.applyFriendNowStatus(2, OwnerNowStatus { OwnerNowElement("reading") }, now - 25 * 60);
         scene.setCaption(0, "появился", 109, now - 3 * 60);
@@ -220,10 +225,10 @@ int main(int argc, char** argv)
             directory / name, time,
             [](ShelfSceneView& scene) {
                 auto& history = *scene.history();
-                history.append(received(2, HistoryEntry::Kind::reaction("🎉")));
-                history.append(gift(2, PingGesture::wave));
-                history.append(gift(2, PingGesture::wave));
-                history.append(gift(2, PingGesture::knock));
+                history.append(received(scene, 2, HistoryEntry::Kind::reaction("🎉")));
+                history.append(gift(scene, 2, PingGesture::wave));
+                history.append(gift(scene, 2, PingGesture::wave));
+                history.append(gift(scene, 2, PingGesture::knock));
                 scene.updateCardTraces();
                 scene.unwrapTraces(2, true);
             },
@@ -248,7 +253,7 @@ int main(int argc, char** argv)
             .alive = true,
             .userId = ann,
             .isBot = false } });
-        const Date now = TimeBadge::nowProvider()();
+        const Date now = scene.now();
         const PingGesture wave = PingGesture::wave;
         scene.showNewSlot(ann, std::nullopt,
             HistoryEntry::Kind::gesture(std::string(wave.emoji()), std::string(wave.labelRU())), now, false);
@@ -260,9 +265,9 @@ int main(int argc, char** argv)
     // on the unread card at the row's end, "от Оля" with the newest one's age under it.
     const auto stageUnread = [](ShelfSceneView& scene) {
         auto& history = *scene.history();
-        history.append(fromOutside(7, "Оля", HistoryEntry::Kind::reaction("🔥"), 9 * 60));
-        history.append(fromOutside(7, "Оля", HistoryEntry::Kind::bubble("ты тут?"), 5 * 60));
-        history.append(fromOutside(7, "Оля", HistoryEntry::Kind::gesture("👋", "привет"), 2 * 60));
+        history.append(fromOutside(scene, 7, "Оля", HistoryEntry::Kind::reaction("🔥"), 9 * 60));
+        history.append(fromOutside(scene, 7, "Оля", HistoryEntry::Kind::bubble("ты тут?"), 5 * 60));
+        history.append(fromOutside(scene, 7, "Оля", HistoryEntry::Kind::gesture("👋", "привет"), 2 * 60));
     };
     ok &= draw(directory / "unread-card.png", time, stageUnread);
     // Once all of it is read the card flies into the console's history cell: 0.15 s into its 0.3-s flight.
@@ -271,23 +276,24 @@ int main(int argc, char** argv)
         [&time, &stageUnread](ShelfSceneView& scene) {
             stageUnread(scene);
             time.run(1.5, scene);
-            scene.history()->markLightRead(TimeBadge::nowProvider()());
+            scene.history()->markLightRead(scene.now());
         },
         0.15);
     // The owner's card with a now-status: "Ты · " and the activity line with its age under the card, the
     // availability dot hidden (no availability, no do-not-disturb).
-    ok &= draw(directory / "owner-status.png", time, [](ShelfSceneView& scene) { stageOwnerNow(scene); });
+    ok &= draw(
+        directory / "owner-status.png", time, [&time](ShelfSceneView& scene) { stageOwnerNow(scene, time); });
     // The same with do-not-disturb: "Ты · не беспокоить" without an age, the dot in the silent colour.
-    ok &= draw(directory / "owner-dnd.png", time, [](ShelfSceneView& scene) {
-        stageOwnerNow(scene);
+    ok &= draw(directory / "owner-dnd.png", time, [&time](ShelfSceneView& scene) {
+        stageOwnerNow(scene, time);
         scene.setOwnerDND(true);
     });
 
     // A 44-point head token (a search candidate's, whose head needs no friend), as rows and strips show
     // it.
     {
-        auto scene = ShelfSceneView::create(5, nullptr, OwnerAppearance::default_(), "Вика", "vika", {},
-            std::nullopt, std::nullopt, false, {}, true, std::nullopt);
+        auto scene
+            = ShelfSceneView::create(5, { .owner = { .name = "Вика", .handle = "vika", .onboarded = true } });
         const auto token = scene->candidateToken(0);
         const auto path = directory / "head-token.png";
         if (!token || !kit::writePNG(*token, path)) {

@@ -9,6 +9,7 @@
 #include "kit/gtk/TimerDisplayLink.h"
 #include "kit/gtk/UnixSignalEvents.h"
 #include "net/BackendConfig.h"
+#include "panels/OnboardingPanel.h"
 #include "shelf/ShelfPanel.h"
 
 #include <cstdlib>
@@ -70,6 +71,13 @@ std::unique_ptr<ShelfPanel> DesktopPlatform::makeShelfPanel(int64_t cardCount)
 {
     return ShelfPanel::create(
         cardCount,
+        [this](const kit::Rect& frame) { return std::make_unique<kit::GtkPanel>(m_desktop, frame); },
+        &m_desktop.screens());
+}
+
+std::unique_ptr<OnboardingPanel> DesktopPlatform::makeOnboardingPanel()
+{
+    return std::make_unique<OnboardingPanel>(
         [this](const kit::Rect& frame) { return std::make_unique<kit::GtkPanel>(m_desktop, frame); },
         &m_desktop.screens());
 }

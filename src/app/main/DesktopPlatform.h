@@ -34,6 +34,7 @@ public:
     LaunchEnvironment::Environment environment() override;
     Date now() override { return systemDate(); }
     std::unique_ptr<ShelfPanel> makeShelfPanel(int64_t cardCount) override;
+    std::unique_ptr<OnboardingPanel> makeOnboardingPanel() override;
     kit::UserDefaults& defaults() override { return m_defaults; }
     kit::ScreenService& screens() override;
     std::unique_ptr<kit::DisplayLink> makeDisplayLink(ShelfPanel&) override;

@@ -4,6 +4,7 @@
 #include "DesktopPlatform.h"
 #include "SingleInstance.h"
 #include "app/AppDelegate.h"
+#include "app/InvitationLinks.h"
 #include "core/LogSink.h"
 #include "core/MainQueue.h"
 #include "kit/gtk/GlibMainQueue.h"
@@ -29,8 +30,10 @@ int main(int argc, char** argv)
     auto term = signals.watch(SIGTERM, [&queue] { queue.quit(); });
     auto interrupt = signals.watch(SIGINT, [&queue] { queue.quit(); });
 
-    // The desktop opens the program with a link as its only argument.
-    const std::vector<std::string> urls(argv + std::min(argc, 1), argv + argc);
+    // The desktop opens the program with a link as its only argument. One that is not UTF-8 cannot
+    // travel on the session bus to the running instance: it is dropped here, with a line.
+    const auto urls = InvitationLinks::readableLinks(
+        std::vector<std::string>(argv + std::min(argc, 1), argv + argc), core::LogSink::standardOutput());
     auto single = claimSingleInstance(urls, core::LogSink::standardError());
     if (single.handedOver)
         return 0;

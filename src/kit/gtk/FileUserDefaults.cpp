@@ -1,10 +1,9 @@
 #include "kit/gtk/FileUserDefaults.h"
 
 #include "core/AtomicFile.h"
+#include "core/StoredJson.h"
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 namespace kit {
 
@@ -20,20 +19,53 @@ std::filesystem::path FileUserDefaults::standardPath()
     return base / "Vidar" / "defaults.json";
 }
 
+namespace {
+
+// A key of the file as a log line may show it: quoted, escaped, and cut when long.
+std::string quotedKey(const std::string& key)
+{
+    constexpr size_t kShown = 60;
+    const std::string quoted
+        = nlohmann::json(key).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
+    return quoted.size() <= kShown ? quoted : quoted.substr(0, kShown) + "…";
+}
+
+} // namespace
+
 FileUserDefaults::FileUserDefaults(std::filesystem::path file, core::LogSink log)
     : m_file(std::move(file))
     , m_log(std::move(log))
 {
-    std::ifstream in(m_file, std::ios::binary);
-    if (!in)
+    core::AtomicFile::removeStaleTemporaries(m_file);
+    auto bytes = core::AtomicFile::read(m_file);
+    if (!bytes) {
+        if (bytes.error() != std::errc::no_such_file_or_directory)
+            m_log("[defaults] файл " + m_file.string() + " не читается (" + bytes.error().message()
+                + "), настройки начнутся с чистого листа");
         return;
-    std::stringstream text;
-    text << in.rdbuf();
-    nlohmann::json parsed = nlohmann::json::parse(text.str(), nullptr, false);
-    if (parsed.is_object())
-        m_values = std::move(parsed);
-    else
+    }
+    using Shape = core::StoredJson::Shape;
+    auto document = core::StoredJson::read(*bytes);
+    auto damage = document.damage;
+    damage.tooDeep = false;
+    if (document.shape != Shape::object || damage != core::StoredJson::Damage {}) {
         m_log("[defaults] файл " + m_file.string() + " не читается, настройки начнутся с чистого листа");
+        return;
+    }
+    bool dropped = false;
+    for (auto& part : document.parts) {
+        if (part.value) {
+            m_values[part.key] = std::move(*part.value);
+            continue;
+        }
+        // No value of ours nests; writing back a deep one would recurse once per level.
+        m_log("[defaults] значение " + quotedKey(part.key) + " в " + m_file.string() + " вложено глубже "
+            + std::to_string(core::StoredJson::kMaxDepth) + " уровней: отброшено");
+        dropped = true;
+    }
+    // The file is written without it, so that it is not met again at every launch.
+    if (dropped)
+        changed();
 }
 
 FileUserDefaults::~FileUserDefaults()

@@ -213,7 +213,7 @@ void GtkPanel::configureWindow()
     gtk_window_set_skip_pager_hint(window, TRUE);
     gtk_window_set_accept_focus(window, FALSE);
     gtk_window_set_focus_on_map(window, FALSE);
-    gtk_window_set_keep_above(window, m_level == WindowLevel::floating);
+    gtk_window_set_keep_above(window, m_level != WindowLevel::normal);
     gtk_window_stick(window);
     gtk_window_set_title(window, "Vidar");
     gtk_widget_set_app_paintable(m_window, TRUE);
@@ -332,9 +332,9 @@ bool GtkPanel::isOnScreen() const
 void GtkPanel::setLevel(WindowLevel level)
 {
     m_level = level;
-    gtk_window_set_keep_above(GTK_WINDOW(m_window), level == WindowLevel::floating);
+    gtk_window_set_keep_above(GTK_WINDOW(m_window), level != WindowLevel::normal);
     // Without a window manager nobody keeps the panel above; raising it now is the best there is.
-    if (level == WindowLevel::floating && isVisible())
+    if (level != WindowLevel::normal && isVisible())
         if (GdkWindow* window = gtk_widget_get_window(m_window))
             gdk_window_raise(window);
 }

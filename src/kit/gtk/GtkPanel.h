@@ -77,6 +77,9 @@ public:
 
     // How many times the layer tree has been drawn into the window.
     uint64_t renderCount() const { return m_renderCount; }
+    // Whether some layer is shown a fraction of a pixel off its place and will be drawn in place once
+    // nothing has changed for a moment: a timer of the panel's own is armed for it.
+    bool isSettling() const { return static_cast<bool>(m_settleTimeout); }
     // Whether the window has a visual with alpha under a compositor.
     bool isSeeThrough() const { return m_seeThrough; }
     // The X window, for tests and tools.

@@ -19,6 +19,8 @@ enum class WindowLevel {
     normal = 0,
     // Above ordinary windows, as a floating palette.
     floating = 3,
+    // Above floating palettes, as a window that asks for the owner's answer before anything else.
+    modalPanel = 8,
 };
 
 // A borderless panel on the desktop: no title bar, no shadow, transparent where nothing is drawn,

@@ -5,6 +5,7 @@
 #include "kit/gtk/GlibMainQueue.h"
 #include "panels/HistoryPanelView.h"
 #include "shelf/ShelfSceneView.h"
+#include "support/Patience.h"
 
 #include <gtest/gtest.h>
 
@@ -42,12 +43,12 @@ protected:
         auto created = kit::FreedesktopNotificationCenter::create("Vidar", "org.vidar.Vidar");
         ASSERT_TRUE(created.has_value()) << created.error();
         center = std::move(*created);
-        scene = vidar::ShelfSceneView::create(5, nullptr, vidar::OwnerAppearance::default_(), "Вика", "vika",
-            {}, std::nullopt, std::nullopt, false, {}, true, std::nullopt);
+        scene = vidar::ShelfSceneView::create(
+            5, { .owner = { .name = "Вика", .handle = "vika", .onboarded = true } });
         std::vector<vidar::ShelfSceneView::CardState> states;
         for (const char* name : { "Аня", "<b>Крис</b> & Co", "Мия", "Лев", "Тэо" })
-            states.push_back(vidar::ShelfSceneView::CardState::make(
-                name, vidar::VitalMode::awake(1), std::nullopt, false, false, 0));
+            states.push_back(
+                vidar::ShelfSceneView::CardState { .name = name, .mode = vidar::VitalMode::awake(1) });
         scene->apply(states);
 
         auto sink = std::make_unique<vidar::SystemNotificationSink>(center.get(), core::LogSink {});
@@ -64,7 +65,7 @@ protected:
     std::vector<FakeNotificationServer::Notification> waitForNotifications(
         const FakeNotificationServer& server, size_t count)
     {
-        EXPECT_TRUE(queue.runUntil([&] { return server.notifications().size() >= count; }, 10.0));
+        EXPECT_TRUE(queue.runUntil([&] { return server.notifications().size() >= count; }, test::kPatience));
         return server.notifications();
     }
 
@@ -90,11 +91,16 @@ TEST_F(NotificationRelayBusTest, ATouchWhileTheShelfIsHiddenPostsOneEscapedNotif
     EXPECT_EQ(shown[0].summary, "<b>Крис</b> & Co");
     EXPECT_EQ(shown[0].body, "«&lt;i&gt;привет&lt;/i&gt; &amp; пока»");
 
-    // With the shelf in sight nothing more is posted.
+    // With the shelf in sight nothing more is posted. The bus keeps one sender's messages in order, so a
+    // touch that comes once the shelf is away again is the next notification the server sees.
     shelfVisible = true;
     scene->receiveReaction(2, "🔥");
-    queue.runUntil([] { return false; }, 0.3);
-    EXPECT_EQ(server.notifications().size(), 1u);
+    shelfVisible = false;
+    scene->receiveBubble(3, "потом");
+    const auto next = waitForNotifications(server, 2);
+    ASSERT_EQ(next.size(), 2u);
+    EXPECT_EQ(next[1].summary, "Лев");
+    EXPECT_EQ(next[1].body, "«потом»");
 }
 
 TEST_F(NotificationRelayBusTest, AClickOnAKnockOpensTheHistory)
@@ -113,7 +119,7 @@ TEST_F(NotificationRelayBusTest, AClickOnAKnockOpensTheHistory)
     EXPECT_EQ(shown[0].body, "стучится в комнату «код»");
 
     server.invokeAction(shown[0].id, "default");
-    ASSERT_TRUE(queue.runUntil([&] { return clicked.has_value(); }, 10.0));
+    ASSERT_TRUE(queue.runUntil([&] { return clicked.has_value(); }, test::kPatience));
     EXPECT_TRUE(*clicked);
     EXPECT_TRUE(scene->historyPanel->isShown());
 }

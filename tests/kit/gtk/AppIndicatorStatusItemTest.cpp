@@ -95,7 +95,9 @@ protected:
         test::DesktopTest::TearDown();
     }
 
-    // Calls a method of the menu object and runs the main loop until the answer comes; none on error.
+    // Calls a method of the menu object and runs the main loop until the answer comes; none on error. The
+    // bus gives up on the call only after the tests' patience, so an answer that is merely slow (a busy
+    // machine, a bus shared with other tests) is still read.
     Variant call(const std::string& path, const char* method, GVariant* parameters)
     {
         struct Answer {
@@ -105,7 +107,7 @@ protected:
         } answer;
         g_dbus_connection_call(
             m_tray.get(), m_itemName.c_str(), path.c_str(), "com.canonical.dbusmenu", method, parameters,
-            nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
+            nullptr, G_DBUS_CALL_FLAGS_NONE, static_cast<int>(test::kPatience * 1000), nullptr,
             [](GObject* source, GAsyncResult* result, gpointer data) {
                 auto* answer = static_cast<Answer*>(data);
                 GError* error = nullptr;
@@ -117,7 +119,8 @@ protected:
                 answer->done = true;
             },
             &answer);
-        runUntil([&] { return answer.done; }, 10.0);
+        // The bus always answers, if only with its own timeout error.
+        runUntil([&] { return answer.done; }, 2 * test::kPatience);
         lastError = answer.error;
         return Variant(answer.value);
     }
@@ -230,9 +233,10 @@ TEST_F(AppIndicatorStatusItemTest, ATrayReadsTheMenuRefreshedAndChoosesItsItems)
         const std::string path = item.menuObjectPath();
         ASSERT_FALSE(path.empty());
 
-        // The item is offered once the library has the bus.
+        // The item is offered once the library has the bus: until then the bus refuses the call at once,
+        // and the tray asks again.
         std::optional<Node> shown;
-        ASSERT_TRUE(runUntil([&] { return (shown = layout(path)).has_value(); }, 10.0))
+        ASSERT_TRUE(runUntil([&] { return (shown = layout(path)).has_value(); }))
             << path << ": " << lastError;
         EXPECT_EQ(labels(*shown),
             (std::vector<std::string> {

@@ -4,6 +4,7 @@
 #include "core/MainQueue.h"
 #include "kit/gtk/GlibMainQueue.h"
 #include "kit/gtk/ProcessRelauncher.h"
+#include "support/Patience.h"
 
 #include <gtest/gtest.h>
 
@@ -57,7 +58,8 @@ TEST_F(ApplicationInstanceTest, ASecondLaunchHandsItsURLToTheFirstAndExits)
         SCOPED_TRACE(url);
         EXPECT_EQ(secondLaunch({ url }), 0);
     }
-    ASSERT_TRUE(queue.runUntil([&] { return opened.size() == urls.size(); }, 10.0)) << opened.size();
+    ASSERT_TRUE(queue.runUntil([&] { return opened.size() == urls.size(); }, test::kPatience))
+        << opened.size();
     EXPECT_EQ(opened, urls);
 }
 
@@ -79,7 +81,7 @@ TEST_F(ApplicationInstanceTest, TheFirstLaunchsOwnURLArrivesOnceTheLoopRuns)
     // Set after registering, as the program does while it starts.
     registration->instance->onOpenURL = [&](const std::string& url) { opened.push_back(url); };
     EXPECT_TRUE(opened.empty());
-    ASSERT_TRUE(queue.runUntil([&] { return !opened.empty(); }, 5.0));
+    ASSERT_TRUE(queue.runUntil([&] { return !opened.empty(); }, test::kPatience));
     EXPECT_EQ(opened, (std::vector<std::string> { "vidar://join/Ab3dEf" }));
 }
 

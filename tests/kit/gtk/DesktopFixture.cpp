@@ -3,12 +3,14 @@
 #include "core/MainQueue.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
 #include <glib-unix.h>
 #include <sys/file.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace test {
 
@@ -50,7 +52,17 @@ void DesktopTest::TearDown()
 
 bool DesktopTest::runUntil(const std::function<bool()>& done, double timeout)
 {
-    return queue->runUntil(done, timeout);
+    // What a test waits for may change outside the loop (the server's pointer, another program's
+    // window) and wake nothing here, so it is looked at again at least every few milliseconds.
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::duration<double>(timeout);
+    while (!done()) {
+        const double left = std::chrono::duration<double>(deadline - Clock::now()).count();
+        if (left <= 0)
+            return false;
+        queue->runUntil(done, std::min(left, 0.02));
+    }
+    return true;
 }
 
 void DesktopTest::runFor(double seconds)
@@ -60,10 +72,104 @@ void DesktopTest::runFor(double seconds)
 
 void DesktopTest::settle()
 {
-    desktop->sync();
-    runFor(0.05);
-    desktop->sync();
-    runFor(0.05);
+    // Twice: what the first round handles may ask the server for more. A link that fires at every
+    // refresh is ready again soon, so each round stops at the first turn that finds nothing ready rather
+    // than waiting for the loop to be quiet; the bound only stops a loop that is never done.
+    for (int round = 0; round < 2; ++round) {
+        desktop->sync();
+        const auto deadline = std::chrono::steady_clock::now() + kPatienceDuration;
+        while (g_main_context_pending(nullptr) && std::chrono::steady_clock::now() < deadline)
+            g_main_context_iteration(nullptr, FALSE);
+    }
+}
+
+bool DesktopTest::waitUntilQuiet(const std::function<bool()>& alsoDone, double timeout)
+{
+    // The server's answers to everything asked so far (events, replies) are in before each look.
+    return runUntilLoopIsQuiet(
+        [&] {
+            desktop->sync();
+            return !alsoDone || alsoDone();
+        },
+        timeout);
+}
+
+namespace {
+
+// One turn of the default main context. A loop with a source due sleeps until it is due, for at most
+// `busyWaitMs`; one with nothing armed sleeps for at most `quietWaitMs` until something wakes it. Returns
+// whether nothing was armed and nothing woke it.
+bool takeTurn(int busyWaitMs, int quietWaitMs)
+{
+    GMainContext* context = g_main_context_default();
+    if (!g_main_context_acquire(context))
+        return false;
+    gint priority = 0;
+    g_main_context_prepare(context, &priority);
+    // A source that is ready makes the timeout 0; -1 means that no source has a time armed.
+    gint timeout = -1;
+    std::vector<GPollFD> fds(16);
+    gint count = 0;
+    while (
+        (count = g_main_context_query(context, priority, &timeout, fds.data(), static_cast<gint>(fds.size())))
+        > static_cast<gint>(fds.size()))
+        fds.resize(static_cast<size_t>(count));
+    const bool nothingArmed = timeout < 0;
+    const gint wait = nothingArmed ? quietWaitMs : std::min(timeout, busyWaitMs);
+    g_main_context_get_poll_func(context)(fds.data(), static_cast<guint>(count), std::max(0, wait));
+    const bool ready = g_main_context_check(context, priority, fds.data(), count);
+    if (ready)
+        g_main_context_dispatch(context);
+    g_main_context_release(context);
+    return nothingArmed && !ready;
+}
+
+} // namespace
+
+bool loopTurnWasQuiet(int maxWaitMs)
+{
+    return takeTurn(maxWaitMs, 0);
+}
+
+bool runUntilLoopIsQuiet(const std::function<bool()>& alsoDone, double timeout)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::duration<double>(timeout);
+    auto millisecondsLeft = [&] {
+        return static_cast<int>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
+    };
+    while (millisecondsLeft() > 0) {
+        if (!loopTurnWasQuiet(millisecondsLeft()))
+            continue;
+        if (!alsoDone || alsoDone()) {
+            // What alsoDone() looked at may itself have made something ready (an X reply, say).
+            if (loopTurnWasQuiet(0))
+                return true;
+            continue;
+        }
+        // Quiet, but what alsoDone() waits for is not armed on this loop: sleep until something wakes
+        // the loop (another thread's post does) or a short while passes, and look again.
+        takeTurn(0, std::min(20, millisecondsLeft()));
+    }
+    return false;
+}
+
+gint PollCounter::poll(GPollFD* fds, guint count, gint timeout)
+{
+    ++s_polls;
+    const gint result = s_original(fds, count, timeout);
+    s_log += "poll " + std::to_string(s_polls) + " (timeout " + std::to_string(timeout) + " ms): ";
+    if (result == 0) {
+        s_log += "timed out\n";
+        return result;
+    }
+    s_log += "woken by";
+    for (guint i = 0; i < count; ++i)
+        if (fds[i].revents)
+            s_log += " fd " + std::to_string(fds[i].fd);
+    s_log += "\n";
+    return result;
 }
 
 bool DesktopTest::xdotool(const std::string& arguments)

@@ -2,6 +2,7 @@
 
 #include "kit/gtk/GlibMainQueue.h"
 #include "kit/gtk/GtkDesktop.h"
+#include "support/Patience.h"
 
 #include <glib.h>
 #include <gtest/gtest.h>
@@ -23,12 +24,21 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Runs the main loop until `done` holds, for at most `timeout` seconds of real time.
-    bool runUntil(const std::function<bool()>& done, double timeout = 5.0);
-    // Runs the main loop for `seconds` whatever happens.
+    // Runs the main loop until `done` holds, for at most `timeout` seconds of real time. `done` is looked
+    // at after everything the loop runs and every few milliseconds besides.
+    bool runUntil(const std::function<bool()>& done, double timeout = kPatience);
+    // Runs the main loop for `seconds` whatever happens: the span over which a test counts what happens,
+    // never a wait for something to happen.
     void runFor(double seconds);
-    // Waits until the X server has handled everything asked so far and the loop has seen the replies.
+    // Waits until the X server has handled everything asked so far and the loop has handled what came of
+    // it: the events and replies, and whatever they made ready to run. Timers armed for later stay armed.
     void settle();
+    // Waits until the loop has nothing left to do of its own accord (see loopIsQuiet()) once the server
+    // has handled everything asked, and `alsoDone` holds (what the loop cannot see, such as a reply
+    // awaited on another thread). False when that state does not come within `timeout` seconds: then
+    // something keeps the loop busy or a timer armed.
+    [[nodiscard]] bool waitUntilQuiet(
+        const std::function<bool()>& alsoDone = nullptr, double timeout = kPatience);
 
     // Runs xdotool with these arguments and waits for it; false when it fails.
     static bool xdotool(const std::string& arguments);
@@ -42,8 +52,19 @@ private:
     int m_lockFd { -1 };
 };
 
+// Takes one turn of the default main context, as g_main_context_iteration() does, and tells whether the
+// loop was quiet: no source ready to run, none with a time armed, no file (an X connection, the wake-up
+// of another thread) readable. Only something from outside can wake a quiet loop. When it is not quiet,
+// the turn runs what is ready, or sleeps for at most `maxWaitMs` until something is. Main thread only,
+// never from inside a dispatch.
+bool loopTurnWasQuiet(int maxWaitMs);
+
+// Runs the loop until a turn finds it quiet (and `alsoDone` holds) or `timeout` seconds pass.
+[[nodiscard]] bool runUntilLoopIsQuiet(const std::function<bool()>& alsoDone, double timeout);
+
 // Counts the main loop's waits: every turn of the GLib loop polls once, so a loop with nothing to do
-// polls once and sleeps there until something wakes it.
+// polls once and sleeps there until something wakes it. Each poll is also recorded, with what it slept
+// for and what woke it, for the message of a test that counted more than it expected.
 class PollCounter {
 public:
     PollCounter()
@@ -51,6 +72,7 @@ public:
     {
         s_original = m_original;
         s_polls = 0;
+        s_log.clear();
         g_main_context_set_poll_func(nullptr, &PollCounter::poll);
     }
     ~PollCounter() { g_main_context_set_poll_func(nullptr, m_original); }
@@ -58,17 +80,16 @@ public:
     PollCounter& operator=(const PollCounter&) = delete;
 
     int polls() const { return s_polls; }
+    // One line per poll: the timeout it was given and how it ended.
+    const std::string& log() const { return s_log; }
 
 private:
-    static gint poll(GPollFD* fds, guint count, gint timeout)
-    {
-        ++s_polls;
-        return s_original(fds, count, timeout);
-    }
+    static gint poll(GPollFD* fds, guint count, gint timeout);
 
     GPollFunc m_original;
     static inline GPollFunc s_original = nullptr;
     static inline int s_polls = 0;
+    static inline std::string s_log;
 };
 
 // Another program on the same display: its own connection, its own plain windows.

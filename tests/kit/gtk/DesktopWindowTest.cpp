@@ -333,10 +333,10 @@ TEST_F(DesktopWindowTest, TheWheelScrollsTheScrollViewUnderThePointer)
         << formatPoint(scroll->visibleOrigin());
     EXPECT_FALSE(scroll->knobFrame().isEmpty());
 
-    // The scroller fades away; then the window is still again.
+    // The scroller fades away; then the window is still again: the loop comes to rest with nothing armed,
+    // and nothing is drawn afterwards.
     ASSERT_TRUE(runUntil([&] { return scroll->knobFrame().isEmpty(); }));
-    settle();
-    runFor(0.5);
+    ASSERT_TRUE(waitUntilQuiet());
     const uint64_t still = panel->renderCount();
     runFor(0.5);
     EXPECT_EQ(panel->renderCount(), still);
@@ -352,7 +352,8 @@ TEST_F(DesktopWindowTest, TheContentViewFollowsASizeTheDesktopImposes)
     // Another program (the window manager, say) resizes the X window.
     ASSERT_TRUE(xdotool("windowsize " + std::to_string(panel->xid()) + " 400 300"));
     ASSERT_TRUE(runUntil([&] { return window->contentView()->frame() == Rect { 0, 0, 400, 300 }; }));
-    settle();
+    // Whatever else the resize brings has come once the loop is at rest.
+    ASSERT_TRUE(waitUntilQuiet());
     EXPECT_EQ(window->frame().size, (Size { 400, 300 }));
     EXPECT_EQ(panel->rootLayer()->bounds(), (Rect { 0, 0, 400, 300 }));
     EXPECT_EQ(window->contentView()->layer()->bounds(), (Rect { 0, 0, 400, 300 }));
@@ -379,7 +380,8 @@ TEST_F(DesktopWindowTest, TheScreenShowsTheViewTreeWhereItsFramesSay)
     window->contentView()->addSubview(square);
     const uint64_t before = panel->renderCount();
     ASSERT_TRUE(runUntil([&] { return panel->renderCount() > before; }));
-    settle();
+    // The picture is read once everything asked has been drawn.
+    ASSERT_TRUE(waitUntilQuiet());
 
     auto shot = kit::captureScreen(desktop->xdisplay(), kit::PixelRect { 400, rootHeight() - 400, 200, 100 });
     ASSERT_TRUE(shot.has_value()) << shot.error();
@@ -415,9 +417,10 @@ TEST_F(DesktopWindowTest, AnIdleViewTreeIsNotRedrawnAndAnAnimationIsDrawnUntilIt
     card->layer()->setBackgroundColor(kit::Color::fromHex(0xFF8A5B));
     content->addSubview(card);
     ASSERT_TRUE(runUntil([&] { return panel->renderCount() > 0; }));
-    settle();
 
-    // A second of frames in which nothing changes draws nothing.
+    // Once the first drawing is done, the loop comes to rest, and a second of frames in which nothing
+    // changes draws nothing.
+    ASSERT_TRUE(waitUntilQuiet());
     const uint64_t idle = panel->renderCount();
     runFor(1.0);
     EXPECT_EQ(panel->renderCount(), idle);
@@ -436,8 +439,9 @@ TEST_F(DesktopWindowTest, AnIdleViewTreeIsNotRedrawnAndAnAnimationIsDrawnUntilIt
     EXPECT_FALSE(card->layer()->hasAnimations());
     EXPECT_EQ(card->layer()->presentedOpacity(), 1.0);
 
-    // The frame that took the fade off is drawn; after it, nothing more.
-    settle();
+    // The frame that took the fade off is drawn; after it, nothing more: the loop comes to rest with
+    // nothing armed.
+    ASSERT_TRUE(waitUntilQuiet());
     const uint64_t after = panel->renderCount();
     runFor(1.0);
     EXPECT_EQ(panel->renderCount(), after);
@@ -457,13 +461,16 @@ TEST_F(DesktopWindowTest, AShownWindowWithNothingMovingWakesNothing)
     card->layer()->setBackgroundColor(kit::Color::fromHex(0xFF8A5B));
     content->addSubview(card);
     ASSERT_TRUE(runUntil([&] { return panel->renderCount() > 0; }));
-    settle();
 
-    // The second is timed by the loop's own timer; waiting for it is the one poll allowed.
+    // Every count starts once the loop has come to rest: nothing ready, no timer armed (no look for
+    // changes asked for, no layer kept off its place waiting to be drawn in place), the server's answers
+    // all in. A window that never comes to rest fails here. From there the second is timed by the
+    // loop's own timer; waiting for it is the one poll allowed.
+    ASSERT_TRUE(waitUntilQuiet()) << "the shown window keeps the loop busy";
     {
         test::PollCounter counter;
         runFor(1.0);
-        EXPECT_EQ(counter.polls(), 1);
+        EXPECT_EQ(counter.polls(), 1) << counter.log();
     }
 
     // An animation wakes the loop while it runs; once it has ended and been drawn, all is quiet again.
@@ -474,11 +481,11 @@ TEST_F(DesktopWindowTest, AShownWindowWithNothingMovingWakesNothing)
         card->layer()->addAnimation(kit::BasicAnimation("opacity", 1.0, 0.2, 0.3), "fade");
     }
     ASSERT_TRUE(runUntil([&] { return *ended; }));
-    settle();
+    ASSERT_TRUE(waitUntilQuiet()) << "the loop never came to rest after the animation";
     {
         test::PollCounter counter;
         runFor(1.0);
-        EXPECT_EQ(counter.polls(), 1);
+        EXPECT_EQ(counter.polls(), 1) << counter.log();
     }
 
     // A change made between refreshes is drawn, and wakes nothing afterwards.
@@ -489,11 +496,11 @@ TEST_F(DesktopWindowTest, AShownWindowWithNothingMovingWakesNothing)
         card->layer()->setBackgroundColor(kit::Color::fromHex(0x5BB8FF));
     }
     ASSERT_TRUE(runUntil([&] { return panel->renderCount() > before; }));
-    settle();
+    ASSERT_TRUE(waitUntilQuiet()) << "the loop never came to rest after the change";
     {
         test::PollCounter counter;
         runFor(1.0);
-        EXPECT_EQ(counter.polls(), 1);
+        EXPECT_EQ(counter.polls(), 1) << counter.log();
     }
 }
 
@@ -501,7 +508,8 @@ TEST_F(DesktopWindowTest, ALinkAskedForALowerRateWakesOnlyAtThatRate)
 {
     open({ 300, 300, 320, 240 });
     ASSERT_TRUE(runUntil([&] { return panel->renderCount() > 0; }));
-    settle();
+    // The link's frames are counted from a loop at rest, so every wake-up counted is the link's.
+    ASSERT_TRUE(waitUntilQuiet());
     auto link = panel->makeDisplayLink();
     std::vector<double> stamps;
     link->onFrame = [&](double timestamp) { stamps.push_back(timestamp); };
@@ -515,7 +523,7 @@ TEST_F(DesktopWindowTest, ALinkAskedForALowerRateWakesOnlyAtThatRate)
         const auto frames = static_cast<int>(stamps.size() - first);
         // About 12 frames, each waking the loop once, and the loop's own timer: never the display's 60.
         EXPECT_LE(frames, 13);
-        EXPECT_LE(counter.polls(), frames + 1);
+        EXPECT_LE(counter.polls(), frames + 1) << counter.log();
     }
     const double span = stamps.back() - stamps.front();
     EXPECT_LE(static_cast<double>(stamps.size() - 1), span * 12 + 1);
@@ -528,7 +536,8 @@ TEST_F(DesktopWindowTest, WhatATickChangesIsLaidOutAndDrawnInTheSameRefresh)
     auto spot = Recorder::create("spot", { 10, 10, 50, 50 }, log);
     window->contentView()->addSubview(spot);
     ASSERT_TRUE(runUntil([&] { return panel->renderCount() > 0; }));
-    settle();
+    // Drawings are counted from a loop at rest, so the one counted is the tick's.
+    ASSERT_TRUE(waitUntilQuiet());
     spot->layouts = 0;
 
     // A display link of the program's own, as the frame clock has, changes a view's size once.
@@ -542,7 +551,8 @@ TEST_F(DesktopWindowTest, WhatATickChangesIsLaidOutAndDrawnInTheSameRefresh)
     // When the window draws, the view has been laid out already, and one drawing shows it all.
     ASSERT_TRUE(runUntil([&] { return panel->renderCount() > idle; }));
     EXPECT_EQ(spot->layouts, 1);
-    runFor(0.3);
+    // Nothing more is drawn on the way to rest.
+    ASSERT_TRUE(waitUntilQuiet());
     EXPECT_EQ(panel->renderCount(), idle + 1);
     link->stop();
 }
@@ -557,14 +567,21 @@ TEST_F(DesktopWindowTest, InstalledDesktopAnswersForThePointerTheClipboardAndThe
     EXPECT_EQ(kit::GeneralPasteboard::get(), &desktop->pasteboard());
     // Animations run on the monotonic clock the main queue and the display link read.
     ASSERT_NE(kit::AnimationEngine::installed(), nullptr);
-    EXPECT_NEAR(kit::AnimationEngine::currentTime(), queue->now(), 0.5);
+    const double before = queue->now();
+    const double animationTime = kit::AnimationEngine::currentTime();
+    EXPECT_GE(animationTime, before);
+    EXPECT_LE(animationTime, queue->now());
 
-    // The pointer anywhere on the display, in y-up screen points.
+    // The pointer anywhere on the display, in y-up screen points, once the server has carried out
+    // xdotool's requests.
     ASSERT_TRUE(xdotool("mousemove 250 300 mousedown 1"));
-    EXPECT_EQ(kit::CurrentInput::pointerLocation(), (Point { 250, rootHeight() - 300.0 }));
-    EXPECT_EQ(kit::CurrentInput::pressedMouseButtons(), kit::MouseButtons {}.with(kit::MouseButton::left));
+    const Point expected { 250, rootHeight() - 300.0 };
+    EXPECT_TRUE(runUntil([&] { return kit::CurrentInput::pointerLocation() == expected; }))
+        << formatPoint(kit::CurrentInput::pointerLocation());
+    const auto left = kit::MouseButtons {}.with(kit::MouseButton::left);
+    EXPECT_TRUE(runUntil([&] { return kit::CurrentInput::pressedMouseButtons() == left; }));
     ASSERT_TRUE(xdotool("mouseup 1"));
-    EXPECT_EQ(kit::CurrentInput::pressedMouseButtons(), kit::MouseButtons {});
+    EXPECT_TRUE(runUntil([&] { return kit::CurrentInput::pressedMouseButtons() == kit::MouseButtons {}; }));
 
     desktop.reset();
     EXPECT_EQ(kit::CurrentInput::source(), nullptr);

@@ -1,5 +1,6 @@
 #include "kit/gtk/FileUserDefaults.h"
 
+#include "support/FifoGuard.h"
 #include "support/TestOutput.h"
 #include "support/VirtualTime.h"
 
@@ -9,6 +10,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 using kit::FileUserDefaults;
 
@@ -122,6 +125,44 @@ TEST(FileUserDefaults, CorruptOrForeignFilesReadAsEmptyAndAreReplacedOnTheFirstC
         defaults.setString("k", "v");
         EXPECT_EQ(nlohmann::json::parse(readFile(file)), (nlohmann::json { { "k", "v" } }));
     }
+}
+
+TEST(FileUserDefaults, ADeeplyNestedValueIsDroppedWithOneLineAndLeavesTheFile)
+{
+    test::TempDir dir;
+    const auto file = dir / "defaults.json";
+    // A hundred thousand levels: written back indented, it grew to hundreds of megabytes and its writer
+    // ran out of stack.
+    const std::string deep = std::string(100'000, '[') + std::string(100'000, ']');
+    writeFile(file, R"({"shelf.frame.A": "{{1, 2}, {3, 4}}", "a\nkey": )" + deep + R"(, "count": [[1]]})");
+    std::vector<std::string> lines;
+    {
+        FileUserDefaults defaults(file, [&](const std::string& line) { lines.push_back(line); });
+        EXPECT_EQ(defaults.string("shelf.frame.A"), "{{1, 2}, {3, 4}}");
+        EXPECT_EQ(lines,
+            std::vector<std::string> { "[defaults] значение \"a\\nkey\" в " + file.string()
+                + " вложено глубже 32 уровней: отброшено" });
+    }
+    // Written without it, and met no more.
+    EXPECT_EQ(nlohmann::json::parse(readFile(file)),
+        (nlohmann::json { { "shelf.frame.A", "{{1, 2}, {3, 4}}" }, { "count", { { 1 } } } }));
+    lines.clear();
+    FileUserDefaults reopened(file, [&](const std::string& line) { lines.push_back(line); });
+    EXPECT_TRUE(lines.empty());
+}
+
+TEST(FileUserDefaults, AFifoInItsPlaceIsNotWaitedOn)
+{
+    test::TempDir dir;
+    const auto file = dir / "defaults.json";
+    test::FifoGuard fifo(file);
+    ASSERT_TRUE(fifo.made());
+    std::vector<std::string> lines;
+    FileUserDefaults defaults(file, [&](const std::string& line) { lines.push_back(line); });
+    EXPECT_FALSE(fifo.unblocked()) << "reading the defaults waited for a writer";
+    EXPECT_EQ(defaults.string("k"), std::nullopt);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(lines[0].starts_with("[defaults] файл " + file.string() + " не читается (")) << lines[0];
 }
 
 TEST(FileUserDefaults, AnUnwritableLocationKeepsValuesInMemory)

@@ -4,6 +4,7 @@
 #include "core/MainQueue.h"
 #include "kit/gtk/GlibMainQueue.h"
 #include "kit/gtk/Handles.h"
+#include "support/Patience.h"
 
 #include <gtest/gtest.h>
 
@@ -57,7 +58,7 @@ protected:
             error = std::move(result);
             done = true;
         });
-        EXPECT_TRUE(queue.runUntil([&] { return done; }, 10.0));
+        EXPECT_TRUE(queue.runUntil([&] { return done; }, test::kPatience));
         return error;
     }
 
@@ -75,7 +76,7 @@ TEST_F(FreedesktopNotificationCenterTest, AuthorisationIsGrantedLaterNotInsideTh
         granted = answer;
     });
     EXPECT_FALSE(granted.has_value());
-    ASSERT_TRUE(queue.runUntil([&] { return granted.has_value(); }, 5.0));
+    ASSERT_TRUE(queue.runUntil([&] { return granted.has_value(); }, test::kPatience));
     EXPECT_TRUE(*granted);
 }
 
@@ -164,7 +165,7 @@ TEST_F(FreedesktopNotificationCenterTest, AClickComesBackWithTheWholeRequest)
     // Another action than the click on the notification itself is not a response.
     server.invokeAction(shown[0].id, "dismiss");
     server.invokeAction(shown[0].id, "default");
-    ASSERT_TRUE(queue.runUntil([&] { return !responses.empty(); }, 5.0));
+    ASSERT_TRUE(queue.runUntil([&] { return !responses.empty(); }, test::kPatience));
     ASSERT_EQ(responses.size(), 1u);
     EXPECT_EQ(responses[0].request, knock);
     EXPECT_EQ(std::get<bool>(responses[0].request.content.userInfo.at("opensHistory")), true);
@@ -190,7 +191,7 @@ TEST_F(FreedesktopNotificationCenterTest, OnlyTheServerItselfIsBelievedAboutClic
     g_dbus_connection_flush_sync(other.get(), nullptr, nullptr);
     // The real click, sent after the false one, is the first that counts.
     server.invokeAction(id, "default");
-    ASSERT_TRUE(queue.runUntil([&] { return !responses.empty(); }, 5.0));
+    ASSERT_TRUE(queue.runUntil([&] { return !responses.empty(); }, test::kPatience));
     // Let anything else that arrived be handled.
     ASSERT_EQ(post(request("other", "x", "y")), std::nullopt);
     EXPECT_EQ(responses.size(), 1u);
@@ -214,7 +215,7 @@ TEST_F(FreedesktopNotificationCenterTest, NothingArrivesAfterTheCentreIsGone)
     center->add(request("B", "Сэм", "🔥"), [&](std::optional<std::string>) { answered = true; });
     center.reset();
     // The server still shows it and answers; the answer finds nobody, and neither does a click.
-    ASSERT_TRUE(queue.runUntil([&] { return server.notifications().size() == 2; }, 5.0));
+    ASSERT_TRUE(queue.runUntil([&] { return server.notifications().size() == 2; }, test::kPatience));
     server.invokeAction(server.notifications().at(1).id, "default");
     // Answers come in order on the one connection: once a new centre's post is answered, the old
     // answer and the click have been handled too.

@@ -1,5 +1,7 @@
 #include "kit/gtk/GlibMainQueue.h"
 
+#include "support/Patience.h"
+
 #include <glib.h>
 #include <gtest/gtest.h>
 
@@ -18,8 +20,10 @@ TEST(GlibMainQueue, RunsDueItemsInTimeOrderEvenWhenTheLoopWasLate)
     queue.asyncAfter(0.010, [&] { order.push_back("early, posted second"); });
     queue.async([&] { order.push_back("now"); });
     // The loop does not run while everything falls due, as after a long frame.
-    g_usleep(40000);
-    ASSERT_TRUE(queue.runUntil([&] { return order.size() == 4; }, 5.0));
+    const double posted = queue.now();
+    while (queue.now() < posted + 0.020)
+        g_usleep(1000);
+    ASSERT_TRUE(queue.runUntil([&] { return order.size() == 4; }, test::kPatience));
     EXPECT_EQ(order, (std::vector<std::string> { "now", "early", "early, posted second", "late" }));
     EXPECT_EQ(queue.pendingCount(), 0u);
 }
@@ -30,7 +34,7 @@ TEST(GlibMainQueue, DelayedItemNeverRunsBeforeItsDueTime)
     const double posted = queue.now();
     double ranAt = 0;
     queue.asyncAfter(0.050, [&] { ranAt = queue.now(); });
-    ASSERT_TRUE(queue.runUntil([&] { return ranAt > 0; }, 5.0));
+    ASSERT_TRUE(queue.runUntil([&] { return ranAt > 0; }, test::kPatience));
     EXPECT_GE(ranAt - posted, 0.050);
 }
 
@@ -42,7 +46,7 @@ TEST(GlibMainQueue, CancelledItemDoesNotRun)
     auto item = queue.asyncAfter(0.005, [&] { cancelledRan = true; });
     queue.asyncAfter(0.010, [&] { otherRan = true; });
     item->cancel();
-    ASSERT_TRUE(queue.runUntil([&] { return otherRan; }, 5.0));
+    ASSERT_TRUE(queue.runUntil([&] { return otherRan; }, test::kPatience));
     EXPECT_FALSE(cancelledRan);
 }
 
@@ -64,7 +68,7 @@ TEST(GlibMainQueue, WorkerThreadsWakeTheLoopAndKeepTheirOrder)
         });
     }
     // The loop sleeps with no timer of its own until the workers' posts wake it.
-    const bool done = queue.runUntil([&] { return total == kThreads * kItems; }, 10.0);
+    const bool done = queue.runUntil([&] { return total == kThreads * kItems; }, test::kPatience);
     for (auto& worker : workers)
         worker.join();
     ASSERT_TRUE(done);
@@ -94,7 +98,7 @@ TEST(GlibMainQueue, AnItemThatRepostsItselfDoesNotStarveOtherSources)
             return G_SOURCE_REMOVE;
         },
         &timerFired);
-    EXPECT_TRUE(queue.runUntil([&] { return timerFired; }, 5.0));
+    EXPECT_TRUE(queue.runUntil([&] { return timerFired; }, test::kPatience));
     EXPECT_GT(spins, 1);
 }
 
@@ -106,10 +110,10 @@ TEST(GlibMainQueue, NestedLoopInsideAnItemKeepsRunningItems)
     bool outerDone = false;
     queue.async([&] {
         queue.async([&] { innerRan = true; });
-        nestedSawInner = queue.runUntil([&] { return innerRan; }, 2.0);
+        nestedSawInner = queue.runUntil([&] { return innerRan; }, test::kPatience);
         outerDone = true;
     });
-    ASSERT_TRUE(queue.runUntil([&] { return outerDone; }, 5.0));
+    ASSERT_TRUE(queue.runUntil([&] { return outerDone; }, test::kPatience));
     EXPECT_TRUE(nestedSawInner);
 }
 
@@ -130,6 +134,10 @@ TEST(GlibMainQueue, DestroyedQueueWithdrawsWhatItHeld)
 TEST(GlibMainQueue, MediaClockIsTheLoopsMonotonicClock)
 {
     GlibMainQueue queue;
-    const double glibNow = g_get_monotonic_time() / 1e6;
-    EXPECT_NEAR(queue.now(), glibNow, 0.05);
+    // Read between two readings of GLib's clock (which counts whole microseconds).
+    const double before = static_cast<double>(g_get_monotonic_time()) / 1e6;
+    const double now = queue.now();
+    const double after = static_cast<double>(g_get_monotonic_time()) / 1e6;
+    EXPECT_GE(now, before);
+    EXPECT_LE(now, after + 1e-6);
 }

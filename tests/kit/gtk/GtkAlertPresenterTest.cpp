@@ -57,16 +57,16 @@ protected:
         EXPECT_TRUE(xdotool("windowfocus --sync " + std::to_string(window) + " key --clearmodifiers " + key));
     }
 
-    // Runs the alert; once its dialog is on screen (looked for at every turn of the nested loop, for
-    // at most 10 s), `answer` acts on it.
+    // Runs the alert; once its dialog is on screen (looked for every 10 ms in the nested loop, for as
+    // long as the tests' patience), `answer` acts on it.
     std::optional<size_t> runAnswered(const kit::Alert& alert, std::function<void(GtkWidget*)> answer)
     {
-        const double deadline = queue->now() + 10;
+        const double deadline = queue->now() + test::kPatience;
         std::function<void()> look = [&] {
             if (GtkWidget* dialog = shownDialog()) {
                 answer(dialog);
                 // Should the answer not end it, the test ends it rather than hang.
-                queue->asyncAfter(10, [] {
+                queue->asyncAfter(test::kPatience, [] {
                     if (GtkWidget* stuck = shownDialog()) {
                         ADD_FAILURE() << "the alert did not end";
                         gtk_dialog_response(GTK_DIALOG(stuck), GTK_RESPONSE_NONE);

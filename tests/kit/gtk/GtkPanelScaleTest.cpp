@@ -101,7 +101,8 @@ TEST_F(GtkPanelAtScaleTwo, PointsAreTwoDevicePixels)
     };
     panel.orderFront();
     ASSERT_TRUE(runUntil([&] { return panel.isOnScreen() && panel.renderCount() > 0; }));
-    settle();
+    // The picture is read once everything asked has been drawn.
+    ASSERT_TRUE(waitUntilQuiet());
     EXPECT_EQ(panel.backingScaleFactor(), 2.0);
     EXPECT_EQ(panel.frame(), (kit::Rect { 100, 100, 200, 100 }));
 

@@ -137,7 +137,8 @@ TEST_F(GtkPanelTest, MovingReportsOnceAndLandsWhereAsked)
     panel.onMove = [&] { ++moves; };
     panel.setFrameOrigin({ 640, 320 });
     ASSERT_TRUE(runUntil([&] { return moves > 0; }));
-    settle();
+    // Counted once everything the move brings has come.
+    ASSERT_TRUE(waitUntilQuiet());
     EXPECT_EQ(moves, 1);
     EXPECT_EQ(panel.frame(), (Rect { 640, 320, 300, 200 }));
     EXPECT_EQ(serverGeometry(panel), (kit::PixelRect { 640, rootHeight() - 520, 300, 200 }));
@@ -259,9 +260,10 @@ TEST_F(GtkPanelTest, DisplayLinkKeepsDeliveringWhileThePanelIsUnmapped)
     EXPECT_TRUE(runUntil([&] { return frames >= 10; }));
     EXPECT_TRUE(hiddenDuringFrames);
 
+    // Paused, the link arms nothing: the loop comes to rest without another frame.
     link->setPaused(true);
     const int paused = frames;
-    runFor(0.1);
+    ASSERT_TRUE(waitUntilQuiet());
     EXPECT_EQ(frames, paused);
     link->setPaused(false);
     EXPECT_TRUE(runUntil([&] { return frames > paused; }));
@@ -285,7 +287,7 @@ TEST_F(GtkPanelTest, OcclusionFollowsShowingHidingAndCovering)
 
     panel.orderOut();
     ASSERT_TRUE(runUntil([&] { return !panel.isOnScreen(); }));
-    settle();
+    ASSERT_TRUE(waitUntilQuiet());
     EXPECT_EQ(changes, 4);
 }
 
@@ -380,7 +382,8 @@ TEST_F(GtkPanelTest, ShowsItsLayerTreeOverTheFallbackColour)
     panel.setRootLayer(root);
     show(panel);
     ASSERT_TRUE(runUntil([&] { return panel.renderCount() > 0; }));
-    settle();
+    // The picture is read once everything asked has been drawn.
+    ASSERT_TRUE(waitUntilQuiet());
     ASSERT_FALSE(panel.isSeeThrough()) << "this check expects no compositor, as under Xvfb";
 
     auto shot = kit::captureScreen(desktop->xdisplay(), kit::PixelRect { 400, rootHeight() - 400, 200, 100 });
@@ -410,7 +413,7 @@ TEST_F(GtkPanelTest, OnlyTheDamagedRegionIsRedrawnAndTheRestStays)
     panel.setRootLayer(root);
     show(panel);
     ASSERT_TRUE(runUntil([&] { return panel.renderCount() > 0; }));
-    settle();
+    ASSERT_TRUE(waitUntilQuiet());
 
     // The square moves from x 20..60 to 90..130 (window points, y 10..40: image rows 60..90).
     const uint64_t before = panel.renderCount();
@@ -420,7 +423,7 @@ TEST_F(GtkPanelTest, OnlyTheDamagedRegionIsRedrawnAndTheRestStays)
         square->setPosition(square->position() + kit::Point { 70, 0 });
     }
     ASSERT_TRUE(runUntil([&] { return panel.renderCount() > before; }));
-    settle();
+    ASSERT_TRUE(waitUntilQuiet());
     auto shot = kit::captureScreen(desktop->xdisplay(), kit::PixelRect { 400, rootHeight() - 400, 200, 100 });
     ASSERT_TRUE(shot.has_value()) << shot.error();
     EXPECT_EQ(shot->pixel(40, 75), 0xff204060u);
@@ -442,21 +445,23 @@ TEST_F(GtkPanelTest, AMoveTooSmallToSeeIsDrawnInPlaceOnceThingsStopChanging)
     panel.setRootLayer(root);
     show(panel);
     ASSERT_TRUE(runUntil([&] { return panel.renderCount() > 0; }));
-    settle();
 
-    // A fifth of a pixel to the right: kept where it was for now.
+    // A fifth of a pixel to the right: looked at, and kept where it was for now.
+    ASSERT_TRUE(waitUntilQuiet());
+    ASSERT_FALSE(panel.isSettling());
     const uint64_t before = panel.renderCount();
     {
         kit::Transaction transaction;
         kit::Transaction::setDisableActions(true);
         square->setPosition(square->position() + kit::Point { 0.2, 0 });
     }
-    runFor(0.1);
+    ASSERT_TRUE(runUntil([&] { return panel.isSettling(); }));
     EXPECT_EQ(panel.renderCount(), before);
 
     // Nothing more changes, so it is drawn where it is: its left column only partly covered.
     ASSERT_TRUE(runUntil([&] { return panel.renderCount() > before; }));
-    settle();
+    EXPECT_FALSE(panel.isSettling());
+    ASSERT_TRUE(waitUntilQuiet());
     auto shot = kit::captureScreen(desktop->xdisplay(), kit::PixelRect { 400, rootHeight() - 400, 200, 100 });
     ASSERT_TRUE(shot.has_value()) << shot.error();
     EXPECT_NE(shot->pixel(20, 75), 0xffff0000u);
@@ -475,9 +480,9 @@ TEST_F(GtkPanelTest, AnUnchangedTreeIsNotRedrawnAndAChangeIsDrawnOnce)
     panel.setRootLayer(root);
     show(panel);
     ASSERT_TRUE(runUntil([&] { return panel.renderCount() > 0; }));
-    settle();
 
-    // A second of idle frames.
+    // Once the first drawing is done the loop comes to rest, and a second of idle frames draws nothing.
+    ASSERT_TRUE(waitUntilQuiet());
     const uint64_t idle = panel.renderCount();
     runFor(1.0);
     EXPECT_EQ(panel.renderCount(), idle);
@@ -485,15 +490,15 @@ TEST_F(GtkPanelTest, AnUnchangedTreeIsNotRedrawnAndAChangeIsDrawnOnce)
     // One change, one redraw, however many frames pass after it.
     dot->setPosition({ 80, 50 });
     ASSERT_TRUE(runUntil([&] { return panel.renderCount() > idle; }));
-    runFor(0.3);
+    ASSERT_TRUE(waitUntilQuiet());
     EXPECT_EQ(panel.renderCount(), idle + 1);
 
-    // Hidden, changes draw nothing; shown again, the window is drawn afresh.
+    // Hidden, changes draw nothing (nor arm anything); shown again, the window is drawn afresh.
     panel.orderOut();
-    settle();
+    ASSERT_TRUE(waitUntilQuiet());
     const uint64_t hidden = panel.renderCount();
     dot->setPosition({ 40, 40 });
-    runFor(0.2);
+    ASSERT_TRUE(waitUntilQuiet());
     EXPECT_EQ(panel.renderCount(), hidden);
     show(panel);
     EXPECT_TRUE(runUntil([&] { return panel.renderCount() > hidden; }));
@@ -515,7 +520,8 @@ TEST_F(GtkPanelTest, FramesAskedInQuickSuccessionNeverJumpBack)
         ASSERT_EQ(panel.frame(), frame);
     }
     ASSERT_TRUE(runUntil([&] { return !seen.empty(); }));
-    settle();
+    // Compared once every answer has come and been weighed.
+    ASSERT_TRUE(waitUntilQuiet());
     // Only the latest frame is ever reported: once as a move, once as a resize.
     EXPECT_EQ(seen, (std::vector<Rect> { frames[2], frames[2] }));
     EXPECT_EQ(panel.frame(), frames[2]);
@@ -525,6 +531,7 @@ TEST_F(GtkPanelTest, FramesAskedInQuickSuccessionNeverJumpBack)
     seen.clear();
     ASSERT_TRUE(xdotool("windowsize " + std::to_string(panel.xid()) + " 300 130"));
     ASSERT_TRUE(runUntil([&] { return !seen.empty(); }));
+    ASSERT_TRUE(waitUntilQuiet());
     EXPECT_EQ(panel.frame(), (Rect { 250, 160, 300, 130 }));
     EXPECT_EQ(seen, (std::vector<Rect> { Rect { 250, 160, 300, 130 } }));
 }
@@ -551,7 +558,7 @@ TEST_F(GtkPanelTest, AFrameAWindowManagerAdjustsIsTakenAsItAdjustedIt)
         });
         return !seen.empty();
     }));
-    settle();
+    ASSERT_TRUE(waitUntilQuiet());
     EXPECT_EQ(panel.frame(), (Rect { 100, 100, 300, 100 }));
     EXPECT_EQ(seen, (std::vector<Rect> { Rect { 100, 100, 300, 100 } }));
 }

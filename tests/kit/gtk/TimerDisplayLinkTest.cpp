@@ -1,10 +1,13 @@
 #include "kit/gtk/TimerDisplayLink.h"
 
+#include "DesktopFixture.h"
 #include "kit/gtk/GlibMainQueue.h"
+#include "support/Patience.h"
 
 #include <glib.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -35,7 +38,7 @@ TEST(TimerDisplayLink, FiresOnRefreshBoundariesWithTheirTimestamps)
         firedAt.push_back(queue.now());
     };
     link.start();
-    ASSERT_TRUE(queue.runUntil([&] { return stamps.size() >= 10; }, 5.0));
+    ASSERT_TRUE(queue.runUntil([&] { return stamps.size() >= 10; }, test::kPatience));
     for (size_t i = 0; i < stamps.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_TRUE(onBoundary(stamps[i], 100)) << stamps[i];
@@ -58,16 +61,17 @@ TEST(TimerDisplayLink, PausedLinkIsSilentAndResumesOnTheNextRefresh)
         lastStamp = timestamp;
     };
     link.start();
-    ASSERT_TRUE(queue.runUntil([&] { return frames >= 2; }, 5.0));
+    ASSERT_TRUE(queue.runUntil([&] { return frames >= 2; }, test::kPatience));
     link.setPaused(true);
     EXPECT_TRUE(link.isPaused());
     const int before = frames;
-    queue.runUntil([] { return false; }, 0.1);
+    // Paused, the link arms nothing: the loop comes to rest without another frame.
+    ASSERT_TRUE(test::runUntilLoopIsQuiet(nullptr, test::kPatience));
     EXPECT_EQ(frames, before);
 
     const double resumedAt = queue.now();
     link.setPaused(false);
-    ASSERT_TRUE(queue.runUntil([&] { return frames > before; }, 5.0));
+    ASSERT_TRUE(queue.runUntil([&] { return frames > before; }, test::kPatience));
     // No stale frame from the paused time is delivered after resuming.
     EXPECT_GT(lastStamp, resumedAt);
 }
@@ -82,13 +86,23 @@ TEST(TimerDisplayLink, LinksOfOneRateFireTogetherInPriorityOrder)
     early.onFrame = [&](double t) { calls.push_back({ 'E', t }); };
     late.start();
     early.start();
-    ASSERT_TRUE(queue.runUntil([&] { return calls.size() >= 8; }, 5.0));
+    // On a busy machine a refresh may pass between the two starts, so the late link can fire alone
+    // first; from the first refresh both saw, every refresh fires both, the early one first.
+    const auto firstShared = [&] {
+        return std::find_if(calls.begin(), calls.end(), [](const auto& call) { return call.first == 'E'; });
+    };
+    ASSERT_TRUE(queue.runUntil([&] { return calls.end() - firstShared() >= 8; }, test::kPatience));
+    const auto shared = std::vector(firstShared(), calls.end());
     for (size_t i = 0; i + 1 < 8; i += 2) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(calls[i].first, 'E');
-        EXPECT_EQ(calls[i + 1].first, 'L');
-        EXPECT_EQ(calls[i].second, calls[i + 1].second);
+        EXPECT_EQ(shared[i].first, 'E');
+        EXPECT_EQ(shared[i + 1].first, 'L');
+        EXPECT_EQ(shared[i].second, shared[i + 1].second);
     }
+    // Only a refresh before the early link started may have fired the late one alone.
+    for (auto call = calls.begin(); call != firstShared(); ++call)
+        EXPECT_EQ(call->first, 'L');
+    EXPECT_LE(firstShared() - calls.begin(), 1);
 }
 
 TEST(TimerDisplayLink, HandlerMayDestroyItsOwnLink)
@@ -101,8 +115,8 @@ TEST(TimerDisplayLink, HandlerMayDestroyItsOwnLink)
         link.reset();
     };
     link->start();
-    ASSERT_TRUE(queue.runUntil([&] { return !link; }, 5.0));
-    queue.runUntil([] { return false; }, 0.05);
+    ASSERT_TRUE(queue.runUntil([&] { return !link; }, test::kPatience));
+    ASSERT_TRUE(test::runUntilLoopIsQuiet(nullptr, test::kPatience));
     EXPECT_EQ(frames, 1);
 }
 
@@ -117,10 +131,10 @@ TEST(TimerDisplayLink, StoppedLinkStaysStopped)
         link.onFrame = nullptr;
     };
     link.start();
-    ASSERT_TRUE(queue.runUntil([&] { return frames == 1; }, 5.0));
+    ASSERT_TRUE(queue.runUntil([&] { return frames == 1; }, test::kPatience));
     link.start();
     link.setPaused(false);
-    queue.runUntil([] { return false; }, 0.05);
+    ASSERT_TRUE(test::runUntilLoopIsQuiet(nullptr, test::kPatience));
     EXPECT_EQ(frames, 1);
     EXPECT_FALSE(link.isRunning());
 }
@@ -144,16 +158,17 @@ TEST(TimerDisplayLink, APausedLinkDeliversEachRequestedFrameOnce)
     link.start();
     link.requestFrame();
     link.requestFrame(); // the same request
-    ASSERT_TRUE(queue.runUntil([&] { return stamps.size() == 1; }, 5.0));
+    ASSERT_TRUE(queue.runUntil([&] { return stamps.size() == 1; }, test::kPatience));
     EXPECT_TRUE(onBoundary(stamps[0], 100)) << stamps[0];
     EXPECT_LE(stamps[0], queue.now() + 1e-6);
-    queue.runUntil([] { return false; }, 0.1);
+    // Delivered, the request arms nothing more.
+    ASSERT_TRUE(test::runUntilLoopIsQuiet(nullptr, test::kPatience));
     EXPECT_EQ(stamps.size(), 1u);
     EXPECT_TRUE(link.isPaused());
 
     // A second request after that refresh comes on a later one.
     link.requestFrame();
-    ASSERT_TRUE(queue.runUntil([&] { return stamps.size() == 2; }, 5.0));
+    ASSERT_TRUE(queue.runUntil([&] { return stamps.size() == 2; }, test::kPatience));
     EXPECT_GE(stamps[1] - stamps[0], 0.01 - 1e-6);
 }
 
@@ -172,7 +187,7 @@ TEST(TimerDisplayLink, AFrameRequestedDuringARefreshComesInThatRefresh)
             draw.requestFrame();
     };
     tick.start();
-    ASSERT_TRUE(queue.runUntil([&] { return calls.size() >= 6; }, 5.0));
+    ASSERT_TRUE(queue.runUntil([&] { return calls.size() >= 6; }, test::kPatience));
     for (size_t i = 0; i + 1 < 6; i += 2) {
         SCOPED_TRACE(i);
         EXPECT_EQ(calls[i].first, 'T');
@@ -189,7 +204,7 @@ TEST(TimerDisplayLink, APreferredRateWakesOnlyOnTheRefreshesItNeeds)
     std::vector<double> stamps;
     link.onFrame = [&](double timestamp) { stamps.push_back(timestamp); };
     link.start();
-    ASSERT_TRUE(queue.runUntil([&] { return stamps.size() >= 12; }, 5.0));
+    ASSERT_TRUE(queue.runUntil([&] { return stamps.size() >= 12; }, test::kPatience));
     // Still the display's refreshes, but only one for each multiple of 1/60 s that passed (a late
     // wake-up may bring the next one closer, never add one).
     for (size_t i = 0; i < stamps.size(); ++i)
@@ -197,14 +212,17 @@ TEST(TimerDisplayLink, APreferredRateWakesOnlyOnTheRefreshesItNeeds)
     const double span = stamps.back() - stamps.front();
     EXPECT_LE(static_cast<double>(stamps.size() - 1), span * 60 + 1);
 
-    // Back to every refresh.
+    // Back to every refresh: two frames come closer together than 1/60 s, as soon as the loop is woken
+    // in time for two refreshes in a row (however late a busy machine wakes it meanwhile).
     link.setPreferredFrameRate(0);
     const size_t before = stamps.size();
-    ASSERT_TRUE(queue.runUntil([&] { return stamps.size() >= before + 12; }, 5.0));
-    int adjacent = 0;
-    for (size_t i = before + 1; i < stamps.size(); ++i)
-        adjacent += stamps[i] - stamps[i - 1] < 1.0 / 60 - 1e-6;
-    EXPECT_GT(adjacent, 0);
+    auto sawAdjacent = [&] {
+        for (size_t i = before + 1; i < stamps.size(); ++i)
+            if (stamps[i] - stamps[i - 1] < 1.0 / 60 - 1e-6)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(queue.runUntil(sawAdjacent, test::kPatience));
 }
 
 namespace {

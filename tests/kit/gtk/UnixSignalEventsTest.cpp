@@ -2,6 +2,7 @@
 
 #include "core/MainQueue.h"
 #include "kit/gtk/GlibMainQueue.h"
+#include "support/Patience.h"
 
 #include <gtest/gtest.h>
 
@@ -40,9 +41,9 @@ TEST_F(UnixSignalEventsTest, DeliversEachUserSignalToItsHandlerOnTheMainQueue)
 
     // Sent from another thread, as `kill` from another process would arrive anywhere.
     std::thread([] { ::kill(::getpid(), SIGUSR2); }).join();
-    ASSERT_TRUE(queue.runUntil([&] { return trace == "2"; }, 5.0)) << trace;
+    ASSERT_TRUE(queue.runUntil([&] { return trace == "2"; }, test::kPatience)) << trace;
     ::kill(::getpid(), SIGUSR1);
-    ASSERT_TRUE(queue.runUntil([&] { return trace == "21"; }, 5.0)) << trace;
+    ASSERT_TRUE(queue.runUntil([&] { return trace == "21"; }, test::kPatience)) << trace;
     EXPECT_TRUE(onMainThread);
 }
 
@@ -54,7 +55,7 @@ TEST_F(UnixSignalEventsTest, TheHandlerRunsAsAQueueItemNotInsideTheSignal)
     ::kill(::getpid(), SIGUSR1);
     // Whatever the queue holds already runs first: the signal only posts its handler behind it.
     queue.async([&] { trace += "before;"; });
-    ASSERT_TRUE(queue.runUntil([&] { return trace.find("signal;") != std::string::npos; }, 5.0));
+    ASSERT_TRUE(queue.runUntil([&] { return trace.find("signal;") != std::string::npos; }, test::kPatience));
     EXPECT_EQ(trace, "before;signal;");
 }
 
@@ -69,10 +70,10 @@ TEST_F(UnixSignalEventsTest, AWatchThatGoesRunsNothingMoreEvenWhenAlreadyPosted)
     ::kill(::getpid(), SIGUSR2);
     // Let GLib note the signal and post the handler, then drop the watch before the item runs.
     bool posted = false;
-    queue.runUntil([&] { return posted = queue.pendingCount() > 0; }, 5.0);
+    queue.runUntil([&] { return posted = queue.pendingCount() > 0; }, test::kPatience);
     ASSERT_TRUE(posted);
     watch->reset();
-    queue.runUntil([&] { return queue.pendingCount() == 0; }, 5.0);
+    queue.runUntil([&] { return queue.pendingCount() == 0; }, test::kPatience);
     EXPECT_EQ(calls, 0);
 }
 

@@ -134,24 +134,24 @@ TEST_F(X11DesktopActivityTest, IdleTimeGrowsWithoutInputAndFallsWithIt)
     std::function<void()> keepPolling = [&] { poll = queue->asyncAfter(0.1, [&] { keepPolling(); }); };
     keepPolling();
     auto waitForIdle = [&](double& seen) {
-        return runUntil(
-            [&] {
-                seen = activity->idleSeconds();
-                return seen >= 1.5;
-            },
-            20.0);
+        return runUntil([&] {
+            seen = activity->idleSeconds();
+            return seen >= 1.5;
+        });
     };
 
     double before = 0;
     ASSERT_TRUE(waitForIdle(before)) << "idle " << before;
+    // Once the server has carried out xdotool's move, the count starts again.
     ASSERT_TRUE(xdotool("mousemove 600 400"));
-    const double afterPointer = activity->idleSeconds();
+    double afterPointer = before;
+    EXPECT_TRUE(runUntil([&] { return (afterPointer = activity->idleSeconds()) < before; }))
+        << "idle " << afterPointer;
     EXPECT_GE(afterPointer, 0);
-    EXPECT_LT(afterPointer, before);
 
     // A key press resets it as well.
     ASSERT_TRUE(waitForIdle(before)) << "idle " << before;
     ASSERT_TRUE(xdotool("key shift"));
-    EXPECT_LT(activity->idleSeconds(), before);
+    EXPECT_TRUE(runUntil([&] { return activity->idleSeconds() < before; }));
     poll->cancel();
 }

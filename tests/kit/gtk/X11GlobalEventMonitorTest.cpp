@@ -55,13 +55,14 @@ TEST_F(X11GlobalEventMonitorTest, AStillPointerWakesNothing)
     ASSERT_TRUE(monitor.isRecording());
     ASSERT_TRUE(xdotool("mousemove 400 300"));
     ASSERT_TRUE(runUntil([&] { return moves > 0; }));
-    settle();
 
-    // Waiting out the second on the loop's own timer is the one poll allowed.
+    // Counted from a loop at rest (the move told, nothing armed): waiting out the second on the loop's
+    // own timer is the one poll allowed.
+    ASSERT_TRUE(waitUntilQuiet()) << "the monitor keeps the loop busy";
     {
         test::PollCounter counter;
         runFor(1.0);
-        EXPECT_EQ(counter.polls(), 1);
+        EXPECT_EQ(counter.polls(), 1) << counter.log();
     }
 
     // A burst of moves between two reads of the loop is told at least once and the last position wins.

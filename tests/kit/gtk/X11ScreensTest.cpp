@@ -110,14 +110,14 @@ TEST_F(X11ScreensTest, WorkAreaReservationsShrinkTheVisibleFrameAndAreAnnounced)
     EXPECT_EQ(screens.mainScreen()->visibleFrame, (Rect { 0, 0, width, height }));
 
     // A window that reserves nothing joins the client list: the screens stay as they are, and nothing
-    // is announced.
+    // is announced. Each change has been seen and weighed once the loop is at rest.
     changes = 0;
     const Window plain = windowManager.openWindow(300, 300, 50, 50);
     windowManager.setProperty(
         windowManager.root(), "_NET_CLIENT_LIST", XA_WINDOW, { static_cast<long>(plain) });
-    runFor(0.2);
+    ASSERT_TRUE(waitUntilQuiet());
     windowManager.deleteProperty(windowManager.root(), "_NET_CLIENT_LIST");
-    runFor(0.2);
+    ASSERT_TRUE(waitUntilQuiet());
     EXPECT_EQ(changes, 0);
     EXPECT_EQ(screens.mainScreen()->visibleFrame, (Rect { 0, 0, width, height }));
 }

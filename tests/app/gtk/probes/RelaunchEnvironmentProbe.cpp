@@ -8,6 +8,7 @@
 
 #include "app/SignOut.h"
 #include "kit/gtk/ProcessRelauncher.h"
+#include "support/Patience.h"
 
 #include <chrono>
 #include <cstdio>
@@ -34,7 +35,8 @@ int relaunch()
         std::fprintf(stderr, "%s\n", started.error().c_str());
         return 5;
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    // The relaunched process reports before this one ends, however busy the machine.
+    const auto deadline = std::chrono::steady_clock::now() + test::kPatienceDuration;
     while (!std::filesystem::exists(out()) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return 0;

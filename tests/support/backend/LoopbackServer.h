@@ -1,5 +1,8 @@
 #pragma once
 
+#include "support/backend/BackendState.h"
+#include "support/backend/HttpExchange.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
@@ -8,78 +11,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 namespace test {
-
-using Headers = std::vector<std::pair<std::string, std::string>>;
-
-// One HTTP request as the server received it.
-struct RecordedRequest {
-    std::string method;
-    std::string target; // as sent: path and query, escapes untouched
-    std::string path; // the target up to "?"
-    std::string query; // after "?", or empty
-    Headers headers;
-    std::string body;
-
-    std::optional<std::string> header(std::string_view name) const;
-    nlohmann::json jsonBody() const; // null when the body is not JSON
-};
-
-struct HttpReply {
-    int status { 200 };
-    std::string body;
-    Headers headers;
-
-    static HttpReply json(int status, const nlohmann::json& body);
-    static HttpReply json(const nlohmann::json& body) { return json(200, body); }
-    // {"code": code, "title": ...}
-    static HttpReply error(int status, std::string code);
-    static HttpReply empty(int status = 204);
-};
-
-// What to do with the next matching request instead of answering it normally.
-struct Fault {
-    std::optional<HttpReply> reply; // answer this
-    double delaySeconds { 0 }; // wait this long first
-    bool dropSocket { false }; // close the connection without answering
-    bool garbage { false }; // answer bytes that are not HTTP
-    double trickleInterval { 0 }; // send the body one byte at a time, this far apart
-
-    static Fault answer(HttpReply reply)
-    {
-        Fault fault;
-        fault.reply = std::move(reply);
-        return fault;
-    }
-    static Fault delay(double seconds)
-    {
-        Fault fault;
-        fault.delaySeconds = seconds;
-        return fault;
-    }
-    static Fault drop()
-    {
-        Fault fault;
-        fault.dropSocket = true;
-        return fault;
-    }
-    static Fault notHttp()
-    {
-        Fault fault;
-        fault.garbage = true;
-        return fault;
-    }
-    static Fault trickle(HttpReply reply, double interval)
-    {
-        Fault fault;
-        fault.reply = std::move(reply);
-        fault.trickleInterval = interval;
-        return fault;
-    }
-};
 
 // How the realtime endpoint greets a client.
 struct WebSocketBehaviour {
@@ -88,14 +24,19 @@ struct WebSocketBehaviour {
     std::int64_t heartbeatSec { 25 };
     bool replayInbox { true }; // events after the hello's cursor, then "resumeComplete"
     std::optional<int> closeAfterHello; // close with this code instead of greeting
+    // After "ready": "presenceSnapshot" and "pairsSnapshot" with what the account may see.
+    bool sendSnapshots { true };
 };
 
 // A backend for the tests on 127.0.0.1 and an ephemeral port: HTTP and the realtime WebSocket (Boost.Beast on
-// one thread of its own), in-memory accounts, tokens and inbox, a log of everything received and faults on
-// demand. Every connection is bounded in requests and frames and times out when idle.
+// one thread of its own), in-memory accounts and tokens, the service's state (BackendState: profiles,
+// presence, friends, requests, search, invitations, blocks, touches, inboxes, rooms), a log of everything
+// received and faults on demand. Every connection is bounded in requests and frames and times out when idle.
 //
-// Built-in routes under /v1: GET /health; POST /auth/register, /auth/login, /auth/token, /auth/logout;
-// GET /inbox?since=&limit=; POST /inbox/ack; the WebSocket at /v1/ws. Routes set by a test come first.
+// Built-in routes under /v1: GET /health; POST /auth/register, /auth/login, /auth/token, /auth/logout; every
+// route of BackendState for an authenticated account; the WebSocket at /v1/ws, which greets with "ready",
+// the presence and pairs snapshots, the inbox after the hello's cursor and "resumeComplete", then pushes each
+// new event of the account's inbox. Routes set by a test come first.
 class LoopbackServer {
 public:
     struct Tokens {
@@ -118,6 +59,10 @@ public:
     // HTTP: handlers run on the server's thread. Paths are the full paths ("/v1/me").
     void route(std::string method, std::string path, Handler handler);
     void failNext(std::string method, std::string path, Fault fault, int times = 1);
+    // Requests held by Fault::hold() and not yet released: all of them are open at the same time.
+    int heldRequests() const;
+    // Lets every held request be answered.
+    void releaseHeld();
     std::vector<RecordedRequest> requests() const;
     std::vector<RecordedRequest> requests(std::string_view method, std::string_view path) const;
     void clearLog();
@@ -131,13 +76,32 @@ public:
     void revokeRefreshTokens();
     bool isValidAccess(const std::string& token) const;
 
-    // The inbox: appends an event and sends it to every greeted WebSocket. Returns its sequence number.
+    // The inbox: appends an event for every account, with the same type and body in both forms, and sends it
+    // to every greeted WebSocket. Returns its sequence number.
     std::int64_t appendInbox(std::string type, nlohmann::json payload);
     std::int64_t latestSeq() const;
+
+    // The service's state, under the server's lock; inbox events it records go out to the open WebSockets of
+    // their accounts afterwards. `change` must not call back into the server.
+    void withState(const std::function<void(BackendState&)>& change);
+    template <typename F> auto inState(F read) -> decltype(read(std::declval<BackendState&>()))
+    {
+        using Result = decltype(read(std::declval<BackendState&>()));
+        if constexpr (std::is_void_v<Result>) {
+            withState(read);
+        } else {
+            std::optional<Result> result;
+            withState([&](BackendState& state) { result.emplace(read(state)); });
+            return std::move(*result);
+        }
+    }
 
     // The realtime endpoint.
     void setWebSocketBehaviour(WebSocketBehaviour);
     void pushFrame(std::string text); // to every open connection
+    // What the account may see now, to its open connections.
+    void pushPresenceSnapshot(const std::string& accountId);
+    void pushPairsSnapshot(const std::string& accountId);
     void closeWebSockets(int code); // with a close frame
     void dropWebSockets(); // the TCP connection goes without a close frame
     // Every text frame received, per connection in order of connection.

@@ -1,4 +1,4 @@
-#include "net/server/LoopbackServer.h"
+#include "support/backend/LoopbackServer.h"
 
 #include <boost/asio.hpp>
 #include <boost/beast.hpp>
@@ -13,6 +13,7 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <variant>
 
 namespace test {
 
@@ -31,67 +32,7 @@ constexpr int kMaxFramesPerConnection = 100'000;
 constexpr int kMaxConnections = 100'000;
 constexpr auto kIdleTimeout = std::chrono::seconds(30);
 
-std::string accountIdFor(size_t n)
-{
-    char id[40];
-    std::snprintf(id, sizeof id, "00000000-0000-4000-8000-%012zu", n);
-    return id;
-}
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-    });
-}
-
-std::string queryValue(std::string_view query, std::string_view name)
-{
-    size_t start = 0;
-    while (start <= query.size()) {
-        size_t end = query.find('&', start);
-        if (end == std::string_view::npos)
-            end = query.size();
-        auto item = query.substr(start, end - start);
-        auto equals = item.find('=');
-        if (item.substr(0, equals) == name)
-            return equals == std::string_view::npos ? std::string() : std::string(item.substr(equals + 1));
-        start = end + 1;
-    }
-    return {};
-}
-
 } // namespace
-
-std::optional<std::string> RecordedRequest::header(std::string_view name) const
-{
-    for (const auto& [key, value] : headers) {
-        if (equalsIgnoringCase(key, name))
-            return value;
-    }
-    return std::nullopt;
-}
-
-nlohmann::json RecordedRequest::jsonBody() const
-{
-    return nlohmann::json::parse(body, nullptr, false).is_discarded() ? nlohmann::json()
-                                                                      : nlohmann::json::parse(body);
-}
-
-HttpReply HttpReply::json(int status, const nlohmann::json& body)
-{
-    return { .status = status, .body = body.dump(), .headers = { { "Content-Type", "application/json" } } };
-}
-
-HttpReply HttpReply::error(int status, std::string code)
-{
-    return json(status, { { "code", std::move(code) }, { "title", "error " + std::to_string(status) } });
-}
-
-HttpReply HttpReply::empty(int status)
-{
-    return { .status = status, .body = {}, .headers = {} };
-}
 
 // One open realtime connection. Lives on the server's thread; writes go through one queue, one at a time.
 class WsSession : public std::enable_shared_from_this<WsSession> {
@@ -114,6 +55,8 @@ public:
 
     websocket::stream<beast::tcp_stream> ws;
     int index;
+    std::string account; // known once the hello's token is
+    std::set<std::string> rooms; // subscribed with "sub"
     bool live { false }; // greeted and replayed: new inbox events go out at once
     bool closed { false };
 
@@ -166,12 +109,6 @@ private:
 };
 
 struct LoopbackServer::Impl : std::enable_shared_from_this<LoopbackServer::Impl> {
-    struct InboxEvent {
-        std::int64_t seq;
-        std::string id;
-        std::string type;
-        nlohmann::json payload;
-    };
     struct RouteKey {
         std::string method;
         std::string path;
@@ -191,13 +128,15 @@ struct LoopbackServer::Impl : std::enable_shared_from_this<LoopbackServer::Impl>
     std::vector<RecordedRequest> log;
     std::map<RouteKey, Handler> routes;
     std::map<RouteKey, std::deque<PendingFault>> faults;
+    // The timers of held requests, cancelled on the server's thread to release them.
+    std::vector<std::shared_ptr<asio::steady_timer>> held;
     std::map<std::string, std::pair<std::string, std::string>> accounts; // email -> (id, password)
     std::map<std::string, std::string> accessTokens; // token -> account id
     std::set<std::string> expiredAccess;
     std::map<std::string, std::string> refreshTokens; // token -> account id
     std::set<std::string> usedRefresh;
     int nextToken { 1 };
-    std::vector<InboxEvent> inbox;
+    BackendState state;
     WebSocketBehaviour behaviour;
     std::vector<std::vector<std::string>> frames;
     int wsConnections { 0 };
@@ -218,31 +157,43 @@ struct LoopbackServer::Impl : std::enable_shared_from_this<LoopbackServer::Impl>
         return tokens;
     }
 
-    static nlohmann::json pairJSON(const Tokens& tokens, bool isNew)
+    nlohmann::json pairJSON(const Tokens& tokens, bool isNew)
     {
+        const auto* user = state.user(tokens.accountId);
         return { { "accountId", tokens.accountId }, { "deviceId", tokens.deviceId },
             { "accessToken", tokens.accessToken }, { "refreshToken", tokens.refreshToken },
-            { "account", { { "id", tokens.accountId }, { "onboarded", true }, { "isNew", isNew } } } };
+            { "account",
+                { { "id", tokens.accountId }, { "onboarded", user ? user->onboarded : true },
+                    { "isNew", isNew } } } };
     }
 
-    // Checks the bearer token; an answer when the request may not go on. Called with the mutex held.
-    std::optional<HttpReply> authorize(const RecordedRequest& request)
+    // The account a request is authorised for, or the answer when it may not go on. Called with the mutex
+    // held.
+    std::variant<std::string, HttpReply> authorize(const RecordedRequest& request)
     {
         auto header = request.header("Authorization");
         if (!header || !header->starts_with("Bearer "))
             return HttpReply::error(401, "unauthorized");
         const std::string token = header->substr(7);
-        if (!accessTokens.contains(token))
+        auto account = accessTokens.find(token);
+        if (account == accessTokens.end())
             return HttpReply::error(401, "unauthorized");
         if (expiredAccess.contains(token))
             return HttpReply::error(401, "token_expired");
-        return std::nullopt;
+        return account->second;
     }
 
     static nlohmann::json frameJSON(const InboxEvent& event)
     {
-        return { { "t", event.type }, { "ch", "inbox" }, { "seq", event.seq }, { "id", event.id },
-            { "ts", "2024-05-01T10:00:00Z" }, { "d", event.payload } };
+        return { { "t", event.wsType }, { "ch", "inbox" }, { "seq", event.seq }, { "id", event.id },
+            { "ts", event.createdAt }, { "d", event.wsBody } };
+    }
+
+    std::string registerAccount(const std::string& email, const std::string& password)
+    {
+        const std::string id = state.addUser();
+        accounts[email] = { id, password };
+        return id;
     }
 
     // The built-in backend. Called with the mutex held.
@@ -254,21 +205,21 @@ struct LoopbackServer::Impl : std::enable_shared_from_this<LoopbackServer::Impl>
         if (m == "GET" && p == "/v1/health")
             return HttpReply::json({ { "status", "ok" }, { "db", true } });
         if (m == "POST" && p == "/v1/auth/register") {
-            const std::string email = body.value("email", "");
+            const std::string email = body.is_object() ? body.value("email", "") : "";
             if (accounts.contains(email))
                 return HttpReply::error(409, "email_taken");
-            const std::string id = accountIdFor(accounts.size() + 1);
-            accounts[email] = { id, body.value("password", "") };
+            const std::string id = registerAccount(email, body.is_object() ? body.value("password", "") : "");
             return HttpReply::json(201, pairJSON(issue(id), true));
         }
         if (m == "POST" && p == "/v1/auth/login") {
-            auto it = accounts.find(body.value("email", ""));
-            if (it == accounts.end() || it->second.second != body.value("password", ""))
+            auto it = accounts.find(body.is_object() ? body.value("email", "") : "");
+            if (it == accounts.end()
+                || it->second.second != (body.is_object() ? body.value("password", "") : ""))
                 return HttpReply::error(401, "invalid_credentials");
             return HttpReply::json(pairJSON(issue(it->second.first), false));
         }
         if (m == "POST" && p == "/v1/auth/token") {
-            const std::string token = body.value("refreshToken", "");
+            const std::string token = body.is_object() ? body.value("refreshToken", "") : "";
             if (usedRefresh.contains(token))
                 return HttpReply::error(401, "refresh_reused");
             auto it = refreshTokens.find(token);
@@ -281,38 +232,18 @@ struct LoopbackServer::Impl : std::enable_shared_from_this<LoopbackServer::Impl>
             return HttpReply::json(
                 { { "accessToken", tokens.accessToken }, { "refreshToken", tokens.refreshToken } });
         }
-        if (m == "POST" && p == "/v1/auth/logout") {
-            if (auto refused = authorize(request))
-                return *refused;
+        if (!p.starts_with("/v1/"))
+            return HttpReply::error(404, "not_found");
+        auto authorised = authorize(request);
+        if (auto* refused = std::get_if<HttpReply>(&authorised))
+            return *refused;
+        const auto& account = std::get<std::string>(authorised);
+        if (m == "POST" && p == "/v1/auth/logout")
             return HttpReply::empty(204);
-        }
-        if (m == "GET" && p == "/v1/inbox") {
-            if (auto refused = authorize(request))
-                return *refused;
-            const std::int64_t since = std::stoll("0" + queryValue(request.query, "since"));
-            const std::int64_t limit
-                = std::max<std::int64_t>(1, std::stoll("0" + queryValue(request.query, "limit")));
-            auto items = nlohmann::json::array();
-            std::int64_t last = since;
-            for (const auto& event : inbox) {
-                if (event.seq <= since || static_cast<std::int64_t>(items.size()) >= limit)
-                    continue;
-                items.push_back({ { "id", event.id }, { "seq", event.seq }, { "type", event.type },
-                    { "from", "00000000-0000-4000-8000-00000000f00d" }, { "payload", event.payload },
-                    { "createdAt", "2024-05-01T10:00:00Z" } });
-                last = event.seq;
-            }
-            nlohmann::json page
-                = { { "items", items }, { "latestSeq", inbox.empty() ? 0 : inbox.back().seq } };
-            if (static_cast<std::int64_t>(items.size()) >= limit)
-                page["nextCursor"] = last;
-            return HttpReply::json(page);
-        }
-        if (m == "POST" && p == "/v1/inbox/ack") {
-            if (auto refused = authorize(request))
-                return *refused;
-            return HttpReply::json({ { "cursor", body.value("seq", 0) } });
-        }
+        RecordedRequest local = request;
+        local.path = p.substr(3);
+        if (auto answered = state.answer(local, account))
+            return *answered;
         return HttpReply::error(404, "not_found");
     }
 
@@ -344,6 +275,18 @@ struct LoopbackServer::Impl : std::enable_shared_from_this<LoopbackServer::Impl>
             handler = routed->second;
         }
         return { std::nullopt, handler(request) };
+    }
+
+    // Suspends the request until releaseHeld() (or until the server goes).
+    asio::awaitable<void> holdUntilReleased()
+    {
+        auto timer = std::make_shared<asio::steady_timer>(co_await asio::this_coro::executor);
+        timer->expires_at(asio::steady_timer::time_point::max());
+        {
+            std::lock_guard lock(mutex);
+            held.push_back(timer);
+        }
+        co_await timer->async_wait(kNoThrow);
     }
 
     asio::awaitable<void> wait(double seconds)
@@ -395,9 +338,16 @@ struct LoopbackServer::Impl : std::enable_shared_from_this<LoopbackServer::Impl>
             recorded.body = request.body();
 
             auto [fault, reply] = answer(recorded);
+            deliverPending();
+            if (fault && fault->held)
+                co_await holdUntilReleased();
             if (fault && fault->delaySeconds > 0)
                 co_await wait(fault->delaySeconds);
-            if (fault && fault->dropSocket) {
+            if (fault && fault->gate) {
+                while (!fault->gate->isReleased() && !io.stopped())
+                    co_await wait(0.005);
+            }
+            if (fault && (fault->dropSocket || fault->loseAnswer)) {
                 beast::error_code ignored;
                 stream->socket().shutdown(tcp::socket::shutdown_both, ignored);
                 stream->socket().close(ignored);
@@ -491,7 +441,13 @@ struct LoopbackServer::Impl : std::enable_shared_from_this<LoopbackServer::Impl>
                 greeted = true;
                 greet(*session, frame);
             } else if (type == "sub" && frame.contains("d")) {
+                if (frame["d"].is_object() && frame["d"].contains("roomId")
+                    && frame["d"]["roomId"].is_string())
+                    session->rooms.insert(frame["d"]["roomId"].get<std::string>());
                 session->send(nlohmann::json({ { "t", "subAck" }, { "d", frame["d"] } }).dump());
+            } else if (type == "unsub" && frame.contains("d") && frame["d"].is_object()
+                && frame["d"].contains("roomId") && frame["d"]["roomId"].is_string()) {
+                session->rooms.erase(frame["d"]["roomId"].get<std::string>());
             }
         }
         session->closed = true;
@@ -506,6 +462,8 @@ struct LoopbackServer::Impl : std::enable_shared_from_this<LoopbackServer::Impl>
         }
         const auto& d = hello.contains("d") && hello["d"].is_object() ? hello["d"] : nlohmann::json::object();
         const std::string access = d.value("access", "");
+        if (auto account = accessTokens.find(access); account != accessTokens.end())
+            session.account = account->second;
         if (behaviour.validateToken) {
             if (!accessTokens.contains(access)) {
                 session.close(4003);
@@ -525,6 +483,10 @@ struct LoopbackServer::Impl : std::enable_shared_from_this<LoopbackServer::Impl>
                             { "channels", { "inbox", "presence" } }, { "circleId", "circle-1" } } } })
                              .dump());
         }
+        if (behaviour.sendSnapshots && !session.account.empty()) {
+            session.send(snapshotFrame("presenceSnapshot", "friends", state.presenceItems(session.account)));
+            session.send(snapshotFrame("pairsSnapshot", "pairs", state.pairs(session.account)));
+        }
         if (!behaviour.replayInbox)
             return;
         std::int64_t cursor = 0;
@@ -532,14 +494,62 @@ struct LoopbackServer::Impl : std::enable_shared_from_this<LoopbackServer::Impl>
             && d["resume"]["inbox"].is_number_integer())
             cursor = d["resume"]["inbox"].get<std::int64_t>();
         std::int64_t upTo = cursor;
-        for (const auto& event : inbox) {
-            if (event.seq <= cursor)
+        for (const auto& event : state.inbox()) {
+            if (event.seq <= cursor || !reaches(event, session))
                 continue;
             session.send(frameJSON(event).dump());
             upTo = event.seq;
         }
         session.send(nlohmann::json({ { "t", "resumeComplete" }, { "d", { { "upToSeq", upTo } } } }).dump());
         session.live = true;
+    }
+
+    static std::string snapshotFrame(const std::string& type, const std::string& key, nlohmann::json items)
+    {
+        return nlohmann::json({ { "t", type }, { "ch", "presence" }, { "d", { { key, std::move(items) } } } })
+            .dump();
+    }
+
+    static bool reaches(const InboxEvent& event, const WsSession& session)
+    {
+        return event.recipient.empty() || event.recipient == session.account;
+    }
+
+    // Sends the events the state recorded since the last call to the greeted connections of their
+    // accounts. Server thread only.
+    void deliverPending()
+    {
+        std::vector<InboxEvent> events;
+        std::vector<BackendState::Push> pushes;
+        {
+            std::lock_guard lock(mutex);
+            events = state.takeUndelivered();
+            pushes = state.takePushes();
+        }
+        for (const auto& push : pushes) {
+            for (auto& session : liveSessions()) {
+                if (session->account == push.account && session->rooms.contains(push.roomId))
+                    session->send(push.text);
+            }
+        }
+        for (const auto& event : events) {
+            const auto text = frameJSON(event).dump();
+            for (auto& session : liveSessions()) {
+                if (session->live && reaches(event, *session))
+                    session->send(text);
+            }
+        }
+    }
+
+    // To every open connection of the account; from any thread but the server's.
+    void sendToAccount(const std::string& account, const std::string& text)
+    {
+        onServerThread([&] {
+            for (auto& session : liveSessions()) {
+                if (session->account == account)
+                    session->send(text);
+            }
+        });
     }
 
     asio::awaitable<void> acceptLoop()
@@ -630,6 +640,25 @@ void LoopbackServer::failNext(std::string method, std::string path, Fault fault,
         { .fault = std::move(fault), .remaining = times });
 }
 
+int LoopbackServer::heldRequests() const
+{
+    std::lock_guard lock(m_impl->mutex);
+    return static_cast<int>(m_impl->held.size());
+}
+
+void LoopbackServer::releaseHeld()
+{
+    m_impl->onServerThread([&] {
+        std::vector<std::shared_ptr<asio::steady_timer>> released;
+        {
+            std::lock_guard lock(m_impl->mutex);
+            released.swap(m_impl->held);
+        }
+        for (auto& timer : released)
+            timer->cancel();
+    });
+}
+
 std::vector<RecordedRequest> LoopbackServer::requests() const
 {
     std::lock_guard lock(m_impl->mutex);
@@ -656,9 +685,7 @@ void LoopbackServer::clearLog()
 std::string LoopbackServer::addAccount(std::string email, std::string password)
 {
     std::lock_guard lock(m_impl->mutex);
-    const std::string id = accountIdFor(m_impl->accounts.size() + 1);
-    m_impl->accounts[std::move(email)] = { id, std::move(password) };
-    return id;
+    return m_impl->registerAccount(email, password);
 }
 
 LoopbackServer::Tokens LoopbackServer::signIn(const std::string& accountId)
@@ -688,31 +715,46 @@ bool LoopbackServer::isValidAccess(const std::string& token) const
 
 std::int64_t LoopbackServer::appendInbox(std::string type, nlohmann::json payload)
 {
-    Impl::InboxEvent event;
-    {
-        std::lock_guard lock(m_impl->mutex);
-        event.seq = m_impl->inbox.empty() ? 1 : m_impl->inbox.back().seq + 1;
-        char id[40];
-        std::snprintf(id, sizeof id, "00000000-0000-4000-9000-%012lld", static_cast<long long>(event.seq));
-        event.id = id;
-        event.type = std::move(type);
-        event.payload = std::move(payload);
-        m_impl->inbox.push_back(event);
-    }
-    auto text = Impl::frameJSON(event).dump();
-    m_impl->onServerThread([&] {
-        for (auto& session : m_impl->liveSessions()) {
-            if (session->live)
-                session->send(text);
-        }
+    std::int64_t seq = 0;
+    withState([&](BackendState& state) {
+        seq = state.deliver("", type, "00000000-0000-4000-8000-00000000f00d", payload, type, payload);
     });
-    return event.seq;
+    return seq;
 }
 
 std::int64_t LoopbackServer::latestSeq() const
 {
     std::lock_guard lock(m_impl->mutex);
-    return m_impl->inbox.empty() ? 0 : m_impl->inbox.back().seq;
+    return m_impl->state.inbox().empty() ? 0 : m_impl->state.inbox().back().seq;
+}
+
+void LoopbackServer::withState(const std::function<void(BackendState&)>& change)
+{
+    {
+        std::lock_guard lock(m_impl->mutex);
+        change(m_impl->state);
+    }
+    m_impl->onServerThread([&] { m_impl->deliverPending(); });
+}
+
+void LoopbackServer::pushPresenceSnapshot(const std::string& accountId)
+{
+    std::string text;
+    {
+        std::lock_guard lock(m_impl->mutex);
+        text = Impl::snapshotFrame("presenceSnapshot", "friends", m_impl->state.presenceItems(accountId));
+    }
+    m_impl->sendToAccount(accountId, text);
+}
+
+void LoopbackServer::pushPairsSnapshot(const std::string& accountId)
+{
+    std::string text;
+    {
+        std::lock_guard lock(m_impl->mutex);
+        text = Impl::snapshotFrame("pairsSnapshot", "pairs", m_impl->state.pairs(accountId));
+    }
+    m_impl->sendToAccount(accountId, text);
 }
 
 void LoopbackServer::setWebSocketBehaviour(WebSocketBehaviour behaviour)

@@ -1,0 +1,1 @@
+vidar_bench(panels_history vidar_shelf)
