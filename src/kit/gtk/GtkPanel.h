@@ -147,6 +147,8 @@ private:
     // Armed while the back buffer shows some layer where it was last drawn rather than where it is
     // (it moved by less than can be seen): once nothing has changed for a while it is drawn in place.
     SourceId m_settleTimeout;
+    // Monotonic microseconds of the last update of the back buffer.
+    int64_t m_lastUpdate { 0 };
 
     WindowLevel m_level { WindowLevel::floating };
     bool m_ignoresMouseEvents { false };

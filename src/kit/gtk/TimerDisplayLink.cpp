@@ -28,6 +28,25 @@ double sanitizedRate(double rate)
 
 } // namespace
 
+RefreshGroup::RefreshGroup()
+    : m_lastShownMotion(g_get_monotonic_time())
+{
+}
+
+void RefreshGroup::noteShownMotion()
+{
+    const int64_t now = g_get_monotonic_time();
+    const bool wasStill = isStill(now);
+    m_lastShownMotion = now;
+    if (!wasStill)
+        return;
+    // Members resting wait for a refresh far ahead; they are aimed at their preferred rate's next one.
+    for (TimerDisplayLink* link : m_links) {
+        if (link && link->restingFrameRate() > 0 && link->m_started && !link->m_frameRequested)
+            link->scheduleAfter(now);
+    }
+}
+
 RefreshGroup::~RefreshGroup()
 {
     if (!m_source)
@@ -229,7 +248,10 @@ void TimerDisplayLink::scheduleAfter(int64_t after)
     }
     const double period = periodMicroseconds();
     double index = std::floor(static_cast<double>(after) / period) + 1;
-    const double preferred = preferredFrameRate();
+    double preferred = preferredFrameRate();
+    const double resting = restingFrameRate();
+    if (m_group && std::isfinite(resting) && resting > 0 && m_group->isStill(after))
+        preferred = std::isfinite(preferred) && preferred > 0 ? std::min(preferred, resting) : resting;
     if (!m_frameRequested && std::isfinite(preferred) && preferred > 0 && preferred < m_refreshRate) {
         // The first refresh at or after the next multiple of the preferred period; the small margin
         // keeps a multiple that falls on a refresh from slipping to the one after by rounding.

@@ -30,12 +30,25 @@ inline constexpr int draw = tick + 2;
 //
 // The group wakes through one GLib source of its own (at FrameStage::tick), aimed at the earliest refresh
 // any member waits for; its members have none.
+//
+// The group also knows whether anything shown moves: the windows drawn at its refreshes tell it
+// (noteShownMotion()), and once they have told nothing for a second, members with a resting frame rate
+// (DisplayLink::setRestingFrameRate()) wake only at that rate, until something shown moves again.
 class RefreshGroup {
 public:
-    RefreshGroup() = default;
+    // How long nothing shown must move before resting members slow down.
+    static constexpr int64_t kStillAfterMicroseconds = 1'000'000;
+
+    RefreshGroup();
     ~RefreshGroup();
     RefreshGroup(const RefreshGroup&) = delete;
     RefreshGroup& operator=(const RefreshGroup&) = delete;
+
+    // Something shown moved: a window drew a change, or keeps layers a fraction of a pixel off their
+    // place. Resting members wake at their preferred rate again from the next refresh.
+    void noteShownMotion();
+    // Whether nothing shown has moved for kStillAfterMicroseconds before `now` (monotonic microseconds).
+    bool isStill(int64_t now) const { return now - m_lastShownMotion >= kStillAfterMicroseconds; }
 
 private:
     friend class TimerDisplayLink;
@@ -50,6 +63,7 @@ private:
     std::vector<TimerDisplayLink*> m_links;
     _GSource* m_source { nullptr };
     int m_running { 0 };
+    int64_t m_lastShownMotion { 0 };
 };
 
 // A display link on the GLib main loop: a source that fires at every refresh boundary of a display
@@ -63,7 +77,8 @@ private:
 //
 // With a preferred rate below the display's, the link wakes only on the first refresh at or after each
 // whole multiple of 1 / rate on the monotonic clock, still with the refresh's timestamp: on a 60 Hz
-// display a link that prefers 24 fires two or three refreshes apart, 24 times a second.
+// display a link that prefers 24 fires two or three refreshes apart, 24 times a second. A link of a
+// group with a resting rate uses that rate instead while the group sees nothing shown move.
 //
 // A paused link can still be asked for single frames (requestFrame()): stages that work only when
 // something changed (the evaluation of animations, the panels' look for changes) sleep paused and are

@@ -346,3 +346,47 @@ TEST(TimerDisplayLink, AGroupOfPausedLinksSleeps)
     queue.runUntil([] { return false; }, 0.05);
     EXPECT_EQ(frames, 1);
 }
+
+// A clock whose frames matter only for what goes on unseen wakes at its resting rate while nothing
+// shown moves, and at its preferred rate again as soon as a window of the group shows motion.
+TEST(TimerDisplayLink, AStillGroupWakesARestingLinkOnlyAtItsRestingRate)
+{
+    GlibMainQueue queue;
+    kit::RefreshGroup group;
+    TimerDisplayLink link(60, kit::FrameStage::tick, &group);
+    TimerDisplayLink eager(60, kit::FrameStage::tick, &group);
+    link.setPreferredFrameRate(24);
+    link.setRestingFrameRate(2);
+    eager.setPreferredFrameRate(24);
+    std::vector<double> stamps;
+    std::vector<double> eagerStamps;
+    link.onFrame = [&](double timestamp) { stamps.push_back(timestamp); };
+    eager.onFrame = [&](double timestamp) { eagerStamps.push_back(timestamp); };
+    link.start();
+    eager.start();
+    auto gap = [&](size_t i) { return stamps[i] - stamps[i - 1]; };
+
+    // Nothing shown has moved since the group was made: once a second has passed the link slows down.
+    ASSERT_TRUE(
+        queue.runUntil([&] { return stamps.size() >= 2 && gap(stamps.size() - 1) > 0.4; }, test::kPatience));
+    EXPECT_GE(stamps.back(), stamps.front() + 0.5);
+    const size_t resting = stamps.size();
+    const size_t eagerBefore = eagerStamps.size();
+    ASSERT_TRUE(queue.runUntil([&] { return stamps.size() >= resting + 3; }, test::kPatience));
+    for (size_t i = resting; i < stamps.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_GE(gap(i), 0.5 - 1.0 / 60 - 1e-6);
+    }
+    // A link without a resting rate keeps its preferred one all along.
+    EXPECT_GE(eagerStamps.size() - eagerBefore, 12u);
+
+    // Something shown moves: the next frames come at the preferred rate.
+    group.noteShownMotion();
+    const size_t moved = stamps.size();
+    ASSERT_TRUE(queue.runUntil([&] { return stamps.size() >= moved + 6; }, test::kPatience));
+    EXPECT_LT(stamps[moved + 5] - stamps[moved], 1.0);
+    for (size_t i = moved + 1; i <= moved + 5; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_GE(gap(i), 1.0 / 24 - 1.0 / 60 - 1e-6);
+    }
+}
