@@ -184,6 +184,10 @@ public:
         if (!visible) {
             if (e.visible && !covered)
                 damage(e.drawn);
+            // Its sublayers are forgotten as the walk passes them by; the layer's own pictures go too,
+            // for a hidden layer may stay hidden for good (a closed popover, a finished bubble), and
+            // shown again it is drawn afresh anyway when anything under it changed meanwhile.
+            releasePictures(e);
             e.visible = false;
             e.placed = false;
             e.hasExact = false;
@@ -349,6 +353,14 @@ public:
         }
     }
 
+    static void releasePictures(Entry& e)
+    {
+        e.picture.reset();
+        e.runs.clear();
+        e.shadow.reset();
+        e.stableFrames = 0;
+    }
+
     // Forgets the layers the walk did not reach.
     void prune()
     {
@@ -369,6 +381,23 @@ public:
     void setRepaintBoxes(std::vector<PixelBox> boxes) { m_repaint = std::move(boxes); }
     size_t picturesDrawn() const { return m_picturesDrawn; }
     size_t shadowsDrawn() const { return m_shadowsDrawn; }
+    size_t keptBytes() const
+    {
+        auto bytes = [](cairo_surface_t* surface) -> size_t {
+            if (!surface || cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE)
+                return 0;
+            return static_cast<size_t>(cairo_image_surface_get_stride(surface))
+                * static_cast<size_t>(cairo_image_surface_get_height(surface));
+        };
+        size_t total = 0;
+        for (const auto& [layer, e] : m_entries) {
+            total += bytes(e.picture.get()) + bytes(e.shadow.get());
+            for (const auto& [first, run] : e.runs)
+                total += bytes(run.picture.get());
+        }
+        return total;
+    }
+
     size_t keptPictureCount() const
     {
         return static_cast<size_t>(std::count_if(m_entries.begin(), m_entries.end(),
@@ -851,6 +880,11 @@ Image LayerCompositor::image() const
 size_t LayerCompositor::keptPictureCount() const
 {
     return m_cache->keptPictureCount();
+}
+
+size_t LayerCompositor::keptBytes() const
+{
+    return m_cache->keptBytes();
 }
 
 size_t LayerCompositor::keptSublayerRunCount() const

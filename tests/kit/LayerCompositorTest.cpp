@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -982,5 +983,64 @@ TEST(LayerCompositor, ASparseRunIsDrawnWhereverItsMembersDrawAsItMoves)
                 "frame " + std::to_string(frame), 0.06);
         }
         EXPECT_EQ(runs, 1u);
+    }
+}
+
+// What is on screen is what is kept: a card hidden (or faded out) lets go of its picture, the pictures
+// under it and its shadow mask at the next update, and shown again it is drawn exactly as before.
+TEST(LayerCompositor, AHiddenLayerKeepsNothing)
+{
+    struct Case {
+        const char* name;
+        std::function<void(kit::Layer&, bool shown)> show;
+    };
+    const Case cases[] = {
+        { "hidden", [](kit::Layer& layer, bool shown) { layer.setHidden(!shown); } },
+        { "transparent", [](kit::Layer& layer, bool shown) { layer.setOpacity(shown ? 1 : 0); } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto root = test::makeRoot(400, 240);
+        auto card = kit::Layer::create();
+        {
+            Immediate immediate;
+            card->setFrame({ 30, 20, 100, 80 });
+            card->setBackgroundColor(Color::fromHex(0x2E2E3C));
+            card->setCornerRadius(12);
+            card->setShadowOpacity(0.45);
+            card->setShadowRadius(8);
+            card->setShadowOffset({ 0, -4 });
+            card->addSublayer(shape(Path::ellipse({ 20, 10, 60, 60 }), Color::fromHex(0xF6C9A8)));
+            root->addSublayer(card);
+        }
+        LayerCompositor compositor;
+        const Rect viewport { 0, 0, 400, 240 };
+        for (int frame = 0; frame < 4; ++frame) {
+            compositor.setNeedsFullRepaint();
+            compositor.update(*root, viewport, 2);
+        }
+        // The card is kept as a picture, and its shadow mask (over 100 x 80 device pixels) with it.
+        ASSERT_GT(compositor.keptPictureCount(), 0u);
+        ASSERT_GT(compositor.keptBytes(), 200u * 160u);
+
+        {
+            Immediate immediate;
+            c.show(*card, false);
+        }
+        compositor.update(*root, viewport, 2);
+        EXPECT_EQ(compositor.keptPictureCount(), 0u);
+        EXPECT_EQ(compositor.keptBytes(), 0u);
+        test::expectSamePicture(test::reference(*root, { 400, 240 }, 2), compositor.image(), "without");
+
+        {
+            Immediate immediate;
+            c.show(*card, true);
+        }
+        for (int frame = 0; frame < 4; ++frame) {
+            compositor.setNeedsFullRepaint();
+            compositor.update(*root, viewport, 2);
+            test::expectSamePicture(test::reference(*root, { 400, 240 }, 2), compositor.image(), "back");
+        }
+        EXPECT_GT(compositor.keptBytes(), 200u * 160u);
     }
 }

@@ -320,11 +320,22 @@ void GtkPanel::orderOut()
     if (m_isKey)
         resignKey();
     gtk_widget_hide(m_window);
+    // A hidden panel may stay hidden for hours: its back buffer and kept pictures (megabytes at scale
+    // 2) go, and the first draw after it is shown again paints everything afresh.
+    m_settleTimeout.reset();
+    m_compositor = std::make_unique<LayerCompositor>();
+    m_windowSurface.reset();
+    m_drawnRoot = nullptr;
 }
 
 bool GtkPanel::isVisible() const
 {
     return gtk_widget_get_visible(m_window);
+}
+
+bool GtkPanel::hasBackBuffer() const
+{
+    return m_compositor->surface() != nullptr;
 }
 
 bool GtkPanel::isOnScreen() const
