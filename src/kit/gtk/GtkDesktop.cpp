@@ -28,6 +28,10 @@ core::Expected<std::unique_ptr<GtkDesktop>, std::string> GtkDesktop::open()
         const char* requested = std::getenv("GDK_BACKEND");
         if (requested && !std::string_view(requested).contains("x11"))
             g_setenv("GDK_BACKEND", "x11", TRUE);
+        // Every window is drawn by Cairo in memory and copied onto X; nothing uses OpenGL. Left on,
+        // GDK opens GLX at start to choose its visuals, which maps the whole Mesa driver (with LLVM
+        // under llvmpipe): about 50 MB resident for nothing. A GDK_GL the user set is kept.
+        g_setenv("GDK_GL", "disable", FALSE);
         if (!gtk_init_check(nullptr, nullptr))
             return std::unexpected("[desktop] не удалось открыть дисплей X11 " + std::string(name));
         s_initialised = true;
