@@ -35,6 +35,7 @@
 #include "kit/headless/HeadlessStatusItem.h"
 #include "kit/headless/HeadlessUserDefaults.h"
 #include "kit/services/DesktopActivity.h"
+#include "panels/OnboardingPanel.h"
 #include "shelf/ShelfPanel.h"
 
 #include <chrono>
@@ -85,6 +86,11 @@ public:
             &m_screens);
         panel = shelf.get();
         return shelf;
+    }
+    std::unique_ptr<vidar::OnboardingPanel> makeOnboardingPanel() override
+    {
+        return std::make_unique<vidar::OnboardingPanel>(
+            [](const kit::Rect& frame) { return std::make_unique<kit::HeadlessPanel>(frame); }, &m_screens);
     }
     kit::UserDefaults& defaults() override { return m_defaults; }
     kit::ScreenService& screens() override { return m_screens; }
@@ -277,9 +283,11 @@ int main(int argc, char** argv)
             if (options.report > 0 && seconds >= nextReport) {
                 nextReport += options.report;
                 const struct mallinfo2 heap = mallinfo2();
-                std::printf("%8.0f s  heap %7.1f MB  kept pictures %zu, runs %zu\n", seconds,
-                    static_cast<double>(heap.uordblks) / 1e6, compositor.keptPictureCount(),
-                    compositor.keptSublayerRunCount());
+                std::printf("%8.0f s  heap %6.1f MB in use of %6.1f MB, mapped %6.1f MB; kept pictures %zu, "
+                            "runs %zu, %.1f MB of pixels\n",
+                    seconds, static_cast<double>(heap.uordblks) / 1e6, static_cast<double>(heap.arena) / 1e6,
+                    static_cast<double>(heap.hblkhd) / 1e6, compositor.keptPictureCount(),
+                    compositor.keptSublayerRunCount(), static_cast<double>(compositor.keptBytes()) / 1e6);
                 std::fflush(stdout);
             }
         }
