@@ -353,6 +353,7 @@ TEST(TimerDisplayLink, AStillGroupWakesARestingLinkOnlyAtItsRestingRate)
 {
     GlibMainQueue queue;
     kit::RefreshGroup group;
+    const double made = queue.now();
     TimerDisplayLink link(60, kit::FrameStage::tick, &group);
     TimerDisplayLink eager(60, kit::FrameStage::tick, &group);
     link.setPreferredFrameRate(24);
@@ -366,13 +367,13 @@ TEST(TimerDisplayLink, AStillGroupWakesARestingLinkOnlyAtItsRestingRate)
     eager.start();
     auto gap = [&](size_t i) { return stamps[i] - stamps[i - 1]; };
 
-    // Nothing shown has moved since the group was made: once a second has passed the link slows down.
-    ASSERT_TRUE(
-        queue.runUntil([&] { return stamps.size() >= 2 && gap(stamps.size() - 1) > 0.4; }, test::kPatience));
-    EXPECT_GE(stamps.back(), stamps.front() + 0.5);
-    const size_t resting = stamps.size();
+    // Nothing shown has moved since the group was made: for a second the link keeps its preferred
+    // rate, then it slows down.
+    ASSERT_TRUE(queue.runUntil([&] { return queue.now() >= made + 1.2; }, test::kPatience));
+    EXPECT_GE(stamps.size(), 6u);
+    const size_t resting = stamps.size() + 2;
     const size_t eagerBefore = eagerStamps.size();
-    ASSERT_TRUE(queue.runUntil([&] { return stamps.size() >= resting + 3; }, test::kPatience));
+    ASSERT_TRUE(queue.runUntil([&] { return stamps.size() >= resting + 2; }, test::kPatience));
     for (size_t i = resting; i < stamps.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_GE(gap(i), 0.5 - 1.0 / 60 - 1e-6);
