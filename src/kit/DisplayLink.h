@@ -33,14 +33,29 @@ public:
     }
     double preferredFrameRate() const { return m_preferredFrameRate; }
 
+    // Asks for only about `rate` frames a second while nothing on screen moves (no window of the
+    // program is shown, or none has drawn anything for a while), for a client whose frames matter
+    // then only for what goes on unseen (the frame clock, whose simulation and polls need a few steps
+    // a second). The link goes back to the preferred rate at once when something shown moves again.
+    // 0, the default, keeps the preferred rate always; a link that cannot tell what is shown ignores it.
+    void setRestingFrameRate(double rate)
+    {
+        if (rate == m_restingFrameRate)
+            return;
+        m_restingFrameRate = rate;
+        preferredFrameRateChanged();
+    }
+    double restingFrameRate() const { return m_restingFrameRate; }
+
     std::function<void(double timestamp)> onFrame;
 
 protected:
-    // Takes the new preferredFrameRate() into account, from the next frame on.
+    // Takes the new preferredFrameRate() or restingFrameRate() into account, from the next frame on.
     virtual void preferredFrameRateChanged() { }
 
 private:
     double m_preferredFrameRate { 0 };
+    double m_restingFrameRate { 0 };
 };
 
 } // namespace kit

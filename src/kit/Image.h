@@ -26,6 +26,9 @@ public:
     // The same pixel as an unpremultiplied colour.
     Color colorAt(int x, int y) const;
 
+    // The same size and the same pixels.
+    bool operator==(const Image&) const = default;
+
 private:
     int m_width { 0 };
     int m_height { 0 };

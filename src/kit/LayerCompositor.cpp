@@ -11,6 +11,7 @@
 
 namespace kit {
 
+using detail::clipBox;
 using detail::Painter;
 using detail::PixelBox;
 using detail::pixelBox;
@@ -24,6 +25,10 @@ constexpr int kStableFrames = 2;
 // it was drawn at; beyond them it would blur or alias, and it is drawn again.
 constexpr double kMinimumRescale = 0.95;
 constexpr double kMaximumRescale = 1.05;
+// A run of sublayers whose members cover less than this share of its picture is composited only where
+// they draw, in at most so many rectangles.
+constexpr double kSparseRun = 0.6;
+constexpr size_t kMaximumRunParts = 48;
 // Past this many rectangles the damaged region is repainted as one box.
 constexpr int kMaximumDamageRects = 16;
 constexpr int kMaximumPictureSide = 4096;
@@ -121,6 +126,9 @@ public:
             cairo::SurfaceHandle picture;
             AffineTransform toDevice;
             PixelBox box;
+            // Where the members draw within `box`, when they cover little of it (captions spread
+            // along the shelf): only those pixels are composited.
+            std::vector<PixelBox> parts;
         };
         std::unordered_map<const Layer*, Run> runs;
         // The frame in which the sublayers were last painted, and the one before.
@@ -167,7 +175,7 @@ public:
         Entry& e = entryFor(layer);
         e.seen = m_frame;
         double opacity = layer.presentedOpacity();
-        bool visible = !layer.presentedHidden() && std::isfinite(opacity) && opacity > 0;
+        bool visible = !layer.presentedHidden() && detail::isVisibleAlpha(opacity);
         const bool wasHeld = e.held;
         const bool wasHeldInside = e.heldInside;
         const bool unchanged = layer.version() == e.version;
@@ -176,6 +184,10 @@ public:
         if (!visible) {
             if (e.visible && !covered)
                 damage(e.drawn);
+            // Its sublayers are forgotten as the walk passes them by; the layer's own pictures go too,
+            // for a hidden layer may stay hidden for good (a closed popover, a finished bubble), and
+            // shown again it is drawn afresh anyway when anything under it changed meanwhile.
+            releasePictures(e);
             e.visible = false;
             e.placed = false;
             e.hasExact = false;
@@ -341,6 +353,14 @@ public:
         }
     }
 
+    static void releasePictures(Entry& e)
+    {
+        e.picture.reset();
+        e.runs.clear();
+        e.shadow.reset();
+        e.stableFrames = 0;
+    }
+
     // Forgets the layers the walk did not reach.
     void prune()
     {
@@ -361,6 +381,23 @@ public:
     void setRepaintBoxes(std::vector<PixelBox> boxes) { m_repaint = std::move(boxes); }
     size_t picturesDrawn() const { return m_picturesDrawn; }
     size_t shadowsDrawn() const { return m_shadowsDrawn; }
+    size_t keptBytes() const
+    {
+        auto bytes = [](cairo_surface_t* surface) -> size_t {
+            if (!surface || cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE)
+                return 0;
+            return static_cast<size_t>(cairo_image_surface_get_stride(surface))
+                * static_cast<size_t>(cairo_image_surface_get_height(surface));
+        };
+        size_t total = 0;
+        for (const auto& [layer, e] : m_entries) {
+            total += bytes(e.picture.get()) + bytes(e.shadow.get());
+            for (const auto& [first, run] : e.runs)
+                total += bytes(run.picture.get());
+        }
+        return total;
+    }
+
     size_t keptPictureCount() const
     {
         return static_cast<size_t>(std::count_if(m_entries.begin(), m_entries.end(),
@@ -465,10 +502,15 @@ public:
         if (count < 2)
             return { length, false };
         PixelBox box;
+        std::vector<PixelBox> parts;
+        int64_t partsArea = 0;
         for (size_t i = 0; i < count; ++i) {
             const Entry& member = m_entries.at(run.key[i].first);
-            if (member.visible)
+            if (member.visible && !member.whole.isEmpty()) {
                 box = box.united(member.whole);
+                parts.push_back(member.whole);
+                partsArea += member.whole.area();
+            }
         }
         if (box.isEmpty() || box.width() > kMaximumPictureSide || box.height() > kMaximumPictureSide
             || 2 * box.area() > m_viewportBox.area())
@@ -492,10 +534,13 @@ public:
             kept.picture = std::move(picture);
             kept.toDevice = t;
             kept.box = box;
+            kept.parts.clear();
+            if (parts.size() <= kMaximumRunParts && partsArea < box.area() * kSparseRun)
+                kept.parts = std::move(parts);
             relative = AffineTransform {};
         }
         const Entry::Run& kept = m_entries.at(&layer).runs.at(sublayers[from]);
-        composite(painter.context(), kept.picture.get(), kept.box, relative, 1);
+        composite(painter.context(), kept.picture.get(), kept.box, relative, 1, kept.parts);
         return { count, true };
     }
 
@@ -591,12 +636,32 @@ private:
     // Lays a kept picture drawn over `box` on the device, moved by `relative`; only the pixels it lands
     // on are composited.
     static void composite(cairo_t* cr, cairo_surface_t* picture, const PixelBox& box,
-        const AffineTransform& relative, double opacity)
+        const AffineTransform& relative, double opacity, const std::vector<PixelBox>& parts = {})
     {
         cairo_save(cr);
-        PixelBox target
-            = pixelBox(relative.apply(Rect(box.x0, box.y0, box.width(), box.height()))).inflated(1);
-        cairo_rectangle(cr, target.x0, target.y0, target.width(), target.height());
+        if (parts.empty()) {
+            PixelBox target
+                = pixelBox(relative.apply(Rect(box.x0, box.y0, box.width(), box.height()))).inflated(1);
+            cairo_rectangle(cr, target.x0, target.y0, target.width(), target.height());
+        } else {
+            // Only where the parts land: the rest of the picture is transparent.
+            const PixelBox clip = clipBox(cr);
+            bool any = false;
+            for (const PixelBox& part : parts) {
+                PixelBox target
+                    = pixelBox(relative.apply(Rect(part.x0, part.y0, part.width(), part.height())))
+                          .inflated(1)
+                          .intersection(clip);
+                if (target.isEmpty())
+                    continue;
+                cairo_rectangle(cr, target.x0, target.y0, target.width(), target.height());
+                any = true;
+            }
+            if (!any) {
+                cairo_restore(cr);
+                return;
+            }
+        }
         cairo_clip(cr);
         if (isWholeTranslation(relative)) {
             cairo_set_source_surface(
@@ -815,6 +880,11 @@ Image LayerCompositor::image() const
 size_t LayerCompositor::keptPictureCount() const
 {
     return m_cache->keptPictureCount();
+}
+
+size_t LayerCompositor::keptBytes() const
+{
+    return m_cache->keptBytes();
 }
 
 size_t LayerCompositor::keptSublayerRunCount() const

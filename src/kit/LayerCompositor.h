@@ -47,6 +47,8 @@ struct DeviceRect {
 //   comes to rest is drawn exactly where it is at the next update.
 // - Shadows: a layer's blurred shadow mask is kept, keyed by the shadow's shape, radius and scale, so
 //   a moving layer reuses it.
+// - What a layer that is hidden or fully transparent kept (its pictures and shadow mask, and all under
+//   it) is let go at once: the memory follows what is on screen.
 //
 // With caching off, every update repaints the whole buffer from scratch, exactly as renderLayerTree()
 // draws: the reference the kept pictures are measured against.
@@ -91,6 +93,9 @@ public:
     size_t picturesDrawnInLastUpdate() const { return m_picturesDrawn; }
     // How many runs of sublayers are kept together in one picture.
     size_t keptSublayerRunCount() const;
+    // The bytes of pixels kept besides the back buffer: pictures, runs and shadow masks. A layer that is
+    // hidden or fully transparent keeps none.
+    size_t keptBytes() const;
     // How many shadow masks were blurred (and kept) in the last update.
     size_t shadowMasksDrawnInLastUpdate() const { return m_shadowsDrawn; }
 

@@ -55,7 +55,7 @@ void setSource(cairo_t* cr, const Color& color)
 
 bool isVisible(const std::optional<Color>& color)
 {
-    return color && color->alpha > 0;
+    return color && isVisibleAlpha(color->alpha);
 }
 
 bool isFinite(const Path& path)
@@ -136,7 +136,7 @@ PixelBox clipBox(cairo_t* cr)
 bool hasShadow(const Layer& layer)
 {
     double opacity = layer.presentedShadowOpacity();
-    return opacity > 0 && std::isfinite(opacity) && layer.presentedShadowColor().alpha > 0;
+    return isVisibleAlpha(opacity) && isVisibleAlpha(layer.presentedShadowColor().alpha);
 }
 
 // The area of its own coordinates that a layer and its sublayers may draw into, or none when a
@@ -151,7 +151,8 @@ Rect ownExtent(const Layer& layer)
     const auto& contents = layer.contents();
     bool fillsBounds = layer.kind() == Layer::Kind::gradient || layer.kind() == Layer::Kind::text
         || isVisible(layer.presentedBackgroundColor()) || (contents && !contents->isEmpty())
-        || (borderWidth > 0 && std::isfinite(borderWidth) && layer.presentedBorderColor().alpha > 0);
+        || (borderWidth > 0 && std::isfinite(borderWidth)
+            && isVisibleAlpha(layer.presentedBorderColor().alpha));
     Rect extent = fillsBounds ? bounds : Rect();
     if (layer.kind() == Layer::Kind::shape) {
         const auto& shape = static_cast<const ShapeLayer&>(layer);
@@ -252,7 +253,7 @@ void Painter::paint(const Layer& layer, const Homography& placed)
         return;
     double opacity = layer.presentedOpacity();
     opacity = std::isfinite(opacity) ? std::clamp(opacity, 0.0, 1.0) : 0.0;
-    if (opacity <= 0)
+    if (!isVisibleAlpha(opacity))
         return;
     Homography toDevice = placed;
     if (m_cache)
@@ -672,7 +673,8 @@ void Painter::paintContent(const Layer& layer, const AffineTransform& t, const H
 
     double borderWidth = layer.presentedBorderWidth();
     Color borderColor = layer.presentedBorderColor();
-    if (borderWidth > 0 && std::isfinite(borderWidth) && borderColor.alpha > 0 && !bounds.isEmpty()) {
+    if (borderWidth > 0 && std::isfinite(borderWidth) && isVisibleAlpha(borderColor.alpha)
+        && !bounds.isEmpty()) {
         if (clipsOwnDrawing) {
             cairo_save(m_cr);
             clipToRoundedBounds(layer, t);

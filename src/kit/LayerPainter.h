@@ -44,6 +44,16 @@ struct PixelBox {
     bool operator==(const PixelBox&) const = default;
 };
 
+// An alpha (of a colour or an opacity) below this rounds to nothing in 8-bit pixels: what is drawn with
+// it leaves every pixel as it was, so a layer that draws only with such alphas draws nothing at all and
+// is neither painted, kept nor counted in any damage. (A colour that has faded all but out, like a veil
+// eased towards transparent that stops a hair short of it, would otherwise cost a full composite.)
+inline constexpr double kInvisibleAlpha = 0.5 / 255;
+inline bool isVisibleAlpha(double alpha)
+{
+    return alpha >= kInvisibleAlpha && alpha <= 1e300;
+}
+
 // The whole pixels that hold `rect` (clamped far outside any surface).
 PixelBox pixelBox(const Rect& rect);
 // The whole pixels of a context's clip.

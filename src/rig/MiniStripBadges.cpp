@@ -69,7 +69,12 @@ double MiniHeadBadge::backingScale() const
 void MiniHeadBadge::update(int index, const std::shared_ptr<const kit::Image>& image, const kit::Color& ring)
 {
     m_index = index;
-    m_head->setContents(image);
+    // The strip is filled again whenever anything on the shelf changes (twice a second while friends
+    // come and go), with head tokens drawn afresh: one drawn the same as the one shown keeps the one
+    // shown, so that the badge is not drawn again for nothing.
+    const auto& shown = m_head->contents();
+    if (!(shown && image && *shown == *image))
+        m_head->setContents(image);
     m_head->setContentsScale(backingScale());
     m_ring->setStrokeColor(ring);
 }

@@ -110,6 +110,7 @@ void TickLoop::attach(std::unique_ptr<kit::DisplayLink> link)
     // The clock owns the link, so the link never outlives the clock it calls.
     m_link->onFrame = [this](double timestamp) { step(timestamp); };
     m_link->setPreferredFrameRate(m_profile.fps());
+    m_link->setRestingFrameRate(kRestingRate);
     m_link->start();
 }
 

@@ -24,9 +24,10 @@ namespace vidar {
 // refreshes into fixed steps at the rate of the current profile and advances every registered
 // Tickable, in registration order, by each step. It holds its tickables weakly. Every 5 s it
 // reports the rate it really delivered. It asks its link for the profile's rate, so that the link
-// need not wake for the refreshes the gate would skip; the steps stay those the gate makes of the
-// refreshes it is given. Created once at launch by the application shell and kept for the life of
-// the process. Main thread only.
+// need not wake for the refreshes the gate would skip, and for no more than kRestingRate while nothing
+// on screen moves; the steps stay those the gate makes of the refreshes it is given (a refresh half a
+// second after the last one is one step of half a second). Created once at launch by the application shell
+// and kept for the life of the process. Main thread only.
 class TickLoop final {
 public:
     // The frame-rate profiles. Hover switches between ambient and onset; the status-item menu and
@@ -94,6 +95,12 @@ public:
     // The display link's callback, with the frame's timestamp in seconds; public so that tools and
     // tests can step the clock by hand.
     void step(double timestamp);
+
+    // Steps a second while nothing on screen moves (the shelf hidden, or compact with the strip still):
+    // what goes on unseen needs no more, as the simulation applies its changes every half second and
+    // the owner's presence is read once a second. The link wakes at the profile's rate again as soon as
+    // something shown moves.
+    static constexpr double kRestingRate = 2;
 
 private:
     static constexpr size_t kPurgeThreshold = 32;

@@ -2,6 +2,8 @@
 
 #include "RenderSupport.h"
 #include "kit-sample/ContactSheet.h"
+#include "kit/CairoHandles.h"
+#include "kit/LayerPainter.h"
 #include "kit/ShapeLayer.h"
 #include "kit/TextLayer.h"
 #include "kit/Transaction.h"
@@ -10,8 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -846,4 +850,197 @@ TEST(LayerCompositor, AContentChangeDrawsALayerWhereItIsHoweverLittleItMoved)
     EXPECT_FALSE(scene.update(compositor).empty());
     EXPECT_TRUE(compositor.isSettled());
     EXPECT_EQ(scene.differingPixels(compositor), 0);
+}
+
+TEST(LayerCompositor, AnAlphaThatRoundsToNothingLeavesEveryPixelAsItWas)
+{
+    // What makes a layer that draws only with such alphas invisible: Cairo draws nothing with them into
+    // 8-bit pixels, as a fill and as a faded picture alike. Just above it, something shows.
+    const Size size { 8, 8 };
+    auto base = test::reference(*test::makeRoot(size.width, size.height), size, 1);
+    struct Case {
+        double alpha;
+        bool changes;
+    };
+    const Case cases[]
+        = { { 1e-6, false }, { kit::detail::kInvisibleAlpha * 0.999, false }, { 2.0 / 255, true } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.alpha);
+        for (bool faded : { false, true }) {
+            SCOPED_TRACE(faded ? "a picture faded to it" : "a fill with it");
+            kit::cairo::SurfaceHandle surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 8));
+            kit::cairo::ContextHandle cr(cairo_create(surface.get()));
+            cairo_set_source_rgb(cr.get(), 0.2, 0.4, 0.6);
+            cairo_paint(cr.get());
+            cairo_surface_flush(surface.get());
+            const std::vector<unsigned char> before(cairo_image_surface_get_data(surface.get()),
+                cairo_image_surface_get_data(surface.get())
+                    + cairo_image_surface_get_stride(surface.get()) * 8);
+            if (faded) {
+                kit::cairo::SurfaceHandle white(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 8));
+                kit::cairo::ContextHandle paint(cairo_create(white.get()));
+                cairo_set_source_rgb(paint.get(), 1, 1, 1);
+                cairo_paint(paint.get());
+                cairo_set_source_surface(cr.get(), white.get(), 0, 0);
+                cairo_paint_with_alpha(cr.get(), c.alpha);
+            } else {
+                cairo_set_source_rgba(cr.get(), 1, 1, 1, c.alpha);
+                cairo_rectangle(cr.get(), 0, 0, 8, 8);
+                cairo_fill(cr.get());
+            }
+            cairo_surface_flush(surface.get());
+            const std::vector<unsigned char> after(cairo_image_surface_get_data(surface.get()),
+                cairo_image_surface_get_data(surface.get())
+                    + cairo_image_surface_get_stride(surface.get()) * 8);
+            EXPECT_EQ(before != after, c.changes);
+            EXPECT_EQ(kit::detail::isVisibleAlpha(c.alpha), c.changes);
+        }
+    }
+}
+
+TEST(LayerCompositor, AVeilFadedAllButOutIsNeitherDrawnNorDamaged)
+{
+    // A dim veil over a card eases towards transparent and stops a hair short of it: from then on it
+    // draws nothing, so its changes damage nothing, and the card's picture is the same as without it.
+    Scene scene;
+    auto veil = kit::Layer::create();
+    {
+        Immediate immediate;
+        veil->setFrame(scene.card->bounds());
+        veil->setBackgroundColor(Color::fromRGB255(10, 12, 30, 0.3));
+        scene.card->addSublayer(veil);
+    }
+    LayerCompositor compositor;
+    const Rect viewport { {}, Scene::kSize };
+    compositor.update(*scene.root, viewport, 2);
+    {
+        Immediate immediate;
+        veil->setBackgroundColor(Color::fromRGB255(10, 12, 30, 0.0012));
+    }
+    EXPECT_FALSE(compositor.update(*scene.root, viewport, 2).empty());
+    test::expectSamePicture(test::reference(*scene.root, Scene::kSize, 2), compositor.image(), "faded");
+    const kit::Image faded = compositor.image();
+    {
+        Immediate immediate;
+        veil->setBackgroundColor(Color::fromRGB255(10, 12, 30, 0.0009));
+    }
+    // At most the few pixels around the empty layer's corner (spread by the card's shadow), never the
+    // card it covers.
+    const DeviceRect cardPixels = devicePixels(scene.card->frame(), Scene::kSize.height, 2);
+    EXPECT_LT(area(compositor.update(*scene.root, viewport, 2)),
+        int64_t(cardPixels.width) * cardPixels.height / 10);
+    // Without the veil the picture is the same.
+    {
+        Immediate immediate;
+        veil->removeFromSuperlayer();
+    }
+    compositor.update(*scene.root, viewport, 2);
+    test::expectSamePicture(faded, compositor.image(), "removed");
+    test::expectSamePicture(test::reference(*scene.root, Scene::kSize, 2), compositor.image(), "removed");
+}
+
+TEST(LayerCompositor, ASparseRunIsDrawnWhereverItsMembersDrawAsItMoves)
+{
+    // Small badges spread along a wide strip keep drawing the same beside a card that changes at every
+    // frame, so they are kept together in one picture that is mostly empty; the strip drifts by
+    // fractions of a pixel, so that picture is laid down resampled at new places, and every badge must
+    // still show where it is, shadow and all.
+    const Size size { 420, 120 };
+    std::shared_ptr<kit::Layer> root;
+    std::shared_ptr<kit::Layer> strip;
+    std::shared_ptr<kit::ShapeLayer> card;
+    {
+        Immediate immediate;
+        root = test::makeRoot(size.width, size.height);
+        root->setBackgroundColor(Color::fromHex(0x1B1B24));
+        strip = kit::Layer::create();
+        strip->setFrame({ 0, 0, size.width, size.height });
+        root->addSublayer(strip);
+        card = shape(Path::roundedRect({ 0, 0, 60, 70 }, 12), Color::fromHex(0x4C8DFF), Color::white());
+        card->setFrame({ 10, 30, 60, 70 });
+        strip->addSublayer(card);
+        for (int i = 0; i < 6; ++i) {
+            auto badge = shape(Path::ellipse({ 0, 0, 14, 14 }), Color::fromHex(0xF2C879), Color::black());
+            badge->setFrame({ 90.0 + 52 * i, 10.0 + 13 * (i % 3), 14, 14 });
+            badge->setShadowOpacity(0.5);
+            badge->setShadowRadius(3);
+            strip->addSublayer(badge);
+        }
+    }
+    for (double scale : { 1.0, 2.0 }) {
+        SCOPED_TRACE(scale);
+        LayerCompositor compositor;
+        size_t runs = 0;
+        for (int frame = 0; frame < 40; ++frame) {
+            {
+                Immediate immediate;
+                card->setFillColor(Color { 0.3 + 0.6 * (frame % 7) / 7.0, 0.5, 0.9, 1 });
+                strip->setPosition({ size.width / 2 + 0.37 * frame, size.height / 2 + 0.21 * frame });
+            }
+            compositor.update(*root, { {}, size }, scale);
+            runs = std::max(runs, compositor.keptSublayerRunCount());
+            test::expectSamePicture(test::reference(*root, size, scale), compositor.image(),
+                "frame " + std::to_string(frame), 0.06);
+        }
+        EXPECT_EQ(runs, 1u);
+    }
+}
+
+// What is on screen is what is kept: a card hidden (or faded out) lets go of its picture, the pictures
+// under it and its shadow mask at the next update, and shown again it is drawn exactly as before.
+TEST(LayerCompositor, AHiddenLayerKeepsNothing)
+{
+    struct Case {
+        const char* name;
+        std::function<void(kit::Layer&, bool shown)> show;
+    };
+    const Case cases[] = {
+        { "hidden", [](kit::Layer& layer, bool shown) { layer.setHidden(!shown); } },
+        { "transparent", [](kit::Layer& layer, bool shown) { layer.setOpacity(shown ? 1 : 0); } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto root = test::makeRoot(400, 240);
+        auto card = kit::Layer::create();
+        {
+            Immediate immediate;
+            card->setFrame({ 30, 20, 100, 80 });
+            card->setBackgroundColor(Color::fromHex(0x2E2E3C));
+            card->setCornerRadius(12);
+            card->setShadowOpacity(0.45);
+            card->setShadowRadius(8);
+            card->setShadowOffset({ 0, -4 });
+            card->addSublayer(shape(Path::ellipse({ 20, 10, 60, 60 }), Color::fromHex(0xF6C9A8)));
+            root->addSublayer(card);
+        }
+        LayerCompositor compositor;
+        const Rect viewport { 0, 0, 400, 240 };
+        for (int frame = 0; frame < 4; ++frame) {
+            compositor.setNeedsFullRepaint();
+            compositor.update(*root, viewport, 2);
+        }
+        // The card is kept as a picture, and its shadow mask (over 100 x 80 device pixels) with it.
+        ASSERT_GT(compositor.keptPictureCount(), 0u);
+        ASSERT_GT(compositor.keptBytes(), 200u * 160u);
+
+        {
+            Immediate immediate;
+            c.show(*card, false);
+        }
+        compositor.update(*root, viewport, 2);
+        EXPECT_EQ(compositor.keptPictureCount(), 0u);
+        EXPECT_EQ(compositor.keptBytes(), 0u);
+        test::expectSamePicture(test::reference(*root, { 400, 240 }, 2), compositor.image(), "without");
+
+        {
+            Immediate immediate;
+            c.show(*card, true);
+        }
+        for (int frame = 0; frame < 4; ++frame) {
+            compositor.setNeedsFullRepaint();
+            compositor.update(*root, viewport, 2);
+            test::expectSamePicture(test::reference(*root, { 400, 240 }, 2), compositor.image(), "back");
+        }
+        EXPECT_GT(compositor.keptBytes(), 200u * 160u);
+    }
 }

@@ -145,6 +145,31 @@ TEST(MiniStripView, BadgeLooksAndItsHeadImage)
     EXPECT_EQ(badge.head()->contentsScale(), 3);
 }
 
+TEST(MiniStripView, AHeadTokenDrawnTheSameAgainChangesNothing)
+{
+    auto strip = MiniStripView::create({ 0, 0, 400, 76 });
+    kit::Image picture(20, 30);
+    picture.pixels()[7] = 0xFF336699;
+    auto list = items({ 4, 5 });
+    list[0].image = std::make_shared<const kit::Image>(picture);
+    strip->configure(list, {}, std::nullopt);
+    const auto shown = strip->badges()[0]->head()->contents();
+    const uint64_t version = strip->layer()->treeVersion();
+
+    // The same token again, as a new image: the strip is left as it was, nothing to draw.
+    list[0].image = std::make_shared<const kit::Image>(picture);
+    strip->configure(list, {}, std::nullopt);
+    EXPECT_EQ(strip->badges()[0]->head()->contents(), shown);
+    EXPECT_EQ(strip->layer()->treeVersion(), version);
+
+    // A token that differs in one pixel is shown.
+    picture.pixels()[8] = 0xFF000000;
+    list[0].image = std::make_shared<const kit::Image>(picture);
+    strip->configure(list, {}, std::nullopt);
+    EXPECT_EQ(strip->badges()[0]->head()->contents(), list[0].image);
+    EXPECT_NE(strip->layer()->treeVersion(), version);
+}
+
 TEST(MiniStripView, HitIndexWithSixPointsOfSlop)
 {
     auto strip = MiniStripView::create({ 0, 0, 400, 76 });

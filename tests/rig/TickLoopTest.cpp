@@ -380,7 +380,29 @@ TEST(TickLoop, AsksItsLinkForTheProfileRate)
         f.loop.setProfile(profile);
         EXPECT_EQ(f.link->preferredFrameRate(), profile.fps());
         EXPECT_EQ(f.link->paused, profile == TickLoop::Profile::compact);
+        // While nothing shown moves, the link may wake only as often as what goes on unseen needs.
+        EXPECT_EQ(f.link->restingFrameRate(), TickLoop::kRestingRate);
     }
+}
+
+// Resting, the link fires about twice a second: each refresh it gives is one step of all the time
+// since the last, so what goes on unseen keeps its pace (the simulation applies its changes every half
+// second) at a few wake-ups a second.
+TEST(TickLoop, RestingStepsKeepThePaceAtTwoASecond)
+{
+    Fixture f;
+    auto recorder = std::make_shared<Recorder>("unseen");
+    f.loop.add(recorder);
+    f.loop.step(100.0);
+    for (int i = 1; i <= 20; ++i)
+        f.loop.step(100.0 + i / TickLoop::kRestingRate);
+    ASSERT_EQ(recorder->steps.size(), 20u);
+    double advanced = 0;
+    for (double step : recorder->steps) {
+        advanced += step;
+        EXPECT_NEAR(step, 1 / TickLoop::kRestingRate, 1e-9);
+    }
+    EXPECT_NEAR(advanced, 10.0, 1e-9);
 }
 
 // A link that honours the preferred rate skips the refreshes on which the gate would only count time:

@@ -91,7 +91,7 @@ std::unique_ptr<kit::DisplayLink> DesktopPlatform::makeDisplayLink(ShelfPanel&)
 {
     // A timer rather than the window's frame clock: the simulation and the notifications go on while
     // the shelf is hidden.
-    return std::make_unique<kit::TimerDisplayLink>();
+    return m_desktop.makeDisplayLink();
 }
 
 std::unique_ptr<kit::StatusItem> DesktopPlatform::makeStatusItem()

@@ -28,6 +28,10 @@ core::Expected<std::unique_ptr<GtkDesktop>, std::string> GtkDesktop::open()
         const char* requested = std::getenv("GDK_BACKEND");
         if (requested && !std::string_view(requested).contains("x11"))
             g_setenv("GDK_BACKEND", "x11", TRUE);
+        // Every window is drawn by Cairo in memory and copied onto X; nothing uses OpenGL. Left on,
+        // GDK opens GLX at start to choose its visuals, which maps the whole Mesa driver (with LLVM
+        // under llvmpipe): about 50 MB resident for nothing. A GDK_GL the user set is kept.
+        g_setenv("GDK_GL", "disable", FALSE);
         if (!gtk_init_check(nullptr, nullptr))
             return std::unexpected("[desktop] не удалось открыть дисплей X11 " + std::string(name));
         s_initialised = true;
@@ -63,9 +67,7 @@ void GtkDesktop::installAsCurrent()
     GeneralPasteboard::set(&m_pasteboard);
     if (m_animationFrame)
         return;
-    const auto main = m_screens->mainScreen();
-    m_animationFrame
-        = std::make_unique<TimerDisplayLink>(main ? main->refreshRate : 60.0, FrameStage::animation);
+    m_animationFrame = makeDisplayLink(FrameStage::animation);
     m_animationEngine = std::make_unique<AnimationEngine>(m_clock);
     AnimationEngine::install(m_animationEngine.get());
     // The timer sleeps whenever the engine has nothing to evaluate, and the engine wakes it.
@@ -78,6 +80,12 @@ void GtkDesktop::installAsCurrent()
     engine.onNeedsFrame = [this] { m_animationFrame->setPaused(false); };
     m_animationFrame->setPaused(!engine.needsFrame());
     m_animationFrame->start();
+}
+
+std::unique_ptr<TimerDisplayLink> GtkDesktop::makeDisplayLink(int priority)
+{
+    const auto main = m_screens->mainScreen();
+    return std::make_unique<TimerDisplayLink>(main ? main->refreshRate : 60.0, priority, &m_refreshGroup);
 }
 
 bool GtkDesktop::isComposited() const

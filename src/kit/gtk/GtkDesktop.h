@@ -47,6 +47,13 @@ public:
     // Whether installAsCurrent() was called and the frame of animations runs.
     bool isCurrent() const { return m_animationFrame != nullptr; }
 
+    // The refreshes of the main screen: every display link made on this desktop (the program's, the
+    // animations', the panels') fires in one turn of the main loop at each refresh it is due at.
+    RefreshGroup& refreshGroup() { return m_refreshGroup; }
+    // A display link at the main screen's refresh rate, firing at `priority` (FrameStage) with the
+    // desktop's other links.
+    std::unique_ptr<TimerDisplayLink> makeDisplayLink(int priority = FrameStage::tick);
+
     // Whether a compositing manager runs, so that windows can be see-through.
     bool isComposited() const;
     _XDisplay* xdisplay() const { return m_display; }
@@ -61,6 +68,8 @@ private:
     std::unique_ptr<X11InputState> m_input;
     GtkPasteboard m_pasteboard;
     core::SystemMediaClock m_clock;
+    // Before every link made on the desktop, so that it outlives them.
+    RefreshGroup m_refreshGroup;
     std::unique_ptr<AnimationEngine> m_animationEngine;
     std::unique_ptr<TimerDisplayLink> m_animationFrame;
 };

@@ -28,8 +28,11 @@ constexpr size_t kMaximumPendingFrames = 16;
 // How long a geometry that answers no frame asked for waits for the answer to the latest one.
 constexpr int64_t kAnswerTimeoutMicroseconds = 250'000;
 // How long after the last update layers kept a fraction of a pixel off their place are drawn in place:
-// longer than the gap between two frames of the slowest animation, short enough not to be noticed.
-constexpr unsigned kSettleMilliseconds = 200;
+// longer than the gap between two frames of the animation under way (half as long again, so that frames
+// at 3 a second, the owner-idle rate, do not each bring a settling frame of their own), at least 0.2 s
+// and at most a second, short enough not to be noticed.
+constexpr int64_t kSettleMinimumMicroseconds = 200'000;
+constexpr int64_t kSettleMaximumMicroseconds = 1'000'000;
 
 double mediaNow()
 {
@@ -164,7 +167,7 @@ struct GtkPanel::Signals {
 GtkPanel::GtkPanel(GtkDesktop& desktop, const Rect& frame)
     : m_desktop(desktop)
     , m_contentChecker(desktop.screens().mainScreen() ? desktop.screens().mainScreen()->refreshRate : 60.0,
-          kContentCheckPriority)
+          kContentCheckPriority, &desktop.refreshGroup())
 {
     m_compositor = std::make_unique<LayerCompositor>();
     m_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -325,11 +328,22 @@ void GtkPanel::orderOut()
     if (m_isKey)
         resignKey();
     gtk_widget_hide(m_window);
+    // A hidden panel may stay hidden for hours: its back buffer and kept pictures (megabytes at scale
+    // 2) go, and the first draw after it is shown again paints everything afresh.
+    m_settleTimeout.reset();
+    m_compositor = std::make_unique<LayerCompositor>();
+    m_windowSurface.reset();
+    m_drawnRoot = nullptr;
 }
 
 bool GtkPanel::isVisible() const
 {
     return gtk_widget_get_visible(m_window);
+}
+
+bool GtkPanel::hasBackBuffer() const
+{
+    return m_compositor->surface() != nullptr;
 }
 
 bool GtkPanel::isOnScreen() const
@@ -447,7 +461,8 @@ void GtkPanel::setOpaqueFallbackColor(const Color& color)
 std::unique_ptr<DisplayLink> GtkPanel::makeDisplayLink()
 {
     const auto current = screen() ? screen() : m_desktop.screens().mainScreen();
-    return std::make_unique<TimerDisplayLink>(current ? current->refreshRate : 60.0);
+    return std::make_unique<TimerDisplayLink>(
+        current ? current->refreshRate : 60.0, FrameStage::tick, &m_desktop.refreshGroup());
 }
 
 unsigned long GtkPanel::xid() const
@@ -539,11 +554,21 @@ bool GtkPanel::updateBackBuffer(cairo_region_t* region)
     const auto& damage = m_compositor->update(*m_root, Rect(m_root->bounds().origin, size), scale);
     m_drawnRoot = m_root.get();
     m_drawnVersion = m_root->treeVersion();
+    const int64_t now = g_get_monotonic_time();
+    const int64_t gap = now - m_lastUpdate;
+    m_lastUpdate = now;
     // Every update puts the settling off: while frames keep coming the layers are still moving.
-    if (m_compositor->isSettled())
+    if (m_compositor->isSettled()) {
         m_settleTimeout.reset();
-    else
-        m_settleTimeout.reset(g_timeout_add(kSettleMilliseconds, &Signals::onSettleTimeout, this));
+    } else {
+        const int64_t settle
+            = std::clamp(gap + gap / 2, kSettleMinimumMicroseconds, kSettleMaximumMicroseconds);
+        m_settleTimeout.reset(
+            g_timeout_add(static_cast<unsigned>(settle / 1000), &Signals::onSettleTimeout, this));
+    }
+    // Whatever this window shows moving keeps the program's frame clock at its rate.
+    if (!damage.empty() || !m_compositor->isSettled())
+        m_desktop.refreshGroup().noteShownMotion();
     if (region) {
         for (const DeviceRect& rect : damage) {
             const int x0 = static_cast<int>(std::floor(rect.x / scale));
@@ -897,7 +922,7 @@ gboolean GtkPanel::Signals::onSettleTimeout(gpointer data)
         return G_SOURCE_REMOVE;
     cairo::RegionHandle region(cairo_region_create());
     if (self->updateBackBuffer(region.get()))
-        gtk_widget_queue_draw_region(self->m_window, region.get());
+        self->present(region.get());
     return G_SOURCE_REMOVE;
 }
 

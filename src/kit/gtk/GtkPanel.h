@@ -80,6 +80,9 @@ public:
     // Whether some layer is shown a fraction of a pixel off its place and will be drawn in place once
     // nothing has changed for a moment: a timer of the panel's own is armed for it.
     bool isSettling() const { return static_cast<bool>(m_settleTimeout); }
+    // Whether the panel keeps a back buffer of its drawing (and with it its kept pictures): from the
+    // first draw until it is ordered out.
+    bool hasBackBuffer() const;
     // Whether the window has a visual with alpha under a compositor.
     bool isSeeThrough() const { return m_seeThrough; }
     // The X window, for tests and tools.
@@ -154,6 +157,8 @@ private:
     // Armed while the back buffer shows some layer where it was last drawn rather than where it is
     // (it moved by less than can be seen): once nothing has changed for a while it is drawn in place.
     SourceId m_settleTimeout;
+    // Monotonic microseconds of the last update of the back buffer.
+    int64_t m_lastUpdate { 0 };
 
     WindowLevel m_level { WindowLevel::floating };
     bool m_ignoresMouseEvents { false };

@@ -615,3 +615,45 @@ TEST_F(GtkPanelTest, TheDesktopsOwnFramesPassTheConstraintOnceAndAnInsistingDesk
     EXPECT_EQ(panel.frame().origin.x, 20);
     EXPECT_EQ(answered, 2);
 }
+
+TEST_F(GtkPanelTest, AHiddenPanelKeepsNoPictureAndIsDrawnAfreshWhenShown)
+{
+    GtkPanel panel(*desktop, { 400, 300, 200, 100 });
+    panel.setOpaqueFallbackColor(kit::Color::fromHex(0x204060));
+    auto root = kit::Layer::create();
+    auto square = kit::Layer::create();
+    square->setBackgroundColor(kit::Color::fromHex(0xff0000));
+    square->setFrame({ 20, 10, 40, 30 });
+    root->addSublayer(square);
+    panel.setRootLayer(root);
+    EXPECT_FALSE(panel.hasBackBuffer());
+    show(panel);
+    ASSERT_TRUE(runUntil([&] { return panel.renderCount() > 0; }));
+    ASSERT_TRUE(waitUntilQuiet());
+    EXPECT_TRUE(panel.hasBackBuffer());
+
+    // Hidden, it lets its drawing go; the square moves meanwhile (x 20..60 to 90..130, image rows
+    // 60..90).
+    panel.orderOut();
+    EXPECT_FALSE(panel.hasBackBuffer());
+    {
+        kit::Transaction transaction;
+        kit::Transaction::setDisableActions(true);
+        square->setPosition(square->position() + kit::Point { 70, 0 });
+    }
+    ASSERT_TRUE(waitUntilQuiet());
+    EXPECT_FALSE(panel.hasBackBuffer());
+
+    // Shown again, the whole window is drawn as the tree is now: nothing left of the old picture.
+    const uint64_t hidden = panel.renderCount();
+    show(panel);
+    ASSERT_TRUE(runUntil([&] { return panel.renderCount() > hidden; }));
+    ASSERT_TRUE(waitUntilQuiet());
+    EXPECT_TRUE(panel.hasBackBuffer());
+    auto shot = kit::captureScreen(desktop->xdisplay(), kit::PixelRect { 400, rootHeight() - 400, 200, 100 });
+    ASSERT_TRUE(shot.has_value()) << shot.error();
+    EXPECT_EQ(shot->pixel(40, 75), 0xff204060u);
+    EXPECT_EQ(shot->pixel(110, 75), 0xffff0000u);
+    EXPECT_EQ(shot->pixel(91, 89), 0xffff0000u);
+    EXPECT_EQ(shot->pixel(150, 20), 0xff204060u);
+}

@@ -4,6 +4,7 @@
 #include "kit/gtk/GlibMainQueue.h"
 #include "support/Patience.h"
 
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -222,4 +223,171 @@ TEST(TimerDisplayLink, APreferredRateWakesOnlyOnTheRefreshesItNeeds)
         return false;
     };
     EXPECT_TRUE(queue.runUntil(sawAdjacent, test::kPatience));
+}
+
+namespace {
+
+// Counts the turns of the default main loop: each turn polls once.
+struct PollCounter {
+    static inline GPollFunc original = nullptr;
+    static inline long polls = 0;
+    static gint poll(GPollFD* fds, guint count, gint timeout)
+    {
+        ++polls;
+        return original(fds, count, timeout);
+    }
+    PollCounter()
+    {
+        original = g_main_context_get_poll_func(nullptr);
+        g_main_context_set_poll_func(nullptr, &PollCounter::poll);
+    }
+    ~PollCounter() { g_main_context_set_poll_func(nullptr, original); }
+};
+
+} // namespace
+
+TEST(TimerDisplayLink, AGroupRunsAFramesStagesInOneTurnOfTheLoop)
+{
+    GlibMainQueue queue;
+    PollCounter counter;
+    kit::RefreshGroup group;
+    // Made in the reverse order of their stages: the priorities order them.
+    TimerDisplayLink draw(50, kit::FrameStage::draw, &group);
+    TimerDisplayLink animation(50, kit::FrameStage::animation, &group);
+    TimerDisplayLink tick(50, kit::FrameStage::tick, &group);
+    struct Call {
+        char stage;
+        double timestamp;
+        long turn;
+    };
+    std::vector<Call> calls;
+    draw.onFrame = [&](double t) { calls.push_back({ 'D', t, PollCounter::polls }); };
+    animation.onFrame = [&](double t) {
+        calls.push_back({ 'A', t, PollCounter::polls });
+        draw.requestFrame();
+    };
+    tick.onFrame = [&](double t) {
+        calls.push_back({ 'T', t, PollCounter::polls });
+        if (calls.size() < 9)
+            animation.requestFrame();
+    };
+    draw.setPaused(true);
+    animation.setPaused(true);
+    draw.start();
+    animation.start();
+    tick.start();
+    ASSERT_TRUE(queue.runUntil([&] { return calls.size() >= 9; }, 5.0));
+    for (size_t i = 0; i + 2 < 9; i += 3) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(calls[i].stage, 'T');
+        EXPECT_EQ(calls[i + 1].stage, 'A');
+        EXPECT_EQ(calls[i + 2].stage, 'D');
+        EXPECT_EQ(calls[i + 1].timestamp, calls[i].timestamp);
+        EXPECT_EQ(calls[i + 2].timestamp, calls[i].timestamp);
+        // No poll between the stages of a frame.
+        EXPECT_EQ(calls[i + 1].turn, calls[i].turn);
+        EXPECT_EQ(calls[i + 2].turn, calls[i].turn);
+        if (i > 0) {
+            EXPECT_GT(calls[i].turn, calls[i - 1].turn);
+        }
+    }
+}
+
+TEST(TimerDisplayLink, AGroupMemberMayGoWhileTheGroupRuns)
+{
+    GlibMainQueue queue;
+    kit::RefreshGroup group;
+    auto survivor = std::make_unique<TimerDisplayLink>(100, kit::FrameStage::draw, &group);
+    auto doomed = std::make_unique<TimerDisplayLink>(100, kit::FrameStage::animation, &group);
+    auto first = std::make_unique<TimerDisplayLink>(100, kit::FrameStage::tick, &group);
+    std::vector<double> firstFrames, doomedFrames, survivorFrames;
+    survivor->onFrame = [&](double t) { survivorFrames.push_back(t); };
+    doomed->onFrame = [&](double t) { doomedFrames.push_back(t); };
+    first->onFrame = [&](double t) {
+        firstFrames.push_back(t);
+        // All three are due at this refresh: the one that would fire next goes, and so does this one;
+        // the third still fires in the same refresh.
+        doomed.reset();
+        first.reset();
+    };
+    survivor->start();
+    doomed->start();
+    first->start();
+    ASSERT_TRUE(queue.runUntil([&] { return !first; }, 5.0));
+    ASSERT_EQ(firstFrames.size(), 1u);
+    EXPECT_TRUE(doomedFrames.empty());
+    ASSERT_FALSE(survivorFrames.empty());
+    EXPECT_EQ(survivorFrames.front(), firstFrames.front());
+}
+
+TEST(TimerDisplayLink, AGroupOfPausedLinksSleeps)
+{
+    GlibMainQueue queue;
+    kit::RefreshGroup group;
+    TimerDisplayLink draw(200, kit::FrameStage::draw, &group);
+    TimerDisplayLink tick(200, kit::FrameStage::tick, &group);
+    int frames = 0;
+    draw.onFrame = [&](double) { ++frames; };
+    tick.onFrame = [&](double) { ++frames; };
+    draw.setPaused(true);
+    tick.setPaused(true);
+    draw.start();
+    tick.start();
+    PollCounter counter;
+    queue.runUntil([] { return false; }, 0.2);
+    EXPECT_EQ(frames, 0);
+    // The loop waits for its own timeout (and turns a few times for what earlier tests left behind); a
+    // group that woke at every refresh would turn it some forty times.
+    EXPECT_LE(PollCounter::polls, 10);
+
+    // A request wakes it for that one refresh.
+    draw.requestFrame();
+    ASSERT_TRUE(queue.runUntil([&] { return frames == 1; }, 5.0));
+    queue.runUntil([] { return false; }, 0.05);
+    EXPECT_EQ(frames, 1);
+}
+
+// A clock whose frames matter only for what goes on unseen wakes at its resting rate while nothing
+// shown moves, and at its preferred rate again as soon as a window of the group shows motion.
+TEST(TimerDisplayLink, AStillGroupWakesARestingLinkOnlyAtItsRestingRate)
+{
+    GlibMainQueue queue;
+    kit::RefreshGroup group;
+    const double made = queue.now();
+    TimerDisplayLink link(60, kit::FrameStage::tick, &group);
+    TimerDisplayLink eager(60, kit::FrameStage::tick, &group);
+    link.setPreferredFrameRate(24);
+    link.setRestingFrameRate(2);
+    eager.setPreferredFrameRate(24);
+    std::vector<double> stamps;
+    std::vector<double> eagerStamps;
+    link.onFrame = [&](double timestamp) { stamps.push_back(timestamp); };
+    eager.onFrame = [&](double timestamp) { eagerStamps.push_back(timestamp); };
+    link.start();
+    eager.start();
+    auto gap = [&](size_t i) { return stamps[i] - stamps[i - 1]; };
+
+    // Nothing shown has moved since the group was made: for a second the link keeps its preferred
+    // rate, then it slows down.
+    ASSERT_TRUE(queue.runUntil([&] { return queue.now() >= made + 1.2; }, test::kPatience));
+    EXPECT_GE(stamps.size(), 6u);
+    const size_t resting = stamps.size() + 2;
+    const size_t eagerBefore = eagerStamps.size();
+    ASSERT_TRUE(queue.runUntil([&] { return stamps.size() >= resting + 2; }, test::kPatience));
+    for (size_t i = resting; i < stamps.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_GE(gap(i), 0.5 - 1.0 / 60 - 1e-6);
+    }
+    // A link without a resting rate keeps its preferred one all along.
+    EXPECT_GE(eagerStamps.size() - eagerBefore, 12u);
+
+    // Something shown moves: the next frames come at the preferred rate.
+    group.noteShownMotion();
+    const size_t moved = stamps.size();
+    ASSERT_TRUE(queue.runUntil([&] { return stamps.size() >= moved + 6; }, test::kPatience));
+    EXPECT_LT(stamps[moved + 5] - stamps[moved], 1.0);
+    for (size_t i = moved + 1; i <= moved + 5; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_GE(gap(i), 1.0 / 24 - 1.0 / 60 - 1e-6);
+    }
 }

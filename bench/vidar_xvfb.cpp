@@ -1,0 +1,411 @@
+// What the real shelf costs the machine: the `vidar` program itself, in mock mode, on the X server that
+// DISPLAY names (Xvfb for the figures in docs/performance.md), in each of the conditions a user keeps it
+// in all day. Each run starts the program afresh (a state directory and a session bus of its own, an
+// onboarded profile, a fixed simulation seed), lets it settle, puts it in the condition and measures it
+// from outside for a given time: its CPU and the X server's (from /proc), the frames drawn into its
+// window (the server's DAMAGE events), the wake-ups of its main thread (the times it went to sleep of
+// its own accord) and its resident memory. Given several builds, it alternates them run by run, so that
+// they are compared under the same load, and prints the medians side by side.
+//
+//     bench_vidar_xvfb [--seconds S] [--settle S] [--rounds N] [--only a,b,...] [--seed N]
+//                      [--memory MINUTES [--timescale X]] [[label=]executable ...]
+//
+// Conditions (--only takes their keys): ambient2 (the default profile at scale 2), ambient1 (scale 1),
+// hovered (the pointer over a card, which switches the frame clock to 60 steps a second), idle (the
+// owner-idle profile pinned with VIDAR_PROFILE), hidden (the shelf hidden from the status item's menu),
+// compact (compact mode, from the saved profile). With --memory the program runs alone at scale 2 for
+// that many minutes at VIDAR_TIMESCALE (60 by default), and its resident memory is followed instead.
+//
+// Without an executable the `vidar` built beside the bench is measured. Run it on an otherwise empty X
+// server large enough for the shelf at scale 2 (Xvfb :N -screen 0 2560x1440x24 -nolisten tcp).
+
+#include "vidar_xvfb/ProcessProbe.h"
+#include "vidar_xvfb/ShelfProcess.h"
+#include "vidar_xvfb/StatusMenu.h"
+#include "vidar_xvfb/WindowWatch.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using bench::ProcessProbe;
+using bench::ShelfProcess;
+using bench::WindowWatch;
+
+enum class Action { none, hover, hide };
+
+struct Condition {
+    const char* key;
+    const char* title;
+    int scale;
+    bool compact;
+    std::optional<std::string> profile;
+    Action action;
+};
+
+const std::vector<Condition>& allConditions()
+{
+    static const std::vector<Condition> conditions {
+        { "ambient2", "ambient, scale 2", 2, false, std::nullopt, Action::none },
+        { "ambient1", "ambient, scale 1", 1, false, std::nullopt, Action::none },
+        { "hovered", "hovered (60 fps), scale 2", 2, false, std::nullopt, Action::hover },
+        { "idle", "owner idle, scale 2", 2, false, std::string("ownerIdle"), Action::none },
+        { "hidden", "shelf hidden, scale 2", 2, false, std::nullopt, Action::hide },
+        { "compact", "compact mode, scale 2", 2, true, std::nullopt, Action::none },
+    };
+    return conditions;
+}
+
+// Where the pointer rests to hover a card: the middle of the third card, as fractions of the window.
+constexpr double kHoverX = 0.326;
+constexpr double kHoverY = 0.52;
+
+struct Build {
+    std::string label;
+    std::string executable;
+};
+
+struct Figures {
+    double program { 0 };
+    double server { 0 };
+    double frames { 0 };
+    double wakeUps { 0 };
+    double residentMB { 0 };
+    double load { 0 };
+};
+
+struct Settings {
+    double seconds { 20 };
+    double settle { 4 };
+    int rounds { 3 };
+    unsigned long long seed { 7 };
+    std::vector<Condition> conditions;
+    std::vector<Build> builds;
+    std::optional<double> memoryMinutes;
+    double timescale { 60 };
+};
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// The pointer rests in the screen's top-right corner, away from the shelf, unless a run hovers.
+void parkPointer(WindowWatch& watch)
+{
+    watch.movePointer(watch.screenWidth() - 2, 2);
+}
+
+std::optional<Figures> measureOnce(const Settings& settings, const Condition& condition, const Build& build,
+    WindowWatch& watch, pid_t server)
+{
+    parkPointer(watch);
+    std::string error;
+    auto run = ShelfProcess::launch(
+        ShelfProcess::Options {
+            .executable = build.executable,
+            .scale = condition.scale,
+            .compact = condition.compact,
+            .profile = condition.profile,
+            .seed = settings.seed,
+        },
+        error);
+    if (!run) {
+        std::fprintf(stderr, "%s: %s\n", build.label.c_str(), error.c_str());
+        return std::nullopt;
+    }
+    const auto window = watch.waitForWindow(run->pid(), 60);
+    if (!window) {
+        std::fprintf(stderr, "%s: no shelf window within a minute (log: %s)\n", build.label.c_str(),
+            run->logFile().c_str());
+        return std::nullopt;
+    }
+    watch.watch(*window);
+    watch.countFrames(settings.settle);
+    if (condition.action == Action::hover) {
+        if (const auto frame = watch.geometry(*window)) {
+            watch.movePointer(frame->x + static_cast<int>(frame->width * kHoverX),
+                frame->y + static_cast<int>(frame->height * kHoverY));
+        }
+    } else if (condition.action == Action::hide) {
+        if (!bench::clickStatusMenuItem(run->busAddress(), "Скрыть полку", error)) {
+            std::fprintf(stderr, "%s: cannot hide the shelf: %s\n", build.label.c_str(), error.c_str());
+            return std::nullopt;
+        }
+    }
+    // Into the condition: the hover's lift, the hiding.
+    watch.countFrames(1.5);
+    if (condition.action == Action::hide && watch.isViewable(*window)) {
+        std::fprintf(
+            stderr, "%s: the shelf is still on screen after the menu's click\n", build.label.c_str());
+        return std::nullopt;
+    }
+
+    const pid_t pid = run->pid();
+    const double programBefore = ProcessProbe::cpuSeconds(pid).value_or(0);
+    const double serverBefore = ProcessProbe::cpuSeconds(server).value_or(0);
+    const long long sleepsBefore = ProcessProbe::mainThreadSleeps(pid).value_or(0);
+    const double loadBefore = ProcessProbe::loadAverage();
+    const auto start = std::chrono::steady_clock::now();
+    const long frames = watch.countFrames(settings.seconds);
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    Figures figures;
+    figures.program = (ProcessProbe::cpuSeconds(pid).value_or(0) - programBefore) / elapsed * 100;
+    figures.server = (ProcessProbe::cpuSeconds(server).value_or(0) - serverBefore) / elapsed * 100;
+    figures.frames = static_cast<double>(frames) / elapsed;
+    figures.wakeUps
+        = static_cast<double>(ProcessProbe::mainThreadSleeps(pid).value_or(0) - sleepsBefore) / elapsed;
+    figures.residentMB = ProcessProbe::residentBytes(pid).value_or(0) / 1e6;
+    figures.load = (loadBefore + ProcessProbe::loadAverage()) / 2;
+    if (!run->isRunning()) {
+        std::fprintf(stderr, "%s: the program ended during the run (log: %s)\n", build.label.c_str(),
+            run->logFile().c_str());
+        return std::nullopt;
+    }
+    return figures;
+}
+
+void printHeader()
+{
+    std::printf("%-28s %-10s %9s %9s %9s %10s %9s %6s\n", "condition", "build", "program", "X server",
+        "frames/s", "wake-ups/s", "RSS MB", "load");
+}
+
+void printRow(const char* condition, const std::string& build, const Figures& figures)
+{
+    std::printf("%-28s %-10s %8.2f%% %8.2f%% %9.1f %10.1f %9.1f %6.1f\n", condition, build.c_str(),
+        figures.program, figures.server, figures.frames, figures.wakeUps, figures.residentMB, figures.load);
+    std::fflush(stdout);
+}
+
+int runConditions(const Settings& settings, WindowWatch& watch, pid_t server)
+{
+    // results[condition][build] = the runs.
+    std::map<std::string, std::map<std::string, std::vector<Figures>>> results;
+    std::printf("%d rounds of %.0f s per condition and build, builds alternating\n", settings.rounds,
+        settings.seconds);
+    printHeader();
+    for (const auto& condition : settings.conditions) {
+        for (int round = 0; round < settings.rounds; ++round) {
+            // Every other round the other way round, so that neither build always goes first.
+            std::vector<Build> order = settings.builds;
+            if (round % 2)
+                std::reverse(order.begin(), order.end());
+            for (const auto& build : order) {
+                const auto figures = measureOnce(settings, condition, build, watch, server);
+                if (!figures)
+                    continue;
+                printRow(condition.title, build.label, *figures);
+                results[condition.key][build.label].push_back(*figures);
+            }
+        }
+    }
+
+    std::printf("\nmedians (program CPU: lowest to highest run)\n");
+    std::printf("%-28s %-10s %9s %15s %9s %9s %10s %9s %11s\n", "condition", "build", "program", "(range)",
+        "X server", "frames/s", "wake-ups/s", "RSS MB", "load");
+    for (const auto& condition : settings.conditions) {
+        for (const auto& build : settings.builds) {
+            const auto& runs = results[condition.key][build.label];
+            if (runs.empty())
+                continue;
+            auto column = [&](double Figures::*field) {
+                std::vector<double> values;
+                for (const auto& run : runs)
+                    values.push_back(run.*field);
+                return values;
+            };
+            const auto programs = column(&Figures::program);
+            const auto loads = column(&Figures::load);
+            char range[40];
+            std::snprintf(range, sizeof range, "(%.2f–%.2f)",
+                *std::min_element(programs.begin(), programs.end()),
+                *std::max_element(programs.begin(), programs.end()));
+            char load[40];
+            std::snprintf(load, sizeof load, "%.0f–%.0f", *std::min_element(loads.begin(), loads.end()),
+                *std::max_element(loads.begin(), loads.end()));
+            std::printf("%-28s %-10s %8.2f%% %15s %8.2f%% %9.1f %10.1f %9.1f %11s\n", condition.title,
+                build.label.c_str(), median(programs), range, median(column(&Figures::server)),
+                median(column(&Figures::frames)), median(column(&Figures::wakeUps)),
+                median(column(&Figures::residentMB)), load);
+        }
+    }
+    return 0;
+}
+
+// Least-squares slope of (minute, MB) pairs, in MB a minute.
+double slope(const std::vector<std::pair<double, double>>& samples)
+{
+    if (samples.size() < 2)
+        return 0;
+    double sx = 0, sy = 0, sxx = 0, sxy = 0;
+    for (const auto& [x, y] : samples) {
+        sx += x;
+        sy += y;
+        sxx += x * x;
+        sxy += x * y;
+    }
+    const double n = static_cast<double>(samples.size());
+    const double denominator = n * sxx - sx * sx;
+    return denominator == 0 ? 0 : (n * sxy - sx * sy) / denominator;
+}
+
+int runMemory(const Settings& settings, WindowWatch& watch)
+{
+    const double minutes = *settings.memoryMinutes;
+    std::printf("resident memory at scale 2, VIDAR_TIMESCALE=%g, %.0f minutes per build, one build after the "
+                "other\n",
+        settings.timescale, minutes);
+    for (const auto& build : settings.builds) {
+        parkPointer(watch);
+        std::string error;
+        auto run = ShelfProcess::launch(
+            ShelfProcess::Options {
+                .executable = build.executable,
+                .timescale = settings.timescale,
+                .seed = settings.seed,
+            },
+            error);
+        if (!run) {
+            std::fprintf(stderr, "%s: %s\n", build.label.c_str(), error.c_str());
+            continue;
+        }
+        if (!watch.waitForWindow(run->pid(), 60)) {
+            std::fprintf(stderr, "%s: no shelf window within a minute\n", build.label.c_str());
+            continue;
+        }
+        const auto start = std::chrono::steady_clock::now();
+        std::vector<std::pair<double, double>> samples;
+        double nextReport = 0;
+        double peak = 0;
+        while (run->isRunning()) {
+            const double minute
+                = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / 60;
+            const double megabytes = ProcessProbe::residentBytes(run->pid()).value_or(0) / 1e6;
+            samples.emplace_back(minute, megabytes);
+            peak = std::max(peak, megabytes);
+            if (minute >= nextReport) {
+                std::printf("%-10s minute %5.1f  RSS %7.1f MB  load %5.1f\n", build.label.c_str(), minute,
+                    megabytes, ProcessProbe::loadAverage());
+                std::fflush(stdout);
+                nextReport += minutes >= 30 ? 5 : 1;
+            }
+            if (minute >= minutes)
+                break;
+            watch.countFrames(10);
+        }
+        if (samples.empty())
+            continue;
+        std::vector<std::pair<double, double>> lastHalf;
+        for (const auto& sample : samples) {
+            if (sample.first >= samples.back().first / 2)
+                lastHalf.push_back(sample);
+        }
+        std::printf("%-10s at the end %.1f MB, peak %.1f MB, over the last half %+.3f MB a minute\n",
+            build.label.c_str(), samples.back().second, peak, slope(lastHalf));
+    }
+    return 0;
+}
+
+int usage()
+{
+    std::fprintf(stderr,
+        "usage: bench_vidar_xvfb [--seconds S] [--settle S] [--rounds N] [--only a,b,...] [--seed N]\n"
+        "                        [--memory MINUTES [--timescale X]] [[label=]executable ...]\n"
+        "conditions: ambient2 ambient1 hovered idle hidden compact\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Settings settings;
+    settings.conditions = allConditions();
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+        if (argument == "--seconds" || argument == "--settle" || argument == "--rounds"
+            || argument == "--seed" || argument == "--memory" || argument == "--timescale"
+            || argument == "--only") {
+            const char* text = value();
+            if (!text)
+                return usage();
+            if (argument == "--seconds")
+                settings.seconds = std::atof(text);
+            else if (argument == "--settle")
+                settings.settle = std::atof(text);
+            else if (argument == "--rounds")
+                settings.rounds = std::atoi(text);
+            else if (argument == "--seed")
+                settings.seed = std::strtoull(text, nullptr, 10);
+            else if (argument == "--memory")
+                settings.memoryMinutes = std::atof(text);
+            else if (argument == "--timescale")
+                settings.timescale = std::atof(text);
+            else {
+                settings.conditions.clear();
+                std::string keys = text;
+                size_t start = 0;
+                while (start <= keys.size()) {
+                    const size_t comma = std::min(keys.find(',', start), keys.size());
+                    const std::string key = keys.substr(start, comma - start);
+                    const auto& all = allConditions();
+                    const auto found = std::find_if(
+                        all.begin(), all.end(), [&](const Condition& c) { return key == c.key; });
+                    if (found == all.end())
+                        return usage();
+                    settings.conditions.push_back(*found);
+                    start = comma + 1;
+                }
+            }
+        } else if (argument.starts_with("--")) {
+            return usage();
+        } else {
+            const size_t equals = argument.find('=');
+            Build build;
+            build.executable = equals == std::string::npos ? argument : argument.substr(equals + 1);
+            build.label = equals == std::string::npos
+                ? std::string(1, static_cast<char>('A' + settings.builds.size()))
+                : argument.substr(0, equals);
+            settings.builds.push_back(build);
+        }
+    }
+    if (settings.builds.empty())
+        settings.builds.push_back({ "vidar", VIDAR_EXECUTABLE });
+    if (!(settings.seconds > 0) || settings.rounds < 1 || !(settings.settle >= 0)
+        || (settings.memoryMinutes && !(*settings.memoryMinutes > 0)))
+        return usage();
+
+    const auto server = ProcessProbe::xServer();
+    if (!server) {
+        std::fprintf(stderr, "no X server lock file for DISPLAY; start Xvfb :N and set DISPLAY=:N\n");
+        return 2;
+    }
+    std::string error;
+    auto watch = WindowWatch::open(error);
+    if (!watch) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 2;
+    }
+    std::printf("X server %dx%d, builds:", watch->screenWidth(), watch->screenHeight());
+    for (const auto& build : settings.builds)
+        std::printf(" %s=%s", build.label.c_str(), build.executable.c_str());
+    std::printf("\n");
+    if (settings.memoryMinutes)
+        return runMemory(settings, *watch);
+    return runConditions(settings, *watch, *server);
+}
