@@ -307,7 +307,7 @@ public:
     struct PendingInvite {
         int64_t friendIndex;
         TogetherActivity activity;
-        std::optional<std::string> label;
+        std::optional<std::string> label {};
         bool operator==(const PendingInvite&) const = default;
     };
     // The owner's own room.

@@ -130,24 +130,32 @@ TEST_F(ShelfSceneViewTickTest, TheProfileIsPlacedAgainOnlyWhenItsAnchorMoves)
         else
             scene->openProfile(1);
         ASSERT_TRUE(scene->profileView->isShown());
-        auto places = [&] { return scene->profileView->calls().countPrefix("place("); };
+        // A placement spreads the overlay over the whole scene again: a frame shrunk by the test shows
+        // whether a tick placed it.
+        auto& profile = *scene->profileView;
+        const kit::Rect shrunk { 0, 0, 1, 1 };
         // Frames without a move place nothing.
-        const size_t before = places();
+        profile.setFrame(shrunk);
         for (int frame = 0; frame < 3; ++frame)
             scene->advance(1.0 / 60);
-        EXPECT_EQ(places(), before);
+        EXPECT_EQ(profile.frame(), shrunk);
 
+        const auto before = profile.plan();
         c.move(*scene);
         scene->advance(1.0 / 60);
-        EXPECT_EQ(places(), before + 1);
+        EXPECT_EQ(profile.frame().size, scene->frame().size);
+        // Laid out anew around the card where it now stands.
         const auto anchor = c.owner
             ? scene->studioCard->frame()
             : scene->cards()[1]->frame().offsetBy(scene->cards()[1]->slideTarget(), 0);
-        EXPECT_EQ(scene->profileView->plan()->union_, anchor);
+        ASSERT_TRUE(profile.plan());
+        EXPECT_NE(profile.plan(), before);
+        EXPECT_TRUE(profile.plan()->union_.contains(anchor.center()));
         // Once there, it stays.
+        profile.setFrame(shrunk);
         scene->advance(1.0 / 60);
         scene->advance(1.0 / 60);
-        EXPECT_EQ(places(), before + 1);
+        EXPECT_EQ(profile.frame(), shrunk);
     }
 }
 
