@@ -343,7 +343,19 @@ TEST_F(ShelfSceneHitOrderTest, AnOpenProfileTakesEveryPointAndSendsStrayClicksTo
         // The shown friend's card, the owner's card for the owner's profile, else the scrim.
         const kit::Point friendCard = scene->cards()[1]->frame().center();
         EXPECT_EQ(scene->hitView(friendCard), c.owner ? scrim : scene->cards()[1].get());
-        EXPECT_EQ(scene->hitView(scene->cards()[3]->frame().center()), scrim);
+        // Any other card: the scrim, or the profile's plate where one stands over the card.
+        int64_t scrimmed = 0;
+        for (const int64_t other : { 2, 3, 4 }) {
+            SCOPED_TRACE(other);
+            const kit::Point center = scene->cards()[other]->frame().center();
+            const kit::View* hit = scene->hitView(center);
+            EXPECT_NE(hit, scene->cards()[other].get());
+            if (!scene->profileView->hits(center)) {
+                EXPECT_EQ(hit, scrim);
+                ++scrimmed;
+            }
+        }
+        EXPECT_GT(scrimmed, 0);
         const kit::Point ownerCard = scene->studioCard->frame().center();
         EXPECT_EQ(scene->hitView(ownerCard), c.owner ? scene->studioCard.get() : scrim);
         EXPECT_EQ(scene->hitView({ 40, 400 }), scrim);
