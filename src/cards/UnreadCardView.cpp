@@ -153,7 +153,10 @@ void UnreadCardView::layoutContents()
     }
 
     m_numberLabel->setFont(kit::Font::rounded(m_isPill ? 17 : 27, kit::FontWeight::semibold));
-    m_numberLabel->setText("+" + std::to_string(m_count));
+    // Appended, not "+" + string: GCC 12 warns falsely (-Wrestrict) on that form at -O2.
+    std::string number = "+";
+    number += std::to_string(m_count);
+    m_numberLabel->setText(number);
     m_numberLabel->sizeToFit();
 
     std::string joined;

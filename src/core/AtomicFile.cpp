@@ -57,7 +57,11 @@ constexpr size_t kTemporaryTail = 6;
 
 std::string temporaryPrefix(const std::filesystem::path& path)
 {
-    return "." + path.filename().string() + ".";
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "literal" + string at -O2.
+    std::string prefix = ".";
+    prefix += path.filename().string();
+    prefix += '.';
+    return prefix;
 }
 
 } // namespace

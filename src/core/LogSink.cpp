@@ -64,8 +64,12 @@ LogSink LogSink::systemLog(std::string subsystem, std::string category, std::str
         }
         // The traditional form ("<priority>identifier[pid]: text") without a time stamp: the log stamps
         // a line with the time it arrives.
-        const std::string datagram = "<" + std::to_string(LOG_USER | priority) + ">" + subsystem + "["
-            + std::to_string(::getpid()) + "]: [" + category + "] " + line;
+        // Appended piece by piece, as in AtomicFile: GCC 12 warns falsely on "literal" + string at -O2.
+        std::string datagram = "<";
+        for (const std::string& piece :
+            { std::to_string(LOG_USER | priority), std::string(">"), subsystem, std::string("["),
+                std::to_string(::getpid()), std::string("]: ["), category, std::string("] "), line })
+            datagram += piece;
         ::sendto(socket->fd, datagram.data(), datagram.size(), MSG_DONTWAIT | MSG_NOSIGNAL,
             reinterpret_cast<const sockaddr*>(&address), sizeof address);
     };

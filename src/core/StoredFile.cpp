@@ -124,8 +124,10 @@ std::filesystem::path StoredFile::corruptURL(const std::filesystem::path& path, 
 {
     auto copy = path;
     copy += ".corrupt";
-    if (number > 1)
-        copy += "." + std::to_string(number);
+    if (number > 1) {
+        copy += ".";
+        copy += std::to_string(number);
+    }
     return copy;
 }
 

@@ -37,7 +37,9 @@ kit::TextStyle style(bool wrapping)
 // The text without trailing white space; a sentinel in front keeps its leading space.
 std::string trimmedTrailing(std::string_view text)
 {
-    std::string guarded = "x" + std::string(text);
+    // Appended, not "x" + string: GCC 12 warns falsely (-Wrestrict) on that form at -O2.
+    std::string guarded = "x";
+    guarded += text;
     std::string trimmed = core::trimWhitespaceAndNewlines(guarded);
     return trimmed.substr(1);
 }
