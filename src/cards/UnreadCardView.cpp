@@ -154,9 +154,9 @@ void UnreadCardView::layoutContents()
 
     m_numberLabel->setFont(kit::Font::rounded(m_isPill ? 17 : 27, kit::FontWeight::semibold));
     // Appended, not "+" + string: GCC 12 warns falsely (-Wrestrict) on that form at -O2.
-    std::string number = "+";
-    number += std::to_string(m_count);
-    m_numberLabel->setText(number);
+    std::string count = "+";
+    count += std::to_string(m_count);
+    m_numberLabel->setText(count);
     m_numberLabel->sizeToFit();
 
     std::string joined;

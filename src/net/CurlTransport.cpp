@@ -75,28 +75,47 @@ struct CurlTransport::Transfer {
     }
 };
 
+struct CurlTransport::State {
+    explicit State(Options o)
+        : options(o)
+        , multi(curl_multi_init())
+    {
+    }
+    ~State() { curl_multi_cleanup(multi); }
+    State(const State&) = delete;
+    State& operator=(const State&) = delete;
+
+    const Options options;
+    CURLM* const multi;
+    std::mutex mutex;
+    std::vector<std::unique_ptr<Transfer>> submitted;
+    bool stopping { false };
+};
+
 CurlTransport::CurlTransport()
     : CurlTransport(Options {})
 {
 }
 
 CurlTransport::CurlTransport(Options options)
-    : m_options(options)
 {
     initCurlOnce();
-    m_multi = curl_multi_init();
-    m_worker = std::thread([this] { run(); });
+    m_state = std::make_shared<State>(options);
+    m_worker = std::thread([state = m_state] { run(state); });
 }
 
 CurlTransport::~CurlTransport()
 {
     {
-        std::lock_guard lock(m_mutex);
-        m_stopping = true;
+        std::lock_guard lock(m_state->mutex);
+        m_state->stopping = true;
     }
-    curl_multi_wakeup(static_cast<CURLM*>(m_multi));
+    curl_multi_wakeup(m_state->multi);
+    if (std::this_thread::get_id() == m_worker.get_id()) {
+        m_worker.detach();
+        return;
+    }
     m_worker.join();
-    curl_multi_cleanup(static_cast<CURLM*>(m_multi));
 }
 
 void CurlTransport::send(HttpRequest request, std::function<void(HttpResult)> done)
@@ -104,11 +123,11 @@ void CurlTransport::send(HttpRequest request, std::function<void(HttpResult)> do
     auto transfer = std::make_unique<Transfer>();
     transfer->request = std::move(request);
     transfer->done = std::move(done);
-    transfer->maxBytes = m_options.maxResponseBytes;
+    transfer->maxBytes = m_state->options.maxResponseBytes;
     {
-        std::lock_guard lock(m_mutex);
-        if (!m_stopping) {
-            m_submitted.push_back(std::move(transfer));
+        std::lock_guard lock(m_state->mutex);
+        if (!m_state->stopping) {
+            m_state->submitted.push_back(std::move(transfer));
             transfer = nullptr;
         }
     }
@@ -119,12 +138,12 @@ void CurlTransport::send(HttpRequest request, std::function<void(HttpResult)> do
             HttpFailure { .kind = HttpFailure::Kind::transport, .description = "cancelled" }));
         return;
     }
-    curl_multi_wakeup(static_cast<CURLM*>(m_multi));
+    curl_multi_wakeup(m_state->multi);
 }
 
-void CurlTransport::run()
+void CurlTransport::run(const std::shared_ptr<State>& state)
 {
-    CURLM* multi = static_cast<CURLM*>(m_multi);
+    CURLM* multi = state->multi;
     std::map<CURL*, std::unique_ptr<Transfer>> running;
 
     auto finish = [](std::unique_ptr<Transfer> transfer, HttpResult result) {
@@ -137,9 +156,9 @@ void CurlTransport::run()
         std::vector<std::unique_ptr<Transfer>> incoming;
         bool stopping;
         {
-            std::lock_guard lock(m_mutex);
-            incoming.swap(m_submitted);
-            stopping = m_stopping;
+            std::lock_guard lock(state->mutex);
+            incoming.swap(state->submitted);
+            stopping = state->stopping;
         }
         if (stopping) {
             for (auto& transfer : incoming)
@@ -165,11 +184,11 @@ void CurlTransport::run()
             curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
             curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
             curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-            curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, m_options.connectTimeoutSeconds);
+            curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, state->options.connectTimeoutSeconds);
             // "No data for this long" rather than a cap on the whole exchange: below one byte per second for
             // the whole window counts as silence.
             curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-            curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, m_options.idleTimeoutSeconds);
+            curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, state->options.idleTimeoutSeconds);
             curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorBuffer);
             curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::onBody);
             curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());

@@ -26,7 +26,8 @@ public:
 
     CurlTransport();
     explicit CurlTransport(Options options);
-    // Ends every transfer still running with a transport failure ("cancelled") and joins the worker.
+    // Ends every transfer still running with a transport failure ("cancelled") and joins the worker (let go
+    // on the worker itself, from a callback, it leaves the worker to finish alone).
     ~CurlTransport() override;
     CurlTransport(const CurlTransport&) = delete;
     CurlTransport& operator=(const CurlTransport&) = delete;
@@ -35,13 +36,12 @@ public:
 
 private:
     struct Transfer;
-    void run();
+    // What the worker uses, shared with it: a callback may hold the transport's last owner, and the
+    // transport then ends on the worker itself, which cannot join itself and finishes alone.
+    struct State;
+    static void run(const std::shared_ptr<State>& state);
 
-    Options m_options;
-    void* m_multi { nullptr };
-    std::mutex m_mutex;
-    std::vector<std::unique_ptr<Transfer>> m_submitted;
-    bool m_stopping { false };
+    std::shared_ptr<State> m_state;
     std::thread m_worker;
 };
 

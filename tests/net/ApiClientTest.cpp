@@ -486,6 +486,26 @@ TEST(CurlTransport, ShuttingDownEndsTransfersInFlightWithAFailure)
     EXPECT_EQ(result.error().description, "cancelled");
 }
 
+// A callback may hold the transport's last owner: let go there, on the worker itself, the transport
+// cannot join its worker and must still end whole instead of ending the program.
+TEST(CurlTransport, ATransportLetGoOnItsOwnWorkerEndsWhole)
+{
+    test::LoopbackServer server;
+    auto transport = std::make_shared<CurlTransport>();
+    const std::weak_ptr<CurlTransport> watch = transport;
+    std::promise<HttpResult> answered;
+    auto* sender = transport.get();
+    sender->send({ "GET", server.baseURL() + "/health", {}, std::nullopt },
+        [keep = std::move(transport), &answered](HttpResult result) mutable {
+            keep.reset();
+            answered.set_value(std::move(result));
+        });
+    auto result = answered.get_future().get();
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 200);
+    EXPECT_TRUE(test::waitWithoutRunning([&] { return watch.expired(); }));
+}
+
 TEST(CurlTransport, RefusesSchemesOtherThanHttp)
 {
     std::promise<HttpResult> promise;
