@@ -1623,6 +1623,11 @@ TEST_F(DemoSceneTest, TheAvailabilityDemoDressesEveryCardAndTheOwner)
 TEST_F(DemoSceneTest, InTheLiveModeAWarningLineComesFirst)
 {
     launchDemo({ { "VIDAR_BACKEND", "live" } });
+    const auto sawCanary = [&] {
+        return std::ranges::any_of(
+            platform.logLines, [](const auto& l) { return l.starts_with("[live] canary"); });
+    };
+    const bool canaryBefore = sawCanary();
     platform.logLines.clear();
     signal("ladder");
     ASSERT_FALSE(platform.logLines.empty());
@@ -1630,6 +1635,9 @@ TEST_F(DemoSceneTest, InTheLiveModeAWarningLineComesFirst)
     EXPECT_EQ(
         std::ranges::count_if(platform.logLines, [](const auto& l) { return l.starts_with("[demo] "); }), 1);
     EXPECT_EQ(scene().waitingName(), "Алекс");
+    // The live start goes on through the main queue and logs to this test's platform: it must get past
+    // its first answer while the platform is still here.
+    EXPECT_TRUE(canaryBefore || waitUntil(sawCanary));
 }
 
 TEST_F(DemoSceneTest, DelayedStepsAreSkippedOnceTheDelegateIsGone)

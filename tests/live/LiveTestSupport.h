@@ -32,11 +32,13 @@ public:
             const auto path = request.url.substr(request.url.find("/v1") + 3);
             m_sent.push_back(request.method + " " + path.substr(0, path.find('?')));
         }
-        m_inner.send(std::move(request), [this, done = std::move(done)](vidar::HttpResult result) {
-            ++m_answered;
-            done(std::move(result));
-            ++m_handedOn;
-        });
+        // The counts are shared with the answer: handing it on may let go of this transport.
+        m_inner.send(
+            std::move(request), [counts = m_counts, done = std::move(done)](vidar::HttpResult result) {
+                ++counts->answered;
+                done(std::move(result));
+                ++counts->handedOn;
+            });
     }
 
     // "GET /friends", in the order sent.
@@ -50,15 +52,18 @@ public:
         auto all = sent();
         return static_cast<size_t>(std::count(all.begin(), all.end(), line));
     }
-    int answered() const { return m_answered; }
+    int answered() const { return m_counts->answered; }
     // Answers handed on to the client: the task awaiting each one is queued on the main queue by now.
-    int handedOn() const { return m_handedOn; }
+    int handedOn() const { return m_counts->handedOn; }
 
 private:
     mutable std::mutex m_mutex;
     std::vector<std::string> m_sent;
-    std::atomic<int> m_answered { 0 };
-    std::atomic<int> m_handedOn { 0 };
+    struct Counts {
+        std::atomic<int> answered { 0 };
+        std::atomic<int> handedOn { 0 };
+    };
+    std::shared_ptr<Counts> m_counts { std::make_shared<Counts>() };
     // Last, so that it goes first: its end answers what is still running, and those answers are counted.
     vidar::CurlTransport m_inner;
 };
