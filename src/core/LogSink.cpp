@@ -46,7 +46,15 @@ LogSink LogSink::systemLog(std::string subsystem, std::string category, std::str
     const bool addressFits = socketPath.size() < sizeof address.sun_path;
     if (addressFits)
         std::memcpy(address.sun_path, socketPath.data(), socketPath.size());
-    return [socket, address, addressFits, subsystem = std::move(subsystem), category = std::move(category)](
+    // What follows the priority is the same for every line: built once, piece by piece (GCC 12 warns
+    // falsely on "literal" + string at -O2).
+    std::string identity = subsystem;
+    identity += '[';
+    identity += std::to_string(::getpid());
+    identity += "]: [";
+    identity += category;
+    identity += "] ";
+    return [socket, address, addressFits, identity = std::move(identity)](
                LogLevel level, const std::string& line) {
         if (socket->fd < 0 || !addressFits)
             return;
@@ -64,12 +72,11 @@ LogSink LogSink::systemLog(std::string subsystem, std::string category, std::str
         }
         // The traditional form ("<priority>identifier[pid]: text") without a time stamp: the log stamps
         // a line with the time it arrives.
-        // Appended piece by piece, as in AtomicFile: GCC 12 warns falsely on "literal" + string at -O2.
         std::string datagram = "<";
-        for (const std::string& piece :
-            { std::to_string(LOG_USER | priority), std::string(">"), subsystem, std::string("["),
-                std::to_string(::getpid()), std::string("]: ["), category, std::string("] "), line })
-            datagram += piece;
+        datagram += std::to_string(LOG_USER | priority);
+        datagram += '>';
+        datagram += identity;
+        datagram += line;
         ::sendto(socket->fd, datagram.data(), datagram.size(), MSG_DONTWAIT | MSG_NOSIGNAL,
             reinterpret_cast<const sockaddr*>(&address), sizeof address);
     };
