@@ -43,7 +43,10 @@ template <typename T>
     out.reserve(json.size());
     std::size_t index = 0;
     for (const auto& element : json) {
-        const std::string position = "[" + std::to_string(index) + "]";
+        // Appended, not "[" + …: GCC 12 warns falsely (-Wrestrict) on a literal plus a string.
+        std::string position(1, '[');
+        position += std::to_string(index);
+        position += ']';
         if (element.is_null()) {
             error.kind = JsonError::Kind::nullValue;
             error.path = { position };

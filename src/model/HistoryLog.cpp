@@ -1,14 +1,13 @@
 #include "model/HistoryLog.h"
 
 #include "core/AtomicFile.h"
+#include "core/DataFolder.h"
 #include "core/StoredJson.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <cstdlib>
 #include <limits>
-#include <sys/stat.h>
 
 namespace vidar {
 
@@ -93,18 +92,7 @@ std::filesystem::path HistoryLog::rejectedURL(const std::filesystem::path& stora
 
 std::optional<std::filesystem::path> HistoryLog::defaultStorageURL()
 {
-    std::filesystem::path base;
-    if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data == '/')
-        base = data;
-    else if (const char* home = std::getenv("HOME"); home && *home)
-        base = std::filesystem::path(home) / ".local" / "share";
-    else
-        return std::nullopt;
-    const auto folder = base / "Vidar";
-    std::error_code ignored;
-    std::filesystem::create_directories(base, ignored);
-    ::mkdir(folder.c_str(), 0700);
-    return folder / "history.json";
+    return programDataFile("history.json");
 }
 
 void HistoryLog::load(Date now)

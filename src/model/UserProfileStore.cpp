@@ -1,11 +1,9 @@
 #include "model/UserProfileStore.h"
 
+#include "core/DataFolder.h"
 #include "core/StoredJson.h"
 
 #include <nlohmann/json.hpp>
-
-#include <cstdlib>
-#include <sys/stat.h>
 
 namespace vidar {
 
@@ -34,18 +32,7 @@ UserProfileStore::UserProfileStore(std::optional<std::filesystem::path> storageU
 
 std::optional<std::filesystem::path> UserProfileStore::defaultStorageURL()
 {
-    std::filesystem::path base;
-    if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data == '/')
-        base = data;
-    else if (const char* home = std::getenv("HOME"); home && *home)
-        base = std::filesystem::path(home) / ".local" / "share";
-    else
-        return std::nullopt;
-    const auto folder = base / "Vidar";
-    std::error_code ignored;
-    std::filesystem::create_directories(base, ignored);
-    ::mkdir(folder.c_str(), 0700);
-    return folder / "profile.json";
+    return programDataFile("profile.json");
 }
 
 void UserProfileStore::load()
