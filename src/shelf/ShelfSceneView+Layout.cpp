@@ -172,7 +172,7 @@ ShelfComposition ShelfSceneView::composition(const std::vector<FeedItem>& feed) 
         .pairSize = std::max<int64_t>(static_cast<int64_t>(m_together->members().size()), 2),
         .unread = unreadCard != nullptr,
         .placeholder = feed.empty(),
-        .ladder = ladderCount(pins, m_waitingInvite),
+        .ladder = ladderCount(pins, m_friendActions.waiting()),
         .demo = m_demoShown,
     };
 }
@@ -234,8 +234,9 @@ void ShelfSceneView::applyLadder(const std::vector<ShelfPlan::Slot>& slots)
             view->setHidden(true);
             continue;
         }
-        view->configure(i == 0 && m_waitingInvite ? LadderSlotView::Kind::waiting(m_waitingName)
-                                                  : LadderSlotView::Kind::empty());
+        view->configure(i == 0 && m_friendActions.waiting()
+                ? LadderSlotView::Kind::waiting(m_friendActions.waitingName())
+                : LadderSlotView::Kind::empty());
         view->setFrameOrigin({ slots[i].x, ShelfGeometry::cardRowY });
         view->setHidden(false);
     }

@@ -205,8 +205,7 @@ void ShelfSceneView::closeInvitePanel()
     invitePanel->hide();
     // A link or a code join that never got its answer (a failed preview, a live side not ready yet) must
     // not lock the owner out of asking again when the panel is opened anew.
-    m_inviteCreateInFlight = false;
-    m_joinCodeInFlight.reset();
+    m_friendActions.invitePanelClosed();
     syncOverlayPanel();
 }
 
@@ -216,7 +215,7 @@ void ShelfSceneView::closeInviteJoin()
         return;
     inviteJoin->hide();
     // A closed card can no longer be waiting for its join to go through.
-    m_inviteAcceptInFlight = false;
+    m_friendActions.inviteJoinClosed();
     syncOverlayPanel();
 }
 

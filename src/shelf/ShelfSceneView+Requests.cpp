@@ -63,7 +63,7 @@ void ShelfSceneView::resolveIncomingInviteHistory(int64_t requestId)
 
 void ShelfSceneView::requestFriend(const std::string& handle)
 {
-    m_friendRequestInFlight.reset();
+    m_friendActions.requestAnswered();
     if (pendingFriendHandle)
         return;
     pendingFriendHandle = handle;
@@ -75,8 +75,7 @@ void ShelfSceneView::requestFriend(const std::string& handle)
 
 void ShelfSceneView::declineFriend()
 {
-    m_friendRequestInFlight.reset();
-    m_friendCancelInFlight.reset();
+    m_friendActions.requestSettled();
     pendingFriendHandle.reset();
     if (togetherHub->isShown())
         reloadTogetherHub();
@@ -88,7 +87,7 @@ int64_t ShelfSceneView::addFriend(const std::string& name, const std::string& ha
     const std::optional<std::string>& tagline, const std::vector<std::string>& tags, int64_t presetStep,
     const std::string& nowText, bool alive, std::optional<core::Uuid> userId)
 {
-    m_friendRequestInFlight.reset();
+    m_friendActions.requestAnswered();
     pendingFriendHandle.reset();
     const int64_t index = m_cardCount + static_cast<int64_t>(m_addedFriends.size());
     m_addedFriends.push_back(AddedFriend {
@@ -123,8 +122,7 @@ void ShelfSceneView::setFriendCandidates(const std::vector<FriendCandidate>& can
             .relation = candidate.relation,
         });
     }
-    // Fresh results carry each row's relation as the server sees it now.
-    m_friendCancelInFlight.reset();
+    m_friendActions.candidatesRefreshed();
     if (friendSearch->isShown())
         reloadFriendSearch();
 }
@@ -153,56 +151,50 @@ void ShelfSceneView::reloadFriendSearch()
 void ShelfSceneView::sendFriendRequest(const std::string& handle)
 {
     // One outgoing request at a time: while one is on its way or pending, another tap sends nothing.
-    if (!onInviteCandidate || m_friendRequestInFlight || pendingFriendHandle)
+    if (!onInviteCandidate || !m_friendActions.beginRequest(handle, pendingFriendHandle.has_value()))
         return;
-    m_friendRequestInFlight = handle;
     onInviteCandidate(handle);
 }
 
 void ShelfSceneView::sendCancelRequest(const std::string& handle)
 {
-    if (!onCancelCandidate || m_friendCancelInFlight == handle)
+    if (!onCancelCandidate || !m_friendActions.beginCancel(handle))
         return;
-    m_friendCancelInFlight = handle;
     onCancelCandidate(handle);
 }
 
 void ShelfSceneView::sendCreateInvite()
 {
-    if (!onCreateInvite || m_inviteCreateInFlight)
+    if (!onCreateInvite || !m_friendActions.beginCreateInvite())
         return;
-    m_inviteCreateInFlight = true;
     onCreateInvite();
 }
 
 void ShelfSceneView::sendJoinByCode(const std::string& code)
 {
-    if (!onJoinByCode || m_joinCodeInFlight == code)
+    if (!onJoinByCode || !m_friendActions.beginJoin(code))
         return;
-    m_joinCodeInFlight = code;
     onJoinByCode(code);
 }
 
 void ShelfSceneView::sendAcceptInviteScreen()
 {
-    if (!onAcceptInviteScreen || m_inviteAcceptInFlight)
+    if (!onAcceptInviteScreen || !m_friendActions.beginAcceptScreen())
         return;
-    m_inviteAcceptInFlight = true;
     onAcceptInviteScreen();
 }
 
 void ShelfSceneView::showCreatedInvite(
     const std::string& url, const std::string& code, const std::string& scope)
 {
-    m_inviteCreateInFlight = false;
+    m_friendActions.inviteCreated();
     invitePanel->showInvite(url, code, scope);
 }
 
 void ShelfSceneView::showInviteScreen(
     const std::string& name, const OwnerAppearance& appearance, const std::string& scope)
 {
-    m_joinCodeInFlight.reset();
-    m_inviteAcceptInFlight = false;
+    m_friendActions.inviteScreenShown();
     if (invitePanel->isShown()) {
         invitePanel->hide();
         syncOverlayPanel();
@@ -214,9 +206,7 @@ void ShelfSceneView::showInviteScreen(
 
 void ShelfSceneView::showInviteJoinError(const std::string& message)
 {
-    m_inviteCreateInFlight = false;
-    m_joinCodeInFlight.reset();
-    m_inviteAcceptInFlight = false;
+    m_friendActions.inviteFailed();
     std::shared_ptr<kit::Label> label;
     if (inviteJoin->isShown()) {
         label = inviteJoin->error();
@@ -231,11 +221,8 @@ void ShelfSceneView::showInviteJoinError(const std::string& message)
 
 void ShelfSceneView::setWaitingForInvite(bool waiting, const std::optional<std::string>& name)
 {
-    if (waiting == m_waitingInvite && name == m_waitingName)
-        return;
-    m_waitingInvite = waiting;
-    m_waitingName = name;
-    relayout(true);
+    if (m_friendActions.setWaiting(waiting, name))
+        relayout(true);
 }
 
 void ShelfSceneView::setUnlocks(const std::set<std::string>& keys)

@@ -85,8 +85,7 @@ std::optional<int64_t> ShelfSceneView::seatOf(const core::Uuid& userId) const
 
 void ShelfSceneView::setWaitingInvite(bool waiting, std::optional<std::string> name)
 {
-    m_waitingInvite = waiting;
-    m_waitingName = std::move(name);
+    m_friendActions.setWaiting(waiting, name);
 }
 
 } // namespace vidar

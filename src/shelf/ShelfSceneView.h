@@ -36,6 +36,7 @@
 #include "shelf/ClickThroughController.h"
 #include "shelf/FriendIdentity.h"
 #include "shelf/HeadChoice.h"
+#include "shelf/OutgoingFriendActions.h"
 #include "shelf/OverlayStack.h"
 #include "shelf/RemoteRoom.h"
 #include "shelf/ShelfGeometry.h"
@@ -938,14 +939,14 @@ public:
     const std::map<int64_t, core::Uuid>& incomingInviteHistoryId() const { return m_incomingInviteHistoryId; }
     const std::vector<FriendSearchView::Candidate>& friendCandidates() const { return m_friendCandidates; }
     const std::set<std::string>& unlockedKeys() const { return m_unlockedKeys; }
-    const std::optional<std::string>& waitingName() const { return m_waitingName; }
+    const std::optional<std::string>& waitingName() const { return m_friendActions.waitingName(); }
     // The owner's actions that went out and are not answered yet; the same action is not sent again
     // meanwhile.
-    const std::optional<std::string>& friendRequestInFlight() const { return m_friendRequestInFlight; }
-    const std::optional<std::string>& friendCancelInFlight() const { return m_friendCancelInFlight; }
-    bool inviteCreateInFlight() const { return m_inviteCreateInFlight; }
-    const std::optional<std::string>& joinCodeInFlight() const { return m_joinCodeInFlight; }
-    bool inviteAcceptInFlight() const { return m_inviteAcceptInFlight; }
+    const std::optional<std::string>& friendRequestInFlight() const { return m_friendActions.request(); }
+    const std::optional<std::string>& friendCancelInFlight() const { return m_friendActions.cancel(); }
+    bool inviteCreateInFlight() const { return m_friendActions.createInvite(); }
+    const std::optional<std::string>& joinCodeInFlight() const { return m_friendActions.joinCode(); }
+    bool inviteAcceptInFlight() const { return m_friendActions.acceptScreen(); }
 
     // ---- Outgoing touches (ShelfSceneView+Outgoing.cpp) ----
     // Each touch of a friend first reads that friend's light entries and shown chat lines, records the
@@ -1100,7 +1101,7 @@ public:
     bool nowComposerReturnsToProfile() const { return m_nowComposerReturnsToProfile; }
     std::vector<int64_t> slotEpoch() const { return slotColumn(&SlotRecord::epoch); }
     const std::set<int64_t>& sceneHydrated() const { return m_sceneHydrated; }
-    bool waitingInvite() const { return m_waitingInvite; }
+    bool waitingInvite() const { return m_friendActions.waiting(); }
     void setWaitingInvite(bool waiting, std::optional<std::string> name);
     bool demoShown() const { return m_demoShown; }
     void setDemoShown(bool shown) { m_demoShown = shown; }
@@ -1488,13 +1489,11 @@ private:
     std::weak_ptr<TickLoop> m_tickLoop;
     std::shared_ptr<BackdropView> m_backdrop;
     std::vector<std::shared_ptr<LadderSlotView>> m_ladderSlots;
-    bool m_waitingInvite { false };
     std::shared_ptr<kit::Label> m_ladderNote;
     std::vector<core::Uuid> m_circleOrder;
     // The running drag of a friend card; none between drags.
     std::unique_ptr<CardDragSession> m_drag;
     std::set<int64_t> m_sceneHydrated;
-    std::optional<std::string> m_waitingName;
 
     // Pointer and hover surfaces.
     std::optional<int64_t> m_hoveredIndex;
@@ -1577,6 +1576,8 @@ private:
     std::shared_ptr<core::WorkItem> m_pendingShelfWork;
     std::vector<AddedFriend> m_addedFriends;
     std::vector<IncomingInvite> m_incomingInvites;
+    // Friend requests and invitation links on their way, and the link the owner waits on.
+    OutgoingFriendActions m_friendActions;
 
     // Together and rooms.
     std::shared_ptr<TogetherCardView> m_together;
@@ -1584,11 +1585,6 @@ private:
     std::shared_ptr<CaptionView> m_togetherCaption;
     std::optional<IncomingTogether> m_incomingTogether;
     std::map<int64_t, core::Uuid> m_incomingInviteHistoryId;
-    std::optional<std::string> m_friendRequestInFlight;
-    std::optional<std::string> m_friendCancelInFlight;
-    bool m_inviteCreateInFlight { false };
-    std::optional<std::string> m_joinCodeInFlight;
-    bool m_inviteAcceptInFlight { false };
     std::map<core::Uuid, DormantInvite> m_dormantInvites;
 
     core::CallRecord m_laterCalls;
