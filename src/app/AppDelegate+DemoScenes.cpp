@@ -284,7 +284,11 @@ const std::array kScenes {
     DemoScene { "together",
         [](DemoStage& stage) {
             stage.scene.openTogetherHub(true);
-            stage.after(2, [](DemoStage& s) { s.scene.acceptTogether(0, TogetherActivity::study, s.now); });
+            // The pair starting closes the hub; it opens again on the pair's row with "выйти".
+            stage.after(2, [](DemoStage& s) {
+                s.scene.acceptTogether(0, TogetherActivity::study, s.now);
+                s.scene.openTogetherHub(true);
+            });
         } },
     DemoScene { "together2",
         [](DemoStage& stage) {

@@ -38,6 +38,10 @@ constexpr Kind kStudio[] = { Kind::composer, Kind::profile, Kind::settings, Kind
 constexpr Kind kSettings[] = { Kind::composer, Kind::profile, Kind::history, Kind::unread, Kind::nowComposer,
     Kind::hub, Kind::studio, Kind::pingStrip };
 
+// The hub leaves the card sub-panels alone: they close it when they open.
+constexpr Kind kHub[] = { Kind::composer, Kind::profile, Kind::studio, Kind::settings, Kind::friendSearch,
+    Kind::history, Kind::unread, Kind::nowComposer };
+
 } // namespace
 
 std::span<const OverlayKind> OverlayStack::excludedBy(Opening opening)
@@ -65,6 +69,8 @@ std::span<const OverlayKind> OverlayStack::excludedBy(Opening opening)
         return kStudio;
     case Opening::settings:
         return kSettings;
+    case Opening::hub:
+        return kHub;
     }
     return {};
 }

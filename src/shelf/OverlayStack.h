@@ -96,6 +96,7 @@ public:
         nowComposer,
         studio,
         settings,
+        hub,
     };
     static std::span<const Kind> excludedBy(Opening);
 

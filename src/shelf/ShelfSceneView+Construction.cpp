@@ -495,7 +495,7 @@ void ShelfSceneView::wireHubAndSearch()
         s.flushPendingNewEvent();
     });
     togetherHub->onSwitchTab
-        = guarded(weak, [](ShelfSceneView& s, TogetherHubView::Tab) { s.reloadTogetherHub(); });
+        = guarded(weak, [](ShelfSceneView& s, TogetherHubView::Tab tab) { s.switchTogetherHubTab(tab); });
     togetherHub->onClose = guarded(weak, [](ShelfSceneView& s) { s.closeTogetherHub(); });
     add(*this, togetherHub, 220);
 

@@ -70,10 +70,6 @@ void ShelfSceneView::openRoomInvitePanel()
 {
     later("openRoomInvitePanel()");
 }
-void ShelfSceneView::openTogetherHub(bool onTogetherTab)
-{
-    later("openTogetherHub(" + flag(onTogetherTab) + ")");
-}
 void ShelfSceneView::openTogetherPanel(int64_t friendIndex, std::optional<TogetherActivity> activity)
 {
     later("openTogetherPanel(" + text(friendIndex) + ", "
@@ -109,9 +105,10 @@ void ShelfSceneView::finishRoomRecord()
 {
     later("finishRoomRecord()");
 }
-void ShelfSceneView::reloadTogetherHub()
+std::vector<std::string> ShelfSceneView::otherPairLines() const
 {
-    later("reloadTogetherHub()");
+    // Friends' pairs beyond the one on the card come with the friends' pairs themselves.
+    return {};
 }
 void ShelfSceneView::restoreDormantInvites()
 {

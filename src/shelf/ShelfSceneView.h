@@ -832,8 +832,17 @@ public:
     bool createRoom(TogetherActivity, const std::optional<std::string>& topic,
         const std::vector<int64_t>& invite, bool openDoor);
     void openRoomInvitePanel();
-    void openTogetherHub(bool onTogetherTab);
     void openTogetherPanel(int64_t friendIndex, std::optional<TogetherActivity> activity);
+
+    // ---- The together hub (ShelfSceneView+Hub.cpp) ----
+
+    // Closes the other popovers and opens the hub beside the owner's card, on the together tab when
+    // asked, else on the tab it showed last.
+    void openTogetherHub(bool onTogetherTab);
+    // The friends the hub lists: the present shelf slots in feed order, then the list friends.
+    std::vector<int64_t> hubFriendIndices() const;
+    // The tab the hub showed last; it survives closing.
+    TogetherHubView::Tab togetherHubTab() const { return m_togetherHubTab; }
 
     // ---- The new-slot card (ShelfSceneView+NewSlot.cpp) ----
     // A friend of the off-shelf list shows for a while on a temporary card at the left end of the row,
@@ -1402,10 +1411,17 @@ private:
     void reconcileRemotePair();
     void beginRoomRecord(const std::optional<std::string>& topic, const std::vector<int64_t>& members);
     void finishRoomRecord();
-    void reloadTogetherHub();
     void restoreDormantInvites();
     void tapTogetherWord();
     void updateTogetherActions(std::optional<double> centerX, bool animated);
+    // The hub (ShelfSceneView+Hub.cpp): rebuilt from the shelf's state on every change it shows, shown
+    // or not, except while a row is carried; a shown hub is placed again.
+    void reloadTogetherHub();
+    std::vector<TogetherHubView::FriendItem> hubFriendItems() const;
+    kit::Point hubOrigin() const;
+    void switchTogetherHubTab(TogetherHubView::Tab tab);
+    // The hub's lines for the friends' sessions the together card does not show.
+    std::vector<std::string> otherPairLines() const;
     // Pair and room steps (ShelfSceneView+Together.cpp).
     // Slides a shown card panel to `origin` (0.5 s) or, when hidden, puts it under the action scrim and
     // pops it in there.
@@ -1586,6 +1602,7 @@ private:
     std::optional<IncomingTogether> m_incomingTogether;
     std::map<int64_t, core::Uuid> m_incomingInviteHistoryId;
     std::map<core::Uuid, DormantInvite> m_dormantInvites;
+    TogetherHubView::Tab m_togetherHubTab { TogetherHubView::Tab::friends };
 
     core::CallRecord m_laterCalls;
 };

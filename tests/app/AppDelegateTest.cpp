@@ -45,6 +45,7 @@
 #include "support/TestOutput.h"
 #include "support/backend/LoopbackServer.h"
 #include "together/TogetherCardView.h"
+#include "together/TogetherHubView.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>
@@ -1477,7 +1478,8 @@ TEST_F(DemoSceneTest, ScenesStageTheirStepsOnTheRightCardsAtTheRightTimes)
             } },
         { "together", 2,
             [&] {
-                return later("openTogetherHub(true)") && shown({ 5, 0 })
+                return scene().togetherHub->isShown()
+                    && scene().togetherHub->tab() == vidar::TogetherHubView::Tab::together && shown({ 5, 0 })
                     && scene().togetherSession().startedAt == platform.date;
             } },
         { "together2", 0,
@@ -1492,8 +1494,8 @@ TEST_F(DemoSceneTest, ScenesStageTheirStepsOnTheRightCardsAtTheRightTimes)
         { "compactpeek", 0.6, [&] { return scene().isCompact() && scene().peekIndex == 0; } },
         { "friending", 1.4,
             [&] {
-                return later("openTogetherHub(false)") && scene().incomingInvites().size() == 1
-                    && delegate->mockLife()->pendingCandidate()
+                return scene().togetherHub->isShown() && scene().incomingInvites().size() == 1
+                    && scene().togetherHub->incoming().size() == 1 && delegate->mockLife()->pendingCandidate()
                     && delegate->mockLife()->pendingCandidate()->handle == "@sam";
             } },
         { "room", 5.8,

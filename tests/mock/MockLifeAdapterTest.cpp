@@ -1,6 +1,7 @@
 #include "mock/MockLifeAdapter.h"
 
 #include "ScriptedRandom.h"
+#include "kit/Label.h"
 #include "kit/Layer.h"
 #include "model/PhraseLibrary.h"
 #include "rig/MiniStripView.h"
@@ -308,22 +309,27 @@ TEST_F(MockLifeAdapterTest, TogetherRule)
 TEST_F(MockLifeAdapterTest, KnockRule)
 {
     settle();
-    // With the hub open every notice lands there, one recorded line each.
+    // With the hub open every notice lands there; each case starts with none shown.
     scene->togetherHub->show({ 0, 0 });
-    auto notices = [&] { return scene->togetherHub->calls().count("showNotice(в этот раз не открыли)"); };
+    auto noticeShown = [&] {
+        const auto& hub = *scene->togetherHub;
+        return !hub.noticeBox()->isHidden() && hub.notice()->text() == "в этот раз не открыли";
+    };
     // Opened, but the shelf cannot enter a room: the notice.
     random->draws = { 0.5, 0.0 };
     scene->onKnockRoom(std::nullopt);
     time.advance(2);
     EXPECT_EQ(calls("enterRoom(true)"), 1u);
-    EXPECT_EQ(notices(), 1u);
+    EXPECT_TRUE(noticeShown());
+    scene->togetherHub->showNotice("");
 
     // Not opened: the notice without trying.
     random->draws = { 0.7, 0.0 };
     scene->onKnockRoom(std::string("room"));
     time.advance(2);
     EXPECT_EQ(calls("enterRoom(true)"), 1u);
-    EXPECT_EQ(notices(), 2u);
+    EXPECT_TRUE(noticeShown());
+    scene->togetherHub->showNotice("");
 
     // The owner got into a room meanwhile: nothing.
     random->draws = { 0.0, 1.0 };
@@ -331,7 +337,7 @@ TEST_F(MockLifeAdapterTest, KnockRule)
     scene->together()->show({ 1, 5 }, false);
     time.advance(6);
     EXPECT_EQ(calls("enterRoom(true)"), 1u);
-    EXPECT_EQ(notices(), 2u);
+    EXPECT_FALSE(noticeShown());
 }
 
 TEST_F(MockLifeAdapterTest, RoomInvitationRule)

@@ -329,9 +329,10 @@ TEST_F(ShelfScenePopoversTest, TogglesCloseWhatIsShownAndReleaseTheOwnerControls
     scene->toggleHistory();
     EXPECT_FALSE(scene->historyPanel->isShown());
 
+    before = reports;
     scene->toggleTogetherHub();
-    EXPECT_EQ(scene->laterCalls().lines().back(), "openTogetherHub(false)");
-    scene->togetherHub->show({ 0, 0 });
+    EXPECT_TRUE(scene->togetherHub->isShown());
+    EXPECT_EQ(reports, before + 1);
     before = reports;
     scene->toggleTogetherHub();
     EXPECT_FALSE(scene->togetherHub->isShown());

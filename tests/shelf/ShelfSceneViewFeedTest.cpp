@@ -90,7 +90,10 @@ TEST_F(ShelfSceneViewFeedTest, ANewPinnedOrderIsReportedOnceForSaving)
     scene->togetherHub->show({ 0, 0 });
     scene->applyPinnedOrder({ A });
     EXPECT_EQ(saved.size(), 2u);
-    EXPECT_TRUE(scene->laterCalls().contains("reloadTogetherHub()"));
+    std::vector<int64_t> listed;
+    for (const auto& item : scene->togetherHub->friends())
+        listed.push_back(item.index);
+    EXPECT_EQ(listed, (std::vector<int64_t>(scene->feedOrder().begin(), scene->feedOrder().end())));
 }
 
 TEST_F(ShelfSceneViewFeedTest, PresentSlotsAndTheShownPairMakeTheFeed)

@@ -110,7 +110,8 @@ TEST_F(ShelfSceneViewNoticesTest, WithTheHubOpenANoticeGoesOnlyToTheHub)
     scene->showNotice("позвали");
     EXPECT_FALSE(scene->studioNotice());
     EXPECT_EQ(captionText(*scene), "Ты · тут");
-    EXPECT_EQ(scene->togetherHub->calls().lines().back(), "showNotice(позвали)");
+    EXPECT_EQ(scene->togetherHub->notice()->text(), "позвали");
+    EXPECT_FALSE(scene->togetherHub->noticeBox()->isHidden());
 }
 
 TEST_F(ShelfSceneViewNoticesTest, TheOwnerCaptionLine)

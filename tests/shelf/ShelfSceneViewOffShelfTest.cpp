@@ -1,3 +1,4 @@
+#include "HubProbe.h"
 #include "ShelfSceneFixture.h"
 #include "panels/FriendSearchView.h"
 #include "panels/ProfileView.h"
@@ -93,7 +94,10 @@ TEST_F(ShelfSceneViewOffShelfTest, ReplacingTheListReportsNewHandlesAndKeepsLook
     EXPECT_EQ(scene->friendDisplayName(7), "@eve");
     EXPECT_EQ(scene->friendDisplayName(8), "");
     EXPECT_EQ(scene->friendCount(), 8);
-    EXPECT_EQ(count(scene->laterCalls(), "reloadTogetherHub()"), 1u);
+    // The open hub lists the new friends after the shelf's.
+    auto names = test::hubNames(*scene);
+    EXPECT_EQ(std::vector<std::string>(names.end() - 3, names.end()),
+        (std::vector<std::string> { "@ann", "@bob", "@eve" }));
     // The open search now shows the new friend as one.
     EXPECT_EQ(searchPill(*scene), PillState::added);
 
@@ -111,7 +115,9 @@ TEST_F(ShelfSceneViewOffShelfTest, ReplacingTheListReportsNewHandlesAndKeepsLook
     EXPECT_EQ(scene->addedFriends()[0].appearance, look("sticker"));
     EXPECT_FALSE(scene->addedFriends()[2].appearance.has_value());
     EXPECT_EQ(scene->addedFriendIndex(bob), 5);
-    EXPECT_EQ(count(scene->laterCalls(), "reloadTogetherHub()"), 2u);
+    names = test::hubNames(*scene);
+    EXPECT_EQ(std::vector<std::string>(names.end() - 3, names.end()),
+        (std::vector<std::string> { "Боб", "@zed", "@ann" }));
     // The new-slot card follows bob to his new index.
     ASSERT_TRUE(scene->newSlot().current().has_value());
     EXPECT_EQ(scene->newSlot().current()->friendIndex, 5);
@@ -131,7 +137,7 @@ TEST_F(ShelfSceneViewOffShelfTest, AnUnchangedListStoresAndReloadsNothingEvenWit
     offer(*scene, "@ann");
     scene->setListFriends({ input("@ann", ann) });
     ASSERT_EQ(searchPill(*scene), PillState::added);
-    const auto hubReloads = count(scene->laterCalls(), "reloadTogetherHub()");
+    const auto hubBuilt = test::hubBuild(*scene);
     // The search builds its rows anew on every rebuild: the same row objects mean none happened.
     const auto searchRows = scene->friendSearch->rows();
 
@@ -139,7 +145,7 @@ TEST_F(ShelfSceneViewOffShelfTest, AnUnchangedListStoresAndReloadsNothingEvenWit
     bot.isBot = true;
     EXPECT_TRUE(scene->setListFriends({ bot }).empty());
     EXPECT_FALSE(scene->addedFriends()[0].isBot);
-    EXPECT_EQ(count(scene->laterCalls(), "reloadTogetherHub()"), hubReloads);
+    EXPECT_EQ(test::hubBuild(*scene), hubBuilt);
     EXPECT_EQ(scene->friendSearch->rows(), searchRows);
 
     // Each compared field on its own is a change.
@@ -161,9 +167,9 @@ TEST_F(ShelfSceneViewOffShelfTest, AnUnchangedListStoresAndReloadsNothingEvenWit
         auto changed = input("@ann", ann);
         c.change(changed);
         scene->setListFriends({ input("@ann", ann) });
-        const auto before = count(scene->laterCalls(), "reloadTogetherHub()");
+        const auto before = test::hubBuild(*scene);
         EXPECT_TRUE(scene->setListFriends({ changed }).empty());
-        EXPECT_EQ(count(scene->laterCalls(), "reloadTogetherHub()"), before + 1);
+        EXPECT_NE(test::hubBuild(*scene), before);
     }
 }
 
@@ -221,7 +227,7 @@ TEST_F(ShelfSceneViewOffShelfTest, RemovingShiftsLaterFriendsDownAndClosesThePro
     ASSERT_TRUE(scene->profileView->isShown());
     scene->togetherHub->show({ 0, 0 });
     ASSERT_TRUE(scene->showNewSlot(ann, std::nullopt, HistoryEntry::Kind::reaction("🔥"), date, false));
-    const auto hubReloads = count(scene->laterCalls(), "reloadTogetherHub()");
+    const auto hubBuilt = test::hubBuild(*scene);
 
     scene->removeListFriend("@nobody");
     EXPECT_EQ(scene->addedFriends().size(), 2u);
@@ -235,7 +241,8 @@ TEST_F(ShelfSceneViewOffShelfTest, RemovingShiftsLaterFriendsDownAndClosesThePro
     EXPECT_FALSE(scene->profileView->isShown());
     // Ann's new-slot card leaves with her.
     EXPECT_FALSE(scene->newSlot().current().has_value());
-    EXPECT_EQ(count(scene->laterCalls(), "reloadTogetherHub()"), hubReloads + 1);
+    EXPECT_NE(test::hubBuild(*scene), hubBuilt);
+    EXPECT_EQ(test::hubNames(*scene).back(), "@bob");
 }
 
 TEST_F(ShelfSceneViewOffShelfTest, ALookIsStoredOnceAndOnlyForAListedUser)

@@ -1,3 +1,4 @@
+#include "HubProbe.h"
 #include "PanelProbe.h"
 #include "ShelfSceneFixture.h"
 #include "cards/CaptionView.h"
@@ -362,12 +363,13 @@ TEST_F(ShelfSceneViewPresenceTest, MoreStatesThanSlotsStopAtTheShelfAndStillRebu
     scene->miniStrip->configure({}, {}, std::nullopt);
     scene->apply({ state("А"), state("Б"), state("В") });
     EXPECT_EQ(scene->names(), (std::vector<std::string> { "А", "Б" }));
-    EXPECT_EQ(scene->laterCalls().count("reloadTogetherHub()"), 1u);
+    EXPECT_EQ(test::hubNames(*scene), (std::vector<std::string> { "А", "Б" }));
+    const auto hubBuilt = test::hubBuild(*scene);
     // The compact strip is refilled with the shelf's two friends.
     EXPECT_EQ(scene->miniStrip->order(), (std::vector<int> { 0, 1 }));
     // Unchanged alive flags leave the hub alone.
     scene->apply({ state("А"), state("Б") });
-    EXPECT_EQ(scene->laterCalls().count("reloadTogetherHub()"), 1u);
+    EXPECT_EQ(test::hubBuild(*scene), hubBuilt);
 }
 
 TEST_F(ShelfSceneViewPresenceTest, PeekCardCentresOverItsStripHead)

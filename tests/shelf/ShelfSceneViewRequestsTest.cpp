@@ -1,3 +1,4 @@
+#include "HubProbe.h"
 #include "ShelfSceneFixture.h"
 #include "cards/DemoCardView.h"
 #include "cards/LadderSlotView.h"
@@ -26,11 +27,6 @@ protected:
         return {
             .id = id, .name = name, .handle = handle, .tagline = std::nullopt, .tags = {}, .presetStep = 4
         };
-    }
-
-    size_t hubReloads(const ShelfSceneView& scene) const
-    {
-        return scene.laterCalls().count("reloadTogetherHub()");
     }
 };
 
@@ -66,7 +62,10 @@ TEST_F(ShelfSceneViewRequestsTest, AnIncomingRequestIsRecordedOncePerId)
     EXPECT_FALSE(scene->pendingDurable().has_value());
     EXPECT_EQ(scene->incomingInviteHistoryId().at(7), event);
     EXPECT_EQ(knocks.size(), 1u);
-    EXPECT_EQ(hubReloads(*scene), 1u);
+    // The open hub lists the request once.
+    ASSERT_EQ(scene->togetherHub->incoming().size(), 1u);
+    EXPECT_EQ(
+        scene->togetherHub->incoming()[0], (vidar::TogetherHubView::IncomingItem { 7, "Юки", "@yuki" }));
     // The search does not change for an incoming request.
     EXPECT_EQ(scene->friendSearch->rows(), searchRows);
 
@@ -356,16 +355,20 @@ TEST_F(ShelfSceneViewRequestsTest, WaitingUnlocksAndTheDemoCardChangeOnlyOnADiff
     EXPECT_EQ(scene->waitingName(), "Маша");
     EXPECT_EQ(scene->ladderSlots()[0]->kind(), vidar::LadderSlotView::Kind::waiting("Маша"));
 
-    const auto reloads = hubReloads(*scene);
+    const auto hubBefore = test::hubBuild(*scene);
     scene->setUnlocks({ "coffee_break" });
+    const auto hubUnlocked = test::hubBuild(*scene);
+    EXPECT_NE(hubUnlocked, hubBefore);
     scene->setUnlocks({ "coffee_break" });
-    EXPECT_EQ(hubReloads(*scene), reloads + 1);
+    EXPECT_EQ(test::hubBuild(*scene), hubUnlocked);
     scene->unlock("walk");
     EXPECT_EQ(scene->unlockedKeys(), (std::set<std::string> { "coffee_break", "walk" }));
     EXPECT_EQ(scene->togetherPick->unlocks, scene->unlockedKeys());
     EXPECT_EQ(scene->togetherHub->unlocks, scene->unlockedKeys());
+    const auto hubWalk = test::hubBuild(*scene);
+    EXPECT_NE(hubWalk, hubUnlocked);
     scene->unlock("walk");
-    EXPECT_EQ(hubReloads(*scene), reloads + 2);
+    EXPECT_EQ(test::hubBuild(*scene), hubWalk);
 
     std::vector<bool> pending;
     scene->onOwnerProfileChanged

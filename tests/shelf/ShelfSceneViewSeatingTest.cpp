@@ -1,3 +1,4 @@
+#include "HubProbe.h"
 #include "PanelProbe.h"
 #include "ShelfSceneFixture.h"
 #include "ShelfSceneProbe.h"
@@ -41,11 +42,6 @@ protected:
             .presetStep = 4 };
     }
 
-    static size_t hubReloads(const ShelfSceneView& scene)
-    {
-        return scene.laterCalls().count("reloadTogetherHub()");
-    }
-
     static const HistoryEntry* entryOf(const ShelfSceneView& scene, bool mine)
     {
         const auto& entries = scene.history()->entries();
@@ -72,7 +68,7 @@ TEST_F(ShelfSceneViewSeatingTest, AcceptingLocallyAddsTheFriendWithTheMomentAndT
     std::vector<int64_t> reported;
     scene->onAcceptFriendRequest = [&](int64_t id) { reported.push_back(id); };
     const size_t entriesBefore = scene->history()->entries().size();
-    const size_t reloads = hubReloads(*scene);
+    const auto hubBefore = test::hubBuild(*scene);
     ASSERT_EQ(scene->friendSearch->rows().size(), 1u);
     EXPECT_EQ(scene->friendSearch->rows()[0]->state(), vidar::AddPill::State::addable);
     const auto event = core::randomUuid();
@@ -125,7 +121,10 @@ TEST_F(ShelfSceneViewSeatingTest, AcceptingLocallyAddsTheFriendWithTheMomentAndT
     EXPECT_FALSE(wave->performed);
     ASSERT_EQ(knocks.size(), 1u);
     EXPECT_EQ(knocks[0], *appeared);
-    EXPECT_GT(hubReloads(*scene), reloads);
+    // The open hub was rebuilt: the request is gone and the new friend listed.
+    EXPECT_NE(test::hubBuild(*scene), hubBefore);
+    EXPECT_TRUE(scene->togetherHub->incoming().empty());
+    EXPECT_EQ(test::hubNames(*scene).back(), "Юки");
     // The open search shows the new friend as one.
     ASSERT_EQ(scene->friendSearch->rows().size(), 1u);
     EXPECT_EQ(scene->friendSearch->rows()[0]->state(), vidar::AddPill::State::added);
@@ -156,7 +155,7 @@ TEST_F(ShelfSceneViewSeatingTest, AcceptingWithAServerOwnedListOnlyReports)
     int knocks = 0;
     scene->onKnock = [&](const HistoryEntry&) { ++knocks; };
     const size_t entriesBefore = scene->history()->entries().size();
-    const size_t reloads = hubReloads(*scene);
+    const auto hubBefore = test::hubBuild(*scene);
 
     scene->acceptIncomingFriend(7);
 
@@ -168,7 +167,9 @@ TEST_F(ShelfSceneViewSeatingTest, AcceptingWithAServerOwnedListOnlyReports)
     EXPECT_EQ(scene->history()->entries().size(), entriesBefore);
     EXPECT_EQ(knocks, 0);
     EXPECT_EQ(scene->pendingFriendHandle, "@nina");
-    EXPECT_EQ(hubReloads(*scene), reloads + 1);
+    EXPECT_NE(test::hubBuild(*scene), hubBefore);
+    ASSERT_EQ(scene->togetherHub->incoming().size(), 1u);
+    EXPECT_EQ(scene->togetherHub->incoming()[0].id, 8);
 
     scene->acceptIncomingFriend(7);
     EXPECT_EQ(reported.size(), 1u);
@@ -188,7 +189,7 @@ TEST_F(ShelfSceneViewSeatingTest, DecliningResolvesTheRequestInEitherMode)
         std::vector<int64_t> declined;
         scene->onDeclineFriendRequest = [&](int64_t id) { declined.push_back(id); };
         const size_t entriesBefore = scene->history()->entries().size();
-        const size_t reloads = hubReloads(*scene);
+        const auto hubBefore = test::hubBuild(*scene);
 
         scene->togetherHub->onDeclineIncoming(7);
         EXPECT_EQ(declined, std::vector<int64_t> { 7 });
@@ -198,13 +199,16 @@ TEST_F(ShelfSceneViewSeatingTest, DecliningResolvesTheRequestInEitherMode)
         EXPECT_FALSE(scene->history()->entry(otherEntry)->readAt.has_value());
         EXPECT_TRUE(scene->addedFriends().empty());
         EXPECT_EQ(scene->history()->entries().size(), entriesBefore);
-        EXPECT_EQ(hubReloads(*scene), reloads + 1);
+        const auto hubAfter = test::hubBuild(*scene);
+        EXPECT_NE(hubAfter, hubBefore);
+        ASSERT_EQ(scene->togetherHub->incoming().size(), 1u);
+        EXPECT_EQ(scene->togetherHub->incoming()[0].id, 8);
 
-        // An id that is no longer listed is ignored.
+        // An id that is no longer listed is ignored, and the hub is left alone.
         scene->declineIncomingFriend(7);
         scene->declineIncomingFriend(99);
         EXPECT_EQ(declined.size(), 1u);
-        EXPECT_EQ(hubReloads(*scene), reloads + 1);
+        EXPECT_EQ(test::hubBuild(*scene), hubAfter);
     }
 }
 

@@ -456,7 +456,8 @@ TEST_F(ShelfSceneViewTest, TheConsoleTogglesItsPanels)
     scene->studioConsole->onSelect(Cell::status);
     EXPECT_TRUE(scene->nowComposer()->isShown());
     scene->studioConsole->onSelect(Cell::friends);
-    EXPECT_EQ(scene->laterCalls().lines().back(), "openTogetherHub(false)");
+    EXPECT_TRUE(scene->togetherHub->isShown());
+    EXPECT_EQ(scene->studioConsole->engaged(), Cell::friends);
     scene->studioConsole->onSelect(Cell::settings);
     EXPECT_TRUE(scene->settingsView->isShown());
     // An open friend search goes first.

@@ -2,6 +2,7 @@
 
 #include "core/MainQueue.h"
 #include "kit/AnimationEngine.h"
+#include "kit/CurrentCursor.h"
 #include "kit/CurrentInput.h"
 #include "kit/GeneralPasteboard.h"
 
@@ -58,6 +59,8 @@ GtkDesktop::~GtkDesktop()
         CurrentInput::setSource(nullptr);
     if (GeneralPasteboard::get() == &m_pasteboard)
         GeneralPasteboard::set(nullptr);
+    if (CurrentCursor::stack() == &m_cursors)
+        CurrentCursor::setStack(nullptr);
 }
 
 void GtkDesktop::installAsCurrent()
@@ -65,6 +68,7 @@ void GtkDesktop::installAsCurrent()
     core::assertMainThread();
     CurrentInput::setSource(m_input.get());
     GeneralPasteboard::set(&m_pasteboard);
+    CurrentCursor::setStack(&m_cursors);
     if (m_animationFrame)
         return;
     m_animationFrame = makeDisplayLink(FrameStage::animation);

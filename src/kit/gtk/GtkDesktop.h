@@ -2,6 +2,7 @@
 
 #include "core/Expected.h"
 #include "core/MediaClock.h"
+#include "kit/gtk/GtkCursorStack.h"
 #include "kit/gtk/GtkPasteboard.h"
 #include "kit/gtk/TimerDisplayLink.h"
 #include "kit/gtk/X11InputState.h"
@@ -39,10 +40,12 @@ public:
     const X11Screens& screens() const { return *m_screens; }
     X11InputState& input() { return *m_input; }
     GtkPasteboard& pasteboard() { return m_pasteboard; }
+    GtkCursorStack& cursors() { return m_cursors; }
 
-    // Installs the input state as CurrentInput's source, the clipboard as the general pasteboard and
-    // the desktop's animation engine, and starts evaluating animations at every refresh. Destroying the
-    // desktop takes all of it back (each only while it is still this desktop's).
+    // Installs the input state as CurrentInput's source, the clipboard as the general pasteboard, the
+    // pointer shapes as CurrentCursor's stack and the desktop's animation engine, and starts evaluating
+    // animations at every refresh. Destroying the desktop takes all of it back (each only while it is
+    // still this desktop's).
     void installAsCurrent();
     // Whether installAsCurrent() was called and the frame of animations runs.
     bool isCurrent() const { return m_animationFrame != nullptr; }
@@ -67,6 +70,7 @@ private:
     std::unique_ptr<X11Screens> m_screens;
     std::unique_ptr<X11InputState> m_input;
     GtkPasteboard m_pasteboard;
+    GtkCursorStack m_cursors;
     core::SystemMediaClock m_clock;
     // Before every link made on the desktop, so that it outlives them.
     RefreshGroup m_refreshGroup;

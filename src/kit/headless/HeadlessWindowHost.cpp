@@ -2,6 +2,7 @@
 
 #include "core/MainQueue.h"
 #include "core/TextBoundaries.h"
+#include "kit/CurrentCursor.h"
 #include "kit/CurrentInput.h"
 #include "kit/EventDispatcher.h"
 #include "kit/GeneralPasteboard.h"
@@ -15,9 +16,11 @@ namespace kit {
 HeadlessWindowHost::HeadlessWindowHost(Size size, double backingScaleFactor, Point origin)
     : m_previousInput(CurrentInput::source())
     , m_previousPasteboard(GeneralPasteboard::get())
+    , m_previousCursors(CurrentCursor::stack())
 {
     CurrentInput::setSource(&m_input);
     GeneralPasteboard::set(&m_pasteboard);
+    CurrentCursor::setStack(&m_cursors);
     auto panel = std::make_unique<HeadlessPanel>(Rect { origin, size }, backingScaleFactor);
     m_panel = panel.get();
     m_panel->setKeyFromDesktop(true);
@@ -32,6 +35,8 @@ HeadlessWindowHost::~HeadlessWindowHost()
         CurrentInput::setSource(m_previousInput);
     if (GeneralPasteboard::get() == &m_pasteboard)
         GeneralPasteboard::set(m_previousPasteboard);
+    if (CurrentCursor::stack() == &m_cursors)
+        CurrentCursor::setStack(m_previousCursors);
 }
 
 View& HeadlessWindowHost::contentView() const

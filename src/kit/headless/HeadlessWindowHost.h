@@ -4,6 +4,7 @@
 #include "kit/Geometry.h"
 #include "kit/Image.h"
 #include "kit/Snapshot.h"
+#include "kit/headless/HeadlessCursorStack.h"
 #include "kit/headless/HeadlessInputState.h"
 #include "kit/headless/HeadlessPasteboard.h"
 #include "kit/services/Events.h"
@@ -14,6 +15,7 @@
 
 namespace kit {
 
+class CursorStack;
 class HeadlessPanel;
 class InputState;
 class Pasteboard;
@@ -23,7 +25,8 @@ class Window;
 // A fixed-size window with no display, for tests and sample tools: a Window on a HeadlessPanel, the
 // pointer, buttons and keys driven by hand and delivered through the panel exactly as a backend
 // delivers them, and a render of the whole view tree. While it lives it is the process's current
-// input state and general pasteboard (the previous ones come back when it goes). Main thread only.
+// input state, general pasteboard and cursor stack (the previous ones come back when it goes). Main
+// thread only.
 class HeadlessWindowHost {
 public:
     // A window of `size` points at `origin` on the screen, with the keyboard focus.
@@ -38,6 +41,7 @@ public:
     View& contentView() const;
     HeadlessInputState& input() { return m_input; }
     HeadlessPasteboard& pasteboard() { return m_pasteboard; }
+    HeadlessCursorStack& cursors() { return m_cursors; }
 
     // Pointer events at window points. Drags and releases carry the button of the last press.
     void moveMouse(Point location);
@@ -75,8 +79,10 @@ private:
 
     HeadlessInputState m_input;
     HeadlessPasteboard m_pasteboard;
+    HeadlessCursorStack m_cursors;
     InputState* m_previousInput { nullptr };
     Pasteboard* m_previousPasteboard { nullptr };
+    CursorStack* m_previousCursors { nullptr };
     HeadlessPanel* m_panel { nullptr };
     std::shared_ptr<Window> m_window;
     MouseButton m_button { MouseButton::left };

@@ -31,6 +31,7 @@
 #include "shelf/ShelfPanel.h"
 #include "shelf/ShelfPlaceholderView.h"
 #include "shelf/ShelfSceneView.h"
+#include "together/TogetherHubView.h"
 
 #include <gtest/gtest.h>
 
@@ -185,7 +186,7 @@ TEST_F(ShelfFirstClickDesktopTest, EverySurfaceTakesTheFirstClickWhileAnotherPro
         { "the console's history cell", {}, consoleCell(Cell::history),
             [](ShelfSceneView& s) { return s.historyPanel->isShown(); } },
         { "the console's friends cell", {}, consoleCell(Cell::friends),
-            [](ShelfSceneView& s) { return s.laterCalls().contains("openTogetherHub(false)"); } },
+            [](ShelfSceneView& s) { return s.togetherHub->isShown(); } },
         { "the console's settings cell", {}, consoleCell(Cell::settings),
             [](ShelfSceneView& s) { return s.settingsView->isShown(); } },
         { "an empty ladder slot", [](ShelfSceneView& s) { s.setPresentSlots(std::set<int64_t> { 0 }); },
