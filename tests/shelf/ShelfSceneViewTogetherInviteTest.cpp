@@ -336,7 +336,13 @@ TEST_F(ShelfSceneViewTogetherInviteTest, ClearingAFriendsInvitationsReadsEveryOn
     time.advance(0.15);
     scene->receiveTogetherInvite(2, TogetherActivity::coffee);
     // Two more of friend 1's invitations were left from earlier.
-    std::vector<core::Uuid> ids { invitations(*scene)[0].id };
+    // (Both arrived at the same moment: they are told apart by their friends.)
+    auto from = [&](int64_t friendIndex) {
+        const auto all = invitations(*scene);
+        return std::ranges::find(all, friendIndex, &HistoryEntry::friendIndex)->id;
+    };
+    const auto other = from(2);
+    std::vector<core::Uuid> ids { from(1) };
     for (int i = 0; i < 2; ++i) {
         const auto earlier = scene->history()->append(HistoryEntry { .id = core::randomUuid(),
             .ts = vidar::Date { date.sinceReferenceDate - 60 * (i + 1) },
@@ -346,7 +352,6 @@ TEST_F(ShelfSceneViewTogetherInviteTest, ClearingAFriendsInvitationsReadsEveryOn
         ShelfSceneProbe::invitations(*scene).addDormant(earlier.id, Dormant { 1, TogetherActivity::coffee });
         ids.push_back(earlier.id);
     }
-    const auto other = invitations(*scene).back().id;
     // Friend 1's first invitation is now dormant too, under friend 2's banner: put friend 1 back on it.
     scene->clearIncomingTogether(2);
     EXPECT_TRUE(isRead(*scene, other));
