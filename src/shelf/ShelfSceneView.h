@@ -805,6 +805,9 @@ public:
     const TogetherInvitations& togetherInvitations() const { return m_invitations; }
     // The friends' sessions the together card does not show, one hub line each.
     std::vector<std::string> otherPairLines() const;
+    // Whether a friends' session with these members and start was written to the history already, in
+    // this run or an earlier one; a new one is remembered. Without a start never.
+    bool remoteRoomLogged(const std::vector<int64_t>& members, std::optional<Date> startedAt);
     // What the live side asks of the pairs and rooms beyond the above: the friends' pairs and rooms the
     // server reports (any order), a friend's invitation withdrawn, the owner's own room rebuilt from the
     // server (false when the together card shows the owner already), and the end of the owner's session.
@@ -1405,9 +1408,6 @@ private:
     // Friends' pairs and rooms (ShelfSceneView+RemotePairs.cpp): shows the first listed session whose
     // people are all present while the owner is in none (live mode only).
     void reconcileRemotePair();
-    // Whether a friends' session with these members and start was written to the history already, in
-    // this run or an earlier one; a new one is remembered. Without a start never.
-    bool remoteRoomLogged(const std::vector<int64_t>& members, std::optional<Date> startedAt);
     // Invitations (ShelfSceneView+TogetherInvite.cpp).
     // The banner step: the friend's glance, bloom and the console's glow, then the banner.
     void revealInviteBanner(int64_t friendIndex, TogetherActivity activity);

@@ -26,15 +26,7 @@ class ShelfSceneViewRemotePairsTest : public test::ShelfSceneTest {
 protected:
     std::shared_ptr<ShelfSceneView> makePairScene(std::shared_ptr<vidar::HistoryLog> history = nullptr)
     {
-        auto owner = vidar::OwnerProfileData::default_();
-        owner.onboarded = true;
-        auto made = setup(owner);
-        made.history = std::move(history);
-        auto scene = ShelfSceneView::create(5, std::move(made));
-        std::vector<CardState> states;
-        for (const char* name : { "Аня", "Боря", "Вера", "Гоша", "Даша" })
-            states.push_back(CardState { .name = name, .mode = vidar::VitalMode::awake(1) });
-        scene->apply(states);
+        auto scene = makeNamedFriendsScene(vidar::OwnerProfileData::default_(), std::move(history));
         scene->serverAuthoritativeTogether = true;
         return scene;
     }

@@ -34,14 +34,7 @@ protected:
         auto owner = vidar::OwnerProfileData::default_();
         owner.dnd = dnd;
         owner.settings = settings;
-        owner.onboarded = true;
-        auto made = setup(owner);
-        made.history = std::move(history);
-        auto scene = ShelfSceneView::create(5, std::move(made));
-        std::vector<CardState> states;
-        for (const char* name : { "Аня", "Боря", "Вера", "Гоша", "Даша" })
-            states.push_back(CardState { .name = name, .mode = vidar::VitalMode::awake(1) });
-        scene->apply(states);
+        auto scene = makeNamedFriendsScene(owner, std::move(history));
         scene->onAcceptIncomingTogether
             = [this](int64_t f) { reported.push_back("accept " + std::to_string(f)); };
         scene->onDeclineIncomingTogether
@@ -66,13 +59,7 @@ protected:
     {
         return dynamic_cast<const vidar::KawaiiRig&>(*scene.headRigs()[slot]);
     }
-    static size_t blooms(const kit::Layer& layer)
-    {
-        size_t count = layer.name() == "card.bloom" ? 1 : 0;
-        for (const auto& sublayer : layer.sublayers())
-            count += blooms(*sublayer);
-        return count;
-    }
+    using test::ShelfSceneTest::blooms;
     static size_t blooms(const ShelfSceneView& scene, size_t slot)
     {
         return blooms(*scene.cards()[slot]->layer());
