@@ -58,9 +58,12 @@ void ShelfSceneView::receiveTogetherInvite(int64_t from, TogetherActivity activi
             if (auto scene = weak.lock())
                 scene->dismissIncomingTogether();
         });
-    // The displaced invitation went dormant; its banner waits for the newer one.
-    if (displaces)
+    // The displaced invitation went dormant. Its banner goes at once, so that no click meant for it
+    // answers the newer one before that one's banner comes.
+    if (displaces) {
+        togetherInviteBanner->hide();
         refreshInboxLight();
+    }
 }
 
 void ShelfSceneView::revealInviteBanner(int64_t friendIndex, TogetherActivity activity)

@@ -260,6 +260,8 @@ TEST_F(ShelfSceneViewTogetherInviteTest, ANewerInvitationTakesTheBannerAndTheEar
     const auto first = invitations(*scene)[0].id;
     const auto second = invitations(*scene)[1].id;
     EXPECT_EQ(scene->togetherInvitations().bannered()->friendIndex, 3);
+    // The first friend's banner does not stand for the second one's invitation meanwhile.
+    EXPECT_FALSE(scene->togetherInviteBanner->isShown());
     EXPECT_EQ(scene->togetherInvitations().dormant(),
         (std::map<core::Uuid, Dormant> { { first, Dormant { 1, TogetherActivity::coffee } } }));
     time.advance(0.15);
