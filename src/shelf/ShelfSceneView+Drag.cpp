@@ -6,7 +6,6 @@
 #include "panels/NowComposerView.h"
 #include "panels/ProfileView.h"
 #include "shelf/ShelfSceneView.h"
-#include "together/TogetherInviteBanner.h"
 #include "together/TogetherPickPanel.h"
 
 #include <memory>
@@ -86,9 +85,7 @@ void ShelfSceneView::dragMakeRoom(const std::vector<CardDragSession::Placement>&
         for (const auto& [slot, x] : placements) {
             m_cards[static_cast<size_t>(slot)]->setFrameOrigin({ x, ShelfGeometry::cardRowY });
             m_captions[static_cast<size_t>(slot)]->setFrameOrigin(captionOrigin(slot, x));
-            if (m_incomingTogether && m_incomingTogether->friendIndex == slot
-                && togetherInviteBanner->isShown())
-                togetherInviteBanner->setFrameOrigin(bannerOrigin(x));
+            followInviteBanner(slot);
         }
     });
 }

@@ -3,7 +3,6 @@
 #include "panels/HistoryPanelView.h"
 #include "panels/UnreadPanelView.h"
 #include "shelf/ShelfSceneView.h"
-#include "together/TogetherCardView.h"
 
 #include <algorithm>
 
@@ -99,28 +98,6 @@ void ShelfSceneView::acceptActionable(const HistoryEntry& entry)
     reloadHistoryRows({});
 }
 
-void ShelfSceneView::acceptTogetherInvite(const HistoryEntry& entry)
-{
-    if (m_incomingTogether && m_incomingTogether->historyId == entry.id) {
-        acceptIncomingTogether();
-        return;
-    }
-    auto dormant = m_dormantInvites.extract(entry.id);
-    m_history->markRead(entry.id, now());
-    if (dormant.empty())
-        return;
-    const auto [friendIndex, activity] = dormant.mapped();
-    const auto& members = m_together->members();
-    const bool ownerSits = std::ranges::find(members, m_cardCount) != members.end();
-    const bool onShelf = friendIndex >= 0 && friendIndex < m_cardCount;
-    const bool friendSits = std::ranges::find(members, friendIndex) != members.end();
-    if (ownerSits || !onShelf || friendSits)
-        return;
-    if (onAcceptIncomingTogether)
-        onAcceptIncomingTogether(friendIndex);
-    acceptTogether(friendIndex, activity, std::nullopt);
-}
-
 void ShelfSceneView::declineActionable(const HistoryEntry& entry)
 {
     const Date now = this->now();
@@ -130,14 +107,7 @@ void ShelfSceneView::declineActionable(const HistoryEntry& entry)
         else
             m_history->markRead(entry.id, now);
     } else if (entry.kind.is<HistoryEntry::Kind::TogetherInvite>()) {
-        if (m_incomingTogether && m_incomingTogether->historyId == entry.id) {
-            declineIncomingTogether();
-        } else {
-            auto dormant = m_dormantInvites.extract(entry.id);
-            m_history->markRead(entry.id, now);
-            if (!dormant.empty() && onDeclineIncomingTogether)
-                onDeclineIncomingTogether(dormant.mapped().friendIndex);
-        }
+        declineTogetherInvite(entry);
     } else {
         // A knock declined leaves the friend outside without a word.
         m_history->markRead(entry.id, now);

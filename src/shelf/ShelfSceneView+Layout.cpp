@@ -16,7 +16,6 @@
 #include "shelf/ShelfPlaceholderView.h"
 #include "shelf/ShelfSceneView.h"
 #include "together/TogetherCardView.h"
-#include "together/TogetherInviteBanner.h"
 
 #include <algorithm>
 #include <cmath>
@@ -182,12 +181,6 @@ bool ShelfSceneView::roomIsShown() const
     return !shownMembers().empty();
 }
 
-kit::Point ShelfSceneView::bannerOrigin(double cardX) const
-{
-    const double x = std::min(std::max(cardX + kHalfCard - 105, 4.0), frame().size.width - 210 - 4);
-    return { x, togetherInviteBanner->frame().origin.y };
-}
-
 void ShelfSceneView::moveCard(int64_t slot, double x, int64_t position, bool animated)
 {
     const auto& caption = m_captions[static_cast<size_t>(slot)];
@@ -215,9 +208,7 @@ void ShelfSceneView::moveCard(int64_t slot, double x, int64_t position, bool ani
             s.m_captions[static_cast<size_t>(slot)]->setFrameOrigin(s.captionOrigin(slot, x));
             if (s.m_hoveredIndex == slot && s.actionTray->isShown())
                 s.actionTray->setFrameOrigin(trayOrigin(x + kHalfCard));
-            if (s.m_incomingTogether && s.m_incomingTogether->friendIndex == slot
-                && s.togetherInviteBanner->isShown())
-                s.togetherInviteBanner->setFrameOrigin(s.bannerOrigin(x));
+            s.followInviteBanner(slot);
         });
         // Notes narrow or widen as their cards come to stand beside other notes.
         s.reshapeCardNotes();

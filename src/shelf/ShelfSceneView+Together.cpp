@@ -26,14 +26,6 @@ std::string list(const std::vector<int64_t>& values)
 }
 } // namespace
 
-void ShelfSceneView::acceptIncomingTogether()
-{
-    later("acceptIncomingTogether()");
-}
-void ShelfSceneView::declineIncomingTogether()
-{
-    later("declineIncomingTogether()");
-}
 void ShelfSceneView::letIn(int64_t friendIndex)
 {
     later("letIn(" + text(friendIndex) + ")");
@@ -75,19 +67,6 @@ void ShelfSceneView::openTogetherPanel(int64_t friendIndex, std::optional<Togeth
     later("openTogetherPanel(" + text(friendIndex) + ", "
         + (activity ? std::string(activity->rawValue()) : std::string("nil")) + ")");
 }
-void ShelfSceneView::reconcileRemotePair()
-{
-    later("reconcileRemotePair()");
-}
-void ShelfSceneView::applyRemotePairs(const std::vector<RemoteRoom>& pairs)
-{
-    remotePairs = pairs;
-    reconcileRemotePair();
-}
-void ShelfSceneView::clearIncomingTogether(int64_t from)
-{
-    later("clearIncomingTogether(" + text(from) + ")");
-}
 bool ShelfSceneView::restoreOwnerRoom(TogetherActivity activity, const std::optional<std::string>& topic,
     bool openDoor, const std::vector<int64_t>& members, const std::vector<int64_t>& invited,
     std::optional<Date>)
@@ -104,15 +83,6 @@ void ShelfSceneView::beginRoomRecord(
 void ShelfSceneView::finishRoomRecord()
 {
     later("finishRoomRecord()");
-}
-std::vector<std::string> ShelfSceneView::otherPairLines() const
-{
-    // Friends' pairs beyond the one on the card come with the friends' pairs themselves.
-    return {};
-}
-void ShelfSceneView::restoreDormantInvites()
-{
-    later("restoreDormantInvites()");
 }
 void ShelfSceneView::appendRoomMessage(int64_t author, const std::string& line)
 {
@@ -183,10 +153,6 @@ bool ShelfSceneView::isBusyInAnyPair(int64_t index) const
 void ShelfSceneView::receiveRoomKnock(int64_t from, const std::optional<std::string>& topic)
 {
     later("receiveRoomKnock(" + text(from) + ", " + topic.value_or("nil") + ")");
-}
-void ShelfSceneView::receiveTogetherInvite(int64_t from, TogetherActivity activity)
-{
-    later("receiveTogetherInvite(" + text(from) + ", " + std::string(activity.rawValue()) + ")");
 }
 
 } // namespace vidar

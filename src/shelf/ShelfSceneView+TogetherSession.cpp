@@ -110,7 +110,7 @@ void ShelfSceneView::startRoom(const std::vector<int64_t>& members, std::optiona
     std::optional<std::string> phrase = TogetherText::trimmed(label);
     if (!phrase && activity)
         phrase = std::string(activity->labelPair());
-    if (!m_togetherSession.remoteRoomLogged(members, startedAt))
+    if (!remoteRoomLogged(members, startedAt))
         writeFriendsSession(members, phrase, startedAt);
 
     auto& session = m_togetherSession;

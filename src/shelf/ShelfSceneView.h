@@ -41,6 +41,7 @@
 #include "shelf/RemoteRoom.h"
 #include "shelf/ShelfGeometry.h"
 #include "shelf/ShelfLayout.h"
+#include "shelf/TogetherInvitations.h"
 #include "shelf/TogetherSession.h"
 #include "shelf/UnreadCardController.h"
 #include "together/TogetherHubView.h"
@@ -292,18 +293,9 @@ public:
         bool operator==(const FeedItem&) const = default;
     };
 
-    // The invitation the together banner shows.
-    struct IncomingTogether {
-        int64_t friendIndex;
-        TogetherActivity activity;
-        core::Uuid historyId;
-        bool operator==(const IncomingTogether&) const = default;
-    };
-    struct DormantInvite {
-        int64_t friendIndex;
-        TogetherActivity activity;
-        bool operator==(const DormantInvite&) const = default;
-    };
+    // The invitation the together banner shows, and one waiting without a banner.
+    using IncomingTogether = TogetherInvitations::Bannered;
+    using DormantInvite = TogetherInvitations::Dormant;
     // The owner's outgoing together request.
     struct PendingInvite {
         int64_t friendIndex;
@@ -805,8 +797,18 @@ public:
         const std::optional<std::string>& label, std::optional<Date> startedAt,
         std::optional<RoomOccupancy> occupancy, bool openDoor, const std::optional<std::string>& roomId,
         double hold);
-    // A friend invites the owner to an activity together.
+    // A friend on the shelf invites the owner to an activity together: an unread history entry at once,
+    // and 0.15 s later the banner beside the friend's card unless the owner is muted; 22 s without an
+    // answer make it dormant. Ignored for anyone off the shelf, a friend with an invitation waiting
+    // already, and while the owner sits in a session.
     void receiveTogetherInvite(int64_t from, TogetherActivity activity);
+    // The invitations waiting for an answer: on the banner and dormant.
+    const TogetherInvitations& togetherInvitations() const { return m_invitations; }
+    // The friends' sessions the together card does not show, one hub line each.
+    std::vector<std::string> otherPairLines() const;
+    // Whether a friends' session with these members and start was written to the history already, in
+    // this run or an earlier one; a new one is remembered. Without a start never.
+    bool remoteRoomLogged(const std::vector<int64_t>& members, std::optional<Date> startedAt);
     // What the live side asks of the pairs and rooms beyond the above: the friends' pairs and rooms the
     // server reports (any order), a friend's invitation withdrawn, the owner's own room rebuilt from the
     // server (false when the together card shows the owner already), and the end of the owner's session.
@@ -826,8 +828,13 @@ public:
         const std::optional<std::string>& label, std::optional<Date> startedAt, double hold);
     // The owner leaves the session the owner is in; nothing otherwise.
     void leaveTogether() { leaveTogetherStep(); }
-    // The owner accepts the invitation on the banner.
+    // The owner accepts the invitation on the banner: its entry is read and the pair starts. Refused
+    // with a notice, the invitation kept, while the owner sits in a session.
     void acceptIncomingTogether();
+    // The owner declines the invitation on the banner.
+    void declineIncomingTogether();
+    // The notice of an invitation accepted while the owner is in a session already.
+    static constexpr std::string_view kAlreadyInRoomNotice = "ты уже в комнате";
     // The owner assembles a room; false when refused.
     bool createRoom(TogetherActivity, const std::optional<std::string>& topic,
         const std::vector<int64_t>& invite, bool openDoor);
@@ -1258,7 +1265,6 @@ private:
     void layoutCaption(int64_t slot);
     void refreshBadge(int64_t slot);
     bool roomIsShown() const;
-    kit::Point bannerOrigin(double cardX) const;
 
     // Hit testing (ShelfSceneView+HitTesting.cpp).
     kit::Rect hitRect(int64_t index, bool expanded) const;
@@ -1374,7 +1380,9 @@ private:
     void later(std::string line) { m_laterCalls.add(std::move(line)); }
     void acceptActionable(const HistoryEntry&);
     void declineActionable(const HistoryEntry&);
+    // A together invitation answered from the history or the unread panel.
     void acceptTogetherInvite(const HistoryEntry&);
+    void declineTogetherInvite(const HistoryEntry&);
     void backFromStudio();
     void saveAppearance(const OwnerAppearance&);
     void closeUnreadPanel();
@@ -1399,7 +1407,6 @@ private:
     void updateStudioCaption();
 
     void configureOwnerProfileView();
-    void declineIncomingTogether();
     void letIn(int64_t friendIndex);
     void clearRoomChat();
     void playAwaitedRoomGestures();
@@ -1408,7 +1415,19 @@ private:
     void layoutTogetherCaption(double centerX, bool animated);
     void openRoomPingPanel();
     void openRoomComposer();
+    // Friends' pairs and rooms (ShelfSceneView+RemotePairs.cpp): shows the first listed session whose
+    // people are all present while the owner is in none (live mode only).
     void reconcileRemotePair();
+    // Invitations (ShelfSceneView+TogetherInvite.cpp).
+    // The banner step: the friend's glance, bloom and the console's glow, then the banner.
+    void revealInviteBanner(int64_t friendIndex, TogetherActivity activity);
+    // The banner's timeout: the invitation goes dormant, its entry stays unread.
+    void dismissIncomingTogether();
+    // Over the friend's card, or over the middle of the friends' row when the card is hidden; kept 4
+    // points inside the scene and no higher than 262.
+    kit::Point inviteBannerOrigin(int64_t friendIndex) const;
+    // A shown banner keeps standing over its friend's card as the card moves.
+    void followInviteBanner(int64_t slot);
     void beginRoomRecord(const std::optional<std::string>& topic, const std::vector<int64_t>& members);
     void finishRoomRecord();
     void restoreDormantInvites();
@@ -1420,8 +1439,6 @@ private:
     std::vector<TogetherHubView::FriendItem> hubFriendItems() const;
     kit::Point hubOrigin() const;
     void switchTogetherHubTab(TogetherHubView::Tab tab);
-    // The hub's lines for the friends' sessions the together card does not show.
-    std::vector<std::string> otherPairLines() const;
     // Pair and room steps (ShelfSceneView+Together.cpp).
     // Slides a shown card panel to `origin` (0.5 s) or, when hidden, puts it under the action scrim and
     // pops it in there.
@@ -1599,9 +1616,8 @@ private:
     std::shared_ptr<TogetherCardView> m_together;
     TogetherSession m_togetherSession;
     std::shared_ptr<CaptionView> m_togetherCaption;
-    std::optional<IncomingTogether> m_incomingTogether;
+    TogetherInvitations m_invitations;
     std::map<int64_t, core::Uuid> m_incomingInviteHistoryId;
-    std::map<core::Uuid, DormantInvite> m_dormantInvites;
     TogetherHubView::Tab m_togetherHubTab { TogetherHubView::Tab::friends };
 
     core::CallRecord m_laterCalls;

@@ -1,5 +1,6 @@
 #include "shelf/TogetherSession.h"
 
+#include "cards/TimeBadge.h"
 #include "core/Unicode.h"
 
 #include <algorithm>
@@ -42,6 +43,18 @@ std::string TogetherSession::roomKey(std::vector<int64_t> members, Date startedA
     // Whole seconds, the fraction dropped towards zero.
     key.append(std::to_string(static_cast<int64_t>(std::trunc(startedAt.unixTime()))));
     return key;
+}
+
+std::vector<RemoteRoom> TogetherSession::sortedPairs(std::vector<RemoteRoom> pairs)
+{
+    std::ranges::stable_sort(pairs, [](const RemoteRoom& x, const RemoteRoom& y) {
+        if (x.startedAt != y.startedAt)
+            return x.startedAt > y.startedAt;
+        if (x.a() != y.a())
+            return x.a() > y.a();
+        return x.b() > y.b();
+    });
+    return pairs;
 }
 
 bool TogetherSession::remoteRoomLogged(const std::vector<int64_t>& members, std::optional<Date> startedAt)
@@ -102,6 +115,23 @@ std::string roomWords(const std::optional<std::string>& label, std::optional<Tog
     if (activity)
         return std::string(activity->labelButton());
     return "вместе";
+}
+
+std::string pairLine(const RemoteRoom& room, const std::vector<std::string>& names, Date now)
+{
+    auto name = [&](int64_t index) {
+        if (index >= 0 && index < static_cast<int64_t>(names.size()))
+            return names[static_cast<size_t>(index)];
+        return std::string("друг");
+    };
+    std::string phrase
+        = trimmed(room.label)
+              .value_or(room.activity ? std::string(room.activity->labelPair()) : std::string("вместе"));
+    std::string line = name(room.a());
+    line.append(" и ").append(name(room.b())).append(" · ").append(phrase);
+    if (auto elapsed = TimeBadge::elapsed(room.startedAt, now))
+        line.append(" · ").append(*elapsed);
+    return line;
 }
 
 std::string trafficLine(bool joined, const std::string& name, double ageSeconds)

@@ -79,6 +79,9 @@ public:
     bool remoteRoomLogged(const std::vector<int64_t>& members, std::optional<Date> startedAt);
     // The members sorted, joined by "-", then "-" and the whole seconds since 1970 of the start.
     static std::string roomKey(std::vector<int64_t> members, Date startedAt);
+    // Newest start first; at the same start the higher first member, then the higher second member,
+    // first; entries equal in all three keep their given order.
+    static std::vector<RemoteRoom> sortedPairs(std::vector<RemoteRoom> pairs);
     const std::vector<std::string>& loggedRooms() const { return m_loggedRooms; }
 
     // The words of the caption after the names (none: "вместе") and the start of the shown session.
@@ -107,6 +110,9 @@ std::string title(const std::vector<int64_t>& members, int64_t ownerIndex,
 std::string roomWords(const std::optional<std::string>& label, std::optional<TogetherActivity> activity);
 // "зашёл"/"вышел", the name, " · " and the age ("только что" under a minute, else "N мин назад").
 std::string trafficLine(bool joined, const std::string& name, double ageSeconds);
+// One friends' session for the hub: "<a> и <b> · <phrase>" and, from its first minute, " · " and how
+// long it has run. A name outside `names` reads "друг"; only the first two members are named.
+std::string pairLine(const RemoteRoom& room, const std::vector<std::string>& names, Date now);
 // Whitespace and line breaks off both ends; none when nothing is left.
 std::optional<std::string> trimmed(const std::optional<std::string>& text);
 

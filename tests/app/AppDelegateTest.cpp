@@ -603,7 +603,12 @@ TEST_F(AppDelegateTest, TheMenusChoicesReachTheShelfAndTheMock)
     // The simulation may have seated friends together on the card meanwhile; they do not invite.
     scene.endTogether();
     EXPECT_TRUE(tray.choose({ "Входящий together-инвайт (debug)" }));
-    EXPECT_EQ(scene.laterCalls().countPrefix("receiveTogetherInvite("), 1u);
+    // The invitation waits for the owner's answer in the history.
+    EXPECT_EQ(std::ranges::count_if(scene.history()->entries(),
+                  [](const vidar::HistoryEntry& e) {
+                      return e.kind.is<vidar::HistoryEntry::Kind::TogetherInvite>();
+                  }),
+        1);
     EXPECT_TRUE(tray.choose({ "Онбординг заново (debug)" }));
     EXPECT_TRUE(delegate->onboardingPanel());
 
@@ -1444,10 +1449,12 @@ TEST_F(DemoSceneTest, ScenesStageTheirStepsOnTheRightCardsAtTheRightTimes)
         { "minichat", 4.8, [&] { return chatLine(0, "Кофе?", false) && chatLine(0, "бегу", false); } },
         { "inbox", 0.4,
             [&] {
-                return heartOn(1) && later("receiveTogetherInvite(2, coffee)")
-                    && entriesWhere(
-                        [](const HistoryEntry& e) { return e.friendIndex == 3 && e.gestureRaw == "salute"; })
-                    && !scene().incomingInvites().empty() && scene().historyPanel->isShown();
+                return heartOn(1) && entriesWhere([](const HistoryEntry& e) {
+                    return e.friendIndex == 2 && e.kind == HistoryEntry::Kind::togetherInvite("кофе");
+                }) && entriesWhere([](const HistoryEntry& e) {
+                    return e.friendIndex == 3 && e.gestureRaw == "salute";
+                }) && !scene().incomingInvites().empty()
+                    && scene().historyPanel->isShown();
             } },
         { "history", 0,
             [&] {

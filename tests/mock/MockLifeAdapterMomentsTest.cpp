@@ -458,9 +458,16 @@ TEST_F(MockLifeMomentsTest, AnIncomingTogetherInvitationComesFromAnActiveFriend)
 {
     // Idle friends are not asked; nothing is drawn.
     setActivities({ kIdle, kIdle, kAway, kIdle, kNight });
+    // The shelf writes every invitation it takes to the history, waiting for an answer.
+    auto invitations = [&](std::optional<int64_t> from = std::nullopt, std::string_view text = {}) {
+        return std::ranges::count_if(scene->history()->entries(), [&](const vidar::HistoryEntry& e) {
+            const auto* invite = std::get_if<vidar::HistoryEntry::Kind::TogetherInvite>(&e.kind.value());
+            return invite && (!from || (e.friendIndex == *from && invite->activity == text));
+        });
+    };
     adapter->sendIncomingTogetherInvite();
     EXPECT_TRUE(random->draws.empty());
-    EXPECT_EQ(callsStarting("receiveTogetherInvite("), 0u);
+    EXPECT_EQ(invitations(), 0);
 
     // Friend 1 sits on the together card; only friend 3 is left.
     setActivities({ kIdle, kActive, kAway, kActive, kNight });
@@ -468,13 +475,14 @@ TEST_F(MockLifeMomentsTest, AnIncomingTogetherInvitationComesFromAnActiveFriend)
     random->draws = { 0.9, 0.5 };
     adapter->sendIncomingTogetherInvite();
     EXPECT_TRUE(random->draws.empty());
-    EXPECT_EQ(calls("receiveTogetherInvite(3, coffee)"), 1u);
+    EXPECT_EQ(invitations(3, "кофе"), 1);
+    EXPECT_EQ(scene->togetherInvitations().bannered()->friendIndex, 3);
     EXPECT_EQ(log.back(), "[together] входящий инвайт от " + name(3) + ": кофе");
 
     // The owner together: nothing.
     scene->together()->show({ 0, 5 }, false);
     adapter->sendIncomingTogetherInvite();
-    EXPECT_EQ(callsStarting("receiveTogetherInvite("), 1u);
+    EXPECT_EQ(invitations(), 1);
 }
 
 } // namespace

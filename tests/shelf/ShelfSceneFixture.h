@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kit/Layer.h"
 #include "model/HistoryLog.h"
 #include "shelf/ShelfSceneView.h"
 #include "support/AnimationTime.h"
@@ -39,6 +40,30 @@ protected:
         return {
             .history = nullptr, .owner = std::move(owner), .now = [this] { return date; }, .heads = heads
         };
+    }
+
+    // A five-slot shelf on `history` (none: a fresh one) whose friends Аня, Боря, Вера, Гоша and Даша
+    // are awake in slots 0 to 4.
+    std::shared_ptr<vidar::ShelfSceneView> makeNamedFriendsScene(
+        vidar::OwnerProfileData owner, std::shared_ptr<vidar::HistoryLog> history = nullptr)
+    {
+        owner.onboarded = true;
+        auto made = setup(std::move(owner));
+        made.history = std::move(history);
+        auto scene = vidar::ShelfSceneView::create(5, std::move(made));
+        std::vector<vidar::ShelfSceneView::CardState> states;
+        for (const char* name : { "Аня", "Боря", "Вера", "Гоша", "Даша" })
+            states.push_back({ .name = name, .mode = vidar::VitalMode::awake(1) });
+        scene->apply(states);
+        return scene;
+    }
+    // How many ring flashes of a friend card a layer tree holds.
+    static size_t blooms(const kit::Layer& layer)
+    {
+        size_t count = layer.name() == "card.bloom" ? 1 : 0;
+        for (const auto& sublayer : layer.sublayers())
+            count += blooms(*sublayer);
+        return count;
     }
 
     vidar::Date date { 800'000'000 };

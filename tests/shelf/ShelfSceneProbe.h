@@ -15,8 +15,7 @@ struct ShelfSceneProbe {
     {
         return s.m_incomingInviteHistoryId;
     }
-    static std::optional<Scene::IncomingTogether>& incomingTogether(Scene& s) { return s.m_incomingTogether; }
-    static std::map<core::Uuid, Scene::DormantInvite>& dormantInvites(Scene& s) { return s.m_dormantInvites; }
+    static vidar::TogetherInvitations& invitations(Scene& s) { return s.m_invitations; }
     static vidar::NewSlotController& newSlot(Scene& s) { return s.m_newSlot; }
     static std::optional<std::set<int64_t>>& presentSlots(Scene& s) { return s.m_presentSlots; }
     static vidar::TogetherSession& togetherSession(Scene& s) { return s.m_togetherSession; }

@@ -128,6 +128,8 @@ TEST_F(ShelfSceneViewHistoryTest, EachAnswerDoesWhatItsKindAndStateSay)
         std::vector<std::string> later;
         std::vector<std::string> reported;
         bool read;
+        // Refused while the owner sits in a session: still waiting, with a notice.
+        bool staysDormant { false };
     };
     const Kind request = Kind::friendRequest("@anya");
     const Kind invite = Kind::togetherInvite("coffee");
@@ -138,14 +140,13 @@ TEST_F(ShelfSceneViewHistoryTest, EachAnswerDoesWhatItsKindAndStateSay)
         { "decline a pending request", false, request, Setup::pendingRequest, {}, { "declined request 42" },
             true },
         { "decline a request no longer pending", false, request, Setup::none, {}, {}, true },
-        { "accept the invitation on the banner", true, invite, Setup::banner, { "acceptIncomingTogether()" },
-            {}, false },
-        { "decline the invitation on the banner", false, invite, Setup::banner,
-            { "declineIncomingTogether()" }, {}, false },
+        { "accept the invitation on the banner", true, invite, Setup::banner, {},
+            { "accept 2", "paired with 2" }, true },
+        { "decline the invitation on the banner", false, invite, Setup::banner, {}, { "decline 2" }, true },
         { "accept a dormant invitation", true, invite, Setup::dormant, {}, { "accept 2", "paired with 2" },
             true },
         { "accept a dormant invitation while in a pair", true, invite, Setup::dormantOwnerInPair, {}, {},
-            true },
+            false, true },
         { "accept a dormant invitation from off the shelf", true, invite, Setup::dormantOffShelf, {}, {},
             true },
         { "accept a dormant invitation from a friend in the pair", true, invite, Setup::dormantFriendInPair,
@@ -183,24 +184,24 @@ TEST_F(ShelfSceneViewHistoryTest, EachAnswerDoesWhatItsKindAndStateSay)
                 ShelfSceneProbe::incomingInviteHistoryId(*scene) = { { 7, uuid(250) }, { 42, e.id } };
                 break;
             case Setup::banner:
-                ShelfSceneProbe::incomingTogether(*scene)
-                    = ShelfSceneView::IncomingTogether { 2, coffee, e.id };
+                ShelfSceneProbe::invitations(*scene).banner(
+                    ShelfSceneView::IncomingTogether { 2, coffee, e.id }, {}, {});
                 break;
             case Setup::dormant:
-                ShelfSceneProbe::dormantInvites(*scene).insert_or_assign(
+                ShelfSceneProbe::invitations(*scene).addDormant(
                     e.id, ShelfSceneView::DormantInvite { 2, coffee });
                 break;
             case Setup::dormantOwnerInPair:
-                ShelfSceneProbe::dormantInvites(*scene).insert_or_assign(
+                ShelfSceneProbe::invitations(*scene).addDormant(
                     e.id, ShelfSceneView::DormantInvite { 2, coffee });
                 scene->together()->show({ 3, scene->cardCount() }, false);
                 break;
             case Setup::dormantOffShelf:
-                ShelfSceneProbe::dormantInvites(*scene).insert_or_assign(
+                ShelfSceneProbe::invitations(*scene).addDormant(
                     e.id, ShelfSceneView::DormantInvite { 6, coffee });
                 break;
             case Setup::dormantFriendInPair:
-                ShelfSceneProbe::dormantInvites(*scene).insert_or_assign(
+                ShelfSceneProbe::invitations(*scene).addDormant(
                     e.id, ShelfSceneView::DormantInvite { 2, coffee });
                 scene->together()->show({ 2, 3 }, false);
                 break;
@@ -231,7 +232,10 @@ TEST_F(ShelfSceneViewHistoryTest, EachAnswerDoesWhatItsKindAndStateSay)
             EXPECT_EQ(later, c.later);
             EXPECT_EQ(reported, c.reported);
             EXPECT_EQ(isRead(*scene, e), c.read);
-            EXPECT_TRUE(ShelfSceneProbe::dormantInvites(*scene).empty());
+            EXPECT_EQ(scene->togetherInvitations().dormant().contains(e.id), c.staysDormant);
+            EXPECT_FALSE(scene->togetherInvitations().bannered());
+            EXPECT_EQ(scene->studioNotice(),
+                c.staysDormant ? std::optional<std::string>("ты уже в комнате") : std::nullopt);
             // Rebuilt from the log without highlight: an answer still waiting stays on top, an answered
             // entry joins the rows.
             const auto& panel = *scene->historyPanel;

@@ -32,13 +32,7 @@ protected:
     {
         return dynamic_cast<const vidar::KawaiiRig&>(*scene.headRigs()[slot]);
     }
-    static size_t blooms(const kit::Layer& layer)
-    {
-        size_t count = layer.name() == "card.bloom" ? 1 : 0;
-        for (const auto& sublayer : layer.sublayers())
-            count += blooms(*sublayer);
-        return count;
-    }
+    using test::ShelfSceneTest::blooms;
     static size_t blooms(const vidar::ShelfSceneView& scene, size_t slot)
     {
         return blooms(*scene.cards()[slot]->layer());

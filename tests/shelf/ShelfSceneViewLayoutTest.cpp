@@ -1,4 +1,5 @@
 #include "ShelfSceneFixture.h"
+#include "ShelfSceneProbe.h"
 #include "cards/BubbleComposerView.h"
 #include "cards/CaptionView.h"
 #include "cards/CardActionTray.h"
@@ -212,14 +213,26 @@ TEST_F(ShelfSceneViewLayoutTest, PresentSlotsLayOutOnlyWhenTheSetChanges)
         profile.setFrame({ 0, 0, 1, 1 });
         return placed;
     };
-    auto reconciles = [&] { return scene->laterCalls().count("reconcileRemotePair()"); };
+    // Every pair choice puts the server's listed pair back on the card: taken off after each look, the
+    // card tells how many choices ran.
+    scene->serverAuthoritativeTogether = true;
+    scene->remotePairs = { vidar::RemoteRoom::pair(0, 1, std::nullopt, std::nullopt, date) };
+    size_t chosen = 0;
+    auto reconciles = [&] {
+        if (!scene->together()->members().empty()) {
+            ++chosen;
+            scene->together()->hide();
+            test::ShelfSceneProbe::togetherSession(*scene).remotePairShown.reset();
+        }
+        return chosen;
+    };
     const size_t p0 = passes(), r0 = reconciles();
     scene->setPresentSlots(std::nullopt);
     EXPECT_EQ(passes(), p0);
+    EXPECT_EQ(reconciles(), r0);
     scene->setPresentSlots(std::set<int64_t> { 0, 1 });
     EXPECT_EQ(passes(), p0 + 1);
     EXPECT_EQ(reconciles(), r0 + 1);
-    EXPECT_EQ(scene->laterCalls().lines().back(), "reconcileRemotePair()");
     scene->setPresentSlots(std::set<int64_t> { 1, 0 });
     EXPECT_EQ(passes(), p0 + 1);
     // An in-place change is compared once, after it.
@@ -230,7 +243,10 @@ TEST_F(ShelfSceneViewLayoutTest, PresentSlotsLayOutOnlyWhenTheSetChanges)
     EXPECT_EQ(passes(), p0 + 1);
     scene->updatePresentSlots([](auto& present) { present->insert(3); });
     EXPECT_EQ(passes(), p0 + 2);
-    EXPECT_EQ(scene->shelfPlan()->pins.size(), 3u);
+    // Slot 3 joined the row; 0 and 1 sit together on the card the choice filled.
+    EXPECT_EQ(scene->shelfPlan()->pins.size(), 1u);
+    EXPECT_TRUE(scene->shelfPlan()->pair);
+    EXPECT_EQ(reconciles(), r0 + 2);
     scene->setPresentSlots(std::nullopt);
     EXPECT_EQ(passes(), p0 + 3);
     EXPECT_EQ(reconciles(), r0 + 3);

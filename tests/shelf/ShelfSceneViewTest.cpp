@@ -70,10 +70,10 @@ TEST_F(ShelfSceneViewTest, BuildsFiveCardsWithHeadsBeforeTheOwnersCardAndConsole
     ASSERT_TRUE(scene->shelfPlan());
     EXPECT_EQ(scene->shelfPlan()->pins.size(), 5u);
     EXPECT_EQ(scene->ownerRigIndex(), 5);
-    // The owner's inbox light is lit once at the start, which asks for the unread card, and the
-    // dormant invitations come back.
+    // The owner's inbox light is lit once at the start, which asks for the unread card; an empty
+    // history leaves no invitation waiting.
     EXPECT_TRUE(test::ShelfSceneProbe::unreadRefreshScheduled(*scene));
-    EXPECT_TRUE(scene->laterCalls().contains("restoreDormantInvites()"));
+    EXPECT_TRUE(scene->togetherInvitations().dormant().empty());
 }
 
 TEST_F(ShelfSceneViewTest, AnEmptyShelfHasNoCardsAndStartsItsOwnerCardAfterThePlaceholder)

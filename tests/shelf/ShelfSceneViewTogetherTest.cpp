@@ -168,13 +168,15 @@ TEST_F(ShelfSceneViewTogetherTest, AcceptingAListFriendChangesNothingEvenAShownS
     EXPECT_EQ(scene->remotePairShown(), server);
     EXPECT_TRUE(scene->pendingInvite);
 
-    // A shelf friend's acceptance ends the server pair first, without bringing it back.
-    const size_t reconciles = scene->laterCalls().count("reconcileRemotePair()");
+    // A shelf friend's acceptance ends the server pair first without running the pair choice, which
+    // would put the listed pair on the card and write it to the history.
+    scene->remotePairs = { RemoteRoom::pair(2, 3, TogetherActivity::lofi, std::nullopt, date) };
+    ASSERT_EQ(togetherEntries(*scene), 1u);
     scene->acceptTogether(0, TogetherActivity::work, std::nullopt);
     EXPECT_EQ(members(*scene), (std::vector<int64_t> { 5, 0 }));
     EXPECT_FALSE(scene->remotePairShown());
     EXPECT_FALSE(scene->shownRoom());
-    EXPECT_EQ(scene->laterCalls().count("reconcileRemotePair()"), reconciles);
+    EXPECT_EQ(togetherEntries(*scene), 1u);
     // The request to another friend is gone all the same.
     EXPECT_FALSE(scene->pendingInvite);
 }
@@ -261,10 +263,13 @@ TEST_F(ShelfSceneViewTogetherTest, NoSessionEndsByItselfInLiveMode)
 TEST_F(ShelfSceneViewTogetherTest, EndingReadsTheKnocksAndClearsTheSessionButKeepsARequest)
 {
     auto scene = makeTogetherScene();
-    // Nothing shown: nothing happens, not even the pair choice.
-    const size_t reconciles = scene->laterCalls().count("reconcileRemotePair()");
+    // Nothing shown: nothing happens, not even the pair choice (which would show the listed pair).
+    scene->serverAuthoritativeTogether = true;
+    const auto listed = RemoteRoom::pair(3, 4, TogetherActivity::work, std::nullopt, date);
+    scene->remotePairs = { listed };
     scene->endTogether();
-    EXPECT_EQ(scene->laterCalls().count("reconcileRemotePair()"), reconciles);
+    EXPECT_TRUE(members(*scene).empty());
+    scene->remotePairs.clear();
 
     scene->acceptTogether(1, TogetherActivity::work, vidar::Date { date.sinceReferenceDate - 120 });
     // While in a pair no request goes out; one already out is left to its answer.
@@ -281,8 +286,14 @@ TEST_F(ShelfSceneViewTogetherTest, EndingReadsTheKnocksAndClearsTheSessionButKee
     EXPECT_FALSE(scene->togetherSession().startedAt);
     EXPECT_FALSE(scene->ownerRoom);
     EXPECT_TRUE(scene->pendingInvite);
-    EXPECT_EQ(scene->laterCalls().count("reconcileRemotePair()"), reconciles + 1);
     EXPECT_TRUE(scene->laterCalls().contains("clearRoomChat()"));
+
+    // The end of a shown session lets the listed friends' pair back on the card.
+    scene->acceptTogether(1, TogetherActivity::work, std::nullopt);
+    scene->remotePairs = { listed };
+    scene->endTogether();
+    EXPECT_EQ(members(*scene), (std::vector<int64_t> { 3, 4 }));
+    EXPECT_EQ(scene->remotePairShown(), listed);
 }
 
 TEST_F(ShelfSceneViewTogetherTest, TheOwnerLeavesThroughTheTrayThePillOrTheCall)
