@@ -17,13 +17,6 @@ std::string flag(bool value)
 {
     return value ? "true" : "false";
 }
-std::string list(const std::vector<int64_t>& values)
-{
-    std::string line;
-    for (auto v : values)
-        line.append(line.empty() ? "" : " ").append(std::to_string(v));
-    return line;
-}
 } // namespace
 
 void ShelfSceneView::acceptIncomingTogether()
@@ -34,50 +27,9 @@ void ShelfSceneView::declineIncomingTogether()
 {
     later("declineIncomingTogether()");
 }
-void ShelfSceneView::letIn(int64_t friendIndex)
-{
-    later("letIn(" + text(friendIndex) + ")");
-}
-void ShelfSceneView::clearRoomChat()
-{
-    later("clearRoomChat()");
-}
-void ShelfSceneView::playAwaitedRoomGestures()
-{
-    later("playAwaitedRoomGestures()");
-}
-std::vector<int64_t> ShelfSceneView::addGuests(const std::vector<int64_t>& indices)
-{
-    later("addGuests(" + list(indices) + ")");
-    return {};
-}
-bool ShelfSceneView::createRoom(TogetherActivity activity, const std::optional<std::string>& topic,
-    const std::vector<int64_t>& invite, bool openDoor)
-{
-    later("createRoom(" + std::string(activity.rawValue()) + ", " + topic.value_or("nil") + ", "
-        + list(invite) + ", " + flag(openDoor) + ")");
-    return false;
-}
-void ShelfSceneView::openRoomPingPanel()
-{
-    later("openRoomPingPanel()");
-}
-void ShelfSceneView::openRoomComposer()
-{
-    later("openRoomComposer()");
-}
-void ShelfSceneView::openRoomInvitePanel()
-{
-    later("openRoomInvitePanel()");
-}
 void ShelfSceneView::openTogetherHub(bool onTogetherTab)
 {
     later("openTogetherHub(" + flag(onTogetherTab) + ")");
-}
-void ShelfSceneView::openTogetherPanel(int64_t friendIndex, std::optional<TogetherActivity> activity)
-{
-    later("openTogetherPanel(" + text(friendIndex) + ", "
-        + (activity ? std::string(activity->rawValue()) : std::string("nil")) + ")");
 }
 void ShelfSceneView::reconcileRemotePair()
 {
@@ -92,23 +44,6 @@ void ShelfSceneView::clearIncomingTogether(int64_t from)
 {
     later("clearIncomingTogether(" + text(from) + ")");
 }
-bool ShelfSceneView::restoreOwnerRoom(TogetherActivity activity, const std::optional<std::string>& topic,
-    bool openDoor, const std::vector<int64_t>& members, const std::vector<int64_t>& invited,
-    std::optional<Date>)
-{
-    later("restoreOwnerRoom(" + std::string(activity.rawValue()) + ", " + topic.value_or("nil") + ", "
-        + flag(openDoor) + ", " + list(members) + ", " + list(invited) + ")");
-    return false;
-}
-void ShelfSceneView::beginRoomRecord(
-    const std::optional<std::string>& topic, const std::vector<int64_t>& members)
-{
-    later("beginRoomRecord(" + topic.value_or("nil") + ", " + list(members) + ")");
-}
-void ShelfSceneView::finishRoomRecord()
-{
-    later("finishRoomRecord()");
-}
 void ShelfSceneView::reloadTogetherHub()
 {
     later("reloadTogetherHub()");
@@ -117,40 +52,7 @@ void ShelfSceneView::restoreDormantInvites()
 {
     later("restoreDormantInvites()");
 }
-void ShelfSceneView::appendRoomMessage(int64_t author, const std::string& line)
-{
-    later("appendRoomMessage(" + text(author) + ", " + line + ")");
-}
 
-bool ShelfSceneView::enterRoom(bool force)
-{
-    later("enterRoom(" + flag(force) + ")");
-    return false;
-}
-void ShelfSceneView::roomGuestJoined(int64_t friendIndex)
-{
-    later("roomGuestJoined(" + text(friendIndex) + ")");
-}
-void ShelfSceneView::roomGuestLeft(int64_t friendIndex)
-{
-    later("roomGuestLeft(" + text(friendIndex) + ")");
-}
-void ShelfSceneView::roomInviteDeclined(int64_t friendIndex)
-{
-    later("roomInviteDeclined(" + text(friendIndex) + ")");
-}
-void ShelfSceneView::receiveInRoomReaction(int64_t from, const std::string& emoji)
-{
-    later("receiveInRoomReaction(" + text(from) + ", " + emoji + ")");
-}
-void ShelfSceneView::receiveInRoomGesture(int64_t from, PingGesture gesture)
-{
-    later("receiveInRoomGesture(" + text(from) + ", " + std::string(gesture.rawValue()) + ")");
-}
-void ShelfSceneView::receiveInRoomBubble(int64_t from, const std::string& bubble)
-{
-    later("receiveInRoomBubble(" + text(from) + ", " + bubble + ")");
-}
 bool ShelfSceneView::isOwnerTogether() const
 {
     return std::ranges::find(m_together->members(), m_cardCount) != m_together->members().end();
@@ -182,10 +84,6 @@ bool ShelfSceneView::isBusyInAnyPair(int64_t index) const
         const auto& members = pair.members;
         return (!members.empty() && members[0] == index) || (members.size() > 1 && members[1] == index);
     });
-}
-void ShelfSceneView::receiveRoomKnock(int64_t from, const std::optional<std::string>& topic)
-{
-    later("receiveRoomKnock(" + text(from) + ", " + topic.value_or("nil") + ")");
 }
 void ShelfSceneView::receiveTogetherInvite(int64_t from, TogetherActivity activity)
 {

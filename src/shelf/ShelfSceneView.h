@@ -37,12 +37,17 @@
 #include "shelf/FriendIdentity.h"
 #include "shelf/HeadChoice.h"
 #include "shelf/OverlayStack.h"
+#include "shelf/OwnerRoomRules.h"
 #include "shelf/RemoteRoom.h"
+#include "shelf/RoomChatColumn.h"
+#include "shelf/RoomGestureQueue.h"
+#include "shelf/RoomRecord.h"
 #include "shelf/ShelfGeometry.h"
 #include "shelf/ShelfLayout.h"
 #include "shelf/TogetherSession.h"
 #include "shelf/UnreadCardController.h"
 #include "together/TogetherHubView.h"
+#include "together/TogetherPickPanel.h"
 
 #include <cstdint>
 #include <functional>
@@ -270,12 +275,7 @@ public:
     };
 
     // One line of the room chat; `author` is a friend index, the owner as the shelf size.
-    struct RoomMessage {
-        int64_t author;
-        std::string text;
-
-        bool operator==(const RoomMessage&) const = default;
-    };
+    using RoomMessage = vidar::RoomMessage;
 
     // One item of the row's feed, the scene's own: a single friend slot, or the pair, always last.
     struct FeedItem {
@@ -834,6 +834,42 @@ public:
     void openTogetherHub(bool onTogetherTab);
     void openTogetherPanel(int64_t friendIndex, std::optional<TogetherActivity> activity);
 
+    // ---- The owner's room (ShelfSceneView+OwnerRoom.cpp, +RoomPanels.cpp) ----
+
+    // More guests for the owner's own room: shelf slots not in it and not invited, within the free seats.
+    // Returns those invited.
+    std::vector<int64_t> addGuests(const std::vector<int64_t>& slots);
+    // The room's reaction strip and message composer under the together card, with somebody in it.
+    void openRoomPingPanel();
+    void openRoomComposer();
+    // The owner knocks on the shown friends' closed room; true when the knock went out.
+    bool knockRoom();
+    // Lifts the together card with its word for 6 s, offering to walk into the shown friends' room.
+    void offerRoomEntry();
+    // The shelf friends the assembly panel offers: occupied slots (every slot while the shelf is not
+    // managed by a server), without the card's members and the two of any friends' pair.
+    std::vector<TogetherPickPanel::Guest> roomGuestOptions() const;
+    // A room sub-panel of that size: centred under the together card when it shows, kept inside the
+    // shelf, at the popover height.
+    kit::Point roomSubPanelOrigin(kit::Size size) const;
+    // The history record of the session the owner is in.
+    const std::optional<RoomRecord::Open>& roomRecord() const { return m_roomRecord.open(); }
+    bool isRoomOfferArmed() const { return m_roomOffer.isArmed(); }
+
+    // ---- In-room touches and the room chat (ShelfSceneView+RoomTouches.cpp, +RoomChat.cpp) ----
+
+    // The owner left the machine (true) or came back; the same value again does nothing.
+    void setOwnerAway(bool away);
+    bool ownerAwayFromMachine() const { return m_ownerAwayFromMachine; }
+    const std::vector<RoomGestureQueue::Entry>& awaitedRoomGestures() const
+    {
+        return m_roomGestures.entries();
+    }
+    const std::vector<RoomMessage>& roomChat() const { return m_roomChat.lines(); }
+    int64_t roomChatEpoch() const { return m_roomChat.epoch(); }
+    // The owner sits on the together card with somebody, the card is on screen and the owner looks.
+    bool isRoomInView() const;
+
     // ---- The new-slot card (ShelfSceneView+NewSlot.cpp) ----
     // A friend of the off-shelf list shows for a while on a temporary card at the left end of the row,
     // with the moment that brought them: a chip for a gesture or reaction, a note for a bubble. One
@@ -1369,6 +1405,26 @@ private:
     void saveAppearance(const OwnerAppearance&);
     void closeUnreadPanel();
     void appendRoomMessage(int64_t author, const std::string& text);
+    void armRoomChatSilence();
+    std::shared_ptr<kit::Layer> makeRoomChatVisual();
+    // A member's touch reaches the room only with the owner in it and not muted.
+    bool isWelcomeRoomTouch(int64_t from) const;
+    void enqueueRoomGesture(int64_t member, PingGesture gesture);
+    void noteRoomMember(int64_t index);
+    // Stamps a new room entry with the pending inbox event's identity.
+    HistoryEntry stampRoomEntry(HistoryEntry entry);
+    RoomRecord::Names roomNamesFunction() const;
+    // Ends a shown server pair and drops the owner's pending pair request before the owner's own room.
+    void clearForOwnerRoom();
+    void inviteNotes(const std::vector<int64_t>& guests, const std::string& label, bool readFirst);
+    enum class RoomHead {
+        created,
+        restored,
+        joined,
+        entered,
+    };
+    std::function<void(HeadPuppet&, int64_t)> roomHeadDressing(RoomHead kind, TogetherActivity activity);
+    void dropOfferedHover();
     void layoutUnreadCard(bool animated, double duration);
     std::shared_ptr<UnreadCardView> makeUnreadCard();
     void setUnreadCaption(const std::vector<HistoryEntry>& entries);
@@ -1393,11 +1449,8 @@ private:
     void letIn(int64_t friendIndex);
     void clearRoomChat();
     void playAwaitedRoomGestures();
-    std::vector<int64_t> addGuests(const std::vector<int64_t>& indices);
     void endTogether(bool resumeCircle);
     void layoutTogetherCaption(double centerX, bool animated);
-    void openRoomPingPanel();
-    void openRoomComposer();
     void reconcileRemotePair();
     void beginRoomRecord(const std::optional<std::string>& topic, const std::vector<int64_t>& members);
     void finishRoomRecord();
@@ -1590,6 +1643,14 @@ private:
     std::optional<std::string> m_joinCodeInFlight;
     bool m_inviteAcceptInFlight { false };
     std::map<core::Uuid, DormantInvite> m_dormantInvites;
+
+    // The owner's room: its record, the members' gestures waiting for the owner, the chat column and
+    // the offer to walk into a friends' room.
+    RoomRecord m_roomRecord;
+    RoomGestureQueue m_roomGestures;
+    RoomChatColumn m_roomChat;
+    RoomEntryOffer m_roomOffer;
+    bool m_ownerAwayFromMachine { false };
 
     core::CallRecord m_laterCalls;
 };

@@ -311,26 +311,35 @@ TEST_F(MockLifeAdapterTest, KnockRule)
     // With the hub open every notice lands there, one recorded line each.
     scene->togetherHub->show({ 0, 0 });
     auto notices = [&] { return scene->togetherHub->calls().count("showNotice(в этот раз не открыли)"); };
-    // Opened, but the shelf cannot enter a room: the notice.
+    // Opened, but the shelf shows no room to enter: the notice.
     random->draws = { 0.5, 0.0 };
     scene->onKnockRoom(std::nullopt);
     time.advance(2);
-    EXPECT_EQ(calls("enterRoom(true)"), 1u);
+    EXPECT_FALSE(scene->isOwnerTogether());
     EXPECT_EQ(notices(), 1u);
 
-    // Not opened: the notice without trying.
+    // Not opened: the notice without trying, though a closed room is shown.
+    scene->startRoom({ 1, 2 }, vidar::TogetherActivity::work, std::nullopt, std::nullopt, std::nullopt, false,
+        std::string("room"), 24);
     random->draws = { 0.7, 0.0 };
     scene->onKnockRoom(std::string("room"));
     time.advance(2);
-    EXPECT_EQ(calls("enterRoom(true)"), 1u);
+    EXPECT_FALSE(scene->isOwnerTogether());
     EXPECT_EQ(notices(), 2u);
 
-    // The owner got into a room meanwhile: nothing.
+    // Opened: the owner walks into the closed room.
+    random->draws = { 0.5, 0.0 };
+    scene->onKnockRoom(std::string("room"));
+    time.advance(2);
+    EXPECT_EQ(scene->together()->members(), (std::vector<int64_t> { 1, 2, 5 }));
+    EXPECT_EQ(log.back(), "[комната] дверь открыли — вошёл");
+    EXPECT_EQ(notices(), 2u);
+
+    // The owner is in a room meanwhile: nothing.
     random->draws = { 0.0, 1.0 };
     scene->onKnockRoom(std::nullopt);
-    scene->together()->show({ 1, 5 }, false);
     time.advance(6);
-    EXPECT_EQ(calls("enterRoom(true)"), 1u);
+    EXPECT_EQ(scene->together()->members(), (std::vector<int64_t> { 1, 2, 5 }));
     EXPECT_EQ(notices(), 2u);
 }
 
@@ -340,38 +349,45 @@ TEST_F(MockLifeAdapterTest, RoomInvitationRule)
     setActive(0, true);
     setActive(1, true);
     setActive(2, false);
-    scene->together()->show({ 5 }, false);
     const auto name = [&](size_t i) { return adapter->director().snapshots()[i].name; };
+    const auto members = [&] { return scene->together()->members(); };
 
-    // Friend 0 joins (and later leaves), friend 1 declines, friend 2 never answers, 9 has no friend.
+    // Friend 0 joins (and later leaves), friend 1 declines, friend 2 never answers; 9 is no shelf slot
+    // and is never invited.
     random->draws = { 0.0, 0.0, /* 0 */ 0.75, 1.0, /* 1 */ 1.0 /* 2 */ };
-    scene->onCreateRoom(vidar::TogetherActivity::work, std::nullopt, { 0, 1, 2, 9 }, true);
+    ASSERT_TRUE(scene->createRoom(vidar::TogetherActivity::work, std::nullopt, { 0, 1, 2, 9 }, true));
     EXPECT_TRUE(random->draws.empty());
     random->draws = { 0.3, 0.0 }; // leaves, after 40 s
     time.advance(1.5);
-    EXPECT_EQ(calls("roomGuestJoined(0)"), 1u);
+    EXPECT_EQ(members(), (std::vector<int64_t> { 5, 0 }));
     EXPECT_TRUE(std::ranges::find(log, "[комната] " + name(0) + " зашёл") != log.end());
     random->draws = { 0.0 }; // the decline phrase
     time.advance(3.5);
-    EXPECT_EQ(calls("roomInviteDeclined(1)"), 1u);
+    EXPECT_EQ(scene->ownerRoom->invited, (std::vector<int64_t> { 2 }));
+    // The together note gave way to the friend's answer.
+    EXPECT_TRUE(
+        std::holds_alternative<vidar::ShelfSceneView::CardNote::Chat>(scene->cardNotes().at(1).value));
     EXPECT_EQ(received(1, bubble(vidar::PhraseLibrary::declines().front())), 1u);
     EXPECT_EQ(log.back(), "[комната] " + name(1) + " не может сейчас");
     time.advance(40);
-    EXPECT_EQ(calls("roomGuestLeft(0)"), 1u);
+    EXPECT_EQ(members(), (std::vector<int64_t> { 5 }));
     EXPECT_EQ(log.back(), "[комната] " + name(0) + " вышел");
-    EXPECT_EQ(callsStarting("roomInviteDeclined(2"), 0u);
-    EXPECT_EQ(callsStarting("roomGuestJoined(2"), 0u);
+    // Friend 2 is still invited and never came.
+    EXPECT_EQ(scene->ownerRoom->invited, (std::vector<int64_t> { 2 }));
+    EXPECT_TRUE(scene->cardNotes().contains(2));
 
     // More guests only while the owner has a room of their own; not together at the end: nothing.
+    const auto room = scene->ownerRoom;
+    scene->ownerRoom.reset();
     scene->onInviteMoreToRoom({ 0 });
     EXPECT_TRUE(random->draws.empty());
-    scene->ownerRoom
-        = vidar::ShelfSceneView::OwnerRoom { vidar::TogetherActivity::work, std::nullopt, true, {} };
+    scene->ownerRoom = room;
     random->draws = { 0.0, 0.0 };
     scene->onInviteMoreToRoom({ 0 });
-    scene->together()->show({}, false);
+    scene->endTogether();
     time.advance(5);
-    EXPECT_EQ(calls("roomGuestJoined(0)"), 1u);
+    EXPECT_TRUE(members().empty());
+    EXPECT_EQ(std::ranges::count(log, "[комната] " + name(0) + " зашёл"), 1);
 }
 
 TEST_F(MockLifeAdapterTest, InRoomReplies)
@@ -385,18 +401,20 @@ TEST_F(MockLifeAdapterTest, InRoomReplies)
     random->draws = { 0.6, 0.5, 0.0 }; // picks the second companion, chance holds, 1.2 s
     scene->onSendRoomGesture(vidar::PingGesture::salute);
     time.advance(1.2);
-    EXPECT_EQ(calls("receiveInRoomGesture(3, salute)"), 1u);
+    ASSERT_TRUE(scene->incomingChips().contains(3));
+    const auto saluteChip = scene->incomingChips().at(3);
 
     random->draws = { 0.0, 0.6 }; // chance fails
     scene->onSendRoomReaction("🎉");
-    time.advance(5);
-    EXPECT_EQ(callsStarting("receiveInRoomReaction("), 0u);
+    time.advance(4);
+    EXPECT_FALSE(scene->incomingChips().contains(1));
+    EXPECT_EQ(scene->incomingChips().at(3), saluteChip);
 
     random->draws = { 0.0, 0.0, 1.0 }; // friend 1, 4 s; they leave before it fires
     scene->onSendRoomBubble("всем привет");
     scene->together()->show({ 3, 5 }, false);
     time.advance(5);
-    EXPECT_EQ(callsStarting("receiveInRoomBubble("), 0u);
+    EXPECT_TRUE(scene->roomChat().empty());
 }
 
 TEST_F(MockLifeAdapterTest, FriendInvitation)

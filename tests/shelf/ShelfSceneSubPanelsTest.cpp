@@ -222,14 +222,14 @@ TEST_F(ShelfSceneSubPanelsTest, TheCardTrayOpensForTheHoveredFriendOnly)
         Action action;
         bool strip;
         bool composer;
-        const char* later;
+        bool picker;
     };
     const Case cases[] = {
-        { Action::ping, true, false, nullptr },
-        { Action::message, false, true, nullptr },
-        { Action::together, false, false, "openTogetherPanel(3, nil)" },
-        { Action::invite, false, false, nullptr },
-        { Action::leave, false, false, nullptr },
+        { Action::ping, true, false, false },
+        { Action::message, false, true, false },
+        { Action::together, false, false, true },
+        { Action::invite, false, false, false },
+        { Action::leave, false, false, false },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.action));
@@ -239,12 +239,15 @@ TEST_F(ShelfSceneSubPanelsTest, TheCardTrayOpensForTheHoveredFriendOnly)
         scene->actionTray->onAction(c.action);
         EXPECT_EQ(scene->pingStrip->isShown(), c.strip);
         EXPECT_EQ(scene->composer()->isShown(), c.composer);
-        if (c.strip || c.composer) {
+        EXPECT_EQ(scene->togetherPick->isShown(), c.picker);
+        if (c.strip || c.composer || c.picker) {
             EXPECT_EQ(scene->subFriend, 3);
-        } else if (c.later) {
-            EXPECT_EQ(scene->laterCalls().lines().back(), c.later);
         } else {
             EXPECT_EQ(scene->laterCalls().lines().size(), calls);
+        }
+        // The friend of the tray is picked in the new room.
+        if (c.picker) {
+            EXPECT_EQ(scene->togetherPick->invited(), (std::vector<int64_t> { 3 }));
         }
     }
 

@@ -153,7 +153,8 @@ TEST_F(ShelfSceneViewHistoryTest, EachAnswerDoesWhatItsKindAndStateSay)
         { "accept an invitation that is gone", true, invite, Setup::none, {}, {}, true },
         { "decline a dormant invitation", false, invite, Setup::dormant, {}, { "decline 2" }, true },
         { "decline an invitation that is gone", false, invite, Setup::none, {}, {}, true },
-        { "accept a knock", true, knock, Setup::none, { "letIn(2)" }, {}, true },
+        // Letting in without a room to let into explains why.
+        { "accept a knock", true, knock, Setup::none, {}, { "notice этой комнаты уже нет" }, true },
         { "decline a knock", false, knock, Setup::none, {}, {}, true },
         { "accept anything else", true, Kind::reaction("🔥"), Setup::none, {}, {}, true },
     };
@@ -221,6 +222,8 @@ TEST_F(ShelfSceneViewHistoryTest, EachAnswerDoesWhatItsKindAndStateSay)
                 reported.push_back("added " + listed.profile.handle);
             if (scene->isOwnerTogether() && scene->isPaired(2))
                 reported.push_back("paired with 2");
+            if (c.kind.isRoomKnock() && scene->studioNotice())
+                reported.push_back("notice " + *scene->studioNotice());
             std::vector<std::string> later;
             const auto& lines = scene->laterCalls().lines();
             for (size_t i = before; i < lines.size(); ++i) {

@@ -362,7 +362,7 @@ TEST_F(ShelfSceneViewRequestsTest, WaitingUnlocksAndTheDemoCardChangeOnlyOnADiff
     EXPECT_EQ(hubReloads(*scene), reloads + 1);
     scene->unlock("walk");
     EXPECT_EQ(scene->unlockedKeys(), (std::set<std::string> { "coffee_break", "walk" }));
-    EXPECT_EQ(scene->togetherPick->unlocks, scene->unlockedKeys());
+    EXPECT_EQ(scene->togetherPick->unlocks(), scene->unlockedKeys());
     EXPECT_EQ(scene->togetherHub->unlocks, scene->unlockedKeys());
     scene->unlock("walk");
     EXPECT_EQ(hubReloads(*scene), reloads + 2);
