@@ -185,7 +185,8 @@ void ShelfSceneView::roomGuestJoined(int64_t slot)
     noteRoomMember(slot);
     noteRoomTraffic(slot, true);
     const auto count = static_cast<int64_t>(members.size()) + 1;
-    const TogetherActivity activity = ownerRoom ? ownerRoom->activity : TogetherActivity(TogetherActivity::idle);
+    const TogetherActivity activity
+        = ownerRoom ? ownerRoom->activity : TogetherActivity(TogetherActivity::idle);
     m_together->join(slot, TogetherCardView::Occupancy { .count = count, .cap = roomCap },
         roomHeadDressing(RoomHead::joined, activity));
     relayout(true);
