@@ -3,6 +3,7 @@
 #include "ScriptedRandom.h"
 #include "kit/Layer.h"
 #include "model/PhraseLibrary.h"
+#include "rig/KawaiiRig.h"
 #include "rig/MiniStripView.h"
 #include "shelf/ShelfSceneFixture.h"
 #include "together/TogetherCardView.h"
@@ -469,6 +470,60 @@ TEST_F(MockLifeAdapterTest, AnswersDoNothingOnceTheShelfIsGone)
     time.advance(5);
     EXPECT_EQ(log.size(), lines);
     adapter->advance(1);
+}
+
+} // namespace
+
+namespace {
+
+// The whole life of a mock room on the shelf: assembled from the panel with two simulated friends,
+// touches and lines both ways, the owner away and back, and one history entry when it ends.
+TEST_F(MockLifeAdapterTest, AnAssembledRoomLivesThroughTheOwnersAbsenceAndLeavesOneEntry)
+{
+    settle();
+    setActive(0, true);
+    setActive(1, true);
+    random->draws = { 0.0, 0.0, /* 0 joins after 1.5 s */ 0.0, 0.0 /* 1 too */ };
+    scene->openTogetherPanel(0, vidar::TogetherActivity::lofi);
+    ASSERT_TRUE(scene->togetherPick->toggle(1));
+    scene->togetherPick->commit();
+    random->draws = { 1.0, 1.0 }; // neither leaves
+    time.advance(1.5);
+    ASSERT_EQ(scene->together()->members(), (std::vector<int64_t> { 5, 0, 1 }));
+
+    // The owner waves; friend 0 waves back 1.2 s later. The owner writes; friend 0 answers.
+    random->draws = { 0.0, 0.0, 0.0 };
+    scene->sendRoomGesture(vidar::PingGesture::wave);
+    time.advance(1.2);
+    EXPECT_TRUE(scene->incomingChips().contains(0));
+    random->draws = { 0.0, 0.0, 0.0, 0.0 };
+    scene->sendRoomBubble("привет");
+    time.advance(1.2);
+    ASSERT_EQ(scene->roomChat().size(), 2u);
+    EXPECT_EQ(scene->roomChat()[1].author, 0);
+
+    // Away: the chat goes, the answer to a wave waits and plays on the owner's return.
+    scene->setOwnerAway(true);
+    EXPECT_TRUE(scene->roomChat().empty());
+    random->draws = { 0.5, 0.0, 0.0 }; // friend 1
+    scene->onSendRoomGesture(vidar::PingGesture::peace);
+    time.advance(1.2);
+    EXPECT_EQ(scene->awaitedRoomGestures(),
+        (std::vector<vidar::RoomGestureQueue::Entry> { { 1, vidar::PingGesture::peace } }));
+    scene->setOwnerAway(false);
+    EXPECT_TRUE(scene->awaitedRoomGestures().empty());
+    EXPECT_TRUE(dynamic_cast<const vidar::KawaiiRig&>(*scene->together()->rigs()[1]).isPlayingGesture());
+
+    scene->leaveTogether();
+    std::vector<vidar::HistoryEntry::Kind::Room> rooms;
+    for (const auto& entry : scene->history()->entries()) {
+        if (const auto* room = entry.kind.as<vidar::HistoryEntry::Kind::Room>())
+            rooms.push_back(*room);
+    }
+    ASSERT_EQ(rooms.size(), 1u);
+    EXPECT_EQ(rooms[0].members, (std::vector<int64_t> { 0, 1 }));
+    EXPECT_EQ(rooms[0].topic, "слушаете lo-fi");
+    EXPECT_TRUE(rooms[0].minutes.has_value());
 }
 
 } // namespace
