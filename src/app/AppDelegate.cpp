@@ -486,7 +486,8 @@ void AppDelegate::makeOwnerMirror()
             self->m_mockLife->collectingForReprise = away;
         else if (self->m_liveLife)
             self->m_liveLife->setOwnerAway(away);
-        self->m_platform.later(std::string("setOwnerAway(") + (away ? "true" : "false") + ")");
+        if (self->m_scene)
+            self->m_scene->setOwnerAway(away);
     };
     m_ownerMirror->onOwnerReturn = [weak] {
         auto self = weak.lock();

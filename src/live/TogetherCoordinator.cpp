@@ -249,8 +249,11 @@ void TogetherCoordinator::projectInRoom(const std::string& type, const WireInRoo
     } else if (type == "inRoomGesture") {
         if (auto gesture = PingGesture::fromRawValue(event.value))
             scene->receiveInRoomGesture(*slot, *gesture);
-    } else {
+    } else if (type == "inRoomBubble") {
         scene->receiveInRoomBubble(*slot, event.value);
+    } else {
+        // A room event of a kind this version does not know is no chat line.
+        m_log("[live] together ← событие комнаты неизвестного типа отброшено");
     }
 }
 

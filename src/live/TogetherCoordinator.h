@@ -56,9 +56,9 @@ public:
     // knock on the room the owner is in is shown, since the reconciliation after a resume rebuilds the rest
     // from the server.
     void project(const DurableEvent&, bool live);
-    // An in-room frame ("inRoomReaction", "inRoomGesture", anything else a chat line) from a member of the
-    // room the owner is in; a frame of any other room, from someone off the shelf or with a gesture no one
-    // knows is dropped.
+    // An in-room frame ("inRoomReaction", "inRoomGesture", "inRoomBubble" a chat line; any other type is
+    // dropped) from a member of the room the owner is in; a frame of any other room, from someone off the
+    // shelf or with a gesture no one knows is dropped.
     void projectInRoom(const std::string& type, const WireInRoomEvent&);
 
     // Reads the owner's rooms from the server and restores on the shelf what the server still holds: the

@@ -230,7 +230,7 @@ void ShelfSceneView::setUnlocks(const std::set<std::string>& keys)
     if (keys == m_unlockedKeys)
         return;
     m_unlockedKeys = keys;
-    togetherPick->unlocks = keys;
+    togetherPick->setUnlocks(keys);
     togetherHub->unlocks = keys;
     if (togetherHub->isShown())
         reloadTogetherHub();

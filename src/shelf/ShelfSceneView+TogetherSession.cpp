@@ -167,6 +167,7 @@ void ShelfSceneView::endTogether(bool resumeCircle)
     session.roomTraffic.reset();
     ownerRoom.reset();
     session.shownRoom.reset();
+    m_roomGestures.clear();
     clearRoomChat();
 
     const Date moment = now();

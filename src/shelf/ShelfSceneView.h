@@ -2,7 +2,6 @@
 
 #include "cards/CardView.h"
 #include "cards/NewSlotController.h"
-#include "core/CallRecord.h"
 #include "core/LogSink.h"
 #include "core/MainQueue.h"
 #include "core/Uuid.h"
@@ -38,13 +37,18 @@
 #include "shelf/HeadChoice.h"
 #include "shelf/OutgoingFriendActions.h"
 #include "shelf/OverlayStack.h"
+#include "shelf/OwnerRoomRules.h"
 #include "shelf/RemoteRoom.h"
+#include "shelf/RoomChatColumn.h"
+#include "shelf/RoomGestureQueue.h"
+#include "shelf/RoomRecord.h"
 #include "shelf/ShelfGeometry.h"
 #include "shelf/ShelfLayout.h"
 #include "shelf/TogetherInvitations.h"
 #include "shelf/TogetherSession.h"
 #include "shelf/UnreadCardController.h"
 #include "together/TogetherHubView.h"
+#include "together/TogetherPickPanel.h"
 
 #include <cstdint>
 #include <functional>
@@ -272,12 +276,7 @@ public:
     };
 
     // One line of the room chat; `author` is a friend index, the owner as the shelf size.
-    struct RoomMessage {
-        int64_t author;
-        std::string text;
-
-        bool operator==(const RoomMessage&) const = default;
-    };
+    using RoomMessage = vidar::RoomMessage;
 
     // One item of the row's feed, the scene's own: a single friend slot, or the pair, always last.
     struct FeedItem {
@@ -730,8 +729,7 @@ public:
     // ---- Pairs and rooms on the together card (ShelfSceneView+Together.cpp) ----
     // The together card's member list alone says whether a session is shown and whether the owner is in
     // it; TogetherSession keeps the rest. Calls that cannot be honoured (an index outside the shelf, the
-    // owner already in a session, a second request) are ignored without a word. The room operations of
-    // later features still record their call in laterCalls().
+    // owner already in a session, a second request) are ignored without a word.
 
     // The largest room, and the seats of every session shown without a count of its own.
     static constexpr int64_t roomCap = 5;
@@ -850,6 +848,42 @@ public:
     std::vector<int64_t> hubFriendIndices() const;
     // The tab the hub showed last; it survives closing.
     TogetherHubView::Tab togetherHubTab() const { return m_togetherHubTab; }
+
+    // ---- The owner's room (ShelfSceneView+OwnerRoom.cpp, +RoomPanels.cpp) ----
+
+    // More guests for the owner's own room: shelf slots not in it and not invited, within the free seats.
+    // Returns those invited.
+    std::vector<int64_t> addGuests(const std::vector<int64_t>& slots);
+    // The room's reaction strip and message composer under the together card, with somebody in it.
+    void openRoomPingPanel();
+    void openRoomComposer();
+    // The owner knocks on the shown friends' closed room; true when the knock went out.
+    bool knockRoom();
+    // Lifts the together card with its word for 6 s, offering to walk into the shown friends' room.
+    void offerRoomEntry();
+    // The shelf friends the assembly panel offers: occupied slots (every slot while the shelf is not
+    // managed by a server), without the card's members and the two of any friends' pair.
+    std::vector<TogetherPickPanel::Guest> roomGuestOptions() const;
+    // A room sub-panel of that size: centred under the together card when it shows, kept inside the
+    // shelf, at the popover height.
+    kit::Point roomSubPanelOrigin(kit::Size size) const;
+    // The history record of the session the owner is in.
+    const std::optional<RoomRecord::Open>& roomRecord() const { return m_roomRecord.open(); }
+    bool isRoomOfferArmed() const { return m_roomOffer.isArmed(); }
+
+    // ---- In-room touches and the room chat (ShelfSceneView+RoomTouches.cpp, +RoomChat.cpp) ----
+
+    // The owner left the machine (true) or came back; the same value again does nothing.
+    void setOwnerAway(bool away);
+    bool ownerAwayFromMachine() const { return m_ownerAwayFromMachine; }
+    const std::vector<RoomGestureQueue::Entry>& awaitedRoomGestures() const
+    {
+        return m_roomGestures.entries();
+    }
+    const std::vector<RoomMessage>& roomChat() const { return m_roomChat.lines(); }
+    int64_t roomChatEpoch() const { return m_roomChat.epoch(); }
+    // The owner sits on the together card with somebody, the card is on screen and the owner looks.
+    bool isRoomInView() const;
 
     // ---- The new-slot card (ShelfSceneView+NewSlot.cpp) ----
     // A friend of the off-shelf list shows for a while on a temporary card at the left end of the row,
@@ -1083,11 +1117,6 @@ public:
     bool inboxIsSilent() const { return m_owner.dnd || m_owner.settings.quietHours; }
     // The friend index of the owner's own head.
     int64_t ownerRigIndex() const { return m_cardCount; }
-
-    // What the features built later (friends, the owner, touches, unread bookkeeping, rooms, pointer,
-    // popovers, drag and compact mode) were asked to do so far, one line per call, until they are
-    // built.
-    const core::CallRecord& laterCalls() const { return m_laterCalls; }
 
     // ---- Children and fields other shelf components read or set ----
 
@@ -1375,9 +1404,7 @@ private:
     void teardownNewCard();
 
     // The unread bookkeeping, the owner's studio and the history's actionable entries (their feature
-    // files), and rooms (ShelfSceneView+Together.cpp), whose operations record their call in
-    // laterCalls() until rooms are built.
-    void later(std::string line) { m_laterCalls.add(std::move(line)); }
+    // files).
     void acceptActionable(const HistoryEntry&);
     void declineActionable(const HistoryEntry&);
     // A together invitation answered from the history or the unread panel.
@@ -1387,6 +1414,26 @@ private:
     void saveAppearance(const OwnerAppearance&);
     void closeUnreadPanel();
     void appendRoomMessage(int64_t author, const std::string& text);
+    void armRoomChatSilence();
+    std::shared_ptr<kit::Layer> makeRoomChatVisual();
+    // A member's touch reaches the room only with the owner in it and not muted.
+    bool isWelcomeRoomTouch(int64_t from) const;
+    void enqueueRoomGesture(int64_t member, PingGesture gesture);
+    void noteRoomMember(int64_t index);
+    // Stamps a new room entry with the pending inbox event's identity.
+    HistoryEntry stampRoomEntry(HistoryEntry entry);
+    RoomRecord::Names roomNamesFunction() const;
+    // Ends a shown server pair and drops the owner's pending pair request before the owner's own room.
+    void clearForOwnerRoom();
+    void inviteNotes(const std::vector<int64_t>& guests, const std::string& label, bool readFirst);
+    enum class RoomHead {
+        created,
+        restored,
+        joined,
+        entered,
+    };
+    std::function<void(HeadPuppet&, int64_t)> roomHeadDressing(RoomHead kind, TogetherActivity activity);
+    void dropOfferedHover();
     void layoutUnreadCard(bool animated, double duration);
     std::shared_ptr<UnreadCardView> makeUnreadCard();
     void setUnreadCaption(const std::vector<HistoryEntry>& entries);
@@ -1410,11 +1457,8 @@ private:
     void letIn(int64_t friendIndex);
     void clearRoomChat();
     void playAwaitedRoomGestures();
-    std::vector<int64_t> addGuests(const std::vector<int64_t>& indices);
     void endTogether(bool resumeCircle);
     void layoutTogetherCaption(double centerX, bool animated);
-    void openRoomPingPanel();
-    void openRoomComposer();
     // Friends' pairs and rooms (ShelfSceneView+RemotePairs.cpp): shows the first listed session whose
     // people are all present while the owner is in none (live mode only).
     void reconcileRemotePair();
@@ -1620,7 +1664,13 @@ private:
     std::map<int64_t, core::Uuid> m_incomingInviteHistoryId;
     TogetherHubView::Tab m_togetherHubTab { TogetherHubView::Tab::friends };
 
-    core::CallRecord m_laterCalls;
+    // The owner's room: its record, the members' gestures waiting for the owner, the chat column and
+    // the offer to walk into a friends' room.
+    RoomRecord m_roomRecord;
+    RoomGestureQueue m_roomGestures;
+    RoomChatColumn m_roomChat;
+    RoomEntryOffer m_roomOffer;
+    bool m_ownerAwayFromMachine { false };
 };
 
 } // namespace vidar

@@ -852,7 +852,7 @@ TEST_F(AppDelegateTest, TheOwnerAwayMirrorCollectsTheMockMomentsAndReplaysThemOn
     platform.link->fire(2.5);
     EXPECT_TRUE(delegate->ownerMirror()->ownerAway());
     EXPECT_TRUE(mock->collectingForReprise);
-    EXPECT_TRUE(platform.calls.contains("setOwnerAway(true)"));
+    EXPECT_TRUE(delegate->scene()->ownerAwayFromMachine());
 
     // Friends come back to their computers while the owner is away: their returns are collected.
     mock->director().setTimescale(600);
@@ -865,7 +865,7 @@ TEST_F(AppDelegateTest, TheOwnerAwayMirrorCollectsTheMockMomentsAndReplaysThemOn
     platform.activity.idle = 5;
     platform.link->fire(4.0);
     EXPECT_FALSE(mock->collectingForReprise);
-    EXPECT_TRUE(platform.calls.contains("setOwnerAway(false)"));
+    EXPECT_FALSE(delegate->scene()->ownerAwayFromMachine());
     EXPECT_TRUE(mock->missedMoments().empty());
     EXPECT_TRUE(logged("[реприза] доигрываем " + std::to_string(owed) + " момент(а)"));
     time.advance(4);
@@ -1066,7 +1066,7 @@ TEST_F(AppDelegateTest, FinishingWithoutANameOrHandleOrStatusPrintsDashes)
     launch();
     delegate->finishOnboarding(vidar::OnboardingView::Result {});
     EXPECT_TRUE(logged("[onboarding] завершён: name=— handle=—"));
-    EXPECT_FALSE(delegate->scene()->laterCalls().contains("applyOwnerNowStatus(status)"));
+    EXPECT_FALSE(delegate->scene()->ownerNowStatus().has_value());
     time.queue.drain();
 }
 
@@ -1332,8 +1332,6 @@ protected:
         });
     }
 
-    bool later(const std::string& call) const { return scene().laterCalls().contains(call); }
-
     bool shown(const std::vector<int64_t>& members) const { return scene().together()->members() == members; }
     // A friends' session of a and b written to the history.
     bool sessionLogged(int64_t a, int64_t b) const
@@ -1505,12 +1503,20 @@ TEST_F(DemoSceneTest, ScenesStageTheirStepsOnTheRightCardsAtTheRightTimes)
                     && scene().togetherHub->incoming().size() == 1 && delegate->mockLife()->pendingCandidate()
                     && delegate->mockLife()->pendingCandidate()->handle == "@sam";
             } },
-        { "room", 5.8,
+        // The headless window is not on screen: the wave waits for the owner to see the room.
+        { "room", 5.0,
             [&] {
-                return later("createRoom(lofi, вечерний lo-fi, 0 1 2, true)") && later("roomGuestJoined(2)")
-                    && later("receiveInRoomBubble(0, самое время)") && later("receiveInRoomGesture(1, wave)");
+                const std::vector<vidar::RoomGestureQueue::Entry> waiting { { 1, vidar::PingGesture::wave } };
+                return scene().ownerRoom && scene().ownerRoom->topic == "вечерний lo-fi"
+                    && scene().together()->members() == std::vector<int64_t> { 5, 0, 1, 2 }
+                && (scene().isRoomInView() ? scene().incomingChips().contains(1)
+                                           : scene().awaitedRoomGestures() == waiting);
             } },
-        { "roominvite", 2, [&] { return later("roomGuestJoined(0)") && later("openRoomInvitePanel()"); } },
+        { "roominvite", 2,
+            [&] {
+                return scene().together()->members() == std::vector<int64_t> { 5, 0 }
+                && scene().togetherPick->isShown() && scene().togetherPick->addMode();
+            } },
         { "ladder", 0, [&] { return scene().waitingName() == "Алекс"; } },
         { "friendsearch", 0,
             [&] {

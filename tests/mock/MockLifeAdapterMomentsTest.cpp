@@ -1,7 +1,9 @@
 #include "ScriptedRandom.h"
+#include "kit/Layer.h"
 #include "mock/MockLifeAdapter.h"
 #include "model/PhraseLibrary.h"
 #include "model/ReactionCatalog.h"
+#include "rig/KawaiiRig.h"
 #include "shelf/ShelfSceneFixture.h"
 #include "together/TogetherCardView.h"
 
@@ -49,8 +51,6 @@ protected:
     {
         return adapter->director().snapshots()[static_cast<size_t>(index)].name;
     }
-    size_t calls(const std::string& line) const { return scene->laterCalls().count(line); }
-    size_t callsStarting(const std::string& prefix) const { return scene->laterCalls().countPrefix(prefix); }
     size_t received(int64_t friendIndex, const HistoryEntry::Kind& kind) const
     {
         return static_cast<size_t>(std::ranges::count_if(scene->history()->entries(),
@@ -170,7 +170,8 @@ TEST_F(MockLifeMomentsTest, WhileCollectingNoMomentIsMade)
     EXPECT_EQ(adapter->lastSocialAt(), 0);
     EXPECT_TRUE(std::ranges::none_of(scene->history()->entries(),
         [](const auto& e) { return !e.kind.template is<HistoryEntry::Kind::Appeared>(); }));
-    EXPECT_EQ(callsStarting("receiveInRoom"), 0u);
+    EXPECT_TRUE(scene->incomingChips().empty());
+    EXPECT_TRUE(scene->roomChat().empty());
 }
 
 TEST_F(MockLifeMomentsTest, RoomMomentsComeFromACompanion)
@@ -179,22 +180,36 @@ TEST_F(MockLifeMomentsTest, RoomMomentsComeFromACompanion)
     // The owner (index 5) sits with friends 1 and 3.
     scene->together()->show({ 1, 3, 5 }, false);
     const auto& base = vidar::ReactionCatalog::base();
+    const auto playing = [&](int64_t member) {
+        return dynamic_cast<const vidar::KawaiiRig&>(*scene->together()->rigs()[static_cast<size_t>(member)])
+            .isPlayingGesture();
+    };
     struct Case {
         double k;
-        std::string call;
+        const char* what;
+        std::function<bool()> happened;
     };
+    std::shared_ptr<kit::Layer> chipBefore;
+    const auto newChip
+        = [&] { return scene->incomingChips().contains(3) && scene->incomingChips().at(3) != chipBefore; };
     const Case cases[] = {
-        { 0.0, "receiveInRoomReaction(3, " + base.front().emoji + ")" },
-        { 0.5, "receiveInRoomGesture(3, wave)" },
-        { 0.9, "receiveInRoomBubble(3, " + vidar::PhraseLibrary::replies().front() + ")" },
+        { 0.0, "a reaction", [&] { return newChip(); } },
+        { 0.5, "a wave", [&] { return newChip() && playing(3); } },
+        { 0.9, "a line",
+            [&] {
+                return scene->roomChat()
+                    == std::vector<vidar::RoomMessage> { { 3, vidar::PhraseLibrary::replies().front() } };
+            } },
     };
+    (void)base;
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.call);
+        SCOPED_TRACE(c.what);
         time.advance(40);
+        chipBefore = scene->incomingChips().contains(3) ? scene->incomingChips().at(3) : nullptr;
         const size_t lines = log.size();
         // The room's chance, the second companion, the kind, the first item.
         emit({ 0.49, 0.6, c.k, 0.0 });
-        EXPECT_EQ(calls(c.call), 1u);
+        EXPECT_TRUE(c.happened());
         EXPECT_EQ(log.size(), lines);
         EXPECT_EQ(adapter->lastSocialAt(), time.now());
     }
@@ -202,9 +217,11 @@ TEST_F(MockLifeMomentsTest, RoomMomentsComeFromACompanion)
     // Friends shown without the owner: the turn is spent on nothing.
     scene->together()->show({ 1, 3 }, false);
     time.advance(40);
+    chipBefore = scene->incomingChips().contains(3) ? scene->incomingChips().at(3) : nullptr;
     emit({ 0.0 });
     EXPECT_EQ(adapter->lastSocialAt(), time.now());
-    EXPECT_EQ(callsStarting("receiveInRoom"), 3u);
+    EXPECT_FALSE(newChip());
+    EXPECT_EQ(scene->roomChat().size(), 1u);
     EXPECT_EQ(socialLines(), 0u);
 }
 
@@ -262,7 +279,13 @@ TEST_F(MockLifeMomentsTest, KnockOnTheOwnersClosedRoom)
     time.advance(40);
     // The room moment fails, r knocks, the second of the pool knocks.
     emit({ 0.5, 0.17, 0.6 });
-    EXPECT_EQ(calls("receiveRoomKnock(2, созвон)"), 1u);
+    const auto knocks = [&] {
+        return std::ranges::count_if(
+            scene->history()->entries(), [](const HistoryEntry& e) { return e.kind.isRoomKnock(); });
+    };
+    EXPECT_EQ(knocks(), 1);
+    EXPECT_EQ(scene->history()->entries().back().kind, HistoryEntry::Kind::roomKnock("созвон"));
+    EXPECT_EQ(scene->history()->entries().back().friendIndex, 2);
     EXPECT_EQ(log.back(), "[комната] " + name(2) + " стучится в закрытую дверь");
 
     // At 0.18, with the door open or without a room of the owner's, a gesture comes instead.
@@ -287,7 +310,7 @@ TEST_F(MockLifeMomentsTest, KnockOnTheOwnersClosedRoom)
         const size_t gestures = received(0, gesture(PingGesture::wave));
         emit({ 0.5, c.r, 0.0, 0.0 });
         EXPECT_EQ(received(0, gesture(PingGesture::wave)), gestures + 1);
-        EXPECT_EQ(callsStarting("receiveRoomKnock("), 1u);
+        EXPECT_EQ(knocks(), 1);
     }
 }
 

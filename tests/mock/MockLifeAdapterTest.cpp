@@ -4,6 +4,7 @@
 #include "kit/Label.h"
 #include "kit/Layer.h"
 #include "model/PhraseLibrary.h"
+#include "rig/KawaiiRig.h"
 #include "rig/MiniStripView.h"
 #include "shelf/ShelfSceneFixture.h"
 #include "together/TogetherCardView.h"
@@ -55,8 +56,6 @@ protected:
             = const_cast<FriendSnapshot&>(adapter->director().snapshots()[static_cast<size_t>(index)]);
         snapshot.activity = active ? FriendSnapshot::Activity::active : FriendSnapshot::Activity::idle;
     }
-    size_t calls(const std::string& line) const { return scene->laterCalls().count(line); }
-    size_t callsStarting(const std::string& prefix) const { return scene->laterCalls().countPrefix(prefix); }
     // The friends' touches that reached the shelf, as their history entries.
     size_t received(int64_t friendIndex, const vidar::HistoryEntry::Kind& kind) const
     {
@@ -315,28 +314,37 @@ TEST_F(MockLifeAdapterTest, KnockRule)
         const auto& hub = *scene->togetherHub;
         return !hub.noticeBox()->isHidden() && hub.notice()->text() == "в этот раз не открыли";
     };
-    // Opened, but the shelf cannot enter a room: the notice.
+    // Opened, but the shelf shows no room to enter: the notice.
     random->draws = { 0.5, 0.0 };
     scene->onKnockRoom(std::nullopt);
     time.advance(2);
-    EXPECT_EQ(calls("enterRoom(true)"), 1u);
+    EXPECT_FALSE(scene->isOwnerTogether());
     EXPECT_TRUE(noticeShown());
     scene->togetherHub->showNotice("");
 
-    // Not opened: the notice without trying.
+    // Not opened: the notice without trying, though a closed room is shown.
+    scene->startRoom({ 1, 2 }, vidar::TogetherActivity::work, std::nullopt, std::nullopt, std::nullopt, false,
+        std::string("room"), 24);
     random->draws = { 0.7, 0.0 };
     scene->onKnockRoom(std::string("room"));
     time.advance(2);
-    EXPECT_EQ(calls("enterRoom(true)"), 1u);
+    EXPECT_FALSE(scene->isOwnerTogether());
     EXPECT_TRUE(noticeShown());
     scene->togetherHub->showNotice("");
 
-    // The owner got into a room meanwhile: nothing.
+    // Opened: the owner walks into the closed room.
+    random->draws = { 0.5, 0.0 };
+    scene->onKnockRoom(std::string("room"));
+    time.advance(2);
+    EXPECT_EQ(scene->together()->members(), (std::vector<int64_t> { 1, 2, 5 }));
+    EXPECT_EQ(log.back(), "[комната] дверь открыли — вошёл");
+    EXPECT_FALSE(noticeShown());
+
+    // The owner is in a room meanwhile: nothing.
     random->draws = { 0.0, 1.0 };
     scene->onKnockRoom(std::nullopt);
-    scene->together()->show({ 1, 5 }, false);
     time.advance(6);
-    EXPECT_EQ(calls("enterRoom(true)"), 1u);
+    EXPECT_EQ(scene->together()->members(), (std::vector<int64_t> { 1, 2, 5 }));
     EXPECT_FALSE(noticeShown());
 }
 
@@ -346,38 +354,45 @@ TEST_F(MockLifeAdapterTest, RoomInvitationRule)
     setActive(0, true);
     setActive(1, true);
     setActive(2, false);
-    scene->together()->show({ 5 }, false);
     const auto name = [&](size_t i) { return adapter->director().snapshots()[i].name; };
+    const auto members = [&] { return scene->together()->members(); };
 
-    // Friend 0 joins (and later leaves), friend 1 declines, friend 2 never answers, 9 has no friend.
+    // Friend 0 joins (and later leaves), friend 1 declines, friend 2 never answers; 9 is no shelf slot
+    // and is never invited.
     random->draws = { 0.0, 0.0, /* 0 */ 0.75, 1.0, /* 1 */ 1.0 /* 2 */ };
-    scene->onCreateRoom(vidar::TogetherActivity::work, std::nullopt, { 0, 1, 2, 9 }, true);
+    ASSERT_TRUE(scene->createRoom(vidar::TogetherActivity::work, std::nullopt, { 0, 1, 2, 9 }, true));
     EXPECT_TRUE(random->draws.empty());
     random->draws = { 0.3, 0.0 }; // leaves, after 40 s
     time.advance(1.5);
-    EXPECT_EQ(calls("roomGuestJoined(0)"), 1u);
+    EXPECT_EQ(members(), (std::vector<int64_t> { 5, 0 }));
     EXPECT_TRUE(std::ranges::find(log, "[комната] " + name(0) + " зашёл") != log.end());
     random->draws = { 0.0 }; // the decline phrase
     time.advance(3.5);
-    EXPECT_EQ(calls("roomInviteDeclined(1)"), 1u);
+    EXPECT_EQ(scene->ownerRoom->invited, (std::vector<int64_t> { 2 }));
+    // The together note gave way to the friend's answer.
+    EXPECT_TRUE(
+        std::holds_alternative<vidar::ShelfSceneView::CardNote::Chat>(scene->cardNotes().at(1).value));
     EXPECT_EQ(received(1, bubble(vidar::PhraseLibrary::declines().front())), 1u);
     EXPECT_EQ(log.back(), "[комната] " + name(1) + " не может сейчас");
     time.advance(40);
-    EXPECT_EQ(calls("roomGuestLeft(0)"), 1u);
+    EXPECT_EQ(members(), (std::vector<int64_t> { 5 }));
     EXPECT_EQ(log.back(), "[комната] " + name(0) + " вышел");
-    EXPECT_EQ(callsStarting("roomInviteDeclined(2"), 0u);
-    EXPECT_EQ(callsStarting("roomGuestJoined(2"), 0u);
+    // Friend 2 is still invited and never came.
+    EXPECT_EQ(scene->ownerRoom->invited, (std::vector<int64_t> { 2 }));
+    EXPECT_TRUE(scene->cardNotes().contains(2));
 
     // More guests only while the owner has a room of their own; not together at the end: nothing.
+    const auto room = scene->ownerRoom;
+    scene->ownerRoom.reset();
     scene->onInviteMoreToRoom({ 0 });
     EXPECT_TRUE(random->draws.empty());
-    scene->ownerRoom
-        = vidar::ShelfSceneView::OwnerRoom { vidar::TogetherActivity::work, std::nullopt, true, {} };
+    scene->ownerRoom = room;
     random->draws = { 0.0, 0.0 };
     scene->onInviteMoreToRoom({ 0 });
-    scene->together()->show({}, false);
+    scene->endTogether();
     time.advance(5);
-    EXPECT_EQ(calls("roomGuestJoined(0)"), 1u);
+    EXPECT_TRUE(members().empty());
+    EXPECT_EQ(std::ranges::count(log, "[комната] " + name(0) + " зашёл"), 1);
 }
 
 TEST_F(MockLifeAdapterTest, InRoomReplies)
@@ -391,18 +406,20 @@ TEST_F(MockLifeAdapterTest, InRoomReplies)
     random->draws = { 0.6, 0.5, 0.0 }; // picks the second companion, chance holds, 1.2 s
     scene->onSendRoomGesture(vidar::PingGesture::salute);
     time.advance(1.2);
-    EXPECT_EQ(calls("receiveInRoomGesture(3, salute)"), 1u);
+    ASSERT_TRUE(scene->incomingChips().contains(3));
+    const auto saluteChip = scene->incomingChips().at(3);
 
     random->draws = { 0.0, 0.6 }; // chance fails
     scene->onSendRoomReaction("🎉");
-    time.advance(5);
-    EXPECT_EQ(callsStarting("receiveInRoomReaction("), 0u);
+    time.advance(4);
+    EXPECT_FALSE(scene->incomingChips().contains(1));
+    EXPECT_EQ(scene->incomingChips().at(3), saluteChip);
 
     random->draws = { 0.0, 0.0, 1.0 }; // friend 1, 4 s; they leave before it fires
     scene->onSendRoomBubble("всем привет");
     scene->together()->show({ 3, 5 }, false);
     time.advance(5);
-    EXPECT_EQ(callsStarting("receiveInRoomBubble("), 0u);
+    EXPECT_TRUE(scene->roomChat().empty());
 }
 
 TEST_F(MockLifeAdapterTest, FriendInvitation)
@@ -457,6 +474,60 @@ TEST_F(MockLifeAdapterTest, AnswersDoNothingOnceTheShelfIsGone)
     time.advance(5);
     EXPECT_EQ(log.size(), lines);
     adapter->advance(1);
+}
+
+} // namespace
+
+namespace {
+
+// The whole life of a mock room on the shelf: assembled from the panel with two simulated friends,
+// touches and lines both ways, the owner away and back, and one history entry when it ends.
+TEST_F(MockLifeAdapterTest, AnAssembledRoomLivesThroughTheOwnersAbsenceAndLeavesOneEntry)
+{
+    settle();
+    setActive(0, true);
+    setActive(1, true);
+    random->draws = { 0.0, 0.0, /* 0 joins after 1.5 s */ 0.0, 0.0 /* 1 too */ };
+    scene->openTogetherPanel(0, vidar::TogetherActivity::lofi);
+    ASSERT_TRUE(scene->togetherPick->toggle(1));
+    scene->togetherPick->commit();
+    random->draws = { 1.0, 1.0 }; // neither leaves
+    time.advance(1.5);
+    ASSERT_EQ(scene->together()->members(), (std::vector<int64_t> { 5, 0, 1 }));
+
+    // The owner waves; friend 0 waves back 1.2 s later. The owner writes; friend 0 answers.
+    random->draws = { 0.0, 0.0, 0.0 };
+    scene->sendRoomGesture(vidar::PingGesture::wave);
+    time.advance(1.2);
+    EXPECT_TRUE(scene->incomingChips().contains(0));
+    random->draws = { 0.0, 0.0, 0.0, 0.0 };
+    scene->sendRoomBubble("привет");
+    time.advance(1.2);
+    ASSERT_EQ(scene->roomChat().size(), 2u);
+    EXPECT_EQ(scene->roomChat()[1].author, 0);
+
+    // Away: the chat goes, the answer to a wave waits and plays on the owner's return.
+    scene->setOwnerAway(true);
+    EXPECT_TRUE(scene->roomChat().empty());
+    random->draws = { 0.5, 0.0, 0.0 }; // friend 1
+    scene->onSendRoomGesture(vidar::PingGesture::peace);
+    time.advance(1.2);
+    EXPECT_EQ(scene->awaitedRoomGestures(),
+        (std::vector<vidar::RoomGestureQueue::Entry> { { 1, vidar::PingGesture::peace } }));
+    scene->setOwnerAway(false);
+    EXPECT_TRUE(scene->awaitedRoomGestures().empty());
+    EXPECT_TRUE(dynamic_cast<const vidar::KawaiiRig&>(*scene->together()->rigs()[1]).isPlayingGesture());
+
+    scene->leaveTogether();
+    std::vector<vidar::HistoryEntry::Kind::Room> rooms;
+    for (const auto& entry : scene->history()->entries()) {
+        if (const auto* room = entry.kind.as<vidar::HistoryEntry::Kind::Room>())
+            rooms.push_back(*room);
+    }
+    ASSERT_EQ(rooms.size(), 1u);
+    EXPECT_EQ(rooms[0].members, (std::vector<int64_t> { 0, 1 }));
+    EXPECT_EQ(rooms[0].topic, "слушаете lo-fi");
+    EXPECT_TRUE(rooms[0].minutes.has_value());
 }
 
 } // namespace

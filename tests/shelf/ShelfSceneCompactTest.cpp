@@ -185,10 +185,17 @@ TEST_F(ShelfSceneCompactTest, TurningOnStopsGiftsAndTheRoomChatBeforeTheLayoutAn
     const auto gift = scene->history()->append(giftEntry(1)).id;
     scene->unwrapTraces(1, true);
     ASSERT_EQ(scene->unwrapInFlight().size(), 1u);
+    // The owner's room with slot 2, one chat line in it.
+    scene->createRoom(vidar::TogetherActivity::work, std::nullopt, { 2 }, false);
+    scene->roomGuestJoined(2);
+    scene->receiveInRoomBubble(2, "привет");
+    ASSERT_EQ(scene->roomChat().size(), 1u);
     scene->setCompactMode(true);
     EXPECT_TRUE(scene->unwrapInFlight().empty());
-    EXPECT_TRUE(scene->laterCalls().contains("clearRoomChat()"));
-    EXPECT_FALSE(scene->laterCalls().contains("playAwaitedRoomGestures()"));
+    EXPECT_TRUE(scene->roomChat().empty());
+    // A gesture in the room waits while the strip shows.
+    scene->receiveInRoomGesture(2, vidar::PingGesture::wave);
+    EXPECT_EQ(scene->awaitedRoomGestures().size(), 1u);
 
     // A moment from someone off the shelf, which the strip has no card for.
     scene->history()->append(HistoryEntry { .id = uuid(90),
@@ -199,7 +206,7 @@ TEST_F(ShelfSceneCompactTest, TurningOnStopsGiftsAndTheRoomChatBeforeTheLayoutAn
     EXPECT_FALSE(scene->unreadCard);
 
     scene->setCompactMode(false);
-    EXPECT_EQ(scene->laterCalls().count("playAwaitedRoomGestures()"), 1u);
+    EXPECT_TRUE(scene->awaitedRoomGestures().empty());
     EXPECT_TRUE(scene->unreadCard);
     time.advance(3);
     EXPECT_FALSE(scene->history()->entry(gift)->performed);
@@ -412,7 +419,6 @@ TEST_F(ShelfSceneCompactTest, ATapIntoTheStripLeavesCompactModeOnceAndOpensWhatW
         EXPECT_TRUE(scene->miniStrip->isHidden());
         EXPECT_EQ(reports, (std::vector<std::string> { "profile full", "compact changed off" }));
         // Exactly one popover opens.
-        const auto& lines = scene->laterCalls().lines();
         std::vector<std::string> opened;
         if (scene->historyPanel->isShown())
             opened.push_back("openHistory()");
@@ -425,7 +431,9 @@ TEST_F(ShelfSceneCompactTest, ATapIntoTheStripLeavesCompactModeOnceAndOpensWhatW
         // The shelf is back in full before the popover opens over it. Leaving compact mode closes the
         // profile, so a profile still shown opened afterwards, from its full-size card.
         if (c.opens == "openHistory()") {
-            EXPECT_TRUE(std::ranges::find(lines, "playAwaitedRoomGestures()") != lines.end());
+            const double width = scene->historyPanel->frame().width();
+            EXPECT_EQ(
+                scene->historyPanel->frame().origin.x, std::max(scene->studioOriginX() + 92 - width, 4.0));
         } else if (!scene->profileIsOwner()) {
             EXPECT_EQ(scene->profileAnchorSlot(), 1);
             EXPECT_EQ(scene->lastProfileAnchor(), scene->profileAnchor(1));

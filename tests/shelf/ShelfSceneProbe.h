@@ -29,6 +29,7 @@ struct ShelfSceneProbe {
     static void teardownUnreadCard(Scene& s) { s.teardownUnreadCard(); }
     static void cancelCardDrag(Scene& s) { s.cancelCardDrag(); }
     static void openInboxForDecision(Scene& s) { s.openInboxForDecision(); }
+    static void letIn(Scene& s, int64_t slot) { s.letIn(slot); }
 };
 
 } // namespace test

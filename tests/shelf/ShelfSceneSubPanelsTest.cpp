@@ -172,11 +172,9 @@ TEST_F(ShelfSceneSubPanelsTest, WhatTheSubPanelsSendReachesTheScenesSendOperatio
     // With neither a room nor a friend nothing is sent and the strip stays open.
     scene->openPingPanel(1);
     scene->subFriend.reset();
-    const size_t before = scene->laterCalls().lines().size();
     const size_t entries = scene->history()->entries().size();
     sent.clear();
     scene->pingStrip->onPing("👍");
-    EXPECT_EQ(scene->laterCalls().lines().size(), before);
     EXPECT_TRUE(sent.empty());
     EXPECT_EQ(scene->history()->entries().size(), entries);
     EXPECT_TRUE(scene->pingStrip->isShown());
@@ -222,29 +220,29 @@ TEST_F(ShelfSceneSubPanelsTest, TheCardTrayOpensForTheHoveredFriendOnly)
         Action action;
         bool strip;
         bool composer;
-        const char* later;
+        bool picker;
     };
     const Case cases[] = {
-        { Action::ping, true, false, nullptr },
-        { Action::message, false, true, nullptr },
-        { Action::together, false, false, "openTogetherPanel(3, nil)" },
-        { Action::invite, false, false, nullptr },
-        { Action::leave, false, false, nullptr },
+        { Action::ping, true, false, false },
+        { Action::message, false, true, false },
+        { Action::together, false, false, true },
+        { Action::invite, false, false, false },
+        { Action::leave, false, false, false },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.action));
         auto scene = makeScene();
         scene->setHovered(3);
-        const size_t calls = scene->laterCalls().lines().size();
         scene->actionTray->onAction(c.action);
         EXPECT_EQ(scene->pingStrip->isShown(), c.strip);
         EXPECT_EQ(scene->composer()->isShown(), c.composer);
-        if (c.strip || c.composer) {
+        EXPECT_EQ(scene->togetherPick->isShown(), c.picker);
+        if (c.strip || c.composer || c.picker) {
             EXPECT_EQ(scene->subFriend, 3);
-        } else if (c.later) {
-            EXPECT_EQ(scene->laterCalls().lines().back(), c.later);
-        } else {
-            EXPECT_EQ(scene->laterCalls().lines().size(), calls);
+        }
+        // The friend of the tray is picked in the new room.
+        if (c.picker) {
+            EXPECT_EQ(scene->togetherPick->invited(), (std::vector<int64_t> { 3 }));
         }
     }
 

@@ -125,7 +125,6 @@ TEST_F(ShelfSceneViewHistoryTest, EachAnswerDoesWhatItsKindAndStateSay)
         bool accept;
         Kind kind;
         Setup setup;
-        std::vector<std::string> later;
         std::vector<std::string> reported;
         bool read;
         // Refused while the owner sits in a session: still waiting, with a notice.
@@ -135,28 +134,28 @@ TEST_F(ShelfSceneViewHistoryTest, EachAnswerDoesWhatItsKindAndStateSay)
     const Kind invite = Kind::togetherInvite("coffee");
     const Kind knock = Kind::roomKnock();
     const Case cases[] = {
-        { "accept a pending request", true, request, Setup::pendingRequest, {}, { "added @anya" }, true },
-        { "accept a request no longer pending", true, request, Setup::none, {}, {}, true },
-        { "decline a pending request", false, request, Setup::pendingRequest, {}, { "declined request 42" },
+        { "accept a pending request", true, request, Setup::pendingRequest, { "added @anya" }, true },
+        { "accept a request no longer pending", true, request, Setup::none, {}, true },
+        { "decline a pending request", false, request, Setup::pendingRequest, { "declined request 42" },
             true },
-        { "decline a request no longer pending", false, request, Setup::none, {}, {}, true },
-        { "accept the invitation on the banner", true, invite, Setup::banner, {},
-            { "accept 2", "paired with 2" }, true },
-        { "decline the invitation on the banner", false, invite, Setup::banner, {}, { "decline 2" }, true },
-        { "accept a dormant invitation", true, invite, Setup::dormant, {}, { "accept 2", "paired with 2" },
+        { "decline a request no longer pending", false, request, Setup::none, {}, true },
+        { "accept the invitation on the banner", true, invite, Setup::banner, { "accept 2", "paired with 2" },
             true },
-        { "accept a dormant invitation while in a pair", true, invite, Setup::dormantOwnerInPair, {}, {},
-            false, true },
-        { "accept a dormant invitation from off the shelf", true, invite, Setup::dormantOffShelf, {}, {},
+        { "decline the invitation on the banner", false, invite, Setup::banner, { "decline 2" }, true },
+        { "accept a dormant invitation", true, invite, Setup::dormant, { "accept 2", "paired with 2" },
             true },
+        { "accept a dormant invitation while in a pair", true, invite, Setup::dormantOwnerInPair, {}, false,
+            true },
+        { "accept a dormant invitation from off the shelf", true, invite, Setup::dormantOffShelf, {}, true },
         { "accept a dormant invitation from a friend in the pair", true, invite, Setup::dormantFriendInPair,
-            {}, {}, true },
-        { "accept an invitation that is gone", true, invite, Setup::none, {}, {}, true },
-        { "decline a dormant invitation", false, invite, Setup::dormant, {}, { "decline 2" }, true },
-        { "decline an invitation that is gone", false, invite, Setup::none, {}, {}, true },
-        { "accept a knock", true, knock, Setup::none, { "letIn(2)" }, {}, true },
-        { "decline a knock", false, knock, Setup::none, {}, {}, true },
-        { "accept anything else", true, Kind::reaction("🔥"), Setup::none, {}, {}, true },
+            {}, true },
+        { "accept an invitation that is gone", true, invite, Setup::none, {}, true },
+        { "decline a dormant invitation", false, invite, Setup::dormant, { "decline 2" }, true },
+        { "decline an invitation that is gone", false, invite, Setup::none, {}, true },
+        // Letting in without a room to let into explains why.
+        { "accept a knock", true, knock, Setup::none, { "notice этой комнаты уже нет" }, true },
+        { "decline a knock", false, knock, Setup::none, {}, true },
+        { "accept anything else", true, Kind::reaction("🔥"), Setup::none, {}, true },
     };
     for (const bool fromUnreadPanel : { false, true }) {
         for (const auto& c : cases) {
@@ -206,7 +205,6 @@ TEST_F(ShelfSceneViewHistoryTest, EachAnswerDoesWhatItsKindAndStateSay)
                 scene->together()->show({ 2, 3 }, false);
                 break;
             }
-            const size_t before = scene->laterCalls().lines().size();
             // The panel shows the entry highlighted before the answer; the answer rebuilds it.
             scene->historyPanel->configure({}, { e }, { e.id }, date, nullptr, nullptr);
             ASSERT_EQ(test::highlightedIds(*scene->historyPanel), std::set<core::Uuid> { e.id });
@@ -222,20 +220,17 @@ TEST_F(ShelfSceneViewHistoryTest, EachAnswerDoesWhatItsKindAndStateSay)
                 reported.push_back("added " + listed.profile.handle);
             if (scene->isOwnerTogether() && scene->isPaired(2))
                 reported.push_back("paired with 2");
-            std::vector<std::string> later;
-            const auto& lines = scene->laterCalls().lines();
-            for (size_t i = before; i < lines.size(); ++i) {
-                if (lines[i].starts_with("accept") || lines[i].starts_with("decline")
-                    || lines[i].starts_with("letIn"))
-                    later.push_back(lines[i]);
-            }
-            EXPECT_EQ(later, c.later);
+            if (c.kind.isRoomKnock() && scene->studioNotice())
+                reported.push_back("notice " + *scene->studioNotice());
             EXPECT_EQ(reported, c.reported);
             EXPECT_EQ(isRead(*scene, e), c.read);
             EXPECT_EQ(scene->togetherInvitations().dormant().contains(e.id), c.staysDormant);
             EXPECT_FALSE(scene->togetherInvitations().bannered());
-            EXPECT_EQ(scene->studioNotice(),
-                c.staysDormant ? std::optional<std::string>("ты уже в комнате") : std::nullopt);
+            // A knock's notice is reported above; an invitation's only when refused.
+            if (!c.kind.isRoomKnock()) {
+                EXPECT_EQ(scene->studioNotice(),
+                    c.staysDormant ? std::optional<std::string>("ты уже в комнате") : std::nullopt);
+            }
             // Rebuilt from the log without highlight: an answer still waiting stays on top, an answered
             // entry joins the rows.
             const auto& panel = *scene->historyPanel;

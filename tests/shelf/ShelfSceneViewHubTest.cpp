@@ -252,7 +252,9 @@ TEST_F(ShelfSceneViewHubTest, EveryHubCallbackReachesTheShelf)
 
     // onInvite opens the pick panel's door for the friend and the pill's activity.
     hub.onInvite(1, TogetherActivity::work);
-    EXPECT_EQ(scene->laterCalls().lines().back(), "openTogetherPanel(1, work)");
+    EXPECT_TRUE(scene->togetherPick->isShown());
+    EXPECT_EQ(scene->togetherPick->activity(), TogetherActivity::work);
+    EXPECT_EQ(scene->togetherPick->invited(), (std::vector<int64_t> { 1 }));
 
     // onLeave: nothing unless the owner sits on the card, then the report and the end.
     int leaves = 0;

@@ -286,7 +286,11 @@ TEST_F(ShelfSceneViewIncomingTest, ARoomMembersBubbleJoinsTheRoomChatUnlessMuted
         scene->together()->show({ 1, 5 }, false);
         scene->receiveBubble(1, "идём?");
         EXPECT_EQ(scene->history()->entries().size(), 1u);
-        EXPECT_EQ(scene->laterCalls().contains("appendRoomMessage(1, идём?)"), !dnd);
+        const std::vector<vidar::ShelfSceneView::RoomMessage> expected { { 1, "идём?" } };
+        EXPECT_EQ(scene->roomChat().empty(), dnd);
+        if (!dnd) {
+            EXPECT_EQ(scene->roomChat(), expected);
+        }
         EXPECT_TRUE(chat(*scene, 1).empty());
         EXPECT_TRUE(scene->cardNotes().empty());
         EXPECT_FALSE(rig(*scene, 1).isGlancing());

@@ -36,8 +36,6 @@ protected:
         return appearance;
     }
 
-    static size_t count(const core::CallRecord& calls, const std::string& line) { return calls.count(line); }
-
     // The open search offers one person by that handle.
     static void offer(ShelfSceneView& scene, const std::string& handle)
     {

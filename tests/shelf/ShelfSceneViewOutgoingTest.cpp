@@ -203,7 +203,7 @@ TEST_F(ShelfSceneViewOutgoingTest, ABubbleToAFriendOnTheTogetherCardGoesToTheRoo
     auto scene = makeScene();
     scene->together()->show({ 5, 1 }, false);
     scene->sendBubble(1, "идём");
-    EXPECT_TRUE(scene->laterCalls().contains("appendRoomMessage(5, идём)"));
+    EXPECT_EQ(scene->roomChat(), (std::vector<ShelfSceneView::RoomMessage> { { 5, "идём" } }));
     EXPECT_FALSE(scene->cardNotes().contains(1));
     EXPECT_EQ(mine(*scene).size(), 1u);
 }
@@ -286,11 +286,11 @@ TEST_F(ShelfSceneViewOutgoingTest, RoomTouchesNeedTheOwnerInTheRoomWithSomeone)
     for (const std::vector<int64_t>& members :
         { std::vector<int64_t> { 5 }, std::vector<int64_t> { 1, 2 } }) {
         scene->together()->show(members, false);
-        const size_t before = scene->laterCalls().lines().size();
         scene->sendRoomReaction("🔥");
         scene->sendRoomGesture(PingGesture::wave);
         scene->sendRoomBubble("всем привет");
-        EXPECT_EQ(scene->laterCalls().lines().size(), before);
+        EXPECT_TRUE(scene->roomChat().empty());
+        EXPECT_TRUE(scene->together()->chipWrappers().empty());
     }
     EXPECT_TRUE(reported.empty());
 
@@ -305,7 +305,7 @@ TEST_F(ShelfSceneViewOutgoingTest, RoomTouchesNeedTheOwnerInTheRoomWithSomeone)
     EXPECT_TRUE(owner.isPlayingGesture());
     EXPECT_FALSE(dynamic_cast<const vidar::KawaiiRig&>(*scene->together()->rigs()[2]).isPlayingGesture());
     EXPECT_EQ(scene->together()->chipWrappers().count(5), 1u);
-    EXPECT_TRUE(scene->laterCalls().contains("appendRoomMessage(5, всем привет)"));
+    EXPECT_EQ(scene->roomChat(), (std::vector<ShelfSceneView::RoomMessage> { { 5, "всем привет" } }));
     // Room touches write no history.
     EXPECT_TRUE(mine(*scene).empty());
 }

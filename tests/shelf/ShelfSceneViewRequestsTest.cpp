@@ -363,7 +363,7 @@ TEST_F(ShelfSceneViewRequestsTest, WaitingUnlocksAndTheDemoCardChangeOnlyOnADiff
     EXPECT_EQ(test::hubBuild(*scene), hubUnlocked);
     scene->unlock("walk");
     EXPECT_EQ(scene->unlockedKeys(), (std::set<std::string> { "coffee_break", "walk" }));
-    EXPECT_EQ(scene->togetherPick->unlocks, scene->unlockedKeys());
+    EXPECT_EQ(scene->togetherPick->unlocks(), scene->unlockedKeys());
     EXPECT_EQ(scene->togetherHub->unlocks, scene->unlockedKeys());
     const auto hubWalk = test::hubBuild(*scene);
     EXPECT_NE(hubWalk, hubUnlocked);

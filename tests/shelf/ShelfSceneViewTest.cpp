@@ -110,7 +110,8 @@ TEST_F(ShelfSceneViewTest, PlacesEveryChildAtItsDepthAndVisibility)
         { "room tray", scene->roomTray.get(), 205, false },
         { "sub-panel catcher", scene->actionScrim().get(), 208, true },
         { "strip", scene->pingStrip.get(), 212, false },
-        { "picker", scene->togetherPick.get(), 212, true },
+        // The room assembly panel too is only transparent while closed.
+        { "picker", scene->togetherPick.get(), 212, false },
         { "composer", scene->composer().get(), 212, false },
         { "history", scene->historyPanel.get(), 220, true },
         { "unread", scene->unreadPanel.get(), 220, true },
@@ -133,6 +134,7 @@ TEST_F(ShelfSceneViewTest, PlacesEveryChildAtItsDepthAndVisibility)
         EXPECT_EQ(c.view->isHidden(), c.hidden);
     }
     EXPECT_EQ(scene->friendSearch->alpha(), 0);
+    EXPECT_EQ(scene->togetherPick->alpha(), 0);
     EXPECT_EQ(scene->profileScrim()->layer()->backgroundColor(), kit::Color::black(0.45));
     EXPECT_EQ(scene->actionScrim()->frame(), scene->bounds());
     EXPECT_EQ(scene->backdrop()->frame(), (kit::Rect { 56, 122, 836 + 44, 152 }));
@@ -370,10 +372,9 @@ TEST_F(ShelfSceneViewTest, TheRoomTrayLeavesOnlyARoomTheOwnerIsIn)
     auto scene = makeScene();
     int leaves = 0;
     scene->onLeaveTogether = [&] { ++leaves; };
-    const size_t before = scene->laterCalls().lines().size();
     scene->roomTray->onAction(vidar::CardActionTray::Action::together);
     scene->roomTray->onAction(vidar::CardActionTray::Action::leave);
-    EXPECT_EQ(scene->laterCalls().lines().size(), before);
+    EXPECT_FALSE(scene->togetherPick->isShown());
     EXPECT_EQ(leaves, 0);
 
     scene->acceptTogether(1, vidar::TogetherActivity::work, std::nullopt);
@@ -381,8 +382,13 @@ TEST_F(ShelfSceneViewTest, TheRoomTrayLeavesOnlyARoomTheOwnerIsIn)
     scene->roomTray->onAction(vidar::CardActionTray::Action::leave);
     EXPECT_EQ(leaves, 1);
     EXPECT_TRUE(scene->together()->members().empty());
+    // Out of the room there is nobody to invite; in the owner's pair the invite panel opens.
     scene->roomTray->onAction(vidar::CardActionTray::Action::invite);
-    EXPECT_EQ(scene->laterCalls().lines().back(), "openRoomInvitePanel()");
+    EXPECT_FALSE(scene->togetherPick->isShown());
+    scene->acceptTogether(1, vidar::TogetherActivity::work, std::nullopt);
+    scene->roomTray->onAction(vidar::CardActionTray::Action::invite);
+    EXPECT_TRUE(scene->togetherPick->isShown());
+    EXPECT_TRUE(scene->togetherPick->addMode());
 }
 
 TEST_F(ShelfSceneViewTest, TheHoverTrayDoesNothingWithoutAHoveredCard)
@@ -425,13 +431,11 @@ TEST_F(ShelfSceneViewTest, CloseCallbacksReleaseOrDoNothingByPanel)
         EXPECT_FALSE(scene->studioConsole->engaged());
     }
     // Invitation, invite-join, unread and settings do nothing when not shown.
-    const size_t before = scene->laterCalls().lines().size();
     const size_t reportsBefore = reports;
     scene->invitePanel->onClose();
     scene->inviteJoin->onDismiss();
     scene->unreadPanel->onClose();
     scene->settingsView->onClose();
-    EXPECT_EQ(scene->laterCalls().lines().size(), before);
     EXPECT_EQ(reports, reportsBefore);
 
     scene->inviteJoin->show({ 10, 10 });
@@ -504,11 +508,9 @@ TEST_F(ShelfSceneViewTest, TheProfilesShelfToggleAsksByTheSlotsIdentity)
     }
     scene->profileView->show({}, {}, std::nullopt, std::nullopt);
     scene->profileView->hide();
-    const size_t before = scene->laterCalls().lines().size();
     const size_t askedBefore = asked.size();
     scene->profileView->onSetOnShelf();
     scene->profileView->onPing();
-    EXPECT_EQ(scene->laterCalls().lines().size(), before);
     EXPECT_EQ(asked.size(), askedBefore);
 }
 

@@ -121,7 +121,12 @@ TEST_F(ShelfSceneViewTogetherTest, AcceptingStartsTheOwnersPairWhichEndsAfter240
     EXPECT_EQ(scene->togetherSession().activityLabel, "зубрим");
     EXPECT_EQ(scene->togetherSession().startedAt, date);
     EXPECT_EQ(caption(*scene), "ты и Боря · зубрим");
-    EXPECT_TRUE(scene->laterCalls().contains("beginRoomRecord(зубрим, 1)"));
+    // The pair's room entry is open from its start.
+    ASSERT_TRUE(scene->roomRecord());
+    EXPECT_EQ(scene->roomRecord()->seen, (std::vector<int64_t> { 5, 1 }));
+    const auto roomId = scene->roomRecord()->id;
+    EXPECT_EQ(scene->history()->entry(roomId)->kind,
+        HistoryEntry::Kind::room("зубрим", { 1 }, { "ты", "Боря" }, std::nullopt));
     EXPECT_EQ(scene->togetherWord(), "выйти");
     // The owner is busy: a friends' session and another pair are refused.
     scene->startRoom(
@@ -135,7 +140,9 @@ TEST_F(ShelfSceneViewTogetherTest, AcceptingStartsTheOwnersPairWhichEndsAfter240
     time.advance(0.1);
     EXPECT_TRUE(members(*scene).empty());
     EXPECT_FALSE(scene->togetherSession().activityLabel);
-    EXPECT_TRUE(scene->laterCalls().contains("finishRoomRecord()"));
+    EXPECT_FALSE(scene->roomRecord());
+    EXPECT_EQ(scene->history()->entry(roomId)->kind,
+        HistoryEntry::Kind::room("зубрим", { 1 }, { "ты", "Боря" }, 0));
 }
 
 TEST_F(ShelfSceneViewTogetherTest, AnAcceptedPairTakesTheActivityPhraseAndTheServersStart)
@@ -272,6 +279,8 @@ TEST_F(ShelfSceneViewTogetherTest, EndingReadsTheKnocksAndClearsTheSessionButKee
     scene->remotePairs.clear();
 
     scene->acceptTogether(1, TogetherActivity::work, vidar::Date { date.sinceReferenceDate - 120 });
+    scene->receiveInRoomBubble(1, "пока");
+    ASSERT_EQ(scene->roomChat().size(), 1u);
     // While in a pair no request goes out; one already out is left to its answer.
     scene->requestTogether(2, TogetherActivity::coffee, std::nullopt);
     EXPECT_FALSE(scene->pendingInvite);
@@ -286,7 +295,8 @@ TEST_F(ShelfSceneViewTogetherTest, EndingReadsTheKnocksAndClearsTheSessionButKee
     EXPECT_FALSE(scene->togetherSession().startedAt);
     EXPECT_FALSE(scene->ownerRoom);
     EXPECT_TRUE(scene->pendingInvite);
-    EXPECT_TRUE(scene->laterCalls().contains("clearRoomChat()"));
+    EXPECT_TRUE(scene->roomChat().empty());
+    EXPECT_FALSE(scene->together()->chatWrapper());
 
     // The end of a shown session lets the listed friends' pair back on the card.
     scene->acceptTogether(1, TogetherActivity::work, std::nullopt);
@@ -331,12 +341,22 @@ TEST_F(ShelfSceneViewTogetherTest, TheOwnerLeavesThroughTheTrayThePillOrTheCall)
 TEST_F(ShelfSceneViewTogetherTest, ThePillOfAShownFriendsRoomWalksInOrKnocks)
 {
     auto scene = makeTogetherScene();
+    std::vector<std::string> doors;
+    scene->onKnockRoom
+        = [&](const std::optional<std::string>& id) { doors.push_back("knock " + id.value_or("—")); };
+    scene->onJoinRoom
+        = [&](const std::optional<std::string>& id) { doors.push_back("join " + id.value_or("—")); };
     scene->togetherEnd->onTap();
-    EXPECT_FALSE(scene->laterCalls().contains("enterRoom(false)"));
-    scene->startRoom(
-        { 1, 2 }, std::nullopt, std::nullopt, std::nullopt, std::nullopt, false, std::nullopt, 24);
+    EXPECT_TRUE(doors.empty());
+    scene->startRoom({ 1, 2 }, std::nullopt, std::nullopt, std::nullopt, std::nullopt, false, "r-1", 24);
     scene->togetherEnd->onTap();
-    EXPECT_TRUE(scene->laterCalls().contains("enterRoom(false)"));
+    EXPECT_EQ(doors, (std::vector<std::string> { "knock r-1" }));
+    EXPECT_FALSE(scene->isOwnerTogether());
+    scene->endTogether();
+    scene->startRoom({ 1, 2 }, std::nullopt, std::nullopt, std::nullopt, std::nullopt, true, "r-2", 24);
+    scene->togetherEnd->onTap();
+    EXPECT_EQ(doors.back(), "join r-2");
+    EXPECT_TRUE(scene->isOwnerTogether());
     EXPECT_TRUE(calls.empty());
 }
 

@@ -242,7 +242,7 @@ TEST_F(ShelfFirstClickDesktopTest, EverySurfaceTakesTheFirstClickWhileAnotherPro
         { "the tray's message button", {}, trayButton(Action::message),
             [](ShelfSceneView& s) { return s.composer()->isShown(); } },
         { "the tray's together button", {}, trayButton(Action::together),
-            [](ShelfSceneView& s) { return s.laterCalls().contains("openTogetherPanel(2, nil)"); } },
+            [](ShelfSceneView& s) { return s.togetherPick->isShown() && s.subFriend == 2; } },
         { "a reaction chip of the strip", [](ShelfSceneView& s) { s.openPingPanel(2); },
             firstOf([](ShelfSceneView& s) { return s.pingStrip->buttons(); }),
             [&](ShelfSceneView&) { return replied == 2; } },

@@ -1,0 +1,57 @@
+#include "shelf/ShelfSceneView.h"
+#include "together/TogetherCardView.h"
+#include "together/TogetherPickPanel.h"
+
+#include <algorithm>
+
+// The two doors into the room assembly panel: a new room with one friend picked (or, for a member of
+// a shown open friends' room, the offer to walk in), and more guests for the owner's running room.
+
+namespace vidar {
+
+void ShelfSceneView::openTogetherPanel(int64_t friendIndex, std::optional<TogetherActivity> activity)
+{
+    const auto& room = m_togetherSession.shownRoom;
+    if (room && std::ranges::find(room->members, friendIndex) != room->members.end() && room->openDoor
+        && room->count < room->cap && !isOwnerTogether()) {
+        showNotice(togetherFriendName(friendIndex) + " в «" + OwnerRoomRules::cutWords(roomWords(*room))
+            + "» — зайти к ним?");
+        offerRoomEntry();
+        return;
+    }
+    prepareSubPanel(friendIndex);
+    togetherPick->configure(roomGuestOptions(), friendIndex, activity);
+    togetherPick->show(subPanelOrigin(togetherPick->frame().size, friendIndex));
+    syncOverlayPanel();
+    if (hasVisibleCard(friendIndex))
+        setHovered(friendIndex);
+}
+
+void ShelfSceneView::openRoomInvitePanel()
+{
+    if (!isOwnerTogether())
+        return;
+    const auto members = static_cast<int64_t>(m_together->members().size());
+    if (members >= roomCap) {
+        // The room's size, whoever is counted on the card.
+        showRoomNotice("в комнате уже " + std::to_string(roomCap) + " — мест нет");
+        return;
+    }
+    std::vector<TogetherPickPanel::Guest> guests;
+    for (auto& guest : roomGuestOptions()) {
+        if (!ownerRoom || std::ranges::find(ownerRoom->invited, guest.slot) == ownerRoom->invited.end())
+            guests.push_back(std::move(guest));
+    }
+    if (guests.empty()) {
+        showRoomNotice("звать больше некого");
+        return;
+    }
+    prepareSubPanel(std::nullopt);
+    subIsRoom = true;
+    togetherPick->configureAdding(std::move(guests), roomCap - members);
+    togetherPick->show(roomSubPanelOrigin(togetherPick->frame().size));
+    syncOverlayPanel();
+    setPairHovered(true);
+}
+
+} // namespace vidar

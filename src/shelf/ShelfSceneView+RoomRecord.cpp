@@ -1,0 +1,47 @@
+#include "panels/HistoryPanelView.h"
+#include "shelf/ShelfSceneView.h"
+
+// The history entry of the session the owner is in: written at its start, grown as people are seen,
+// completed with its minutes at its end. The rules live in RoomRecord.
+
+namespace vidar {
+
+RoomRecord::Names ShelfSceneView::roomNamesFunction() const
+{
+    return [this](const std::vector<int64_t>& members) { return roomNames(members); };
+}
+
+HistoryEntry ShelfSceneView::stampRoomEntry(HistoryEntry entry)
+{
+    const auto identity = takeEntryIdentity(EntryAuthor::incoming);
+    entry.id = identity.id;
+    entry.seq = identity.seq;
+    entry.friendUserId = identity.friendUserId;
+    return entry;
+}
+
+void ShelfSceneView::beginRoomRecord(
+    const std::optional<std::string>& topic, const std::vector<int64_t>& members)
+{
+    const auto began = m_roomRecord.begin(*m_history,
+        RoomRecord::Begin { .owner = m_cardCount,
+            .topic = topic,
+            .members = members,
+            .startedAt = m_togetherSession.startedAt,
+            .now = now() },
+        roomNamesFunction(), [this](HistoryEntry entry) { return stampRoomEntry(std::move(entry)); });
+    if (began == RoomRecord::Began::written && historyPanel->isShown())
+        reloadHistoryRows({});
+}
+
+void ShelfSceneView::noteRoomMember(int64_t index)
+{
+    m_roomRecord.note(*m_history, index, roomNamesFunction());
+}
+
+void ShelfSceneView::finishRoomRecord()
+{
+    m_roomRecord.finish(*m_history, m_togetherSession.startedAt, now(), roomNamesFunction());
+}
+
+} // namespace vidar
