@@ -22,6 +22,9 @@
 
 namespace vidar {
 
+namespace DebugTriggers {
+struct Action;
+}
 class EventCursorStore;
 class FriendGraphCoordinator;
 class GraphReconciler;
@@ -232,8 +235,7 @@ private:
 
     // The development triggers (LiveLifeAdapter+DebugTriggers.cpp), run once as the transport's last step.
     void runDebugTriggers();
-    void runFriendDebugTriggers(const BackendConfig::Environment&);
-    void runOwnerDebugTriggers(const BackendConfig::Environment&);
+    void performDebugTrigger(const DebugTriggers::Action&);
 
     std::weak_ptr<LiveScene> m_scene;
     // The shelf view's stand-in for the live side when the adapter was made over the shelf view itself.
