@@ -13,6 +13,7 @@
 #include "support/backend/LoopbackServer.h"
 
 #include <cairo.h>
+#include <gio/gio.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -717,6 +718,266 @@ TEST_F(VidarProcessTest, WithoutASessionBusTheProgramRunsAloneAndSaysSo)
     EXPECT_TRUE(run.waitForLine("[app] нет сеанса D-Bus", kLimit));
     ASSERT_TRUE(run.waitForLine("[mock] seed=7", kLimit));
     EXPECT_TRUE(run.quitsCleanlyOn(SIGTERM, kLimit));
+}
+
+// The tray's side of a running program: its menu, read and chosen over com.canonical.dbusmenu on the session
+// bus, as a desktop's tray does.
+class TrayMenu {
+public:
+    TrayMenu()
+        : m_bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr))
+    {
+    }
+    ~TrayMenu()
+    {
+        if (m_bus)
+            g_object_unref(m_bus);
+    }
+    TrayMenu(const TrayMenu&) = delete;
+    TrayMenu& operator=(const TrayMenu&) = delete;
+
+    // Finds the program's connection and the object of its menu, waiting until it offers one.
+    bool find(pid_t pid, std::chrono::milliseconds limit)
+    {
+        return m_bus && waitUntil([&] { return locate(pid); }, limit);
+    }
+
+    // The id of the visible item with this label in the top menu, waiting up to `limit` for it.
+    std::optional<int> item(const std::string& label, std::chrono::milliseconds limit)
+    {
+        std::optional<int> found;
+        waitUntil(
+            [&] {
+                found = visibleItem(label);
+                return found.has_value();
+            },
+            limit);
+        return found;
+    }
+
+    // A click on the item, as the tray sends it.
+    bool click(int id)
+    {
+        GVariant* reply = call(m_menuPath, "com.canonical.dbusmenu", "Event",
+            g_variant_new("(isvu)", id, "clicked", g_variant_new_int32(0), static_cast<guint32>(0)));
+        if (reply)
+            g_variant_unref(reply);
+        return reply != nullptr;
+    }
+
+private:
+    GVariant* call(const std::string& path, const char* interface, const char* method, GVariant* parameters,
+        const std::string& destination = {})
+    {
+        return g_dbus_connection_call_sync(m_bus, destination.empty() ? m_name.c_str() : destination.c_str(),
+            path.c_str(), interface, method, parameters, nullptr, G_DBUS_CALL_FLAGS_NONE,
+            static_cast<int>(test::kPatience * 1000), nullptr, nullptr);
+    }
+
+    bool locate(pid_t pid)
+    {
+        if (m_name.empty()) {
+            GVariant* names = call("/org/freedesktop/DBus", "org.freedesktop.DBus", "ListNames", nullptr,
+                "org.freedesktop.DBus");
+            if (!names)
+                return false;
+            GVariantIter* iter = nullptr;
+            g_variant_get(names, "(as)", &iter);
+            const gchar* name = nullptr;
+            while (g_variant_iter_loop(iter, "&s", &name)) {
+                if (name[0] != ':')
+                    continue;
+                GVariant* owner = call("/org/freedesktop/DBus", "org.freedesktop.DBus",
+                    "GetConnectionUnixProcessID", g_variant_new("(s)", name), "org.freedesktop.DBus");
+                guint32 owning = 0;
+                if (owner) {
+                    g_variant_get(owner, "(u)", &owning);
+                    g_variant_unref(owner);
+                }
+                if (static_cast<pid_t>(owning) == pid)
+                    m_name = name;
+            }
+            g_variant_iter_free(iter);
+            g_variant_unref(names);
+        }
+        if (m_name.empty())
+            return false;
+        if (m_menuPath.empty())
+            m_menuPath = menuUnder("/");
+        return !m_menuPath.empty();
+    }
+
+    // The first object at or below `path` that offers a dbusmenu.
+    std::string menuUnder(const std::string& path)
+    {
+        GVariant* reply = call(path, "org.freedesktop.DBus.Introspectable", "Introspect", nullptr);
+        if (!reply)
+            return {};
+        const gchar* xml = nullptr;
+        g_variant_get(reply, "(&s)", &xml);
+        GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(xml, nullptr);
+        g_variant_unref(reply);
+        if (!node)
+            return {};
+        std::string found;
+        if (g_dbus_node_info_lookup_interface(node, "com.canonical.dbusmenu"))
+            found = path;
+        for (GDBusNodeInfo** child = node->nodes; found.empty() && child && *child; ++child)
+            found = menuUnder((path == "/" ? "" : path) + "/" + (*child)->path);
+        g_dbus_node_info_unref(node);
+        return found;
+    }
+
+    std::optional<int> visibleItem(const std::string& label)
+    {
+        GVariant* reply = call(m_menuPath, "com.canonical.dbusmenu", "GetLayout",
+            g_variant_new("(ii@as)", 0, 1, g_variant_new_strv(nullptr, 0)));
+        if (!reply)
+            return std::nullopt;
+        guint32 revision = 0;
+        GVariant* root = nullptr;
+        g_variant_get(reply, "(u@(ia{sv}av))", &revision, &root);
+        GVariant* children = g_variant_get_child_value(root, 2);
+        std::optional<int> found;
+        for (size_t i = 0; !found && i < g_variant_n_children(children); ++i) {
+            GVariant* boxed = g_variant_get_child_value(children, i);
+            GVariant* child = g_variant_get_variant(boxed);
+            gint32 id = 0;
+            GVariant* properties = nullptr;
+            GVariant* grandchildren = nullptr;
+            g_variant_get(child, "(i@a{sv}@av)", &id, &properties, &grandchildren);
+            const gchar* text = nullptr;
+            gboolean visible = TRUE;
+            g_variant_lookup(properties, "visible", "b", &visible);
+            if (g_variant_lookup(properties, "label", "&s", &text) && text == label && visible)
+                found = id;
+            g_variant_unref(properties);
+            g_variant_unref(grandchildren);
+            g_variant_unref(child);
+            g_variant_unref(boxed);
+        }
+        g_variant_unref(children);
+        g_variant_unref(root);
+        g_variant_unref(reply);
+        return found;
+    }
+
+    GDBusConnection* m_bus;
+    std::string m_name;
+    std::string m_menuPath;
+};
+
+// The processes of the program that run with this state directory, but `except`.
+std::vector<pid_t> programsUsing(const std::filesystem::path& stateDir, pid_t except)
+{
+    std::vector<pid_t> found;
+    const std::string wanted = "VIDAR_STATE_DIR=" + stateDir.string();
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || !std::ranges::all_of(name, [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        const pid_t pid = std::stoi(name);
+        if (pid == except)
+            continue;
+        std::ifstream environ(entry.path() / "environ", std::ios::binary);
+        for (std::string variable; std::getline(environ, variable, '\0');) {
+            if (variable == wanted) {
+                found.push_back(pid);
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+// A session the previous run left behind, for the owner of the loopback backend.
+void storeSession(const std::filesystem::path& stateDir, const test::LoopbackServer::Tokens& tokens)
+{
+    std::filesystem::create_directories(stateDir);
+    std::filesystem::permissions(stateDir, std::filesystem::perms::owner_all);
+    std::ofstream(stateDir / "session.json") << vidar::StoredSession { .accessToken = tokens.accessToken,
+        .refreshToken = tokens.refreshToken,
+        .accountId = tokens.accountId,
+        .deviceId = tokens.deviceId }
+                                                    .toJSON();
+}
+
+// The live mode's sign-out as the owner reaches it: the tray's "Выйти из аккаунта…", then "Выйти" in the
+// confirmation. Within 4 s no account file is left, the server has had the logout, and the program has
+// started again in its place, asking for a sign-in.
+TEST_F(VidarProcessTest, TheTraysSignOutLeavesNoAccountFileWithinFourSeconds)
+{
+    const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (!bus || !*bus)
+        GTEST_SKIP() << "no session bus: run under dbus-run-session (scripts/test does)";
+    test::LoopbackServer server;
+    const auto owner = server.addAccount("owner@example.com", "secret123");
+    server.withState([&](test::BackendState& state) {
+        auto id = state.addUser("mila", "Мила");
+        state.befriend(owner, id);
+        state.user(id)->mode = "active";
+    });
+    const auto state = dir / "state";
+    storeSession(state, server.signIn(owner));
+
+    VidarRun run(state, { "VIDAR_BACKEND=live", "VIDAR_API_BASE=" + server.baseURL() });
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.waitForLine("[live] транспорт поднят: ws=", kLimit));
+    ASSERT_TRUE(run.waitForLine("[live] полка ← 0:Мила", kLimit));
+    // The account's files are on disk before the sign-out.
+    ASSERT_TRUE(waitUntil([&] {
+        return std::filesystem::exists(state / "identity.json")
+            && std::filesystem::exists(state / "profile.json");
+    }));
+    ASSERT_TRUE(std::filesystem::exists(state / "session.json"));
+
+    TrayMenu tray;
+    ASSERT_TRUE(tray.find(run.pid(), kLimit)) << "the program offers no tray menu on the session bus";
+    const auto signOut = tray.item("Выйти из аккаунта…", kLimit);
+    ASSERT_TRUE(signOut) << "no visible sign-out item in the tray menu";
+    const auto before = visibleWindows(run.pid());
+    ASSERT_TRUE(tray.click(*signOut));
+
+    // The confirmation comes up as a window of its own; "Выйти" is its default button.
+    std::optional<XWindow> alert;
+    ASSERT_TRUE(waitUntil([&] {
+        for (const auto& window : visibleWindows(run.pid())) {
+            if (std::ranges::none_of(before, [&](const XWindow& w) { return w.id == window.id; }))
+                alert = window;
+        }
+        return alert.has_value();
+    })) << "no confirmation";
+    ASSERT_TRUE(xdotool("windowfocus --sync " + alert->id));
+    ASSERT_TRUE(xdotool("key --window " + alert->id + " Return"));
+    const auto confirmed = std::chrono::steady_clock::now();
+
+    const auto accountFiles
+        = { "profile.json", "history.json", "identity.json", "inbox-cursor.json", "session.json" };
+    const bool gone = waitUntil(
+        [&] {
+            return std::ranges::none_of(
+                accountFiles, [&](const char* f) { return std::filesystem::exists(state / f); });
+        },
+        kLimit);
+    const auto took = std::chrono::steady_clock::now() - confirmed;
+    ASSERT_TRUE(gone) << "account files left";
+    EXPECT_LT(took, 4s) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+    EXPECT_TRUE(run.waitForLine("[live] выход из аккаунта: токены стёрты, ревок отправлен", kLimit));
+    EXPECT_EQ(server.requests("POST", "/v1/auth/logout").size(), 1u);
+
+    // The first instance ends; another starts in its place and stays signed out.
+    EXPECT_TRUE(run.exitsCleanly(kLimit));
+    std::vector<pid_t> relaunched;
+    EXPECT_TRUE(waitUntil([&] { return !(relaunched = programsUsing(state, run.pid())).empty(); }))
+        << "the program did not start again";
+    EXPECT_TRUE(run.waitForLine("[live] ", kLimit));
+    for (pid_t pid : relaunched) {
+        ::kill(pid, SIGTERM);
+        waitUntil([pid] { return ::kill(pid, 0) != 0; });
+        ::kill(pid, SIGKILL);
+    }
+    EXPECT_FALSE(std::filesystem::exists(state / "session.json"));
 }
 
 } // namespace
