@@ -980,6 +980,147 @@ TEST_F(VidarProcessTest, TheTraysSignOutLeavesNoAccountFileWithinFourSeconds)
     EXPECT_FALSE(std::filesystem::exists(state / "session.json"));
 }
 
+// The inbox frame the server sends for an event, as its realtime channel writes it.
+std::string inboxFrame(
+    const test::InboxEvent& event, std::optional<std::int64_t> seq = {}, std::optional<std::string> id = {})
+{
+    return nlohmann::json(
+        { { "t", event.wsType }, { "ch", "inbox" }, { "seq", seq.value_or(event.seq) },
+            { "id", id.value_or(event.id) }, { "ts", event.createdAt }, { "d", event.wsBody } })
+        .dump();
+}
+
+// The live mode end to end against the loopback backend, from the development sign-in to a channel the server
+// replaced, every step checked against what the backend itself recorded.
+TEST_F(VidarProcessTest, TheLiveProgramSignsInFillsTheShelfAndKeepsTheInboxWholeAcrossTheChannelsEnds)
+{
+    test::LoopbackServer server;
+    const auto owner = server.addAccount("owner@example.com", "secret123");
+    const auto mila = server.inState([&](test::BackendState& state) {
+        auto id = state.addUser("mila", "Мила");
+        state.befriend(owner, id);
+        state.user(id)->mode = "active";
+        return id;
+    });
+    const auto state = dir / "state";
+    VidarRun run(state,
+        { "VIDAR_BACKEND=live", "VIDAR_API_BASE=" + server.baseURL(), "VIDAR_EMAIL=owner@example.com",
+            "VIDAR_PASSWORD=secret123" });
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.waitForLine("[live] транспорт поднят: ws=", kLimit));
+
+    // An e-mail the server knows is registered once and then signed in; the session is the owner's alone.
+    EXPECT_EQ(server.requests("POST", "/v1/auth/register").size(), 1u);
+    EXPECT_EQ(server.requests("POST", "/v1/auth/login").size(), 1u);
+    ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(state / "session.json"); }));
+    EXPECT_EQ(std::filesystem::status(state / "session.json").permissions() & std::filesystem::perms::all,
+        std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+    // The roster puts Mila on the first card and into identity.json; her presence comes by the socket's
+    // snapshot and by the REST poll.
+    ASSERT_TRUE(run.waitForLine("[live] полка ← 0:Мила", kLimit));
+    EXPECT_TRUE(waitUntil([&] {
+        std::ifstream file(state / "identity.json");
+        const auto identity = nlohmann::json::parse(file, nullptr, false);
+        return identity.contains("slots") && identity["slots"].is_array() && !identity["slots"].empty()
+            && identity["slots"][0] == mila;
+    })) << "identity.json has no Mila in slot 0";
+    EXPECT_EQ(
+        run.waitForLine("[live] presenceSnapshot: ", kLimit), "[live] presenceSnapshot: 1 друзей в круге");
+    EXPECT_TRUE(waitUntil([&] { return !server.requests("GET", "/v1/presence").empty(); }));
+    ASSERT_TRUE(run.waitForLine("[live] resumeComplete", kLimit));
+
+    // Three touches in one burst arrive in order; a repeated frame and one with an old sequence number are
+    // dropped; what follows them still comes.
+    const auto burst = server.inState([&](test::BackendState& s) {
+        std::vector<test::InboxEvent> made;
+        for (const char* emoji : { "🔥", "💜", "⭐" }) {
+            const auto seq = s.touch(mila, owner, "reaction", emoji);
+            made.push_back(*std::ranges::find_if(s.inbox(), [&](const auto& e) { return e.seq == seq; }));
+        }
+        return made;
+    });
+    std::vector<std::string> received;
+    for (int i = 0; i < 3; ++i) {
+        const auto line = run.waitForLine("[live] inbox ← ", kLimit);
+        ASSERT_TRUE(line);
+        received.push_back(*line);
+    }
+    server.pushFrame(inboxFrame(burst[1]));
+    server.pushFrame(inboxFrame(burst[0], burst[0].seq, "6f1c2d3e-0000-4000-8000-000000000abc"));
+    const auto last
+        = server.inState([&](test::BackendState& s) { return s.touch(mila, owner, "reaction", "🌈"); });
+    const auto fourth = run.waitForLine("[live] inbox ← ", kLimit);
+    ASSERT_TRUE(fourth);
+    received.push_back(*fourth);
+    const std::vector<std::string> emojis { "🔥", "💜", "⭐", "🌈" };
+    for (size_t i = 0; i < emojis.size(); ++i)
+        EXPECT_NE(received[i].find("реакция " + emojis[i] + " от Мила slot=0"), std::string::npos)
+            << received[i];
+    // Acknowledged up to the last, never beyond what arrived, each acknowledgement further than the one
+    // before.
+    ASSERT_TRUE(waitUntil(
+        [&] { return server.inState([&](test::BackendState& s) { return s.ackedSeq(owner); }) == last; }));
+    std::int64_t previous = 0;
+    const auto acks = server.requests("POST", "/v1/inbox/ack");
+    EXPECT_LE(acks.size(), 2u);
+    for (const auto& ack : acks) {
+        const auto seq = ack.jsonBody().value("seq", std::int64_t { 0 });
+        EXPECT_GT(seq, previous);
+        EXPECT_LE(seq, last);
+        previous = seq;
+    }
+
+    // The socket goes without a word: the program comes back and resumes behind what it applied.
+    server.dropWebSockets();
+    ASSERT_TRUE(waitUntil([&] {
+        return server.webSocketConnections() == 2 && server.framesReceived().size() == 2
+            && !server.framesReceived()[1].empty();
+    }));
+    const auto hello = nlohmann::json::parse(server.framesReceived()[1][0]);
+    EXPECT_EQ(hello["t"], "hello");
+    EXPECT_EQ(hello["d"]["resume"]["inbox"], last);
+
+    // An expired access token: the next request is answered by one refresh and goes through.
+    const auto refreshes = [&] { return server.requests("POST", "/v1/auth/token").size(); };
+    const size_t refreshedBefore = refreshes();
+    server.expireAccessTokens();
+    const auto fifth
+        = server.inState([&](test::BackendState& s) { return s.touch(mila, owner, "reaction", "🍀"); });
+    EXPECT_TRUE(run.waitForLine("[live] inbox ← ", kLimit));
+    ASSERT_TRUE(waitUntil(
+        [&] { return server.inState([&](test::BackendState& s) { return s.ackedSeq(owner); }) == fifth; }));
+    EXPECT_EQ(refreshes(), refreshedBefore + 1);
+
+    // The server closes the channel with 4001: the token is refreshed and the channel comes back with it.
+    server.expireAccessTokens();
+    server.closeWebSockets(4001);
+    EXPECT_TRUE(run.waitForLine("[ws] 4001 token_expired — обновляю токен", kLimit));
+    ASSERT_TRUE(
+        waitUntil([&] { return server.openWebSockets() == 1 && server.webSocketConnections() == 3; }));
+    EXPECT_EQ(refreshes(), refreshedBefore + 2);
+
+    // Replaced by another session (4010): no new connection, also after the next presence poll.
+    const int connections = server.webSocketConnections();
+    server.closeWebSockets(4010);
+    EXPECT_TRUE(run.waitForLine("[ws] 4010 replaced — не переподключаюсь", kLimit));
+    const size_t polls = server.requests("GET", "/v1/presence").size();
+    ASSERT_TRUE(waitUntil([&] { return server.requests("GET", "/v1/presence").size() > polls; }));
+    EXPECT_EQ(server.webSocketConnections(), connections);
+    EXPECT_EQ(server.openWebSockets(), 0);
+
+    ASSERT_TRUE(run.quitsCleanlyOn(SIGTERM, kLimit));
+    // Every touch the server sent is in the history once.
+    std::ifstream file(state / "history.json");
+    const std::string history((std::istreambuf_iterator<char>(file)), {});
+    for (const std::string emoji : { "🔥", "💜", "⭐", "🌈", "🍀" }) {
+        size_t count = 0;
+        for (size_t at = history.find(emoji); at != std::string::npos; at = history.find(emoji, at + 1))
+            ++count;
+        EXPECT_EQ(count, 1u) << emoji;
+    }
+}
+
 } // namespace
 
 #endif
