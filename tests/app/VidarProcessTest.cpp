@@ -1121,6 +1121,91 @@ TEST_F(VidarProcessTest, TheLiveProgramSignsInFillsTheShelfAndKeepsTheInboxWhole
     }
 }
 
+// The first run of an account the server has not yet seen through it, walked through with the pointer and the
+// keyboard: when it ends, its choices are written to the server in order (handle, look, name, status, the
+// onboarded flag), and only then does the live transport start and the friend request go out.
+TEST_F(VidarProcessTest, TheLiveFirstRunIsWrittenToTheServerBeforeTheTransportStarts)
+{
+    test::LoopbackServer server;
+    const auto owner = server.addAccount("owner@example.com", "secret123");
+    server.withState([&](test::BackendState& s) {
+        s.user(owner)->onboarded = false;
+        s.addUser("friend", "Друг-бот");
+    });
+    auto probe = vidar::OnboardingView::create();
+    probe->mainScreenVisibleHeight = [] { return std::optional<double>(1080); };
+    probe->goNext();
+    probe->goNext();
+    const kit::Size editorStep = probe->frame().size;
+
+    const auto state = dir / "state";
+    VidarRun run(state,
+        { "VIDAR_BACKEND=live", "VIDAR_API_BASE=" + server.baseURL(), "VIDAR_EMAIL=owner@example.com",
+            "VIDAR_PASSWORD=secret123" });
+    ASSERT_TRUE(run.started());
+    const pid_t pid = run.pid();
+    // Signed in, the window opens at the look grid.
+    auto window = waitForWindow(pid, 560, 700);
+    ASSERT_TRUE(window) << "no first-run window";
+    EXPECT_TRUE(server.requests("POST", "/v1/account/onboarded").empty());
+
+    const auto click = [&window](double x, double top) {
+        return xdotool("mousemove " + std::to_string(window->x + static_cast<int>(x)) + " "
+            + std::to_string(window->y + static_cast<int>(top)) + " click 1")
+            .has_value();
+    };
+    const auto next = [&window, &click] { return click(window->width - 120, window->height - 118 + 23); };
+    ASSERT_TRUE(click(65 + 3 * 88 + 39, 122 + 48));
+    ASSERT_TRUE(next());
+    window = waitForWindow(pid, static_cast<int>(editorStep.width), static_cast<int>(editorStep.height));
+    ASSERT_TRUE(window) << "the window did not grow for the look editor";
+    ASSERT_TRUE(next());
+    window = waitForWindow(pid, 560, 700);
+    ASSERT_TRUE(window) << "the window did not come back to its size";
+    const auto typeInto = [&](double top, const std::string& text) {
+        if (!click(280, top + 24))
+            return false;
+        if (!waitUntil([&] { return xdotool("getwindowfocus") == window->id + "\n"; }))
+            return false;
+        return xdotool("type --delay 40 '" + text + "'").has_value();
+    };
+    ASSERT_TRUE(typeInto(224, "Vika"));
+    ASSERT_TRUE(typeInto(282, "vika"));
+    ASSERT_TRUE(next());
+    ASSERT_TRUE(click((560 - 434) / 2 + 105, 200 + 23));
+    ASSERT_TRUE(next());
+    ASSERT_TRUE(next());
+    ASSERT_TRUE(next());
+
+    EXPECT_EQ(run.waitForLine("[onboarding]", kLimit), "[onboarding] завершён: name=Vika handle=@vika");
+    EXPECT_TRUE(run.waitForLine("[live] onboarded=true записан на сервер", kLimit));
+    ASSERT_TRUE(run.waitForLine("[live] транспорт поднят: ws=", kLimit));
+    ASSERT_TRUE(waitUntil([&] { return !server.requests("POST", "/v1/friend-requests").empty(); }));
+
+    // The server's own record: the chain in its order, then the transport's first requests.
+    std::vector<std::string> order;
+    for (const auto& request : server.requests()) {
+        const std::string call = request.method + " " + request.path;
+        for (const char* wanted : { "POST /v1/handles/reserve", "POST /v1/handles/commit",
+                 "PUT /v1/me/appearance", "PATCH /v1/me", "PUT /v1/me/now", "POST /v1/account/onboarded",
+                 "GET /v1/friends", "POST /v1/friend-requests" }) {
+            if (call == wanted && std::ranges::find(order, call) == order.end())
+                order.push_back(call);
+        }
+    }
+    EXPECT_EQ(order,
+        (std::vector<std::string> { "POST /v1/handles/reserve", "POST /v1/handles/commit",
+            "PUT /v1/me/appearance", "PATCH /v1/me", "PUT /v1/me/now", "POST /v1/account/onboarded",
+            "GET /v1/friends", "POST /v1/friend-requests" }));
+    const auto me = server.inState([&](test::BackendState& s) { return *s.user(owner); });
+    EXPECT_EQ(me.handle, "vika");
+    EXPECT_EQ(me.name, "Vika");
+    EXPECT_TRUE(me.onboarded);
+    ASSERT_TRUE(me.nowStatus);
+    EXPECT_EQ((*me.nowStatus)["activity"]["key"], "working");
+    EXPECT_TRUE(run.quitsCleanlyOn(SIGTERM, kLimit));
+}
+
 } // namespace
 
 #endif
