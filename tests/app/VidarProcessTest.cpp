@@ -1081,24 +1081,20 @@ TEST_F(VidarProcessTest, TheLiveProgramSignsInFillsTheShelfAndKeepsTheInboxWhole
     EXPECT_EQ(hello["t"], "hello");
     EXPECT_EQ(hello["d"]["resume"]["inbox"], last);
 
-    // An expired access token: the next request is answered by one refresh and goes through.
+    // The access token expires; the channel is closed with 4001 while a touch's acknowledgement is due over
+    // REST: one refresh answers both, the channel comes back and the acknowledgement goes through.
     const auto refreshes = [&] { return server.requests("POST", "/v1/auth/token").size(); };
     const size_t refreshedBefore = refreshes();
     server.expireAccessTokens();
     const auto fifth
         = server.inState([&](test::BackendState& s) { return s.touch(mila, owner, "reaction", "🍀"); });
-    EXPECT_TRUE(run.waitForLine("[live] inbox ← ", kLimit));
-    ASSERT_TRUE(waitUntil(
-        [&] { return server.inState([&](test::BackendState& s) { return s.ackedSeq(owner); }) == fifth; }));
-    EXPECT_EQ(refreshes(), refreshedBefore + 1);
-
-    // The server closes the channel with 4001: the token is refreshed and the channel comes back with it.
-    server.expireAccessTokens();
     server.closeWebSockets(4001);
     EXPECT_TRUE(run.waitForLine("[ws] 4001 token_expired — обновляю токен", kLimit));
+    ASSERT_TRUE(waitUntil(
+        [&] { return server.inState([&](test::BackendState& s) { return s.ackedSeq(owner); }) == fifth; }));
     ASSERT_TRUE(
         waitUntil([&] { return server.openWebSockets() == 1 && server.webSocketConnections() == 3; }));
-    EXPECT_EQ(refreshes(), refreshedBefore + 2);
+    EXPECT_EQ(refreshes(), refreshedBefore + 1);
 
     // Replaced by another session (4010): no new connection, also after the next presence poll.
     const int connections = server.webSocketConnections();
