@@ -73,15 +73,21 @@ core::Task<void> LiveLifeAdapter::runCreateInviteLink(std::shared_ptr<LiveLifeAd
 
 // ---- Preview and join ----
 
+// Every way to a code ends in this check: nothing else is ever put into a request path.
+bool LiveLifeAdapter::refuseUnlessCode(const std::string& code)
+{
+    if (InviteLinkText::isCode(code))
+        return false;
+    log("[live] код приглашения не похож на код — не отправляю");
+    if (auto scene = m_scene.lock())
+        scene->showInviteJoinError(kNoSuchCode);
+    return true;
+}
+
 void LiveLifeAdapter::previewInvite(const std::string& code)
 {
-    // Every way to a code ends in this check: nothing else is ever put into a request path.
-    if (!InviteLinkText::isCode(code)) {
-        log("[live] код приглашения не похож на код — не отправляю");
-        if (auto scene = m_scene.lock())
-            scene->showInviteJoinError(kNoSuchCode);
+    if (refuseUnlessCode(code))
         return;
-    }
     runPreview(shared_from_this(), code).detach();
 }
 
@@ -120,12 +126,8 @@ void LiveLifeAdapter::acceptPendingInvite()
 
 void LiveLifeAdapter::joinByInviteCode(const std::string& code)
 {
-    if (!InviteLinkText::isCode(code)) {
-        log("[live] код приглашения не похож на код — не отправляю");
-        if (auto scene = m_scene.lock())
-            scene->showInviteJoinError(kNoSuchCode);
+    if (refuseUnlessCode(code))
         return;
-    }
     runAccept(shared_from_this(), code).detach();
 }
 

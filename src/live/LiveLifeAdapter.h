@@ -226,6 +226,8 @@ private:
     void log(const std::string& line) const { m_log(line); }
 
     // Invitations (LiveLifeAdapter+Invitations.cpp).
+    // True, with the refusal said, when `code` is no invitation code.
+    bool refuseUnlessCode(const std::string& code);
     static core::Task<void> runCreateInviteLink(std::shared_ptr<LiveLifeAdapter> self);
     static core::Task<void> runPreview(std::shared_ptr<LiveLifeAdapter> self, std::string code);
     static core::Task<void> runAccept(std::shared_ptr<LiveLifeAdapter> self, std::string code);
