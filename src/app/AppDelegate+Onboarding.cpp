@@ -97,10 +97,15 @@ void AppDelegate::createInviteDuringOnboarding()
         if (!self || !self->m_liveLife)
             return;
         self->m_liveLife->createInviteForOnboarding(
-            [weak](const std::string& url, const std::string& code, const std::string&) {
+            [weak](const std::optional<LiveLifeAdapter::OnboardingInvite>& invite) {
                 auto self = weak.lock();
-                if (self && self->m_onboardingPanel)
-                    self->m_onboardingPanel->onboarding()->showCreatedInvite(url, code);
+                if (!self || !self->m_onboardingPanel)
+                    return;
+                if (invite)
+                    self->m_onboardingPanel->onboarding()->showCreatedInvite(invite->url, invite->code);
+                else
+                    self->m_onboardingPanel->onboarding()->showInviteFailed(
+                        LiveLifeAdapter::kCreateInviteFailed);
             });
     });
 }

@@ -206,6 +206,7 @@ void AppDelegate::makeAdapter(const LaunchEnvironment& launch, const BackendConf
             .sensor = OwnerPresenceSensor([activity] { return activity ? activity->idleSeconds() : 0.0; },
                 [activity] { return activity ? activity->frontApplicationIdentifier() : std::nullopt; }),
             .log = m_platform.log(),
+            .environment = {},
         });
     live->onNeedsOnboarding = [weak] {
         if (auto self = weak.lock())

@@ -192,6 +192,7 @@ void LiveLifeAdapter::startLiveTransport()
     m_heartbeat->setOwnerMood(m_ownerMood);
 
     log("[live] транспорт поднят: ws=" + m_config.wsURL.redacted() + " + heartbeat");
+    runDebugTriggers();
 }
 
 void LiveLifeAdapter::bindShelf(LiveScene& scene)

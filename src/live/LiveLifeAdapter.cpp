@@ -322,11 +322,6 @@ void LiveLifeAdapter::flushDurable()
         m_cursor->flush();
 }
 
-void LiveLifeAdapter::completeOnboarding(const OnboardingView::Result&)
-{
-    startLiveTransport();
-}
-
 void LiveLifeAdapter::advance(double seconds)
 {
     if (m_signedOut)

@@ -22,6 +22,9 @@
 
 namespace vidar {
 
+namespace DebugTriggers {
+struct Action;
+}
 class EventCursorStore;
 class FriendGraphCoordinator;
 class GraphReconciler;
@@ -64,6 +67,8 @@ public:
         std::optional<OwnerPresenceSensor> sensor {};
         // The "[live]" lines; standard output when none.
         core::LogSink log {};
+        // The environment the development triggers read; the process's own when none.
+        std::function<BackendConfig::Environment()> environment {};
     };
 
     // Where a sign-in leads: an onboarded account (the transport started), an account still to be
@@ -124,17 +129,42 @@ public:
     // The same for a caller without tasks; `done` runs on the main thread when it is over.
     void signOut(double timeoutSeconds, std::function<void()> done);
 
-    // Invitations and the first run's write-back.
-    void acceptPendingInvite() { }
-    void createInviteLink() { }
-    void previewInvite(const std::string&) { }
-    // The first run is over: the transport starts. Writing its choices to the server is still to come.
+    // ---- Invitations and the first run's write-back (LiveLifeAdapter+Invitations.cpp) ----
+
+    // A one-use invitation link for the invite panel; a failure is said in the panel.
+    void createInviteLink();
+    // Fetches who invites with `code` and shows the join card. A code that is no invitation code is refused
+    // before anything is sent. When the preview cannot be fetched the join card still comes up, with the
+    // error on it: joining then waits for the owner's press.
+    void previewInvite(const std::string& code);
+    // The join card's accept: joins with the previewed code; nothing without one.
+    void acceptPendingInvite();
+    // Joins with a code without a preview.
+    void joinByInviteCode(const std::string& code);
+    // The join card's text for a failed join, by the server's error code.
+    static std::string joinErrorText(const VidarNetError&);
+    // The code whose join card is shown, until its accept is pressed.
+    const std::optional<std::string>& pendingInvite() const { return m_pendingInvite; }
+
+    // An invitation created during the first run, with the owner's name for the message that shares it.
+    struct OnboardingInvite {
+        std::string url;
+        std::string code;
+        std::optional<std::string> ownerName;
+    };
+    // Creates a one-use invitation for the first run's friends step; `done` gets it on the main thread, or
+    // none when it could not be created.
+    void createInviteForOnboarding(std::function<void(std::optional<OnboardingInvite>)> done);
+    // The first run is over and applied to the shelf: its choices are written to the server (handle,
+    // appearance, name, start status, the onboarded flag, in that order, each failure logged and passed
+    // over), then the transport starts and the chosen friend requests go out.
     void completeOnboarding(const OnboardingView::Result&);
-    // A one-use invitation: link, code and scope text to `done`; none can be created yet.
-    void createInviteForOnboarding(
-        std::function<void(const std::string& url, const std::string& code, const std::string& scope)>)
-    {
-    }
+    // The same as a task, which ends when the friend requests have been handed on.
+    core::Task<void> writeOnboarding(OnboardingView::Result result);
+
+    static constexpr const char* kCreateInviteFailed = "Не вышло создать ссылку — попробуй ещё раз";
+    // The shelf's notice when the chosen handle could not be claimed; the handle follows it.
+    static constexpr const char* kHandleClaimFailed = "Не вышло закрепить ";
 
     // The realtime channel's in-room frame: to the together coordinator, which shows it only for the room
     // the owner is in.
@@ -195,6 +225,20 @@ private:
 
     void log(const std::string& line) const { m_log(line); }
 
+    // Invitations (LiveLifeAdapter+Invitations.cpp).
+    // True, with the refusal said, when `code` is no invitation code.
+    bool refuseUnlessCode(const std::string& code);
+    static core::Task<void> runCreateInviteLink(std::shared_ptr<LiveLifeAdapter> self);
+    static core::Task<void> runPreview(std::shared_ptr<LiveLifeAdapter> self, std::string code);
+    static core::Task<void> runAccept(std::shared_ptr<LiveLifeAdapter> self, std::string code);
+    static core::Task<void> runCreateOnboardingInvite(
+        std::shared_ptr<LiveLifeAdapter> self, std::function<void(std::optional<OnboardingInvite>)> done);
+    static core::Task<void> claimHandle(std::shared_ptr<LiveLifeAdapter> self, std::string handle);
+
+    // The development triggers (LiveLifeAdapter+DebugTriggers.cpp), run once as the transport's last step.
+    void runDebugTriggers();
+    void performDebugTrigger(const DebugTriggers::Action&);
+
     std::weak_ptr<LiveScene> m_scene;
     // The shelf view's stand-in for the live side when the adapter was made over the shelf view itself.
     std::shared_ptr<ShelfLiveScene> m_ownedScene;
@@ -218,6 +262,7 @@ private:
     std::optional<Mood> m_ownerMood;
     std::optional<OwnerNowStatus> m_lastServerNowStatus;
     std::optional<std::string> m_lastServerHandle;
+    std::optional<std::string> m_pendingInvite;
     bool m_transportStarted { false };
     bool m_pendingOwnerAway { false };
     std::optional<core::Uuid> m_ownerAccountId;

@@ -1669,4 +1669,34 @@ TEST_F(DemoSceneTest, DelayedStepsAreSkippedOnceTheDelegateIsGone)
     EXPECT_FALSE(std::ranges::any_of(chat.messages, [](const auto& message) { return message.mine; }));
 }
 
+// The live first run's friends step asks the server for a link: it shows the link it gets, and a failure
+// says so instead of promising one.
+TEST_F(AppDelegateTest, TheLiveFirstRunsInviteStepShowsTheLinkOrItsFailure)
+{
+    for (const bool fails : { false, true }) {
+        SCOPED_TRACE(fails ? "refused" : "created");
+        delegate.reset();
+        std::filesystem::remove_all(dir / "state");
+        launchLive(true);
+        server->withState([&](test::BackendState& state) { state.user(owner)->onboarded = false; });
+        if (fails)
+            server->failNext("POST", "/v1/invites", test::Fault::answer(test::HttpReply::error(500, "boom")));
+        ASSERT_TRUE(waitUntil([&] { return delegate->onboardingPanel() != nullptr; }));
+        auto view = delegate->onboardingPanel()->onboarding();
+        while (view->step() < vidar::OnboardingView::lastStep)
+            view->goNext();
+        ASSERT_TRUE(waitUntil([&] { return !server->requests("POST", "/v1/invites").empty(); }));
+        if (fails) {
+            ASSERT_TRUE(waitUntil([&] { return !view->inviteNote()->isHidden(); }));
+            EXPECT_EQ(view->inviteNote()->text(), "Не вышло создать ссылку — попробуй ещё раз");
+            EXPECT_EQ(view->inviteLinkLabel()->text(), "ссылки пока нет");
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return view->inviteLinkLabel()->text().starts_with("https://"); }));
+            EXPECT_TRUE(view->inviteLinkLabel()->text().starts_with("https://vidar.test/join/"));
+        }
+        if (delegate->liveLife() && delegate->liveLife()->ws())
+            delegate->liveLife()->ws()->stop();
+    }
+}
+
 } // namespace

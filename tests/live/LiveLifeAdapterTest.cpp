@@ -4,6 +4,7 @@
 #include "live/GraphReconciler.h"
 #include "live/IdentityMap.h"
 #include "live/InboxDispatcher.h"
+#include "live/LiveAdapterFixture.h"
 #include "live/LiveTestSupport.h"
 #include "live/OutboundSender.h"
 #include "live/OwnerSync.h"
@@ -31,95 +32,7 @@ using test::HttpReply;
 
 namespace {
 
-class LiveLifeAdapterTest : public test::LiveTest {
-protected:
-    ~LiveLifeAdapterTest() override
-    {
-        // Ends the realtime loop before the server goes.
-        if (adapter && adapter->ws())
-            adapter->ws()->stop();
-        adapter.reset();
-        time.queue.drain();
-    }
-
-    BackendConfig config(bool withCredentials = false) const
-    {
-        BackendConfig made;
-        made.backend = Backend::live;
-        made.apiBaseURL = *Url::parse(server.baseURL());
-        made.wsURL = *Url::parse(server.wsURL());
-        made.stateDir = dir.path();
-        if (withCredentials) {
-            made.devEmail = "owner@example.com";
-            made.devPassword = "secret";
-        }
-        return made;
-    }
-
-    // A session the previous run left behind.
-    void storeSession()
-    {
-        const auto tokens = server.signIn(owner);
-        std::ofstream(dir / "session.json") << StoredSession { .accessToken = tokens.accessToken,
-            .refreshToken = tokens.refreshToken,
-            .accountId = tokens.accountId,
-            .deviceId = tokens.deviceId }
-                                                   .toJSON();
-    }
-
-    // The adapter on this test's shelf, its three outcomes counted; `withLogin` sets the sign-in outcome.
-    void makeAdapter(BackendConfig made, bool withLogin = true)
-    {
-        adapter = LiveLifeAdapter::create(std::weak_ptr<LiveScene>(shelf), store, std::move(made), 5,
-            LiveLifeAdapter::Dependencies {
-                .http = transport,
-                .realtime = std::make_shared<BeastRealtimeTransport>(),
-                .keyring = {},
-                .hostName = "test-host",
-                .sensor = std::nullopt,
-                .log = log,
-            });
-        adapter->onReady = [this] { outcomes.push_back("ready"); };
-        adapter->onNeedsOnboarding = [this] { outcomes.push_back("onboarding"); };
-        if (withLogin)
-            adapter->onNeedsLogin = [this] { outcomes.push_back("login"); };
-    }
-
-    void finish(core::Task<void> task)
-    {
-        task.start();
-        ASSERT_TRUE(waitUntil([&] { return task.isDone(); })) << "task did not finish";
-    }
-
-    bool logged(const std::string& line) const { return std::ranges::find(logs, line) != logs.end(); }
-    bool loggedStart(const std::string& start) const
-    {
-        return std::ranges::any_of(logs, [&](const std::string& line) { return line.starts_with(start); });
-    }
-    bool waitForOutcome()
-    {
-        return waitUntil([&] { return !outcomes.empty(); });
-    }
-
-    // Starts the adapter on a restored session and waits for the transport's first roster.
-    void startSignedIn()
-    {
-        storeSession();
-        makeAdapter(config());
-        ASSERT_TRUE(waitForOutcome());
-        ASSERT_TRUE(adapter->transportStarted());
-        ASSERT_TRUE(waitUntil([&] { return server.openWebSockets() == 1; }));
-        // The greeting is over: the channel has had its "ready" and its resume.
-        ASSERT_TRUE(waitUntil([&] { return loggedStart("[live] resumeComplete"); }));
-        ASSERT_TRUE(settle());
-    }
-
-    test::TempDir dir { "vidar-live-adapter" };
-    std::shared_ptr<test::RecordingShelf> shelf { std::make_shared<test::RecordingShelf>() };
-    UserProfileStore store { dir / "profile.json", core::LogSink {} };
-    std::shared_ptr<LiveLifeAdapter> adapter;
-    std::vector<std::string> outcomes;
-};
+using LiveLifeAdapterTest = test::LiveAdapterFixture;
 
 TEST_F(LiveLifeAdapterTest, ARestoredSessionOfAnOnboardedAccountStartsTheTransportAndReportsReady)
 {
