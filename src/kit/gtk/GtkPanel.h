@@ -83,6 +83,8 @@ public:
     // Whether the panel keeps a back buffer of its drawing (and with it its kept pictures): from the
     // first draw until it is ordered out.
     bool hasBackBuffer() const;
+    // Whether the back buffer is an image shared with the X server, put onto the window without a copy.
+    bool presentsFromSharedMemory() const;
     // Whether the window has a visual with alpha under a compositor.
     bool isSeeThrough() const { return m_seeThrough; }
     // The X window, for tests and tools.
@@ -101,6 +103,8 @@ private:
     // A change under the root: look for something to draw in this refresh, or the next one.
     void layerTreeDidChange() override;
     void configureWindow();
+    // A compositor whose back buffer is shared with the X server where the server allows it.
+    void makeCompositor();
     void applyRealizedState();
     void applyFrame();
     void checkContent();
