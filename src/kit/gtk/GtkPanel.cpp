@@ -333,6 +333,7 @@ void GtkPanel::orderOut()
     // 2) go, and the first draw after it is shown again paints everything afresh.
     m_settleTimeout.reset();
     makeCompositor();
+    m_heapReturn.noteKept(0);
     m_windowSurface.reset();
     m_drawnRoot = nullptr;
 }
@@ -589,6 +590,7 @@ bool GtkPanel::updateBackBuffer(cairo_region_t* region)
     if (X11SharedImage* shared = X11SharedImage::of(m_compositor->surface()))
         shared->waitUntilRead();
     const auto& damage = m_compositor->update(*m_root, Rect(m_root->bounds().origin, size), scale);
+    m_heapReturn.noteKept(m_compositor->keptBytes());
     m_drawnRoot = m_root.get();
     m_drawnVersion = m_root->treeVersion();
     const int64_t now = g_get_monotonic_time();

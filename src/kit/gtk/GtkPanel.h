@@ -3,6 +3,7 @@
 #include "kit/CairoHandles.h"
 #include "kit/Layer.h"
 #include "kit/gtk/Handles.h"
+#include "kit/gtk/HeapReturn.h"
 #include "kit/gtk/TimerDisplayLink.h"
 #include "kit/services/Panel.h"
 
@@ -178,6 +179,7 @@ private:
 
     std::shared_ptr<Layer> m_root;
     std::unique_ptr<LayerCompositor> m_compositor;
+    HeapReturn m_heapReturn;
     // The window as a Cairo surface of its own, for present(), and the X window it was made for.
     cairo::SurfaceHandle m_windowSurface;
     unsigned long m_windowSurfaceXid { 0 };

@@ -1,0 +1,20 @@
+#include "kit/gtk/HeapReturn.h"
+
+#include <algorithm>
+#include <malloc.h>
+
+namespace kit {
+
+bool HeapReturn::noteKept(size_t bytes)
+{
+    m_peak = std::max(m_peak, bytes);
+    if (m_peak - bytes < m_threshold)
+        return false;
+    m_peak = bytes;
+    ++m_returns;
+    // Releases free pages anywhere in the heap, not only at its top.
+    malloc_trim(0);
+    return true;
+}
+
+} // namespace kit

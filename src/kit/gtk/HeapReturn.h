@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstddef>
+
+namespace kit {
+
+// Gives the C heap's free pages back to the system after a panel lets go of much picture memory at
+// once (layers that left the screen, a panel ordered out). Kept pictures are mostly a few hundred
+// kilobytes each, too small for malloc to map them apart, so their pages stay in the heap once freed:
+// without this, the program's resident memory would stay at the most it ever kept.
+//
+// Owned by a panel; main thread only.
+class HeapReturn {
+public:
+    static constexpr size_t kDefaultThreshold = size_t { 4 } << 20;
+
+    explicit HeapReturn(size_t threshold = kDefaultThreshold)
+        : m_threshold(threshold)
+    {
+    }
+
+    // The bytes the panel keeps now. Returns whether free pages were given back: when the panel keeps
+    // at least the threshold less than the most it kept since the last time.
+    bool noteKept(size_t bytes);
+    // How many times pages were given back.
+    size_t returnCount() const { return m_returns; }
+
+private:
+    size_t m_threshold;
+    size_t m_peak { 0 };
+    size_t m_returns { 0 };
+};
+
+} // namespace kit
