@@ -590,10 +590,11 @@ bool GtkPanel::updateBackBuffer(cairo_region_t* region)
     if (X11SharedImage* shared = X11SharedImage::of(m_compositor->surface()))
         shared->waitUntilRead();
     const auto& damage = m_compositor->update(*m_root, Rect(m_root->bounds().origin, size), scale);
-    m_heapReturn.noteKept(m_compositor->keptBytes());
     m_drawnRoot = m_root.get();
     m_drawnVersion = m_root->treeVersion();
     const int64_t now = g_get_monotonic_time();
+    if (m_heapReturn.isDue(now))
+        m_heapReturn.noteKept(m_compositor->keptBytes());
     const int64_t gap = now - m_lastUpdate;
     m_lastUpdate = now;
     // Every update puts the settling off: while frames keep coming the layers are still moving.

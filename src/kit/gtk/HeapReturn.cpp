@@ -5,6 +5,15 @@
 
 namespace kit {
 
+bool HeapReturn::isDue(int64_t now)
+{
+    if (m_looked && now - m_lastLook < kLookInterval)
+        return false;
+    m_looked = true;
+    m_lastLook = now;
+    return true;
+}
+
 bool HeapReturn::noteKept(size_t bytes)
 {
     m_peak = std::max(m_peak, bytes);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace kit {
 
@@ -19,6 +20,9 @@ public:
     {
     }
 
+    // Whether it is time to tell the bytes kept again: at most once a second, since counting them
+    // walks every kept picture. `now` is monotonic microseconds.
+    bool isDue(int64_t now);
     // The bytes the panel keeps now. Returns whether free pages were given back: when the panel keeps
     // at least the threshold less than the most it kept since the last time.
     bool noteKept(size_t bytes);
@@ -26,7 +30,11 @@ public:
     size_t returnCount() const { return m_returns; }
 
 private:
+    static constexpr int64_t kLookInterval = 1'000'000;
+
     size_t m_threshold;
+    int64_t m_lastLook { 0 };
+    bool m_looked { false };
     size_t m_peak { 0 };
     size_t m_returns { 0 };
 };

@@ -42,3 +42,25 @@ TEST(HeapReturn, GivesPagesBackOnlyAfterADropOfTheThresholdFromThePeakSinceTheLa
         EXPECT_EQ(heap.returnCount(), returns);
     }
 }
+
+TEST(HeapReturn, CountsTheKeptBytesAtMostOnceASecond)
+{
+    struct Case {
+        int64_t now;
+        bool due;
+    };
+    // Monotonic microseconds; the first look is always due, whatever the clock reads.
+    const std::vector<Case> cases {
+        { 5'000, true },
+        { 5'001, false },
+        { 1'004'999, false },
+        { 1'005'000, true },
+        { 1'900'000, false },
+        { 9'000'000, true },
+    };
+    kit::HeapReturn heap;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.now);
+        EXPECT_EQ(heap.isDue(c.now), c.due);
+    }
+}
