@@ -746,6 +746,13 @@ gboolean GtkPanel::Signals::onDraw(GtkWidget* widget, cairo_t* cr, gpointer data
                 || cairo_image_surface_get_height(buffer) != height))
             buffer = nullptr;
     }
+    // A shared buffer goes straight onto GTK's paint buffer: painted through Cairo, it would be copied
+    // into a shared-memory pool of Cairo's first, which then stays mapped for the program's life.
+    if (X11SharedImage* shared = X11SharedImage::of(buffer);
+        shared && shared->paint(cr, static_cast<int>(scale))) {
+        ++self->m_renderCount;
+        return TRUE;
+    }
     cairo_save(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     if (buffer) {

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <cairo-xlib.h>
+#include <cmath>
 #include <memory>
 #include <sys/ipc.h>
 #include <sys/shm.h>
@@ -116,6 +118,50 @@ X11SharedImage* X11SharedImage::of(cairo_surface_t* surface)
 
 void X11SharedImage::put(Drawable drawable, int x, int y, int width, int height)
 {
+    put(drawable, x, y, width, height, 0, 0);
+}
+
+bool X11SharedImage::paint(cairo_t* cr, int scale)
+{
+    cairo_surface_t* target = cairo_get_target(cr);
+    if (!target || cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_XLIB
+        || cairo_xlib_surface_get_display(target) != m_display
+        || cairo_xlib_surface_get_depth(target) != m_depth)
+        return false;
+    double scaleX = 0;
+    double scaleY = 0;
+    cairo_surface_get_device_scale(target, &scaleX, &scaleY);
+    cairo_matrix_t matrix;
+    cairo_get_matrix(cr, &matrix);
+    if (scaleX != scale || scaleY != scale || matrix.xx != 1 || matrix.yy != 1 || matrix.xy != 0
+        || matrix.yx != 0 || matrix.x0 != 0 || matrix.y0 != 0)
+        return false;
+    std::unique_ptr<cairo_rectangle_list_t, decltype(&cairo_rectangle_list_destroy)> clip(
+        cairo_copy_clip_rectangle_list(cr), &cairo_rectangle_list_destroy);
+    if (!clip || clip->status != CAIRO_STATUS_SUCCESS)
+        return false;
+    // Device pixels of the target are the image's, shifted by the target's offset in the window.
+    double offsetX = 0;
+    double offsetY = 0;
+    cairo_surface_get_device_offset(target, &offsetX, &offsetY);
+    const int dx = static_cast<int>(std::lround(offsetX));
+    const int dy = static_cast<int>(std::lround(offsetY));
+    cairo_surface_flush(target);
+    const Drawable drawable = cairo_xlib_surface_get_drawable(target);
+    for (int i = 0; i < clip->num_rectangles; ++i) {
+        const cairo_rectangle_t& r = clip->rectangles[i];
+        const int x0 = static_cast<int>(std::floor(r.x * scale));
+        const int y0 = static_cast<int>(std::floor(r.y * scale));
+        const int x1 = static_cast<int>(std::ceil((r.x + r.width) * scale));
+        const int y1 = static_cast<int>(std::ceil((r.y + r.height) * scale));
+        put(drawable, x0, y0, x1 - x0, y1 - y0, dx, dy);
+    }
+    cairo_surface_mark_dirty(target);
+    return true;
+}
+
+void X11SharedImage::put(Drawable drawable, int x, int y, int width, int height, int dx, int dy)
+{
     if (x < 0) {
         width += x;
         x = 0;
@@ -135,7 +181,7 @@ void X11SharedImage::put(Drawable drawable, int x, int y, int width, int height)
     }
     m_lastPut = NextRequest(m_display);
     m_putPending = true;
-    XShmPutImage(m_display, drawable, m_gc, m_image, x, y, x, y, static_cast<unsigned>(width),
+    XShmPutImage(m_display, drawable, m_gc, m_image, x, y, x + dx, y + dy, static_cast<unsigned>(width),
         static_cast<unsigned>(height), False);
 }
 

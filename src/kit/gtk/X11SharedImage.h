@@ -37,11 +37,18 @@ public:
     // Puts a rectangle of device pixels onto the same place of `drawable` (of the image's depth, on the
     // screen it was made for); the caller flushes.
     void put(Drawable drawable, int x, int y, int width, int height);
+    // Puts the part of the image that `cr`'s clip covers onto the X drawable `cr` draws on (GTK's paint
+    // buffer of a window), as painting the image at the origin with `scale` device pixels a point
+    // would: no copy on the way. False, with nothing done, when `cr` does not draw straight onto such
+    // a drawable at that scale, or its clip is not a list of rectangles.
+    bool paint(cairo_t* cr, int scale);
     // Returns once the server has read everything put so far.
     void waitUntilRead();
 
 private:
     X11SharedImage(Display* display, int depth);
+    // Puts the image's rectangle at (x, y) onto `drawable` at (x + dx, y + dy).
+    void put(Drawable drawable, int x, int y, int width, int height, int dx, int dy);
 
     Display* m_display;
     int m_depth;
