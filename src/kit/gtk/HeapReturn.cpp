@@ -5,6 +5,15 @@
 
 namespace kit {
 
+HeapReturn::HeapReturn(size_t threshold)
+    : m_threshold(threshold)
+{
+    // Pictures up to a few megabytes come from the heap, which keeps up to that much free at its top;
+    // what a panel lets go of beyond that goes back through noteKept().
+    mallopt(M_MMAP_THRESHOLD, static_cast<int>(kDefaultThreshold));
+    mallopt(M_TRIM_THRESHOLD, static_cast<int>(kDefaultThreshold));
+}
+
 bool HeapReturn::isDue(int64_t now)
 {
     if (m_looked && now - m_lastLook < kLookInterval)

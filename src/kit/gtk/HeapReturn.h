@@ -10,15 +10,16 @@ namespace kit {
 // kilobytes each, too small for malloc to map them apart, so their pages stay in the heap once freed:
 // without this, the program's resident memory would stay at the most it ever kept.
 //
+// The heap's own thresholds are fixed here too (the same for every panel): left to glibc, they
+// follow the largest block freed so far, and a heap that never frees a large block hands its top back
+// and takes it again at every small frame, faulting its pages in each time.
+//
 // Owned by a panel; main thread only.
 class HeapReturn {
 public:
     static constexpr size_t kDefaultThreshold = size_t { 4 } << 20;
 
-    explicit HeapReturn(size_t threshold = kDefaultThreshold)
-        : m_threshold(threshold)
-    {
-    }
+    explicit HeapReturn(size_t threshold = kDefaultThreshold);
 
     // Whether it is time to tell the bytes kept again: at most once a second, since counting them
     // walks every kept picture. `now` is monotonic microseconds.
