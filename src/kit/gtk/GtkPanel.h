@@ -36,9 +36,10 @@ class LayerCompositor;
 // size kept equal to the window's). A checker runs in a refresh in which something under the root
 // changed, after the program's display links and the evaluation of animations (FrameStage): it calls
 // onWillDraw and, when the root's tree version moved, a LayerCompositor repaints what changed into a
-// back buffer of the window's size in pixels (kept layer pictures, only the damaged region), and GTK
-// is asked to draw just that region, which its draw callback copies from the back buffer; so only the
-// damaged pixels travel to the X server, as one image instead of Cairo's trapezoids. The checker
+// back buffer of the window's size in pixels (kept layer pictures, only the damaged region), and just
+// that region is put onto the window; so only the damaged pixels travel to the X server, as an image
+// instead of Cairo's trapezoids. Where the server allows it the back buffer is memory shared with it
+// (X11SharedImage), so nothing is copied on the way. The checker
 // sleeps until a change wakes it (the panel watches its root, see LayerTreeObserver), so an unchanged
 // tree wakes nothing at all, and nothing runs while the panel is hidden. Animations change presented
 // values, which is a change like any other.
