@@ -23,15 +23,12 @@ bool HeapReturn::isDue(int64_t now)
     return true;
 }
 
-bool HeapReturn::noteKept(size_t bytes, int64_t now)
+bool HeapReturn::noteKept(size_t bytes)
 {
     m_peak = std::max(m_peak, bytes);
-    if (!m_lastReturn)
-        m_lastReturn = now;
-    if (m_peak - bytes < m_threshold && now - *m_lastReturn < kReturnInterval)
+    if (m_peak - bytes < m_threshold)
         return false;
     m_peak = bytes;
-    m_lastReturn = now;
     ++m_returns;
     // Releases free pages anywhere in the heap, not only at its top.
     malloc_trim(0);

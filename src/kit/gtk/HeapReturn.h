@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 
 namespace kit {
 
@@ -25,24 +24,20 @@ public:
     // Whether it is time to tell the bytes kept again: at most once a second, since counting them
     // walks every kept picture. `now` is monotonic microseconds.
     bool isDue(int64_t now);
-    // The bytes the panel keeps now, at `now` (monotonic microseconds). Returns whether free pages were
-    // given back: when the panel keeps at least the threshold less than the most it kept since the
-    // last time, or a minute has passed since then (pictures and text made and let go frame by frame
-    // leave free pages all over the heap that no single release shows).
-    bool noteKept(size_t bytes, int64_t now);
+    // The bytes the panel keeps now. Returns whether free pages were given back: when the panel keeps
+    // at least the threshold less than the most it kept since the last time.
+    bool noteKept(size_t bytes);
     // How many times pages were given back.
     size_t returnCount() const { return m_returns; }
 
 private:
     static constexpr int64_t kLookInterval = 1'000'000;
-    static constexpr int64_t kReturnInterval = 60'000'000;
 
     size_t m_threshold;
     int64_t m_lastLook { 0 };
     bool m_looked { false };
     size_t m_peak { 0 };
     size_t m_returns { 0 };
-    std::optional<int64_t> m_lastReturn;
 };
 
 } // namespace kit

@@ -37,35 +37,9 @@ TEST(HeapReturn, GivesPagesBackOnlyAfterADropOfTheThresholdFromThePeakSinceTheLa
     size_t returns = 0;
     for (size_t i = 0; i < steps.size(); ++i) {
         SCOPED_TRACE("step " + std::to_string(i) + ": " + std::to_string(steps[i].keptMiB) + " MiB");
-        // A millisecond apart: well within the minute after which pages go back anyway.
-        EXPECT_EQ(heap.noteKept(steps[i].keptMiB * kMiB, static_cast<int64_t>(i) * 1'000), steps[i].returns);
+        EXPECT_EQ(heap.noteKept(steps[i].keptMiB * kMiB), steps[i].returns);
         returns += steps[i].returns ? 1 : 0;
         EXPECT_EQ(heap.returnCount(), returns);
-    }
-}
-
-TEST(HeapReturn, GivesPagesBackOnceAMinuteWhateverIsKeptAndADropStartsTheMinuteAfresh)
-{
-    struct Step {
-        double seconds;
-        size_t keptMiB;
-        bool returns;
-    };
-    const std::vector<Step> steps {
-        { 0, 10, false },
-        { 59.9, 10, false },
-        { 60, 10, true },
-        { 61, 11, false },
-        { 119.9, 12, false },
-        { 120, 12, true },
-        { 130, 7, true },
-        { 189.9, 7, false },
-        { 190, 8, true },
-    };
-    kit::HeapReturn heap(4 * kMiB);
-    for (const auto& step : steps) {
-        SCOPED_TRACE(std::to_string(step.seconds) + " s");
-        EXPECT_EQ(heap.noteKept(step.keptMiB * kMiB, static_cast<int64_t>(step.seconds * 1e6)), step.returns);
     }
 }
 
