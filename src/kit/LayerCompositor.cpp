@@ -753,6 +753,19 @@ LayerCompositor::LayerCompositor(Caching caching)
 
 LayerCompositor::~LayerCompositor() = default;
 
+namespace {
+
+bool isImageOfSize(cairo_surface_t* surface, int width, int height)
+{
+    return surface && cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS
+        && cairo_surface_get_type(surface) == CAIRO_SURFACE_TYPE_IMAGE
+        && cairo_image_surface_get_format(surface) == CAIRO_FORMAT_ARGB32
+        && cairo_image_surface_get_width(surface) == width
+        && cairo_image_surface_get_height(surface) == height;
+}
+
+} // namespace
+
 const std::vector<DeviceRect>& LayerCompositor::update(const Layer& root, const Rect& viewport, double scale)
 {
     m_damage.clear();
@@ -768,7 +781,11 @@ const std::vector<DeviceRect>& LayerCompositor::update(const Layer& root, const 
         return m_damage;
     if (!m_surface || cairo_image_surface_get_width(m_surface.get()) != width
         || cairo_image_surface_get_height(m_surface.get()) != height) {
-        m_surface.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+        m_surface.reset();
+        if (m_surfaceFactory)
+            m_surface = m_surfaceFactory(width, height);
+        if (!isImageOfSize(m_surface.get(), width, height))
+            m_surface.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
         m_fullRepaint = true;
     }
     if (cairo_surface_status(m_surface.get()) != CAIRO_STATUS_SUCCESS) {

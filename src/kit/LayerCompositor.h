@@ -6,6 +6,7 @@
 #include "kit/Image.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -77,6 +78,12 @@ public:
     // everything at the next update.
     void setBackdrop(const std::optional<Color>& color);
     const std::optional<Color>& backdrop() const { return m_backdrop; }
+    // Makes the back buffer when it is first needed or changes size: a premultiplied ARGB32 image
+    // surface of exactly that size (its pixels may live where another process reads them, such as
+    // memory shared with the X server). Null, or a surface that is not such an image, falls back to
+    // an image surface of the compositor's own.
+    using SurfaceFactory = std::function<cairo::SurfaceHandle(int width, int height)>;
+    void setSurfaceFactory(SurfaceFactory factory) { m_surfaceFactory = std::move(factory); }
 
     // Whether the last update drew every layer exactly where its presented values place it: false
     // while some layer is kept where it was last drawn because it moved by less than can be seen. An
@@ -105,6 +112,7 @@ private:
     Caching m_caching;
     std::unique_ptr<Cache> m_cache;
     cairo::SurfaceHandle m_surface;
+    SurfaceFactory m_surfaceFactory;
     const Layer* m_root { nullptr };
     std::weak_ptr<const Layer> m_rootAlive;
     Rect m_viewport;

@@ -5,6 +5,7 @@
 #include "kit/Layer.h"
 #include "kit/LayerCompositor.h"
 #include "kit/gtk/GtkDesktop.h"
+#include "kit/gtk/X11SharedImage.h"
 
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
@@ -169,7 +170,7 @@ GtkPanel::GtkPanel(GtkDesktop& desktop, const Rect& frame)
     , m_contentChecker(desktop.screens().mainScreen() ? desktop.screens().mainScreen()->refreshRate : 60.0,
           kContentCheckPriority, &desktop.refreshGroup())
 {
-    m_compositor = std::make_unique<LayerCompositor>();
+    makeCompositor();
     m_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     configureWindow();
 
@@ -331,9 +332,30 @@ void GtkPanel::orderOut()
     // A hidden panel may stay hidden for hours: its back buffer and kept pictures (megabytes at scale
     // 2) go, and the first draw after it is shown again paints everything afresh.
     m_settleTimeout.reset();
-    m_compositor = std::make_unique<LayerCompositor>();
+    makeCompositor();
+    m_heapReturn.noteKept(0);
     m_windowSurface.reset();
     m_drawnRoot = nullptr;
+}
+
+void GtkPanel::makeCompositor()
+{
+    m_compositor = std::make_unique<LayerCompositor>();
+    // The back buffer lives in memory shared with the server where it can, so present() puts it onto
+    // the window without copying it first.
+    m_compositor->setSurfaceFactory([this](int width, int height) {
+        GdkWindow* window = gtk_widget_get_window(m_window);
+        if (!window)
+            return cairo::SurfaceHandle();
+        GdkVisual* visual = gdk_window_get_visual(window);
+        return X11SharedImage::createSurface(GDK_WINDOW_XDISPLAY(window), GDK_VISUAL_XVISUAL(visual),
+            gdk_visual_get_depth(visual), width, height);
+    });
+}
+
+bool GtkPanel::presentsFromSharedMemory() const
+{
+    return X11SharedImage::of(m_compositor->surface()) != nullptr;
 }
 
 bool GtkPanel::isVisible() const
@@ -509,6 +531,19 @@ void GtkPanel::present(const cairo_region_t* region)
         return;
     }
     const unsigned long xid = GDK_WINDOW_XID(window);
+    if (X11SharedImage* shared = X11SharedImage::of(buffer); shared
+        && shared->display() == GDK_WINDOW_XDISPLAY(window)
+        && shared->depth() == gdk_visual_get_depth(gdk_window_get_visual(window))) {
+        const int count = cairo_region_num_rectangles(region);
+        for (int i = 0; i < count; ++i) {
+            cairo_rectangle_int_t rect;
+            cairo_region_get_rectangle(region, i, &rect);
+            shared->put(xid, rect.x * scale, rect.y * scale, rect.width * scale, rect.height * scale);
+        }
+        gdk_display_flush(gdk_window_get_display(window));
+        ++m_renderCount;
+        return;
+    }
     if (!m_windowSurface || m_windowSurfaceXid != xid) {
         m_windowSurface.reset(cairo_xlib_surface_create(GDK_WINDOW_XDISPLAY(window), xid,
             GDK_VISUAL_XVISUAL(gdk_window_get_visual(window)), width, height));
@@ -551,10 +586,15 @@ bool GtkPanel::updateBackBuffer(cairo_region_t* region)
     const Size size { static_cast<double>(gtk_widget_get_allocated_width(m_window)),
         static_cast<double>(gtk_widget_get_allocated_height(m_window)) };
     m_compositor->setBackdrop(backdrop());
+    // The server may still be reading the last frame out of a shared buffer.
+    if (X11SharedImage* shared = X11SharedImage::of(m_compositor->surface()))
+        shared->waitUntilRead();
     const auto& damage = m_compositor->update(*m_root, Rect(m_root->bounds().origin, size), scale);
     m_drawnRoot = m_root.get();
     m_drawnVersion = m_root->treeVersion();
     const int64_t now = g_get_monotonic_time();
+    if (m_heapReturn.isDue(now))
+        m_heapReturn.noteKept(m_compositor->keptBytes());
     const int64_t gap = now - m_lastUpdate;
     m_lastUpdate = now;
     // Every update puts the settling off: while frames keep coming the layers are still moving.
@@ -705,6 +745,13 @@ gboolean GtkPanel::Signals::onDraw(GtkWidget* widget, cairo_t* cr, gpointer data
             && (cairo_image_surface_get_width(buffer) != width
                 || cairo_image_surface_get_height(buffer) != height))
             buffer = nullptr;
+    }
+    // A shared buffer goes straight onto GTK's paint buffer: painted through Cairo, it would be copied
+    // into a shared-memory pool of Cairo's first, which then stays mapped for the program's life.
+    if (X11SharedImage* shared = X11SharedImage::of(buffer);
+        shared && shared->paint(cr, static_cast<int>(scale))) {
+        ++self->m_renderCount;
+        return TRUE;
     }
     cairo_save(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);

@@ -3,6 +3,7 @@
 #include "kit/CairoHandles.h"
 #include "kit/Layer.h"
 #include "kit/gtk/Handles.h"
+#include "kit/gtk/HeapReturn.h"
 #include "kit/gtk/TimerDisplayLink.h"
 #include "kit/services/Panel.h"
 
@@ -35,9 +36,10 @@ class LayerCompositor;
 // size kept equal to the window's). A checker runs in a refresh in which something under the root
 // changed, after the program's display links and the evaluation of animations (FrameStage): it calls
 // onWillDraw and, when the root's tree version moved, a LayerCompositor repaints what changed into a
-// back buffer of the window's size in pixels (kept layer pictures, only the damaged region), and GTK
-// is asked to draw just that region, which its draw callback copies from the back buffer; so only the
-// damaged pixels travel to the X server, as one image instead of Cairo's trapezoids. The checker
+// back buffer of the window's size in pixels (kept layer pictures, only the damaged region), and just
+// that region is put onto the window; so only the damaged pixels travel to the X server, as an image
+// instead of Cairo's trapezoids. Where the server allows it the back buffer is memory shared with it
+// (X11SharedImage), so nothing is copied on the way. The checker
 // sleeps until a change wakes it (the panel watches its root, see LayerTreeObserver), so an unchanged
 // tree wakes nothing at all, and nothing runs while the panel is hidden. Animations change presented
 // values, which is a change like any other.
@@ -83,6 +85,8 @@ public:
     // Whether the panel keeps a back buffer of its drawing (and with it its kept pictures): from the
     // first draw until it is ordered out.
     bool hasBackBuffer() const;
+    // Whether the back buffer is an image shared with the X server, put onto the window without a copy.
+    bool presentsFromSharedMemory() const;
     // Whether the window has a visual with alpha under a compositor.
     bool isSeeThrough() const { return m_seeThrough; }
     // The X window, for tests and tools.
@@ -101,6 +105,8 @@ private:
     // A change under the root: look for something to draw in this refresh, or the next one.
     void layerTreeDidChange() override;
     void configureWindow();
+    // A compositor whose back buffer is shared with the X server where the server allows it.
+    void makeCompositor();
     void applyRealizedState();
     void applyFrame();
     void checkContent();
@@ -174,6 +180,7 @@ private:
 
     std::shared_ptr<Layer> m_root;
     std::unique_ptr<LayerCompositor> m_compositor;
+    HeapReturn m_heapReturn;
     // The window as a Cairo surface of its own, for present(), and the X window it was made for.
     cairo::SurfaceHandle m_windowSurface;
     unsigned long m_windowSurfaceXid { 0 };

@@ -1,0 +1,109 @@
+#include "DesktopFixture.h"
+#include "kit/Layer.h"
+#include "kit/Path.h"
+#include "kit/ShapeLayer.h"
+#include "kit/Transaction.h"
+#include "kit/gtk/GtkPanel.h"
+#include "kit/gtk/X11Capture.h"
+#include "support/CompositorSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+
+namespace {
+
+// The window's pixels as the server holds them, against a fresh drawing of the same tree: the panel
+// puts what it repainted straight from a back buffer it shares with the server, so any rectangle put
+// at the wrong place, from the wrong rows or before it was finished shows here.
+class GtkPanelPresentTest : public test::DesktopTest {
+protected:
+    static constexpr kit::Rect kFrame { 400, 300, 200, 100 };
+
+    void checkWindowShowsTheTree(kit::GtkPanel& panel, const kit::Layer& root, const std::string& what)
+    {
+        SCOPED_TRACE(what);
+        // Settled: nothing is held a fraction of a pixel off its place any more.
+        ASSERT_TRUE(waitUntilQuiet());
+        ASSERT_FALSE(panel.isSettling());
+        const int top = rootHeight() - static_cast<int>(kFrame.maxY());
+        auto shot = kit::captureScreen(desktop->xdisplay(),
+            kit::PixelRect { static_cast<int>(kFrame.minX()), top, static_cast<int>(kFrame.width()),
+                static_cast<int>(kFrame.height()) });
+        ASSERT_TRUE(shot.has_value()) << shot.error();
+        test::expectSamePicture(test::reference(root, kFrame.size, 1), *shot, what);
+    }
+
+    // Makes a change without animation and waits until the window has been drawn after it.
+    void change(kit::GtkPanel& panel, const std::function<void()>& apply)
+    {
+        const uint64_t before = panel.renderCount();
+        {
+            kit::Transaction transaction;
+            kit::Transaction::setDisableActions(true);
+            apply();
+        }
+        ASSERT_TRUE(runUntil([&] { return panel.renderCount() > before; }));
+    }
+};
+
+} // namespace
+
+TEST_F(GtkPanelPresentTest, TheWindowShowsTheExactDrawingThroughMovesFadesAndNewColours)
+{
+    kit::GtkPanel panel(*desktop, kFrame);
+    const kit::Color backdrop = kit::Color::fromHex(0x204060);
+    panel.setOpaqueFallbackColor(backdrop);
+    auto root = kit::Layer::create();
+    // The reference is drawn on nothing: the root's own colour stands for the panel's backdrop.
+    root->setBackgroundColor(backdrop);
+    auto card = kit::Layer::create();
+    card->setBackgroundColor(kit::Color::fromHex(0xf4e2c8));
+    card->setBorderColor(kit::Color::fromHex(0x5a3d2b));
+    card->setBorderWidth(1.5);
+    card->setCornerRadius(9);
+    card->setFrame({ 14, 12, 70, 60 });
+    root->addSublayer(card);
+    auto ball = kit::ShapeLayer::create();
+    ball->setPath(kit::Path::ellipse({ 0, 0, 34, 22 }));
+    ball->setFillColor(kit::Color::fromHex(0xd04a6a));
+    ball->setStrokeColor(kit::Color::fromHex(0x301020));
+    ball->setLineWidth(2);
+    ball->setBounds({ 0, 0, 34, 22 });
+    ball->setPosition({ 120, 50 });
+    root->addSublayer(ball);
+    panel.setRootLayer(root);
+    panel.orderFront();
+    ASSERT_TRUE(runUntil([&] { return panel.isOnScreen() && panel.renderCount() > 0; }));
+    ASSERT_FALSE(panel.isSeeThrough()) << "this check expects no compositor, as under Xvfb";
+    EXPECT_TRUE(panel.presentsFromSharedMemory()) << "Xvfb offers MIT-SHM to a local client";
+    checkWindowShowsTheTree(panel, *root, "first frame");
+
+    // Each step repaints two small regions. Whole-pixel moves composite kept pictures without
+    // resampling them, so the window must match the fresh drawing everywhere but in rounding.
+    for (int step = 1; step <= 6; ++step) {
+        change(panel, [&] { ball->setPosition(ball->position() + kit::Point { 7, -3 }); });
+        change(panel, [&] { card->setPosition(card->position() + kit::Point { 1, step % 2 ? 1.0 : -1.0 }); });
+    }
+    checkWindowShowsTheTree(panel, *root, "after moves");
+    change(panel, [&] { card->setOpacity(0.6); });
+    checkWindowShowsTheTree(panel, *root, "faded");
+    change(panel, [&] { card->setBackgroundColor(kit::Color::fromHex(0x88c0a0)); });
+    checkWindowShowsTheTree(panel, *root, "new colour");
+
+    // Shown again after being ordered out, the panel paints everything afresh into a new buffer.
+    panel.orderOut();
+    ASSERT_TRUE(runUntil([&] { return !panel.isOnScreen(); }));
+    {
+        kit::Transaction transaction;
+        kit::Transaction::setDisableActions(true);
+        ball->setPosition({ 60, 40 });
+    }
+    const uint64_t hiddenCount = panel.renderCount();
+    panel.orderFront();
+    ASSERT_TRUE(runUntil([&] { return panel.isOnScreen() && panel.renderCount() > hiddenCount; }));
+    EXPECT_TRUE(panel.presentsFromSharedMemory());
+    checkWindowShowsTheTree(panel, *root, "shown again");
+}
