@@ -664,6 +664,8 @@ TEST_F(InboxDispatcherTest, AnEventTheRealtimeChannelDropsForItsSizeIsFetchedOve
     handlers.onBackfillNeeded = [this](int64_t since) { dispatcher->yield(StreamItem::backfill(since)); };
     handlers.onFrameDropped = [this](uint64_t) { dispatcher->yield(StreamItem::gap()); };
     handlers.onResumeComplete = [&](int64_t) { resumed = true; };
+    int ended = 0;
+    handlers.onConnectionChange = [&](bool up) { ended += up ? 0 : 1; };
     WebSocketClient::Providers providers;
     providers.token = [this]() -> core::Task<std::optional<std::string>> { co_return token; };
     providers.refresh = []() -> core::Task<bool> { co_return false; };
@@ -694,7 +696,11 @@ TEST_F(InboxDispatcherTest, AnEventTheRealtimeChannelDropsForItsSizeIsFetchedOve
     EXPECT_EQ(historyCount(idOf(big)), 1u);
     EXPECT_TRUE(hasLog("[live] ws пропустил фрейм — бэкфилл с seq=" + std::to_string(before)));
     EXPECT_EQ(inboxQueries(), (std::vector<std::string> { std::to_string(before) + "/200" }));
+    const int endedBefore = ended;
     client->stop();
+    // The connection's end comes back through the main queue: it must arrive while the fixture's clock
+    // and queue still exist.
+    EXPECT_TRUE(waitUntil([&] { return ended > endedBefore; }));
 }
 
 } // namespace
