@@ -1,5 +1,6 @@
 #include "together/TogetherHubView.h"
 
+#include "cards/PopupMotion.h"
 #include "core/MainQueue.h"
 #include "kit/Animation.h"
 #include "kit/Label.h"
@@ -466,20 +467,7 @@ void TogetherHubView::show(kit::Point origin)
     m_isShown = true;
     setHidden(false);
     setAlpha(1);
-    {
-        // Grows out of a point a fifth up the hub, where the frame already is.
-        kit::Transaction transaction;
-        kit::Transaction::setDisableActions(true);
-        const kit::Rect box = frame();
-        layer()->setAnchorPoint({ 0.5, 0.2 });
-        layer()->setPosition({ box.midX(), box.minY() + 0.2 * box.height() });
-    }
-    const kit::Transform3D from = kit::Transform3D::makeTranslation(0, -12).scaled(0.8, 0.66);
-    kit::SpringAnimation spring(
-        std::string(kit::LayerKey::transform), from, kit::Transform3D(), 16, 420, 0.9);
-    layer()->addAnimation(spring, "reveal");
-    kit::BasicAnimation fade(std::string(kit::LayerKey::opacity), 0.0, 1.0, 0.14);
-    layer()->addAnimation(fade, "fade");
+    revealPopup(*this);
 }
 
 void TogetherHubView::hide()
