@@ -1333,17 +1333,15 @@ struct Pixels {
     int height { 0 };
     std::vector<uint32_t> argb;
 
-    // How many pixels of the square of half-side `half` around a point of a scene `scene` in size (points,
-    // y up) pass `test`.
-    size_t count(
-        kit::Point centre, double half, kit::Size scene, const std::function<bool(uint32_t)>& test) const
+    // How many pixels of an area of a scene `scene` in size (points, y up) pass `test`.
+    size_t count(kit::Rect area, kit::Size scene, const std::function<bool(uint32_t)>& test) const
     {
         const double scale = width / scene.width;
         size_t passed = 0;
-        for (int y = static_cast<int>((scene.height - centre.y - half) * scale);
-             y < static_cast<int>((scene.height - centre.y + half) * scale); ++y) {
-            for (int x = static_cast<int>((centre.x - half) * scale);
-                 x < static_cast<int>((centre.x + half) * scale); ++x) {
+        for (int y = static_cast<int>((scene.height - area.maxY()) * scale);
+             y < static_cast<int>((scene.height - area.minY()) * scale); ++y) {
+            for (int x = static_cast<int>(area.minX() * scale); x < static_cast<int>(area.maxX() * scale);
+                 ++x) {
                 if (x >= 0 && y >= 0 && x < width && y < height
                     && test(
                         argb[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)]))
@@ -1378,6 +1376,15 @@ std::optional<Pixels> readPixels(const std::string& path)
 bool opaque(uint32_t pixel)
 {
     return (pixel >> 24) == 0xFF;
+}
+
+// A pixel of an emoji: opaque and of a strong colour (no grey of a card, its shadow or its caption).
+bool colourful(uint32_t pixel)
+{
+    const int r = (pixel >> 16) & 0xFF;
+    const int g = (pixel >> 8) & 0xFF;
+    const int b = pixel & 0xFF;
+    return opaque(pixel) && std::max({ r, g, b }) - std::min({ r, g, b }) > 100;
 }
 
 // A stroke of the tray's line drawings: opaque and near white.
@@ -1448,22 +1455,31 @@ TEST_F(VidarProcessTest, TheOwnersTouchesKeepTheirIdAcrossRetriesAndARejectedOne
     // and once the strip is drawn presses a chip of it; the strip closes with the touch.
     const auto touch = [&](const TouchPoints::Chip& chip) {
         // Something of the strip is drawn at that point.
-        const auto shown
-            = [&](kit::Point at) { return [&, at] { return picture().count(at, 0.5, full, opaque) > 0; }; };
+        const auto shown = [&](kit::Point at) { return picture().count({ at, { 1, 1 } }, full, opaque) > 0; };
         if (!xdotool("mousemove " + root(points.card)))
             return false;
-        if (!waitUntil([&] { return picture().count(points.trayPing, 12, full, light) >= 20; }))
+        if (!waitUntil([&] {
+                return picture().count(
+                           { { points.trayPing.x - 12, points.trayPing.y - 12 }, { 24, 24 } }, full, light)
+                    >= 20;
+            }))
             return false;
         if (!xdotool("mousemove " + root(points.trayPing) + " click 1"))
             return false;
-        if (!waitUntil(shown(onStrip(points.firstReaction))) || !waitUntil(shown(onStrip(chip))))
+        if (!waitUntil([&] { return shown(onStrip(points.firstReaction)) && shown(onStrip(chip)); }))
             return false;
         if (!xdotool("mousemove " + root(onStrip(chip)) + " click 1"))
             return false;
-        if (!waitUntil([&] { return !shown(onStrip(points.firstReaction))(); }))
+        if (!waitUntil([&] { return !shown(onStrip(points.firstReaction)); }))
             return false;
         // Away over the other program's window: the card lets go of its hover.
         return xdotool("mousemove 30 30").has_value();
+    };
+
+    // The owner's sent traces stand on the bottom edge of the resting card, half under it.
+    const auto traces = [&] {
+        return picture().count(
+            { { points.card.x - 40, vidar::ShelfGeometry::cardRowY - 10 }, { 80, 9 } }, full, colourful);
     };
 
     const auto path = [&](const char* kind) { return "/v1/friends/" + mila + "/" + kind; };
@@ -1495,12 +1511,18 @@ TEST_F(VidarProcessTest, TheOwnersTouchesKeepTheirIdAcrossRetriesAndARejectedOne
     ASSERT_TRUE(core::parseUuid(retried[0])) << retried[0];
     EXPECT_EQ(delivered(retried[0]), 1);
 
-    // 422: a single try, nothing reaches Mila, and the touch is rolled back.
-    server.failNext(
-        "POST", path("gestures"), test::Fault::answer(test::HttpReply::error(422, "invalid_request")));
+    // 422: a single try, nothing reaches Mila, and the touch is rolled back: the traces drawn on the card
+    // while the answer was on its way go.
+    auto rejection = test::Fault::answer(test::HttpReply::error(422, "invalid_request"));
+    rejection.gate = std::make_shared<test::Gate>();
+    server.failNext("POST", path("gestures"), rejection);
     ASSERT_TRUE(touch(points.firstGesture));
+    ASSERT_TRUE(waitUntil([&] { return server.requests("POST", path("gestures")).size() == 1; }));
+    EXPECT_TRUE(waitUntil([&] { return traces() > 0; })) << "no trace drawn for the touches";
+    rejection.gate->release();
     EXPECT_EQ(run.findLine("[live] " + points.firstGesture.label + " ", kLimit),
         "[live] " + points.firstGesture.label + " отклонено (invalid_request) — откат оптимистичного следа");
+    EXPECT_TRUE(waitUntil([&] { return traces() == 0; })) << "the rejected touch's trace stayed";
     const auto rejected = idsSent("gestures");
     ASSERT_EQ(rejected.size(), 1u);
     EXPECT_EQ(delivered(rejected[0]), 0);
@@ -1520,6 +1542,8 @@ TEST_F(VidarProcessTest, TheOwnersTouchesKeepTheirIdAcrossRetriesAndARejectedOne
     EXPECT_NE(requests[2].jsonBody().value("id", ""), retried[0]);
     EXPECT_GE(requests[3].receivedAt - requests[2].receivedAt, 2s);
     EXPECT_EQ(delivered(requests[2].jsonBody().value("id", "")), 1);
+    // A delivered touch keeps its trace.
+    EXPECT_TRUE(waitUntil([&] { return traces() > 0; })) << "the delivered touch lost its trace";
 
     // The keyboard stayed with the other program throughout.
     EXPECT_TRUE(other.holdsTheFocus());
