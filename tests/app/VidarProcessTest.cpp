@@ -1227,6 +1227,7 @@ TEST_F(VidarProcessTest, TheLiveFirstRunIsWrittenToTheServerBeforeTheTransportSt
 struct TouchPoints {
     kit::Point card {};
     kit::Point trayPing {};
+    std::vector<kit::Point> trayButtons {}; // every button of the tray, the reaction button among them
     kit::Size strip {};
     double stripX { 0 };
     struct Chip {
@@ -1262,8 +1263,9 @@ TouchPoints touchPointsOfTheFirstCard()
     time.advance(0.5);
     const auto& actions = probe->actionTray->actions();
     for (size_t i = 0; i < actions.size(); ++i) {
+        points.trayButtons.push_back(centreIn(*probe->actionTray->buttons()[i], *probe));
         if (actions[i] == Action::ping)
-            points.trayPing = centreIn(*probe->actionTray->buttons()[i], *probe);
+            points.trayPing = points.trayButtons.back();
     }
     probe->openPingPanel(0);
     const auto& strip = *probe->pingStrip;
@@ -1453,27 +1455,32 @@ TEST_F(VidarProcessTest, TheOwnersTouchesKeepTheirIdAcrossRetriesAndARejectedOne
 
     // The pointer rests on the card until its tray is drawn under it, presses the tray's reaction button,
     // and once the strip is drawn presses a chip of it; the strip closes with the touch.
-    const auto touch = [&](const TouchPoints::Chip& chip) {
+    const auto touch = [&](const TouchPoints::Chip& chip) -> ::testing::AssertionResult {
         // Something of the strip is drawn at that point.
         const auto shown = [&](kit::Point at) { return picture().count({ at, { 1, 1 } }, full, opaque) > 0; };
         if (!xdotool("mousemove " + root(points.card)))
-            return false;
+            return ::testing::AssertionFailure() << "xdotool";
+        // The tray is drawn when each of its buttons shows the light strokes of its glyph.
         if (!waitUntil([&] {
-                return picture().count(
-                           { { points.trayPing.x - 12, points.trayPing.y - 12 }, { 24, 24 } }, full, light)
-                    >= 20;
+                const Pixels shelfNow = picture();
+                return std::ranges::all_of(points.trayButtons, [&](kit::Point button) {
+                    return shelfNow.count({ { button.x - 12, button.y - 12 }, { 24, 24 } }, full, light)
+                        >= 20;
+                });
             }))
-            return false;
+            return ::testing::AssertionFailure() << "no tray under the card";
         if (!xdotool("mousemove " + root(points.trayPing) + " click 1"))
-            return false;
+            return ::testing::AssertionFailure() << "xdotool";
         if (!waitUntil([&] { return shown(onStrip(points.firstReaction)) && shown(onStrip(chip)); }))
-            return false;
+            return ::testing::AssertionFailure() << "no strip";
         if (!xdotool("mousemove " + root(onStrip(chip)) + " click 1"))
-            return false;
+            return ::testing::AssertionFailure() << "xdotool";
         if (!waitUntil([&] { return !shown(onStrip(points.firstReaction)); }))
-            return false;
+            return ::testing::AssertionFailure() << "the strip stayed";
         // Away over the other program's window: the card lets go of its hover.
-        return xdotool("mousemove 30 30").has_value();
+        if (!xdotool("mousemove 30 30"))
+            return ::testing::AssertionFailure() << "xdotool";
+        return ::testing::AssertionSuccess();
     };
 
     // The owner's sent traces stand on the bottom edge of the resting card, half under it.
@@ -1497,6 +1504,8 @@ TEST_F(VidarProcessTest, TheOwnersTouchesKeepTheirIdAcrossRetriesAndARejectedOne
                 s.inboxOf(mila), [&](const test::InboxEvent& e) { return e.id == id; });
         });
     };
+
+    ASSERT_EQ(traces(), 0u) << "something coloured stands where the traces go before any touch";
 
     // 503, then success: the retry follows at once with the same id, and Mila gets the touch once.
     server.failNext(
