@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +23,7 @@ struct RecordedRequest {
     std::string query; // after "?", or empty
     Headers headers;
     std::string body;
+    std::chrono::steady_clock::time_point receivedAt; // when the server had read it whole
 
     std::optional<std::string> header(std::string_view name) const;
     nlohmann::json jsonBody() const; // null when the body is not JSON

@@ -336,6 +336,7 @@ struct LoopbackServer::Impl : std::enable_shared_from_this<LoopbackServer::Impl>
             for (const auto& field : request)
                 recorded.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
             recorded.body = request.body();
+            recorded.receivedAt = std::chrono::steady_clock::now();
 
             auto [fault, reply] = answer(recorded);
             deliverPending();
