@@ -327,6 +327,30 @@ bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limi
     return true;
 }
 
+// The pointer and keyboard on the first-run window as it stands now (the steps resize it): points are given
+// with y down from its top edge.
+struct FirstRunHands {
+    std::optional<XWindow>& window;
+
+    bool click(double x, double top) const
+    {
+        return xdotool("mousemove " + std::to_string(window->x + static_cast<int>(x)) + " "
+            + std::to_string(window->y + static_cast<int>(top)) + " click 1")
+            .has_value();
+    }
+    // The footer's forward button.
+    bool next() const { return click(window->width - 120, window->height - 118 + 23); }
+    // Types into the field at `top` once the window holds the keyboard.
+    bool typeInto(double top, const std::string& text) const
+    {
+        if (!click(280, top + 24))
+            return false;
+        if (!waitUntil([&] { return xdotool("getwindowfocus") == window->id + "\n"; }))
+            return false;
+        return xdotool("type --delay 40 '" + text + "'").has_value();
+    }
+};
+
 // Cyrillic letters bound to spare keys of the test display for as long as it lives, each as its lower-
 // and upper-case pair; the keys are freed again afterwards. With the letters in the keymap xdotool types
 // them as it types Latin ones, instead of binding each letter to a spare key for one press and freeing
@@ -607,25 +631,19 @@ TEST_F(VidarProcessTest, AFirstLaunchWalksThroughTheFirstRunWindowToTheShelf)
     ASSERT_GT(firstRun.width, 0);
     EXPECT_EQ(firstRun.width * 700, firstRun.height * 560);
 
-    // A click at a point of the window given with y down from its top edge.
-    const auto click = [&window](double x, double top) {
-        return xdotool("mousemove " + std::to_string(window->x + static_cast<int>(x)) + " "
-            + std::to_string(window->y + static_cast<int>(top)) + " click 1")
-            .has_value();
-    };
-    const auto next = [&window, &click] { return click(window->width - 120, window->height - 118 + 23); };
+    const FirstRunHands hands { window };
 
     // Welcome: "Continue with Apple".
-    ASSERT_TRUE(click(280, 316 + 23));
+    ASSERT_TRUE(hands.click(280, 316 + 23));
     // The fourth look of the grid (five columns of 78 + 10 from x 65, top 122), then on.
-    ASSERT_TRUE(click(65 + 3 * 88 + 39, 122 + 48));
-    ASSERT_TRUE(next());
+    ASSERT_TRUE(hands.click(65 + 3 * 88 + 39, 122 + 48));
+    ASSERT_TRUE(hands.next());
     // The quick editor: the window grows to its size and is centred again.
     window = waitForWindow(pid, static_cast<int>(editorStep.width), static_cast<int>(editorStep.height));
     ASSERT_TRUE(window) << "the window did not grow for the look editor";
     EXPECT_EQ(window->x, (1920 - window->width) / 2);
-    ASSERT_TRUE(click(swatchAt.x, window->height - swatchAt.y));
-    ASSERT_TRUE(next());
+    ASSERT_TRUE(hands.click(swatchAt.x, window->height - swatchAt.y));
+    ASSERT_TRUE(hands.next());
     window = waitForWindow(pid, 560, 700);
     ASSERT_TRUE(window) << "the window did not come back to its size";
 
@@ -633,22 +651,15 @@ TEST_F(VidarProcessTest, AFirstLaunchWalksThroughTheFirstRunWindowToTheShelf)
     const CyrillicKeys keys({ { "Cyrillic_ve", "Cyrillic_VE" }, { "Cyrillic_i", "Cyrillic_I" },
         { "Cyrillic_ka", "Cyrillic_KA" }, { "Cyrillic_a", "Cyrillic_A" } });
     ASSERT_TRUE(keys.ready()) << "no spare keys on the display for the Cyrillic letters";
-    const auto typeInto = [&](double top, const std::string& text) {
-        if (!click(280, top + 24))
-            return false;
-        if (!waitUntil([&] { return xdotool("getwindowfocus") == window->id + "\n"; }))
-            return false;
-        return xdotool("type --delay 40 '" + text + "'").has_value();
-    };
-    ASSERT_TRUE(typeInto(224, "Вика"));
-    ASSERT_TRUE(typeInto(282, "vika"));
-    ASSERT_TRUE(next());
+    ASSERT_TRUE(hands.typeInto(224, "Вика"));
+    ASSERT_TRUE(hands.typeInto(282, "vika"));
+    ASSERT_TRUE(hands.next());
     // A first status: "💼  Working".
-    ASSERT_TRUE(click((560 - 434) / 2 + 105, 200 + 23));
-    ASSERT_TRUE(next());
+    ASSERT_TRUE(hands.click((560 - 434) / 2 + 105, 200 + 23));
+    ASSERT_TRUE(hands.next());
     // "Это ты", then "Готово".
-    ASSERT_TRUE(next());
-    ASSERT_TRUE(next());
+    ASSERT_TRUE(hands.next());
+    ASSERT_TRUE(hands.next());
 
     EXPECT_EQ(run.waitForLine("[onboarding]", kLimit), "[onboarding] завершён: name=Вика handle=@vika");
     // The shelf comes up in the first-run window's place.
@@ -1164,33 +1175,21 @@ TEST_F(VidarProcessTest, TheLiveFirstRunIsWrittenToTheServerBeforeTheTransportSt
     ASSERT_TRUE(window) << "no first-run window";
     EXPECT_TRUE(server.requests("POST", "/v1/account/onboarded").empty());
 
-    const auto click = [&window](double x, double top) {
-        return xdotool("mousemove " + std::to_string(window->x + static_cast<int>(x)) + " "
-            + std::to_string(window->y + static_cast<int>(top)) + " click 1")
-            .has_value();
-    };
-    const auto next = [&window, &click] { return click(window->width - 120, window->height - 118 + 23); };
-    ASSERT_TRUE(click(65 + 3 * 88 + 39, 122 + 48));
-    ASSERT_TRUE(next());
+    const FirstRunHands hands { window };
+    ASSERT_TRUE(hands.click(65 + 3 * 88 + 39, 122 + 48));
+    ASSERT_TRUE(hands.next());
     window = waitForWindow(pid, static_cast<int>(editorStep.width), static_cast<int>(editorStep.height));
     ASSERT_TRUE(window) << "the window did not grow for the look editor";
-    ASSERT_TRUE(next());
+    ASSERT_TRUE(hands.next());
     window = waitForWindow(pid, 560, 700);
     ASSERT_TRUE(window) << "the window did not come back to its size";
-    const auto typeInto = [&](double top, const std::string& text) {
-        if (!click(280, top + 24))
-            return false;
-        if (!waitUntil([&] { return xdotool("getwindowfocus") == window->id + "\n"; }))
-            return false;
-        return xdotool("type --delay 40 '" + text + "'").has_value();
-    };
-    ASSERT_TRUE(typeInto(224, "Vika"));
-    ASSERT_TRUE(typeInto(282, "vika"));
-    ASSERT_TRUE(next());
-    ASSERT_TRUE(click((560 - 434) / 2 + 105, 200 + 23));
-    ASSERT_TRUE(next());
-    ASSERT_TRUE(next());
-    ASSERT_TRUE(next());
+    ASSERT_TRUE(hands.typeInto(224, "Vika"));
+    ASSERT_TRUE(hands.typeInto(282, "vika"));
+    ASSERT_TRUE(hands.next());
+    ASSERT_TRUE(hands.click((560 - 434) / 2 + 105, 200 + 23));
+    ASSERT_TRUE(hands.next());
+    ASSERT_TRUE(hands.next());
+    ASSERT_TRUE(hands.next());
 
     EXPECT_EQ(run.waitForLine("[onboarding]", kLimit), "[onboarding] завершён: name=Vika handle=@vika");
     EXPECT_TRUE(run.waitForLine("[live] onboarded=true записан на сервер", kLimit));
