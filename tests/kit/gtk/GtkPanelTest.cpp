@@ -21,6 +21,20 @@ namespace {
 
 class GtkPanelTest : public test::DesktopTest {
 protected:
+    // A tree of one red 40 x 30 square at (20, 10), for a panel whose fallback is dark blue; the tree is
+    // not set yet, so that a test can add to it first.
+    static std::pair<std::shared_ptr<kit::Layer>, std::shared_ptr<kit::Layer>> squareOverFallback(
+        GtkPanel& panel)
+    {
+        panel.setOpaqueFallbackColor(kit::Color::fromHex(0x204060));
+        auto root = kit::Layer::create();
+        auto square = kit::Layer::create();
+        square->setBackgroundColor(kit::Color::fromHex(0xff0000));
+        square->setFrame({ 20, 10, 40, 30 });
+        root->addSublayer(square);
+        return { root, square };
+    }
+
     // The window's place as the X server has it: root pixels, y down.
     kit::PixelRect serverGeometry(const GtkPanel& panel)
     {
@@ -373,12 +387,7 @@ TEST_F(GtkPanelTest, KeysReachThePanelOnlyOnceItIsKey)
 TEST_F(GtkPanelTest, ShowsItsLayerTreeOverTheFallbackColour)
 {
     GtkPanel panel(*desktop, { 400, 300, 200, 100 });
-    panel.setOpaqueFallbackColor(kit::Color::fromHex(0x204060));
-    auto root = kit::Layer::create();
-    auto square = kit::Layer::create();
-    square->setBackgroundColor(kit::Color::fromHex(0xff0000));
-    square->setFrame({ 20, 10, 40, 30 });
-    root->addSublayer(square);
+    auto [root, square] = squareOverFallback(panel);
     panel.setRootLayer(root);
     show(panel);
     ASSERT_TRUE(runUntil([&] { return panel.renderCount() > 0; }));
@@ -400,12 +409,7 @@ TEST_F(GtkPanelTest, ShowsItsLayerTreeOverTheFallbackColour)
 TEST_F(GtkPanelTest, OnlyTheDamagedRegionIsRedrawnAndTheRestStays)
 {
     GtkPanel panel(*desktop, { 400, 300, 200, 100 });
-    panel.setOpaqueFallbackColor(kit::Color::fromHex(0x204060));
-    auto root = kit::Layer::create();
-    auto square = kit::Layer::create();
-    square->setBackgroundColor(kit::Color::fromHex(0xff0000));
-    square->setFrame({ 20, 10, 40, 30 });
-    root->addSublayer(square);
+    auto [root, square] = squareOverFallback(panel);
     auto still = kit::Layer::create();
     still->setBackgroundColor(kit::Color::fromHex(0x00ff00));
     still->setFrame({ 150, 60, 30, 30 });
@@ -436,12 +440,7 @@ TEST_F(GtkPanelTest, OnlyTheDamagedRegionIsRedrawnAndTheRestStays)
 TEST_F(GtkPanelTest, AMoveTooSmallToSeeIsDrawnInPlaceOnceThingsStopChanging)
 {
     GtkPanel panel(*desktop, { 400, 300, 200, 100 });
-    panel.setOpaqueFallbackColor(kit::Color::fromHex(0x204060));
-    auto root = kit::Layer::create();
-    auto square = kit::Layer::create();
-    square->setBackgroundColor(kit::Color::fromHex(0xff0000));
-    square->setFrame({ 20, 10, 40, 30 });
-    root->addSublayer(square);
+    auto [root, square] = squareOverFallback(panel);
     panel.setRootLayer(root);
     show(panel);
     ASSERT_TRUE(runUntil([&] { return panel.renderCount() > 0; }));
@@ -619,12 +618,7 @@ TEST_F(GtkPanelTest, TheDesktopsOwnFramesPassTheConstraintOnceAndAnInsistingDesk
 TEST_F(GtkPanelTest, AHiddenPanelKeepsNoPictureAndIsDrawnAfreshWhenShown)
 {
     GtkPanel panel(*desktop, { 400, 300, 200, 100 });
-    panel.setOpaqueFallbackColor(kit::Color::fromHex(0x204060));
-    auto root = kit::Layer::create();
-    auto square = kit::Layer::create();
-    square->setBackgroundColor(kit::Color::fromHex(0xff0000));
-    square->setFrame({ 20, 10, 40, 30 });
-    root->addSublayer(square);
+    auto [root, square] = squareOverFallback(panel);
     panel.setRootLayer(root);
     EXPECT_FALSE(panel.hasBackBuffer());
     show(panel);
