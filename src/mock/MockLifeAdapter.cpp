@@ -63,8 +63,12 @@ const std::vector<MockLifeAdapter::Candidate>& MockLifeAdapter::defaultIncomingP
 
 core::Uuid MockLifeAdapter::slotIdentifier(int64_t slot)
 {
+    // Twelve digits is the identifier's last group; a slot outside them has no identifier.
+    if (slot < 0 || slot > 999'999'999'999)
+        return core::Uuid {};
     char text[40];
-    std::snprintf(text, sizeof text, "00000000-0000-4000-8000-%012lld", static_cast<long long>(slot));
+    std::snprintf(
+        text, sizeof text, "00000000-0000-4000-8000-%012llu", static_cast<unsigned long long>(slot));
     return core::parseUuid(text).value_or(core::Uuid {});
 }
 

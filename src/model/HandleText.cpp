@@ -12,7 +12,9 @@ std::string displayHandle(std::string_view handle)
     const auto name = handle.find_first_not_of('@');
     if (name == std::string_view::npos)
         return {};
-    return "@" + std::string(handle.substr(name));
+    std::string shown(1, '@');
+    shown += handle.substr(name);
+    return shown;
 }
 
 } // namespace vidar

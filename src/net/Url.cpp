@@ -144,7 +144,7 @@ static std::string build(const Url& url, bool withUserinfo)
             out += *url.userinfo + "@";
         out += url.host;
         if (url.port)
-            out += ":" + std::to_string(*url.port);
+            out.append(1, ':').append(std::to_string(*url.port));
     }
     out += url.path;
     if (url.query)

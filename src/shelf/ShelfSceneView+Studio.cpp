@@ -40,7 +40,9 @@ std::optional<std::string> ShelfSceneView::normalizedHandle(const std::optional<
     const size_t start = trimmed->find_first_not_of('@');
     if (start == std::string::npos)
         return std::nullopt;
-    return "@" + trimmed->substr(start);
+    std::string normalized(1, '@');
+    normalized.append(*trimmed, start);
+    return normalized;
 }
 
 // ---- The head studio ----
