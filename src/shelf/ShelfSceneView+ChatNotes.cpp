@@ -119,8 +119,8 @@ void ShelfSceneView::settleChat(int64_t slot)
     if (note == m_cardNotes.end() || !chatLines(note->second))
         return;
     markChatRead(slot, renderedChatIds(*chatLines(m_cardNotes.at(slot)), slot));
-    if (slot >= 0 && slot < static_cast<int64_t>(m_cards.size())) {
-        auto& card = *m_cards[static_cast<size_t>(slot)];
+    if (slot >= 0 && slot < static_cast<int64_t>(cards().size())) {
+        auto& card = *this->card(slot);
         if (!card.isHidden()) {
             const kit::Point target = historyCellCentre();
             card.settleSentNote(card.convertPointFromView(target, this));
@@ -155,7 +155,7 @@ void ShelfSceneView::markChatRead(int64_t slot, const std::optional<std::set<cor
         }
     }
     for (const auto& id : read)
-        m_history->markRead(id, now);
+        history()->markRead(id, now);
     if (!read.empty())
         setCardNote(slot, CardNote { CardNote::Chat { std::move(lines) } }, false);
 }
@@ -165,8 +165,8 @@ void ShelfSceneView::clearCardNote(int64_t slot)
     if (!m_cardNotes.erase(slot))
         return;
     m_cardNoteShapes.erase(slot);
-    if (slot >= 0 && slot < static_cast<int64_t>(m_cards.size())) {
-        auto& card = *m_cards[static_cast<size_t>(slot)];
+    if (slot >= 0 && slot < static_cast<int64_t>(cards().size())) {
+        auto& card = *this->card(slot);
         card.setSentNote(nullptr, false, Animate::yes);
         card.setNoteHovered(false);
     }
@@ -208,8 +208,8 @@ void ShelfSceneView::tapCardNote(int64_t friendIndex)
 
 void ShelfSceneView::hoverNote(int64_t slot)
 {
-    for (int64_t index = 0; index < static_cast<int64_t>(m_cards.size()); ++index) {
-        auto& card = *m_cards[static_cast<size_t>(index)];
+    for (int64_t index = 0; index < static_cast<int64_t>(cards().size()); ++index) {
+        auto& card = *this->card(index);
         if (!card.isHidden())
             card.setNoteHovered(index == slot);
     }
@@ -217,7 +217,7 @@ void ShelfSceneView::hoverNote(int64_t slot)
 
 void ShelfSceneView::setCardNote(int64_t slot, CardNote note, bool animated)
 {
-    if (slot < 0 || slot >= m_cardCount || slot >= static_cast<int64_t>(m_cards.size()))
+    if (slot < 0 || slot >= cardCount() || slot >= static_cast<int64_t>(cards().size()))
         return;
     // The neighbours learn of the new note first, so that this one is drawn against their shapes.
     const bool isNew = !m_cardNotes.contains(slot);
@@ -227,24 +227,23 @@ void ShelfSceneView::setCardNote(int64_t slot, CardNote note, bool animated)
     m_cardNoteShapes[slot] = cardNoteShape(slot);
     auto visual = makeCardNoteVisual(m_cardNotes.at(slot), slot);
     const bool animates = animated && !inboxIsSilent();
-    m_cards[static_cast<size_t>(slot)]->setSentNote(
-        std::move(visual), true, animates ? Animate::yes : Animate::no);
+    card(slot)->setSentNote(std::move(visual), true, animates ? Animate::yes : Animate::no);
     syncOverlayPanel();
 }
 
 ShelfSceneView::CardNoteShape ShelfSceneView::cardNoteShape(int64_t slot) const
 {
     CardNoteShape shape { .widest = ChatPill::maxWidth, .tail = true };
-    if (slot < 0 || slot >= m_cardCount || slot >= static_cast<int64_t>(m_cards.size()))
+    if (slot < 0 || slot >= cardCount() || slot >= static_cast<int64_t>(cards().size()))
         return shape;
-    const auto& card = *m_cards[static_cast<size_t>(slot)];
+    const auto& card = *this->card(slot);
     // Two full-width notes on neighbouring cards would cover each other's text: while a card close
     // enough to collide shows a note, each keeps to its share of the distance between the cards.
     for (const auto& [other, note] : m_cardNotes) {
-        if (other == slot || other < 0 || other >= m_cardCount
-            || other >= static_cast<int64_t>(m_cards.size()))
+        if (other == slot || other < 0 || other >= cardCount()
+            || other >= static_cast<int64_t>(cards().size()))
             continue;
-        const auto& neighbour = *m_cards[static_cast<size_t>(other)];
+        const auto& neighbour = *this->card(other);
         if (neighbour.isHidden())
             continue;
         const double apart = std::abs(neighbour.frame().midX() - card.frame().midX());
@@ -260,14 +259,14 @@ ShelfSceneView::CardNoteShape ShelfSceneView::cardNoteShape(int64_t slot) const
 void ShelfSceneView::reshapeCardNotes()
 {
     for (const auto& [slot, note] : m_cardNotes) {
-        if (slot < 0 || slot >= m_cardCount || slot >= static_cast<int64_t>(m_cards.size()))
+        if (slot < 0 || slot >= cardCount() || slot >= static_cast<int64_t>(cards().size()))
             continue;
         const CardNoteShape shape = cardNoteShape(slot);
         auto drawn = m_cardNoteShapes.find(slot);
         if (drawn != m_cardNoteShapes.end() && drawn->second == shape)
             continue;
         m_cardNoteShapes[slot] = shape;
-        auto& card = *m_cards[static_cast<size_t>(slot)];
+        auto& card = *this->card(slot);
         if (!card.noteWrapper())
             continue;
         // Redrawing resets the card's note hover; the pointer still rests where it was.

@@ -128,7 +128,7 @@ void ShelfSceneView::presentVisual(int64_t key, const std::shared_ptr<ChipHostin
     host->hostChip(visual, static_cast<int>(key));
     m_incoming[key] = visual;
     m_chipHost[key] = host;
-    const bool onTogether = host.get() == static_cast<ChipHosting*>(m_together.get());
+    const bool onTogether = host.get() == static_cast<ChipHosting*>(together().get());
     if (onTogether)
         syncOverlayPanel();
 
@@ -178,7 +178,7 @@ void ShelfSceneView::dismissIncoming(int64_t key)
     bool fromTogether = false;
     if (auto hosted = m_chipHost.find(key); hosted != m_chipHost.end()) {
         if (auto host = hosted->second.lock()) {
-            fromTogether = host.get() == static_cast<ChipHosting*>(m_together.get());
+            fromTogether = host.get() == static_cast<ChipHosting*>(together().get());
             host->removeChip(static_cast<int>(key));
         }
         m_chipHost.erase(hosted);

@@ -29,7 +29,7 @@ bool ShelfSceneView::beginCardDrag(int64_t slot)
 {
     if (m_owner.settings.compact || m_drag)
         return false;
-    if (slot < 0 || slot >= m_cardCount || m_cards[static_cast<size_t>(slot)]->isHidden())
+    if (slot < 0 || slot >= cardCount() || card(slot)->isHidden())
         return false;
     if (!m_slots[static_cast<size_t>(slot)].friendId)
         return false;
@@ -53,7 +53,7 @@ bool ShelfSceneView::beginCardDrag(int64_t slot)
     }
     CardDragSession::Delegate& delegate = *this;
     m_drag = std::make_unique<CardDragSession>(
-        delegate, slot, m_cards[static_cast<size_t>(slot)]->frame().origin.x, std::move(pinXs), m_feedOrder);
+        delegate, slot, card(slot)->frame().origin.x, std::move(pinXs), m_feedOrder);
     if (m_hoveredIndex || pairHovered)
         setHovered(std::nullopt);
     return true;
@@ -72,8 +72,8 @@ std::vector<int64_t> ShelfSceneView::dragRow(const std::vector<int64_t>& order) 
 
 void ShelfSceneView::dragFollow(int64_t slot, double offset)
 {
-    m_cards[static_cast<size_t>(slot)]->setSlideTarget(offset);
-    const auto& caption = m_captions[static_cast<size_t>(slot)];
+    card(slot)->setSlideTarget(offset);
+    const auto& caption = this->caption(slot);
     kit::ViewAnimationGroup::run(kCaptionFollow, kit::TimingFunction::easeOut(), [&] {
         caption->setFrameOrigin({ captionX(slot), ShelfGeometry::captionTop - caption->frame().size.height });
     });
@@ -83,8 +83,8 @@ void ShelfSceneView::dragMakeRoom(const std::vector<CardDragSession::Placement>&
 {
     kit::ViewAnimationGroup::run(kPreviewMove, kit::TimingFunction::easeInEaseOut(), [&] {
         for (const auto& [slot, x] : placements) {
-            m_cards[static_cast<size_t>(slot)]->setFrameOrigin({ x, ShelfGeometry::cardRowY });
-            m_captions[static_cast<size_t>(slot)]->setFrameOrigin(captionOrigin(slot, x));
+            card(slot)->setFrameOrigin({ x, ShelfGeometry::cardRowY });
+            caption(slot)->setFrameOrigin(captionOrigin(slot, x));
             followInviteBanner(slot);
         }
     });
@@ -101,7 +101,7 @@ void ShelfSceneView::endCardDrag()
     // Every slot with a friend, shown or not, so the pinned order lists everyone on the shelf.
     std::vector<core::Uuid> pinned;
     for (int64_t previewed : drag->previewOrder()) {
-        if (previewed >= 0 && previewed < m_cardCount && m_slots[static_cast<size_t>(previewed)].friendId)
+        if (previewed >= 0 && previewed < cardCount() && m_slots[static_cast<size_t>(previewed)].friendId)
             pinned.push_back(*m_slots[static_cast<size_t>(previewed)].friendId);
     }
 
@@ -128,7 +128,7 @@ void ShelfSceneView::cancelCardDrag()
         return;
     const int64_t slot = std::exchange(m_drag, nullptr)->slot();
     settleDraggedCard(slot);
-    m_cards[static_cast<size_t>(slot)]->cancelDrag();
+    card(slot)->cancelDrag();
 
     // What the drag held back comes out once the current event is over, if it is still held then.
     auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
@@ -147,7 +147,7 @@ void ShelfSceneView::cancelCardDrag()
 
 void ShelfSceneView::settleDraggedCard(int64_t slot)
 {
-    auto& card = *m_cards[static_cast<size_t>(slot)];
+    auto& card = *this->card(slot);
     const double x = card.frame().origin.x + card.takeSlide();
     card.setFrameOrigin({ x, ShelfGeometry::cardRowY });
     // The layers take the zeroed slide now rather than on the next frame, so nothing jumps.

@@ -8,7 +8,7 @@ namespace vidar {
 void ShelfSceneView::applyFriendIds(
     const std::vector<std::optional<core::Uuid>>& ids, const std::vector<core::Uuid>& circleOrder)
 {
-    auto normalised = normalisedFriendIds(ids, m_cardCount);
+    auto normalised = normalisedFriendIds(ids, cardCount());
     if (normalised == friendIds() && circleOrder == m_circleOrder)
         return;
 
@@ -45,7 +45,7 @@ void ShelfSceneView::applyFriendIds(
 
 void ShelfSceneView::reprojectFeedOrder(bool animated)
 {
-    auto order = sortedFeedOrder(m_cardCount, friendIds(), m_owner.pinnedOrder, m_circleOrder);
+    auto order = sortedFeedOrder(cardCount(), friendIds(), m_owner.pinnedOrder, m_circleOrder);
     if (order == m_feedOrder)
         return;
     m_feedOrder = std::move(order);
@@ -66,7 +66,7 @@ void ShelfSceneView::applyPinnedOrder(const std::vector<core::Uuid>& order)
 
 std::vector<int64_t> ShelfSceneView::shownMembers() const
 {
-    return shownRoomMembers(m_together->members(), m_presentSlots, m_cardCount);
+    return shownRoomMembers(together()->members(), m_presentSlots, cardCount());
 }
 
 std::vector<int64_t> ShelfSceneView::singleSlots(const std::vector<int64_t>& order) const
@@ -94,7 +94,7 @@ void ShelfSceneView::refreshScene(int64_t slot)
         if (m_headRigSlots[i] == slot)
             m_headRigs[i]->setScene(family, animate);
     }
-    const auto& rigs = m_together->rigs();
+    const auto& rigs = together()->rigs();
     if (slot >= 0 && static_cast<size_t>(slot) < rigs.size() && rigs[static_cast<size_t>(slot)])
         rigs[static_cast<size_t>(slot)]->setScene(family, animate);
 }

@@ -24,7 +24,7 @@ std::vector<int64_t> ShelfSceneView::hubFriendIndices() const
             indices.push_back(slot);
     }
     for (size_t i = 0; i < m_addedFriends.size(); ++i)
-        indices.push_back(m_cardCount + static_cast<int64_t>(i));
+        indices.push_back(cardCount() + static_cast<int64_t>(i));
     return indices;
 }
 
@@ -34,8 +34,8 @@ std::vector<TogetherHubView::FriendItem> ShelfSceneView::hubFriendItems() const
     std::vector<TogetherHubView::FriendItem> items;
     for (int64_t index : hubFriendIndices()) {
         const AddedFriend* listed = nullptr;
-        if (index >= m_cardCount && index - m_cardCount < static_cast<int64_t>(m_addedFriends.size()))
-            listed = &m_addedFriends[static_cast<size_t>(index - m_cardCount)];
+        if (index >= cardCount() && index - cardCount() < static_cast<int64_t>(m_addedFriends.size()))
+            listed = &m_addedFriends[static_cast<size_t>(index - cardCount())];
         const SlotRecord* slot = isShelfSlot(index) ? &m_slots[static_cast<size_t>(index)] : nullptr;
         const bool onShelf = slot && slot->friendId.has_value();
         // Nobody busy in a pair or room is offered, and no friend off the shelf: the room's panel takes
@@ -68,11 +68,11 @@ void ShelfSceneView::reloadTogetherHub()
         return;
 
     std::optional<TogetherHubView::SceneInfo> scene;
-    if (const auto& members = m_together->members(); !members.empty()) {
+    if (const auto& members = together()->members(); !members.empty()) {
         scene = TogetherHubView::SceneInfo {
             .title = togetherTitle(members),
             .members = members,
-            .includesOwner = std::ranges::find(members, m_cardCount) != members.end(),
+            .includesOwner = std::ranges::find(members, cardCount()) != members.end(),
         };
     }
     std::vector<TogetherHubView::IncomingItem> incoming;

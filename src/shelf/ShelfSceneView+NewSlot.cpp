@@ -104,7 +104,7 @@ bool ShelfSceneView::presentNewSlot(
     if (!m_newSlot.current())
         return false;
 
-    const auto& listed = m_addedFriends[static_cast<size_t>(*index - m_cardCount)];
+    const auto& listed = m_addedFriends[static_cast<size_t>(*index - cardCount())];
     if (!listed.appearance && onOutsideAppearanceNeeded)
         onOutsideAppearanceNeeded(userId);
 
@@ -130,10 +130,10 @@ void ShelfSceneView::configureNewCard(const NewSlotController::Event& event)
         };
         card->setFrameOrigin({ Tokens::Layout::leftMargin, ShelfGeometry::cardRowY });
         // Among the friend cards, under the together card and everything above the row.
-        addSubview(card, Ordering::below, m_together.get());
+        addSubview(card, Ordering::below, together().get());
         newCard = card;
-        m_newCaption->layer()->setZPosition(kCaptionZ);
-        addSubview(m_newCaption);
+        newCaption()->layer()->setZPosition(kCaptionZ);
+        addSubview(newCaption());
         if (auto clock = m_tickLoop.lock())
             clock->add(card);
     }
@@ -147,8 +147,8 @@ void ShelfSceneView::configureNewCard(const NewSlotController::Event& event)
         newCard->setAlpha(1);
         newCard->layer()->setTransform(kit::Transform3D());
     }
-    m_newCaption->layer()->removeAllAnimations();
-    m_newCaption->setAlpha(1);
+    newCaption()->layer()->removeAllAnimations();
+    newCaption()->setAlpha(1);
 
     if (auto rig = makeFriendRig(event.friendIndex)) {
         newCard->host(*rig);
@@ -158,10 +158,10 @@ void ShelfSceneView::configureNewCard(const NewSlotController::Event& event)
     }
     newCard->setNewGlow(true);
 
-    m_newCaption->set(friendDisplayName(event.friendIndex) + " · new", CaptionView::Form::status,
+    newCaption()->set(friendDisplayName(event.friendIndex) + " · new", CaptionView::Form::status,
         TimeBadge::ago(event.at, now()), std::nullopt, std::nullopt);
-    m_newCaption->setHidden(false);
-    m_newCaption->setAlpha(1);
+    newCaption()->setHidden(false);
+    newCaption()->setAlpha(1);
 }
 
 void ShelfSceneView::springInNewCard()
@@ -208,7 +208,7 @@ void ShelfSceneView::tapNewSlot()
         return;
     const NewSlotController::Event event = *m_newSlot.current();
     if (event.eventId)
-        m_history->markRead(*event.eventId, now());
+        history()->markRead(*event.eventId, now());
     openProfile(event.friendIndex);
     dismissNewSlot(NewSlotController::DismissReason::read);
 }
@@ -244,7 +244,7 @@ void ShelfSceneView::dismissNewSlot(NewSlotController::DismissReason reason)
         layer.addAnimation(flight, "newSlotSettle");
     }
 
-    kit::ViewAnimationGroup::run(kCaptionFade, [this] { m_newCaption->setAlpha(0); });
+    kit::ViewAnimationGroup::run(kCaptionFade, [this] { newCaption()->setAlpha(0); });
 
     auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
     kit::Transaction transaction;
@@ -273,7 +273,7 @@ void ShelfSceneView::reconcileNewSlot()
 
     if (const auto seat = seatOf(event.friendUserId)) {
         dismissNewSlot(NewSlotController::DismissReason::enteredCircle);
-        const auto& card = m_cards[static_cast<size_t>(*seat)];
+        const auto& card = this->card(*seat);
         if (!card->isHidden())
             card->punch();
         return;
@@ -300,22 +300,22 @@ void ShelfSceneView::teardownNewCard()
     }
     newCard.reset();
     m_newRig.reset();
-    if (m_newCaption->superview())
-        m_newCaption->removeFromSuperview();
+    if (newCaption()->superview())
+        newCaption()->removeFromSuperview();
 }
 
 std::shared_ptr<HeadPuppet> ShelfSceneView::makeFriendRig(int64_t index)
 {
     if (riveMode())
         return nullptr;
-    const int64_t position = index - m_cardCount;
+    const int64_t position = index - cardCount();
     if (position >= 0 && position < static_cast<int64_t>(m_addedFriends.size())) {
         const auto& listed = m_addedFriends[static_cast<size_t>(position)];
         if (listed.appearance)
             return rigOfLook(*listed.appearance);
         return KawaiiRig::create(RigPreset::variation(listed.presetStep), kawaiiStyle(listed.presetStep));
     }
-    if (index == m_cardCount)
+    if (index == cardCount())
         return rigOfLook(m_owner.appearance);
     if (const auto custom = m_friendAppearances.find(index); custom != m_friendAppearances.end())
         return rigOfLook(custom->second);

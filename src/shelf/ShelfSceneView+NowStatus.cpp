@@ -72,12 +72,12 @@ void ShelfSceneView::applyOwnerNowStatus(const std::optional<OwnerNowStatus>& st
 
     if (m_studioRig) {
         m_studioRig->set(m_ownerMood.value_or(Mood::neutral));
-        m_studioRig->setScene(sceneFamily(m_cardCount), Animate::yes);
+        m_studioRig->setScene(sceneFamily(cardCount()), Animate::yes);
     }
-    const auto& togetherRigs = m_together->rigs();
-    if (m_cardCount < static_cast<int64_t>(togetherRigs.size())
-        && togetherRigs[static_cast<size_t>(m_cardCount)])
-        togetherRigs[static_cast<size_t>(m_cardCount)]->setScene(sceneFamily(m_cardCount), Animate::yes);
+    const auto& togetherRigs = together()->rigs();
+    if (cardCount() < static_cast<int64_t>(togetherRigs.size())
+        && togetherRigs[static_cast<size_t>(cardCount())])
+        togetherRigs[static_cast<size_t>(cardCount())]->setScene(sceneFamily(cardCount()), Animate::yes);
     markOwnerNowChanged();
     if (profileView->isShown() && m_profileIsOwner)
         configureOwnerProfileView();
@@ -98,7 +98,7 @@ void ShelfSceneView::setOwnerDND(bool on)
     if (profileView->isShown() && m_profileIsOwner)
         configureOwnerProfileView();
     updateStudioCaption();
-    m_studioCaption->setFrameOrigin(studioCaptionOrigin());
+    studioCaption()->setFrameOrigin(studioCaptionOrigin());
     refreshStudioDot();
     if (m_owner.settings.compact)
         reloadMiniStrip();
@@ -173,7 +173,7 @@ void ShelfSceneView::markOwnerNowChanged()
 {
     m_ownerNowAt = now();
     updateStudioCaption();
-    m_studioCaption->setFrameOrigin(studioCaptionOrigin());
+    studioCaption()->setFrameOrigin(studioCaptionOrigin());
     refreshStudioDot();
     if (m_owner.settings.compact)
         reloadMiniStrip();
@@ -181,7 +181,7 @@ void ShelfSceneView::markOwnerNowChanged()
 
 void ShelfSceneView::refreshOwnerRig()
 {
-    m_headTokenCache.erase(m_cardCount);
+    m_headTokenCache.erase(cardCount());
     const RigStyle style = m_owner.appearance.style();
     auto* kawaii = dynamic_cast<KawaiiRig*>(m_studioRig.get());
     if (kawaii && kawaii->style() == style) {
@@ -195,7 +195,7 @@ void ShelfSceneView::refreshOwnerRig()
     }
     if (m_studioRig) {
         m_studioRig->set(m_ownerMood.value_or(Mood::neutral));
-        m_studioRig->setScene(sceneFamily(m_cardCount), Animate::no);
+        m_studioRig->setScene(sceneFamily(cardCount()), Animate::no);
     }
     if (m_owner.settings.compact)
         reloadMiniStrip();

@@ -94,7 +94,7 @@ void ShelfSceneView::announceListFriend(const std::string& handle)
         m_addedFriends, [&](const AddedFriend& listed) { return listed.profile.handle == handle; });
     if (found == m_addedFriends.end())
         return;
-    recordAppeared(m_cardCount + static_cast<int64_t>(found - m_addedFriends.begin()));
+    recordAppeared(cardCount() + static_cast<int64_t>(found - m_addedFriends.begin()));
 }
 
 void ShelfSceneView::removeListFriend(const std::string& handle)
@@ -120,7 +120,7 @@ void ShelfSceneView::setListFriendAppearance(const core::Uuid& userId, const Own
     if (found == m_addedFriends.end() || found->appearance == appearance)
         return;
     found->appearance = appearance;
-    const int64_t index = m_cardCount + static_cast<int64_t>(found - m_addedFriends.begin());
+    const int64_t index = cardCount() + static_cast<int64_t>(found - m_addedFriends.begin());
     m_headTokenCache.erase(index);
 
     if (m_newSlot.shows(userId) && newCard && !riveMode()) {
@@ -140,12 +140,12 @@ std::optional<int64_t> ShelfSceneView::addedFriendIndex(const core::Uuid& userId
         m_addedFriends, [&](const AddedFriend& listed) { return listed.userId == userId; });
     if (found == m_addedFriends.end())
         return std::nullopt;
-    return m_cardCount + static_cast<int64_t>(found - m_addedFriends.begin());
+    return cardCount() + static_cast<int64_t>(found - m_addedFriends.begin());
 }
 
 std::optional<core::Uuid> ShelfSceneView::addedFriendUserId(int64_t index) const
 {
-    const int64_t position = index - m_cardCount;
+    const int64_t position = index - cardCount();
     if (position < 0 || position >= static_cast<int64_t>(m_addedFriends.size()))
         return std::nullopt;
     return m_addedFriends[static_cast<size_t>(position)].userId;

@@ -59,7 +59,7 @@ void ShelfSceneView::registerOverlays()
     m_overlays.add(Kind::nowComposer, m_nowComposer);
     m_overlays.add(Kind::pingStrip, pingStrip);
     m_overlays.add(Kind::picker, togetherPick);
-    m_overlays.add(Kind::composer, m_composer);
+    m_overlays.add(Kind::composer, composer());
 }
 
 void ShelfSceneView::closeOverlay(OverlayKind kind)
@@ -108,7 +108,7 @@ void ShelfSceneView::closeOverlay(OverlayKind kind)
         togetherPick->hide();
         break;
     case Kind::composer:
-        m_composer->hide();
+        composer()->hide();
         break;
     }
 }
@@ -313,7 +313,7 @@ void ShelfSceneView::openOwnerProfile()
 
 void ShelfSceneView::openProfile(int64_t friendIndex)
 {
-    const auto friendCount = m_cardCount + static_cast<int64_t>(m_addedFriends.size());
+    const auto friendCount = cardCount() + static_cast<int64_t>(m_addedFriends.size());
     if (friendIndex < 0 || friendIndex >= friendCount)
         return;
     m_profileFriendShown = friendIndex;
@@ -323,10 +323,10 @@ void ShelfSceneView::openProfile(int64_t friendIndex)
     // so that they can still unwrap on the card.
     const Date now = this->now();
     const auto beats = giftBeats(friendIndex, false);
-    if (beats.empty() && !m_history->unperformedGestures(friendIndex, kGiftAge, now).empty())
-        m_history->markLightReadKeepingGifts(friendIndex, now);
+    if (beats.empty() && !history()->unperformedGestures(friendIndex, kGiftAge, now).empty())
+        history()->markLightReadKeepingGifts(friendIndex, now);
     else
-        m_history->markLightRead(friendIndex, now);
+        history()->markLightRead(friendIndex, now);
     markChatRead(friendIndex, std::nullopt);
 
     // Over the owner's profile the same view is refilled, not hidden.

@@ -53,7 +53,7 @@ void ShelfSceneView::setFriendProfiles(const std::vector<FriendProfile>& profile
 
 void ShelfSceneView::setFriendAppearance(const OwnerAppearance& appearance, int64_t slot)
 {
-    if (slot < 0 || slot >= m_cardCount)
+    if (slot < 0 || slot >= cardCount())
         return;
     const auto held = m_friendAppearances.find(slot);
     const bool had = held != m_friendAppearances.end();
@@ -61,11 +61,11 @@ void ShelfSceneView::setFriendAppearance(const OwnerAppearance& appearance, int6
         return;
     m_friendAppearances.insert_or_assign(slot, appearance);
     m_headTokenCache.erase(slot);
-    m_together->refreshRig(slot, appearance,
+    together()->refreshRig(slot, appearance,
         [appearance] { return KawaiiRig::create(appearance.preset(), appearance.style()); });
 
     const auto rig = std::ranges::find(m_headRigSlots, slot);
-    if (rig != m_headRigSlots.end() && slot < static_cast<int64_t>(m_cards.size())) {
+    if (rig != m_headRigSlots.end() && slot < static_cast<int64_t>(cards().size())) {
         const auto r = static_cast<size_t>(rig - m_headRigSlots.begin());
         auto* kawaii = dynamic_cast<KawaiiRig*>(m_headRigs[r].get());
         if (kawaii && kawaii->style() == appearance.style()) {
@@ -80,15 +80,15 @@ void ShelfSceneView::setFriendAppearance(const OwnerAppearance& appearance, int6
 
 void ShelfSceneView::clearFriendAppearance(int64_t slot)
 {
-    if (slot < 0 || slot >= m_cardCount || !m_friendAppearances.contains(slot))
+    if (slot < 0 || slot >= cardCount() || !m_friendAppearances.contains(slot))
         return;
     m_friendAppearances.erase(slot);
     m_headTokenCache.erase(slot);
     const RigStyle style = kawaiiStyle(slot);
-    m_together->refreshRig(
+    together()->refreshRig(
         slot, std::nullopt, [slot, style] { return KawaiiRig::create(RigPreset::slot(slot), style); });
     const bool hasRig = std::ranges::find(m_headRigSlots, slot) != m_headRigSlots.end();
-    if (hasRig && slot < static_cast<int64_t>(m_cards.size()) && !riveMode())
+    if (hasRig && slot < static_cast<int64_t>(cards().size()) && !riveMode())
         replaceSlotRig(slot, KawaiiRig::create(RigPreset::slot(slot), style));
     refreshHeadsAfterSlotChange(slot);
 }
@@ -98,7 +98,7 @@ void ShelfSceneView::replaceSlotRig(int64_t slot, std::shared_ptr<HeadPuppet> ri
     const auto found = std::ranges::find(m_headRigSlots, slot);
     if (found == m_headRigSlots.end() || !rig)
         return;
-    m_cards[static_cast<size_t>(slot)]->host(*rig);
+    card(slot)->host(*rig);
     m_headRigs[static_cast<size_t>(found - m_headRigSlots.begin())] = rig;
     if (auto clock = m_tickLoop.lock())
         clock->add(rig);
@@ -121,7 +121,7 @@ void ShelfSceneView::refreshHeadsAfterSlotChange(int64_t slot)
 
 int64_t ShelfSceneView::friendCount() const
 {
-    return m_cardCount + static_cast<int64_t>(m_addedFriends.size());
+    return cardCount() + static_cast<int64_t>(m_addedFriends.size());
 }
 
 void ShelfSceneView::applyFriendNowStatus(
@@ -152,18 +152,18 @@ void ShelfSceneView::applyFriendNowStatus(
 
 bool ShelfSceneView::isBotFriend(int64_t index) const
 {
-    if (index >= 0 && index < m_cardCount) {
+    if (index >= 0 && index < cardCount()) {
         const auto bot = slotValue(&SlotRecord::isBot, index);
         return bot && *bot;
     }
-    const auto listed = at(m_addedFriends, index - m_cardCount);
+    const auto listed = at(m_addedFriends, index - cardCount());
     return listed && listed->isBot;
 }
 
 ShelfSceneView::FriendProfile ShelfSceneView::friendProfileData(int64_t index) const
 {
-    if (index >= m_cardCount) {
-        if (const auto listed = at(m_addedFriends, index - m_cardCount))
+    if (index >= cardCount()) {
+        if (const auto listed = at(m_addedFriends, index - cardCount()))
             return listed->profile;
     }
     if (const auto profile = slotValue(&SlotRecord::profile, index))
@@ -173,8 +173,8 @@ ShelfSceneView::FriendProfile ShelfSceneView::friendProfileData(int64_t index) c
 
 std::vector<ProfileView::Facet> ShelfSceneView::friendFacets(int64_t index) const
 {
-    if (index >= m_cardCount) {
-        if (const auto listed = at(m_addedFriends, index - m_cardCount)) {
+    if (index >= cardCount()) {
+        if (const auto listed = at(m_addedFriends, index - cardCount())) {
             if (listed->alive)
                 return { { .emoji = "", .text = listed->nowText, .dot = ProfileView::presenceDot() } };
             return { { .emoji = "🌙", .text = "спит", .dot = std::nullopt } };
@@ -244,7 +244,7 @@ std::vector<int64_t> ShelfSceneView::mutuals(int64_t index) const
     if (m_presentSlots) {
         occupied.assign(m_presentSlots->begin(), m_presentSlots->end());
     } else {
-        for (int64_t slot = 0; slot < m_cardCount; ++slot)
+        for (int64_t slot = 0; slot < cardCount(); ++slot)
             occupied.push_back(slot);
     }
     std::vector<int64_t> result;
@@ -260,12 +260,12 @@ std::vector<int64_t> ShelfSceneView::mutuals(int64_t index) const
 
 std::optional<FriendIdentity> ShelfSceneView::friendIdentity(int64_t index) const
 {
-    if (index >= 0 && index < m_cardCount && static_cast<size_t>(index) < m_slots.size()) {
+    if (index >= 0 && index < cardCount() && static_cast<size_t>(index) < m_slots.size()) {
         if (const auto& id = m_slots[static_cast<size_t>(index)].friendId)
             return FriendIdentity { .userId = *id };
         return FriendIdentity { .slot = index };
     }
-    const int64_t position = index - m_cardCount;
+    const int64_t position = index - cardCount();
     if (position < 0 || position >= static_cast<int64_t>(m_addedFriends.size()))
         return std::nullopt;
     const auto& listed = m_addedFriends[static_cast<size_t>(position)];
@@ -299,11 +299,11 @@ void ShelfSceneView::configureFriendProfile(int64_t index)
     const auto common = mutuals(index);
     const bool isBot = isBotFriend(index);
 
-    const bool isSlot = index >= 0 && index < static_cast<int64_t>(m_cards.size());
+    const bool isSlot = index >= 0 && index < static_cast<int64_t>(cards().size());
     bool visible = false;
     if (isSlot) {
-        const bool inPair = contains(m_together->members(), index);
-        visible = !m_cards[static_cast<size_t>(index)]->isHidden() || (inPair && !m_together->isHidden());
+        const bool inPair = contains(together()->members(), index);
+        visible = !card(index)->isHidden() || (inPair && !together()->isHidden());
     }
     // A friend whose head is not on the shelf gets a head of its own in the popover.
     std::shared_ptr<HeadPuppet> rig = visible ? nullptr : makeFriendRig(index);
@@ -328,15 +328,15 @@ std::optional<kit::Rect> ShelfSceneView::profileAnchor(std::optional<int64_t> fr
     if (!friendIndex)
         return studioCard->frame();
     const int64_t index = *friendIndex;
-    if (index >= 0 && index < static_cast<int64_t>(m_cards.size())) {
-        const auto& card = *m_cards[static_cast<size_t>(index)];
+    if (index >= 0 && index < static_cast<int64_t>(cards().size())) {
+        const auto& card = *this->card(index);
         if (!card.isHidden()) {
             kit::Rect frame = card.frame();
             frame.origin.x += card.slideTarget();
             return frame;
         }
-        if (contains(m_together->members(), index) && !m_together->isHidden())
-            return m_together->frame();
+        if (contains(together()->members(), index) && !together()->isHidden())
+            return together()->frame();
     }
     // Friends without a visible card: a card-sized place in the middle of the band, further left while
     // the profile already holds its side plates.
@@ -362,14 +362,14 @@ void ShelfSceneView::engageProfileAnchor(std::optional<int64_t> friendIndex, boo
         return;
     }
     const int64_t index = *friendIndex;
-    if (index < 0 || index >= static_cast<int64_t>(m_cards.size()))
+    if (index < 0 || index >= static_cast<int64_t>(cards().size()))
         return;
-    auto& card = *m_cards[static_cast<size_t>(index)];
+    auto& card = *this->card(index);
     if (!card.isHidden()) {
         card.setProfileEngaged(true, lift);
         m_profileAnchorSlot = index;
-    } else if (contains(m_together->members(), index) && !m_together->isHidden()) {
-        m_together->layer()->setZPosition(kAnchorZ);
+    } else if (contains(together()->members(), index) && !together()->isHidden()) {
+        together()->layer()->setZPosition(kAnchorZ);
         m_profileAnchorPair = true;
     }
 }
@@ -377,12 +377,12 @@ void ShelfSceneView::engageProfileAnchor(std::optional<int64_t> friendIndex, boo
 void ShelfSceneView::releaseProfileAnchor()
 {
     if (m_profileAnchorSlot && *m_profileAnchorSlot >= 0
-        && *m_profileAnchorSlot < static_cast<int64_t>(m_cards.size()))
-        m_cards[static_cast<size_t>(*m_profileAnchorSlot)]->setProfileEngaged(false, true);
+        && *m_profileAnchorSlot < static_cast<int64_t>(cards().size()))
+        card(*m_profileAnchorSlot)->setProfileEngaged(false, true);
     studioCard->setProfileEngaged(false, true);
     m_profileAnchorSlot.reset();
     if (m_profileAnchorPair) {
-        m_together->layer()->setZPosition(0);
+        together()->layer()->setZPosition(0);
         m_profileAnchorPair = false;
     }
     m_overlays.setProfileHole(std::nullopt);
@@ -395,18 +395,18 @@ void ShelfSceneView::releaseProfileAnchor()
 void ShelfSceneView::muteCaptionsForCluster()
 {
     captionsMuted = true;
-    for (auto& caption : m_captions) {
+    for (auto& caption : captions()) {
         if (!caption->isHidden() && caption->alpha() > 0.01)
             fadeView(*caption, 0);
     }
-    if (!m_together->members().empty())
-        fadeView(*m_togetherCaption, 0);
+    if (!together()->members().empty())
+        fadeView(*togetherCaption(), 0);
     if (newCard)
-        fadeView(*m_newCaption, 0);
+        fadeView(*newCaption(), 0);
     if (unreadCard)
-        fadeView(*m_unreadCaption, 0);
+        fadeView(*unreadCaption(), 0);
     if (!studioCard->isHidden())
-        fadeView(*m_studioCaption, 0);
+        fadeView(*studioCaption(), 0);
 }
 
 } // namespace vidar

@@ -65,7 +65,7 @@ void ShelfSceneView::reconcileRemotePair()
             session.activityLabel = std::string(want->activity->labelPair());
         session.startedAt = want->startedAt;
         if (m_shelfPlan && m_shelfPlan->pair)
-            layoutTogetherCaption(m_shelfPlan->pair->x + m_together->frame().width() / 2, false);
+            layoutTogetherCaption(m_shelfPlan->pair->x + together()->frame().width() / 2, false);
         if (togetherHub->isShown())
             reloadTogetherHub();
         return;
@@ -82,7 +82,7 @@ void ShelfSceneView::reconcileRemotePair()
     const RemoteRoom room = *want;
     startRoom(room.members, room.activity, room.label, room.startedAt,
         RoomOccupancy { .count = room.count, .cap = room.cap }, room.openDoor, room.roomId, kServerPairHold);
-    if (m_together->members() == room.members)
+    if (together()->members() == room.members)
         session.remotePairShown = room;
     else
         session.remotePairShown.reset();
@@ -98,7 +98,7 @@ bool ShelfSceneView::remoteRoomLogged(const std::vector<int64_t>& members, std::
     // wrote.
     const int64_t a = members.front();
     const int64_t b = members.size() >= 2 ? members[1] : a;
-    return std::ranges::any_of(m_history->entries(), [&](const HistoryEntry& entry) {
+    return std::ranges::any_of(history()->entries(), [&](const HistoryEntry& entry) {
         const auto* together = std::get_if<HistoryEntry::Kind::Together>(&entry.kind.value());
         if (!together || entry.mine || !sameSecond(entry.ts, *startedAt))
             return false;

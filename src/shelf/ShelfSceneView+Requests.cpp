@@ -58,7 +58,7 @@ void ShelfSceneView::resolveIncomingInviteHistory(int64_t requestId)
         return;
     const core::Uuid entryId = found->second;
     m_incomingInviteHistoryId.erase(found);
-    m_history->markRead(entryId, now());
+    history()->markRead(entryId, now());
 }
 
 void ShelfSceneView::requestFriend(const std::string& handle)
@@ -89,7 +89,7 @@ int64_t ShelfSceneView::addFriend(const std::string& name, const std::string& ha
 {
     m_friendActions.requestAnswered();
     pendingFriendHandle.reset();
-    const int64_t index = m_cardCount + static_cast<int64_t>(m_addedFriends.size());
+    const int64_t index = cardCount() + static_cast<int64_t>(m_addedFriends.size());
     m_addedFriends.push_back(AddedFriend {
         .name = name,
         .profile = FriendProfile { .handle = handle, .tagline = tagline, .tags = tags },
@@ -252,7 +252,7 @@ void ShelfSceneView::setDemoCardShown(bool shown)
     if (onOwnerProfileChanged)
         onOwnerProfileChanged(ownerProfileData());
     if (!shown)
-        m_demoCard->setHidden(true);
+        demoCard()->setHidden(true);
     relayout(false);
 }
 

@@ -31,7 +31,7 @@ void ShelfSceneView::openRoomInvitePanel()
 {
     if (!isOwnerTogether())
         return;
-    const auto members = static_cast<int64_t>(m_together->members().size());
+    const auto members = static_cast<int64_t>(together()->members().size());
     if (members >= roomCap) {
         // The room's size, whoever is counted on the card.
         showRoomNotice("в комнате уже " + std::to_string(roomCap) + " — мест нет");

@@ -44,7 +44,7 @@ void ShelfSceneView::acceptIncomingFriend(int64_t id)
 
     // The owner's wave back, already read: it answers the moment rather than asking for attention.
     const Date now = this->now();
-    m_history->append(HistoryEntry {
+    history()->append(HistoryEntry {
         .id = core::randomUuid(),
         .ts = now,
         .friendIndex = index,

@@ -230,7 +230,7 @@ void ShelfSceneView::applyOwnerProfile(const OwnerProfileData& profile)
 
     refreshOwnerRig();
     updateStudioCaption();
-    m_studioCaption->setFrameOrigin(studioCaptionOrigin());
+    studioCaption()->setFrameOrigin(studioCaptionOrigin());
     if (profileView->isShown() && m_profileIsOwner)
         configureOwnerProfileView();
 }

@@ -30,8 +30,7 @@ void ShelfSceneView::prepareSubPanel(std::optional<int64_t> friendIndex)
 
 bool ShelfSceneView::hasVisibleCard(int64_t friendIndex) const
 {
-    return friendIndex >= 0 && friendIndex < m_cardCount
-        && !m_cards[static_cast<size_t>(friendIndex)]->isHidden();
+    return friendIndex >= 0 && friendIndex < cardCount() && !card(friendIndex)->isHidden();
 }
 
 kit::Point ShelfSceneView::subPanelOrigin(kit::Size size, int64_t friendIndex) const
@@ -39,14 +38,14 @@ kit::Point ShelfSceneView::subPanelOrigin(kit::Size size, int64_t friendIndex) c
     // A friend without a card of its own on the row (a list friend, or a hidden card outside the shown
     // pair) gets a panel whose left edge starts where the row does.
     double centerX = Tokens::Layout::leftMargin + size.width / 2;
-    if (friendIndex >= 0 && friendIndex < m_cardCount) {
-        const auto& card = *m_cards[static_cast<size_t>(friendIndex)];
-        const auto& members = m_together->members();
+    if (friendIndex >= 0 && friendIndex < cardCount()) {
+        const auto& card = *this->card(friendIndex);
+        const auto& members = together()->members();
         if (!card.isHidden())
             centerX = card.frame().midX();
-        else if (!m_together->isHidden()
+        else if (!together()->isHidden()
             && std::find(members.begin(), members.end(), friendIndex) != members.end())
-            centerX = m_together->frame().midX();
+            centerX = together()->frame().midX();
     }
     return { ShelfGeometry::centeredX(centerX, size.width, frame().size.width), popoverY(size.height) };
 }
@@ -87,9 +86,9 @@ void ShelfSceneView::showComposer(int64_t friendIndex)
     m_overlays.closeFor(OverlayStack::Opening::composer);
 
     m_composerFriend = friendIndex;
-    const kit::Size size = m_composer->frame().size;
-    const double centerX = m_cards[static_cast<size_t>(friendIndex)]->frame().midX();
-    m_composer->show(
+    const kit::Size size = composer()->frame().size;
+    const double centerX = card(friendIndex)->frame().midX();
+    composer()->show(
         { ShelfGeometry::centeredX(centerX, size.width, frame().size.width), popoverY(size.height) });
 }
 

@@ -61,7 +61,7 @@ std::vector<CardView::Trace> ShelfSceneView::traces(int64_t slot) const
 {
     std::vector<CardView::Trace> lane;
     // Newest first: the four newest traces are the ones kept.
-    for (const auto& entry : m_history->unread(slot)) {
+    for (const auto& entry : history()->unread(slot)) {
         if (m_settlingReceived.contains(entry.id) || m_unwrappedTraces.contains(entry.id))
             continue;
         if (auto trace = traceOf(entry)) {
@@ -76,9 +76,9 @@ std::vector<CardView::Trace> ShelfSceneView::traces(int64_t slot) const
 
 void ShelfSceneView::updateCardTraces()
 {
-    const auto& members = m_together->members();
-    for (int64_t slot = 0; slot < m_cardCount && slot < static_cast<int64_t>(m_cards.size()); ++slot) {
-        auto& card = m_cards[static_cast<size_t>(slot)];
+    const auto& members = together()->members();
+    for (int64_t slot = 0; slot < cardCount() && slot < static_cast<int64_t>(cards().size()); ++slot) {
+        auto& card = this->card(slot);
         if (!card)
             continue;
         if (std::ranges::find(members, slot) != members.end()) {
@@ -95,9 +95,9 @@ void ShelfSceneView::updateCardTraces()
 
 std::vector<ShelfSceneView::GiftBeat> ShelfSceneView::giftBeats(int64_t slot, bool needsVisibleCard) const
 {
-    if (slot < 0 || slot >= m_cardCount || slot >= static_cast<int64_t>(m_cards.size()))
+    if (slot < 0 || slot >= cardCount() || slot >= static_cast<int64_t>(cards().size()))
         return {};
-    const auto& card = m_cards[static_cast<size_t>(slot)];
+    const auto& card = this->card(slot);
     if (!slotHeadRig(slot) || !card)
         return {};
     if (needsVisibleCard) {
@@ -116,7 +116,7 @@ std::vector<ShelfSceneView::GiftBeat> ShelfSceneView::giftBeats(int64_t slot, bo
     for (const auto& trace : traces(slot))
         shownIds.insert(trace.id);
     std::vector<HistoryLog::Gift> gifts;
-    for (auto& gift : m_history->unperformedGestures(slot, giftMaxAge, now())) {
+    for (auto& gift : history()->unperformedGestures(slot, giftMaxAge, now())) {
         if (shownIds.contains(gift.id) && !m_unwrappedTraces.contains(gift.id)
             && !m_unwrapInFlight.contains(gift.id) && PingGesture::fromRawValue(gift.raw))
             gifts.push_back(std::move(gift));
@@ -154,7 +154,7 @@ void ShelfSceneView::unwrapTraces(int64_t slot, bool staggered)
         rig->play(*gesture);
         const auto ids = idsOf(beats[k]);
         if (!staggered) {
-            m_history->markPerformed(ids);
+            history()->markPerformed(ids);
             continue;
         }
         const double beatAt = static_cast<double>(k) * kBeatSpacing;
@@ -166,8 +166,8 @@ void ShelfSceneView::unwrapTraces(int64_t slot, bool staggered)
                 auto scene = weak.lock();
                 if (!scene || scene->m_slots[static_cast<size_t>(slot)].epoch != epoch)
                     return;
-                scene->m_history->markPerformed(ids);
-                auto& card = *scene->m_cards[static_cast<size_t>(slot)];
+                scene->history()->markPerformed(ids);
+                auto& card = *scene->card(slot);
                 for (const auto& id : ids) {
                     scene->m_unwrapInFlight.erase(id);
                     scene->m_unwrappedTraces.insert(id);
@@ -176,7 +176,7 @@ void ShelfSceneView::unwrapTraces(int64_t slot, bool staggered)
                 scene->updateCardTraces();
                 if (isLast) {
                     // The whole gift has been opened: what else the friend sent counts as seen.
-                    scene->m_history->markLightRead(slot, scene->now());
+                    scene->history()->markLightRead(slot, scene->now());
                     scene->markChatRead(slot, std::nullopt);
                 }
             }));
@@ -185,8 +185,8 @@ void ShelfSceneView::unwrapTraces(int64_t slot, bool staggered)
 
 void ShelfSceneView::punchIfKnock(PingGesture gesture, int64_t slot, double delay, int64_t epoch)
 {
-    if (gesture != PingGesture::knock || slot < 0 || slot >= static_cast<int64_t>(m_cards.size())
-        || !m_cards[static_cast<size_t>(slot)])
+    if (gesture != PingGesture::knock || slot < 0 || slot >= static_cast<int64_t>(cards().size())
+        || !card(slot))
         return;
     auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
     for (double offset : kKnockPunches) {
@@ -194,7 +194,7 @@ void ShelfSceneView::punchIfKnock(PingGesture gesture, int64_t slot, double dela
             auto scene = weak.lock();
             if (!scene || scene->m_slots[static_cast<size_t>(slot)].epoch != epoch)
                 return;
-            scene->m_cards[static_cast<size_t>(slot)]->punch();
+            scene->card(slot)->punch();
         }));
     }
 }
@@ -213,22 +213,22 @@ void ShelfSceneView::playProfileGifts(const std::vector<GiftBeat>& beats, int64_
         if (rig)
             rig->play(*gesture);
         // Offered once: a gift shown on the profile is not offered again on the card.
-        m_history->markPerformed(idsOf(beat));
+        history()->markPerformed(idsOf(beat));
     }
 }
 
 std::shared_ptr<HeadPuppet> ShelfSceneView::profileAnchorRig(int64_t slot) const
 {
-    if (slot < 0 || slot >= m_cardCount)
+    if (slot < 0 || slot >= cardCount())
         return nullptr;
-    const auto& card = m_cards[static_cast<size_t>(slot)];
+    const auto& card = this->card(slot);
     if (card && !card->isHidden()) {
         if (auto rig = slotHeadRig(slot))
             return rig;
     }
-    const auto& members = m_together->members();
-    if (std::ranges::find(members, slot) != members.end() && !m_together->isHidden()) {
-        const auto& rigs = m_together->rigs();
+    const auto& members = together()->members();
+    if (std::ranges::find(members, slot) != members.end() && !together()->isHidden()) {
+        const auto& rigs = together()->rigs();
         if (static_cast<size_t>(slot) < rigs.size())
             return rigs[static_cast<size_t>(slot)];
     }
@@ -256,7 +256,7 @@ void ShelfSceneView::cancelUnwrap(int64_t slot)
     }
     // Ids of entries that are gone, or that belong to this slot, are no longer on their way out.
     std::erase_if(m_unwrapInFlight, [&](const core::Uuid& id) {
-        const auto entry = m_history->entry(id);
+        const auto entry = history()->entry(id);
         return !entry || entry->friendIndex == slot;
     });
 }

@@ -28,8 +28,8 @@ constexpr double kPanelMargin = 4;
 
 void ShelfSceneView::refreshInboxLight()
 {
-    studioConsole->setInboxCounts(static_cast<int>(m_history->unreadLoudCount()),
-        static_cast<int>(m_history->unreadActionableCount()), static_cast<int>(m_incomingInvites.size()));
+    studioConsole->setInboxCounts(static_cast<int>(history()->unreadLoudCount()),
+        static_cast<int>(history()->unreadActionableCount()), static_cast<int>(m_incomingInvites.size()));
     if (historyPanel->isShown())
         reloadHistoryRows({});
     if (m_owner.settings.compact)
@@ -57,10 +57,10 @@ std::vector<HistoryEntry> ShelfSceneView::unreadOutside() const
     if (m_presentSlots) {
         slots = *m_presentSlots;
     } else {
-        for (int64_t slot = 0; slot < m_cardCount; ++slot)
+        for (int64_t slot = 0; slot < cardCount(); ++slot)
             slots.insert(slot);
     }
-    auto entries = m_history->unread(slots);
+    auto entries = history()->unread(slots);
     const auto& shown = m_newSlot.current();
     std::erase_if(entries, [&](const HistoryEntry& entry) {
         if (shown && shown->eventId == entry.id)
@@ -123,8 +123,8 @@ std::shared_ptr<UnreadCardView> ShelfSceneView::makeUnreadCard()
     }
     card->setFrameOrigin({ x, ShelfGeometry::cardRowY });
     addSubview(card, Ordering::below, unreadPanel.get());
-    m_unreadCaption->layer()->setZPosition(kCaptionZ);
-    addSubview(m_unreadCaption, Ordering::below, unreadPanel.get());
+    unreadCaption()->layer()->setZPosition(kCaptionZ);
+    addSubview(unreadCaption(), Ordering::below, unreadPanel.get());
     unreadCard = card;
     card->appear();
     return card;
@@ -136,14 +136,14 @@ void ShelfSceneView::layoutUnreadCard(bool animated, double duration)
         return;
     if (unreadCard->isPill() != m_shelfPlan->unreadPill)
         unreadCard->setPill(m_shelfPlan->unreadPill);
-    m_unreadCaption->setHidden(unreadCard->isPill());
+    unreadCaption()->setHidden(unreadCard->isPill());
     const double x
         = m_shelfPlan->unread->x + (m_hoveredIndex || pairHovered ? Tokens::Motion::hoverSpread : 0);
     const kit::Size card = unreadCard->frame().size;
-    const kit::Size caption = m_unreadCaption->frame().size;
+    const kit::Size caption = unreadCaption()->frame().size;
     auto place = [&] {
         unreadCard->setFrameOrigin({ x, ShelfGeometry::cardRowY });
-        m_unreadCaption->setFrameOrigin(
+        unreadCaption()->setFrameOrigin(
             { x + card.width / 2 - caption.width / 2, ShelfGeometry::captionTop - caption.height });
     };
     if (animated)
@@ -160,11 +160,11 @@ void ShelfSceneView::setUnreadCaption(const std::vector<HistoryEntry>& entries)
     std::optional<std::string> time;
     if (!entries.empty())
         time = TimeBadge::ago(entries.front().ts, now());
-    const double centreX = m_unreadCaption->frame().midX();
-    m_unreadCaption->set(text, CaptionView::Form::status, time);
-    const kit::Size size = m_unreadCaption->frame().size;
-    m_unreadCaption->setFrameOrigin({ centreX - size.width / 2, ShelfGeometry::captionTop - size.height });
-    m_unreadCaption->setAlpha(captionsMuted ? 0 : 1);
+    const double centreX = unreadCaption()->frame().midX();
+    unreadCaption()->set(text, CaptionView::Form::status, time);
+    const kit::Size size = unreadCaption()->frame().size;
+    unreadCaption()->setFrameOrigin({ centreX - size.width / 2, ShelfGeometry::captionTop - size.height });
+    unreadCaption()->setAlpha(captionsMuted ? 0 : 1);
 }
 
 void ShelfSceneView::dismissUnreadCard()
@@ -172,7 +172,7 @@ void ShelfSceneView::dismissUnreadCard()
     if (!unreadCard || m_unread->isLeaving())
         return;
     const int64_t epoch = m_unread->startLeaving();
-    fadeView(*m_unreadCaption, 0);
+    fadeView(*unreadCaption(), 0);
     const kit::Point target = historyCellCentre();
     auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
     unreadCard->settle(target, [weak, epoch] {
@@ -191,8 +191,8 @@ void ShelfSceneView::teardownUnreadCard()
         unreadCard.reset();
     }
     m_unread->cardGone();
-    if (m_unreadCaption->superview())
-        m_unreadCaption->removeFromSuperview();
+    if (unreadCaption()->superview())
+        unreadCaption()->removeFromSuperview();
 }
 
 kit::Point ShelfSceneView::unreadPanelOrigin() const
@@ -250,7 +250,7 @@ void ShelfSceneView::closeUnreadPanel()
     unreadPanel->hide();
     syncOverlayPanel();
     const auto shown = m_unread->takeShown();
-    m_history->markLightRead(shown, now());
+    history()->markLightRead(shown, now());
     refreshUnreadCard();
 }
 
@@ -270,7 +270,7 @@ std::optional<int64_t> ShelfSceneView::unreadProfileIndex(const HistoryEntry& en
         auto added = std::ranges::find_if(
             m_addedFriends, [&](const AddedFriend& added) { return added.userId == entry.friendUserId; });
         if (added != m_addedFriends.end())
-            return m_cardCount + (added - m_addedFriends.begin());
+            return cardCount() + (added - m_addedFriends.begin());
     }
     if (entry.friendIndex >= 0)
         return entry.friendIndex;

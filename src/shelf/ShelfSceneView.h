@@ -1092,6 +1092,8 @@ public:
     int64_t cardCount() const { return m_cardCount; }
     const Tokens::Layout& layout() const { return m_layout; }
     const std::vector<std::shared_ptr<CardView>>& cards() const { return m_cards; }
+    // A shelf slot's card; the slot must be one.
+    const std::shared_ptr<CardView>& card(int64_t slot) const { return m_cards[static_cast<size_t>(slot)]; }
     const std::optional<int64_t>& hoveredIndex() const { return m_hoveredIndex; }
     const std::vector<int64_t>& feedOrder() const { return m_feedOrder; }
     const std::optional<ShelfPlan>& shelfPlan() const { return m_shelfPlan; }
@@ -1121,6 +1123,11 @@ public:
     // ---- Children and fields other shelf components read or set ----
 
     const std::vector<std::shared_ptr<CaptionView>>& captions() const { return m_captions; }
+    // A shelf slot's caption; the slot must be one.
+    const std::shared_ptr<CaptionView>& caption(int64_t slot) const
+    {
+        return m_captions[static_cast<size_t>(slot)];
+    }
     const std::vector<std::shared_ptr<HeadPuppet>>& headRigs() const { return m_headRigs; }
     const std::vector<std::shared_ptr<RiveHeadHost>>& riveHosts() const { return m_riveHosts; }
     const std::shared_ptr<HeadPuppet>& studioRig() const { return m_studioRig; }
