@@ -170,7 +170,7 @@ void ShelfSceneView::refreshTimeBadges()
             studioCaption()->setFrameOrigin(studioCaptionOrigin());
         }
         // Do-not-disturb and invisibility show the owner's line without an age; the refresh keeps it so.
-        if (m_ownerNowAt && !studioNotice() && !m_owner.dnd && !isGhost()) {
+        if (m_ownerNowAt && !studioNotice() && !ownerDND() && !isGhost()) {
             if (studioCaption()->setTime(TimeBadge::ago(*m_ownerNowAt, now)))
                 studioCaption()->setFrameOrigin(studioCaptionOrigin());
         }

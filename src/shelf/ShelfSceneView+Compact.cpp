@@ -30,9 +30,9 @@ namespace vidar {
 
 void ShelfSceneView::setCompactMode(bool compact)
 {
-    if (m_owner.settings.compact == compact)
+    if (isCompact() == compact)
         return;
-    m_owner.settings.compact = compact;
+    storeCompact(compact);
     if (compact) {
         // Nothing of the full shelf plays on while it is out of view: gifts wait for the next hover
         // and the room chat is only ever kept while it can be read.
@@ -48,7 +48,7 @@ void ShelfSceneView::setCompactMode(bool compact)
 
 void ShelfSceneView::applyCompactLayout()
 {
-    const bool compact = m_owner.settings.compact;
+    const bool compact = isCompact();
 
     cancelCardDrag();
     if (compact)

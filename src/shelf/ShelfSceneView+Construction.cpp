@@ -70,8 +70,8 @@ std::shared_ptr<ShelfSceneView> ShelfSceneView::create(int64_t cardCount, Setup 
 
 void ShelfSceneView::build()
 {
-    if (m_owner.nowStatus && m_owner.nowStatus->mood)
-        m_ownerMood = NowCatalog::moodBucket(m_owner.nowStatus->mood->key);
+    if (ownerNowStatus() && ownerNowStatus()->mood)
+        m_ownerMood = NowCatalog::moodBucket(ownerNowStatus()->mood->key);
 
     std::weak_ptr<ShelfSceneView> weak = std::static_pointer_cast<ShelfSceneView>(shared_from_this());
     m_together = TogetherCardView::create(m_cardCount, [weak](int64_t index) -> std::shared_ptr<HeadPuppet> {
@@ -97,7 +97,7 @@ void ShelfSceneView::build()
     restoreDormantInvites();
 
     relayout(false);
-    if (m_owner.settings.compact)
+    if (isCompact())
         applyCompactLayout();
 }
 
@@ -108,7 +108,7 @@ std::shared_ptr<HeadPuppet> ShelfSceneView::makeSlotRig(int64_t slot) const
 
 std::shared_ptr<HeadPuppet> ShelfSceneView::makeOwnerRig() const
 {
-    return KawaiiRig::create(m_owner.appearance.preset(), m_owner.appearance.style());
+    return KawaiiRig::create(ownerAppearance().preset(), ownerAppearance().style());
 }
 
 std::shared_ptr<HeadPuppet> ShelfSceneView::makeTogetherRig(int64_t index) const
@@ -203,7 +203,7 @@ void ShelfSceneView::buildChildren()
     togetherEnd->onTap = guarded(weak, [](ShelfSceneView& s) { s.tapTogetherWord(); });
     add(*this, togetherEnd, 205);
     actionTray->onAction = guarded(weak, [](ShelfSceneView& s, CardActionTray::Action action) {
-        if (s.m_owner.settings.compact || !s.m_hoveredIndex)
+        if (s.isCompact() || !s.m_hoveredIndex)
             return;
         const int64_t friendIndex = *s.m_hoveredIndex;
         switch (action) {
@@ -332,14 +332,7 @@ void ShelfSceneView::buildChildren()
         s.openHistory();
     });
     miniStrip->onTapOwner = guarded(weak, [](ShelfSceneView& s) {
-        if (s.m_owner.settings.compact) {
-            s.m_owner.settings.compact = false;
-            s.applyCompactLayout();
-            if (s.onOwnerProfileChanged)
-                s.onOwnerProfileChanged(s.ownerProfileData());
-            if (s.onCompactChanged)
-                s.onCompactChanged(false);
-        }
+        s.setCompactMode(false);
         s.openOwnerProfile();
     });
     addSubview(miniStrip, kit::View::Ordering::above, m_backdrop.get());
@@ -387,7 +380,7 @@ void ShelfSceneView::wireCard(CardView& card, int64_t slot)
 {
     auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
     card.onTap = guarded(weak, [slot](ShelfSceneView& s) {
-        if (s.m_owner.settings.compact)
+        if (s.isCompact())
             s.exitCompactAndOpen(slot);
         else
             s.toggleProfile(slot);
@@ -536,8 +529,7 @@ void ShelfSceneView::wireHubAndSearch()
     m_demoCard->onDismiss = guarded(weak, [](ShelfSceneView& s) {
         s.m_demoShown = false;
         s.m_demoCard->setHidden(true);
-        s.m_owner.settings.demoDismissed = true;
-        s.m_owner.settings.demoPending = false;
+        s.storeDemoDismissed();
         if (s.onOwnerProfileChanged)
             s.onOwnerProfileChanged(s.ownerProfileData());
         s.relayout(true);

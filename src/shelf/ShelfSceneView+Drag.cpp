@@ -27,7 +27,7 @@ constexpr double kPreviewMove = 0.28;
 
 bool ShelfSceneView::beginCardDrag(int64_t slot)
 {
-    if (m_owner.settings.compact || m_drag)
+    if (isCompact() || m_drag)
         return false;
     if (slot < 0 || slot >= cardCount() || card(slot)->isHidden())
         return false;

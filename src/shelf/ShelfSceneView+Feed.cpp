@@ -45,7 +45,7 @@ void ShelfSceneView::applyFriendIds(
 
 void ShelfSceneView::reprojectFeedOrder(bool animated)
 {
-    auto order = sortedFeedOrder(cardCount(), friendIds(), m_owner.pinnedOrder, m_circleOrder);
+    auto order = sortedFeedOrder(cardCount(), friendIds(), pinnedOrder(), m_circleOrder);
     if (order == m_feedOrder)
         return;
     m_feedOrder = std::move(order);
@@ -54,9 +54,9 @@ void ShelfSceneView::reprojectFeedOrder(bool animated)
 
 void ShelfSceneView::applyPinnedOrder(const std::vector<core::Uuid>& order)
 {
-    if (order == m_owner.pinnedOrder)
+    if (order == pinnedOrder())
         return;
-    m_owner.pinnedOrder = order;
+    storePinnedOrder(order);
     reprojectFeedOrder(true);
     if (togetherHub->isShown())
         reloadTogetherHub();

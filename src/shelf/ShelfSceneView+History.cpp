@@ -41,7 +41,7 @@ void ShelfSceneView::openHistory()
 
 void ShelfSceneView::openInboxForDecision()
 {
-    if (m_owner.settings.compact)
+    if (isCompact())
         setCompactMode(false);
     openHistory();
 }

@@ -119,7 +119,7 @@ std::optional<kit::Rect> ShelfSceneView::noteSceneRect(int64_t slot) const
 
 bool ShelfSceneView::resolvePointer(kit::Point p)
 {
-    if (m_owner.settings.compact)
+    if (isCompact())
         return resolveCompactPointer(p);
     if (m_drag)
         return true;
@@ -265,7 +265,7 @@ kit::View* ShelfSceneView::hitCompact(kit::Point p)
 
 kit::View* ShelfSceneView::hitView(kit::Point p)
 {
-    if (m_owner.settings.compact)
+    if (isCompact())
         return hitCompact(p);
     if (profileView->isShown()) {
         if (profileView->hits(p))

@@ -120,7 +120,7 @@ void ShelfSceneView::clearHover()
         card->setNoteHovered(false);
     if (unreadCard)
         unreadCard->setHovered(false);
-    if (m_owner.settings.compact) {
+    if (isCompact()) {
         setPeek(std::nullopt);
         return;
     }
@@ -186,7 +186,7 @@ void ShelfSceneView::updateHoverTray()
     const bool panelOpen = m_overlays.anyOpen(OverlayStack::subPanels
         | OverlayKinds {
             Kind::profile, Kind::history, Kind::hub, Kind::studio, Kind::settings, Kind::friendSearch });
-    if (panelOpen || m_owner.settings.compact || !m_hoveredIndex || *m_hoveredIndex >= cardCount()
+    if (panelOpen || isCompact() || !m_hoveredIndex || *m_hoveredIndex >= cardCount()
         || card(*m_hoveredIndex)->isHidden()) {
         hideHoverSurfaces();
         return;
@@ -198,7 +198,7 @@ void ShelfSceneView::updateHoverTray()
     auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
     m_chipShowWork = core::MainQueue::main().asyncAfter(kTrayDelay, [weak, hovered, centerX] {
         auto scene = weak.lock();
-        if (!scene || scene->m_owner.settings.compact || scene->m_hoveredIndex != hovered)
+        if (!scene || scene->isCompact() || scene->m_hoveredIndex != hovered)
             return;
         scene->addSubview(
             scene->actionTray, kit::View::Ordering::below, scene->m_overlays.actionScrim().get());

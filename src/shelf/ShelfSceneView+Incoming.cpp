@@ -209,7 +209,7 @@ void ShelfSceneView::settleReceivedNow(const core::Uuid& id)
         return;
     updateCardTraces();
     // A gift that arrives under the resting pointer unwraps without the pointer having to move.
-    const bool compact = m_owner.settings.compact;
+    const bool compact = isCompact();
     const auto pointer = compact ? peekIndex : m_hoveredIndex;
     const auto entry = history()->entry(id);
     if (entry && pointer && entry->friendIndex == *pointer)

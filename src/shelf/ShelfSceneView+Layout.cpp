@@ -35,7 +35,7 @@ void ShelfSceneView::relayout(bool animated)
     // A drag never survives a layout pass.
     cancelCardDrag();
 
-    if (m_owner.settings.compact) {
+    if (isCompact()) {
         together()->setHidden(true);
         togetherCaption()->setHidden(true);
         placeholder->setHidden(true);
@@ -277,7 +277,7 @@ void ShelfSceneView::syncPanelInsets()
     ShelfPanel* panel = content ? content->shelfPanel() : nullptr;
     if (!panel)
         return;
-    const auto insets = panelInsets(m_layout, m_studioOriginX, m_owner.settings.compact);
+    const auto insets = panelInsets(m_layout, m_studioOriginX, isCompact());
     panel->setContentLeftInset(insets.left);
     panel->setContentRightInset(insets.right);
     const kit::Rect current = panel->window().frame();

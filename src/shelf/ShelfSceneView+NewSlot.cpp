@@ -58,7 +58,7 @@ std::shared_ptr<HeadPuppet> rigOfLook(const OwnerAppearance& look)
 bool ShelfSceneView::showNewSlot(
     const core::Uuid& userId, std::optional<core::Uuid> eventId, HistoryEntry::Kind kind, Date at, bool quiet)
 {
-    if (m_owner.settings.compact)
+    if (isCompact())
         return false;
     if (!addedFriendIndex(userId))
         return false;
@@ -316,7 +316,7 @@ std::shared_ptr<HeadPuppet> ShelfSceneView::makeFriendRig(int64_t index)
         return KawaiiRig::create(RigPreset::variation(listed.presetStep), kawaiiStyle(listed.presetStep));
     }
     if (index == cardCount())
-        return rigOfLook(m_owner.appearance);
+        return rigOfLook(ownerAppearance());
     if (const auto custom = m_friendAppearances.find(index); custom != m_friendAppearances.end())
         return rigOfLook(custom->second);
     return KawaiiRig::create(RigPreset::slot(index), kawaiiStyle(index));

@@ -51,7 +51,7 @@ void ShelfSceneView::updateStudioCaption()
         const auto line = ownerActivityLine();
         const std::string text = line ? "Ты · " + *line : "Ты";
         std::optional<std::string> time;
-        if (!m_owner.dnd && !isGhost() && m_ownerNowAt)
+        if (!ownerDND() && !isGhost() && m_ownerNowAt)
             time = TimeBadge::ago(*m_ownerNowAt, now());
         studioCaption()->set(text, CaptionView::Form::status, time);
     }
@@ -61,11 +61,11 @@ void ShelfSceneView::updateStudioCaption()
 void ShelfSceneView::refreshStudioDot()
 {
     std::optional<kit::Color> color;
-    const auto& status = m_owner.nowStatus;
+    const auto& status = ownerNowStatus();
     if (status && status->availability) {
         if (auto family = NowCatalog::availabilityFamily(status->availability->key))
             color = Tokens::Availability::color(*family);
-    } else if (m_owner.dnd) {
+    } else if (ownerDND()) {
         color = Tokens::Availability::silent();
     }
     studioCard->availabilityDot().set(color, Animate::yes);

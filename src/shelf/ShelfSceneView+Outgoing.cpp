@@ -159,7 +159,7 @@ void ShelfSceneView::sendRoomBubble(const std::string& text)
 
 void ShelfSceneView::demaskGhostIfNeeded()
 {
-    const auto& status = m_owner.nowStatus;
+    const auto& status = ownerNowStatus();
     if (!status || !status->availability || !NowCatalog::ghostKeys().contains(status->availability->key))
         return;
     log("[now] исходящее действие сняло невидимость");

@@ -260,7 +260,7 @@ void ShelfSceneView::openInvitePanel()
 {
     m_overlays.closeFor(OverlayStack::Opening::invite);
 
-    invitePanel->inviterName = m_owner.name;
+    invitePanel->inviterName = ownerName();
     const double width = frame().size.width;
     const kit::Point origin { ShelfGeometry::ownerAlignedX(m_studioOriginX, kInviteWidth, width),
         popoverY(kInviteHeight) };

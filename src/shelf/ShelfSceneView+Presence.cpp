@@ -139,7 +139,7 @@ void ShelfSceneView::apply(const std::vector<CardState>& states)
         if (togetherHub->isShown())
             reloadTogetherHub();
     }
-    if (m_owner.settings.compact)
+    if (isCompact())
         reloadMiniStrip();
 }
 
@@ -205,7 +205,7 @@ std::optional<SceneFamily> ShelfSceneView::sceneFamily(int64_t index) const
 {
     if (index == cardCount()) {
         // The owner's scene follows the owner's activity alone, never the front application.
-        const auto& status = m_owner.nowStatus;
+        const auto& status = ownerNowStatus();
         if (!status)
             return std::nullopt;
         return SceneFamily::forActivity(status->activity.key);
@@ -275,9 +275,9 @@ kit::Color ShelfSceneView::miniRing(int64_t index) const
 
 kit::Color ShelfSceneView::ownerRing() const
 {
-    if (m_owner.dnd)
+    if (ownerDND())
         return ProfileView::dndDot();
-    const auto& status = m_owner.nowStatus;
+    const auto& status = ownerNowStatus();
     if (status && status->availability && NowCatalog::ghostKeys().contains(status->availability->key))
         return kit::Color::white(0.16);
     if (auto color = familyColor(status))

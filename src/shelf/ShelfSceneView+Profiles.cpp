@@ -109,7 +109,7 @@ void ShelfSceneView::refreshHeadsAfterSlotChange(int64_t slot)
     // Forgetting that the slot showed a scene gives the new head its scene without an animation.
     m_sceneHydrated.erase(slot);
     refreshScene(slot);
-    if (m_owner.settings.compact)
+    if (isCompact())
         reloadMiniStrip();
     if (historyPanel->isShown())
         reloadHistoryRows({});

@@ -248,7 +248,7 @@ void ShelfSceneView::setDemoCardShown(bool shown)
     if (shown == m_demoShown)
         return;
     m_demoShown = shown;
-    m_owner.settings.demoPending = shown;
+    storeDemoPending(shown);
     if (onOwnerProfileChanged)
         onOwnerProfileChanged(ownerProfileData());
     if (!shown)

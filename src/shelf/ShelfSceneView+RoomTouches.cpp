@@ -21,7 +21,7 @@ constexpr double kRoomChipTTL = 6;
 
 bool ShelfSceneView::isRoomInView() const
 {
-    if (together()->isHidden() || m_owner.settings.compact || m_ownerAwayFromMachine)
+    if (together()->isHidden() || isCompact() || m_ownerAwayFromMachine)
         return false;
     // A scene outside any window is looked at as far as it can tell.
     if (const auto* shown = window())

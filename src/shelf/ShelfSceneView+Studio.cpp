@@ -235,6 +235,29 @@ void ShelfSceneView::applyOwnerProfile(const OwnerProfileData& profile)
         configureOwnerProfileView();
 }
 
+// ---- What other features store in the owner's record ----
+
+void ShelfSceneView::storeCompact(bool compact)
+{
+    m_owner.settings.compact = compact;
+}
+
+void ShelfSceneView::storePinnedOrder(const std::vector<core::Uuid>& order)
+{
+    m_owner.pinnedOrder = order;
+}
+
+void ShelfSceneView::storeDemoPending(bool pending)
+{
+    m_owner.settings.demoPending = pending;
+}
+
+void ShelfSceneView::storeDemoDismissed()
+{
+    m_owner.settings.demoDismissed = true;
+    m_owner.settings.demoPending = false;
+}
+
 // ---- The owner's profile popover ----
 
 void ShelfSceneView::configureOwnerProfileView()

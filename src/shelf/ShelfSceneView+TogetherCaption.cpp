@@ -102,7 +102,7 @@ void ShelfSceneView::updateTogetherActions(std::optional<double> centerX, bool a
     const auto word = togetherWord();
     const bool popoverOpen = m_overlays.anyOpen(
         { Kind::pingStrip, Kind::picker, Kind::composer, Kind::nowComposer, Kind::profile });
-    if (!pairHovered || !word || together()->isHidden() || m_owner.settings.compact || popoverOpen) {
+    if (!pairHovered || !word || together()->isHidden() || isCompact() || popoverOpen) {
         if (togetherEnd->isShown())
             togetherEnd->hide();
         if (roomTray->isShown())

@@ -101,7 +101,7 @@ std::vector<ShelfSceneView::GiftBeat> ShelfSceneView::giftBeats(int64_t slot, bo
     if (!slotHeadRig(slot) || !card)
         return {};
     if (needsVisibleCard) {
-        if (m_owner.settings.compact && peekIndex != slot)
+        if (isCompact() && peekIndex != slot)
             return {};
         if (card->isHidden())
             return {};

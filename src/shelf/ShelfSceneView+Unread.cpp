@@ -32,7 +32,7 @@ void ShelfSceneView::refreshInboxLight()
         static_cast<int>(history()->unreadActionableCount()), static_cast<int>(m_incomingInvites.size()));
     if (historyPanel->isShown())
         reloadHistoryRows({});
-    if (m_owner.settings.compact)
+    if (isCompact())
         reloadMiniStrip();
     else
         updateCardTraces();
@@ -77,7 +77,7 @@ void ShelfSceneView::refreshUnreadCard()
         m_unread->holdForDrag();
         return;
     }
-    const auto entries = m_owner.settings.compact ? std::vector<HistoryEntry> {} : unreadOutside();
+    const auto entries = isCompact() ? std::vector<HistoryEntry> {} : unreadOutside();
     if (entries.empty()) {
         closeIfOpen(OverlayKind::unread);
         dismissUnreadCard();

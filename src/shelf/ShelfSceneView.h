@@ -1513,6 +1513,15 @@ private:
     void markOwnerNowChanged();
     void refreshOwnerRig();
 
+    // The owner's record is written only by the owner's setters (ShelfSceneView+Studio.cpp, and
+    // ShelfSceneView+NowStatus.cpp for the now-status); other features store through these, which
+    // report nothing.
+    void storeCompact(bool compact);
+    void storePinnedOrder(const std::vector<core::Uuid>& order);
+    void storeDemoPending(bool pending);
+    // The owner closed the demo card for good.
+    void storeDemoDismissed();
+
     // Notices (ShelfSceneView+Notices.cpp).
     void armNoticeTimer();
 
