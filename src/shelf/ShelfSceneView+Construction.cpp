@@ -299,7 +299,7 @@ void ShelfSceneView::buildChildren()
           });
     m_nowComposer->onHeightChanged = guarded(weak, [](ShelfSceneView& s) { s.placeNowComposer(); });
     m_nowComposer->onHidden = guarded(weak, [](ShelfSceneView& s) {
-        s.m_overlays.actionScrim()->setHidden(true);
+        s.actionScrim()->setHidden(true);
         s.studioCard->setEngaged(std::nullopt);
         s.studioConsole->setEngaged(std::nullopt);
         s.syncOverlayPanel();
@@ -310,7 +310,7 @@ void ShelfSceneView::buildChildren()
     });
     m_composer->onHidden = guarded(weak, [](ShelfSceneView& s) {
         s.m_composerFriend.reset();
-        s.m_overlays.actionScrim()->setHidden(true);
+        s.actionScrim()->setHidden(true);
         s.subFriend.reset();
         s.subIsRoom = false;
     });
@@ -541,12 +541,12 @@ void ShelfSceneView::wireProfile()
 {
     auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
     auto scrim = ProfileScrim::create();
-    scrim->setFrame(m_overlays.actionScrim()->frame());
+    scrim->setFrame(actionScrim()->frame());
     scrim->setHidden(true);
     scrim->layer()->setBackgroundColor(kit::Color::black(0.45));
     scrim->onClick = guarded(weak, [](ShelfSceneView& s) { s.closeProfile(); });
     add(*this, scrim, 225);
-    m_overlays.setScrims(m_overlays.actionScrim(), scrim);
+    m_overlays.setScrims(actionScrim(), scrim);
 
     profileView = ProfileView::create();
     // The actions on the friend the profile shows; nothing when it shows none.

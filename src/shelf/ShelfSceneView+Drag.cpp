@@ -37,7 +37,7 @@ bool ShelfSceneView::beginCardDrag(int64_t slot)
     if (singleSlots(m_feedOrder).size() < 2)
         return false;
     // The open sub-panels and the profile hang on the card where it stands.
-    if (m_overlays.anyOpen(OverlayStack::subPanels | OverlayKinds { OverlayKind::profile }))
+    if (overlays().anyOpen(OverlayStack::subPanels | OverlayKinds { OverlayKind::profile }))
         return false;
 
     // A late move of the last layout pass would tear the card away from the pointer.

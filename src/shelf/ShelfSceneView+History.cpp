@@ -18,7 +18,7 @@ constexpr double kPanelMargin = 4;
 
 void ShelfSceneView::openHistory()
 {
-    m_overlays.closeFor(OverlayStack::Opening::history);
+    closeExcluded(OverlayStack::Opening::history);
 
     const Date now = this->now();
     history()->prune(now);

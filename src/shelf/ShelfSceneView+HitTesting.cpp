@@ -133,7 +133,7 @@ bool ShelfSceneView::resolvePointer(kit::Point p)
         clearOwnerHover();
         return true;
     }
-    if (m_overlays.anyOpen(OverlayStack::subPanels)) {
+    if (overlays().anyOpen(OverlayStack::subPanels)) {
         clearOwnerHover();
         return true;
     }
@@ -177,7 +177,7 @@ bool ShelfSceneView::resolvePointer(kit::Point p)
     if (unreadCard)
         unreadCard->setHovered(unreadHit);
 
-    bool popoverHit = m_overlays.anyHolds(OverlayStack::popovers, p, kPopoverSlop);
+    bool popoverHit = overlays().anyHolds(OverlayStack::popovers, p, kPopoverSlop);
 
     bool placeholderHit = false;
     if (!placeholder->isHidden()) {
@@ -277,9 +277,9 @@ kit::View* ShelfSceneView::hitView(kit::Point p)
         }
         if (m_profileIsOwner && studioCard->frame().contains(p))
             return studioCard.get();
-        return m_overlays.profileScrim().get();
+        return profileScrim().get();
     }
-    if (m_overlays.anyOpen(OverlayStack::subPanels)) {
+    if (overlays().anyOpen(OverlayStack::subPanels)) {
         if (composer()->isShown() && composer()->frame().contains(p))
             return controlOf(*composer(), p);
         if (m_nowComposer->isShown() && m_nowComposer->frame().contains(p))
@@ -288,7 +288,7 @@ kit::View* ShelfSceneView::hitView(kit::Point p)
             return buttonOf(*pingStrip, p);
         if (togetherPick->isShown() && togetherPick->frame().contains(p))
             return controlOf(*togetherPick, p);
-        return m_overlays.actionScrim().get();
+        return actionScrim().get();
     }
     auto in = [&](auto& panel) { return panel.isShown() && panel.frame().contains(p); };
     if (in(*historyPanel))

@@ -183,7 +183,7 @@ void ShelfSceneView::updateHoverTray()
         m_chipShowWork.reset();
     }
     using Kind = OverlayKind;
-    const bool panelOpen = m_overlays.anyOpen(OverlayStack::subPanels
+    const bool panelOpen = overlays().anyOpen(OverlayStack::subPanels
         | OverlayKinds {
             Kind::profile, Kind::history, Kind::hub, Kind::studio, Kind::settings, Kind::friendSearch });
     if (panelOpen || isCompact() || !m_hoveredIndex || *m_hoveredIndex >= cardCount()
@@ -200,8 +200,7 @@ void ShelfSceneView::updateHoverTray()
         auto scene = weak.lock();
         if (!scene || scene->isCompact() || scene->m_hoveredIndex != hovered)
             return;
-        scene->addSubview(
-            scene->actionTray, kit::View::Ordering::below, scene->m_overlays.actionScrim().get());
+        scene->addSubview(scene->actionTray, kit::View::Ordering::below, scene->actionScrim().get());
         scene->actionTray->show(trayOrigin(centerX));
     });
 }

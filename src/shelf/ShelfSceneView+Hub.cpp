@@ -107,7 +107,7 @@ void ShelfSceneView::openTogetherHub(bool onTogetherTab)
 {
     if (onTogetherTab)
         m_togetherHubTab = TogetherHubView::Tab::together;
-    m_overlays.closeFor(OverlayStack::Opening::hub);
+    closeExcluded(OverlayStack::Opening::hub);
     reloadTogetherHub();
     togetherHub->show(hubOrigin());
     syncOverlayPanel();

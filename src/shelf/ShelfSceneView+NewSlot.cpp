@@ -93,7 +93,7 @@ bool ShelfSceneView::presentNewSlot(
     // Over an open popover or composer the card comes in without a jump or a flash. Asked before the
     // layout pass, which closes the bubble composer.
     const bool silent
-        = quiet || m_overlays.anyOpen(OverlayStack::subPanels | OverlayKinds { OverlayKind::profile });
+        = quiet || overlays().anyOpen(OverlayStack::subPanels | OverlayKinds { OverlayKind::profile });
     const auto previous = m_newSlot.present(event);
 
     configureNewCard(event);

@@ -205,10 +205,10 @@ void ShelfSceneView::refreshOwnerRig()
 
 void ShelfSceneView::openNowComposer(bool returningToProfile)
 {
-    m_overlays.closeFor(OverlayStack::Opening::nowComposer);
+    closeExcluded(OverlayStack::Opening::nowComposer);
 
     m_nowComposerReturnsToProfile = returningToProfile;
-    m_overlays.showScrim(*m_overlays.actionScrim(), frame().size);
+    overlays().showScrim(*actionScrim(), frame().size);
     m_nowComposer->show({ 0, 0 }, m_owner.nowStatus, popoverHeightCap());
     placeNowComposer();
     if (studioConsole->engaged() != StudioConsoleView::Cell::status)

@@ -39,7 +39,7 @@ void ShelfSceneView::syncOverlayPanel()
 {
     double top = 0;
     double bottom = std::numeric_limits<double>::max();
-    if (const auto shown = m_overlays.reach()) {
+    if (const auto shown = overlays().reach()) {
         top = shown->top;
         bottom = shown->bottom;
     }
@@ -77,7 +77,7 @@ void ShelfSceneView::syncOverlayPanel()
 
 void ShelfSceneView::syncScrimFrames()
 {
-    m_overlays.fitScrims(frame().size, kHoleRadius);
+    overlays().fitScrims(frame().size, kHoleRadius);
 }
 
 std::optional<PopoverRoom> ShelfSceneView::popoverRoom() const

@@ -164,8 +164,13 @@ void ShelfSceneView::releaseOwnerEngagement()
 
 void ShelfSceneView::closeIfOpen(OverlayKind kind)
 {
-    if (m_overlays.isOpen(kind))
+    if (overlays().isOpen(kind))
         closeOverlay(kind);
+}
+
+void ShelfSceneView::closeExcluded(OverlayStack::Opening opening)
+{
+    m_overlays.closeFor(opening);
 }
 
 void ShelfSceneView::dropCardHover()
@@ -224,7 +229,7 @@ void ShelfSceneView::closeProfile()
     if (!profileView->isShown())
         return;
     profileView->hide();
-    m_overlays.profileScrim()->setHidden(true);
+    profileScrim()->setHidden(true);
     releaseProfileAnchor();
     syncOverlayPanel();
     if (m_profileIsOwner) {
@@ -276,7 +281,7 @@ bool ShelfSceneView::profileLiftsCard() const
 
 void ShelfSceneView::showProfileScrim()
 {
-    m_overlays.showScrim(*m_overlays.profileScrim(), frame().size);
+    overlays().showScrim(*profileScrim(), frame().size);
 }
 
 ProfileView::Band ShelfSceneView::profileBand() const

@@ -386,7 +386,7 @@ void ShelfSceneView::releaseProfileAnchor()
         m_profileAnchorPair = false;
     }
     m_overlays.setProfileHole(std::nullopt);
-    m_overlays.profileScrim()->setHole(std::nullopt, 24);
+    profileScrim()->setHole(std::nullopt, 24);
     m_lastProfileAnchor.reset();
     if (!profileView->isShown() && captionsMuted)
         hideHoverSurfaces();

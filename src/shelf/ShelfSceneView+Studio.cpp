@@ -49,7 +49,7 @@ std::optional<std::string> ShelfSceneView::normalizedHandle(const std::optional<
 
 void ShelfSceneView::openStudio(StudioMode mode, bool returnToProfile)
 {
-    m_overlays.closeFor(OverlayStack::Opening::studio);
+    closeExcluded(OverlayStack::Opening::studio);
 
     m_studioReturnsToProfile = returnToProfile;
     headStudio->setMode(mode);
@@ -106,7 +106,7 @@ void ShelfSceneView::saveAppearance(const OwnerAppearance& look)
 
 void ShelfSceneView::openSettings()
 {
-    m_overlays.closeFor(OverlayStack::Opening::settings);
+    closeExcluded(OverlayStack::Opening::settings);
 
     settingsView->configure(m_owner.settings);
     const double width = frame().size.width;

@@ -21,11 +21,11 @@ void ShelfSceneView::prepareSubPanel(std::optional<int64_t> friendIndex)
     hideHoverSurfaces();
     // The message composer closes last: its hidden callback clears the catcher and the friend, and
     // both are set again below.
-    m_overlays.closeFor(OverlayStack::Opening::subPanel);
+    closeExcluded(OverlayStack::Opening::subPanel);
 
     subFriend = friendIndex;
     subIsRoom = false;
-    m_overlays.showScrim(*m_overlays.actionScrim(), frame().size);
+    overlays().showScrim(*actionScrim(), frame().size);
 }
 
 bool ShelfSceneView::hasVisibleCard(int64_t friendIndex) const
@@ -83,7 +83,7 @@ void ShelfSceneView::showComposer(int64_t friendIndex)
 {
     if (!hasVisibleCard(friendIndex))
         return;
-    m_overlays.closeFor(OverlayStack::Opening::composer);
+    closeExcluded(OverlayStack::Opening::composer);
 
     m_composerFriend = friendIndex;
     const kit::Size size = composer()->frame().size;
@@ -98,7 +98,7 @@ void ShelfSceneView::closeSubPanels()
     closeIfOpen(OverlayKind::picker);
     closeIfOpen(OverlayKind::composer);
     closeNowComposer();
-    m_overlays.actionScrim()->setHidden(true);
+    actionScrim()->setHidden(true);
     subFriend.reset();
     subIsRoom = false;
     dropCardHover();

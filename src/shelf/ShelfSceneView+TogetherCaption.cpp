@@ -100,7 +100,7 @@ void ShelfSceneView::updateTogetherActions(std::optional<double> centerX, bool a
 {
     using Kind = OverlayKind;
     const auto word = togetherWord();
-    const bool popoverOpen = m_overlays.anyOpen(
+    const bool popoverOpen = overlays().anyOpen(
         { Kind::pingStrip, Kind::picker, Kind::composer, Kind::nowComposer, Kind::profile });
     if (!pairHovered || !word || together()->isHidden() || isCompact() || popoverOpen) {
         if (togetherEnd->isShown())
@@ -131,7 +131,7 @@ void ShelfSceneView::place(CardPanel& panel, kit::View& view, kit::Point origin,
             kMoveDuration, kit::TimingFunction::easeInEaseOut(), [&] { view.setFrameOrigin(origin); });
         return;
     }
-    addSubview(view.shared_from_this(), kit::View::Ordering::below, m_overlays.actionScrim().get());
+    addSubview(view.shared_from_this(), kit::View::Ordering::below, actionScrim().get());
     panel.show(origin);
 }
 

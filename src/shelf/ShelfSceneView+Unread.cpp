@@ -213,7 +213,7 @@ void ShelfSceneView::openUnreadPanel()
         scheduleUnreadRefresh();
         return;
     }
-    m_overlays.closeFor(OverlayStack::Opening::unread);
+    closeExcluded(OverlayStack::Opening::unread);
 
     reloadUnreadPanel();
     unreadPanel->show(unreadPanelOrigin());

@@ -1337,6 +1337,8 @@ private:
     void releaseOwnerEngagement();
     // Closes an overlay only when it is shown.
     void closeIfOpen(OverlayKind);
+    // What an opener does first: closes the popovers and sub-panels the one opening excludes.
+    void closeExcluded(OverlayStack::Opening);
     // Clears a friend card's or the together card's hover, when there is one.
     void dropCardHover();
     void showProfileScrim();
