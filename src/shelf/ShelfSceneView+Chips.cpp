@@ -192,16 +192,21 @@ std::optional<kit::Image> ShelfSceneView::headToken(int64_t index)
 {
     if (index < 0)
         return std::nullopt;
-    if (auto cached = m_headTokenCache.find(index); cached != m_headTokenCache.end())
-        return cached->second;
+    if (auto kept = m_headRigs.token(index))
+        return kept;
     auto rig = makeFriendRig(index);
     if (!rig)
         return std::nullopt;
     auto token = portrait(*rig, window() ? window()->backingScaleFactor() : 2);
     if (!token)
         return std::nullopt;
-    m_headTokenCache[index] = *token;
+    m_headRigs.keepToken(index, *token);
     return token;
+}
+
+void ShelfSceneView::forgetHeadToken(std::optional<int64_t> index)
+{
+    m_headRigs.forgetToken(index);
 }
 
 std::optional<kit::Image> ShelfSceneView::candidateToken(int64_t index)

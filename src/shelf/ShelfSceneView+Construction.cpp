@@ -367,8 +367,7 @@ void ShelfSceneView::buildCard(int64_t slot)
     if (!hostedVector) {
         auto rig = makeSlotRig(slot);
         card->host(*rig);
-        m_headRigs.push_back(rig);
-        m_headRigSlots.push_back(slot);
+        m_headRigs.add(slot, rig);
     }
 
     auto caption = CaptionView::create();

@@ -90,10 +90,8 @@ void ShelfSceneView::refreshScene(int64_t slot)
     const bool hydrated = m_sceneHydrated.contains(slot);
     m_sceneHydrated.insert(slot);
     const Animate animate = hydrated ? Animate::yes : Animate::no;
-    for (size_t i = 0; i < m_headRigs.size(); ++i) {
-        if (m_headRigSlots[i] == slot)
-            m_headRigs[i]->setScene(family, animate);
-    }
+    if (const auto rig = slotHeadRig(slot))
+        rig->setScene(family, animate);
     const auto& rigs = together()->rigs();
     if (slot >= 0 && static_cast<size_t>(slot) < rigs.size() && rigs[static_cast<size_t>(slot)])
         rigs[static_cast<size_t>(slot)]->setScene(family, animate);

@@ -352,13 +352,14 @@ kit::View* ShelfSceneView::hitView(kit::Point p)
 
 void ShelfSceneView::updateLook(std::optional<kit::Point> screenLocation)
 {
-    if (!window() || m_headRigs.empty())
+    const auto& heads = slotHeads();
+    if (!window() || heads.empty())
         return;
     // Rigs are paired with their own cards: a card whose vector head loaded has no rig.
     std::optional<size_t> winner;
     double nearest = kLookReach;
-    for (size_t r = 0; r < m_headRigs.size() && r < m_headRigSlots.size(); ++r) {
-        auto& card = *cards()[static_cast<size_t>(m_headRigSlots[r])];
+    for (size_t r = 0; r < heads.size(); ++r) {
+        auto& card = *this->card(heads.slots()[r]);
         if (card.isHidden() || !screenLocation)
             continue;
         kit::Rect bounds = card.bounds();
@@ -368,12 +369,12 @@ void ShelfSceneView::updateLook(std::optional<kit::Point> screenLocation)
             winner = r;
         }
     }
-    for (size_t r = 0; r < m_headRigs.size() && r < m_headRigSlots.size(); ++r) {
-        auto& rig = *m_headRigs[r];
+    for (size_t r = 0; r < heads.size(); ++r) {
+        auto& rig = *heads.rigs()[r];
         if (rig.isGlancing())
             continue;
         if (winner == r) {
-            auto& card = *cards()[static_cast<size_t>(m_headRigSlots[r])];
+            auto& card = *this->card(heads.slots()[r]);
             rig.setLookTarget(
                 card.convertPointFromScreen(*screenLocation) - kit::Point { kRigInset, kRigInset });
         } else {

@@ -41,10 +41,8 @@ bool ShelfSceneView::isTogetherMember(int64_t slot) const
 
 void ShelfSceneView::glanceAndBloom(int64_t slot)
 {
-    for (size_t r = 0; r < m_headRigs.size(); ++r) {
-        if (m_headRigSlots[r] == slot)
-            m_headRigs[r]->glance(kGlancePoint, kGlanceHold);
-    }
+    if (const auto rig = slotHeadRig(slot))
+        rig->glance(kGlancePoint, kGlanceHold);
     card(slot)->bloom();
 }
 

@@ -181,7 +181,7 @@ void ShelfSceneView::markOwnerNowChanged()
 
 void ShelfSceneView::refreshOwnerRig()
 {
-    m_headTokenCache.erase(cardCount());
+    forgetHeadToken(cardCount());
     const RigStyle style = m_owner.appearance.style();
     auto* kawaii = dynamic_cast<KawaiiRig*>(m_studioRig.get());
     if (kawaii && kawaii->style() == style) {

@@ -71,7 +71,7 @@ std::vector<std::string> ShelfSceneView::setListFriends(const std::vector<AddedF
 
     m_addedFriends = std::move(next);
     // Indices may have moved: every token may now show someone else.
-    m_headTokenCache.clear();
+    forgetHeadToken(std::nullopt);
     closeProfileOfMovedFriend();
     reconcileNewSlot();
     if (togetherHub->isShown())
@@ -104,7 +104,7 @@ void ShelfSceneView::removeListFriend(const std::string& handle)
     if (found == m_addedFriends.end())
         return;
     m_addedFriends.erase(found);
-    m_headTokenCache.clear();
+    forgetHeadToken(std::nullopt);
     reconcileNewSlot();
     closeProfile();
     if (togetherHub->isShown())
@@ -121,7 +121,7 @@ void ShelfSceneView::setListFriendAppearance(const core::Uuid& userId, const Own
         return;
     found->appearance = appearance;
     const int64_t index = cardCount() + static_cast<int64_t>(found - m_addedFriends.begin());
-    m_headTokenCache.erase(index);
+    forgetHeadToken(index);
 
     if (m_newSlot.shows(userId) && newCard && !riveMode()) {
         auto rig = KawaiiRig::create(appearance.preset(), appearance.style());

@@ -72,7 +72,7 @@ void ShelfSceneView::apply(const std::vector<CardState>& states)
     // The alive flags change together once every state is in, so that the hub reloads once.
     std::vector<bool> alives = aliveFlags();
     for (size_t i = 0; i < states.size(); ++i) {
-        if (static_cast<int64_t>(i) >= cardCount() || i >= m_headRigs.size())
+        if (static_cast<int64_t>(i) >= cardCount() || i >= headRigs().size())
             break;
         const auto slot = static_cast<int64_t>(i);
         const auto& state = states[i];
@@ -87,10 +87,8 @@ void ShelfSceneView::apply(const std::vector<CardState>& states)
         m_slots[i].night = state.mode.kind() == VitalMode::Kind::night;
         alives[i] = isAlive(state);
 
-        for (size_t r = 0; r < m_headRigs.size(); ++r) {
-            if (m_headRigSlots[r] != slot)
-                continue;
-            auto& rig = *m_headRigs[r];
+        if (const auto head = slotHeadRig(slot)) {
+            auto& rig = *head;
             rig.set(state.mode);
             rig.setHeadphones(state.headphones);
             rig.setNow(state.now);
@@ -159,10 +157,8 @@ void ShelfSceneView::receiveAppeared(int64_t slot)
 
     if (inboxIsSilent())
         return;
-    for (size_t r = 0; r < m_headRigs.size(); ++r) {
-        if (m_headRigSlots[r] == slot)
-            m_headRigs[r]->nod();
-    }
+    if (const auto rig = slotHeadRig(slot))
+        rig->nod();
     card(slot)->beginGoldenWindow();
     setCaption(slot, "появился", kAppearedCaptionTTL, entry.ts);
 }

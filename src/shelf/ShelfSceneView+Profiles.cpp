@@ -60,14 +60,12 @@ void ShelfSceneView::setFriendAppearance(const OwnerAppearance& appearance, int6
     if (had && held->second == appearance)
         return;
     m_friendAppearances.insert_or_assign(slot, appearance);
-    m_headTokenCache.erase(slot);
+    forgetHeadToken(slot);
     together()->refreshRig(slot, appearance,
         [appearance] { return KawaiiRig::create(appearance.preset(), appearance.style()); });
 
-    const auto rig = std::ranges::find(m_headRigSlots, slot);
-    if (rig != m_headRigSlots.end() && slot < static_cast<int64_t>(cards().size())) {
-        const auto r = static_cast<size_t>(rig - m_headRigSlots.begin());
-        auto* kawaii = dynamic_cast<KawaiiRig*>(m_headRigs[r].get());
+    if (const auto rig = slotHeadRig(slot); rig && slot < static_cast<int64_t>(cards().size())) {
+        auto* kawaii = dynamic_cast<KawaiiRig*>(rig.get());
         if (kawaii && kawaii->style() == appearance.style()) {
             // The first own look of a slot replaces its default head without a visible morph.
             kawaii->apply(appearance.preset(), had ? Animate::yes : Animate::no);
@@ -83,11 +81,11 @@ void ShelfSceneView::clearFriendAppearance(int64_t slot)
     if (slot < 0 || slot >= cardCount() || !m_friendAppearances.contains(slot))
         return;
     m_friendAppearances.erase(slot);
-    m_headTokenCache.erase(slot);
+    forgetHeadToken(slot);
     const RigStyle style = kawaiiStyle(slot);
     together()->refreshRig(
         slot, std::nullopt, [slot, style] { return KawaiiRig::create(RigPreset::slot(slot), style); });
-    const bool hasRig = std::ranges::find(m_headRigSlots, slot) != m_headRigSlots.end();
+    const bool hasRig = slotHeads().has(slot);
     if (hasRig && slot < static_cast<int64_t>(cards().size()) && !riveMode())
         replaceSlotRig(slot, KawaiiRig::create(RigPreset::slot(slot), style));
     refreshHeadsAfterSlotChange(slot);
@@ -95,11 +93,10 @@ void ShelfSceneView::clearFriendAppearance(int64_t slot)
 
 void ShelfSceneView::replaceSlotRig(int64_t slot, std::shared_ptr<HeadPuppet> rig)
 {
-    const auto found = std::ranges::find(m_headRigSlots, slot);
-    if (found == m_headRigSlots.end() || !rig)
+    if (!slotHeads().has(slot) || !rig)
         return;
     card(slot)->host(*rig);
-    m_headRigs[static_cast<size_t>(found - m_headRigSlots.begin())] = rig;
+    m_headRigs.replace(slot, rig);
     if (auto clock = m_tickLoop.lock())
         clock->add(rig);
 }

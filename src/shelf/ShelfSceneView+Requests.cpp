@@ -100,7 +100,7 @@ int64_t ShelfSceneView::addFriend(const std::string& name, const std::string& ha
         .appearance = std::nullopt,
         .isBot = false,
     });
-    m_headTokenCache.erase(index);
+    forgetHeadToken(index);
     recordAppeared(index);
     if (togetherHub->isShown())
         reloadTogetherHub();

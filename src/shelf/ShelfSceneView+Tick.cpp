@@ -20,7 +20,7 @@ std::vector<std::shared_ptr<Tickable>> ShelfSceneView::tickables()
     list.push_back(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
     list.insert(list.end(), cards().begin(), cards().end());
     list.insert(list.end(), m_riveHosts.begin(), m_riveHosts.end());
-    list.insert(list.end(), m_headRigs.begin(), m_headRigs.end());
+    list.insert(list.end(), headRigs().begin(), headRigs().end());
     if (m_studioRig)
         list.push_back(m_studioRig);
     list.push_back(together());

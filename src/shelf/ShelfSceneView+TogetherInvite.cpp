@@ -71,10 +71,8 @@ void ShelfSceneView::revealInviteBanner(int64_t friendIndex, TogetherActivity ac
     const auto& bannered = m_invitations.bannered();
     if (!bannered || bannered->friendIndex != friendIndex)
         return;
-    for (size_t r = 0; r < m_headRigs.size(); ++r) {
-        if (m_headRigSlots[r] == friendIndex)
-            m_headRigs[r]->glance(kInviteGlancePoint, kInviteGlanceHold);
-    }
+    if (const auto rig = slotHeadRig(friendIndex))
+        rig->glance(kInviteGlancePoint, kInviteGlanceHold);
     card(friendIndex)->bloom();
     studioConsole->receiveGlow();
     togetherInviteBanner->configure(

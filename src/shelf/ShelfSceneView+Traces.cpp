@@ -48,15 +48,6 @@ std::set<core::Uuid> idsOf(const ShelfSceneView::GiftBeat& beat)
 }
 } // namespace
 
-std::shared_ptr<HeadPuppet> ShelfSceneView::slotHeadRig(int64_t slot) const
-{
-    for (size_t r = 0; r < m_headRigs.size() && r < m_headRigSlots.size(); ++r) {
-        if (m_headRigSlots[r] == slot)
-            return m_headRigs[r];
-    }
-    return nullptr;
-}
-
 std::vector<CardView::Trace> ShelfSceneView::traces(int64_t slot) const
 {
     std::vector<CardView::Trace> lane;

@@ -43,6 +43,7 @@
 #include "shelf/RoomGestureQueue.h"
 #include "shelf/RoomRecord.h"
 #include "shelf/ShelfGeometry.h"
+#include "shelf/ShelfHeadRigs.h"
 #include "shelf/ShelfLayout.h"
 #include "shelf/TogetherInvitations.h"
 #include "shelf/TogetherSession.h"
@@ -674,6 +675,8 @@ public:
     // The 44 x 44 portrait of a friend index, made once from a calm head and kept; none for a negative
     // index or one without a head.
     std::optional<kit::Image> headToken(int64_t index);
+    // A friend index's look changed, so its portrait is made again; none: the list's indices moved.
+    void forgetHeadToken(std::optional<int64_t> index);
     // The portrait of a search candidate's preset look; none while heads are vector animations.
     std::optional<kit::Image> candidateToken(int64_t index);
     // The chip shown under each key.
@@ -1128,7 +1131,8 @@ public:
     {
         return m_captions[static_cast<size_t>(slot)];
     }
-    const std::vector<std::shared_ptr<HeadPuppet>>& headRigs() const { return m_headRigs; }
+    const std::vector<std::shared_ptr<HeadPuppet>>& headRigs() const { return m_headRigs.rigs(); }
+    const ShelfHeadRigs& slotHeads() const { return m_headRigs; }
     const std::vector<std::shared_ptr<RiveHeadHost>>& riveHosts() const { return m_riveHosts; }
     const std::shared_ptr<HeadPuppet>& studioRig() const { return m_studioRig; }
     const std::optional<Mood>& ownerMood() const { return m_ownerMood; }
@@ -1547,7 +1551,7 @@ private:
     bool ownerSitsInShownRoom() const;
 
     // Traces (ShelfSceneView+Traces.cpp).
-    std::shared_ptr<HeadPuppet> slotHeadRig(int64_t slot) const;
+    std::shared_ptr<HeadPuppet> slotHeadRig(int64_t slot) const { return m_headRigs.of(slot); }
 
     // Card chat (ShelfSceneView+ChatNotes.cpp).
     void armChatSilence(int64_t slot);
@@ -1570,9 +1574,8 @@ private:
     const int64_t m_cardCount;
     const Tokens::Layout m_layout;
     std::vector<std::shared_ptr<RiveHeadHost>> m_riveHosts;
-    std::vector<std::shared_ptr<HeadPuppet>> m_headRigs;
-    // The slot each entry of m_headRigs belongs to (a slot whose vector head loaded has none).
-    std::vector<int64_t> m_headRigSlots;
+    // The slots' procedural heads and the friends' portraits.
+    ShelfHeadRigs m_headRigs;
     std::vector<int64_t> m_feedOrder;
     std::optional<std::set<int64_t>> m_presentSlots;
     std::vector<std::shared_ptr<core::WorkItem>> m_moveWorks;
@@ -1620,7 +1623,6 @@ private:
     std::string m_studioNoticeText;
     std::optional<std::string> m_roomNoticeText;
     std::shared_ptr<HistoryLog> m_history;
-    std::map<int64_t, kit::Image> m_headTokenCache;
     // The owner's profile, appearance, settings and pinned order: one record, reported whole.
     OwnerProfileData m_owner;
     std::optional<Mood> m_ownerMood;
