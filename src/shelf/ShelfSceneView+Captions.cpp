@@ -121,11 +121,11 @@ std::optional<std::string> ShelfSceneView::badgeText(int64_t slot) const
     const Date now = this->now();
     if (auto at = m_captionAt.find(slot); at != m_captionAt.end())
         return TimeBadge::ago(at->second, now);
-    if (slot < 0 || slot >= static_cast<int64_t>(m_slots.size()))
+    if (slot < 0 || slot >= static_cast<int64_t>(slots().size()))
         return std::nullopt;
     const auto index = static_cast<size_t>(slot);
-    if (m_slots[index].status && index < m_slots.size() && m_slots[index].nowStatusAt)
-        return TimeBadge::ago(*m_slots[index].nowStatusAt, now);
+    if (slots()[index].status && index < slots().size() && slots()[index].nowStatusAt)
+        return TimeBadge::ago(*slots()[index].nowStatusAt, now);
     return std::nullopt;
 }
 
@@ -147,9 +147,9 @@ void ShelfSceneView::refreshTimeBadges()
     }
 
     const Date now = this->now();
-    if (m_newSlot.current() && newCard) {
+    if (newSlot().current() && newCard) {
         const double centerX = newCaption()->frame().midX();
-        if (newCaption()->setTime(TimeBadge::ago(m_newSlot.current()->at, now)))
+        if (newCaption()->setTime(TimeBadge::ago(newSlot().current()->at, now)))
             recentre(*newCaption(), centerX);
     }
 

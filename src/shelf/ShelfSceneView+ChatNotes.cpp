@@ -81,7 +81,7 @@ void ShelfSceneView::appendCardMessage(int64_t slot, const core::Uuid& id, const
 {
     std::vector<CardMessage> lines;
     // A together request's note gives way to the conversation.
-    if (auto note = m_cardNotes.find(slot); note != m_cardNotes.end()) {
+    if (auto note = cardNotes().find(slot); note != cardNotes().end()) {
         if (const auto* held = chatLines(note->second))
             lines = *held;
     }
@@ -115,10 +115,10 @@ void ShelfSceneView::chatDwelt(int64_t slot)
 
 void ShelfSceneView::settleChat(int64_t slot)
 {
-    const auto note = m_cardNotes.find(slot);
-    if (note == m_cardNotes.end() || !chatLines(note->second))
+    const auto note = cardNotes().find(slot);
+    if (note == cardNotes().end() || !chatLines(note->second))
         return;
-    markChatRead(slot, renderedChatIds(*chatLines(m_cardNotes.at(slot)), slot));
+    markChatRead(slot, renderedChatIds(*chatLines(cardNotes().at(slot)), slot));
     if (slot >= 0 && slot < static_cast<int64_t>(cards().size())) {
         auto& card = *this->card(slot);
         if (!card.isHidden()) {
@@ -138,8 +138,8 @@ void ShelfSceneView::settleChat(int64_t slot)
 
 void ShelfSceneView::markChatRead(int64_t slot, const std::optional<std::set<core::Uuid>>& ids)
 {
-    const auto note = m_cardNotes.find(slot);
-    if (note == m_cardNotes.end())
+    const auto note = cardNotes().find(slot);
+    if (note == cardNotes().end())
         return;
     const auto* held = chatLines(note->second);
     if (!held || held->empty())
@@ -183,8 +183,8 @@ void ShelfSceneView::clearChat(int64_t slot)
 
 void ShelfSceneView::deleteSentNote(int64_t friendIndex)
 {
-    const auto note = m_cardNotes.find(friendIndex);
-    if (note == m_cardNotes.end())
+    const auto note = cardNotes().find(friendIndex);
+    if (note == cardNotes().end())
         return;
     const bool together = std::holds_alternative<CardNote::Together>(note->second.value);
     if (together && pendingInvite && pendingInvite->friendIndex == friendIndex) {
@@ -199,8 +199,8 @@ void ShelfSceneView::deleteSentNote(int64_t friendIndex)
 
 void ShelfSceneView::tapCardNote(int64_t friendIndex)
 {
-    const auto note = m_cardNotes.find(friendIndex);
-    if (note == m_cardNotes.end() || !chatLines(note->second))
+    const auto note = cardNotes().find(friendIndex);
+    if (note == cardNotes().end() || !chatLines(note->second))
         return;
     markChatRead(friendIndex, std::nullopt);
     openMessagePanel(friendIndex);
@@ -220,12 +220,12 @@ void ShelfSceneView::setCardNote(int64_t slot, CardNote note, bool animated)
     if (slot < 0 || slot >= cardCount() || slot >= static_cast<int64_t>(cards().size()))
         return;
     // The neighbours learn of the new note first, so that this one is drawn against their shapes.
-    const bool isNew = !m_cardNotes.contains(slot);
+    const bool isNew = !cardNotes().contains(slot);
     m_cardNotes[slot] = std::move(note);
     if (isNew)
         reshapeCardNotes();
     m_cardNoteShapes[slot] = cardNoteShape(slot);
-    auto visual = makeCardNoteVisual(m_cardNotes.at(slot), slot);
+    auto visual = makeCardNoteVisual(cardNotes().at(slot), slot);
     const bool animates = animated && !inboxIsSilent();
     card(slot)->setSentNote(std::move(visual), true, animates ? Animate::yes : Animate::no);
     syncOverlayPanel();
@@ -239,7 +239,7 @@ ShelfSceneView::CardNoteShape ShelfSceneView::cardNoteShape(int64_t slot) const
     const auto& card = *this->card(slot);
     // Two full-width notes on neighbouring cards would cover each other's text: while a card close
     // enough to collide shows a note, each keeps to its share of the distance between the cards.
-    for (const auto& [other, note] : m_cardNotes) {
+    for (const auto& [other, note] : cardNotes()) {
         if (other == slot || other < 0 || other >= cardCount()
             || other >= static_cast<int64_t>(cards().size()))
             continue;
@@ -258,7 +258,7 @@ ShelfSceneView::CardNoteShape ShelfSceneView::cardNoteShape(int64_t slot) const
 
 void ShelfSceneView::reshapeCardNotes()
 {
-    for (const auto& [slot, note] : m_cardNotes) {
+    for (const auto& [slot, note] : cardNotes()) {
         if (slot < 0 || slot >= cardCount() || slot >= static_cast<int64_t>(cards().size()))
             continue;
         const CardNoteShape shape = cardNoteShape(slot);

@@ -107,13 +107,13 @@ void ShelfSceneView::applyCompactLayout()
         return;
     }
 
-    if (m_hoveredIndex || pairHovered)
+    if (hoveredIndex() || pairHovered)
         setHovered(std::nullopt);
 
     // A chat pill has nowhere to show on the strip; a together request stays for when the cards return.
     for (int64_t slot = 0; slot < cardCount(); ++slot) {
-        const auto note = m_cardNotes.find(slot);
-        if (note != m_cardNotes.end() && std::holds_alternative<CardNote::Chat>(note->second.value))
+        const auto note = cardNotes().find(slot);
+        if (note != cardNotes().end() && std::holds_alternative<CardNote::Chat>(note->second.value))
             clearChat(slot);
     }
 
@@ -152,8 +152,8 @@ void ShelfSceneView::resizeSubviews(kit::Size oldSize)
 void ShelfSceneView::reloadMiniStrip()
 {
     std::vector<MiniStripView::Item> items;
-    for (int64_t slot : m_feedOrder) {
-        if (m_presentSlots && !m_presentSlots->contains(slot))
+    for (int64_t slot : feedOrder()) {
+        if (presentSlots() && !presentSlots()->contains(slot))
             continue;
         MiniStripView::Item item {
             .index = static_cast<int>(slot),

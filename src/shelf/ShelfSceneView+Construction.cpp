@@ -79,7 +79,7 @@ void ShelfSceneView::build()
         return scene ? scene->makeTogetherRig(index) : nullptr;
     });
 
-    setFrame({ 0, 0, m_layout.contentBudget() + Tokens::Layout::leftMargin + Tokens::Layout::rightMargin,
+    setFrame({ 0, 0, layout().contentBudget() + Tokens::Layout::leftMargin + Tokens::Layout::rightMargin,
         kSceneHeight });
     // Known before the children are placed, so that the owner's card starts where the first layout
     // pass will put it.
@@ -126,7 +126,7 @@ void ShelfSceneView::buildChildren()
     const double width = frame().size.width;
 
     // 1-4: the backdrop glow, the placeholder, the ladder and its note.
-    m_backdrop = BackdropView::create({ 56, 122, m_layout.contentBudget() + 44, 152 });
+    m_backdrop = BackdropView::create({ 56, 122, layout().contentBudget() + 44, 152 });
     add(*this, m_backdrop);
     placeholder = ShelfPlaceholderView::create();
     placeholder->setHidden(true);
@@ -178,9 +178,9 @@ void ShelfSceneView::buildChildren()
     studioCard = StudioCardView::create();
     studioConsole = StudioConsoleView::create();
     studioConsole->setFrameOrigin(
-        { m_studioOriginX + Tokens::Layout::studioW + Tokens::Layout::feedGap, ShelfGeometry::cardRowY });
+        { studioOriginX() + Tokens::Layout::studioW + Tokens::Layout::feedGap, ShelfGeometry::cardRowY });
     studioConsole->layer()->setZPosition(150);
-    studioCard->setFrameOrigin({ m_studioOriginX, ShelfGeometry::cardRowY });
+    studioCard->setFrameOrigin({ studioOriginX(), ShelfGeometry::cardRowY });
     add(*this, studioCard, 150);
     m_studioCaption = CaptionView::create();
     add(*this, m_studioCaption, 190);
@@ -203,9 +203,9 @@ void ShelfSceneView::buildChildren()
     togetherEnd->onTap = guarded(weak, [](ShelfSceneView& s) { s.tapTogetherWord(); });
     add(*this, togetherEnd, 205);
     actionTray->onAction = guarded(weak, [](ShelfSceneView& s, CardActionTray::Action action) {
-        if (s.isCompact() || !s.m_hoveredIndex)
+        if (s.isCompact() || !s.hoveredIndex())
             return;
-        const int64_t friendIndex = *s.m_hoveredIndex;
+        const int64_t friendIndex = *s.hoveredIndex();
         switch (action) {
         case CardActionTray::Action::ping:
             s.openPingPanel(friendIndex);
@@ -292,13 +292,13 @@ void ShelfSceneView::buildChildren()
     });
     add(*this, m_composer, 212);
     m_nowComposer = NowComposerView::create();
-    m_nowComposer->setHidden(true);
-    m_nowComposer->onCommit
+    nowComposer()->setHidden(true);
+    nowComposer()->onCommit
         = guarded(weak, [](ShelfSceneView& s, const std::optional<OwnerNowStatus>& status) {
               s.applyOwnerNowStatus(status);
           });
-    m_nowComposer->onHeightChanged = guarded(weak, [](ShelfSceneView& s) { s.placeNowComposer(); });
-    m_nowComposer->onHidden = guarded(weak, [](ShelfSceneView& s) {
+    nowComposer()->onHeightChanged = guarded(weak, [](ShelfSceneView& s) { s.placeNowComposer(); });
+    nowComposer()->onHidden = guarded(weak, [](ShelfSceneView& s) {
         s.actionScrim()->setHidden(true);
         s.studioCard->setEngaged(std::nullopt);
         s.studioConsole->setEngaged(std::nullopt);
@@ -314,7 +314,7 @@ void ShelfSceneView::buildChildren()
         s.subFriend.reset();
         s.subIsRoom = false;
     });
-    add(*this, m_nowComposer, 212);
+    add(*this, nowComposer(), 212);
 
     // 19-30: the popovers.
     add(*this, historyPanel, 220);
@@ -576,7 +576,7 @@ void ShelfSceneView::wireProfile()
             return;
         // Only a shelf slot has an identity to test; anyone past the shelf is not on it.
         const bool onShelf
-            = *f >= 0 && *f < s.m_cardCount && s.m_slots[static_cast<size_t>(*f)].friendId.has_value();
+            = *f >= 0 && *f < s.m_cardCount && s.slots()[static_cast<size_t>(*f)].friendId.has_value();
         s.setFriendOnShelf(*f, !onShelf);
     });
     add(*this, profileView, 230);

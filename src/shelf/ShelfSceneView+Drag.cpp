@@ -31,10 +31,10 @@ bool ShelfSceneView::beginCardDrag(int64_t slot)
         return false;
     if (slot < 0 || slot >= cardCount() || card(slot)->isHidden())
         return false;
-    if (!m_slots[static_cast<size_t>(slot)].friendId)
+    if (!slots()[static_cast<size_t>(slot)].friendId)
         return false;
     // A lone card has nothing to trade places with.
-    if (singleSlots(m_feedOrder).size() < 2)
+    if (singleSlots(feedOrder()).size() < 2)
         return false;
     // The open sub-panels and the profile hang on the card where it stands.
     if (overlays().anyOpen(OverlayStack::subPanels | OverlayKinds { OverlayKind::profile }))
@@ -47,14 +47,14 @@ bool ShelfSceneView::beginCardDrag(int64_t slot)
 
     // No layout pass runs during a drag (a pass cancels it), so the row's positions hold throughout.
     std::vector<double> pinXs;
-    if (m_shelfPlan) {
-        for (const auto& pin : m_shelfPlan->pins)
+    if (shelfPlan()) {
+        for (const auto& pin : shelfPlan()->pins)
             pinXs.push_back(pin.x);
     }
     CardDragSession::Delegate& delegate = *this;
     m_drag = std::make_unique<CardDragSession>(
-        delegate, slot, card(slot)->frame().origin.x, std::move(pinXs), m_feedOrder);
-    if (m_hoveredIndex || pairHovered)
+        delegate, slot, card(slot)->frame().origin.x, std::move(pinXs), feedOrder());
+    if (hoveredIndex() || pairHovered)
         setHovered(std::nullopt);
     return true;
 }
@@ -97,12 +97,12 @@ void ShelfSceneView::endCardDrag()
     // The owner-profile report may reach code that lets go of the scene.
     auto self = shared_from_this();
     const auto drag = std::exchange(m_drag, nullptr);
-    const bool unchanged = drag->previewOrder() == m_feedOrder;
+    const bool unchanged = drag->previewOrder() == feedOrder();
     // Every slot with a friend, shown or not, so the pinned order lists everyone on the shelf.
     std::vector<core::Uuid> pinned;
     for (int64_t previewed : drag->previewOrder()) {
-        if (previewed >= 0 && previewed < cardCount() && m_slots[static_cast<size_t>(previewed)].friendId)
-            pinned.push_back(*m_slots[static_cast<size_t>(previewed)].friendId);
+        if (previewed >= 0 && previewed < cardCount() && slots()[static_cast<size_t>(previewed)].friendId)
+            pinned.push_back(*slots()[static_cast<size_t>(previewed)].friendId);
     }
 
     settleDraggedCard(drag->slot());
@@ -110,11 +110,11 @@ void ShelfSceneView::endCardDrag()
     if (unchanged) {
         relayout(true);
     } else {
-        const auto before = m_feedOrder;
+        const auto before = feedOrder();
         applyPinnedOrder(pinned);
         // A commit that leaves the feed as it was (the card only passed slots without a friend, or the
         // pinned order was already this one) lays nothing out: the card must still go back to its slot.
-        if (m_feedOrder == before)
+        if (feedOrder() == before)
             relayout(true);
     }
 

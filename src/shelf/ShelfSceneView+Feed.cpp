@@ -12,8 +12,8 @@ void ShelfSceneView::applyFriendIds(
     if (normalised == friendIds() && circleOrder == m_circleOrder)
         return;
 
-    for (size_t i = 0; i < normalised.size() && i < m_slots.size(); ++i) {
-        if (normalised[i] == m_slots[i].friendId)
+    for (size_t i = 0; i < normalised.size() && i < slots().size(); ++i) {
+        if (normalised[i] == slots()[i].friendId)
             continue;
         const auto slot = static_cast<int64_t>(i);
         // The slot now holds someone else: nothing shown or scheduled for the previous friend may
@@ -34,7 +34,7 @@ void ShelfSceneView::applyFriendIds(
         cancelUnwrap(slot);
     }
 
-    for (size_t i = 0; i < normalised.size() && i < m_slots.size(); ++i)
+    for (size_t i = 0; i < normalised.size() && i < slots().size(); ++i)
         m_slots[i].friendId = normalised[i];
     m_circleOrder = circleOrder;
     closeProfileOfMovedFriend();
@@ -46,7 +46,7 @@ void ShelfSceneView::applyFriendIds(
 void ShelfSceneView::reprojectFeedOrder(bool animated)
 {
     auto order = sortedFeedOrder(cardCount(), friendIds(), pinnedOrder(), m_circleOrder);
-    if (order == m_feedOrder)
+    if (order == feedOrder())
         return;
     m_feedOrder = std::move(order);
     relayout(animated);
@@ -66,18 +66,18 @@ void ShelfSceneView::applyPinnedOrder(const std::vector<core::Uuid>& order)
 
 std::vector<int64_t> ShelfSceneView::shownMembers() const
 {
-    return shownRoomMembers(together()->members(), m_presentSlots, cardCount());
+    return shownRoomMembers(together()->members(), presentSlots(), cardCount());
 }
 
 std::vector<int64_t> ShelfSceneView::singleSlots(const std::vector<int64_t>& order) const
 {
-    return vidar::singleSlots(order, m_presentSlots, shownMembers());
+    return vidar::singleSlots(order, presentSlots(), shownMembers());
 }
 
 std::vector<ShelfSceneView::FeedItem> ShelfSceneView::feedItems() const
 {
     std::vector<FeedItem> feed;
-    for (int64_t slot : singleSlots(m_feedOrder))
+    for (int64_t slot : singleSlots(feedOrder()))
         feed.push_back(FeedItem::single(slot));
     if (!shownMembers().empty())
         feed.push_back(FeedItem::pair());

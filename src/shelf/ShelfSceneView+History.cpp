@@ -32,7 +32,7 @@ void ShelfSceneView::openHistory()
     reloadHistoryRows(highlight);
 
     const kit::Size panel = historyPanel->frame().size;
-    historyPanel->show({ std::max(m_studioOriginX + Tokens::Layout::studioW - panel.width, kPanelMargin),
+    historyPanel->show({ std::max(studioOriginX() + Tokens::Layout::studioW - panel.width, kPanelMargin),
         popoverY(panel.height) });
     syncOverlayPanel();
     if (studioConsole->engaged() != StudioConsoleView::Cell::history)

@@ -93,10 +93,10 @@ std::optional<int64_t> ShelfSceneView::hoverIndex(kit::Point point) const
 {
     // The pointer travelling over the tray keeps the card hovered.
     if (actionTray->isShown() && grown(actionTray->frame(), kPopoverSlop).contains(point))
-        return m_hoveredIndex;
-    if (m_hoveredIndex && *m_hoveredIndex < cardCount() && !card(*m_hoveredIndex)->isHidden()
-        && hitRect(*m_hoveredIndex, true).contains(point))
-        return m_hoveredIndex;
+        return hoveredIndex();
+    if (hoveredIndex() && *hoveredIndex() < cardCount() && !card(*hoveredIndex())->isHidden()
+        && hitRect(*hoveredIndex(), true).contains(point))
+        return hoveredIndex();
     for (int64_t i = 0; i < cardCount(); ++i) {
         if (!card(i)->isHidden() && hitRect(i, false).contains(point))
             return i;
@@ -106,7 +106,7 @@ std::optional<int64_t> ShelfSceneView::hoverIndex(kit::Point point) const
 
 std::optional<kit::Rect> ShelfSceneView::noteSceneRect(int64_t slot) const
 {
-    if (!m_cardNotes.contains(slot) || slot < 0 || slot >= cardCount())
+    if (!cardNotes().contains(slot) || slot < 0 || slot >= cardCount())
         return std::nullopt;
     const auto& card = *this->card(slot);
     if (card.isHidden() || !card.noteWrapper())
@@ -128,7 +128,7 @@ bool ShelfSceneView::resolvePointer(kit::Point p)
         studioConsole->setHovered(std::nullopt);
     };
     if (profileView->isShown()) {
-        if (m_hoveredIndex || pairHovered)
+        if (hoveredIndex() || pairHovered)
             setHovered(std::nullopt);
         clearOwnerHover();
         return true;
@@ -151,7 +151,7 @@ bool ShelfSceneView::resolvePointer(kit::Point p)
     }
     noteDwell(note);
     if (note) {
-        if (m_hoveredIndex || pairHovered)
+        if (hoveredIndex() || pairHovered)
             setHovered(std::nullopt);
         clearOwnerHover();
         return true;
@@ -172,7 +172,7 @@ bool ShelfSceneView::resolvePointer(kit::Point p)
     if (newCard)
         newCard->setHoverTarget(newHit ? 1 : 0);
 
-    const bool cardOrPair = m_hoveredIndex.has_value() || pairHovered;
+    const bool cardOrPair = hoveredIndex().has_value() || pairHovered;
     bool unreadHit = !cardOrPair && unreadCard && grown(unreadCard->frame(), kPopoverSlop).contains(p);
     if (unreadCard)
         unreadCard->setHovered(unreadHit);
@@ -194,7 +194,7 @@ bool ShelfSceneView::resolvePointer(kit::Point p)
         if (hit != slot->isHovered())
             slot->setHovered(hit);
     }
-    bool demoHit = m_demoShown && !demoCard()->isHidden() && demoCard()->frame().contains(p);
+    bool demoHit = demoShown() && !demoCard()->isHidden() && demoCard()->frame().contains(p);
 
     bool consoleHit = false;
     bool ownerHit = false;
@@ -270,20 +270,20 @@ kit::View* ShelfSceneView::hitView(kit::Point p)
     if (profileView->isShown()) {
         if (profileView->hits(p))
             return controlOf(*profileView, p);
-        if (m_profileFriendShown && *m_profileFriendShown >= 0 && *m_profileFriendShown < cardCount()) {
-            auto& card = *this->card(*m_profileFriendShown);
+        if (profileFriendShown() && *profileFriendShown() >= 0 && *profileFriendShown() < cardCount()) {
+            auto& card = *this->card(*profileFriendShown());
             if (!card.isHidden() && card.frame().contains(p))
                 return &card;
         }
-        if (m_profileIsOwner && studioCard->frame().contains(p))
+        if (profileIsOwner() && studioCard->frame().contains(p))
             return studioCard.get();
         return profileScrim().get();
     }
     if (overlays().anyOpen(OverlayStack::subPanels)) {
         if (composer()->isShown() && composer()->frame().contains(p))
             return controlOf(*composer(), p);
-        if (m_nowComposer->isShown() && m_nowComposer->frame().contains(p))
-            return controlOf(*m_nowComposer, p);
+        if (nowComposer()->isShown() && nowComposer()->frame().contains(p))
+            return controlOf(*nowComposer(), p);
         if (pingStrip->isShown() && pingStrip->frame().contains(p))
             return buttonOf(*pingStrip, p);
         if (togetherPick->isShown() && togetherPick->frame().contains(p))
@@ -305,7 +305,7 @@ kit::View* ShelfSceneView::hitView(kit::Point p)
         if (!slot->isHidden() && slot->frame().contains(p))
             return slot.get();
     }
-    if (m_demoShown && !demoCard()->isHidden() && demoCard()->frame().contains(p)) {
+    if (demoShown() && !demoCard()->isHidden() && demoCard()->frame().contains(p)) {
         kit::Point local = demoCard()->convertPointFromView(p, this);
         if (grown(demoCard()->closeButton()->frame(), kPopoverSlop).contains(local))
             return demoCard()->closeButton().get();
@@ -332,9 +332,9 @@ kit::View* ShelfSceneView::hitView(kit::Point p)
         if (auto rect = noteSceneRect(i); rect && rect->contains(p))
             return card(i).get();
     }
-    if (m_hoveredIndex && *m_hoveredIndex < cardCount() && !card(*m_hoveredIndex)->isHidden()
-        && hitRect(*m_hoveredIndex, true).contains(p))
-        return card(*m_hoveredIndex).get();
+    if (hoveredIndex() && *hoveredIndex() < cardCount() && !card(*hoveredIndex())->isHidden()
+        && hitRect(*hoveredIndex(), true).contains(p))
+        return card(*hoveredIndex()).get();
     if (newCard && !newCard->isHidden() && grown(newCard->frame(), kPopoverSlop).contains(p))
         return newCard.get();
     if (showsPair(*together()) && pairHitRect().contains(p))

@@ -63,7 +63,7 @@ void ShelfSceneView::setHovered(std::optional<int64_t> index)
     // A stale index names no card.
     if (index && (*index < 0 || *index >= cardCount()))
         index.reset();
-    if (index == m_hoveredIndex && !pairHovered)
+    if (index == hoveredIndex() && !pairHovered)
         return;
     pairHovered = false;
     together()->hoverTarget = 0;
@@ -93,7 +93,7 @@ void ShelfSceneView::setHovered(std::optional<int64_t> index)
 
 void ShelfSceneView::setPairHovered(bool on)
 {
-    if (pairHovered == on && !m_hoveredIndex)
+    if (pairHovered == on && !hoveredIndex())
         return;
     m_hoveredIndex.reset();
     pairHovered = on;
@@ -124,7 +124,7 @@ void ShelfSceneView::clearHover()
         setPeek(std::nullopt);
         return;
     }
-    if (m_hoveredIndex || pairHovered)
+    if (hoveredIndex() || pairHovered)
         setHovered(std::nullopt);
     studioCard->setHovered(std::nullopt);
     studioConsole->setHovered(std::nullopt);
@@ -170,7 +170,7 @@ void ShelfSceneView::scheduleHoverDwell(std::optional<int64_t> index, bool peek)
         auto scene = weak.lock();
         if (!scene)
             return;
-        const auto& current = peek ? scene->peekIndex : scene->m_hoveredIndex;
+        const auto& current = peek ? scene->peekIndex : scene->hoveredIndex();
         if (current == remembered)
             scene->unwrapTraces(remembered, true);
     });
@@ -186,19 +186,19 @@ void ShelfSceneView::updateHoverTray()
     const bool panelOpen = overlays().anyOpen(OverlayStack::subPanels
         | OverlayKinds {
             Kind::profile, Kind::history, Kind::hub, Kind::studio, Kind::settings, Kind::friendSearch });
-    if (panelOpen || isCompact() || !m_hoveredIndex || *m_hoveredIndex >= cardCount()
-        || card(*m_hoveredIndex)->isHidden()) {
+    if (panelOpen || isCompact() || !hoveredIndex() || *hoveredIndex() >= cardCount()
+        || card(*hoveredIndex())->isHidden()) {
         hideHoverSurfaces();
         return;
     }
     if (actionTray->isShown())
         actionTray->hide();
-    const int64_t hovered = *m_hoveredIndex;
+    const int64_t hovered = *hoveredIndex();
     const double centerX = card(hovered)->frame().midX();
     auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
     m_chipShowWork = core::MainQueue::main().asyncAfter(kTrayDelay, [weak, hovered, centerX] {
         auto scene = weak.lock();
-        if (!scene || scene->isCompact() || scene->m_hoveredIndex != hovered)
+        if (!scene || scene->isCompact() || scene->hoveredIndex() != hovered)
             return;
         scene->addSubview(scene->actionTray, kit::View::Ordering::below, scene->actionScrim().get());
         scene->actionTray->show(trayOrigin(centerX));
@@ -236,7 +236,7 @@ void ShelfSceneView::hideHoverSurfaces()
 
 void ShelfSceneView::fireHoverChange()
 {
-    const bool hovering = m_hoveredIndex.has_value() || pairHovered;
+    const bool hovering = hoveredIndex().has_value() || pairHovered;
     if (hovering == m_lastHovering)
         return;
     m_lastHovering = hovering;

@@ -149,7 +149,7 @@ void ShelfSceneView::receiveGesture(int64_t slot, PingGesture gesture)
             return;
         auto& card = scene->card(slot);
         scene->presentVisual(slot, card, scene->makeChipVisual(emoji, false), kCardChipTTL);
-        if (!scene->m_slots[static_cast<size_t>(slot)].night)
+        if (!scene->slots()[static_cast<size_t>(slot)].night)
             card->bloom();
     });
     settleReceived(entry.id, kSettleDelay);
@@ -186,8 +186,8 @@ void ShelfSceneView::clearSentLane(int64_t slot)
     if (slot < 0 || slot >= cardCount())
         return;
     m_sentPending.erase(slot);
-    if (auto note = m_cardNotes.find(slot);
-        note != m_cardNotes.end() && std::holds_alternative<CardNote::Together>(note->second.value))
+    if (auto note = cardNotes().find(slot);
+        note != cardNotes().end() && std::holds_alternative<CardNote::Together>(note->second.value))
         clearCardNote(slot);
     updateCardTraces();
 }
@@ -208,7 +208,7 @@ void ShelfSceneView::settleReceivedNow(const core::Uuid& id)
     updateCardTraces();
     // A gift that arrives under the resting pointer unwraps without the pointer having to move.
     const bool compact = isCompact();
-    const auto pointer = compact ? peekIndex : m_hoveredIndex;
+    const auto pointer = compact ? peekIndex : hoveredIndex();
     const auto entry = history()->entry(id);
     if (entry && pointer && entry->friendIndex == *pointer)
         scheduleHoverDwell(pointer, compact);

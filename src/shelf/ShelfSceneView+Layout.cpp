@@ -58,7 +58,7 @@ void ShelfSceneView::relayout(bool animated)
     if (m_backdrop)
         m_backdrop->setGlowHidden(feed.empty());
 
-    const ShelfPlan plan = vidar::plan(m_layout, composition(feed));
+    const ShelfPlan plan = vidar::plan(layout(), composition(feed));
     m_shelfPlan = plan;
     if (plan.newDropped)
         dismissNewSlot(NewSlotController::DismissReason::overflow);
@@ -150,8 +150,8 @@ void ShelfSceneView::relayout(bool animated)
     if (!roomIsShown())
         kit::ViewAnimationGroup::run(0.2, [&] { togetherCaption()->setAlpha(0); });
 
-    if (m_hoveredIndex && *m_hoveredIndex >= 0 && *m_hoveredIndex < cardCount()
-        && card(*m_hoveredIndex)->isHidden())
+    if (hoveredIndex() && *hoveredIndex() >= 0 && *hoveredIndex() < cardCount()
+        && card(*hoveredIndex())->isHidden())
         setHovered(std::nullopt);
     if (pairHovered && together()->members().empty())
         setHovered(std::nullopt);
@@ -164,7 +164,7 @@ ShelfComposition ShelfSceneView::composition(const std::vector<FeedItem>& feed) 
     const auto pins = static_cast<int64_t>(std::count_if(
         feed.begin(), feed.end(), [](const FeedItem& item) { return item.kind == FeedItem::Kind::single; }));
     return ShelfComposition {
-        .newSlot = m_newSlot.current().has_value(),
+        .newSlot = newSlot().current().has_value(),
         .pins = pins,
         .pair = std::any_of(
             feed.begin(), feed.end(), [](const FeedItem& item) { return item.kind == FeedItem::Kind::pair; }),
@@ -172,7 +172,7 @@ ShelfComposition ShelfSceneView::composition(const std::vector<FeedItem>& feed) 
         .unread = unreadCard != nullptr,
         .placeholder = feed.empty(),
         .ladder = ladderCount(pins, m_friendActions.waiting()),
-        .demo = m_demoShown,
+        .demo = demoShown(),
     };
 }
 
@@ -192,7 +192,7 @@ void ShelfSceneView::moveCard(int64_t slot, double x, int64_t position, bool ani
     if (!animated) {
         card(slot)->setFrameOrigin({ x, ShelfGeometry::cardRowY });
         caption->setFrameOrigin(captionOrigin(slot, x));
-        if (m_hoveredIndex == slot && actionTray->isShown())
+        if (hoveredIndex() == slot && actionTray->isShown())
             actionTray->setFrameOrigin(trayOrigin(x + kHalfCard));
         return;
     }
@@ -206,7 +206,7 @@ void ShelfSceneView::moveCard(int64_t slot, double x, int64_t position, bool ani
         kit::ViewAnimationGroup::run(kMoveDuration, kit::TimingFunction::easeInEaseOut(), [&] {
             s.card(slot)->setFrameOrigin({ x, ShelfGeometry::cardRowY });
             s.caption(slot)->setFrameOrigin(s.captionOrigin(slot, x));
-            if (s.m_hoveredIndex == slot && s.actionTray->isShown())
+            if (s.hoveredIndex() == slot && s.actionTray->isShown())
                 s.actionTray->setFrameOrigin(trayOrigin(x + kHalfCard));
             s.followInviteBanner(slot);
         });
@@ -245,7 +245,7 @@ void ShelfSceneView::applyLadder(const std::vector<ShelfPlan::Slot>& slots)
 
 void ShelfSceneView::positionStudio(bool animated, double duration)
 {
-    const double x = m_studioOriginX + (m_hoveredIndex || pairHovered ? Tokens::Motion::hoverSpread : 0);
+    const double x = studioOriginX() + (hoveredIndex() || pairHovered ? Tokens::Motion::hoverSpread : 0);
     const kit::Point captionTarget = studioCaptionOrigin();
     auto place = [&] {
         studioCard->setFrameOrigin({ x, ShelfGeometry::cardRowY });
@@ -261,7 +261,7 @@ void ShelfSceneView::positionStudio(bool animated, double duration)
 
 kit::Point ShelfSceneView::studioCaptionOrigin() const
 {
-    const double x = m_studioOriginX + (m_hoveredIndex || pairHovered ? Tokens::Motion::hoverSpread : 0);
+    const double x = studioOriginX() + (hoveredIndex() || pairHovered ? Tokens::Motion::hoverSpread : 0);
     const kit::Size size = studioCaption()->frame().size;
     double originX = x + kHalfCard - size.width / 2;
     // A caption wider than the card hangs from the card's right edge instead, but never off the scene.
@@ -277,7 +277,7 @@ void ShelfSceneView::syncPanelInsets()
     ShelfPanel* panel = content ? content->shelfPanel() : nullptr;
     if (!panel)
         return;
-    const auto insets = panelInsets(m_layout, m_studioOriginX, isCompact());
+    const auto insets = panelInsets(layout(), studioOriginX(), isCompact());
     panel->setContentLeftInset(insets.left);
     panel->setContentRightInset(insets.right);
     const kit::Rect current = panel->window().frame();

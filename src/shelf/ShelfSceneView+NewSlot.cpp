@@ -101,10 +101,10 @@ bool ShelfSceneView::presentNewSlot(
     refreshUnreadCard();
     relayout(true);
     // The row had no room: the layout has already sent the card away.
-    if (!m_newSlot.current())
+    if (!newSlot().current())
         return false;
 
-    const auto& listed = m_addedFriends[static_cast<size_t>(*index - cardCount())];
+    const auto& listed = addedFriends()[static_cast<size_t>(*index - cardCount())];
     if (!listed.appearance && onOutsideAppearanceNeeded)
         onOutsideAppearanceNeeded(userId);
 
@@ -134,7 +134,7 @@ void ShelfSceneView::configureNewCard(const NewSlotController::Event& event)
         newCard = card;
         newCaption()->layer()->setZPosition(kCaptionZ);
         addSubview(newCaption());
-        if (auto clock = m_tickLoop.lock())
+        if (auto clock = tickLoop())
             clock->add(card);
     }
 
@@ -153,7 +153,7 @@ void ShelfSceneView::configureNewCard(const NewSlotController::Event& event)
     if (auto rig = makeFriendRig(event.friendIndex)) {
         newCard->host(*rig);
         m_newRig = rig;
-        if (auto clock = m_tickLoop.lock())
+        if (auto clock = tickLoop())
             clock->add(rig);
     }
     newCard->setNewGlow(true);
@@ -204,9 +204,9 @@ void ShelfSceneView::playNewSlotEvent(const HistoryEntry::Kind& kind, bool silen
 
 void ShelfSceneView::tapNewSlot()
 {
-    if (!m_newSlot.current())
+    if (!newSlot().current())
         return;
-    const NewSlotController::Event event = *m_newSlot.current();
+    const NewSlotController::Event event = *newSlot().current();
     if (event.eventId)
         history()->markRead(*event.eventId, now());
     openProfile(event.friendIndex);
@@ -218,7 +218,7 @@ void ShelfSceneView::dismissNewSlot(NewSlotController::DismissReason reason)
     using Reason = NewSlotController::DismissReason;
     if (!m_newSlot.dismiss(reason))
         return;
-    const int64_t epoch = m_newSlot.epoch();
+    const int64_t epoch = newSlot().epoch();
     if (!newCard)
         return;
     if (reason == Reason::compact) {
@@ -252,7 +252,7 @@ void ShelfSceneView::dismissNewSlot(NewSlotController::DismissReason reason)
         core::MainQueue::main().async([weak, epoch] {
             auto scene = weak.lock();
             // A moment presented since keeps its card.
-            if (!scene || scene->m_newSlot.epoch() != epoch)
+            if (!scene || scene->newSlot().epoch() != epoch)
                 return;
             scene->teardownNewCard();
             scene->refreshUnreadCard();
@@ -267,9 +267,9 @@ void ShelfSceneView::dismissNewSlot(NewSlotController::DismissReason reason)
 
 void ShelfSceneView::reconcileNewSlot()
 {
-    if (!m_newSlot.current())
+    if (!newSlot().current())
         return;
-    const NewSlotController::Event event = *m_newSlot.current();
+    const NewSlotController::Event event = *newSlot().current();
 
     if (const auto seat = seatOf(event.friendUserId)) {
         dismissNewSlot(NewSlotController::DismissReason::enteredCircle);
@@ -309,8 +309,8 @@ std::shared_ptr<HeadPuppet> ShelfSceneView::makeFriendRig(int64_t index)
     if (riveMode())
         return nullptr;
     const int64_t position = index - cardCount();
-    if (position >= 0 && position < static_cast<int64_t>(m_addedFriends.size())) {
-        const auto& listed = m_addedFriends[static_cast<size_t>(position)];
+    if (position >= 0 && position < static_cast<int64_t>(addedFriends().size())) {
+        const auto& listed = addedFriends()[static_cast<size_t>(position)];
         if (listed.appearance)
             return rigOfLook(*listed.appearance);
         return KawaiiRig::create(RigPreset::variation(listed.presetStep), kawaiiStyle(listed.presetStep));

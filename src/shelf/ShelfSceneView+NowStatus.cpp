@@ -79,7 +79,7 @@ void ShelfSceneView::applyOwnerNowStatus(const std::optional<OwnerNowStatus>& st
         && togetherRigs[static_cast<size_t>(cardCount())])
         togetherRigs[static_cast<size_t>(cardCount())]->setScene(sceneFamily(cardCount()), Animate::yes);
     markOwnerNowChanged();
-    if (profileView->isShown() && m_profileIsOwner)
+    if (profileView->isShown() && profileIsOwner())
         configureOwnerProfileView();
 }
 
@@ -95,7 +95,7 @@ void ShelfSceneView::setOwnerDND(bool on)
         else if (!on && hasDNDKey)
             status->availability.reset();
     }
-    if (profileView->isShown() && m_profileIsOwner)
+    if (profileView->isShown() && profileIsOwner())
         configureOwnerProfileView();
     updateStudioCaption();
     studioCaption()->setFrameOrigin(studioCaptionOrigin());
@@ -126,7 +126,7 @@ void ShelfSceneView::setOwnerStatus(const std::optional<std::string>& text)
     if (onOwnerProfileChanged)
         onOwnerProfileChanged(ownerProfileData());
     markOwnerNowChanged();
-    if (profileView->isShown() && m_profileIsOwner)
+    if (profileView->isShown() && profileIsOwner())
         configureOwnerProfileView();
 }
 
@@ -190,7 +190,7 @@ void ShelfSceneView::refreshOwnerRig()
         auto rig = KawaiiRig::create(m_owner.appearance.preset(), style);
         studioCard->host(*rig);
         m_studioRig = rig;
-        if (auto clock = m_tickLoop.lock())
+        if (auto clock = tickLoop())
             clock->add(rig);
     }
     if (m_studioRig) {
@@ -209,7 +209,7 @@ void ShelfSceneView::openNowComposer(bool returningToProfile)
 
     m_nowComposerReturnsToProfile = returningToProfile;
     overlays().showScrim(*actionScrim(), frame().size);
-    m_nowComposer->show({ 0, 0 }, m_owner.nowStatus, popoverHeightCap());
+    nowComposer()->show({ 0, 0 }, m_owner.nowStatus, popoverHeightCap());
     placeNowComposer();
     if (studioConsole->engaged() != StudioConsoleView::Cell::status)
         studioConsole->setEngaged(StudioConsoleView::Cell::status);
@@ -218,20 +218,20 @@ void ShelfSceneView::openNowComposer(bool returningToProfile)
 
 void ShelfSceneView::placeNowComposer()
 {
-    const double x = ShelfGeometry::nowComposerX(m_studioOriginX, frame().size.width);
-    const double y = popoverY(m_nowComposer->frame().size.height);
-    m_nowComposer->setFrameOrigin({ x, y });
+    const double x = ShelfGeometry::nowComposerX(studioOriginX(), frame().size.width);
+    const double y = popoverY(nowComposer()->frame().size.height);
+    nowComposer()->setFrameOrigin({ x, y });
     syncOverlayPanel();
-    nudgeWindowForOverlay(m_nowComposer->frame());
+    nudgeWindowForOverlay(nowComposer()->frame());
 }
 
 void ShelfSceneView::closeNowComposer()
 {
-    if (!m_nowComposer->isShown())
+    if (!nowComposer()->isShown())
         return;
     // Cleared first, so that the composer's hidden callback does not reopen the owner's profile.
     m_nowComposerReturnsToProfile = false;
-    m_nowComposer->hide();
+    nowComposer()->hide();
     releaseOwnerEngagement();
 }
 

@@ -94,7 +94,7 @@ std::vector<int64_t> ShelfSceneView::addGuests(const std::vector<int64_t>& slots
     if (kept.empty())
         return {};
     ownerRoom->invited.insert(ownerRoom->invited.end(), kept.begin(), kept.end());
-    inviteNotes(kept, m_togetherSession.activityLabel.value_or("вместе"), true);
+    inviteNotes(kept, togetherSession().activityLabel.value_or("вместе"), true);
     if (togetherHub->isShown())
         reloadTogetherHub();
     if (onInviteMoreToRoom)
@@ -229,7 +229,7 @@ void ShelfSceneView::receiveRoomKnock(int64_t slot, const std::optional<std::str
     if (!entryTopic) {
         entryTopic = ownerRoom ? TogetherText::trimmed(ownerRoom->topic) : std::nullopt;
         if (!entryTopic)
-            entryTopic = m_togetherSession.activityLabel;
+            entryTopic = togetherSession().activityLabel;
     }
     const HistoryEntry entry = incomingEntry(
         takeEntryIdentity(EntryAuthor::incoming), slot, HistoryEntry::Kind::roomKnock(entryTopic));
@@ -258,7 +258,7 @@ void ShelfSceneView::letIn(int64_t slot)
 
 bool ShelfSceneView::knockRoom()
 {
-    const auto& room = m_togetherSession.shownRoom;
+    const auto& room = togetherSession().shownRoom;
     if (!room)
         return false;
     if (isOwnerTogether()) {
@@ -283,13 +283,13 @@ bool ShelfSceneView::knockRoom()
 bool ShelfSceneView::enterRoom(bool force)
 {
     auto protect = shared_from_this();
-    if (!m_togetherSession.shownRoom)
+    if (!togetherSession().shownRoom)
         return false;
     if (isOwnerTogether()) {
         showNotice("ты уже в комнате");
         return false;
     }
-    const RemoteRoom room = *m_togetherSession.shownRoom;
+    const RemoteRoom room = *togetherSession().shownRoom;
     if (!room.openDoor && !force)
         return knockRoom();
     if (room.count >= room.cap) {
@@ -331,7 +331,7 @@ void ShelfSceneView::offerRoomEntry()
 void ShelfSceneView::dropOfferedHover()
 {
     // The offer ends whatever the pointer does; only a room still shown is let go.
-    if (!m_togetherSession.shownRoom || (!pairHovered && !m_hoveredIndex))
+    if (!togetherSession().shownRoom || (!pairHovered && !hoveredIndex()))
         return;
     m_hoveredIndex.reset();
     pairHovered = false;
@@ -354,7 +354,7 @@ std::vector<TogetherPickPanel::Guest> ShelfSceneView::roomGuestOptions() const
     std::vector<TogetherPickPanel::Guest> options;
     const bool serverShelf = static_cast<bool>(onSetFriendOnShelf);
     for (int64_t slot = 0; slot < cardCount(); ++slot) {
-        const auto& record = m_slots[static_cast<size_t>(slot)];
+        const auto& record = slots()[static_cast<size_t>(slot)];
         if (serverShelf && !record.friendId)
             continue;
         if (isTogetherMember(slot))

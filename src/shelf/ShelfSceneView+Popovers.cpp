@@ -56,7 +56,7 @@ void ShelfSceneView::registerOverlays()
     const TogetherInviteBanner* banner = togetherInviteBanner.get();
     m_overlays.add(
         Kind::banner, [banner] { return banner->isShown(); }, [banner] { return banner->frame(); });
-    m_overlays.add(Kind::nowComposer, m_nowComposer);
+    m_overlays.add(Kind::nowComposer, nowComposer());
     m_overlays.add(Kind::pingStrip, pingStrip);
     m_overlays.add(Kind::picker, togetherPick);
     m_overlays.add(Kind::composer, composer());
@@ -177,7 +177,7 @@ void ShelfSceneView::dropCardHover()
 {
     // Clearing the hover resets every card's hover and slide, re-places the owner's cards and the
     // captions, cancels the dwell and reports the change.
-    if (m_hoveredIndex || pairHovered)
+    if (hoveredIndex() || pairHovered)
         setHovered(std::nullopt);
 }
 
@@ -232,7 +232,7 @@ void ShelfSceneView::closeProfile()
     profileScrim()->setHidden(true);
     releaseProfileAnchor();
     syncOverlayPanel();
-    if (m_profileIsOwner) {
+    if (profileIsOwner()) {
         releaseOwnerEngagement();
         m_profileIsOwner = false;
     }
@@ -256,7 +256,7 @@ void ShelfSceneView::openFriendSearch()
     reloadFriendSearch();
     const double width = frame().size.width;
     friendSearch->show(
-        { ShelfGeometry::ownerAlignedX(m_studioOriginX, kSearchWidth, width), popoverY(kSearchHeight) });
+        { ShelfGeometry::ownerAlignedX(studioOriginX(), kSearchWidth, width), popoverY(kSearchHeight) });
     syncOverlayPanel();
     studioConsole->setEngaged(StudioConsoleView::Cell::friends);
 }
@@ -267,7 +267,7 @@ void ShelfSceneView::openInvitePanel()
 
     invitePanel->inviterName = ownerName();
     const double width = frame().size.width;
-    const kit::Point origin { ShelfGeometry::ownerAlignedX(m_studioOriginX, kInviteWidth, width),
+    const kit::Point origin { ShelfGeometry::ownerAlignedX(studioOriginX(), kInviteWidth, width),
         popoverY(kInviteHeight) };
     invitePanel->show(origin);
     syncOverlayPanel();
@@ -286,7 +286,7 @@ void ShelfSceneView::showProfileScrim()
 
 ProfileView::Band ShelfSceneView::profileBand() const
 {
-    return { Tokens::Layout::leftMargin, m_studioOriginX + Tokens::Layout::studioW };
+    return { Tokens::Layout::leftMargin, studioOriginX() + Tokens::Layout::studioW };
 }
 
 void ShelfSceneView::placeProfile(const kit::Rect& anchor, bool reveal)
@@ -318,7 +318,7 @@ void ShelfSceneView::openOwnerProfile()
 
 void ShelfSceneView::openProfile(int64_t friendIndex)
 {
-    const auto friendCount = cardCount() + static_cast<int64_t>(m_addedFriends.size());
+    const auto friendCount = cardCount() + static_cast<int64_t>(addedFriends().size());
     if (friendIndex < 0 || friendIndex >= friendCount)
         return;
     m_profileFriendShown = friendIndex;
@@ -335,7 +335,7 @@ void ShelfSceneView::openProfile(int64_t friendIndex)
     markChatRead(friendIndex, std::nullopt);
 
     // Over the owner's profile the same view is refilled, not hidden.
-    if (m_profileIsOwner) {
+    if (profileIsOwner()) {
         releaseOwnerEngagement();
         m_profileIsOwner = false;
     }
@@ -375,7 +375,7 @@ void ShelfSceneView::openProfile(int64_t friendIndex)
 
 void ShelfSceneView::toggleProfile(int64_t friendIndex)
 {
-    if (profileView->isShown() && !m_profileIsOwner && m_profileFriendShown == friendIndex)
+    if (profileView->isShown() && !profileIsOwner() && profileFriendShown() == friendIndex)
         closeProfile();
     else
         openProfile(friendIndex);
@@ -383,7 +383,7 @@ void ShelfSceneView::toggleProfile(int64_t friendIndex)
 
 void ShelfSceneView::toggleOwnerProfile()
 {
-    if (profileView->isShown() && m_profileIsOwner)
+    if (profileView->isShown() && profileIsOwner())
         closeProfile();
     else
         openOwnerProfile();
@@ -415,7 +415,7 @@ void ShelfSceneView::repositionProfileCluster()
 {
     if (!profileView->isShown())
         return;
-    m_lastProfileAnchor = profileAnchor(m_profileIsOwner ? std::nullopt : m_profileFriendShown);
+    m_lastProfileAnchor = profileAnchor(profileIsOwner() ? std::nullopt : profileFriendShown());
     const kit::Rect anchor = m_lastProfileAnchor.value_or(kit::Rect {});
     if (profileView->isShown())
         placeProfile(anchor, false);

@@ -78,7 +78,7 @@ void ShelfSceneView::apply(const std::vector<CardState>& states)
         const auto& state = states[i];
 
         m_slots[i].name = state.name;
-        if (i < m_slots.size() && m_slots[i].isBot != state.isBot) {
+        if (i < slots().size() && slots()[i].isBot != state.isBot) {
             m_slots[i].isBot = state.isBot;
             cards()[i]->setBot(state.isBot);
             layoutCaption(slot);
@@ -98,24 +98,24 @@ void ShelfSceneView::apply(const std::vector<CardState>& states)
         if (state.appeared)
             receiveAppeared(slot);
 
-        if (i >= m_slots.size() || !state.speaksOfNowStatus()) {
+        if (i >= slots().size() || !state.speaksOfNowStatus()) {
             // The state says nothing about the now-status; only its time may move.
-            if (state.nowUpdatedAt && i < m_slots.size())
+            if (state.nowUpdatedAt && i < slots().size())
                 m_slots[i].nowStatusAt = state.nowUpdatedAt;
         } else {
-            const auto held = m_slots[i].nowStatusAt;
+            const auto held = slots()[i].nowStatusAt;
             const auto incoming = state.nowUpdatedAt;
             const bool stale = held && incoming && *incoming < *held;
             if (!stale) {
-                const bool same = m_slots[i].nowStatus == state.nowStatus;
+                const bool same = slots()[i].nowStatus == state.nowStatus;
                 m_slots[i].nowStatus = state.nowStatus;
                 m_slots[i].nowStatusAt = incoming ? incoming : (same ? held : std::nullopt);
             }
         }
 
         std::optional<std::string> activityLine;
-        if (m_slots[i].nowStatus)
-            activityLine = OwnerNowStatus::line(NowElementKind::activity, m_slots[i].nowStatus->activity);
+        if (slots()[i].nowStatus)
+            activityLine = OwnerNowStatus::line(NowElementKind::activity, slots()[i].nowStatus->activity);
         if (activityLine)
             m_slots[i].status = activityLine->empty() ? std::nullopt : activityLine;
         else
@@ -217,7 +217,7 @@ std::optional<SceneFamily> ShelfSceneView::sceneFamily(int64_t index) const
 
 bool ShelfSceneView::friendSleeping(int64_t index) const
 {
-    if (at(m_addedFriends, index - cardCount()))
+    if (at(addedFriends(), index - cardCount()))
         return false;
     const auto night = slotValue(&SlotRecord::night, index);
     return night && *night;
@@ -229,7 +229,7 @@ bool ShelfSceneView::friendIsAtTheMac(int64_t index) const
         if (const auto night = slotValue(&SlotRecord::night, index); night && *night)
             return false;
     }
-    if (const auto listed = at(m_addedFriends, index - cardCount()))
+    if (const auto listed = at(addedFriends(), index - cardCount()))
         return listed->alive;
     const auto dim = slotValue(&SlotRecord::dim, index);
     return !dim || *dim <= 0;
@@ -237,7 +237,7 @@ bool ShelfSceneView::friendIsAtTheMac(int64_t index) const
 
 bool ShelfSceneView::friendAlive(int64_t index) const
 {
-    if (const auto listed = at(m_addedFriends, index - cardCount()))
+    if (const auto listed = at(addedFriends(), index - cardCount()))
         return listed->alive;
     if (index >= cardCount())
         return false;
@@ -247,7 +247,7 @@ bool ShelfSceneView::friendAlive(int64_t index) const
 
 std::string ShelfSceneView::friendDisplayName(int64_t index) const
 {
-    if (const auto listed = at(m_addedFriends, index - cardCount()))
+    if (const auto listed = at(addedFriends(), index - cardCount()))
         return listed->name;
     if (index < cardCount()) {
         if (const auto name = slotValue(&SlotRecord::name, index))
@@ -296,7 +296,7 @@ void ShelfSceneView::positionPeekCard(int64_t index)
 
 std::string ShelfSceneView::friendRosterLine(int64_t index) const
 {
-    if (const auto listed = at(m_addedFriends, index - cardCount()))
+    if (const auto listed = at(addedFriends(), index - cardCount()))
         return listed->alive ? listed->nowText : "спит";
     if (const auto night = slotValue(&SlotRecord::night, index); night && *night)
         return "спит";

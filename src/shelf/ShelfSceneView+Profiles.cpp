@@ -44,7 +44,7 @@ bool contains(const std::vector<int64_t>& values, int64_t value)
 
 void ShelfSceneView::setFriendProfiles(const std::vector<FriendProfile>& profiles)
 {
-    const size_t count = std::min(profiles.size(), m_slots.size());
+    const size_t count = std::min(profiles.size(), slots().size());
     for (size_t i = 0; i < count; ++i) {
         m_slots[i].profile = profiles[i];
         m_slots[i].profile.handle = displayHandle(profiles[i].handle);
@@ -97,7 +97,7 @@ void ShelfSceneView::replaceSlotRig(int64_t slot, std::shared_ptr<HeadPuppet> ri
         return;
     card(slot)->host(*rig);
     m_headRigs.replace(slot, rig);
-    if (auto clock = m_tickLoop.lock())
+    if (auto clock = tickLoop())
         clock->add(rig);
 }
 
@@ -112,26 +112,26 @@ void ShelfSceneView::refreshHeadsAfterSlotChange(int64_t slot)
         reloadHistoryRows({});
     if (togetherHub->isShown())
         reloadTogetherHub();
-    if (profileView->isShown() && !m_profileIsOwner && m_profileFriendShown == slot)
+    if (profileView->isShown() && !profileIsOwner() && profileFriendShown() == slot)
         openProfile(slot);
 }
 
 int64_t ShelfSceneView::friendCount() const
 {
-    return cardCount() + static_cast<int64_t>(m_addedFriends.size());
+    return cardCount() + static_cast<int64_t>(addedFriends().size());
 }
 
 void ShelfSceneView::applyFriendNowStatus(
     int64_t slot, std::optional<OwnerNowStatus> status, std::optional<Date> at)
 {
-    if (slot < 0 || slot >= static_cast<int64_t>(m_slots.size()))
+    if (slot < 0 || slot >= static_cast<int64_t>(slots().size()))
         return;
     const auto index = static_cast<size_t>(slot);
-    if (at && m_slots[index].nowStatusAt && *at < *m_slots[index].nowStatusAt)
+    if (at && slots()[index].nowStatusAt && *at < *slots()[index].nowStatusAt)
         return;
     m_slots[index].nowStatus = status;
     m_slots[index].nowStatusAt = at;
-    if (index < m_slots.size()) {
+    if (index < slots().size()) {
         if (!status) {
             m_slots[index].status.reset();
         } else if (auto line = OwnerNowStatus::line(NowElementKind::activity, status->activity)) {
@@ -143,7 +143,7 @@ void ShelfSceneView::applyFriendNowStatus(
     refreshAvailabilityDot(slot);
     refreshScene(slot);
     refreshBadge(slot);
-    if (profileView->isShown() && !m_profileIsOwner && m_profileFriendShown == slot)
+    if (profileView->isShown() && !profileIsOwner() && profileFriendShown() == slot)
         configureFriendProfile(slot);
 }
 
@@ -153,14 +153,14 @@ bool ShelfSceneView::isBotFriend(int64_t index) const
         const auto bot = slotValue(&SlotRecord::isBot, index);
         return bot && *bot;
     }
-    const auto listed = at(m_addedFriends, index - cardCount());
+    const auto listed = at(addedFriends(), index - cardCount());
     return listed && listed->isBot;
 }
 
 ShelfSceneView::FriendProfile ShelfSceneView::friendProfileData(int64_t index) const
 {
     if (index >= cardCount()) {
-        if (const auto listed = at(m_addedFriends, index - cardCount()))
+        if (const auto listed = at(addedFriends(), index - cardCount()))
             return listed->profile;
     }
     if (const auto profile = slotValue(&SlotRecord::profile, index))
@@ -171,7 +171,7 @@ ShelfSceneView::FriendProfile ShelfSceneView::friendProfileData(int64_t index) c
 std::vector<ProfileView::Facet> ShelfSceneView::friendFacets(int64_t index) const
 {
     if (index >= cardCount()) {
-        if (const auto listed = at(m_addedFriends, index - cardCount())) {
+        if (const auto listed = at(addedFriends(), index - cardCount())) {
             if (listed->alive)
                 return { { .emoji = "", .text = listed->nowText, .dot = ProfileView::presenceDot() } };
             return { { .emoji = "🌙", .text = "спит", .dot = std::nullopt } };
@@ -238,8 +238,8 @@ std::optional<std::string> ShelfSceneView::friendNowLine(int64_t index) const
 std::vector<int64_t> ShelfSceneView::mutuals(int64_t index) const
 {
     std::vector<int64_t> occupied;
-    if (m_presentSlots) {
-        occupied.assign(m_presentSlots->begin(), m_presentSlots->end());
+    if (presentSlots()) {
+        occupied.assign(presentSlots()->begin(), presentSlots()->end());
     } else {
         for (int64_t slot = 0; slot < cardCount(); ++slot)
             occupied.push_back(slot);
@@ -257,15 +257,15 @@ std::vector<int64_t> ShelfSceneView::mutuals(int64_t index) const
 
 std::optional<FriendIdentity> ShelfSceneView::friendIdentity(int64_t index) const
 {
-    if (index >= 0 && index < cardCount() && static_cast<size_t>(index) < m_slots.size()) {
-        if (const auto& id = m_slots[static_cast<size_t>(index)].friendId)
+    if (index >= 0 && index < cardCount() && static_cast<size_t>(index) < slots().size()) {
+        if (const auto& id = slots()[static_cast<size_t>(index)].friendId)
             return FriendIdentity { .userId = *id };
         return FriendIdentity { .slot = index };
     }
     const int64_t position = index - cardCount();
-    if (position < 0 || position >= static_cast<int64_t>(m_addedFriends.size()))
+    if (position < 0 || position >= static_cast<int64_t>(addedFriends().size()))
         return std::nullopt;
-    const auto& listed = m_addedFriends[static_cast<size_t>(position)];
+    const auto& listed = addedFriends()[static_cast<size_t>(position)];
     if (listed.userId)
         return FriendIdentity { .userId = *listed.userId };
     return FriendIdentity { .handle = listed.profile.handle };
@@ -282,9 +282,9 @@ std::optional<int64_t> ShelfSceneView::indexOfFriend(const FriendIdentity& ident
 
 void ShelfSceneView::closeProfileOfMovedFriend()
 {
-    if (!profileView->isShown() || m_profileIsOwner || !m_profileFriendShown)
+    if (!profileView->isShown() || profileIsOwner() || !profileFriendShown())
         return;
-    if (friendIdentity(*m_profileFriendShown) != m_profileFriendIdentity)
+    if (friendIdentity(*profileFriendShown()) != m_profileFriendIdentity)
         closeProfile();
 }
 

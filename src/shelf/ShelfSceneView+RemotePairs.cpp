@@ -50,7 +50,7 @@ void ShelfSceneView::reconcileRemotePair()
     auto protect = shared_from_this();
     auto& session = m_togetherSession;
 
-    const auto present = [&](int64_t member) { return !m_presentSlots || m_presentSlots->contains(member); };
+    const auto present = [&](int64_t member) { return !presentSlots() || presentSlots()->contains(member); };
     const auto want = std::ranges::find_if(
         remotePairs, [&](const RemoteRoom& room) { return std::ranges::all_of(room.members, present); });
 
@@ -64,8 +64,8 @@ void ShelfSceneView::reconcileRemotePair()
         if (!session.activityLabel && want->activity)
             session.activityLabel = std::string(want->activity->labelPair());
         session.startedAt = want->startedAt;
-        if (m_shelfPlan && m_shelfPlan->pair)
-            layoutTogetherCaption(m_shelfPlan->pair->x + together()->frame().width() / 2, false);
+        if (shelfPlan() && shelfPlan()->pair)
+            layoutTogetherCaption(shelfPlan()->pair->x + together()->frame().width() / 2, false);
         if (togetherHub->isShown())
             reloadTogetherHub();
         return;
@@ -113,7 +113,7 @@ std::vector<std::string> ShelfSceneView::otherPairLines() const
     const Date moment = now();
     std::vector<std::string> lines;
     for (const auto& room : remotePairs) {
-        const auto& shown = m_togetherSession.remotePairShown;
+        const auto& shown = togetherSession().remotePairShown;
         if (shown && shown->members == room.members)
             continue;
         lines.push_back(TogetherText::pairLine(room, names, moment));

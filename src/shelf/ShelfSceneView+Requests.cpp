@@ -27,7 +27,7 @@ constexpr double kInviteJoinHeight = 268;
 void ShelfSceneView::receiveFriendInvite(const IncomingInvite& invite)
 {
     if (std::ranges::any_of(
-            m_incomingInvites, [&](const IncomingInvite& known) { return known.id == invite.id; }))
+            incomingInvites(), [&](const IncomingInvite& known) { return known.id == invite.id; }))
         return;
     m_incomingInvites.push_back(invite);
 
@@ -89,7 +89,7 @@ int64_t ShelfSceneView::addFriend(const std::string& name, const std::string& ha
 {
     m_friendActions.requestAnswered();
     pendingFriendHandle.reset();
-    const int64_t index = cardCount() + static_cast<int64_t>(m_addedFriends.size());
+    const int64_t index = cardCount() + static_cast<int64_t>(addedFriends().size());
     m_addedFriends.push_back(AddedFriend {
         .name = name,
         .profile = FriendProfile { .handle = handle, .tagline = tagline, .tags = tags },
@@ -130,9 +130,9 @@ void ShelfSceneView::setFriendCandidates(const std::vector<FriendCandidate>& can
 void ShelfSceneView::reloadFriendSearch()
 {
     std::set<std::string> befriended;
-    for (const auto& listed : m_addedFriends)
+    for (const auto& listed : addedFriends())
         befriended.insert(listed.profile.handle);
-    for (const auto& slot : m_slots) {
+    for (const auto& slot : slots()) {
         if (!slot.profile.handle.empty())
             befriended.insert(slot.profile.handle);
     }
@@ -245,7 +245,7 @@ void ShelfSceneView::unlock(const std::string& key)
 
 void ShelfSceneView::setDemoCardShown(bool shown)
 {
-    if (shown == m_demoShown)
+    if (shown == demoShown())
         return;
     m_demoShown = shown;
     storeDemoPending(shown);

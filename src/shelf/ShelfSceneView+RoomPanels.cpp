@@ -11,7 +11,7 @@ namespace vidar {
 
 void ShelfSceneView::openTogetherPanel(int64_t friendIndex, std::optional<TogetherActivity> activity)
 {
-    const auto& room = m_togetherSession.shownRoom;
+    const auto& room = togetherSession().shownRoom;
     if (room && std::ranges::find(room->members, friendIndex) != room->members.end() && room->openDoor
         && room->count < room->cap && !isOwnerTogether()) {
         showNotice(togetherFriendName(friendIndex) + " в «" + OwnerRoomRules::cutWords(roomWords(*room))

@@ -27,7 +27,7 @@ void ShelfSceneView::beginRoomRecord(
         RoomRecord::Begin { .owner = cardCount(),
             .topic = topic,
             .members = members,
-            .startedAt = m_togetherSession.startedAt,
+            .startedAt = togetherSession().startedAt,
             .now = now() },
         roomNamesFunction(), [this](HistoryEntry entry) { return stampRoomEntry(std::move(entry)); });
     if (began == RoomRecord::Began::written && historyPanel->isShown())
@@ -41,7 +41,7 @@ void ShelfSceneView::noteRoomMember(int64_t index)
 
 void ShelfSceneView::finishRoomRecord()
 {
-    m_roomRecord.finish(*history(), m_togetherSession.startedAt, now(), roomNamesFunction());
+    m_roomRecord.finish(*history(), togetherSession().startedAt, now(), roomNamesFunction());
 }
 
 } // namespace vidar

@@ -56,10 +56,10 @@ void ShelfSceneView::openPingPanel(int64_t friendIndex)
     // A friend outside the per-slot lists has no category and no night.
     std::optional<AppCategory> now;
     bool night = false;
-    if (friendIndex >= 0 && friendIndex < static_cast<int64_t>(m_slots.size()))
-        now = m_slots[static_cast<size_t>(friendIndex)].now;
-    if (friendIndex >= 0 && friendIndex < static_cast<int64_t>(m_slots.size()))
-        night = m_slots[static_cast<size_t>(friendIndex)].night;
+    if (friendIndex >= 0 && friendIndex < static_cast<int64_t>(slots().size()))
+        now = slots()[static_cast<size_t>(friendIndex)].now;
+    if (friendIndex >= 0 && friendIndex < static_cast<int64_t>(slots().size()))
+        night = slots()[static_cast<size_t>(friendIndex)].night;
     const auto gestures = PingGesture::allCases();
     pingStrip->configure(ReactionCatalog::base(), ReactionCatalog::contextual(now, night),
         std::vector<PingGesture>(gestures.begin(), gestures.end()));

@@ -42,7 +42,7 @@ void ShelfSceneView::registerIn(const std::shared_ptr<TickLoop>& clock)
 void ShelfSceneView::advance(double)
 {
     if (profileView->isShown()) {
-        auto anchor = profileAnchor(m_profileIsOwner ? std::nullopt : m_profileFriendShown);
+        auto anchor = profileAnchor(profileIsOwner() ? std::nullopt : profileFriendShown());
         if (!m_lastProfileAnchor || m_lastProfileAnchor != anchor)
             repositionProfileCluster();
     }

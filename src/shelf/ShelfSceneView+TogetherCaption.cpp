@@ -32,19 +32,19 @@ constexpr double kMoveDuration = 0.5;
 
 std::string ShelfSceneView::togetherTitle(const std::vector<int64_t>& members) const
 {
-    return TogetherText::title(members, cardCount(), names(), m_togetherSession.activityLabel);
+    return TogetherText::title(members, cardCount(), names(), togetherSession().activityLabel);
 }
 
 std::optional<std::string> ShelfSceneView::togetherBadgeText() const
 {
-    if (together()->members().empty() || !m_togetherSession.startedAt)
+    if (together()->members().empty() || !togetherSession().startedAt)
         return std::nullopt;
-    return TimeBadge::elapsed(*m_togetherSession.startedAt, now());
+    return TimeBadge::elapsed(*togetherSession().startedAt, now());
 }
 
 std::optional<std::string> ShelfSceneView::roomTrafficLine() const
 {
-    const auto& traffic = m_togetherSession.roomTraffic;
+    const auto& traffic = togetherSession().roomTraffic;
     if (!traffic || !pairHovered || !isOwnerTogether())
         return std::nullopt;
     const double age = now() - traffic->at;
@@ -68,7 +68,7 @@ void ShelfSceneView::layoutTogetherCaption(double centerX, bool animated)
     const auto& members = together()->members();
     if (members.empty())
         return;
-    const double width = m_shelfPlan && m_shelfPlan->pairCompact
+    const double width = shelfPlan() && shelfPlan()->pairCompact
         ? kCompactCaptionWidth
         : Tokens::Layout::roomWidth(std::min<int64_t>(static_cast<int64_t>(members.size()), roomCap))
             - kCaptionInset;

@@ -30,7 +30,7 @@ void ShelfSceneView::receiveTogetherInvite(int64_t from, TogetherActivity activi
     if (!isShelfSlot(from))
         return;
     // A friend shown in a friends' session may still ask, as long as the server put it there.
-    if (isTogetherMember(from) && !m_togetherSession.remotePairShown)
+    if (isTogetherMember(from) && !togetherSession().remotePairShown)
         return;
     if (isOwnerTogether() || m_invitations.holdsInvitationFrom(from))
         return;
@@ -88,7 +88,7 @@ kit::Point ShelfSceneView::inviteBannerOrigin(int64_t friendIndex) const
         centre = card(friendIndex)->frame().midX();
     } else {
         // No card to stand by: the middle of the friends' part of the row.
-        centre = m_layout.feedX() + m_layout.feedMaxWidth() / 2;
+        centre = layout().feedX() + layout().feedMaxWidth() / 2;
     }
     const kit::Size scene = frame().size;
     const double x = std::min(
@@ -195,7 +195,7 @@ void ShelfSceneView::acceptTogetherInvite(const HistoryEntry& entry)
         return;
     const int64_t friendIndex = dormant->friendIndex;
     // As on arrival: a friend shown in a session only when the server put the session there.
-    if (!isShelfSlot(friendIndex) || (isTogetherMember(friendIndex) && !m_togetherSession.remotePairShown))
+    if (!isShelfSlot(friendIndex) || (isTogetherMember(friendIndex) && !togetherSession().remotePairShown))
         return;
     auto protect = shared_from_this();
     if (onAcceptIncomingTogether)

@@ -59,9 +59,9 @@ void ShelfSceneView::acceptTogether(
     // A friend who is no shelf slot cannot sit on the card: the shown server pair stays.
     if (!isShelfSlot(friendIndex))
         return;
-    if (!isOwnerTogether() && m_togetherSession.remotePairShown)
+    if (!isOwnerTogether() && togetherSession().remotePairShown)
         endTogether(false);
-    if (isTogetherMember(friendIndex) && !m_togetherSession.remotePairShown)
+    if (isTogetherMember(friendIndex) && !togetherSession().remotePairShown)
         return;
 
     std::optional<std::string> label;
@@ -202,7 +202,7 @@ void ShelfSceneView::tapTogetherWord()
         leaveTogetherStep();
         return;
     }
-    if (m_togetherSession.shownRoom)
+    if (togetherSession().shownRoom)
         enterRoom(false);
 }
 
@@ -210,7 +210,7 @@ std::optional<std::string> ShelfSceneView::togetherWord() const
 {
     if (isOwnerTogether())
         return "выйти";
-    if (const auto& room = m_togetherSession.shownRoom)
+    if (const auto& room = togetherSession().shownRoom)
         return room->openDoor ? "зайти" : "постучаться";
     return std::nullopt;
 }

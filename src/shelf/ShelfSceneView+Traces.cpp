@@ -97,7 +97,7 @@ std::vector<ShelfSceneView::GiftBeat> ShelfSceneView::giftBeats(int64_t slot, bo
         if (card->isHidden())
             return {};
     }
-    if (static_cast<size_t>(slot) < m_slots.size() && m_slots[static_cast<size_t>(slot)].night)
+    if (static_cast<size_t>(slot) < slots().size() && slots()[static_cast<size_t>(slot)].night)
         return {};
     // Nobody would see the head play: the beats wait for the shelf to be seen.
     if (const auto* shown = window(); shown && !shown->panel().isOnScreen())
@@ -130,8 +130,8 @@ void ShelfSceneView::unwrapTraces(int64_t slot, bool staggered)
     const auto beats = giftBeats(slot, true);
     if (beats.empty())
         return;
-    const int64_t epoch = slot >= 0 && slot < static_cast<int64_t>(m_slots.size())
-        ? m_slots[static_cast<size_t>(slot)].epoch
+    const int64_t epoch = slot >= 0 && slot < static_cast<int64_t>(slots().size())
+        ? slots()[static_cast<size_t>(slot)].epoch
         : 0;
     auto rig = slotHeadRig(slot);
     auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
@@ -155,7 +155,7 @@ void ShelfSceneView::unwrapTraces(int64_t slot, bool staggered)
         m_unwrapWork[slot].push_back(
             core::MainQueue::main().asyncAfter(beatAt + kUnwrapLag, [weak, slot, epoch, ids, isLast] {
                 auto scene = weak.lock();
-                if (!scene || scene->m_slots[static_cast<size_t>(slot)].epoch != epoch)
+                if (!scene || scene->slots()[static_cast<size_t>(slot)].epoch != epoch)
                     return;
                 scene->history()->markPerformed(ids);
                 auto& card = *scene->card(slot);
@@ -183,7 +183,7 @@ void ShelfSceneView::punchIfKnock(PingGesture gesture, int64_t slot, double dela
     for (double offset : kKnockPunches) {
         m_unwrapEcho[slot].push_back(core::MainQueue::main().asyncAfter(delay + offset, [weak, slot, epoch] {
             auto scene = weak.lock();
-            if (!scene || scene->m_slots[static_cast<size_t>(slot)].epoch != epoch)
+            if (!scene || scene->slots()[static_cast<size_t>(slot)].epoch != epoch)
                 return;
             scene->card(slot)->punch();
         }));
@@ -230,8 +230,8 @@ void ShelfSceneView::noteDwell(std::optional<int64_t> slot)
 {
     bool unread = false;
     if (slot) {
-        const auto note = m_cardNotes.find(*slot);
-        unread = note != m_cardNotes.end() && note->second.hasUnreadIncoming();
+        const auto note = cardNotes().find(*slot);
+        unread = note != cardNotes().end() && note->second.hasUnreadIncoming();
     }
     m_chatTimers->dwell(slot, unread);
 }

@@ -29,7 +29,7 @@ constexpr double kPanelMargin = 4;
 void ShelfSceneView::refreshInboxLight()
 {
     studioConsole->setInboxCounts(static_cast<int>(history()->unreadLoudCount()),
-        static_cast<int>(history()->unreadActionableCount()), static_cast<int>(m_incomingInvites.size()));
+        static_cast<int>(history()->unreadActionableCount()), static_cast<int>(incomingInvites().size()));
     if (historyPanel->isShown())
         reloadHistoryRows({});
     if (isCompact())
@@ -54,14 +54,14 @@ void ShelfSceneView::unreadRefreshDue()
 std::vector<HistoryEntry> ShelfSceneView::unreadOutside() const
 {
     std::set<int64_t> slots;
-    if (m_presentSlots) {
-        slots = *m_presentSlots;
+    if (presentSlots()) {
+        slots = *presentSlots();
     } else {
         for (int64_t slot = 0; slot < cardCount(); ++slot)
             slots.insert(slot);
     }
     auto entries = history()->unread(slots);
-    const auto& shown = m_newSlot.current();
+    const auto& shown = newSlot().current();
     std::erase_if(entries, [&](const HistoryEntry& entry) {
         if (shown && shown->eventId == entry.id)
             return true;
@@ -115,11 +115,11 @@ std::shared_ptr<UnreadCardView> ShelfSceneView::makeUnreadCard()
             scene->openUnreadPanel();
     };
     double x = 0;
-    if (m_shelfPlan && m_shelfPlan->unread) {
-        x = m_shelfPlan->unread->x;
+    if (shelfPlan() && shelfPlan()->unread) {
+        x = shelfPlan()->unread->x;
     } else {
         // Without a place in the plan the card stands where the owner's card would after a full row.
-        x = m_layout.studioX();
+        x = layout().studioX();
     }
     card->setFrameOrigin({ x, ShelfGeometry::cardRowY });
     addSubview(card, Ordering::below, unreadPanel.get());
@@ -132,13 +132,13 @@ std::shared_ptr<UnreadCardView> ShelfSceneView::makeUnreadCard()
 
 void ShelfSceneView::layoutUnreadCard(bool animated, double duration)
 {
-    if (!unreadCard || !m_shelfPlan || !m_shelfPlan->unread)
+    if (!unreadCard || !shelfPlan() || !shelfPlan()->unread)
         return;
-    if (unreadCard->isPill() != m_shelfPlan->unreadPill)
-        unreadCard->setPill(m_shelfPlan->unreadPill);
+    if (unreadCard->isPill() != shelfPlan()->unreadPill)
+        unreadCard->setPill(shelfPlan()->unreadPill);
     unreadCaption()->setHidden(unreadCard->isPill());
     const double x
-        = m_shelfPlan->unread->x + (m_hoveredIndex || pairHovered ? Tokens::Motion::hoverSpread : 0);
+        = shelfPlan()->unread->x + (hoveredIndex() || pairHovered ? Tokens::Motion::hoverSpread : 0);
     const kit::Size card = unreadCard->frame().size;
     const kit::Size caption = unreadCaption()->frame().size;
     auto place = [&] {
@@ -198,8 +198,8 @@ void ShelfSceneView::teardownUnreadCard()
 kit::Point ShelfSceneView::unreadPanelOrigin() const
 {
     const kit::Size panel = unreadPanel->frame().size;
-    const double centre = m_shelfPlan && m_shelfPlan->unread ? m_shelfPlan->unread->midX()
-                                                             : m_studioOriginX + kConsoleRightFromStudio;
+    const double centre = shelfPlan() && shelfPlan()->unread ? shelfPlan()->unread->midX()
+                                                             : studioOriginX() + kConsoleRightFromStudio;
     const double maxX = std::max(frame().size.width - panel.width - kPanelMargin, kPanelMargin);
     const double x = std::min(std::max(centre - panel.width / 2, kPanelMargin), maxX);
     return { x, popoverY(panel.height) };
@@ -268,9 +268,9 @@ std::optional<int64_t> ShelfSceneView::unreadProfileIndex(const HistoryEntry& en
         if (auto seat = seatOf(*entry.friendUserId))
             return seat;
         auto added = std::ranges::find_if(
-            m_addedFriends, [&](const AddedFriend& added) { return added.userId == entry.friendUserId; });
-        if (added != m_addedFriends.end())
-            return cardCount() + (added - m_addedFriends.begin());
+            addedFriends(), [&](const AddedFriend& added) { return added.userId == entry.friendUserId; });
+        if (added != addedFriends().end())
+            return cardCount() + (added - addedFriends().begin());
     }
     if (entry.friendIndex >= 0)
         return entry.friendIndex;
