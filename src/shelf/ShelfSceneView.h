@@ -675,8 +675,6 @@ public:
     // The 44 x 44 portrait of a friend index, made once from a calm head and kept; none for a negative
     // index or one without a head.
     std::optional<kit::Image> headToken(int64_t index);
-    // A friend index's look changed, so its portrait is made again; none: the list's indices moved.
-    void forgetHeadToken(std::optional<int64_t> index);
     // The portrait of a search candidate's preset look; none while heads are vector animations.
     std::optional<kit::Image> candidateToken(int64_t index);
     // The chip shown under each key.
@@ -1552,6 +1550,10 @@ private:
 
     // Traces (ShelfSceneView+Traces.cpp).
     std::shared_ptr<HeadPuppet> slotHeadRig(int64_t slot) const { return m_headRigs.of(slot); }
+
+    // Chips and head tokens (ShelfSceneView+Chips.cpp).
+    // A friend index's look changed, so its portrait is made again; none: the list's indices moved.
+    void forgetHeadToken(std::optional<int64_t> index);
 
     // Card chat (ShelfSceneView+ChatNotes.cpp).
     void armChatSilence(int64_t slot);
