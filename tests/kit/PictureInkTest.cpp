@@ -86,7 +86,7 @@ TEST(PictureInk, APictureIsCutToItsInkAndKeepsItsPlace)
 struct Ring {
     std::shared_ptr<kit::Layer> root;
     std::shared_ptr<kit::ShapeLayer> ring;
-    static constexpr kit::Size kSize { 200, 120 };
+    static constexpr kit::Size kSize { 300, 200 };
     static constexpr double kScale = 2;
 
     Ring()
@@ -96,7 +96,7 @@ struct Ring {
         root->setBackgroundColor(Color::fromHex(0x1B1B24));
         ring = kit::ShapeLayer::create();
         ring->setBounds({ 0, 0, 40, 30 });
-        ring->setPosition({ 60, 60 });
+        ring->setPosition({ 90, 100 });
         ring->setPath(Path::ellipse({ 2, 2, 36, 26 }));
         ring->setFillColor(Color::fromHex(0xF6C9A8));
         ring->setStrokeColor(Color::fromHex(0xFFFFFF));
@@ -148,6 +148,42 @@ TEST(PictureInk, ACutPictureIsLaidWhereTheWholeOneWouldBe)
         test::expectSamePicture(reference, compositor.image(), step.what, 0.02);
         EXPECT_LE(test::compare(reference, compositor.image()).largest, 80) << step.what;
     }
+}
+
+TEST(PictureInk, APictureIsCutAnewWhenWhatItDrawsGrows)
+{
+    Ring scene;
+    LayerCompositor compositor;
+    for (int frame = 0; frame < 3; ++frame)
+        scene.update(compositor);
+    {
+        Immediate immediate;
+        scene.ring->setPosition(scene.ring->position() + Point { 1, 0 });
+    }
+    scene.update(compositor);
+    ASSERT_EQ(compositor.keptPictureCount(), 1u);
+    // The ring's drawing grows past what its picture inked (a wider stroke, a darker shadow): it is
+    // drawn afresh, kept again and cut to its new ink, moving by whole pixels and fractions meanwhile.
+    {
+        Immediate immediate;
+        scene.ring->setLineWidth(7);
+        scene.ring->setShadowOpacity(0.7);
+    }
+    size_t drawn = 0;
+    const double moves[] = { 1, 1, 1, 1, 0.45, 1, -2.7, 1 };
+    for (int frame = 0; frame < 8; ++frame) {
+        {
+            Immediate immediate;
+            scene.ring->setPosition(scene.ring->position() + Point { moves[frame], 0 });
+        }
+        scene.update(compositor);
+        drawn += compositor.picturesDrawnInLastUpdate();
+        auto reference = test::reference(*scene.root, Ring::kSize, Ring::kScale);
+        test::expectSamePicture(reference, compositor.image(), "grown, frame " + std::to_string(frame), 0.02);
+        EXPECT_LE(test::compare(reference, compositor.image()).largest, 80) << frame;
+    }
+    EXPECT_GE(drawn, 1u);
+    EXPECT_EQ(compositor.keptPictureCount(), 1u);
 }
 
 } // namespace
