@@ -528,6 +528,8 @@ public:
             }
         }
         if (!reusable) {
+            // Whether the members are sparse is judged on where they may draw, before the picture is cut.
+            const int64_t reach = box.area();
             cairo::SurfaceHandle picture = drawPicture(
                 box, [&](Painter& offscreen) { offscreen.paintSublayers(sublayers, from, count, h); });
             if (!picture)
@@ -537,7 +539,7 @@ public:
             kept.toDevice = t;
             kept.box = box;
             kept.parts.clear();
-            if (parts.size() <= kMaximumRunParts && partsArea < box.area() * kSparseRun)
+            if (parts.size() <= kMaximumRunParts && partsArea < reach * kSparseRun)
                 kept.parts = std::move(parts);
             relative = AffineTransform {};
         }
