@@ -239,12 +239,19 @@ TEST_F(AppIndicatorStatusItemTest, ATrayReadsTheMenuRefreshedAndChoosesItsItems)
 
         // The item is offered once the library has the bus: until then the bus refuses the call at once,
         // and the tray asks again.
+        // The library exports the items as it idles, so a busy machine may first give a layout that is
+        // not whole yet (the submenu without its children): the tray reads it again when told it changed.
+        const std::vector<std::string> expected { "Скрыть полку", "Статус >", "---",
+            "Выйти из аккаунта… (hidden)", "Выйти из Vidar" };
         std::optional<Node> shown;
         ASSERT_TRUE(runUntil([&] { return (shown = layout(path)).has_value(); }))
             << path << ": " << lastError;
-        EXPECT_EQ(labels(*shown),
-            (std::vector<std::string> {
-                "Скрыть полку", "Статус >", "---", "Выйти из аккаунта… (hidden)", "Выйти из Vidar" }));
+        EXPECT_TRUE(runUntil([&] {
+            shown = layout(path);
+            return shown && labels(*shown) == expected;
+        }));
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(labels(*shown), expected);
 
         // The tray announces the top menu: it is refreshed before it reads the layout again.
         visible = false;
