@@ -105,7 +105,7 @@ public:
     // How many runs of sublayers are kept together in one picture.
     size_t keptSublayerRunCount() const;
     // The bytes of pixels kept besides the back buffer: pictures, runs and shadow masks. A layer that is
-    // hidden or fully transparent keeps none.
+    // hidden, fully transparent or outside the window keeps none.
     size_t keptBytes() const;
     // What the kept pictures, runs and shadow masks may hold: they are let go when not drawn for a
     // while, least recently drawn first while over the cap.
