@@ -3,6 +3,7 @@
 #include "kit/Homography.h"
 #include "kit/Layer.h"
 #include "kit/LayerPainter.h"
+#include "kit/PictureInk.h"
 
 #include <algorithm>
 #include <cmath>
@@ -439,15 +440,16 @@ public:
             }
         }
         if (!reusable) {
+            PixelBox pictureBox = box;
             cairo::SurfaceHandle picture
-                = drawPicture(box, [&](Painter& offscreen) { offscreen.paintWhole(layer, h, t); });
+                = drawPicture(pictureBox, [&](Painter& offscreen) { offscreen.paintWhole(layer, h, t); });
             if (!picture)
                 return false;
             // The painter may have touched the entries; look the layer up again.
             Entry& kept = m_entries.at(&layer);
             kept.picture = m_budget.keep(std::move(picture));
             kept.pictureToDevice = t;
-            kept.pictureBox = box;
+            kept.pictureBox = pictureBox;
             kept.pictureVersion = layer.innerVersion();
             relative = AffineTransform {};
         }
@@ -536,6 +538,8 @@ public:
             }
         }
         if (!reusable) {
+            // Whether the members are sparse is judged on where they may draw, before the picture is cut.
+            const int64_t reach = box.area();
             cairo::SurfaceHandle picture = drawPicture(
                 box, [&](Painter& offscreen) { offscreen.paintSublayers(sublayers, from, count, h); });
             if (!picture)
@@ -545,7 +549,7 @@ public:
             kept.toDevice = t;
             kept.box = box;
             kept.parts.clear();
-            if (parts.size() <= kMaximumRunParts && partsArea < box.area() * kSparseRun)
+            if (parts.size() <= kMaximumRunParts && partsArea < reach * kSparseRun)
                 kept.parts = std::move(parts);
             relative = AffineTransform {};
         }
@@ -610,8 +614,8 @@ public:
     }
 
     // A picture of the device pixels in `box`, drawn by `paint` off screen; null when no surface can be
-    // made.
-    template <typename Paint> cairo::SurfaceHandle drawPicture(const PixelBox& box, Paint&& paint)
+    // made. The picture keeps only the part of `box` that was drawn into, and `box` becomes that part.
+    template <typename Paint> cairo::SurfaceHandle drawPicture(PixelBox& box, Paint&& paint)
     {
         cairo::SurfaceHandle picture(
             cairo_image_surface_create(CAIRO_FORMAT_ARGB32, box.width(), box.height()));
@@ -629,7 +633,7 @@ public:
         cairo_surface_flush(picture.get());
         cairo_surface_set_device_offset(picture.get(), 0, 0);
         ++m_picturesDrawn;
-        return picture;
+        return detail::croppedToInk(std::move(picture), box);
     }
 
     void heldPlacement(const Layer& layer, Homography& toDevice, double& opacity) override

@@ -37,7 +37,7 @@ void recentre(CaptionView& caption, double centerX)
 
 void ShelfSceneView::setCaption(int64_t slot, const std::string& text, double ttl, Date at)
 {
-    if (slot < 0 || slot >= static_cast<int64_t>(m_captions.size()))
+    if (slot < 0 || slot >= static_cast<int64_t>(captions().size()))
         return;
     // A new timed caption supersedes the old one, its aging and its end.
     if (auto works = m_captionWorks.find(slot); works != m_captionWorks.end()) {
@@ -47,7 +47,7 @@ void ShelfSceneView::setCaption(int64_t slot, const std::string& text, double tt
     }
     m_captionAt[slot] = at;
 
-    auto& caption = *m_captions[static_cast<size_t>(slot)];
+    auto& caption = *this->caption(slot);
     caption.set(text, CaptionView::Form::fresh, badgeText(slot));
     layoutCaption(slot);
     if (!captionsMuted)
@@ -58,8 +58,7 @@ void ShelfSceneView::setCaption(int64_t slot, const std::string& text, double tt
         auto scene = weak.lock();
         if (!scene)
             return;
-        scene->m_captions[static_cast<size_t>(slot)]->set(
-            text, CaptionView::Form::aged, scene->badgeText(slot));
+        scene->caption(slot)->set(text, CaptionView::Form::aged, scene->badgeText(slot));
         scene->layoutCaption(slot);
     });
     auto end = core::WorkItem::create([weak, slot] {
@@ -84,9 +83,9 @@ void ShelfSceneView::setCaption(int64_t slot, const std::string& text, double tt
 
 void ShelfSceneView::presentFooter(int64_t slot, const std::string& text)
 {
-    if (slot < 0 || slot >= static_cast<int64_t>(m_captions.size()))
+    if (slot < 0 || slot >= static_cast<int64_t>(captions().size()))
         return;
-    auto caption = m_captions[static_cast<size_t>(slot)];
+    auto caption = this->caption(slot);
     if (text.empty()) {
         fadeTo(*caption, 0, kFooterClear);
         return;
@@ -103,7 +102,7 @@ void ShelfSceneView::presentFooter(int64_t slot, const std::string& text)
         // A timed caption that arrived during the fade-out keeps the pill; its end presents the footer.
         if (scene->m_captionWorks.contains(slot))
             return;
-        auto& caption = *scene->m_captions[static_cast<size_t>(slot)];
+        auto& caption = *scene->caption(slot);
         caption.set(text, CaptionView::Form::status, scene->badgeText(slot));
         scene->layoutCaption(slot);
         if (!scene->captionsMuted)
@@ -122,18 +121,18 @@ std::optional<std::string> ShelfSceneView::badgeText(int64_t slot) const
     const Date now = this->now();
     if (auto at = m_captionAt.find(slot); at != m_captionAt.end())
         return TimeBadge::ago(at->second, now);
-    if (slot < 0 || slot >= static_cast<int64_t>(m_slots.size()))
+    if (slot < 0 || slot >= static_cast<int64_t>(slots().size()))
         return std::nullopt;
     const auto index = static_cast<size_t>(slot);
-    if (m_slots[index].status && index < m_slots.size() && m_slots[index].nowStatusAt)
-        return TimeBadge::ago(*m_slots[index].nowStatusAt, now);
+    if (slots()[index].status && index < slots().size() && slots()[index].nowStatusAt)
+        return TimeBadge::ago(*slots()[index].nowStatusAt, now);
     return std::nullopt;
 }
 
 void ShelfSceneView::refreshTimeBadges()
 {
-    for (int64_t slot = 0; slot < static_cast<int64_t>(m_captions.size()); ++slot) {
-        auto& caption = *m_captions[static_cast<size_t>(slot)];
+    for (int64_t slot = 0; slot < static_cast<int64_t>(captions().size()); ++slot) {
+        auto& caption = *this->caption(slot);
         if (caption.isHidden())
             continue;
         if (caption.setTime(badgeText(slot)))
@@ -142,24 +141,24 @@ void ShelfSceneView::refreshTimeBadges()
     }
 
     {
-        const double centerX = m_togetherCaption->frame().midX();
-        if (m_togetherCaption->setTime(togetherBadgeText()))
-            recentre(*m_togetherCaption, centerX);
+        const double centerX = togetherCaption()->frame().midX();
+        if (togetherCaption()->setTime(togetherBadgeText()))
+            recentre(*togetherCaption(), centerX);
     }
 
     const Date now = this->now();
-    if (m_newSlot.current() && newCard) {
-        const double centerX = m_newCaption->frame().midX();
-        if (m_newCaption->setTime(TimeBadge::ago(m_newSlot.current()->at, now)))
-            recentre(*m_newCaption, centerX);
+    if (newSlot().current() && newCard) {
+        const double centerX = newCaption()->frame().midX();
+        if (newCaption()->setTime(TimeBadge::ago(newSlot().current()->at, now)))
+            recentre(*newCaption(), centerX);
     }
 
     if (unreadCard) {
         const auto outside = unreadOutside();
         if (!outside.empty()) {
-            const double centerX = m_unreadCaption->frame().midX();
-            if (m_unreadCaption->setTime(TimeBadge::ago(outside.front().ts, now)))
-                recentre(*m_unreadCaption, centerX);
+            const double centerX = unreadCaption()->frame().midX();
+            if (unreadCaption()->setTime(TimeBadge::ago(outside.front().ts, now)))
+                recentre(*unreadCaption(), centerX);
         }
     }
 
@@ -168,12 +167,12 @@ void ShelfSceneView::refreshTimeBadges()
             // The notice ran out between two refreshes: the caption goes back to the owner's own line.
             m_studioNoticeUntil.reset();
             updateStudioCaption();
-            m_studioCaption->setFrameOrigin(studioCaptionOrigin());
+            studioCaption()->setFrameOrigin(studioCaptionOrigin());
         }
         // Do-not-disturb and invisibility show the owner's line without an age; the refresh keeps it so.
-        if (m_ownerNowAt && !studioNotice() && !m_owner.dnd && !isGhost()) {
-            if (m_studioCaption->setTime(TimeBadge::ago(*m_ownerNowAt, now)))
-                m_studioCaption->setFrameOrigin(studioCaptionOrigin());
+        if (m_ownerNowAt && !studioNotice() && !ownerDND() && !isGhost()) {
+            if (studioCaption()->setTime(TimeBadge::ago(*m_ownerNowAt, now)))
+                studioCaption()->setFrameOrigin(studioCaptionOrigin());
         }
     }
 }

@@ -81,7 +81,7 @@ void ShelfSceneView::appendCardMessage(int64_t slot, const core::Uuid& id, const
 {
     std::vector<CardMessage> lines;
     // A together request's note gives way to the conversation.
-    if (auto note = m_cardNotes.find(slot); note != m_cardNotes.end()) {
+    if (auto note = cardNotes().find(slot); note != cardNotes().end()) {
         if (const auto* held = chatLines(note->second))
             lines = *held;
     }
@@ -115,12 +115,12 @@ void ShelfSceneView::chatDwelt(int64_t slot)
 
 void ShelfSceneView::settleChat(int64_t slot)
 {
-    const auto note = m_cardNotes.find(slot);
-    if (note == m_cardNotes.end() || !chatLines(note->second))
+    const auto note = cardNotes().find(slot);
+    if (note == cardNotes().end() || !chatLines(note->second))
         return;
-    markChatRead(slot, renderedChatIds(*chatLines(m_cardNotes.at(slot)), slot));
-    if (slot >= 0 && slot < static_cast<int64_t>(m_cards.size())) {
-        auto& card = *m_cards[static_cast<size_t>(slot)];
+    markChatRead(slot, renderedChatIds(*chatLines(cardNotes().at(slot)), slot));
+    if (slot >= 0 && slot < static_cast<int64_t>(cards().size())) {
+        auto& card = *this->card(slot);
         if (!card.isHidden()) {
             const kit::Point target = historyCellCentre();
             card.settleSentNote(card.convertPointFromView(target, this));
@@ -138,8 +138,8 @@ void ShelfSceneView::settleChat(int64_t slot)
 
 void ShelfSceneView::markChatRead(int64_t slot, const std::optional<std::set<core::Uuid>>& ids)
 {
-    const auto note = m_cardNotes.find(slot);
-    if (note == m_cardNotes.end())
+    const auto note = cardNotes().find(slot);
+    if (note == cardNotes().end())
         return;
     const auto* held = chatLines(note->second);
     if (!held || held->empty())
@@ -155,7 +155,7 @@ void ShelfSceneView::markChatRead(int64_t slot, const std::optional<std::set<cor
         }
     }
     for (const auto& id : read)
-        m_history->markRead(id, now);
+        history()->markRead(id, now);
     if (!read.empty())
         setCardNote(slot, CardNote { CardNote::Chat { std::move(lines) } }, false);
 }
@@ -165,8 +165,8 @@ void ShelfSceneView::clearCardNote(int64_t slot)
     if (!m_cardNotes.erase(slot))
         return;
     m_cardNoteShapes.erase(slot);
-    if (slot >= 0 && slot < static_cast<int64_t>(m_cards.size())) {
-        auto& card = *m_cards[static_cast<size_t>(slot)];
+    if (slot >= 0 && slot < static_cast<int64_t>(cards().size())) {
+        auto& card = *this->card(slot);
         card.setSentNote(nullptr, false, Animate::yes);
         card.setNoteHovered(false);
     }
@@ -183,8 +183,8 @@ void ShelfSceneView::clearChat(int64_t slot)
 
 void ShelfSceneView::deleteSentNote(int64_t friendIndex)
 {
-    const auto note = m_cardNotes.find(friendIndex);
-    if (note == m_cardNotes.end())
+    const auto note = cardNotes().find(friendIndex);
+    if (note == cardNotes().end())
         return;
     const bool together = std::holds_alternative<CardNote::Together>(note->second.value);
     if (together && pendingInvite && pendingInvite->friendIndex == friendIndex) {
@@ -199,8 +199,8 @@ void ShelfSceneView::deleteSentNote(int64_t friendIndex)
 
 void ShelfSceneView::tapCardNote(int64_t friendIndex)
 {
-    const auto note = m_cardNotes.find(friendIndex);
-    if (note == m_cardNotes.end() || !chatLines(note->second))
+    const auto note = cardNotes().find(friendIndex);
+    if (note == cardNotes().end() || !chatLines(note->second))
         return;
     markChatRead(friendIndex, std::nullopt);
     openMessagePanel(friendIndex);
@@ -208,8 +208,8 @@ void ShelfSceneView::tapCardNote(int64_t friendIndex)
 
 void ShelfSceneView::hoverNote(int64_t slot)
 {
-    for (int64_t index = 0; index < static_cast<int64_t>(m_cards.size()); ++index) {
-        auto& card = *m_cards[static_cast<size_t>(index)];
+    for (int64_t index = 0; index < static_cast<int64_t>(cards().size()); ++index) {
+        auto& card = *this->card(index);
         if (!card.isHidden())
             card.setNoteHovered(index == slot);
     }
@@ -217,34 +217,33 @@ void ShelfSceneView::hoverNote(int64_t slot)
 
 void ShelfSceneView::setCardNote(int64_t slot, CardNote note, bool animated)
 {
-    if (slot < 0 || slot >= m_cardCount || slot >= static_cast<int64_t>(m_cards.size()))
+    if (slot < 0 || slot >= cardCount() || slot >= static_cast<int64_t>(cards().size()))
         return;
     // The neighbours learn of the new note first, so that this one is drawn against their shapes.
-    const bool isNew = !m_cardNotes.contains(slot);
+    const bool isNew = !cardNotes().contains(slot);
     m_cardNotes[slot] = std::move(note);
     if (isNew)
         reshapeCardNotes();
     m_cardNoteShapes[slot] = cardNoteShape(slot);
-    auto visual = makeCardNoteVisual(m_cardNotes.at(slot), slot);
+    auto visual = makeCardNoteVisual(cardNotes().at(slot), slot);
     const bool animates = animated && !inboxIsSilent();
-    m_cards[static_cast<size_t>(slot)]->setSentNote(
-        std::move(visual), true, animates ? Animate::yes : Animate::no);
+    card(slot)->setSentNote(std::move(visual), true, animates ? Animate::yes : Animate::no);
     syncOverlayPanel();
 }
 
 ShelfSceneView::CardNoteShape ShelfSceneView::cardNoteShape(int64_t slot) const
 {
     CardNoteShape shape { .widest = ChatPill::maxWidth, .tail = true };
-    if (slot < 0 || slot >= m_cardCount || slot >= static_cast<int64_t>(m_cards.size()))
+    if (slot < 0 || slot >= cardCount() || slot >= static_cast<int64_t>(cards().size()))
         return shape;
-    const auto& card = *m_cards[static_cast<size_t>(slot)];
+    const auto& card = *this->card(slot);
     // Two full-width notes on neighbouring cards would cover each other's text: while a card close
     // enough to collide shows a note, each keeps to its share of the distance between the cards.
-    for (const auto& [other, note] : m_cardNotes) {
-        if (other == slot || other < 0 || other >= m_cardCount
-            || other >= static_cast<int64_t>(m_cards.size()))
+    for (const auto& [other, note] : cardNotes()) {
+        if (other == slot || other < 0 || other >= cardCount()
+            || other >= static_cast<int64_t>(cards().size()))
             continue;
-        const auto& neighbour = *m_cards[static_cast<size_t>(other)];
+        const auto& neighbour = *this->card(other);
         if (neighbour.isHidden())
             continue;
         const double apart = std::abs(neighbour.frame().midX() - card.frame().midX());
@@ -259,15 +258,15 @@ ShelfSceneView::CardNoteShape ShelfSceneView::cardNoteShape(int64_t slot) const
 
 void ShelfSceneView::reshapeCardNotes()
 {
-    for (const auto& [slot, note] : m_cardNotes) {
-        if (slot < 0 || slot >= m_cardCount || slot >= static_cast<int64_t>(m_cards.size()))
+    for (const auto& [slot, note] : cardNotes()) {
+        if (slot < 0 || slot >= cardCount() || slot >= static_cast<int64_t>(cards().size()))
             continue;
         const CardNoteShape shape = cardNoteShape(slot);
         auto drawn = m_cardNoteShapes.find(slot);
         if (drawn != m_cardNoteShapes.end() && drawn->second == shape)
             continue;
         m_cardNoteShapes[slot] = shape;
-        auto& card = *m_cards[static_cast<size_t>(slot)];
+        auto& card = *this->card(slot);
         if (!card.noteWrapper())
             continue;
         // Redrawing resets the card's note hover; the pointer still rests where it was.

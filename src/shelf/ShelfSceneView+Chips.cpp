@@ -128,7 +128,7 @@ void ShelfSceneView::presentVisual(int64_t key, const std::shared_ptr<ChipHostin
     host->hostChip(visual, static_cast<int>(key));
     m_incoming[key] = visual;
     m_chipHost[key] = host;
-    const bool onTogether = host.get() == static_cast<ChipHosting*>(m_together.get());
+    const bool onTogether = host.get() == static_cast<ChipHosting*>(together().get());
     if (onTogether)
         syncOverlayPanel();
 
@@ -178,7 +178,7 @@ void ShelfSceneView::dismissIncoming(int64_t key)
     bool fromTogether = false;
     if (auto hosted = m_chipHost.find(key); hosted != m_chipHost.end()) {
         if (auto host = hosted->second.lock()) {
-            fromTogether = host.get() == static_cast<ChipHosting*>(m_together.get());
+            fromTogether = host.get() == static_cast<ChipHosting*>(together().get());
             host->removeChip(static_cast<int>(key));
         }
         m_chipHost.erase(hosted);
@@ -192,16 +192,21 @@ std::optional<kit::Image> ShelfSceneView::headToken(int64_t index)
 {
     if (index < 0)
         return std::nullopt;
-    if (auto cached = m_headTokenCache.find(index); cached != m_headTokenCache.end())
-        return cached->second;
+    if (auto kept = m_headRigs.token(index))
+        return kept;
     auto rig = makeFriendRig(index);
     if (!rig)
         return std::nullopt;
     auto token = portrait(*rig, window() ? window()->backingScaleFactor() : 2);
     if (!token)
         return std::nullopt;
-    m_headTokenCache[index] = *token;
+    m_headRigs.keepToken(index, *token);
     return token;
+}
+
+void ShelfSceneView::forgetHeadToken(std::optional<int64_t> index)
+{
+    m_headRigs.forgetToken(index);
 }
 
 std::optional<kit::Image> ShelfSceneView::candidateToken(int64_t index)

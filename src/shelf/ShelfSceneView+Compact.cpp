@@ -30,9 +30,9 @@ namespace vidar {
 
 void ShelfSceneView::setCompactMode(bool compact)
 {
-    if (m_owner.settings.compact == compact)
+    if (isCompact() == compact)
         return;
-    m_owner.settings.compact = compact;
+    storeCompact(compact);
     if (compact) {
         // Nothing of the full shelf plays on while it is out of view: gifts wait for the next hover
         // and the room chat is only ever kept while it can be read.
@@ -48,15 +48,15 @@ void ShelfSceneView::setCompactMode(bool compact)
 
 void ShelfSceneView::applyCompactLayout()
 {
-    const bool compact = m_owner.settings.compact;
+    const bool compact = isCompact();
 
     cancelCardDrag();
     if (compact)
         dismissNewSlot(NewSlotController::DismissReason::compact);
 
     // The transient popovers close whichever way the mode goes.
-    if (m_composer->isShown())
-        m_composer->hide();
+    if (composer()->isShown())
+        composer()->hide();
     // Closing for the switch must not bring the owner's profile back, which closeNowComposer() ensures.
     closeNowComposer();
     if (pingStrip->isShown())
@@ -79,10 +79,10 @@ void ShelfSceneView::applyCompactLayout()
         m_backdrop->setHidden(compact);
     studioCard->setHidden(compact);
     studioConsole->setHidden(compact);
-    m_studioCaption->setHidden(compact);
-    for (const auto& caption : m_captions)
+    studioCaption()->setHidden(compact);
+    for (const auto& caption : captions())
         caption->setHidden(compact);
-    m_togetherCaption->setHidden(compact);
+    togetherCaption()->setHidden(compact);
 
     if (unreadPanel->isShown())
         closeUnreadPanel();
@@ -99,7 +99,7 @@ void ShelfSceneView::applyCompactLayout()
         refreshUnreadCard();
         relayout(false);
         updateStudioCaption();
-        m_studioCaption->setFrameOrigin(studioCaptionOrigin());
+        studioCaption()->setFrameOrigin(studioCaptionOrigin());
         // Times went on while the shelf was small: rewrite them now and count the next 20 s from here.
         m_lastBadgeRefresh = now();
         refreshTimeBadges();
@@ -107,24 +107,24 @@ void ShelfSceneView::applyCompactLayout()
         return;
     }
 
-    if (m_hoveredIndex || pairHovered)
+    if (hoveredIndex() || pairHovered)
         setHovered(std::nullopt);
 
     // A chat pill has nowhere to show on the strip; a together request stays for when the cards return.
-    for (int64_t slot = 0; slot < m_cardCount; ++slot) {
-        const auto note = m_cardNotes.find(slot);
-        if (note != m_cardNotes.end() && std::holds_alternative<CardNote::Chat>(note->second.value))
+    for (int64_t slot = 0; slot < cardCount(); ++slot) {
+        const auto note = cardNotes().find(slot);
+        if (note != cardNotes().end() && std::holds_alternative<CardNote::Chat>(note->second.value))
             clearChat(slot);
     }
 
-    m_together->setHidden(true);
+    together()->setHidden(true);
     teardownUnreadCard();
     placeholder->setHidden(true);
     for (const auto& slot : m_ladderSlots)
         slot->setHidden(true);
     m_ladderNote->setHidden(true);
-    m_demoCard->setHidden(true);
-    for (const auto& card : m_cards) {
+    demoCard()->setHidden(true);
+    for (const auto& card : cards()) {
         card->setHidden(true);
         card->setHoverTarget(0);
         card->setSlideTarget(0);
@@ -152,8 +152,8 @@ void ShelfSceneView::resizeSubviews(kit::Size oldSize)
 void ShelfSceneView::reloadMiniStrip()
 {
     std::vector<MiniStripView::Item> items;
-    for (int64_t slot : m_feedOrder) {
-        if (m_presentSlots && !m_presentSlots->contains(slot))
+    for (int64_t slot : feedOrder()) {
+        if (presentSlots() && !presentSlots()->contains(slot))
             continue;
         MiniStripView::Item item {
             .index = static_cast<int>(slot),
@@ -171,14 +171,14 @@ void ShelfSceneView::reloadMiniStrip()
     }
 
     const MiniStripView::Inbox inbox {
-        .unread = static_cast<int>(m_history->unreadLoudCount()),
-        .actionable = static_cast<int>(m_history->unreadActionableCount()),
+        .unread = static_cast<int>(history()->unreadLoudCount()),
+        .actionable = static_cast<int>(history()->unreadActionableCount()),
     };
     MiniStripView::Item owner {
-        .index = static_cast<int>(m_cardCount),
+        .index = static_cast<int>(cardCount()),
         .ring = ownerRing(),
     };
-    if (auto token = headToken(m_cardCount))
+    if (auto token = headToken(cardCount()))
         owner.image = std::make_shared<const kit::Image>(std::move(*token));
 
     miniStrip->configure(items, inbox, owner);
@@ -188,7 +188,7 @@ void ShelfSceneView::reloadMiniStrip()
 
 void ShelfSceneView::exitCompactAndOpen(int64_t index)
 {
-    const auto unread = m_history->unread(index);
+    const auto unread = history()->unread(index);
     const bool awaitsAnswer
         = std::ranges::any_of(unread, [](const HistoryEntry& entry) { return entry.kind.isActionable(); });
     setCompactMode(false);

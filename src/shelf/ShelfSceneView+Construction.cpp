@@ -70,8 +70,8 @@ std::shared_ptr<ShelfSceneView> ShelfSceneView::create(int64_t cardCount, Setup 
 
 void ShelfSceneView::build()
 {
-    if (m_owner.nowStatus && m_owner.nowStatus->mood)
-        m_ownerMood = NowCatalog::moodBucket(m_owner.nowStatus->mood->key);
+    if (ownerNowStatus() && ownerNowStatus()->mood)
+        m_ownerMood = NowCatalog::moodBucket(ownerNowStatus()->mood->key);
 
     std::weak_ptr<ShelfSceneView> weak = std::static_pointer_cast<ShelfSceneView>(shared_from_this());
     m_together = TogetherCardView::create(m_cardCount, [weak](int64_t index) -> std::shared_ptr<HeadPuppet> {
@@ -79,7 +79,7 @@ void ShelfSceneView::build()
         return scene ? scene->makeTogetherRig(index) : nullptr;
     });
 
-    setFrame({ 0, 0, m_layout.contentBudget() + Tokens::Layout::leftMargin + Tokens::Layout::rightMargin,
+    setFrame({ 0, 0, layout().contentBudget() + Tokens::Layout::leftMargin + Tokens::Layout::rightMargin,
         kSceneHeight });
     // Known before the children are placed, so that the owner's card starts where the first layout
     // pass will put it.
@@ -97,7 +97,7 @@ void ShelfSceneView::build()
     restoreDormantInvites();
 
     relayout(false);
-    if (m_owner.settings.compact)
+    if (isCompact())
         applyCompactLayout();
 }
 
@@ -108,7 +108,7 @@ std::shared_ptr<HeadPuppet> ShelfSceneView::makeSlotRig(int64_t slot) const
 
 std::shared_ptr<HeadPuppet> ShelfSceneView::makeOwnerRig() const
 {
-    return KawaiiRig::create(m_owner.appearance.preset(), m_owner.appearance.style());
+    return KawaiiRig::create(ownerAppearance().preset(), ownerAppearance().style());
 }
 
 std::shared_ptr<HeadPuppet> ShelfSceneView::makeTogetherRig(int64_t index) const
@@ -126,7 +126,7 @@ void ShelfSceneView::buildChildren()
     const double width = frame().size.width;
 
     // 1-4: the backdrop glow, the placeholder, the ladder and its note.
-    m_backdrop = BackdropView::create({ 56, 122, m_layout.contentBudget() + 44, 152 });
+    m_backdrop = BackdropView::create({ 56, 122, layout().contentBudget() + 44, 152 });
     add(*this, m_backdrop);
     placeholder = ShelfPlaceholderView::create();
     placeholder->setHidden(true);
@@ -178,9 +178,9 @@ void ShelfSceneView::buildChildren()
     studioCard = StudioCardView::create();
     studioConsole = StudioConsoleView::create();
     studioConsole->setFrameOrigin(
-        { m_studioOriginX + Tokens::Layout::studioW + Tokens::Layout::feedGap, ShelfGeometry::cardRowY });
+        { studioOriginX() + Tokens::Layout::studioW + Tokens::Layout::feedGap, ShelfGeometry::cardRowY });
     studioConsole->layer()->setZPosition(150);
-    studioCard->setFrameOrigin({ m_studioOriginX, ShelfGeometry::cardRowY });
+    studioCard->setFrameOrigin({ studioOriginX(), ShelfGeometry::cardRowY });
     add(*this, studioCard, 150);
     m_studioCaption = CaptionView::create();
     add(*this, m_studioCaption, 190);
@@ -203,9 +203,9 @@ void ShelfSceneView::buildChildren()
     togetherEnd->onTap = guarded(weak, [](ShelfSceneView& s) { s.tapTogetherWord(); });
     add(*this, togetherEnd, 205);
     actionTray->onAction = guarded(weak, [](ShelfSceneView& s, CardActionTray::Action action) {
-        if (s.m_owner.settings.compact || !s.m_hoveredIndex)
+        if (s.isCompact() || !s.hoveredIndex())
             return;
-        const int64_t friendIndex = *s.m_hoveredIndex;
+        const int64_t friendIndex = *s.hoveredIndex();
         switch (action) {
         case CardActionTray::Action::ping:
             s.openPingPanel(friendIndex);
@@ -292,14 +292,14 @@ void ShelfSceneView::buildChildren()
     });
     add(*this, m_composer, 212);
     m_nowComposer = NowComposerView::create();
-    m_nowComposer->setHidden(true);
-    m_nowComposer->onCommit
+    nowComposer()->setHidden(true);
+    nowComposer()->onCommit
         = guarded(weak, [](ShelfSceneView& s, const std::optional<OwnerNowStatus>& status) {
               s.applyOwnerNowStatus(status);
           });
-    m_nowComposer->onHeightChanged = guarded(weak, [](ShelfSceneView& s) { s.placeNowComposer(); });
-    m_nowComposer->onHidden = guarded(weak, [](ShelfSceneView& s) {
-        s.m_overlays.actionScrim()->setHidden(true);
+    nowComposer()->onHeightChanged = guarded(weak, [](ShelfSceneView& s) { s.placeNowComposer(); });
+    nowComposer()->onHidden = guarded(weak, [](ShelfSceneView& s) {
+        s.actionScrim()->setHidden(true);
         s.studioCard->setEngaged(std::nullopt);
         s.studioConsole->setEngaged(std::nullopt);
         s.syncOverlayPanel();
@@ -310,11 +310,11 @@ void ShelfSceneView::buildChildren()
     });
     m_composer->onHidden = guarded(weak, [](ShelfSceneView& s) {
         s.m_composerFriend.reset();
-        s.m_overlays.actionScrim()->setHidden(true);
+        s.actionScrim()->setHidden(true);
         s.subFriend.reset();
         s.subIsRoom = false;
     });
-    add(*this, m_nowComposer, 212);
+    add(*this, nowComposer(), 212);
 
     // 19-30: the popovers.
     add(*this, historyPanel, 220);
@@ -332,14 +332,7 @@ void ShelfSceneView::buildChildren()
         s.openHistory();
     });
     miniStrip->onTapOwner = guarded(weak, [](ShelfSceneView& s) {
-        if (s.m_owner.settings.compact) {
-            s.m_owner.settings.compact = false;
-            s.applyCompactLayout();
-            if (s.onOwnerProfileChanged)
-                s.onOwnerProfileChanged(s.ownerProfileData());
-            if (s.onCompactChanged)
-                s.onCompactChanged(false);
-        }
+        s.setCompactMode(false);
         s.openOwnerProfile();
     });
     addSubview(miniStrip, kit::View::Ordering::above, m_backdrop.get());
@@ -374,8 +367,7 @@ void ShelfSceneView::buildCard(int64_t slot)
     if (!hostedVector) {
         auto rig = makeSlotRig(slot);
         card->host(*rig);
-        m_headRigs.push_back(rig);
-        m_headRigSlots.push_back(slot);
+        m_headRigs.add(slot, rig);
     }
 
     auto caption = CaptionView::create();
@@ -387,7 +379,7 @@ void ShelfSceneView::wireCard(CardView& card, int64_t slot)
 {
     auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
     card.onTap = guarded(weak, [slot](ShelfSceneView& s) {
-        if (s.m_owner.settings.compact)
+        if (s.isCompact())
             s.exitCompactAndOpen(slot);
         else
             s.toggleProfile(slot);
@@ -536,8 +528,7 @@ void ShelfSceneView::wireHubAndSearch()
     m_demoCard->onDismiss = guarded(weak, [](ShelfSceneView& s) {
         s.m_demoShown = false;
         s.m_demoCard->setHidden(true);
-        s.m_owner.settings.demoDismissed = true;
-        s.m_owner.settings.demoPending = false;
+        s.storeDemoDismissed();
         if (s.onOwnerProfileChanged)
             s.onOwnerProfileChanged(s.ownerProfileData());
         s.relayout(true);
@@ -549,12 +540,12 @@ void ShelfSceneView::wireProfile()
 {
     auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
     auto scrim = ProfileScrim::create();
-    scrim->setFrame(m_overlays.actionScrim()->frame());
+    scrim->setFrame(actionScrim()->frame());
     scrim->setHidden(true);
     scrim->layer()->setBackgroundColor(kit::Color::black(0.45));
     scrim->onClick = guarded(weak, [](ShelfSceneView& s) { s.closeProfile(); });
     add(*this, scrim, 225);
-    m_overlays.setScrims(m_overlays.actionScrim(), scrim);
+    m_overlays.setScrims(actionScrim(), scrim);
 
     profileView = ProfileView::create();
     // The actions on the friend the profile shows; nothing when it shows none.
@@ -585,7 +576,7 @@ void ShelfSceneView::wireProfile()
             return;
         // Only a shelf slot has an identity to test; anyone past the shelf is not on it.
         const bool onShelf
-            = *f >= 0 && *f < s.m_cardCount && s.m_slots[static_cast<size_t>(*f)].friendId.has_value();
+            = *f >= 0 && *f < s.m_cardCount && s.slots()[static_cast<size_t>(*f)].friendId.has_value();
         s.setFriendOnShelf(*f, !onShelf);
     });
     add(*this, profileView, 230);

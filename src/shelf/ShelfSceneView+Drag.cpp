@@ -27,17 +27,17 @@ constexpr double kPreviewMove = 0.28;
 
 bool ShelfSceneView::beginCardDrag(int64_t slot)
 {
-    if (m_owner.settings.compact || m_drag)
+    if (isCompact() || m_drag)
         return false;
-    if (slot < 0 || slot >= m_cardCount || m_cards[static_cast<size_t>(slot)]->isHidden())
+    if (slot < 0 || slot >= cardCount() || card(slot)->isHidden())
         return false;
-    if (!m_slots[static_cast<size_t>(slot)].friendId)
+    if (!slots()[static_cast<size_t>(slot)].friendId)
         return false;
     // A lone card has nothing to trade places with.
-    if (singleSlots(m_feedOrder).size() < 2)
+    if (singleSlots(feedOrder()).size() < 2)
         return false;
     // The open sub-panels and the profile hang on the card where it stands.
-    if (m_overlays.anyOpen(OverlayStack::subPanels | OverlayKinds { OverlayKind::profile }))
+    if (overlays().anyOpen(OverlayStack::subPanels | OverlayKinds { OverlayKind::profile }))
         return false;
 
     // A late move of the last layout pass would tear the card away from the pointer.
@@ -47,14 +47,14 @@ bool ShelfSceneView::beginCardDrag(int64_t slot)
 
     // No layout pass runs during a drag (a pass cancels it), so the row's positions hold throughout.
     std::vector<double> pinXs;
-    if (m_shelfPlan) {
-        for (const auto& pin : m_shelfPlan->pins)
+    if (shelfPlan()) {
+        for (const auto& pin : shelfPlan()->pins)
             pinXs.push_back(pin.x);
     }
     CardDragSession::Delegate& delegate = *this;
     m_drag = std::make_unique<CardDragSession>(
-        delegate, slot, m_cards[static_cast<size_t>(slot)]->frame().origin.x, std::move(pinXs), m_feedOrder);
-    if (m_hoveredIndex || pairHovered)
+        delegate, slot, card(slot)->frame().origin.x, std::move(pinXs), feedOrder());
+    if (hoveredIndex() || pairHovered)
         setHovered(std::nullopt);
     return true;
 }
@@ -72,8 +72,8 @@ std::vector<int64_t> ShelfSceneView::dragRow(const std::vector<int64_t>& order) 
 
 void ShelfSceneView::dragFollow(int64_t slot, double offset)
 {
-    m_cards[static_cast<size_t>(slot)]->setSlideTarget(offset);
-    const auto& caption = m_captions[static_cast<size_t>(slot)];
+    card(slot)->setSlideTarget(offset);
+    const auto& caption = this->caption(slot);
     kit::ViewAnimationGroup::run(kCaptionFollow, kit::TimingFunction::easeOut(), [&] {
         caption->setFrameOrigin({ captionX(slot), ShelfGeometry::captionTop - caption->frame().size.height });
     });
@@ -83,8 +83,8 @@ void ShelfSceneView::dragMakeRoom(const std::vector<CardDragSession::Placement>&
 {
     kit::ViewAnimationGroup::run(kPreviewMove, kit::TimingFunction::easeInEaseOut(), [&] {
         for (const auto& [slot, x] : placements) {
-            m_cards[static_cast<size_t>(slot)]->setFrameOrigin({ x, ShelfGeometry::cardRowY });
-            m_captions[static_cast<size_t>(slot)]->setFrameOrigin(captionOrigin(slot, x));
+            card(slot)->setFrameOrigin({ x, ShelfGeometry::cardRowY });
+            caption(slot)->setFrameOrigin(captionOrigin(slot, x));
             followInviteBanner(slot);
         }
     });
@@ -97,12 +97,12 @@ void ShelfSceneView::endCardDrag()
     // The owner-profile report may reach code that lets go of the scene.
     auto self = shared_from_this();
     const auto drag = std::exchange(m_drag, nullptr);
-    const bool unchanged = drag->previewOrder() == m_feedOrder;
+    const bool unchanged = drag->previewOrder() == feedOrder();
     // Every slot with a friend, shown or not, so the pinned order lists everyone on the shelf.
     std::vector<core::Uuid> pinned;
     for (int64_t previewed : drag->previewOrder()) {
-        if (previewed >= 0 && previewed < m_cardCount && m_slots[static_cast<size_t>(previewed)].friendId)
-            pinned.push_back(*m_slots[static_cast<size_t>(previewed)].friendId);
+        if (previewed >= 0 && previewed < cardCount() && slots()[static_cast<size_t>(previewed)].friendId)
+            pinned.push_back(*slots()[static_cast<size_t>(previewed)].friendId);
     }
 
     settleDraggedCard(drag->slot());
@@ -110,11 +110,11 @@ void ShelfSceneView::endCardDrag()
     if (unchanged) {
         relayout(true);
     } else {
-        const auto before = m_feedOrder;
+        const auto before = feedOrder();
         applyPinnedOrder(pinned);
         // A commit that leaves the feed as it was (the card only passed slots without a friend, or the
         // pinned order was already this one) lays nothing out: the card must still go back to its slot.
-        if (m_feedOrder == before)
+        if (feedOrder() == before)
             relayout(true);
     }
 
@@ -128,7 +128,7 @@ void ShelfSceneView::cancelCardDrag()
         return;
     const int64_t slot = std::exchange(m_drag, nullptr)->slot();
     settleDraggedCard(slot);
-    m_cards[static_cast<size_t>(slot)]->cancelDrag();
+    card(slot)->cancelDrag();
 
     // What the drag held back comes out once the current event is over, if it is still held then.
     auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
@@ -147,7 +147,7 @@ void ShelfSceneView::cancelCardDrag()
 
 void ShelfSceneView::settleDraggedCard(int64_t slot)
 {
-    auto& card = *m_cards[static_cast<size_t>(slot)];
+    auto& card = *this->card(slot);
     const double x = card.frame().origin.x + card.takeSlide();
     card.setFrameOrigin({ x, ShelfGeometry::cardRowY });
     // The layers take the zeroed slide now rather than on the next frame, so nothing jumps.

@@ -8,12 +8,12 @@ namespace vidar {
 void ShelfSceneView::applyFriendIds(
     const std::vector<std::optional<core::Uuid>>& ids, const std::vector<core::Uuid>& circleOrder)
 {
-    auto normalised = normalisedFriendIds(ids, m_cardCount);
+    auto normalised = normalisedFriendIds(ids, cardCount());
     if (normalised == friendIds() && circleOrder == m_circleOrder)
         return;
 
-    for (size_t i = 0; i < normalised.size() && i < m_slots.size(); ++i) {
-        if (normalised[i] == m_slots[i].friendId)
+    for (size_t i = 0; i < normalised.size() && i < slots().size(); ++i) {
+        if (normalised[i] == slots()[i].friendId)
             continue;
         const auto slot = static_cast<int64_t>(i);
         // The slot now holds someone else: nothing shown or scheduled for the previous friend may
@@ -34,7 +34,7 @@ void ShelfSceneView::applyFriendIds(
         cancelUnwrap(slot);
     }
 
-    for (size_t i = 0; i < normalised.size() && i < m_slots.size(); ++i)
+    for (size_t i = 0; i < normalised.size() && i < slots().size(); ++i)
         m_slots[i].friendId = normalised[i];
     m_circleOrder = circleOrder;
     closeProfileOfMovedFriend();
@@ -45,8 +45,8 @@ void ShelfSceneView::applyFriendIds(
 
 void ShelfSceneView::reprojectFeedOrder(bool animated)
 {
-    auto order = sortedFeedOrder(m_cardCount, friendIds(), m_owner.pinnedOrder, m_circleOrder);
-    if (order == m_feedOrder)
+    auto order = sortedFeedOrder(cardCount(), friendIds(), pinnedOrder(), m_circleOrder);
+    if (order == feedOrder())
         return;
     m_feedOrder = std::move(order);
     relayout(animated);
@@ -54,9 +54,9 @@ void ShelfSceneView::reprojectFeedOrder(bool animated)
 
 void ShelfSceneView::applyPinnedOrder(const std::vector<core::Uuid>& order)
 {
-    if (order == m_owner.pinnedOrder)
+    if (order == pinnedOrder())
         return;
-    m_owner.pinnedOrder = order;
+    storePinnedOrder(order);
     reprojectFeedOrder(true);
     if (togetherHub->isShown())
         reloadTogetherHub();
@@ -66,18 +66,18 @@ void ShelfSceneView::applyPinnedOrder(const std::vector<core::Uuid>& order)
 
 std::vector<int64_t> ShelfSceneView::shownMembers() const
 {
-    return shownRoomMembers(m_together->members(), m_presentSlots, m_cardCount);
+    return shownRoomMembers(together()->members(), presentSlots(), cardCount());
 }
 
 std::vector<int64_t> ShelfSceneView::singleSlots(const std::vector<int64_t>& order) const
 {
-    return vidar::singleSlots(order, m_presentSlots, shownMembers());
+    return vidar::singleSlots(order, presentSlots(), shownMembers());
 }
 
 std::vector<ShelfSceneView::FeedItem> ShelfSceneView::feedItems() const
 {
     std::vector<FeedItem> feed;
-    for (int64_t slot : singleSlots(m_feedOrder))
+    for (int64_t slot : singleSlots(feedOrder()))
         feed.push_back(FeedItem::single(slot));
     if (!shownMembers().empty())
         feed.push_back(FeedItem::pair());
@@ -90,11 +90,9 @@ void ShelfSceneView::refreshScene(int64_t slot)
     const bool hydrated = m_sceneHydrated.contains(slot);
     m_sceneHydrated.insert(slot);
     const Animate animate = hydrated ? Animate::yes : Animate::no;
-    for (size_t i = 0; i < m_headRigs.size(); ++i) {
-        if (m_headRigSlots[i] == slot)
-            m_headRigs[i]->setScene(family, animate);
-    }
-    const auto& rigs = m_together->rigs();
+    if (const auto rig = slotHeadRig(slot))
+        rig->setScene(family, animate);
+    const auto& rigs = together()->rigs();
     if (slot >= 0 && static_cast<size_t>(slot) < rigs.size() && rigs[static_cast<size_t>(slot)])
         rigs[static_cast<size_t>(slot)]->setScene(family, animate);
 }

@@ -18,21 +18,21 @@ constexpr double kPanelMargin = 4;
 
 void ShelfSceneView::openHistory()
 {
-    m_overlays.closeFor(OverlayStack::Opening::history);
+    closeExcluded(OverlayStack::Opening::history);
 
     const Date now = this->now();
-    m_history->prune(now);
+    history()->prune(now);
     std::set<core::Uuid> highlight;
-    for (const auto& entry : m_history->entries()) {
+    for (const auto& entry : history()->entries()) {
         if (!entry.isRead())
             highlight.insert(entry.id);
     }
     // What is only to be seen is seen by opening; what needs an answer waits for one.
-    m_history->markLightRead(now);
+    history()->markLightRead(now);
     reloadHistoryRows(highlight);
 
     const kit::Size panel = historyPanel->frame().size;
-    historyPanel->show({ std::max(m_studioOriginX + Tokens::Layout::studioW - panel.width, kPanelMargin),
+    historyPanel->show({ std::max(studioOriginX() + Tokens::Layout::studioW - panel.width, kPanelMargin),
         popoverY(panel.height) });
     syncOverlayPanel();
     if (studioConsole->engaged() != StudioConsoleView::Cell::history)
@@ -41,7 +41,7 @@ void ShelfSceneView::openHistory()
 
 void ShelfSceneView::openInboxForDecision()
 {
-    if (m_owner.settings.compact)
+    if (isCompact())
         setCompactMode(false);
     openHistory();
 }
@@ -50,7 +50,7 @@ void ShelfSceneView::reloadHistoryRows(const std::set<core::Uuid>& highlight)
 {
     std::vector<HistoryEntry> actionable;
     std::vector<HistoryEntry> rest;
-    const auto& entries = m_history->entries();
+    const auto& entries = history()->entries();
     for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry)
         (!entry->isRead() && entry->kind.isActionable() ? actionable : rest).push_back(*entry);
 
@@ -83,17 +83,17 @@ void ShelfSceneView::acceptActionable(const HistoryEntry& entry)
 {
     const Date now = this->now();
     if (entry.kind.is<HistoryEntry::Kind::RoomKnock>()) {
-        m_history->markRead(entry.id, now);
+        history()->markRead(entry.id, now);
         letIn(entry.friendIndex);
     } else if (entry.kind.is<HistoryEntry::Kind::FriendRequest>()) {
         if (auto request = requestFor(m_incomingInviteHistoryId, entry.id))
             acceptIncomingFriend(*request);
         else
-            m_history->markRead(entry.id, now);
+            history()->markRead(entry.id, now);
     } else if (entry.kind.is<HistoryEntry::Kind::TogetherInvite>()) {
         acceptTogetherInvite(entry);
     } else {
-        m_history->markRead(entry.id, now);
+        history()->markRead(entry.id, now);
     }
     reloadHistoryRows({});
 }
@@ -105,12 +105,12 @@ void ShelfSceneView::declineActionable(const HistoryEntry& entry)
         if (auto request = requestFor(m_incomingInviteHistoryId, entry.id))
             declineIncomingFriend(*request);
         else
-            m_history->markRead(entry.id, now);
+            history()->markRead(entry.id, now);
     } else if (entry.kind.is<HistoryEntry::Kind::TogetherInvite>()) {
         declineTogetherInvite(entry);
     } else {
         // A knock declined leaves the friend outside without a word.
-        m_history->markRead(entry.id, now);
+        history()->markRead(entry.id, now);
     }
     reloadHistoryRows({});
 }

@@ -72,7 +72,7 @@ template <class Panel> kit::View* buttonOf(Panel& panel, kit::Point point)
 
 kit::Rect ShelfSceneView::hitRect(int64_t index, bool expanded) const
 {
-    const auto& card = *m_cards[static_cast<size_t>(index)];
+    const auto& card = *this->card(index);
     kit::Rect rect = card.frame().offsetBy(card.slideTarget(), 0);
     return expanded ? swollen(rect) : rect;
 }
@@ -85,7 +85,7 @@ static bool showsPair(const TogetherCardView& together)
 
 kit::Rect ShelfSceneView::pairHitRect() const
 {
-    kit::Rect rect = m_together->frame().offsetBy(m_together->slideTarget, 0);
+    kit::Rect rect = together()->frame().offsetBy(together()->slideTarget, 0);
     return pairHovered ? swollen(rect) : rect;
 }
 
@@ -93,13 +93,12 @@ std::optional<int64_t> ShelfSceneView::hoverIndex(kit::Point point) const
 {
     // The pointer travelling over the tray keeps the card hovered.
     if (actionTray->isShown() && grown(actionTray->frame(), kPopoverSlop).contains(point))
-        return m_hoveredIndex;
-    if (m_hoveredIndex && *m_hoveredIndex < m_cardCount
-        && !m_cards[static_cast<size_t>(*m_hoveredIndex)]->isHidden()
-        && hitRect(*m_hoveredIndex, true).contains(point))
-        return m_hoveredIndex;
-    for (int64_t i = 0; i < m_cardCount; ++i) {
-        if (!m_cards[static_cast<size_t>(i)]->isHidden() && hitRect(i, false).contains(point))
+        return hoveredIndex();
+    if (hoveredIndex() && *hoveredIndex() < cardCount() && !card(*hoveredIndex())->isHidden()
+        && hitRect(*hoveredIndex(), true).contains(point))
+        return hoveredIndex();
+    for (int64_t i = 0; i < cardCount(); ++i) {
+        if (!card(i)->isHidden() && hitRect(i, false).contains(point))
             return i;
     }
     return std::nullopt;
@@ -107,9 +106,9 @@ std::optional<int64_t> ShelfSceneView::hoverIndex(kit::Point point) const
 
 std::optional<kit::Rect> ShelfSceneView::noteSceneRect(int64_t slot) const
 {
-    if (!m_cardNotes.contains(slot) || slot < 0 || slot >= m_cardCount)
+    if (!cardNotes().contains(slot) || slot < 0 || slot >= cardCount())
         return std::nullopt;
-    const auto& card = *m_cards[static_cast<size_t>(slot)];
+    const auto& card = *this->card(slot);
     if (card.isHidden() || !card.noteWrapper())
         return std::nullopt;
     kit::Size size = card.noteWrapper()->bounds().size;
@@ -120,7 +119,7 @@ std::optional<kit::Rect> ShelfSceneView::noteSceneRect(int64_t slot) const
 
 bool ShelfSceneView::resolvePointer(kit::Point p)
 {
-    if (m_owner.settings.compact)
+    if (isCompact())
         return resolveCompactPointer(p);
     if (m_drag)
         return true;
@@ -129,30 +128,30 @@ bool ShelfSceneView::resolvePointer(kit::Point p)
         studioConsole->setHovered(std::nullopt);
     };
     if (profileView->isShown()) {
-        if (m_hoveredIndex || pairHovered)
+        if (hoveredIndex() || pairHovered)
             setHovered(std::nullopt);
         clearOwnerHover();
         return true;
     }
-    if (m_overlays.anyOpen(OverlayStack::subPanels)) {
+    if (overlays().anyOpen(OverlayStack::subPanels)) {
         clearOwnerHover();
         return true;
     }
 
     // A chat note under the pointer wins over the card itself.
     std::optional<int64_t> note;
-    for (int64_t i = 0; i < m_cardCount && !note; ++i) {
+    for (int64_t i = 0; i < cardCount() && !note; ++i) {
         if (auto rect = noteSceneRect(i); rect && rect->contains(p))
             note = i;
     }
-    for (int64_t i = 0; i < m_cardCount; ++i) {
-        auto& card = *m_cards[static_cast<size_t>(i)];
+    for (int64_t i = 0; i < cardCount(); ++i) {
+        auto& card = *this->card(i);
         if (!card.isHidden())
             card.setNoteHovered(note == i);
     }
     noteDwell(note);
     if (note) {
-        if (m_hoveredIndex || pairHovered)
+        if (hoveredIndex() || pairHovered)
             setHovered(std::nullopt);
         clearOwnerHover();
         return true;
@@ -163,7 +162,7 @@ bool ShelfSceneView::resolvePointer(kit::Point p)
         setHovered(h);
     bool pairHit = false;
     bool newHit = false;
-    if (!h && showsPair(*m_together) && pairHitRect().contains(p)) {
+    if (!h && showsPair(*together()) && pairHitRect().contains(p)) {
         pairHit = true;
         setPairHovered(true);
     } else if (!h) {
@@ -173,12 +172,12 @@ bool ShelfSceneView::resolvePointer(kit::Point p)
     if (newCard)
         newCard->setHoverTarget(newHit ? 1 : 0);
 
-    const bool cardOrPair = m_hoveredIndex.has_value() || pairHovered;
+    const bool cardOrPair = hoveredIndex().has_value() || pairHovered;
     bool unreadHit = !cardOrPair && unreadCard && grown(unreadCard->frame(), kPopoverSlop).contains(p);
     if (unreadCard)
         unreadCard->setHovered(unreadHit);
 
-    bool popoverHit = m_overlays.anyHolds(OverlayStack::popovers, p, kPopoverSlop);
+    bool popoverHit = overlays().anyHolds(OverlayStack::popovers, p, kPopoverSlop);
 
     bool placeholderHit = false;
     if (!placeholder->isHidden()) {
@@ -195,7 +194,7 @@ bool ShelfSceneView::resolvePointer(kit::Point p)
         if (hit != slot->isHovered())
             slot->setHovered(hit);
     }
-    bool demoHit = m_demoShown && !m_demoCard->isHidden() && m_demoCard->frame().contains(p);
+    bool demoHit = demoShown() && !demoCard()->isHidden() && demoCard()->frame().contains(p);
 
     bool consoleHit = false;
     bool ownerHit = false;
@@ -224,8 +223,8 @@ bool ShelfSceneView::resolveCompactPointer(kit::Point p)
         setPeek(*head);
         return true;
     }
-    if (peekIndex && *peekIndex < m_cardCount && !m_cards[static_cast<size_t>(*peekIndex)]->isHidden()) {
-        if (m_cards[static_cast<size_t>(*peekIndex)]->frame().contains(p)) {
+    if (peekIndex && *peekIndex < cardCount() && !card(*peekIndex)->isHidden()) {
+        if (card(*peekIndex)->frame().contains(p)) {
             setPeek(peekIndex);
             return true;
         }
@@ -240,8 +239,8 @@ bool ShelfSceneView::resolveCompactPointer(kit::Point p)
 
 kit::View* ShelfSceneView::hitCompact(kit::Point p)
 {
-    if (peekIndex && *peekIndex < m_cardCount) {
-        auto& card = *m_cards[static_cast<size_t>(*peekIndex)];
+    if (peekIndex && *peekIndex < cardCount()) {
+        auto& card = *this->card(*peekIndex);
         if (!card.isHidden() && card.frame().contains(p))
             return &card;
     }
@@ -266,30 +265,30 @@ kit::View* ShelfSceneView::hitCompact(kit::Point p)
 
 kit::View* ShelfSceneView::hitView(kit::Point p)
 {
-    if (m_owner.settings.compact)
+    if (isCompact())
         return hitCompact(p);
     if (profileView->isShown()) {
         if (profileView->hits(p))
             return controlOf(*profileView, p);
-        if (m_profileFriendShown && *m_profileFriendShown >= 0 && *m_profileFriendShown < m_cardCount) {
-            auto& card = *m_cards[static_cast<size_t>(*m_profileFriendShown)];
+        if (profileFriendShown() && *profileFriendShown() >= 0 && *profileFriendShown() < cardCount()) {
+            auto& card = *this->card(*profileFriendShown());
             if (!card.isHidden() && card.frame().contains(p))
                 return &card;
         }
-        if (m_profileIsOwner && studioCard->frame().contains(p))
+        if (profileIsOwner() && studioCard->frame().contains(p))
             return studioCard.get();
-        return m_overlays.profileScrim().get();
+        return profileScrim().get();
     }
-    if (m_overlays.anyOpen(OverlayStack::subPanels)) {
-        if (m_composer->isShown() && m_composer->frame().contains(p))
-            return controlOf(*m_composer, p);
-        if (m_nowComposer->isShown() && m_nowComposer->frame().contains(p))
-            return controlOf(*m_nowComposer, p);
+    if (overlays().anyOpen(OverlayStack::subPanels)) {
+        if (composer()->isShown() && composer()->frame().contains(p))
+            return controlOf(*composer(), p);
+        if (nowComposer()->isShown() && nowComposer()->frame().contains(p))
+            return controlOf(*nowComposer(), p);
         if (pingStrip->isShown() && pingStrip->frame().contains(p))
             return buttonOf(*pingStrip, p);
         if (togetherPick->isShown() && togetherPick->frame().contains(p))
             return controlOf(*togetherPick, p);
-        return m_overlays.actionScrim().get();
+        return actionScrim().get();
     }
     auto in = [&](auto& panel) { return panel.isShown() && panel.frame().contains(p); };
     if (in(*historyPanel))
@@ -306,11 +305,11 @@ kit::View* ShelfSceneView::hitView(kit::Point p)
         if (!slot->isHidden() && slot->frame().contains(p))
             return slot.get();
     }
-    if (m_demoShown && !m_demoCard->isHidden() && m_demoCard->frame().contains(p)) {
-        kit::Point local = m_demoCard->convertPointFromView(p, this);
-        if (grown(m_demoCard->closeButton()->frame(), kPopoverSlop).contains(local))
-            return m_demoCard->closeButton().get();
-        return m_demoCard.get();
+    if (demoShown() && !demoCard()->isHidden() && demoCard()->frame().contains(p)) {
+        kit::Point local = demoCard()->convertPointFromView(p, this);
+        if (grown(demoCard()->closeButton()->frame(), kPopoverSlop).contains(local))
+            return demoCard()->closeButton().get();
+        return demoCard().get();
     }
     if (in(*inviteJoin))
         return controlOf(*inviteJoin, p);
@@ -329,18 +328,17 @@ kit::View* ShelfSceneView::hitView(kit::Point p)
     if (!placeholder->isHidden() && !kit::CurrentInput::modifierFlags().contains(kit::Modifier::command)
         && placeholder->frame().contains(p))
         return placeholder.get();
-    for (int64_t i = 0; i < m_cardCount; ++i) {
+    for (int64_t i = 0; i < cardCount(); ++i) {
         if (auto rect = noteSceneRect(i); rect && rect->contains(p))
-            return m_cards[static_cast<size_t>(i)].get();
+            return card(i).get();
     }
-    if (m_hoveredIndex && *m_hoveredIndex < m_cardCount
-        && !m_cards[static_cast<size_t>(*m_hoveredIndex)]->isHidden()
-        && hitRect(*m_hoveredIndex, true).contains(p))
-        return m_cards[static_cast<size_t>(*m_hoveredIndex)].get();
+    if (hoveredIndex() && *hoveredIndex() < cardCount() && !card(*hoveredIndex())->isHidden()
+        && hitRect(*hoveredIndex(), true).contains(p))
+        return card(*hoveredIndex()).get();
     if (newCard && !newCard->isHidden() && grown(newCard->frame(), kPopoverSlop).contains(p))
         return newCard.get();
-    if (showsPair(*m_together) && pairHitRect().contains(p))
-        return m_together.get();
+    if (showsPair(*together()) && pairHitRect().contains(p))
+        return together().get();
     if (unreadCard && grown(unreadCard->frame(), kPopoverSlop).contains(p))
         return unreadCard.get();
     if (!studioConsole->isHidden() && studioConsole->bounds().contains(studioConsole->localPoint(p)))
@@ -348,19 +346,20 @@ kit::View* ShelfSceneView::hitView(kit::Point p)
     if (!studioCard->isHidden() && studioCard->bounds().contains(studioCard->localPoint(p)))
         return studioCard.get();
     if (auto index = hoverIndex(p))
-        return m_cards[static_cast<size_t>(*index)].get();
+        return card(*index).get();
     return nullptr;
 }
 
 void ShelfSceneView::updateLook(std::optional<kit::Point> screenLocation)
 {
-    if (!window() || m_headRigs.empty())
+    const auto& heads = slotHeads();
+    if (!window() || heads.empty())
         return;
     // Rigs are paired with their own cards: a card whose vector head loaded has no rig.
     std::optional<size_t> winner;
     double nearest = kLookReach;
-    for (size_t r = 0; r < m_headRigs.size() && r < m_headRigSlots.size(); ++r) {
-        auto& card = *m_cards[static_cast<size_t>(m_headRigSlots[r])];
+    for (size_t r = 0; r < heads.size(); ++r) {
+        auto& card = *this->card(heads.slots()[r]);
         if (card.isHidden() || !screenLocation)
             continue;
         kit::Rect bounds = card.bounds();
@@ -370,12 +369,12 @@ void ShelfSceneView::updateLook(std::optional<kit::Point> screenLocation)
             winner = r;
         }
     }
-    for (size_t r = 0; r < m_headRigs.size() && r < m_headRigSlots.size(); ++r) {
-        auto& rig = *m_headRigs[r];
+    for (size_t r = 0; r < heads.size(); ++r) {
+        auto& rig = *heads.rigs()[r];
         if (rig.isGlancing())
             continue;
         if (winner == r) {
-            auto& card = *m_cards[static_cast<size_t>(m_headRigSlots[r])];
+            auto& card = *this->card(heads.slots()[r]);
             rig.setLookTarget(
                 card.convertPointFromScreen(*screenLocation) - kit::Point { kRigInset, kRigInset });
         } else {

@@ -61,18 +61,18 @@ void ShelfSceneView::followHover()
 void ShelfSceneView::setHovered(std::optional<int64_t> index)
 {
     // A stale index names no card.
-    if (index && (*index < 0 || *index >= m_cardCount))
+    if (index && (*index < 0 || *index >= cardCount()))
         index.reset();
-    if (index == m_hoveredIndex && !pairHovered)
+    if (index == hoveredIndex() && !pairHovered)
         return;
     pairHovered = false;
-    m_together->hoverTarget = 0;
+    together()->hoverTarget = 0;
     m_hoveredIndex = index;
 
     const std::optional<double> hoveredCenter
-        = index ? std::optional(m_cards[static_cast<size_t>(*index)]->frame().midX()) : std::nullopt;
-    for (int64_t j = 0; j < m_cardCount; ++j) {
-        auto& card = *m_cards[static_cast<size_t>(j)];
+        = index ? std::optional(card(*index)->frame().midX()) : std::nullopt;
+    for (int64_t j = 0; j < cardCount(); ++j) {
+        auto& card = *this->card(j);
         if (hoveredCenter && !card.isHidden()) {
             card.setHoverTarget(j == *index ? 1 : 0);
             card.setSlideTarget(j == *index ? 0 : slideAway(card.frame().midX(), *hoveredCenter));
@@ -81,8 +81,8 @@ void ShelfSceneView::setHovered(std::optional<int64_t> index)
             card.setSlideTarget(0);
         }
     }
-    m_together->slideTarget = hoveredCenter && !m_together->isHidden()
-        ? slideAway(m_together->frame().midX(), *hoveredCenter)
+    together()->slideTarget = hoveredCenter && !together()->isHidden()
+        ? slideAway(together()->frame().midX(), *hoveredCenter)
         : 0;
 
     updateHoverTray();
@@ -93,21 +93,21 @@ void ShelfSceneView::setHovered(std::optional<int64_t> index)
 
 void ShelfSceneView::setPairHovered(bool on)
 {
-    if (pairHovered == on && !m_hoveredIndex)
+    if (pairHovered == on && !hoveredIndex())
         return;
     m_hoveredIndex.reset();
     pairHovered = on;
-    m_together->hoverTarget = on ? 1 : 0;
-    m_together->slideTarget = 0;
-    const double pairCenter = m_together->frame().midX();
-    for (auto& card : m_cards) {
+    together()->hoverTarget = on ? 1 : 0;
+    together()->slideTarget = 0;
+    const double pairCenter = together()->frame().midX();
+    for (auto& card : cards()) {
         card->setHoverTarget(0);
-        bool slides = on && !card->isHidden() && !m_together->isHidden();
+        bool slides = on && !card->isHidden() && !together()->isHidden();
         card->setSlideTarget(slides ? slideAway(card->frame().midX(), pairCenter) : 0);
     }
     updateHoverTray();
     updateTogetherActions(std::nullopt, false);
-    if (!m_together->members().empty())
+    if (!together()->members().empty())
         layoutTogetherCaption(pairCenter, false);
     followHover();
     // No dwell for the together card; a card's earlier dwell finds its card no longer hovered.
@@ -116,15 +116,15 @@ void ShelfSceneView::setPairHovered(bool on)
 
 void ShelfSceneView::clearHover()
 {
-    for (auto& card : m_cards)
+    for (auto& card : cards())
         card->setNoteHovered(false);
     if (unreadCard)
         unreadCard->setHovered(false);
-    if (m_owner.settings.compact) {
+    if (isCompact()) {
         setPeek(std::nullopt);
         return;
     }
-    if (m_hoveredIndex || pairHovered)
+    if (hoveredIndex() || pairHovered)
         setHovered(std::nullopt);
     studioCard->setHovered(std::nullopt);
     studioConsole->setHovered(std::nullopt);
@@ -136,8 +136,8 @@ void ShelfSceneView::setPeek(std::optional<int64_t> index)
         return;
     if (peekIndex) {
         const int64_t previous = *peekIndex;
-        if (previous >= 0 && previous < m_cardCount) {
-            auto& card = *m_cards[static_cast<size_t>(previous)];
+        if (previous >= 0 && previous < cardCount()) {
+            auto& card = *this->card(previous);
             card.setHidden(true);
             card.setHoverTarget(0);
         }
@@ -145,9 +145,9 @@ void ShelfSceneView::setPeek(std::optional<int64_t> index)
     }
     peekIndex = index;
     miniStrip->setPeeked(index ? std::optional<int>(static_cast<int>(*index)) : std::nullopt);
-    if (index && *index >= 0 && *index < m_cardCount) {
+    if (index && *index >= 0 && *index < cardCount()) {
         positionPeekCard(*index);
-        auto& card = *m_cards[static_cast<size_t>(*index)];
+        auto& card = *this->card(*index);
         card.setHidden(false);
         card.punch();
         scheduleHoverDwell(*index, true);
@@ -170,7 +170,7 @@ void ShelfSceneView::scheduleHoverDwell(std::optional<int64_t> index, bool peek)
         auto scene = weak.lock();
         if (!scene)
             return;
-        const auto& current = peek ? scene->peekIndex : scene->m_hoveredIndex;
+        const auto& current = peek ? scene->peekIndex : scene->hoveredIndex();
         if (current == remembered)
             scene->unwrapTraces(remembered, true);
     });
@@ -183,25 +183,24 @@ void ShelfSceneView::updateHoverTray()
         m_chipShowWork.reset();
     }
     using Kind = OverlayKind;
-    const bool panelOpen = m_overlays.anyOpen(OverlayStack::subPanels
+    const bool panelOpen = overlays().anyOpen(OverlayStack::subPanels
         | OverlayKinds {
             Kind::profile, Kind::history, Kind::hub, Kind::studio, Kind::settings, Kind::friendSearch });
-    if (panelOpen || m_owner.settings.compact || !m_hoveredIndex || *m_hoveredIndex >= m_cardCount
-        || m_cards[static_cast<size_t>(*m_hoveredIndex)]->isHidden()) {
+    if (panelOpen || isCompact() || !hoveredIndex() || *hoveredIndex() >= cardCount()
+        || card(*hoveredIndex())->isHidden()) {
         hideHoverSurfaces();
         return;
     }
     if (actionTray->isShown())
         actionTray->hide();
-    const int64_t hovered = *m_hoveredIndex;
-    const double centerX = m_cards[static_cast<size_t>(hovered)]->frame().midX();
+    const int64_t hovered = *hoveredIndex();
+    const double centerX = card(hovered)->frame().midX();
     auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
     m_chipShowWork = core::MainQueue::main().asyncAfter(kTrayDelay, [weak, hovered, centerX] {
         auto scene = weak.lock();
-        if (!scene || scene->m_owner.settings.compact || scene->m_hoveredIndex != hovered)
+        if (!scene || scene->isCompact() || scene->hoveredIndex() != hovered)
             return;
-        scene->addSubview(
-            scene->actionTray, kit::View::Ordering::below, scene->m_overlays.actionScrim().get());
+        scene->addSubview(scene->actionTray, kit::View::Ordering::below, scene->actionScrim().get());
         scene->actionTray->show(trayOrigin(centerX));
     });
 }
@@ -221,23 +220,23 @@ void ShelfSceneView::hideHoverSurfaces()
         if (!caption.isHidden() && caption.alpha() < 1)
             fadeView(caption, 1);
     };
-    for (auto& caption : m_captions) {
+    for (auto& caption : captions()) {
         if (!caption->label()->text().empty())
             fadeBack(*caption);
     }
-    if (!m_together->members().empty())
-        fadeBack(*m_togetherCaption);
+    if (!together()->members().empty())
+        fadeBack(*togetherCaption());
     if (newCard)
-        fadeBack(*m_newCaption);
+        fadeBack(*newCaption());
     if (unreadCard)
-        fadeBack(*m_unreadCaption);
-    if (!studioCard->isHidden() && !m_studioCaption->isHidden())
-        fadeBack(*m_studioCaption);
+        fadeBack(*unreadCaption());
+    if (!studioCard->isHidden() && !studioCaption()->isHidden())
+        fadeBack(*studioCaption());
 }
 
 void ShelfSceneView::fireHoverChange()
 {
-    const bool hovering = m_hoveredIndex.has_value() || pairHovered;
+    const bool hovering = hoveredIndex().has_value() || pairHovered;
     if (hovering == m_lastHovering)
         return;
     m_lastHovering = hovering;
@@ -248,9 +247,9 @@ void ShelfSceneView::fireHoverChange()
 void ShelfSceneView::slideCaptions()
 {
     kit::ViewAnimationGroup::run(kCaptionSlide, kit::TimingFunction::easeOut(), [&] {
-        for (int64_t slot = 0; slot < m_cardCount; ++slot) {
-            auto& card = *m_cards[static_cast<size_t>(slot)];
-            auto& caption = *m_captions[static_cast<size_t>(slot)];
+        for (int64_t slot = 0; slot < cardCount(); ++slot) {
+            auto& card = *this->card(slot);
+            auto& caption = *this->caption(slot);
             if (card.isHidden() || caption.isHidden())
                 continue;
             caption.setFrameOrigin(

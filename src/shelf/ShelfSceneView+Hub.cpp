@@ -19,12 +19,12 @@ constexpr double kHubEdge = 4;
 std::vector<int64_t> ShelfSceneView::hubFriendIndices() const
 {
     std::vector<int64_t> indices;
-    for (int64_t slot : m_feedOrder) {
-        if (!m_presentSlots || m_presentSlots->contains(slot))
+    for (int64_t slot : feedOrder()) {
+        if (!presentSlots() || presentSlots()->contains(slot))
             indices.push_back(slot);
     }
-    for (size_t i = 0; i < m_addedFriends.size(); ++i)
-        indices.push_back(m_cardCount + static_cast<int64_t>(i));
+    for (size_t i = 0; i < addedFriends().size(); ++i)
+        indices.push_back(cardCount() + static_cast<int64_t>(i));
     return indices;
 }
 
@@ -34,9 +34,9 @@ std::vector<TogetherHubView::FriendItem> ShelfSceneView::hubFriendItems() const
     std::vector<TogetherHubView::FriendItem> items;
     for (int64_t index : hubFriendIndices()) {
         const AddedFriend* listed = nullptr;
-        if (index >= m_cardCount && index - m_cardCount < static_cast<int64_t>(m_addedFriends.size()))
-            listed = &m_addedFriends[static_cast<size_t>(index - m_cardCount)];
-        const SlotRecord* slot = isShelfSlot(index) ? &m_slots[static_cast<size_t>(index)] : nullptr;
+        if (index >= cardCount() && index - cardCount() < static_cast<int64_t>(addedFriends().size()))
+            listed = &addedFriends()[static_cast<size_t>(index - cardCount())];
+        const SlotRecord* slot = isShelfSlot(index) ? &slots()[static_cast<size_t>(index)] : nullptr;
         const bool onShelf = slot && slot->friendId.has_value();
         // Nobody busy in a pair or room is offered, and no friend off the shelf: the room's panel takes
         // shelf friends only. A slot whose friend has no id yet is offered unless the live side seats.
@@ -68,19 +68,19 @@ void ShelfSceneView::reloadTogetherHub()
         return;
 
     std::optional<TogetherHubView::SceneInfo> scene;
-    if (const auto& members = m_together->members(); !members.empty()) {
+    if (const auto& members = together()->members(); !members.empty()) {
         scene = TogetherHubView::SceneInfo {
             .title = togetherTitle(members),
             .members = members,
-            .includesOwner = std::ranges::find(members, m_cardCount) != members.end(),
+            .includesOwner = std::ranges::find(members, cardCount()) != members.end(),
         };
     }
     std::vector<TogetherHubView::IncomingItem> incoming;
-    for (const auto& invite : m_incomingInvites)
+    for (const auto& invite : incomingInvites())
         incoming.push_back({ .id = invite.id, .name = invite.name, .handle = invite.handle });
     std::optional<std::string> pendingName;
     if (pendingInvite && isShelfSlot(pendingInvite->friendIndex))
-        pendingName = m_slots[static_cast<size_t>(pendingInvite->friendIndex)].name;
+        pendingName = slots()[static_cast<size_t>(pendingInvite->friendIndex)].name;
 
     auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
     togetherHub->configure(m_togetherHubTab, hubFriendItems(), incoming, scene, pendingName,
@@ -99,7 +99,7 @@ kit::Point ShelfSceneView::hubOrigin() const
 {
     // The hub's right edge lines up with the owner card's, never nearer the shelf's left edge than 4.
     const kit::Size size = togetherHub->frame().size;
-    return { std::max(kHubEdge, m_studioOriginX + Tokens::Layout::studioW - size.width),
+    return { std::max(kHubEdge, studioOriginX() + Tokens::Layout::studioW - size.width),
         popoverY(size.height) };
 }
 
@@ -107,7 +107,7 @@ void ShelfSceneView::openTogetherHub(bool onTogetherTab)
 {
     if (onTogetherTab)
         m_togetherHubTab = TogetherHubView::Tab::together;
-    m_overlays.closeFor(OverlayStack::Opening::hub);
+    closeExcluded(OverlayStack::Opening::hub);
     reloadTogetherHub();
     togetherHub->show(hubOrigin());
     syncOverlayPanel();

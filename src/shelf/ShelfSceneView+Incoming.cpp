@@ -36,16 +36,14 @@ std::weak_ptr<ShelfSceneView> weakScene(ShelfSceneView& scene)
 
 bool ShelfSceneView::isTogetherMember(int64_t slot) const
 {
-    return std::ranges::find(m_together->members(), slot) != m_together->members().end();
+    return std::ranges::find(together()->members(), slot) != together()->members().end();
 }
 
 void ShelfSceneView::glanceAndBloom(int64_t slot)
 {
-    for (size_t r = 0; r < m_headRigs.size(); ++r) {
-        if (m_headRigSlots[r] == slot)
-            m_headRigs[r]->glance(kGlancePoint, kGlanceHold);
-    }
-    m_cards[static_cast<size_t>(slot)]->bloom();
+    if (const auto rig = slotHeadRig(slot))
+        rig->glance(kGlancePoint, kGlanceHold);
+    card(slot)->bloom();
 }
 
 HistoryEntry ShelfSceneView::incomingEntry(const PendingDurable& identity, int64_t friendIndex,
@@ -68,7 +66,7 @@ HistoryEntry ShelfSceneView::incomingEntry(const PendingDurable& identity, int64
 
 void ShelfSceneView::recordIncoming(const HistoryEntry& entry)
 {
-    m_history->append(entry);
+    history()->append(entry);
     studioConsole->receiveGlow();
     if (onKnock)
         onKnock(entry);
@@ -80,7 +78,7 @@ void ShelfSceneView::receiveReaction(int64_t slot, const std::string& emoji)
 {
     // The inbox context belongs to this call alone: it is gone when the call returns, written or not.
     const auto identity = takeEntryIdentity(EntryAuthor::incoming);
-    if (slot < 0 || slot >= m_cardCount)
+    if (slot < 0 || slot >= cardCount())
         return;
     auto protect = shared_from_this();
     clearSentLane(slot);
@@ -97,9 +95,9 @@ void ShelfSceneView::receiveReaction(int64_t slot, const std::string& emoji)
     if (muted)
         return;
     if (member) {
-        m_together->react(slot);
-        if (!m_together->members().empty())
-            presentVisual(slot, m_together, makeChipVisual(emoji, false), kTogetherChipTTL);
+        together()->react(slot);
+        if (!together()->members().empty())
+            presentVisual(slot, together(), makeChipVisual(emoji, false), kTogetherChipTTL);
         return;
     }
     auto weak = weakScene(*this);
@@ -108,8 +106,7 @@ void ShelfSceneView::receiveReaction(int64_t slot, const std::string& emoji)
         if (!scene)
             return;
         scene->glanceAndBloom(slot);
-        scene->presentVisual(slot, scene->m_cards[static_cast<size_t>(slot)],
-            scene->makeChipVisual(emoji, false), kCardChipTTL);
+        scene->presentVisual(slot, scene->card(slot), scene->makeChipVisual(emoji, false), kCardChipTTL);
     });
     settleReceived(entry.id, kSettleDelay);
 }
@@ -117,7 +114,7 @@ void ShelfSceneView::receiveReaction(int64_t slot, const std::string& emoji)
 void ShelfSceneView::receiveGesture(int64_t slot, PingGesture gesture)
 {
     const auto identity = takeEntryIdentity(EntryAuthor::incoming);
-    if (slot < 0 || slot >= m_cardCount)
+    if (slot < 0 || slot >= cardCount())
         return;
     auto protect = shared_from_this();
     clearSentLane(slot);
@@ -136,12 +133,12 @@ void ShelfSceneView::receiveGesture(int64_t slot, PingGesture gesture)
     if (muted)
         return;
     if (member) {
-        if (m_together->isHidden())
+        if (together()->isHidden())
             return;
-        m_together->play(gesture, slot);
-        if (!m_together->members().empty())
-            presentVisual(slot, m_together, makeChipVisual(emoji, false), kTogetherChipTTL);
-        m_history->markPerformed(entry.id);
+        together()->play(gesture, slot);
+        if (!together()->members().empty())
+            presentVisual(slot, together(), makeChipVisual(emoji, false), kTogetherChipTTL);
+        history()->markPerformed(entry.id);
         return;
     }
     // On a card the gesture is not played on arrival: it waits as a gift for the resting pointer.
@@ -150,9 +147,9 @@ void ShelfSceneView::receiveGesture(int64_t slot, PingGesture gesture)
         auto scene = weak.lock();
         if (!scene)
             return;
-        auto& card = scene->m_cards[static_cast<size_t>(slot)];
+        auto& card = scene->card(slot);
         scene->presentVisual(slot, card, scene->makeChipVisual(emoji, false), kCardChipTTL);
-        if (!scene->m_slots[static_cast<size_t>(slot)].night)
+        if (!scene->slots()[static_cast<size_t>(slot)].night)
             card->bloom();
     });
     settleReceived(entry.id, kSettleDelay);
@@ -161,7 +158,7 @@ void ShelfSceneView::receiveGesture(int64_t slot, PingGesture gesture)
 void ShelfSceneView::receiveBubble(int64_t slot, const std::string& text)
 {
     const auto identity = takeEntryIdentity(EntryAuthor::incoming);
-    if (slot < 0 || slot >= m_cardCount)
+    if (slot < 0 || slot >= cardCount())
         return;
     auto protect = shared_from_this();
     // The friend answered: the owner's sent traces go. A together-request note stays unless the chat
@@ -186,11 +183,11 @@ void ShelfSceneView::receiveBubble(int64_t slot, const std::string& text)
 
 void ShelfSceneView::clearSentLane(int64_t slot)
 {
-    if (slot < 0 || slot >= m_cardCount)
+    if (slot < 0 || slot >= cardCount())
         return;
     m_sentPending.erase(slot);
-    if (auto note = m_cardNotes.find(slot);
-        note != m_cardNotes.end() && std::holds_alternative<CardNote::Together>(note->second.value))
+    if (auto note = cardNotes().find(slot);
+        note != cardNotes().end() && std::holds_alternative<CardNote::Together>(note->second.value))
         clearCardNote(slot);
     updateCardTraces();
 }
@@ -210,9 +207,9 @@ void ShelfSceneView::settleReceivedNow(const core::Uuid& id)
         return;
     updateCardTraces();
     // A gift that arrives under the resting pointer unwraps without the pointer having to move.
-    const bool compact = m_owner.settings.compact;
-    const auto pointer = compact ? peekIndex : m_hoveredIndex;
-    const auto entry = m_history->entry(id);
+    const bool compact = isCompact();
+    const auto pointer = compact ? peekIndex : hoveredIndex();
+    const auto entry = history()->entry(id);
     if (entry && pointer && entry->friendIndex == *pointer)
         scheduleHoverDwell(pointer, compact);
 }

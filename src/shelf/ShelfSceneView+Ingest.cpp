@@ -26,7 +26,7 @@ void ShelfSceneView::ingestDurableEvent(const core::Uuid& id, std::optional<int6
     std::optional<int64_t> slot, std::optional<core::Uuid> friendUserId, const std::string& name, bool mine,
     std::optional<Date> readAt, Date ts, HistoryEntry::Kind kind, std::optional<std::string> gestureRaw)
 {
-    m_history->append(HistoryEntry {
+    history()->append(HistoryEntry {
         .id = id,
         .ts = ts,
         .friendIndex = slot.value_or(-1),
@@ -46,8 +46,8 @@ void ShelfSceneView::ingestStatusChange(const core::Uuid& id, std::optional<int6
     std::optional<Date> readAt, Date ts, HistoryEntry::Kind kind)
 {
     // Only the newest status of a friend is news; the ones it replaces are read now.
-    m_history->collapsePreviousStatus(id, friendUserId, slot);
-    m_history->append(HistoryEntry {
+    history()->collapsePreviousStatus(id, friendUserId, slot);
+    history()->append(HistoryEntry {
         .id = id,
         .ts = ts,
         .friendIndex = slot.value_or(-1),

@@ -35,9 +35,9 @@ void ShelfSceneView::relayout(bool animated)
     // A drag never survives a layout pass.
     cancelCardDrag();
 
-    if (m_owner.settings.compact) {
-        m_together->setHidden(true);
-        m_togetherCaption->setHidden(true);
+    if (isCompact()) {
+        together()->setHidden(true);
+        togetherCaption()->setHidden(true);
         placeholder->setHidden(true);
         for (const auto& slot : m_ladderSlots)
             slot->setHidden(true);
@@ -58,7 +58,7 @@ void ShelfSceneView::relayout(bool animated)
     if (m_backdrop)
         m_backdrop->setGlowHidden(feed.empty());
 
-    const ShelfPlan plan = vidar::plan(m_layout, composition(feed));
+    const ShelfPlan plan = vidar::plan(layout(), composition(feed));
     m_shelfPlan = plan;
     if (plan.newDropped)
         dismissNewSlot(NewSlotController::DismissReason::overflow);
@@ -67,8 +67,8 @@ void ShelfSceneView::relayout(bool animated)
         const double x = plan.newSlot->x;
         auto place = [&] {
             newCard->setFrameOrigin({ x, ShelfGeometry::cardRowY });
-            const kit::Size size = m_newCaption->frame().size;
-            m_newCaption->setFrameOrigin(
+            const kit::Size size = newCaption()->frame().size;
+            newCaption()->setFrameOrigin(
                 { x + kHalfCard - size.width / 2, ShelfGeometry::captionTop - size.height });
         };
         if (animated)
@@ -82,8 +82,8 @@ void ShelfSceneView::relayout(bool animated)
         placeholder->layoutSubtreeIfNeeded();
     }
     if (plan.demo)
-        m_demoCard->setFrameOrigin({ plan.demo->x, ShelfGeometry::cardRowY });
-    m_demoCard->setHidden(!plan.demo);
+        demoCard()->setFrameOrigin({ plan.demo->x, ShelfGeometry::cardRowY });
+    demoCard()->setHidden(!plan.demo);
 
     applyLadder(plan.ladder);
 
@@ -93,21 +93,21 @@ void ShelfSceneView::relayout(bool animated)
             continue;
         const int64_t slot = feed[i].slot;
         placed.insert(slot);
-        m_cards[static_cast<size_t>(slot)]->setHidden(false);
+        card(slot)->setHidden(false);
         moveCard(slot, plan.pins[i].x, static_cast<int64_t>(i), animated);
     }
 
-    if (!m_together->members().empty())
-        m_together->setHidden(!plan.pair);
+    if (!together()->members().empty())
+        together()->setHidden(!plan.pair);
     if (plan.pair) {
-        m_together->setForm(plan.pairCompact);
+        together()->setForm(plan.pairCompact);
         const kit::Point origin { plan.pair->x, ShelfGeometry::cardRowY };
         if (animated)
             kit::ViewAnimationGroup::run(kMoveDuration, kit::TimingFunction::easeInEaseOut(),
-                [&] { m_together->setFrameOrigin(origin); });
+                [&] { together()->setFrameOrigin(origin); });
         else
-            m_together->setFrameOrigin(origin);
-        const double centerX = plan.pair->x + m_together->frame().size.width / 2;
+            together()->setFrameOrigin(origin);
+        const double centerX = plan.pair->x + together()->frame().size.width / 2;
         layoutTogetherCaption(centerX, animated);
         if (pairHovered)
             updateTogetherActions(centerX, animated);
@@ -131,12 +131,12 @@ void ShelfSceneView::relayout(bool animated)
 
     syncPanelInsets();
 
-    for (int64_t slot = 0; slot < m_cardCount; ++slot) {
+    for (int64_t slot = 0; slot < cardCount(); ++slot) {
         if (placed.contains(slot))
             continue;
-        const auto& card = m_cards[static_cast<size_t>(slot)];
+        const auto& card = this->card(slot);
         card->setHidden(true);
-        m_captions[static_cast<size_t>(slot)]->setHidden(true);
+        caption(slot)->setHidden(true);
         if (auto host = m_chipHost.find(slot); host != m_chipHost.end()) {
             auto chipHost = host->second.lock();
             if (chipHost && chipHost.get() == static_cast<ChipHosting*>(card.get()))
@@ -144,16 +144,16 @@ void ShelfSceneView::relayout(bool animated)
         }
     }
 
-    if (m_composer->isShown())
-        m_composer->hide();
+    if (composer()->isShown())
+        composer()->hide();
 
     if (!roomIsShown())
-        kit::ViewAnimationGroup::run(0.2, [&] { m_togetherCaption->setAlpha(0); });
+        kit::ViewAnimationGroup::run(0.2, [&] { togetherCaption()->setAlpha(0); });
 
-    if (m_hoveredIndex && *m_hoveredIndex >= 0 && *m_hoveredIndex < m_cardCount
-        && m_cards[static_cast<size_t>(*m_hoveredIndex)]->isHidden())
+    if (hoveredIndex() && *hoveredIndex() >= 0 && *hoveredIndex() < cardCount()
+        && card(*hoveredIndex())->isHidden())
         setHovered(std::nullopt);
-    if (pairHovered && m_together->members().empty())
+    if (pairHovered && together()->members().empty())
         setHovered(std::nullopt);
 
     updateCardTraces();
@@ -164,15 +164,15 @@ ShelfComposition ShelfSceneView::composition(const std::vector<FeedItem>& feed) 
     const auto pins = static_cast<int64_t>(std::count_if(
         feed.begin(), feed.end(), [](const FeedItem& item) { return item.kind == FeedItem::Kind::single; }));
     return ShelfComposition {
-        .newSlot = m_newSlot.current().has_value(),
+        .newSlot = newSlot().current().has_value(),
         .pins = pins,
         .pair = std::any_of(
             feed.begin(), feed.end(), [](const FeedItem& item) { return item.kind == FeedItem::Kind::pair; }),
-        .pairSize = std::max<int64_t>(static_cast<int64_t>(m_together->members().size()), 2),
+        .pairSize = std::max<int64_t>(static_cast<int64_t>(together()->members().size()), 2),
         .unread = unreadCard != nullptr,
         .placeholder = feed.empty(),
         .ladder = ladderCount(pins, m_friendActions.waiting()),
-        .demo = m_demoShown,
+        .demo = demoShown(),
     };
 }
 
@@ -183,16 +183,16 @@ bool ShelfSceneView::roomIsShown() const
 
 void ShelfSceneView::moveCard(int64_t slot, double x, int64_t position, bool animated)
 {
-    const auto& caption = m_captions[static_cast<size_t>(slot)];
+    const auto& caption = this->caption(slot);
     if (caption->isHidden())
         refreshBadge(slot);
     caption->setHidden(false);
     caption->setAlpha(captionsMuted ? 0 : 1);
 
     if (!animated) {
-        m_cards[static_cast<size_t>(slot)]->setFrameOrigin({ x, ShelfGeometry::cardRowY });
+        card(slot)->setFrameOrigin({ x, ShelfGeometry::cardRowY });
         caption->setFrameOrigin(captionOrigin(slot, x));
-        if (m_hoveredIndex == slot && actionTray->isShown())
+        if (hoveredIndex() == slot && actionTray->isShown())
             actionTray->setFrameOrigin(trayOrigin(x + kHalfCard));
         return;
     }
@@ -204,9 +204,9 @@ void ShelfSceneView::moveCard(int64_t slot, double x, int64_t position, bool ani
             return;
         auto& s = *scene;
         kit::ViewAnimationGroup::run(kMoveDuration, kit::TimingFunction::easeInEaseOut(), [&] {
-            s.m_cards[static_cast<size_t>(slot)]->setFrameOrigin({ x, ShelfGeometry::cardRowY });
-            s.m_captions[static_cast<size_t>(slot)]->setFrameOrigin(s.captionOrigin(slot, x));
-            if (s.m_hoveredIndex == slot && s.actionTray->isShown())
+            s.card(slot)->setFrameOrigin({ x, ShelfGeometry::cardRowY });
+            s.caption(slot)->setFrameOrigin(s.captionOrigin(slot, x));
+            if (s.hoveredIndex() == slot && s.actionTray->isShown())
                 s.actionTray->setFrameOrigin(trayOrigin(x + kHalfCard));
             s.followInviteBanner(slot);
         });
@@ -245,11 +245,11 @@ void ShelfSceneView::applyLadder(const std::vector<ShelfPlan::Slot>& slots)
 
 void ShelfSceneView::positionStudio(bool animated, double duration)
 {
-    const double x = m_studioOriginX + (m_hoveredIndex || pairHovered ? Tokens::Motion::hoverSpread : 0);
+    const double x = studioOriginX() + (hoveredIndex() || pairHovered ? Tokens::Motion::hoverSpread : 0);
     const kit::Point captionTarget = studioCaptionOrigin();
     auto place = [&] {
         studioCard->setFrameOrigin({ x, ShelfGeometry::cardRowY });
-        m_studioCaption->setFrameOrigin(captionTarget);
+        studioCaption()->setFrameOrigin(captionTarget);
         studioConsole->setFrameOrigin(
             { x + Tokens::Layout::studioW + Tokens::Layout::feedGap, ShelfGeometry::cardRowY });
     };
@@ -261,8 +261,8 @@ void ShelfSceneView::positionStudio(bool animated, double duration)
 
 kit::Point ShelfSceneView::studioCaptionOrigin() const
 {
-    const double x = m_studioOriginX + (m_hoveredIndex || pairHovered ? Tokens::Motion::hoverSpread : 0);
-    const kit::Size size = m_studioCaption->frame().size;
+    const double x = studioOriginX() + (hoveredIndex() || pairHovered ? Tokens::Motion::hoverSpread : 0);
+    const kit::Size size = studioCaption()->frame().size;
     double originX = x + kHalfCard - size.width / 2;
     // A caption wider than the card hangs from the card's right edge instead, but never off the scene.
     if (size.width > Tokens::Card::size.width)
@@ -277,7 +277,7 @@ void ShelfSceneView::syncPanelInsets()
     ShelfPanel* panel = content ? content->shelfPanel() : nullptr;
     if (!panel)
         return;
-    const auto insets = panelInsets(m_layout, m_studioOriginX, m_owner.settings.compact);
+    const auto insets = panelInsets(layout(), studioOriginX(), isCompact());
     panel->setContentLeftInset(insets.left);
     panel->setContentRightInset(insets.right);
     const kit::Rect current = panel->window().frame();
@@ -290,29 +290,29 @@ void ShelfSceneView::syncPanelInsets()
 
 kit::Point ShelfSceneView::captionOrigin(int64_t slot, double x) const
 {
-    const kit::Size size = m_captions[static_cast<size_t>(slot)]->frame().size;
+    const kit::Size size = caption(slot)->frame().size;
     return { x + kHalfCard - size.width / 2, ShelfGeometry::captionTop - size.height };
 }
 
 double ShelfSceneView::captionX(int64_t slot) const
 {
-    const auto& card = m_cards[static_cast<size_t>(slot)];
+    const auto& card = this->card(slot);
     const kit::Rect frame = card->frame();
     return frame.origin.x + frame.size.width / 2 + card->slideTarget()
-        - m_captions[static_cast<size_t>(slot)]->frame().size.width / 2;
+        - caption(slot)->frame().size.width / 2;
 }
 
 void ShelfSceneView::layoutCaption(int64_t slot)
 {
-    const auto& caption = m_captions[static_cast<size_t>(slot)];
+    const auto& caption = this->caption(slot);
     caption->setFrameOrigin({ captionX(slot), ShelfGeometry::captionTop - caption->frame().size.height });
 }
 
 void ShelfSceneView::refreshBadge(int64_t slot)
 {
-    if (slot < 0 || slot >= static_cast<int64_t>(m_captions.size()))
+    if (slot < 0 || slot >= static_cast<int64_t>(captions().size()))
         return;
-    if (m_captions[static_cast<size_t>(slot)]->setTime(badgeText(slot)))
+    if (caption(slot)->setTime(badgeText(slot)))
         layoutCaption(slot);
 }
 

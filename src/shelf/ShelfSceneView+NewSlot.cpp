@@ -58,7 +58,7 @@ std::shared_ptr<HeadPuppet> rigOfLook(const OwnerAppearance& look)
 bool ShelfSceneView::showNewSlot(
     const core::Uuid& userId, std::optional<core::Uuid> eventId, HistoryEntry::Kind kind, Date at, bool quiet)
 {
-    if (m_owner.settings.compact)
+    if (isCompact())
         return false;
     if (!addedFriendIndex(userId))
         return false;
@@ -93,7 +93,7 @@ bool ShelfSceneView::presentNewSlot(
     // Over an open popover or composer the card comes in without a jump or a flash. Asked before the
     // layout pass, which closes the bubble composer.
     const bool silent
-        = quiet || m_overlays.anyOpen(OverlayStack::subPanels | OverlayKinds { OverlayKind::profile });
+        = quiet || overlays().anyOpen(OverlayStack::subPanels | OverlayKinds { OverlayKind::profile });
     const auto previous = m_newSlot.present(event);
 
     configureNewCard(event);
@@ -101,10 +101,10 @@ bool ShelfSceneView::presentNewSlot(
     refreshUnreadCard();
     relayout(true);
     // The row had no room: the layout has already sent the card away.
-    if (!m_newSlot.current())
+    if (!newSlot().current())
         return false;
 
-    const auto& listed = m_addedFriends[static_cast<size_t>(*index - m_cardCount)];
+    const auto& listed = addedFriends()[static_cast<size_t>(*index - cardCount())];
     if (!listed.appearance && onOutsideAppearanceNeeded)
         onOutsideAppearanceNeeded(userId);
 
@@ -130,11 +130,11 @@ void ShelfSceneView::configureNewCard(const NewSlotController::Event& event)
         };
         card->setFrameOrigin({ Tokens::Layout::leftMargin, ShelfGeometry::cardRowY });
         // Among the friend cards, under the together card and everything above the row.
-        addSubview(card, Ordering::below, m_together.get());
+        addSubview(card, Ordering::below, together().get());
         newCard = card;
-        m_newCaption->layer()->setZPosition(kCaptionZ);
-        addSubview(m_newCaption);
-        if (auto clock = m_tickLoop.lock())
+        newCaption()->layer()->setZPosition(kCaptionZ);
+        addSubview(newCaption());
+        if (auto clock = tickLoop())
             clock->add(card);
     }
 
@@ -147,21 +147,21 @@ void ShelfSceneView::configureNewCard(const NewSlotController::Event& event)
         newCard->setAlpha(1);
         newCard->layer()->setTransform(kit::Transform3D());
     }
-    m_newCaption->layer()->removeAllAnimations();
-    m_newCaption->setAlpha(1);
+    newCaption()->layer()->removeAllAnimations();
+    newCaption()->setAlpha(1);
 
     if (auto rig = makeFriendRig(event.friendIndex)) {
         newCard->host(*rig);
         m_newRig = rig;
-        if (auto clock = m_tickLoop.lock())
+        if (auto clock = tickLoop())
             clock->add(rig);
     }
     newCard->setNewGlow(true);
 
-    m_newCaption->set(friendDisplayName(event.friendIndex) + " · new", CaptionView::Form::status,
+    newCaption()->set(friendDisplayName(event.friendIndex) + " · new", CaptionView::Form::status,
         TimeBadge::ago(event.at, now()), std::nullopt, std::nullopt);
-    m_newCaption->setHidden(false);
-    m_newCaption->setAlpha(1);
+    newCaption()->setHidden(false);
+    newCaption()->setAlpha(1);
 }
 
 void ShelfSceneView::springInNewCard()
@@ -204,11 +204,11 @@ void ShelfSceneView::playNewSlotEvent(const HistoryEntry::Kind& kind, bool silen
 
 void ShelfSceneView::tapNewSlot()
 {
-    if (!m_newSlot.current())
+    if (!newSlot().current())
         return;
-    const NewSlotController::Event event = *m_newSlot.current();
+    const NewSlotController::Event event = *newSlot().current();
     if (event.eventId)
-        m_history->markRead(*event.eventId, now());
+        history()->markRead(*event.eventId, now());
     openProfile(event.friendIndex);
     dismissNewSlot(NewSlotController::DismissReason::read);
 }
@@ -218,7 +218,7 @@ void ShelfSceneView::dismissNewSlot(NewSlotController::DismissReason reason)
     using Reason = NewSlotController::DismissReason;
     if (!m_newSlot.dismiss(reason))
         return;
-    const int64_t epoch = m_newSlot.epoch();
+    const int64_t epoch = newSlot().epoch();
     if (!newCard)
         return;
     if (reason == Reason::compact) {
@@ -244,7 +244,7 @@ void ShelfSceneView::dismissNewSlot(NewSlotController::DismissReason reason)
         layer.addAnimation(flight, "newSlotSettle");
     }
 
-    kit::ViewAnimationGroup::run(kCaptionFade, [this] { m_newCaption->setAlpha(0); });
+    kit::ViewAnimationGroup::run(kCaptionFade, [this] { newCaption()->setAlpha(0); });
 
     auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
     kit::Transaction transaction;
@@ -252,7 +252,7 @@ void ShelfSceneView::dismissNewSlot(NewSlotController::DismissReason reason)
         core::MainQueue::main().async([weak, epoch] {
             auto scene = weak.lock();
             // A moment presented since keeps its card.
-            if (!scene || scene->m_newSlot.epoch() != epoch)
+            if (!scene || scene->newSlot().epoch() != epoch)
                 return;
             scene->teardownNewCard();
             scene->refreshUnreadCard();
@@ -267,13 +267,13 @@ void ShelfSceneView::dismissNewSlot(NewSlotController::DismissReason reason)
 
 void ShelfSceneView::reconcileNewSlot()
 {
-    if (!m_newSlot.current())
+    if (!newSlot().current())
         return;
-    const NewSlotController::Event event = *m_newSlot.current();
+    const NewSlotController::Event event = *newSlot().current();
 
     if (const auto seat = seatOf(event.friendUserId)) {
         dismissNewSlot(NewSlotController::DismissReason::enteredCircle);
-        const auto& card = m_cards[static_cast<size_t>(*seat)];
+        const auto& card = this->card(*seat);
         if (!card->isHidden())
             card->punch();
         return;
@@ -300,23 +300,23 @@ void ShelfSceneView::teardownNewCard()
     }
     newCard.reset();
     m_newRig.reset();
-    if (m_newCaption->superview())
-        m_newCaption->removeFromSuperview();
+    if (newCaption()->superview())
+        newCaption()->removeFromSuperview();
 }
 
 std::shared_ptr<HeadPuppet> ShelfSceneView::makeFriendRig(int64_t index)
 {
     if (riveMode())
         return nullptr;
-    const int64_t position = index - m_cardCount;
-    if (position >= 0 && position < static_cast<int64_t>(m_addedFriends.size())) {
-        const auto& listed = m_addedFriends[static_cast<size_t>(position)];
+    const int64_t position = index - cardCount();
+    if (position >= 0 && position < static_cast<int64_t>(addedFriends().size())) {
+        const auto& listed = addedFriends()[static_cast<size_t>(position)];
         if (listed.appearance)
             return rigOfLook(*listed.appearance);
         return KawaiiRig::create(RigPreset::variation(listed.presetStep), kawaiiStyle(listed.presetStep));
     }
-    if (index == m_cardCount)
-        return rigOfLook(m_owner.appearance);
+    if (index == cardCount())
+        return rigOfLook(ownerAppearance());
     if (const auto custom = m_friendAppearances.find(index); custom != m_friendAppearances.end())
         return rigOfLook(custom->second);
     return KawaiiRig::create(RigPreset::slot(index), kawaiiStyle(index));

@@ -41,31 +41,31 @@ void ShelfSceneView::updateStudioCaption()
     const auto notice = studioNotice();
     // In the together card the owner's head has its own caption there; only a notice comes back here.
     const bool hidden = isOwnerTogether() && !notice;
-    m_studioCaption->setHidden(hidden);
+    studioCaption()->setHidden(hidden);
     if (hidden)
         return;
     if (notice) {
-        m_studioCaption->set(
+        studioCaption()->set(
             *notice, CaptionView::Form::fresh, std::nullopt, kNoticeMaxWidth, kNoticeMaxLines);
     } else {
         const auto line = ownerActivityLine();
         const std::string text = line ? "Ты · " + *line : "Ты";
         std::optional<std::string> time;
-        if (!m_owner.dnd && !isGhost() && m_ownerNowAt)
+        if (!ownerDND() && !isGhost() && m_ownerNowAt)
             time = TimeBadge::ago(*m_ownerNowAt, now());
-        m_studioCaption->set(text, CaptionView::Form::status, time);
+        studioCaption()->set(text, CaptionView::Form::status, time);
     }
-    m_studioCaption->setAlpha(captionsMuted && !notice ? 0 : 1);
+    studioCaption()->setAlpha(captionsMuted && !notice ? 0 : 1);
 }
 
 void ShelfSceneView::refreshStudioDot()
 {
     std::optional<kit::Color> color;
-    const auto& status = m_owner.nowStatus;
+    const auto& status = ownerNowStatus();
     if (status && status->availability) {
         if (auto family = NowCatalog::availabilityFamily(status->availability->key))
             color = Tokens::Availability::color(*family);
-    } else if (m_owner.dnd) {
+    } else if (ownerDND()) {
         color = Tokens::Availability::silent();
     }
     studioCard->availabilityDot().set(color, Animate::yes);
@@ -82,7 +82,7 @@ void ShelfSceneView::showNotice(const std::string& text)
     m_studioNoticeText = text;
     armNoticeTimer();
     updateStudioCaption();
-    m_studioCaption->setFrameOrigin(studioCaptionOrigin());
+    studioCaption()->setFrameOrigin(studioCaptionOrigin());
     // The together card's caption still shows the dropped room notice until the shelf is laid out.
     if (hadRoomNotice && isOwnerTogether())
         relayout(false);
@@ -99,7 +99,7 @@ void ShelfSceneView::showRoomNotice(const std::string& text)
     armNoticeTimer();
     relayout(false);
     updateStudioCaption();
-    m_studioCaption->setFrameOrigin(studioCaptionOrigin());
+    studioCaption()->setFrameOrigin(studioCaptionOrigin());
 }
 
 void ShelfSceneView::armNoticeTimer()
@@ -116,7 +116,7 @@ void ShelfSceneView::armNoticeTimer()
         scene->m_studioNoticeUntil.reset();
         scene->m_roomNoticeText.reset();
         scene->updateStudioCaption();
-        scene->m_studioCaption->setFrameOrigin(scene->studioCaptionOrigin());
+        scene->studioCaption()->setFrameOrigin(scene->studioCaptionOrigin());
         if (scene->isOwnerTogether())
             scene->relayout(false);
     });

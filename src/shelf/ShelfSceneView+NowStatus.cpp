@@ -72,14 +72,14 @@ void ShelfSceneView::applyOwnerNowStatus(const std::optional<OwnerNowStatus>& st
 
     if (m_studioRig) {
         m_studioRig->set(m_ownerMood.value_or(Mood::neutral));
-        m_studioRig->setScene(sceneFamily(m_cardCount), Animate::yes);
+        m_studioRig->setScene(sceneFamily(cardCount()), Animate::yes);
     }
-    const auto& togetherRigs = m_together->rigs();
-    if (m_cardCount < static_cast<int64_t>(togetherRigs.size())
-        && togetherRigs[static_cast<size_t>(m_cardCount)])
-        togetherRigs[static_cast<size_t>(m_cardCount)]->setScene(sceneFamily(m_cardCount), Animate::yes);
+    const auto& togetherRigs = together()->rigs();
+    if (cardCount() < static_cast<int64_t>(togetherRigs.size())
+        && togetherRigs[static_cast<size_t>(cardCount())])
+        togetherRigs[static_cast<size_t>(cardCount())]->setScene(sceneFamily(cardCount()), Animate::yes);
     markOwnerNowChanged();
-    if (profileView->isShown() && m_profileIsOwner)
+    if (profileView->isShown() && profileIsOwner())
         configureOwnerProfileView();
 }
 
@@ -95,10 +95,10 @@ void ShelfSceneView::setOwnerDND(bool on)
         else if (!on && hasDNDKey)
             status->availability.reset();
     }
-    if (profileView->isShown() && m_profileIsOwner)
+    if (profileView->isShown() && profileIsOwner())
         configureOwnerProfileView();
     updateStudioCaption();
-    m_studioCaption->setFrameOrigin(studioCaptionOrigin());
+    studioCaption()->setFrameOrigin(studioCaptionOrigin());
     refreshStudioDot();
     if (m_owner.settings.compact)
         reloadMiniStrip();
@@ -126,7 +126,7 @@ void ShelfSceneView::setOwnerStatus(const std::optional<std::string>& text)
     if (onOwnerProfileChanged)
         onOwnerProfileChanged(ownerProfileData());
     markOwnerNowChanged();
-    if (profileView->isShown() && m_profileIsOwner)
+    if (profileView->isShown() && profileIsOwner())
         configureOwnerProfileView();
 }
 
@@ -173,7 +173,7 @@ void ShelfSceneView::markOwnerNowChanged()
 {
     m_ownerNowAt = now();
     updateStudioCaption();
-    m_studioCaption->setFrameOrigin(studioCaptionOrigin());
+    studioCaption()->setFrameOrigin(studioCaptionOrigin());
     refreshStudioDot();
     if (m_owner.settings.compact)
         reloadMiniStrip();
@@ -181,7 +181,7 @@ void ShelfSceneView::markOwnerNowChanged()
 
 void ShelfSceneView::refreshOwnerRig()
 {
-    m_headTokenCache.erase(m_cardCount);
+    forgetHeadToken(cardCount());
     const RigStyle style = m_owner.appearance.style();
     auto* kawaii = dynamic_cast<KawaiiRig*>(m_studioRig.get());
     if (kawaii && kawaii->style() == style) {
@@ -190,12 +190,12 @@ void ShelfSceneView::refreshOwnerRig()
         auto rig = KawaiiRig::create(m_owner.appearance.preset(), style);
         studioCard->host(*rig);
         m_studioRig = rig;
-        if (auto clock = m_tickLoop.lock())
+        if (auto clock = tickLoop())
             clock->add(rig);
     }
     if (m_studioRig) {
         m_studioRig->set(m_ownerMood.value_or(Mood::neutral));
-        m_studioRig->setScene(sceneFamily(m_cardCount), Animate::no);
+        m_studioRig->setScene(sceneFamily(cardCount()), Animate::no);
     }
     if (m_owner.settings.compact)
         reloadMiniStrip();
@@ -205,11 +205,11 @@ void ShelfSceneView::refreshOwnerRig()
 
 void ShelfSceneView::openNowComposer(bool returningToProfile)
 {
-    m_overlays.closeFor(OverlayStack::Opening::nowComposer);
+    closeExcluded(OverlayStack::Opening::nowComposer);
 
     m_nowComposerReturnsToProfile = returningToProfile;
-    m_overlays.showScrim(*m_overlays.actionScrim(), frame().size);
-    m_nowComposer->show({ 0, 0 }, m_owner.nowStatus, popoverHeightCap());
+    overlays().showScrim(*actionScrim(), frame().size);
+    nowComposer()->show({ 0, 0 }, m_owner.nowStatus, popoverHeightCap());
     placeNowComposer();
     if (studioConsole->engaged() != StudioConsoleView::Cell::status)
         studioConsole->setEngaged(StudioConsoleView::Cell::status);
@@ -218,20 +218,20 @@ void ShelfSceneView::openNowComposer(bool returningToProfile)
 
 void ShelfSceneView::placeNowComposer()
 {
-    const double x = ShelfGeometry::nowComposerX(m_studioOriginX, frame().size.width);
-    const double y = popoverY(m_nowComposer->frame().size.height);
-    m_nowComposer->setFrameOrigin({ x, y });
+    const double x = ShelfGeometry::nowComposerX(studioOriginX(), frame().size.width);
+    const double y = popoverY(nowComposer()->frame().size.height);
+    nowComposer()->setFrameOrigin({ x, y });
     syncOverlayPanel();
-    nudgeWindowForOverlay(m_nowComposer->frame());
+    nudgeWindowForOverlay(nowComposer()->frame());
 }
 
 void ShelfSceneView::closeNowComposer()
 {
-    if (!m_nowComposer->isShown())
+    if (!nowComposer()->isShown())
         return;
     // Cleared first, so that the composer's hidden callback does not reopen the owner's profile.
     m_nowComposerReturnsToProfile = false;
-    m_nowComposer->hide();
+    nowComposer()->hide();
     releaseOwnerEngagement();
 }
 

@@ -32,7 +32,7 @@ bool sameListFriend(const ShelfSceneView::AddedFriend& a, const ShelfSceneView::
 std::vector<std::string> ShelfSceneView::setListFriends(const std::vector<AddedFriendInput>& inputs)
 {
     std::set<std::string> known;
-    for (const auto& listed : m_addedFriends)
+    for (const auto& listed : addedFriends())
         known.insert(listed.profile.handle);
     std::vector<std::string> fresh;
     for (const auto& input : inputs) {
@@ -41,7 +41,7 @@ std::vector<std::string> ShelfSceneView::setListFriends(const std::vector<AddedF
     }
 
     std::map<core::Uuid, OwnerAppearance> looks;
-    for (const auto& listed : m_addedFriends) {
+    for (const auto& listed : addedFriends()) {
         if (listed.userId && listed.appearance)
             looks.try_emplace(*listed.userId, *listed.appearance);
     }
@@ -66,12 +66,12 @@ std::vector<std::string> ShelfSceneView::setListFriends(const std::vector<AddedF
         });
     }
 
-    if (std::ranges::equal(next, m_addedFriends, sameListFriend))
+    if (std::ranges::equal(next, addedFriends(), sameListFriend))
         return fresh;
 
     m_addedFriends = std::move(next);
     // Indices may have moved: every token may now show someone else.
-    m_headTokenCache.clear();
+    forgetHeadToken(std::nullopt);
     closeProfileOfMovedFriend();
     reconcileNewSlot();
     if (togetherHub->isShown())
@@ -91,20 +91,20 @@ void ShelfSceneView::recordAppeared(int64_t index)
 void ShelfSceneView::announceListFriend(const std::string& handle)
 {
     const auto found = std::ranges::find_if(
-        m_addedFriends, [&](const AddedFriend& listed) { return listed.profile.handle == handle; });
-    if (found == m_addedFriends.end())
+        addedFriends(), [&](const AddedFriend& listed) { return listed.profile.handle == handle; });
+    if (found == addedFriends().end())
         return;
-    recordAppeared(m_cardCount + static_cast<int64_t>(found - m_addedFriends.begin()));
+    recordAppeared(cardCount() + static_cast<int64_t>(found - addedFriends().begin()));
 }
 
 void ShelfSceneView::removeListFriend(const std::string& handle)
 {
     const auto found = std::ranges::find_if(
-        m_addedFriends, [&](const AddedFriend& listed) { return listed.profile.handle == handle; });
-    if (found == m_addedFriends.end())
+        addedFriends(), [&](const AddedFriend& listed) { return listed.profile.handle == handle; });
+    if (found == addedFriends().end())
         return;
     m_addedFriends.erase(found);
-    m_headTokenCache.clear();
+    forgetHeadToken(std::nullopt);
     reconcileNewSlot();
     closeProfile();
     if (togetherHub->isShown())
@@ -120,14 +120,14 @@ void ShelfSceneView::setListFriendAppearance(const core::Uuid& userId, const Own
     if (found == m_addedFriends.end() || found->appearance == appearance)
         return;
     found->appearance = appearance;
-    const int64_t index = m_cardCount + static_cast<int64_t>(found - m_addedFriends.begin());
-    m_headTokenCache.erase(index);
+    const int64_t index = cardCount() + static_cast<int64_t>(found - m_addedFriends.begin());
+    forgetHeadToken(index);
 
-    if (m_newSlot.shows(userId) && newCard && !riveMode()) {
+    if (newSlot().shows(userId) && newCard && !riveMode()) {
         auto rig = KawaiiRig::create(appearance.preset(), appearance.style());
         newCard->host(*rig);
         m_newRig = rig;
-        if (auto clock = m_tickLoop.lock())
+        if (auto clock = tickLoop())
             clock->add(rig);
     }
     if (profileView->isShown() && !profileView->isOwner() && profileView->friendIndex() == index)
@@ -137,18 +137,18 @@ void ShelfSceneView::setListFriendAppearance(const core::Uuid& userId, const Own
 std::optional<int64_t> ShelfSceneView::addedFriendIndex(const core::Uuid& userId) const
 {
     const auto found = std::ranges::find_if(
-        m_addedFriends, [&](const AddedFriend& listed) { return listed.userId == userId; });
-    if (found == m_addedFriends.end())
+        addedFriends(), [&](const AddedFriend& listed) { return listed.userId == userId; });
+    if (found == addedFriends().end())
         return std::nullopt;
-    return m_cardCount + static_cast<int64_t>(found - m_addedFriends.begin());
+    return cardCount() + static_cast<int64_t>(found - addedFriends().begin());
 }
 
 std::optional<core::Uuid> ShelfSceneView::addedFriendUserId(int64_t index) const
 {
-    const int64_t position = index - m_cardCount;
-    if (position < 0 || position >= static_cast<int64_t>(m_addedFriends.size()))
+    const int64_t position = index - cardCount();
+    if (position < 0 || position >= static_cast<int64_t>(addedFriends().size()))
         return std::nullopt;
-    return m_addedFriends[static_cast<size_t>(position)].userId;
+    return addedFriends()[static_cast<size_t>(position)].userId;
 }
 
 core::Uuid ShelfSceneView::syntheticListFriendId(const std::string& handle)

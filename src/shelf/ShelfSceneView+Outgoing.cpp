@@ -43,7 +43,7 @@ void ShelfSceneView::replyReaction(int64_t to, const std::string& emoji)
 
 void ShelfSceneView::sendBubble(int64_t to, const std::string& text)
 {
-    if (to < 0 || to >= m_cardCount)
+    if (to < 0 || to >= cardCount())
         return;
     readBeforeTouch(to);
     const std::string prepared = PhraseLibrary::clamp(text);
@@ -52,9 +52,9 @@ void ShelfSceneView::sendBubble(int64_t to, const std::string& text)
         return;
     const HistoryEntry entry = appendOwnEntry(to, HistoryEntry::Kind::bubble(prepared));
 
-    const auto& members = m_together->members();
+    const auto& members = together()->members();
     if (std::ranges::find(members, to) != members.end())
-        appendRoomMessage(m_cardCount, prepared);
+        appendRoomMessage(cardCount(), prepared);
     else
         appendCardMessage(to, entry.id, prepared, true);
     demaskGhostIfNeeded();
@@ -65,7 +65,7 @@ void ShelfSceneView::sendBubble(int64_t to, const std::string& text)
 void ShelfSceneView::readBeforeTouch(int64_t friendIndex)
 {
     // Answering a friend is reading what they sent: the log reports the server's entries as seen.
-    m_history->markLightRead(friendIndex, now());
+    history()->markLightRead(friendIndex, now());
     markChatRead(friendIndex, std::nullopt);
 }
 
@@ -89,7 +89,7 @@ HistoryEntry ShelfSceneView::appendOwnEntry(int64_t friendIndex, HistoryEntry::K
         .gestureRaw = std::nullopt,
         .performed = false,
     };
-    m_history->append(entry);
+    history()->append(entry);
     if (historyPanel->isShown())
         reloadHistoryRows({});
     return entry;
@@ -97,14 +97,14 @@ HistoryEntry ShelfSceneView::appendOwnEntry(int64_t friendIndex, HistoryEntry::K
 
 void ShelfSceneView::drawOwnTouch(int64_t friendIndex, const std::string& emoji)
 {
-    const auto& members = m_together->members();
+    const auto& members = together()->members();
     if (std::ranges::find(members, friendIndex) == members.end()) {
         addSentTrace(friendIndex, emoji);
         return;
     }
     // The friend's card lanes are empty while the friend sits on the together card; the touch shows
     // above the friend's head there instead.
-    presentVisual(friendIndex, m_together, makeChipVisual(emoji, true), kRoomChipTTL);
+    presentVisual(friendIndex, together(), makeChipVisual(emoji, true), kRoomChipTTL);
 }
 
 void ShelfSceneView::addSentTrace(int64_t friendIndex, const std::string& emoji)
@@ -126,8 +126,8 @@ void ShelfSceneView::sendRoomReaction(const std::string& emoji)
 {
     if (!ownerSitsInShownRoom())
         return;
-    m_together->react(m_cardCount);
-    presentVisual(m_cardCount, m_together, makeChipVisual(emoji, true), kRoomChipTTL);
+    together()->react(cardCount());
+    presentVisual(cardCount(), together(), makeChipVisual(emoji, true), kRoomChipTTL);
     demaskGhostIfNeeded();
     if (onSendRoomReaction)
         onSendRoomReaction(emoji);
@@ -137,8 +137,8 @@ void ShelfSceneView::sendRoomGesture(PingGesture gesture)
 {
     if (!ownerSitsInShownRoom())
         return;
-    m_together->play(gesture, m_cardCount);
-    presentVisual(m_cardCount, m_together, makeChipVisual(std::string(gesture.emoji()), true), kRoomChipTTL);
+    together()->play(gesture, cardCount());
+    presentVisual(cardCount(), together(), makeChipVisual(std::string(gesture.emoji()), true), kRoomChipTTL);
     demaskGhostIfNeeded();
     if (onSendRoomGesture)
         onSendRoomGesture(gesture);
@@ -151,7 +151,7 @@ void ShelfSceneView::sendRoomBubble(const std::string& text)
     const std::string prepared = PhraseLibrary::clamp(text);
     if (prepared.empty())
         return;
-    appendRoomMessage(m_cardCount, prepared);
+    appendRoomMessage(cardCount(), prepared);
     demaskGhostIfNeeded();
     if (onSendRoomBubble)
         onSendRoomBubble(prepared);
@@ -159,7 +159,7 @@ void ShelfSceneView::sendRoomBubble(const std::string& text)
 
 void ShelfSceneView::demaskGhostIfNeeded()
 {
-    const auto& status = m_owner.nowStatus;
+    const auto& status = ownerNowStatus();
     if (!status || !status->availability || !NowCatalog::ghostKeys().contains(status->availability->key))
         return;
     log("[now] исходящее действие сняло невидимость");

@@ -39,23 +39,23 @@ void ShelfSceneView::syncOverlayPanel()
 {
     double top = 0;
     double bottom = std::numeric_limits<double>::max();
-    if (const auto shown = m_overlays.reach()) {
+    if (const auto shown = overlays().reach()) {
         top = shown->top;
         bottom = shown->bottom;
     }
 
     if (!isCompact()) {
-        for (int64_t slot = 0; slot < m_cardCount; ++slot) {
-            if (m_cards[static_cast<size_t>(slot)]->isHidden())
+        for (int64_t slot = 0; slot < cardCount(); ++slot) {
+            if (card(slot)->isHidden())
                 continue;
             if (auto note = noteSceneRect(slot)) {
                 top = std::max(top, note->maxY());
                 bottom = std::min(bottom, kOverlayFloor);
             }
         }
-        if (!m_together->isHidden()) {
-            if (auto overlay = m_together->overlayRectInView()) {
-                const kit::Point origin = m_together->frame().origin;
+        if (!together()->isHidden()) {
+            if (auto overlay = together()->overlayRectInView()) {
+                const kit::Point origin = together()->frame().origin;
                 top = std::max(top, overlay->offsetBy(origin.x, origin.y).maxY());
                 bottom = std::min(bottom, kOverlayFloor);
             }
@@ -77,7 +77,7 @@ void ShelfSceneView::syncOverlayPanel()
 
 void ShelfSceneView::syncScrimFrames()
 {
-    m_overlays.fitScrims(frame().size, kHoleRadius);
+    overlays().fitScrims(frame().size, kHoleRadius);
 }
 
 std::optional<PopoverRoom> ShelfSceneView::popoverRoom() const
@@ -111,12 +111,12 @@ double ShelfSceneView::popoverHeightCap() const
 
 kit::Size ShelfSceneView::fullPanelSize() const
 {
-    return ShelfGeometry::fullPanelSize(m_cardCount);
+    return ShelfGeometry::fullPanelSize(cardCount());
 }
 
 kit::Size ShelfSceneView::compactPanelSize() const
 {
-    return ShelfGeometry::compactPanelSize(m_cardCount);
+    return ShelfGeometry::compactPanelSize(cardCount());
 }
 
 } // namespace vidar

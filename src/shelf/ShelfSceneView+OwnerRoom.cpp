@@ -45,7 +45,7 @@ void ShelfSceneView::inviteNotes(const std::vector<int64_t>& guests, const std::
 {
     for (int64_t guest : guests) {
         if (readFirst) {
-            m_history->markLightRead(guest, now());
+            history()->markLightRead(guest, now());
             markChatRead(guest, std::nullopt);
         }
         setCardNote(guest, CardNote { .value = CardNote::Together { .label = label } }, true);
@@ -62,7 +62,7 @@ bool ShelfSceneView::createRoom(TogetherActivity activity, const std::optional<s
     }
     const auto normalized = OwnerRoomRules::normalizedTopic(topic);
     const auto guests = OwnerRoomRules::chooseGuests(
-        invite, m_cardCount, [this](int64_t slot) { return isBusyInAnyPair(slot); });
+        invite, cardCount(), [this](int64_t slot) { return isBusyInAnyPair(slot); });
 
     clearForOwnerRoom();
     ownerRoom
@@ -72,7 +72,7 @@ bool ShelfSceneView::createRoom(TogetherActivity activity, const std::optional<s
     session.activityLabel = normalized.value_or(std::string(activity.labelWithOwner()));
     session.startedAt = now();
     beginRoomRecord(session.activityLabel, {});
-    m_together->show({ m_cardCount }, false, TogetherCardView::Occupancy { .count = 1, .cap = roomCap },
+    together()->show({ cardCount() }, false, TogetherCardView::Occupancy { .count = 1, .cap = roomCap },
         roomHeadDressing(RoomHead::created, activity));
     inviteNotes(guests, normalized.value_or(std::string(activity.labelButton())), true);
     relayout(true);
@@ -88,13 +88,13 @@ std::vector<int64_t> ShelfSceneView::addGuests(const std::vector<int64_t>& slots
 {
     if (!isOwnerTogether() || !ownerRoom)
         return {};
-    const auto& members = m_together->members();
+    const auto& members = together()->members();
     const int64_t freeSeats = roomCap - static_cast<int64_t>(members.size());
-    auto kept = OwnerRoomRules::chooseMoreGuests(slots, m_cardCount, members, ownerRoom->invited, freeSeats);
+    auto kept = OwnerRoomRules::chooseMoreGuests(slots, cardCount(), members, ownerRoom->invited, freeSeats);
     if (kept.empty())
         return {};
     ownerRoom->invited.insert(ownerRoom->invited.end(), kept.begin(), kept.end());
-    inviteNotes(kept, m_togetherSession.activityLabel.value_or("вместе"), true);
+    inviteNotes(kept, togetherSession().activityLabel.value_or("вместе"), true);
     if (togetherHub->isShown())
         reloadTogetherHub();
     if (onInviteMoreToRoom)
@@ -129,10 +129,10 @@ bool ShelfSceneView::restoreOwnerRoom(TogetherActivity activity, const std::opti
     session.activityLabel = normalized.value_or(std::string(activity.labelWithOwner()));
     session.startedAt = startedAt.value_or(now());
     beginRoomRecord(session.activityLabel, present);
-    std::vector<int64_t> shown { m_cardCount };
+    std::vector<int64_t> shown { cardCount() };
     shown.insert(shown.end(), present.begin(), present.end());
     const auto count = static_cast<int64_t>(shown.size());
-    m_together->show(std::move(shown), false, TogetherCardView::Occupancy { .count = count, .cap = roomCap },
+    together()->show(std::move(shown), false, TogetherCardView::Occupancy { .count = count, .cap = roomCap },
         roomHeadDressing(RoomHead::restored, activity));
     for (int64_t slot : present)
         noteRoomMember(slot);
@@ -161,7 +161,7 @@ std::function<void(HeadPuppet&, int64_t)> ShelfSceneView::roomHeadDressing(
             head.setHeadphones(activity == TogetherActivity::lofi);
             break;
         case RoomHead::restored:
-            head.setNow(index == scene->m_cardCount ? std::nullopt : category);
+            head.setNow(index == scene->cardCount() ? std::nullopt : category);
             head.setHeadphones(activity == TogetherActivity::lofi);
             break;
         case RoomHead::joined:
@@ -175,7 +175,7 @@ std::function<void(HeadPuppet&, int64_t)> ShelfSceneView::roomHeadDressing(
 
 void ShelfSceneView::roomGuestJoined(int64_t slot)
 {
-    const auto& members = m_together->members();
+    const auto& members = together()->members();
     if (!isOwnerTogether() || !isShelfSlot(slot) || contains(members, slot)
         || static_cast<int64_t>(members.size()) >= roomCap)
         return;
@@ -187,7 +187,7 @@ void ShelfSceneView::roomGuestJoined(int64_t slot)
     const auto count = static_cast<int64_t>(members.size()) + 1;
     const TogetherActivity activity
         = ownerRoom ? ownerRoom->activity : TogetherActivity(TogetherActivity::idle);
-    m_together->join(slot, TogetherCardView::Occupancy { .count = count, .cap = roomCap },
+    together()->join(slot, TogetherCardView::Occupancy { .count = count, .cap = roomCap },
         roomHeadDressing(RoomHead::joined, activity));
     relayout(true);
     if (togetherHub->isShown())
@@ -196,11 +196,11 @@ void ShelfSceneView::roomGuestJoined(int64_t slot)
 
 void ShelfSceneView::roomGuestLeft(int64_t slot)
 {
-    const auto& members = m_together->members();
-    if (slot == m_cardCount || !contains(members, slot))
+    const auto& members = together()->members();
+    if (slot == cardCount() || !contains(members, slot))
         return;
     const auto count = static_cast<int64_t>(members.size()) - 1;
-    m_together->leave(slot, TogetherCardView::Occupancy { .count = count, .cap = roomCap });
+    together()->leave(slot, TogetherCardView::Occupancy { .count = count, .cap = roomCap });
     noteRoomTraffic(slot, false);
     relayout(true);
     if (togetherHub->isShown())
@@ -222,14 +222,14 @@ void ShelfSceneView::receiveRoomKnock(int64_t slot, const std::optional<std::str
     if (!isShelfSlot(slot) || !isOwnerTogether() || isTogetherMember(slot)
         || (ownerRoom && contains(ownerRoom->invited, slot)))
         return;
-    const auto unread = m_history->unread(slot);
+    const auto unread = history()->unread(slot);
     if (std::ranges::any_of(unread, [](const HistoryEntry& entry) { return entry.kind.isRoomKnock(); }))
         return;
     std::optional<std::string> entryTopic = topic;
     if (!entryTopic) {
         entryTopic = ownerRoom ? TogetherText::trimmed(ownerRoom->topic) : std::nullopt;
         if (!entryTopic)
-            entryTopic = m_togetherSession.activityLabel;
+            entryTopic = togetherSession().activityLabel;
     }
     const HistoryEntry entry = incomingEntry(
         takeEntryIdentity(EntryAuthor::incoming), slot, HistoryEntry::Kind::roomKnock(entryTopic));
@@ -253,12 +253,12 @@ void ShelfSceneView::letIn(int64_t slot)
         return;
     }
     if (addGuests({ slot }).empty())
-        showRoomNotice(fullRoomNotice(static_cast<int64_t>(m_together->members().size())));
+        showRoomNotice(fullRoomNotice(static_cast<int64_t>(together()->members().size())));
 }
 
 bool ShelfSceneView::knockRoom()
 {
-    const auto& room = m_togetherSession.shownRoom;
+    const auto& room = togetherSession().shownRoom;
     if (!room)
         return false;
     if (isOwnerTogether()) {
@@ -283,13 +283,13 @@ bool ShelfSceneView::knockRoom()
 bool ShelfSceneView::enterRoom(bool force)
 {
     auto protect = shared_from_this();
-    if (!m_togetherSession.shownRoom)
+    if (!togetherSession().shownRoom)
         return false;
     if (isOwnerTogether()) {
         showNotice("ты уже в комнате");
         return false;
     }
-    const RemoteRoom room = *m_togetherSession.shownRoom;
+    const RemoteRoom room = *togetherSession().shownRoom;
     if (!room.openDoor && !force)
         return knockRoom();
     if (room.count >= room.cap) {
@@ -307,7 +307,7 @@ bool ShelfSceneView::enterRoom(bool force)
     session.remotePairShown.reset();
     session.startedAt = room.startedAt;
     beginRoomRecord(roomWords(room), room.members);
-    m_together->join(m_cardCount, TogetherCardView::Occupancy { .count = room.count + 1, .cap = room.cap },
+    together()->join(cardCount(), TogetherCardView::Occupancy { .count = room.count + 1, .cap = room.cap },
         roomHeadDressing(RoomHead::entered, activity));
     relayout(true);
     if (togetherHub->isShown())
@@ -331,20 +331,20 @@ void ShelfSceneView::offerRoomEntry()
 void ShelfSceneView::dropOfferedHover()
 {
     // The offer ends whatever the pointer does; only a room still shown is let go.
-    if (!m_togetherSession.shownRoom || (!pairHovered && !m_hoveredIndex))
+    if (!togetherSession().shownRoom || (!pairHovered && !hoveredIndex()))
         return;
     m_hoveredIndex.reset();
     pairHovered = false;
-    m_together->hoverTarget = 0;
-    m_together->slideTarget = 0;
-    for (auto& card : m_cards) {
+    together()->hoverTarget = 0;
+    together()->slideTarget = 0;
+    for (auto& card : cards()) {
         card->setHoverTarget(0);
         card->setSlideTarget(0);
     }
     updateHoverTray();
     updateTogetherActions(std::nullopt, true);
-    if (!m_together->members().empty())
-        layoutTogetherCaption(m_together->frame().midX(), false);
+    if (!together()->members().empty())
+        layoutTogetherCaption(together()->frame().midX(), false);
     followHover();
     fireHoverChange();
 }
@@ -353,8 +353,8 @@ std::vector<TogetherPickPanel::Guest> ShelfSceneView::roomGuestOptions() const
 {
     std::vector<TogetherPickPanel::Guest> options;
     const bool serverShelf = static_cast<bool>(onSetFriendOnShelf);
-    for (int64_t slot = 0; slot < m_cardCount; ++slot) {
-        const auto& record = m_slots[static_cast<size_t>(slot)];
+    for (int64_t slot = 0; slot < cardCount(); ++slot) {
+        const auto& record = slots()[static_cast<size_t>(slot)];
         if (serverShelf && !record.friendId)
             continue;
         if (isTogetherMember(slot))
@@ -371,7 +371,7 @@ std::vector<TogetherPickPanel::Guest> ShelfSceneView::roomGuestOptions() const
 
 kit::Point ShelfSceneView::roomSubPanelOrigin(kit::Size size) const
 {
-    const kit::Rect anchor = m_together->isHidden() ? bounds() : m_together->frame();
+    const kit::Rect anchor = together()->isHidden() ? bounds() : together()->frame();
     const double x
         = std::min(std::max(anchor.midX() - size.width / 2, 4.0), frame().width() - size.width - 4);
     return { x, popoverY(size.height) };

@@ -56,10 +56,10 @@ void ShelfSceneView::registerOverlays()
     const TogetherInviteBanner* banner = togetherInviteBanner.get();
     m_overlays.add(
         Kind::banner, [banner] { return banner->isShown(); }, [banner] { return banner->frame(); });
-    m_overlays.add(Kind::nowComposer, m_nowComposer);
+    m_overlays.add(Kind::nowComposer, nowComposer());
     m_overlays.add(Kind::pingStrip, pingStrip);
     m_overlays.add(Kind::picker, togetherPick);
-    m_overlays.add(Kind::composer, m_composer);
+    m_overlays.add(Kind::composer, composer());
 }
 
 void ShelfSceneView::closeOverlay(OverlayKind kind)
@@ -108,7 +108,7 @@ void ShelfSceneView::closeOverlay(OverlayKind kind)
         togetherPick->hide();
         break;
     case Kind::composer:
-        m_composer->hide();
+        composer()->hide();
         break;
     }
 }
@@ -164,15 +164,20 @@ void ShelfSceneView::releaseOwnerEngagement()
 
 void ShelfSceneView::closeIfOpen(OverlayKind kind)
 {
-    if (m_overlays.isOpen(kind))
+    if (overlays().isOpen(kind))
         closeOverlay(kind);
+}
+
+void ShelfSceneView::closeExcluded(OverlayStack::Opening opening)
+{
+    m_overlays.closeFor(opening);
 }
 
 void ShelfSceneView::dropCardHover()
 {
     // Clearing the hover resets every card's hover and slide, re-places the owner's cards and the
     // captions, cancels the dwell and reports the change.
-    if (m_hoveredIndex || pairHovered)
+    if (hoveredIndex() || pairHovered)
         setHovered(std::nullopt);
 }
 
@@ -224,10 +229,10 @@ void ShelfSceneView::closeProfile()
     if (!profileView->isShown())
         return;
     profileView->hide();
-    m_overlays.profileScrim()->setHidden(true);
+    profileScrim()->setHidden(true);
     releaseProfileAnchor();
     syncOverlayPanel();
-    if (m_profileIsOwner) {
+    if (profileIsOwner()) {
         releaseOwnerEngagement();
         m_profileIsOwner = false;
     }
@@ -251,7 +256,7 @@ void ShelfSceneView::openFriendSearch()
     reloadFriendSearch();
     const double width = frame().size.width;
     friendSearch->show(
-        { ShelfGeometry::ownerAlignedX(m_studioOriginX, kSearchWidth, width), popoverY(kSearchHeight) });
+        { ShelfGeometry::ownerAlignedX(studioOriginX(), kSearchWidth, width), popoverY(kSearchHeight) });
     syncOverlayPanel();
     studioConsole->setEngaged(StudioConsoleView::Cell::friends);
 }
@@ -260,9 +265,9 @@ void ShelfSceneView::openInvitePanel()
 {
     m_overlays.closeFor(OverlayStack::Opening::invite);
 
-    invitePanel->inviterName = m_owner.name;
+    invitePanel->inviterName = ownerName();
     const double width = frame().size.width;
-    const kit::Point origin { ShelfGeometry::ownerAlignedX(m_studioOriginX, kInviteWidth, width),
+    const kit::Point origin { ShelfGeometry::ownerAlignedX(studioOriginX(), kInviteWidth, width),
         popoverY(kInviteHeight) };
     invitePanel->show(origin);
     syncOverlayPanel();
@@ -276,12 +281,12 @@ bool ShelfSceneView::profileLiftsCard() const
 
 void ShelfSceneView::showProfileScrim()
 {
-    m_overlays.showScrim(*m_overlays.profileScrim(), frame().size);
+    overlays().showScrim(*profileScrim(), frame().size);
 }
 
 ProfileView::Band ShelfSceneView::profileBand() const
 {
-    return { Tokens::Layout::leftMargin, m_studioOriginX + Tokens::Layout::studioW };
+    return { Tokens::Layout::leftMargin, studioOriginX() + Tokens::Layout::studioW };
 }
 
 void ShelfSceneView::placeProfile(const kit::Rect& anchor, bool reveal)
@@ -313,7 +318,7 @@ void ShelfSceneView::openOwnerProfile()
 
 void ShelfSceneView::openProfile(int64_t friendIndex)
 {
-    const auto friendCount = m_cardCount + static_cast<int64_t>(m_addedFriends.size());
+    const auto friendCount = cardCount() + static_cast<int64_t>(addedFriends().size());
     if (friendIndex < 0 || friendIndex >= friendCount)
         return;
     m_profileFriendShown = friendIndex;
@@ -323,14 +328,14 @@ void ShelfSceneView::openProfile(int64_t friendIndex)
     // so that they can still unwrap on the card.
     const Date now = this->now();
     const auto beats = giftBeats(friendIndex, false);
-    if (beats.empty() && !m_history->unperformedGestures(friendIndex, kGiftAge, now).empty())
-        m_history->markLightReadKeepingGifts(friendIndex, now);
+    if (beats.empty() && !history()->unperformedGestures(friendIndex, kGiftAge, now).empty())
+        history()->markLightReadKeepingGifts(friendIndex, now);
     else
-        m_history->markLightRead(friendIndex, now);
+        history()->markLightRead(friendIndex, now);
     markChatRead(friendIndex, std::nullopt);
 
     // Over the owner's profile the same view is refilled, not hidden.
-    if (m_profileIsOwner) {
+    if (profileIsOwner()) {
         releaseOwnerEngagement();
         m_profileIsOwner = false;
     }
@@ -370,7 +375,7 @@ void ShelfSceneView::openProfile(int64_t friendIndex)
 
 void ShelfSceneView::toggleProfile(int64_t friendIndex)
 {
-    if (profileView->isShown() && !m_profileIsOwner && m_profileFriendShown == friendIndex)
+    if (profileView->isShown() && !profileIsOwner() && profileFriendShown() == friendIndex)
         closeProfile();
     else
         openProfile(friendIndex);
@@ -378,7 +383,7 @@ void ShelfSceneView::toggleProfile(int64_t friendIndex)
 
 void ShelfSceneView::toggleOwnerProfile()
 {
-    if (profileView->isShown() && m_profileIsOwner)
+    if (profileView->isShown() && profileIsOwner())
         closeProfile();
     else
         openOwnerProfile();
@@ -410,7 +415,7 @@ void ShelfSceneView::repositionProfileCluster()
 {
     if (!profileView->isShown())
         return;
-    m_lastProfileAnchor = profileAnchor(m_profileIsOwner ? std::nullopt : m_profileFriendShown);
+    m_lastProfileAnchor = profileAnchor(profileIsOwner() ? std::nullopt : profileFriendShown());
     const kit::Rect anchor = m_lastProfileAnchor.value_or(kit::Rect {});
     if (profileView->isShown())
         placeProfile(anchor, false);

@@ -72,25 +72,23 @@ void ShelfSceneView::apply(const std::vector<CardState>& states)
     // The alive flags change together once every state is in, so that the hub reloads once.
     std::vector<bool> alives = aliveFlags();
     for (size_t i = 0; i < states.size(); ++i) {
-        if (static_cast<int64_t>(i) >= m_cardCount || i >= m_headRigs.size())
+        if (static_cast<int64_t>(i) >= cardCount() || i >= headRigs().size())
             break;
         const auto slot = static_cast<int64_t>(i);
         const auto& state = states[i];
 
         m_slots[i].name = state.name;
-        if (i < m_slots.size() && m_slots[i].isBot != state.isBot) {
+        if (i < slots().size() && slots()[i].isBot != state.isBot) {
             m_slots[i].isBot = state.isBot;
-            m_cards[i]->setBot(state.isBot);
+            cards()[i]->setBot(state.isBot);
             layoutCaption(slot);
         }
         m_slots[i].now = state.now;
         m_slots[i].night = state.mode.kind() == VitalMode::Kind::night;
         alives[i] = isAlive(state);
 
-        for (size_t r = 0; r < m_headRigs.size(); ++r) {
-            if (m_headRigSlots[r] != slot)
-                continue;
-            auto& rig = *m_headRigs[r];
+        if (const auto head = slotHeadRig(slot)) {
+            auto& rig = *head;
             rig.set(state.mode);
             rig.setHeadphones(state.headphones);
             rig.setNow(state.now);
@@ -100,24 +98,24 @@ void ShelfSceneView::apply(const std::vector<CardState>& states)
         if (state.appeared)
             receiveAppeared(slot);
 
-        if (i >= m_slots.size() || !state.speaksOfNowStatus()) {
+        if (i >= slots().size() || !state.speaksOfNowStatus()) {
             // The state says nothing about the now-status; only its time may move.
-            if (state.nowUpdatedAt && i < m_slots.size())
+            if (state.nowUpdatedAt && i < slots().size())
                 m_slots[i].nowStatusAt = state.nowUpdatedAt;
         } else {
-            const auto held = m_slots[i].nowStatusAt;
+            const auto held = slots()[i].nowStatusAt;
             const auto incoming = state.nowUpdatedAt;
             const bool stale = held && incoming && *incoming < *held;
             if (!stale) {
-                const bool same = m_slots[i].nowStatus == state.nowStatus;
+                const bool same = slots()[i].nowStatus == state.nowStatus;
                 m_slots[i].nowStatus = state.nowStatus;
                 m_slots[i].nowStatusAt = incoming ? incoming : (same ? held : std::nullopt);
             }
         }
 
         std::optional<std::string> activityLine;
-        if (m_slots[i].nowStatus)
-            activityLine = OwnerNowStatus::line(NowElementKind::activity, m_slots[i].nowStatus->activity);
+        if (slots()[i].nowStatus)
+            activityLine = OwnerNowStatus::line(NowElementKind::activity, slots()[i].nowStatus->activity);
         if (activityLine)
             m_slots[i].status = activityLine->empty() ? std::nullopt : activityLine;
         else
@@ -125,7 +123,7 @@ void ShelfSceneView::apply(const std::vector<CardState>& states)
 
         m_slots[i].music = state.headphones;
         m_slots[i].dim = state.dim;
-        m_cards[i]->setDim(state.dim);
+        cards()[i]->setDim(state.dim);
 
         refreshAvailabilityDot(slot);
         refreshFooter(slot);
@@ -139,7 +137,7 @@ void ShelfSceneView::apply(const std::vector<CardState>& states)
         if (togetherHub->isShown())
             reloadTogetherHub();
     }
-    if (m_owner.settings.compact)
+    if (isCompact())
         reloadMiniStrip();
 }
 
@@ -148,9 +146,9 @@ void ShelfSceneView::receiveAppeared(int64_t slot)
     // The inbox context was set for this call alone: it goes whether or not an entry is written, so a
     // later entry of someone else cannot take the event's id.
     const auto identity = takeEntryIdentity(EntryAuthor::incoming);
-    if (slot < 0 || slot >= static_cast<int64_t>(m_cards.size()))
+    if (slot < 0 || slot >= static_cast<int64_t>(cards().size()))
         return;
-    const auto& members = m_together->members();
+    const auto& members = together()->members();
     if (std::ranges::find(members, slot) != members.end())
         return;
 
@@ -159,19 +157,17 @@ void ShelfSceneView::receiveAppeared(int64_t slot)
 
     if (inboxIsSilent())
         return;
-    for (size_t r = 0; r < m_headRigs.size(); ++r) {
-        if (m_headRigSlots[r] == slot)
-            m_headRigs[r]->nod();
-    }
-    m_cards[static_cast<size_t>(slot)]->beginGoldenWindow();
+    if (const auto rig = slotHeadRig(slot))
+        rig->nod();
+    card(slot)->beginGoldenWindow();
     setCaption(slot, "появился", kAppearedCaptionTTL, entry.ts);
 }
 
 void ShelfSceneView::refreshAvailabilityDot(int64_t slot)
 {
-    if (slot < 0 || slot >= static_cast<int64_t>(m_cards.size()))
+    if (slot < 0 || slot >= static_cast<int64_t>(cards().size()))
         return;
-    m_cards[static_cast<size_t>(slot)]->setAvailabilityDot(availabilityDotColor(slot), Animate::yes);
+    card(slot)->setAvailabilityDot(availabilityDotColor(slot), Animate::yes);
 }
 
 std::optional<kit::Color> ShelfSceneView::availabilityDotColor(int64_t index) const
@@ -203,9 +199,9 @@ void ShelfSceneView::refreshFooter(int64_t slot)
 
 std::optional<SceneFamily> ShelfSceneView::sceneFamily(int64_t index) const
 {
-    if (index == m_cardCount) {
+    if (index == cardCount()) {
         // The owner's scene follows the owner's activity alone, never the front application.
-        const auto& status = m_owner.nowStatus;
+        const auto& status = ownerNowStatus();
         if (!status)
             return std::nullopt;
         return SceneFamily::forActivity(status->activity.key);
@@ -221,7 +217,7 @@ std::optional<SceneFamily> ShelfSceneView::sceneFamily(int64_t index) const
 
 bool ShelfSceneView::friendSleeping(int64_t index) const
 {
-    if (at(m_addedFriends, index - m_cardCount))
+    if (at(addedFriends(), index - cardCount()))
         return false;
     const auto night = slotValue(&SlotRecord::night, index);
     return night && *night;
@@ -229,11 +225,11 @@ bool ShelfSceneView::friendSleeping(int64_t index) const
 
 bool ShelfSceneView::friendIsAtTheMac(int64_t index) const
 {
-    if (index >= 0 && index < m_cardCount) {
+    if (index >= 0 && index < cardCount()) {
         if (const auto night = slotValue(&SlotRecord::night, index); night && *night)
             return false;
     }
-    if (const auto listed = at(m_addedFriends, index - m_cardCount))
+    if (const auto listed = at(addedFriends(), index - cardCount()))
         return listed->alive;
     const auto dim = slotValue(&SlotRecord::dim, index);
     return !dim || *dim <= 0;
@@ -241,9 +237,9 @@ bool ShelfSceneView::friendIsAtTheMac(int64_t index) const
 
 bool ShelfSceneView::friendAlive(int64_t index) const
 {
-    if (const auto listed = at(m_addedFriends, index - m_cardCount))
+    if (const auto listed = at(addedFriends(), index - cardCount()))
         return listed->alive;
-    if (index >= m_cardCount)
+    if (index >= cardCount())
         return false;
     const auto alive = slotValue(&SlotRecord::alive, index);
     return alive && *alive;
@@ -251,9 +247,9 @@ bool ShelfSceneView::friendAlive(int64_t index) const
 
 std::string ShelfSceneView::friendDisplayName(int64_t index) const
 {
-    if (const auto listed = at(m_addedFriends, index - m_cardCount))
+    if (const auto listed = at(addedFriends(), index - cardCount()))
         return listed->name;
-    if (index < m_cardCount) {
+    if (index < cardCount()) {
         if (const auto name = slotValue(&SlotRecord::name, index))
             return *name;
     }
@@ -275,9 +271,9 @@ kit::Color ShelfSceneView::miniRing(int64_t index) const
 
 kit::Color ShelfSceneView::ownerRing() const
 {
-    if (m_owner.dnd)
+    if (ownerDND())
         return ProfileView::dndDot();
-    const auto& status = m_owner.nowStatus;
+    const auto& status = ownerNowStatus();
     if (status && status->availability && NowCatalog::ghostKeys().contains(status->availability->key))
         return kit::Color::white(0.16);
     if (auto color = familyColor(status))
@@ -287,20 +283,20 @@ kit::Color ShelfSceneView::ownerRing() const
 
 void ShelfSceneView::positionPeekCard(int64_t index)
 {
-    if (index < 0 || index >= static_cast<int64_t>(m_cards.size()))
+    if (index < 0 || index >= static_cast<int64_t>(cards().size()))
         return;
     const auto& order = miniStrip->order();
     const auto found = std::ranges::find(order, index);
     if (found == order.end())
         return;
     const auto position = static_cast<double>(found - order.begin());
-    m_cards[static_cast<size_t>(index)]->setFrameOrigin(
+    card(index)->setFrameOrigin(
         { kStripInset + kStripPitch * position + kStripHeadCentre - kCardHalfWidth, kPeekCardY });
 }
 
 std::string ShelfSceneView::friendRosterLine(int64_t index) const
 {
-    if (const auto listed = at(m_addedFriends, index - m_cardCount))
+    if (const auto listed = at(addedFriends(), index - cardCount()))
         return listed->alive ? listed->nowText : "спит";
     if (const auto night = slotValue(&SlotRecord::night, index); night && *night)
         return "спит";

@@ -44,7 +44,7 @@ bool contains(const std::vector<int64_t>& values, int64_t value)
 
 void ShelfSceneView::setFriendProfiles(const std::vector<FriendProfile>& profiles)
 {
-    const size_t count = std::min(profiles.size(), m_slots.size());
+    const size_t count = std::min(profiles.size(), slots().size());
     for (size_t i = 0; i < count; ++i) {
         m_slots[i].profile = profiles[i];
         m_slots[i].profile.handle = displayHandle(profiles[i].handle);
@@ -53,21 +53,19 @@ void ShelfSceneView::setFriendProfiles(const std::vector<FriendProfile>& profile
 
 void ShelfSceneView::setFriendAppearance(const OwnerAppearance& appearance, int64_t slot)
 {
-    if (slot < 0 || slot >= m_cardCount)
+    if (slot < 0 || slot >= cardCount())
         return;
     const auto held = m_friendAppearances.find(slot);
     const bool had = held != m_friendAppearances.end();
     if (had && held->second == appearance)
         return;
     m_friendAppearances.insert_or_assign(slot, appearance);
-    m_headTokenCache.erase(slot);
-    m_together->refreshRig(slot, appearance,
+    forgetHeadToken(slot);
+    together()->refreshRig(slot, appearance,
         [appearance] { return KawaiiRig::create(appearance.preset(), appearance.style()); });
 
-    const auto rig = std::ranges::find(m_headRigSlots, slot);
-    if (rig != m_headRigSlots.end() && slot < static_cast<int64_t>(m_cards.size())) {
-        const auto r = static_cast<size_t>(rig - m_headRigSlots.begin());
-        auto* kawaii = dynamic_cast<KawaiiRig*>(m_headRigs[r].get());
+    if (const auto rig = slotHeadRig(slot); rig && slot < static_cast<int64_t>(cards().size())) {
+        auto* kawaii = dynamic_cast<KawaiiRig*>(rig.get());
         if (kawaii && kawaii->style() == appearance.style()) {
             // The first own look of a slot replaces its default head without a visible morph.
             kawaii->apply(appearance.preset(), had ? Animate::yes : Animate::no);
@@ -80,27 +78,26 @@ void ShelfSceneView::setFriendAppearance(const OwnerAppearance& appearance, int6
 
 void ShelfSceneView::clearFriendAppearance(int64_t slot)
 {
-    if (slot < 0 || slot >= m_cardCount || !m_friendAppearances.contains(slot))
+    if (slot < 0 || slot >= cardCount() || !m_friendAppearances.contains(slot))
         return;
     m_friendAppearances.erase(slot);
-    m_headTokenCache.erase(slot);
+    forgetHeadToken(slot);
     const RigStyle style = kawaiiStyle(slot);
-    m_together->refreshRig(
+    together()->refreshRig(
         slot, std::nullopt, [slot, style] { return KawaiiRig::create(RigPreset::slot(slot), style); });
-    const bool hasRig = std::ranges::find(m_headRigSlots, slot) != m_headRigSlots.end();
-    if (hasRig && slot < static_cast<int64_t>(m_cards.size()) && !riveMode())
+    const bool hasRig = slotHeads().has(slot);
+    if (hasRig && slot < static_cast<int64_t>(cards().size()) && !riveMode())
         replaceSlotRig(slot, KawaiiRig::create(RigPreset::slot(slot), style));
     refreshHeadsAfterSlotChange(slot);
 }
 
 void ShelfSceneView::replaceSlotRig(int64_t slot, std::shared_ptr<HeadPuppet> rig)
 {
-    const auto found = std::ranges::find(m_headRigSlots, slot);
-    if (found == m_headRigSlots.end() || !rig)
+    if (!slotHeads().has(slot) || !rig)
         return;
-    m_cards[static_cast<size_t>(slot)]->host(*rig);
-    m_headRigs[static_cast<size_t>(found - m_headRigSlots.begin())] = rig;
-    if (auto clock = m_tickLoop.lock())
+    card(slot)->host(*rig);
+    m_headRigs.replace(slot, rig);
+    if (auto clock = tickLoop())
         clock->add(rig);
 }
 
@@ -109,32 +106,32 @@ void ShelfSceneView::refreshHeadsAfterSlotChange(int64_t slot)
     // Forgetting that the slot showed a scene gives the new head its scene without an animation.
     m_sceneHydrated.erase(slot);
     refreshScene(slot);
-    if (m_owner.settings.compact)
+    if (isCompact())
         reloadMiniStrip();
     if (historyPanel->isShown())
         reloadHistoryRows({});
     if (togetherHub->isShown())
         reloadTogetherHub();
-    if (profileView->isShown() && !m_profileIsOwner && m_profileFriendShown == slot)
+    if (profileView->isShown() && !profileIsOwner() && profileFriendShown() == slot)
         openProfile(slot);
 }
 
 int64_t ShelfSceneView::friendCount() const
 {
-    return m_cardCount + static_cast<int64_t>(m_addedFriends.size());
+    return cardCount() + static_cast<int64_t>(addedFriends().size());
 }
 
 void ShelfSceneView::applyFriendNowStatus(
     int64_t slot, std::optional<OwnerNowStatus> status, std::optional<Date> at)
 {
-    if (slot < 0 || slot >= static_cast<int64_t>(m_slots.size()))
+    if (slot < 0 || slot >= static_cast<int64_t>(slots().size()))
         return;
     const auto index = static_cast<size_t>(slot);
-    if (at && m_slots[index].nowStatusAt && *at < *m_slots[index].nowStatusAt)
+    if (at && slots()[index].nowStatusAt && *at < *slots()[index].nowStatusAt)
         return;
     m_slots[index].nowStatus = status;
     m_slots[index].nowStatusAt = at;
-    if (index < m_slots.size()) {
+    if (index < slots().size()) {
         if (!status) {
             m_slots[index].status.reset();
         } else if (auto line = OwnerNowStatus::line(NowElementKind::activity, status->activity)) {
@@ -146,24 +143,24 @@ void ShelfSceneView::applyFriendNowStatus(
     refreshAvailabilityDot(slot);
     refreshScene(slot);
     refreshBadge(slot);
-    if (profileView->isShown() && !m_profileIsOwner && m_profileFriendShown == slot)
+    if (profileView->isShown() && !profileIsOwner() && profileFriendShown() == slot)
         configureFriendProfile(slot);
 }
 
 bool ShelfSceneView::isBotFriend(int64_t index) const
 {
-    if (index >= 0 && index < m_cardCount) {
+    if (index >= 0 && index < cardCount()) {
         const auto bot = slotValue(&SlotRecord::isBot, index);
         return bot && *bot;
     }
-    const auto listed = at(m_addedFriends, index - m_cardCount);
+    const auto listed = at(addedFriends(), index - cardCount());
     return listed && listed->isBot;
 }
 
 ShelfSceneView::FriendProfile ShelfSceneView::friendProfileData(int64_t index) const
 {
-    if (index >= m_cardCount) {
-        if (const auto listed = at(m_addedFriends, index - m_cardCount))
+    if (index >= cardCount()) {
+        if (const auto listed = at(addedFriends(), index - cardCount()))
             return listed->profile;
     }
     if (const auto profile = slotValue(&SlotRecord::profile, index))
@@ -173,8 +170,8 @@ ShelfSceneView::FriendProfile ShelfSceneView::friendProfileData(int64_t index) c
 
 std::vector<ProfileView::Facet> ShelfSceneView::friendFacets(int64_t index) const
 {
-    if (index >= m_cardCount) {
-        if (const auto listed = at(m_addedFriends, index - m_cardCount)) {
+    if (index >= cardCount()) {
+        if (const auto listed = at(addedFriends(), index - cardCount())) {
             if (listed->alive)
                 return { { .emoji = "", .text = listed->nowText, .dot = ProfileView::presenceDot() } };
             return { { .emoji = "🌙", .text = "спит", .dot = std::nullopt } };
@@ -241,10 +238,10 @@ std::optional<std::string> ShelfSceneView::friendNowLine(int64_t index) const
 std::vector<int64_t> ShelfSceneView::mutuals(int64_t index) const
 {
     std::vector<int64_t> occupied;
-    if (m_presentSlots) {
-        occupied.assign(m_presentSlots->begin(), m_presentSlots->end());
+    if (presentSlots()) {
+        occupied.assign(presentSlots()->begin(), presentSlots()->end());
     } else {
-        for (int64_t slot = 0; slot < m_cardCount; ++slot)
+        for (int64_t slot = 0; slot < cardCount(); ++slot)
             occupied.push_back(slot);
     }
     std::vector<int64_t> result;
@@ -260,15 +257,15 @@ std::vector<int64_t> ShelfSceneView::mutuals(int64_t index) const
 
 std::optional<FriendIdentity> ShelfSceneView::friendIdentity(int64_t index) const
 {
-    if (index >= 0 && index < m_cardCount && static_cast<size_t>(index) < m_slots.size()) {
-        if (const auto& id = m_slots[static_cast<size_t>(index)].friendId)
+    if (index >= 0 && index < cardCount() && static_cast<size_t>(index) < slots().size()) {
+        if (const auto& id = slots()[static_cast<size_t>(index)].friendId)
             return FriendIdentity { .userId = *id };
         return FriendIdentity { .slot = index };
     }
-    const int64_t position = index - m_cardCount;
-    if (position < 0 || position >= static_cast<int64_t>(m_addedFriends.size()))
+    const int64_t position = index - cardCount();
+    if (position < 0 || position >= static_cast<int64_t>(addedFriends().size()))
         return std::nullopt;
-    const auto& listed = m_addedFriends[static_cast<size_t>(position)];
+    const auto& listed = addedFriends()[static_cast<size_t>(position)];
     if (listed.userId)
         return FriendIdentity { .userId = *listed.userId };
     return FriendIdentity { .handle = listed.profile.handle };
@@ -285,9 +282,9 @@ std::optional<int64_t> ShelfSceneView::indexOfFriend(const FriendIdentity& ident
 
 void ShelfSceneView::closeProfileOfMovedFriend()
 {
-    if (!profileView->isShown() || m_profileIsOwner || !m_profileFriendShown)
+    if (!profileView->isShown() || profileIsOwner() || !profileFriendShown())
         return;
-    if (friendIdentity(*m_profileFriendShown) != m_profileFriendIdentity)
+    if (friendIdentity(*profileFriendShown()) != m_profileFriendIdentity)
         closeProfile();
 }
 
@@ -299,11 +296,11 @@ void ShelfSceneView::configureFriendProfile(int64_t index)
     const auto common = mutuals(index);
     const bool isBot = isBotFriend(index);
 
-    const bool isSlot = index >= 0 && index < static_cast<int64_t>(m_cards.size());
+    const bool isSlot = index >= 0 && index < static_cast<int64_t>(cards().size());
     bool visible = false;
     if (isSlot) {
-        const bool inPair = contains(m_together->members(), index);
-        visible = !m_cards[static_cast<size_t>(index)]->isHidden() || (inPair && !m_together->isHidden());
+        const bool inPair = contains(together()->members(), index);
+        visible = !card(index)->isHidden() || (inPair && !together()->isHidden());
     }
     // A friend whose head is not on the shelf gets a head of its own in the popover.
     std::shared_ptr<HeadPuppet> rig = visible ? nullptr : makeFriendRig(index);
@@ -328,15 +325,15 @@ std::optional<kit::Rect> ShelfSceneView::profileAnchor(std::optional<int64_t> fr
     if (!friendIndex)
         return studioCard->frame();
     const int64_t index = *friendIndex;
-    if (index >= 0 && index < static_cast<int64_t>(m_cards.size())) {
-        const auto& card = *m_cards[static_cast<size_t>(index)];
+    if (index >= 0 && index < static_cast<int64_t>(cards().size())) {
+        const auto& card = *this->card(index);
         if (!card.isHidden()) {
             kit::Rect frame = card.frame();
             frame.origin.x += card.slideTarget();
             return frame;
         }
-        if (contains(m_together->members(), index) && !m_together->isHidden())
-            return m_together->frame();
+        if (contains(together()->members(), index) && !together()->isHidden())
+            return together()->frame();
     }
     // Friends without a visible card: a card-sized place in the middle of the band, further left while
     // the profile already holds its side plates.
@@ -362,14 +359,14 @@ void ShelfSceneView::engageProfileAnchor(std::optional<int64_t> friendIndex, boo
         return;
     }
     const int64_t index = *friendIndex;
-    if (index < 0 || index >= static_cast<int64_t>(m_cards.size()))
+    if (index < 0 || index >= static_cast<int64_t>(cards().size()))
         return;
-    auto& card = *m_cards[static_cast<size_t>(index)];
+    auto& card = *this->card(index);
     if (!card.isHidden()) {
         card.setProfileEngaged(true, lift);
         m_profileAnchorSlot = index;
-    } else if (contains(m_together->members(), index) && !m_together->isHidden()) {
-        m_together->layer()->setZPosition(kAnchorZ);
+    } else if (contains(together()->members(), index) && !together()->isHidden()) {
+        together()->layer()->setZPosition(kAnchorZ);
         m_profileAnchorPair = true;
     }
 }
@@ -377,16 +374,16 @@ void ShelfSceneView::engageProfileAnchor(std::optional<int64_t> friendIndex, boo
 void ShelfSceneView::releaseProfileAnchor()
 {
     if (m_profileAnchorSlot && *m_profileAnchorSlot >= 0
-        && *m_profileAnchorSlot < static_cast<int64_t>(m_cards.size()))
-        m_cards[static_cast<size_t>(*m_profileAnchorSlot)]->setProfileEngaged(false, true);
+        && *m_profileAnchorSlot < static_cast<int64_t>(cards().size()))
+        card(*m_profileAnchorSlot)->setProfileEngaged(false, true);
     studioCard->setProfileEngaged(false, true);
     m_profileAnchorSlot.reset();
     if (m_profileAnchorPair) {
-        m_together->layer()->setZPosition(0);
+        together()->layer()->setZPosition(0);
         m_profileAnchorPair = false;
     }
     m_overlays.setProfileHole(std::nullopt);
-    m_overlays.profileScrim()->setHole(std::nullopt, 24);
+    profileScrim()->setHole(std::nullopt, 24);
     m_lastProfileAnchor.reset();
     if (!profileView->isShown() && captionsMuted)
         hideHoverSurfaces();
@@ -395,18 +392,18 @@ void ShelfSceneView::releaseProfileAnchor()
 void ShelfSceneView::muteCaptionsForCluster()
 {
     captionsMuted = true;
-    for (auto& caption : m_captions) {
+    for (auto& caption : captions()) {
         if (!caption->isHidden() && caption->alpha() > 0.01)
             fadeView(*caption, 0);
     }
-    if (!m_together->members().empty())
-        fadeView(*m_togetherCaption, 0);
+    if (!together()->members().empty())
+        fadeView(*togetherCaption(), 0);
     if (newCard)
-        fadeView(*m_newCaption, 0);
+        fadeView(*newCaption(), 0);
     if (unreadCard)
-        fadeView(*m_unreadCaption, 0);
+        fadeView(*unreadCaption(), 0);
     if (!studioCard->isHidden())
-        fadeView(*m_studioCaption, 0);
+        fadeView(*studioCaption(), 0);
 }
 
 } // namespace vidar

@@ -50,7 +50,7 @@ void ShelfSceneView::reconcileRemotePair()
     auto protect = shared_from_this();
     auto& session = m_togetherSession;
 
-    const auto present = [&](int64_t member) { return !m_presentSlots || m_presentSlots->contains(member); };
+    const auto present = [&](int64_t member) { return !presentSlots() || presentSlots()->contains(member); };
     const auto want = std::ranges::find_if(
         remotePairs, [&](const RemoteRoom& room) { return std::ranges::all_of(room.members, present); });
 
@@ -64,8 +64,8 @@ void ShelfSceneView::reconcileRemotePair()
         if (!session.activityLabel && want->activity)
             session.activityLabel = std::string(want->activity->labelPair());
         session.startedAt = want->startedAt;
-        if (m_shelfPlan && m_shelfPlan->pair)
-            layoutTogetherCaption(m_shelfPlan->pair->x + m_together->frame().width() / 2, false);
+        if (shelfPlan() && shelfPlan()->pair)
+            layoutTogetherCaption(shelfPlan()->pair->x + together()->frame().width() / 2, false);
         if (togetherHub->isShown())
             reloadTogetherHub();
         return;
@@ -82,7 +82,7 @@ void ShelfSceneView::reconcileRemotePair()
     const RemoteRoom room = *want;
     startRoom(room.members, room.activity, room.label, room.startedAt,
         RoomOccupancy { .count = room.count, .cap = room.cap }, room.openDoor, room.roomId, kServerPairHold);
-    if (m_together->members() == room.members)
+    if (together()->members() == room.members)
         session.remotePairShown = room;
     else
         session.remotePairShown.reset();
@@ -98,7 +98,7 @@ bool ShelfSceneView::remoteRoomLogged(const std::vector<int64_t>& members, std::
     // wrote.
     const int64_t a = members.front();
     const int64_t b = members.size() >= 2 ? members[1] : a;
-    return std::ranges::any_of(m_history->entries(), [&](const HistoryEntry& entry) {
+    return std::ranges::any_of(history()->entries(), [&](const HistoryEntry& entry) {
         const auto* together = std::get_if<HistoryEntry::Kind::Together>(&entry.kind.value());
         if (!together || entry.mine || !sameSecond(entry.ts, *startedAt))
             return false;
@@ -113,7 +113,7 @@ std::vector<std::string> ShelfSceneView::otherPairLines() const
     const Date moment = now();
     std::vector<std::string> lines;
     for (const auto& room : remotePairs) {
-        const auto& shown = m_togetherSession.remotePairShown;
+        const auto& shown = togetherSession().remotePairShown;
         if (shown && shown->members == room.members)
             continue;
         lines.push_back(TogetherText::pairLine(room, names, moment));

@@ -27,7 +27,7 @@ constexpr double kInviteJoinHeight = 268;
 void ShelfSceneView::receiveFriendInvite(const IncomingInvite& invite)
 {
     if (std::ranges::any_of(
-            m_incomingInvites, [&](const IncomingInvite& known) { return known.id == invite.id; }))
+            incomingInvites(), [&](const IncomingInvite& known) { return known.id == invite.id; }))
         return;
     m_incomingInvites.push_back(invite);
 
@@ -58,7 +58,7 @@ void ShelfSceneView::resolveIncomingInviteHistory(int64_t requestId)
         return;
     const core::Uuid entryId = found->second;
     m_incomingInviteHistoryId.erase(found);
-    m_history->markRead(entryId, now());
+    history()->markRead(entryId, now());
 }
 
 void ShelfSceneView::requestFriend(const std::string& handle)
@@ -89,7 +89,7 @@ int64_t ShelfSceneView::addFriend(const std::string& name, const std::string& ha
 {
     m_friendActions.requestAnswered();
     pendingFriendHandle.reset();
-    const int64_t index = m_cardCount + static_cast<int64_t>(m_addedFriends.size());
+    const int64_t index = cardCount() + static_cast<int64_t>(addedFriends().size());
     m_addedFriends.push_back(AddedFriend {
         .name = name,
         .profile = FriendProfile { .handle = handle, .tagline = tagline, .tags = tags },
@@ -100,7 +100,7 @@ int64_t ShelfSceneView::addFriend(const std::string& name, const std::string& ha
         .appearance = std::nullopt,
         .isBot = false,
     });
-    m_headTokenCache.erase(index);
+    forgetHeadToken(index);
     recordAppeared(index);
     if (togetherHub->isShown())
         reloadTogetherHub();
@@ -130,9 +130,9 @@ void ShelfSceneView::setFriendCandidates(const std::vector<FriendCandidate>& can
 void ShelfSceneView::reloadFriendSearch()
 {
     std::set<std::string> befriended;
-    for (const auto& listed : m_addedFriends)
+    for (const auto& listed : addedFriends())
         befriended.insert(listed.profile.handle);
-    for (const auto& slot : m_slots) {
+    for (const auto& slot : slots()) {
         if (!slot.profile.handle.empty())
             befriended.insert(slot.profile.handle);
     }
@@ -245,14 +245,14 @@ void ShelfSceneView::unlock(const std::string& key)
 
 void ShelfSceneView::setDemoCardShown(bool shown)
 {
-    if (shown == m_demoShown)
+    if (shown == demoShown())
         return;
     m_demoShown = shown;
-    m_owner.settings.demoPending = shown;
+    storeDemoPending(shown);
     if (onOwnerProfileChanged)
         onOwnerProfileChanged(ownerProfileData());
     if (!shown)
-        m_demoCard->setHidden(true);
+        demoCard()->setHidden(true);
     relayout(false);
 }
 

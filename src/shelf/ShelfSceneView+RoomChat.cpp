@@ -11,7 +11,7 @@ namespace vidar {
 void ShelfSceneView::appendRoomMessage(int64_t author, const std::string& text)
 {
     m_roomChat.append(RoomMessage { .author = author, .text = text });
-    m_together->hostChatColumn(makeRoomChatVisual());
+    together()->hostChatColumn(makeRoomChatVisual());
     syncOverlayPanel();
     armRoomChatSilence();
 }
@@ -31,14 +31,14 @@ void ShelfSceneView::clearRoomChat()
 {
     if (!m_roomChat.clear())
         return;
-    m_together->hostChatColumn(nullptr);
+    together()->hostChatColumn(nullptr);
     syncOverlayPanel();
 }
 
 std::shared_ptr<kit::Layer> ShelfSceneView::makeRoomChatVisual()
 {
     const double scale = window() ? window()->backingScaleFactor() : 2;
-    return RoomChatColumn::makeVisual(m_roomChat.lines(), m_cardCount, chatRoomAboveCards(), scale,
+    return RoomChatColumn::makeVisual(m_roomChat.lines(), cardCount(), chatRoomAboveCards(), scale,
         [this](int64_t index) { return headToken(index); });
 }
 

@@ -11,7 +11,7 @@ namespace vidar {
 
 void ShelfSceneView::openTogetherPanel(int64_t friendIndex, std::optional<TogetherActivity> activity)
 {
-    const auto& room = m_togetherSession.shownRoom;
+    const auto& room = togetherSession().shownRoom;
     if (room && std::ranges::find(room->members, friendIndex) != room->members.end() && room->openDoor
         && room->count < room->cap && !isOwnerTogether()) {
         showNotice(togetherFriendName(friendIndex) + " в «" + OwnerRoomRules::cutWords(roomWords(*room))
@@ -31,7 +31,7 @@ void ShelfSceneView::openRoomInvitePanel()
 {
     if (!isOwnerTogether())
         return;
-    const auto members = static_cast<int64_t>(m_together->members().size());
+    const auto members = static_cast<int64_t>(together()->members().size());
     if (members >= roomCap) {
         // The room's size, whoever is counted on the card.
         showRoomNotice("в комнате уже " + std::to_string(roomCap) + " — мест нет");

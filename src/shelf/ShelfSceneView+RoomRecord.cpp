@@ -23,11 +23,11 @@ HistoryEntry ShelfSceneView::stampRoomEntry(HistoryEntry entry)
 void ShelfSceneView::beginRoomRecord(
     const std::optional<std::string>& topic, const std::vector<int64_t>& members)
 {
-    const auto began = m_roomRecord.begin(*m_history,
-        RoomRecord::Begin { .owner = m_cardCount,
+    const auto began = m_roomRecord.begin(*history(),
+        RoomRecord::Begin { .owner = cardCount(),
             .topic = topic,
             .members = members,
-            .startedAt = m_togetherSession.startedAt,
+            .startedAt = togetherSession().startedAt,
             .now = now() },
         roomNamesFunction(), [this](HistoryEntry entry) { return stampRoomEntry(std::move(entry)); });
     if (began == RoomRecord::Began::written && historyPanel->isShown())
@@ -36,12 +36,12 @@ void ShelfSceneView::beginRoomRecord(
 
 void ShelfSceneView::noteRoomMember(int64_t index)
 {
-    m_roomRecord.note(*m_history, index, roomNamesFunction());
+    m_roomRecord.note(*history(), index, roomNamesFunction());
 }
 
 void ShelfSceneView::finishRoomRecord()
 {
-    m_roomRecord.finish(*m_history, m_togetherSession.startedAt, now(), roomNamesFunction());
+    m_roomRecord.finish(*history(), togetherSession().startedAt, now(), roomNamesFunction());
 }
 
 } // namespace vidar

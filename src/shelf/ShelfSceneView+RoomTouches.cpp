@@ -21,7 +21,7 @@ constexpr double kRoomChipTTL = 6;
 
 bool ShelfSceneView::isRoomInView() const
 {
-    if (m_together->isHidden() || m_owner.settings.compact || m_ownerAwayFromMachine)
+    if (together()->isHidden() || isCompact() || m_ownerAwayFromMachine)
         return false;
     // A scene outside any window is looked at as far as it can tell.
     if (const auto* shown = window())
@@ -31,7 +31,7 @@ bool ShelfSceneView::isRoomInView() const
 
 bool ShelfSceneView::isWelcomeRoomTouch(int64_t from) const
 {
-    return isOwnerTogether() && from != m_cardCount && isTogetherMember(from) && !inboxIsSilent();
+    return isOwnerTogether() && from != cardCount() && isTogetherMember(from) && !inboxIsSilent();
 }
 
 void ShelfSceneView::receiveInRoomReaction(int64_t from, const std::string& emoji)
@@ -39,8 +39,8 @@ void ShelfSceneView::receiveInRoomReaction(int64_t from, const std::string& emoj
     // A reaction is of the moment: out of view it is lost, never queued.
     if (!isWelcomeRoomTouch(from) || !isRoomInView())
         return;
-    m_together->react(from);
-    presentVisual(from, m_together, makeChipVisual(emoji, false), kRoomChipTTL);
+    together()->react(from);
+    presentVisual(from, together(), makeChipVisual(emoji, false), kRoomChipTTL);
 }
 
 void ShelfSceneView::receiveInRoomGesture(int64_t from, PingGesture gesture)
@@ -51,8 +51,8 @@ void ShelfSceneView::receiveInRoomGesture(int64_t from, PingGesture gesture)
         enqueueRoomGesture(from, gesture);
         return;
     }
-    m_together->play(gesture, from);
-    presentVisual(from, m_together, makeChipVisual(std::string(gesture.emoji()), false), kRoomChipTTL);
+    together()->play(gesture, from);
+    presentVisual(from, together(), makeChipVisual(std::string(gesture.emoji()), false), kRoomChipTTL);
 }
 
 void ShelfSceneView::enqueueRoomGesture(int64_t member, PingGesture gesture)
@@ -67,7 +67,7 @@ void ShelfSceneView::playAwaitedRoomGestures()
     for (const auto& entry : m_roomGestures.take()) {
         // Somebody who left meanwhile has no head to play it; a replay shows no chip.
         if (isTogetherMember(entry.member))
-            m_together->play(entry.gesture, entry.member);
+            together()->play(entry.gesture, entry.member);
     }
 }
 
@@ -95,7 +95,7 @@ void ShelfSceneView::setOwnerAway(bool away)
 
 void ShelfSceneView::openRoomPingPanel()
 {
-    if (!isOwnerTogether() || m_together->members().size() < 2)
+    if (!isOwnerTogether() || together()->members().size() < 2)
         return;
     prepareSubPanel(std::nullopt);
     subIsRoom = true;
@@ -111,12 +111,12 @@ void ShelfSceneView::openRoomPingPanel()
 
 void ShelfSceneView::openRoomComposer()
 {
-    if (!isOwnerTogether() || m_together->members().size() < 2)
+    if (!isOwnerTogether() || together()->members().size() < 2)
         return;
     prepareSubPanel(std::nullopt);
     subIsRoom = true;
     m_composerFriend.reset();
-    m_composer->show(roomSubPanelOrigin(m_composer->frame().size));
+    composer()->show(roomSubPanelOrigin(composer()->frame().size));
     syncOverlayPanel();
     setPairHovered(true);
 }

@@ -23,8 +23,8 @@ constexpr double kShelfRemovalConfirmWindow = 6;
 void ShelfSceneView::acceptIncomingFriend(int64_t id)
 {
     const auto found = std::ranges::find_if(
-        m_incomingInvites, [&](const IncomingInvite& invite) { return invite.id == id; });
-    if (found == m_incomingInvites.end())
+        incomingInvites(), [&](const IncomingInvite& invite) { return invite.id == id; });
+    if (found == incomingInvites().end())
         return;
     const IncomingInvite accepted = *found;
     std::erase_if(m_incomingInvites, [&](const IncomingInvite& invite) { return invite.id == id; });
@@ -44,7 +44,7 @@ void ShelfSceneView::acceptIncomingFriend(int64_t id)
 
     // The owner's wave back, already read: it answers the moment rather than asking for attention.
     const Date now = this->now();
-    m_history->append(HistoryEntry {
+    history()->append(HistoryEntry {
         .id = core::randomUuid(),
         .ts = now,
         .friendIndex = index,
@@ -109,8 +109,8 @@ void ShelfSceneView::setFriendOnShelf(int64_t index, bool onShelf)
 void ShelfSceneView::movePinned(int64_t slot, int64_t rank)
 {
     std::vector<int64_t> order;
-    for (int64_t s : m_feedOrder) {
-        if (s >= 0 && s < static_cast<int64_t>(m_slots.size()) && m_slots[static_cast<size_t>(s)].friendId)
+    for (int64_t s : feedOrder()) {
+        if (s >= 0 && s < static_cast<int64_t>(slots().size()) && slots()[static_cast<size_t>(s)].friendId)
             order.push_back(s);
     }
     const auto found = std::ranges::find(order, slot);
@@ -126,7 +126,7 @@ void ShelfSceneView::movePinned(int64_t slot, int64_t rank)
     std::vector<core::Uuid> pinned;
     pinned.reserve(order.size());
     for (int64_t s : order)
-        pinned.push_back(*m_slots[static_cast<size_t>(s)].friendId);
+        pinned.push_back(*slots()[static_cast<size_t>(s)].friendId);
     applyPinnedOrder(pinned);
 }
 

@@ -49,7 +49,7 @@ std::optional<std::string> ShelfSceneView::normalizedHandle(const std::optional<
 
 void ShelfSceneView::openStudio(StudioMode mode, bool returnToProfile)
 {
-    m_overlays.closeFor(OverlayStack::Opening::studio);
+    closeExcluded(OverlayStack::Opening::studio);
 
     m_studioReturnsToProfile = returnToProfile;
     headStudio->setMode(mode);
@@ -65,7 +65,7 @@ void ShelfSceneView::openStudio(StudioMode mode, bool returnToProfile)
         headStudio->layoutIdentity(false);
 
     const kit::Size size = headStudio->frame().size;
-    const double x = std::max(m_studioOriginX + Tokens::Layout::studioW - size.width, 4.0);
+    const double x = std::max(studioOriginX() + Tokens::Layout::studioW - size.width, 4.0);
     headStudio->show({ x, popoverY(size.height) });
     syncOverlayPanel();
     if (studioCard->engaged() != StudioCardView::Zone::head)
@@ -106,12 +106,12 @@ void ShelfSceneView::saveAppearance(const OwnerAppearance& look)
 
 void ShelfSceneView::openSettings()
 {
-    m_overlays.closeFor(OverlayStack::Opening::settings);
+    closeExcluded(OverlayStack::Opening::settings);
 
     settingsView->configure(m_owner.settings);
     const double width = frame().size.width;
     const double x = std::min(width - (kSettingsWidth + 4),
-        std::max(m_studioOriginX + Tokens::Layout::studioW - kSettingsWidth, 4.0));
+        std::max(studioOriginX() + Tokens::Layout::studioW - kSettingsWidth, 4.0));
     settingsView->show({ x, popoverY(settingsView->frame().size.height) });
     syncOverlayPanel();
     if (studioConsole->engaged() != StudioConsoleView::Cell::settings)
@@ -178,7 +178,7 @@ void ShelfSceneView::setOwnerTagline(const std::optional<std::string>& tagline)
     if (trimmed == m_owner.tagline)
         return;
     m_owner.tagline = std::move(trimmed);
-    if (profileView->isShown() && m_profileIsOwner)
+    if (profileView->isShown() && profileIsOwner())
         configureOwnerProfileView();
     if (onOwnerProfileChanged)
         onOwnerProfileChanged(ownerProfileData());
@@ -190,7 +190,7 @@ void ShelfSceneView::setOwnerIdentity(const std::optional<std::string>& name,
     m_owner.name = trimmedOrNone(name);
     m_owner.handle = normalizedHandle(handle);
     m_owner.tags = std::move(tags);
-    if (profileView->isShown() && m_profileIsOwner)
+    if (profileView->isShown() && profileIsOwner())
         configureOwnerProfileView();
     if (onOwnerProfileChanged)
         onOwnerProfileChanged(ownerProfileData());
@@ -215,7 +215,7 @@ void ShelfSceneView::applyOwnerProfile(const OwnerProfileData& profile)
     // The window level and compact mode belong to the shell and the layout; they are not re-applied.
 
     const bool demo = profile.settings.demoPending && !profile.settings.demoDismissed;
-    if (demo != m_demoShown) {
+    if (demo != demoShown()) {
         m_demoShown = demo;
         relayout(false);
     }
@@ -230,9 +230,32 @@ void ShelfSceneView::applyOwnerProfile(const OwnerProfileData& profile)
 
     refreshOwnerRig();
     updateStudioCaption();
-    m_studioCaption->setFrameOrigin(studioCaptionOrigin());
-    if (profileView->isShown() && m_profileIsOwner)
+    studioCaption()->setFrameOrigin(studioCaptionOrigin());
+    if (profileView->isShown() && profileIsOwner())
         configureOwnerProfileView();
+}
+
+// ---- What other features store in the owner's record ----
+
+void ShelfSceneView::storeCompact(bool compact)
+{
+    m_owner.settings.compact = compact;
+}
+
+void ShelfSceneView::storePinnedOrder(const std::vector<core::Uuid>& order)
+{
+    m_owner.pinnedOrder = order;
+}
+
+void ShelfSceneView::storeDemoPending(bool pending)
+{
+    m_owner.settings.demoPending = pending;
+}
+
+void ShelfSceneView::storeDemoDismissed()
+{
+    m_owner.settings.demoDismissed = true;
+    m_owner.settings.demoPending = false;
 }
 
 // ---- The owner's profile popover ----

@@ -21,17 +21,16 @@ void ShelfSceneView::prepareSubPanel(std::optional<int64_t> friendIndex)
     hideHoverSurfaces();
     // The message composer closes last: its hidden callback clears the catcher and the friend, and
     // both are set again below.
-    m_overlays.closeFor(OverlayStack::Opening::subPanel);
+    closeExcluded(OverlayStack::Opening::subPanel);
 
     subFriend = friendIndex;
     subIsRoom = false;
-    m_overlays.showScrim(*m_overlays.actionScrim(), frame().size);
+    overlays().showScrim(*actionScrim(), frame().size);
 }
 
 bool ShelfSceneView::hasVisibleCard(int64_t friendIndex) const
 {
-    return friendIndex >= 0 && friendIndex < m_cardCount
-        && !m_cards[static_cast<size_t>(friendIndex)]->isHidden();
+    return friendIndex >= 0 && friendIndex < cardCount() && !card(friendIndex)->isHidden();
 }
 
 kit::Point ShelfSceneView::subPanelOrigin(kit::Size size, int64_t friendIndex) const
@@ -39,14 +38,14 @@ kit::Point ShelfSceneView::subPanelOrigin(kit::Size size, int64_t friendIndex) c
     // A friend without a card of its own on the row (a list friend, or a hidden card outside the shown
     // pair) gets a panel whose left edge starts where the row does.
     double centerX = Tokens::Layout::leftMargin + size.width / 2;
-    if (friendIndex >= 0 && friendIndex < m_cardCount) {
-        const auto& card = *m_cards[static_cast<size_t>(friendIndex)];
-        const auto& members = m_together->members();
+    if (friendIndex >= 0 && friendIndex < cardCount()) {
+        const auto& card = *this->card(friendIndex);
+        const auto& members = together()->members();
         if (!card.isHidden())
             centerX = card.frame().midX();
-        else if (!m_together->isHidden()
+        else if (!together()->isHidden()
             && std::find(members.begin(), members.end(), friendIndex) != members.end())
-            centerX = m_together->frame().midX();
+            centerX = together()->frame().midX();
     }
     return { ShelfGeometry::centeredX(centerX, size.width, frame().size.width), popoverY(size.height) };
 }
@@ -57,10 +56,10 @@ void ShelfSceneView::openPingPanel(int64_t friendIndex)
     // A friend outside the per-slot lists has no category and no night.
     std::optional<AppCategory> now;
     bool night = false;
-    if (friendIndex >= 0 && friendIndex < static_cast<int64_t>(m_slots.size()))
-        now = m_slots[static_cast<size_t>(friendIndex)].now;
-    if (friendIndex >= 0 && friendIndex < static_cast<int64_t>(m_slots.size()))
-        night = m_slots[static_cast<size_t>(friendIndex)].night;
+    if (friendIndex >= 0 && friendIndex < static_cast<int64_t>(slots().size()))
+        now = slots()[static_cast<size_t>(friendIndex)].now;
+    if (friendIndex >= 0 && friendIndex < static_cast<int64_t>(slots().size()))
+        night = slots()[static_cast<size_t>(friendIndex)].night;
     const auto gestures = PingGesture::allCases();
     pingStrip->configure(ReactionCatalog::base(), ReactionCatalog::contextual(now, night),
         std::vector<PingGesture>(gestures.begin(), gestures.end()));
@@ -84,12 +83,12 @@ void ShelfSceneView::showComposer(int64_t friendIndex)
 {
     if (!hasVisibleCard(friendIndex))
         return;
-    m_overlays.closeFor(OverlayStack::Opening::composer);
+    closeExcluded(OverlayStack::Opening::composer);
 
     m_composerFriend = friendIndex;
-    const kit::Size size = m_composer->frame().size;
-    const double centerX = m_cards[static_cast<size_t>(friendIndex)]->frame().midX();
-    m_composer->show(
+    const kit::Size size = composer()->frame().size;
+    const double centerX = card(friendIndex)->frame().midX();
+    composer()->show(
         { ShelfGeometry::centeredX(centerX, size.width, frame().size.width), popoverY(size.height) });
 }
 
@@ -99,7 +98,7 @@ void ShelfSceneView::closeSubPanels()
     closeIfOpen(OverlayKind::picker);
     closeIfOpen(OverlayKind::composer);
     closeNowComposer();
-    m_overlays.actionScrim()->setHidden(true);
+    actionScrim()->setHidden(true);
     subFriend.reset();
     subIsRoom = false;
     dropCardHover();

@@ -18,16 +18,16 @@ std::vector<std::shared_ptr<Tickable>> ShelfSceneView::tickables()
 {
     std::vector<std::shared_ptr<Tickable>> list;
     list.push_back(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
-    list.insert(list.end(), m_cards.begin(), m_cards.end());
+    list.insert(list.end(), cards().begin(), cards().end());
     list.insert(list.end(), m_riveHosts.begin(), m_riveHosts.end());
-    list.insert(list.end(), m_headRigs.begin(), m_headRigs.end());
+    list.insert(list.end(), headRigs().begin(), headRigs().end());
     if (m_studioRig)
         list.push_back(m_studioRig);
-    list.push_back(m_together);
+    list.push_back(together());
     list.push_back(profileView);
     list.push_back(headStudio);
     list.push_back(inviteJoin);
-    list.push_back(m_demoCard);
+    list.push_back(demoCard());
     return list;
 }
 
@@ -42,7 +42,7 @@ void ShelfSceneView::registerIn(const std::shared_ptr<TickLoop>& clock)
 void ShelfSceneView::advance(double)
 {
     if (profileView->isShown()) {
-        auto anchor = profileAnchor(m_profileIsOwner ? std::nullopt : m_profileFriendShown);
+        auto anchor = profileAnchor(profileIsOwner() ? std::nullopt : profileFriendShown());
         if (!m_lastProfileAnchor || m_lastProfileAnchor != anchor)
             repositionProfileCluster();
     }

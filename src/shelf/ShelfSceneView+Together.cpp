@@ -9,13 +9,13 @@ namespace vidar {
 
 bool ShelfSceneView::isOwnerTogether() const
 {
-    return std::ranges::find(m_together->members(), m_cardCount) != m_together->members().end();
+    return std::ranges::find(together()->members(), cardCount()) != together()->members().end();
 }
 std::vector<int64_t> ShelfSceneView::roomCompanions() const
 {
     std::vector<int64_t> companions;
-    for (int64_t member : m_together->members()) {
-        if (member != m_cardCount)
+    for (int64_t member : together()->members()) {
+        if (member != cardCount())
             companions.push_back(member);
     }
     return companions;
@@ -23,15 +23,15 @@ std::vector<int64_t> ShelfSceneView::roomCompanions() const
 std::set<int64_t> ShelfSceneView::pairedFriends() const
 {
     std::set<int64_t> paired;
-    for (int64_t member : m_together->members()) {
-        if (member >= 0 && member < m_cardCount)
+    for (int64_t member : together()->members()) {
+        if (member >= 0 && member < cardCount())
             paired.insert(member);
     }
     return paired;
 }
 bool ShelfSceneView::isBusyInAnyPair(int64_t index) const
 {
-    if (index >= 0 && index < m_cardCount && isTogetherMember(index))
+    if (index >= 0 && index < cardCount() && isTogetherMember(index))
         return true;
     // Of a friends' pair only its two people count; further members of a room are not asked for.
     return std::ranges::any_of(remotePairs, [&](const RemoteRoom& pair) {

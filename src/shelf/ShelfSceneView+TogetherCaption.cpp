@@ -32,26 +32,26 @@ constexpr double kMoveDuration = 0.5;
 
 std::string ShelfSceneView::togetherTitle(const std::vector<int64_t>& members) const
 {
-    return TogetherText::title(members, m_cardCount, names(), m_togetherSession.activityLabel);
+    return TogetherText::title(members, cardCount(), names(), togetherSession().activityLabel);
 }
 
 std::optional<std::string> ShelfSceneView::togetherBadgeText() const
 {
-    if (m_together->members().empty() || !m_togetherSession.startedAt)
+    if (together()->members().empty() || !togetherSession().startedAt)
         return std::nullopt;
-    return TimeBadge::elapsed(*m_togetherSession.startedAt, now());
+    return TimeBadge::elapsed(*togetherSession().startedAt, now());
 }
 
 std::optional<std::string> ShelfSceneView::roomTrafficLine() const
 {
-    const auto& traffic = m_togetherSession.roomTraffic;
+    const auto& traffic = togetherSession().roomTraffic;
     if (!traffic || !pairHovered || !isOwnerTogether())
         return std::nullopt;
     const double age = now() - traffic->at;
     if (age >= TogetherSession::trafficLineSeconds)
         return std::nullopt;
     const std::string name
-        = traffic->member == m_cardCount ? std::string("ты") : togetherFriendName(traffic->member);
+        = traffic->member == cardCount() ? std::string("ты") : togetherFriendName(traffic->member);
     return TogetherText::trafficLine(traffic->joined, name, age);
 }
 
@@ -60,39 +60,39 @@ void ShelfSceneView::noteRoomTraffic(int64_t member, bool joined)
     m_togetherSession.roomTraffic
         = TogetherSession::RoomTraffic { .member = member, .joined = joined, .at = now() };
     if (pairHovered)
-        layoutTogetherCaption(m_together->frame().midX(), false);
+        layoutTogetherCaption(together()->frame().midX(), false);
 }
 
 void ShelfSceneView::layoutTogetherCaption(double centerX, bool animated)
 {
-    const auto& members = m_together->members();
+    const auto& members = together()->members();
     if (members.empty())
         return;
-    const double width = m_shelfPlan && m_shelfPlan->pairCompact
+    const double width = shelfPlan() && shelfPlan()->pairCompact
         ? kCompactCaptionWidth
         : Tokens::Layout::roomWidth(std::min<int64_t>(static_cast<int64_t>(members.size()), roomCap))
             - kCaptionInset;
     if (const auto notice = roomNotice()) {
-        m_togetherCaption->set(*notice, CaptionView::Form::status, std::nullopt, width, kNoticeLines);
+        togetherCaption()->set(*notice, CaptionView::Form::status, std::nullopt, width, kNoticeLines);
     } else {
         const std::string text = roomTrafficLine().value_or(togetherTitle(members));
-        m_togetherCaption->set(text, CaptionView::Form::status, togetherBadgeText(), width);
+        togetherCaption()->set(text, CaptionView::Form::status, togetherBadgeText(), width);
     }
     placeTogetherCaption(centerX, animated);
 }
 
 void ShelfSceneView::placeTogetherCaption(double centerX, bool animated)
 {
-    const kit::Size size = m_togetherCaption->frame().size;
+    const kit::Size size = togetherCaption()->frame().size;
     const kit::Point origin { centerX - size.width / 2, togetherCaptionTop - size.height };
     if (!animated) {
-        m_togetherCaption->setFrameOrigin(origin);
-        m_togetherCaption->setAlpha(1);
+        togetherCaption()->setFrameOrigin(origin);
+        togetherCaption()->setAlpha(1);
         return;
     }
     kit::ViewAnimationGroup::run(kMoveDuration, kit::TimingFunction::easeInEaseOut(), [&] {
-        m_togetherCaption->setFrameOrigin(origin);
-        m_togetherCaption->setAlpha(1);
+        togetherCaption()->setFrameOrigin(origin);
+        togetherCaption()->setAlpha(1);
     });
 }
 
@@ -100,17 +100,17 @@ void ShelfSceneView::updateTogetherActions(std::optional<double> centerX, bool a
 {
     using Kind = OverlayKind;
     const auto word = togetherWord();
-    const bool popoverOpen = m_overlays.anyOpen(
+    const bool popoverOpen = overlays().anyOpen(
         { Kind::pingStrip, Kind::picker, Kind::composer, Kind::nowComposer, Kind::profile });
-    if (!pairHovered || !word || m_together->isHidden() || m_owner.settings.compact || popoverOpen) {
+    if (!pairHovered || !word || together()->isHidden() || isCompact() || popoverOpen) {
         if (togetherEnd->isShown())
             togetherEnd->hide();
         if (roomTray->isShown())
             roomTray->hide();
         return;
     }
-    const double centre = centerX.value_or(m_together->frame().midX());
-    const bool ownerWithOthers = isOwnerTogether() && m_together->members().size() >= 2;
+    const double centre = centerX.value_or(together()->frame().midX());
+    const bool ownerWithOthers = isOwnerTogether() && together()->members().size() >= 2;
     if (ownerWithOthers) {
         if (togetherEnd->isShown())
             togetherEnd->hide();
@@ -131,7 +131,7 @@ void ShelfSceneView::place(CardPanel& panel, kit::View& view, kit::Point origin,
             kMoveDuration, kit::TimingFunction::easeInEaseOut(), [&] { view.setFrameOrigin(origin); });
         return;
     }
-    addSubview(view.shared_from_this(), kit::View::Ordering::below, m_overlays.actionScrim().get());
+    addSubview(view.shared_from_this(), kit::View::Ordering::below, actionScrim().get());
     panel.show(origin);
 }
 

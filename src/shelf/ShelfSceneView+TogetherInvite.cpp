@@ -30,7 +30,7 @@ void ShelfSceneView::receiveTogetherInvite(int64_t from, TogetherActivity activi
     if (!isShelfSlot(from))
         return;
     // A friend shown in a friends' session may still ask, as long as the server put it there.
-    if (isTogetherMember(from) && !m_togetherSession.remotePairShown)
+    if (isTogetherMember(from) && !togetherSession().remotePairShown)
         return;
     if (isOwnerTogether() || m_invitations.holdsInvitationFrom(from))
         return;
@@ -71,11 +71,9 @@ void ShelfSceneView::revealInviteBanner(int64_t friendIndex, TogetherActivity ac
     const auto& bannered = m_invitations.bannered();
     if (!bannered || bannered->friendIndex != friendIndex)
         return;
-    for (size_t r = 0; r < m_headRigs.size(); ++r) {
-        if (m_headRigSlots[r] == friendIndex)
-            m_headRigs[r]->glance(kInviteGlancePoint, kInviteGlanceHold);
-    }
-    m_cards[static_cast<size_t>(friendIndex)]->bloom();
+    if (const auto rig = slotHeadRig(friendIndex))
+        rig->glance(kInviteGlancePoint, kInviteGlanceHold);
+    card(friendIndex)->bloom();
     studioConsole->receiveGlow();
     togetherInviteBanner->configure(
         friendIndex, togetherFriendName(friendIndex), activity, headToken(friendIndex));
@@ -86,11 +84,11 @@ kit::Point ShelfSceneView::inviteBannerOrigin(int64_t friendIndex) const
 {
     const kit::Size banner = TogetherInviteBanner::size;
     double centre = 0;
-    if (isShelfSlot(friendIndex) && !m_cards[static_cast<size_t>(friendIndex)]->isHidden()) {
-        centre = m_cards[static_cast<size_t>(friendIndex)]->frame().midX();
+    if (isShelfSlot(friendIndex) && !card(friendIndex)->isHidden()) {
+        centre = card(friendIndex)->frame().midX();
     } else {
         // No card to stand by: the middle of the friends' part of the row.
-        centre = m_layout.feedX() + m_layout.feedMaxWidth() / 2;
+        centre = layout().feedX() + layout().feedMaxWidth() / 2;
     }
     const kit::Size scene = frame().size;
     const double x = std::min(
@@ -121,7 +119,7 @@ void ShelfSceneView::acceptIncomingTogether()
     auto protect = shared_from_this();
     const auto invitation = *m_invitations.takeBannered();
     togetherInviteBanner->hide();
-    m_history->markRead(invitation.historyId, now());
+    history()->markRead(invitation.historyId, now());
     if (onAcceptIncomingTogether)
         onAcceptIncomingTogether(invitation.friendIndex);
     acceptTogether(invitation.friendIndex, invitation.activity, std::nullopt);
@@ -134,7 +132,7 @@ void ShelfSceneView::declineIncomingTogether()
         return;
     auto protect = shared_from_this();
     togetherInviteBanner->hide();
-    m_history->markRead(invitation->historyId, now());
+    history()->markRead(invitation->historyId, now());
     if (onDeclineIncomingTogether)
         onDeclineIncomingTogether(invitation->friendIndex);
 }
@@ -156,16 +154,16 @@ void ShelfSceneView::clearIncomingTogether(int64_t from)
     if (m_invitations.bannered() && m_invitations.bannered()->friendIndex == from) {
         const auto invitation = *m_invitations.takeBannered();
         togetherInviteBanner->hide();
-        m_history->markRead(invitation.historyId, moment);
+        history()->markRead(invitation.historyId, moment);
     }
     for (const auto& id : m_invitations.takeDormantFrom(from))
-        m_history->markRead(id, moment);
+        history()->markRead(id, moment);
     refreshInboxLight();
 }
 
 void ShelfSceneView::restoreDormantInvites()
 {
-    for (const auto& entry : m_history->entries()) {
+    for (const auto& entry : history()->entries()) {
         if (entry.isRead() || m_invitations.dormant().contains(entry.id))
             continue;
         const auto* invite = std::get_if<HistoryEntry::Kind::TogetherInvite>(&entry.kind.value());
@@ -192,12 +190,12 @@ void ShelfSceneView::acceptTogetherInvite(const HistoryEntry& entry)
         return;
     }
     const auto dormant = m_invitations.takeDormant(entry.id);
-    m_history->markRead(entry.id, now());
+    history()->markRead(entry.id, now());
     if (!dormant)
         return;
     const int64_t friendIndex = dormant->friendIndex;
     // As on arrival: a friend shown in a session only when the server put the session there.
-    if (!isShelfSlot(friendIndex) || (isTogetherMember(friendIndex) && !m_togetherSession.remotePairShown))
+    if (!isShelfSlot(friendIndex) || (isTogetherMember(friendIndex) && !togetherSession().remotePairShown))
         return;
     auto protect = shared_from_this();
     if (onAcceptIncomingTogether)
@@ -212,7 +210,7 @@ void ShelfSceneView::declineTogetherInvite(const HistoryEntry& entry)
         return;
     }
     const auto dormant = m_invitations.takeDormant(entry.id);
-    m_history->markRead(entry.id, now());
+    history()->markRead(entry.id, now());
     if (dormant && onDeclineIncomingTogether)
         onDeclineIncomingTogether(dormant->friendIndex);
 }

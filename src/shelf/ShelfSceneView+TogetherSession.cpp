@@ -27,7 +27,7 @@ void ShelfSceneView::requestTogether(
 {
     if (!isShelfSlot(friendIndex) || isTogetherMember(friendIndex) || isOwnerTogether() || pendingInvite)
         return;
-    m_history->markLightRead(friendIndex, now());
+    history()->markLightRead(friendIndex, now());
     markChatRead(friendIndex, std::nullopt);
     const auto label = TogetherText::trimmed(customLabel);
     pendingInvite = PendingInvite { .friendIndex = friendIndex, .activity = activity, .label = label };
@@ -59,9 +59,9 @@ void ShelfSceneView::acceptTogether(
     // A friend who is no shelf slot cannot sit on the card: the shown server pair stays.
     if (!isShelfSlot(friendIndex))
         return;
-    if (!isOwnerTogether() && m_togetherSession.remotePairShown)
+    if (!isOwnerTogether() && togetherSession().remotePairShown)
         endTogether(false);
-    if (isTogetherMember(friendIndex) && !m_togetherSession.remotePairShown)
+    if (isTogetherMember(friendIndex) && !togetherSession().remotePairShown)
         return;
 
     std::optional<std::string> label;
@@ -80,7 +80,7 @@ void ShelfSceneView::acceptTogether(
     session.activityLabel = label.value_or(std::string(activity.labelWithOwner()));
     session.startedAt = startedAt.value_or(now());
     beginRoomRecord(session.activityLabel, { friendIndex });
-    m_together->show({ m_cardCount, friendIndex }, false, std::nullopt, ownerPairDressing(activity));
+    together()->show({ cardCount(), friendIndex }, false, std::nullopt, ownerPairDressing(activity));
     relayout(true);
     if (togetherHub->isShown())
         closeTogetherHub();
@@ -121,7 +121,7 @@ void ShelfSceneView::startRoom(const std::vector<int64_t>& members, std::optiona
     session.startedAt = startedAt.value_or(now());
     const int64_t seats = occupancy ? occupancy->cap : roomCap;
     const int64_t present = occupancy ? occupancy->count : static_cast<int64_t>(members.size());
-    m_together->show(members, false, TogetherCardView::Occupancy { .count = present, .cap = seats },
+    together()->show(members, false, TogetherCardView::Occupancy { .count = present, .cap = seats },
         friendsSessionDressing(activity));
     session.shownRoom
         = RemoteRoom::make(members, present, seats, openDoor, roomId, activity, label, *session.startedAt);
@@ -158,7 +158,7 @@ void ShelfSceneView::armSessionEnd(double seconds)
 
 void ShelfSceneView::endTogether(bool resumeCircle)
 {
-    if (m_together->members().empty())
+    if (together()->members().empty())
         return;
     auto protect = shared_from_this();
     finishRoomRecord();
@@ -171,9 +171,9 @@ void ShelfSceneView::endTogether(bool resumeCircle)
     clearRoomChat();
 
     const Date moment = now();
-    for (const auto& entry : m_history->unread()) {
+    for (const auto& entry : history()->unread()) {
         if (entry.kind.isRoomKnock())
-            m_history->markRead(entry.id, moment);
+            history()->markRead(entry.id, moment);
     }
     refreshInboxLight();
 
@@ -181,14 +181,14 @@ void ShelfSceneView::endTogether(bool resumeCircle)
     session.startedAt.reset();
     session.remotePairShown.reset();
 
-    const kit::Rect before = m_togetherCaption->frame();
-    if (m_togetherCaption->setTime(std::nullopt)) {
-        const kit::Size size = m_togetherCaption->frame().size;
-        m_togetherCaption->setFrameOrigin(
+    const kit::Rect before = togetherCaption()->frame();
+    if (togetherCaption()->setTime(std::nullopt)) {
+        const kit::Size size = togetherCaption()->frame().size;
+        togetherCaption()->setFrameOrigin(
             { before.midX() - size.width / 2, togetherCaptionTop - size.height });
     }
 
-    m_together->hide();
+    together()->hide();
     relayout(true);
     if (togetherHub->isShown())
         reloadTogetherHub();
@@ -202,7 +202,7 @@ void ShelfSceneView::tapTogetherWord()
         leaveTogetherStep();
         return;
     }
-    if (m_togetherSession.shownRoom)
+    if (togetherSession().shownRoom)
         enterRoom(false);
 }
 
@@ -210,7 +210,7 @@ std::optional<std::string> ShelfSceneView::togetherWord() const
 {
     if (isOwnerTogether())
         return "выйти";
-    if (const auto& room = m_togetherSession.shownRoom)
+    if (const auto& room = togetherSession().shownRoom)
         return room->openDoor ? "зайти" : "постучаться";
     return std::nullopt;
 }
@@ -225,7 +225,7 @@ std::vector<std::string> ShelfSceneView::roomNames(const std::vector<int64_t>& m
     std::vector<std::string> result;
     result.reserve(members.size());
     for (int64_t member : members)
-        result.push_back(member == m_cardCount ? std::string("ты") : friendDisplayName(member));
+        result.push_back(member == cardCount() ? std::string("ты") : friendDisplayName(member));
     return result;
 }
 

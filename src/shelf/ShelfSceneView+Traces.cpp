@@ -48,20 +48,11 @@ std::set<core::Uuid> idsOf(const ShelfSceneView::GiftBeat& beat)
 }
 } // namespace
 
-std::shared_ptr<HeadPuppet> ShelfSceneView::slotHeadRig(int64_t slot) const
-{
-    for (size_t r = 0; r < m_headRigs.size() && r < m_headRigSlots.size(); ++r) {
-        if (m_headRigSlots[r] == slot)
-            return m_headRigs[r];
-    }
-    return nullptr;
-}
-
 std::vector<CardView::Trace> ShelfSceneView::traces(int64_t slot) const
 {
     std::vector<CardView::Trace> lane;
     // Newest first: the four newest traces are the ones kept.
-    for (const auto& entry : m_history->unread(slot)) {
+    for (const auto& entry : history()->unread(slot)) {
         if (m_settlingReceived.contains(entry.id) || m_unwrappedTraces.contains(entry.id))
             continue;
         if (auto trace = traceOf(entry)) {
@@ -76,9 +67,9 @@ std::vector<CardView::Trace> ShelfSceneView::traces(int64_t slot) const
 
 void ShelfSceneView::updateCardTraces()
 {
-    const auto& members = m_together->members();
-    for (int64_t slot = 0; slot < m_cardCount && slot < static_cast<int64_t>(m_cards.size()); ++slot) {
-        auto& card = m_cards[static_cast<size_t>(slot)];
+    const auto& members = together()->members();
+    for (int64_t slot = 0; slot < cardCount() && slot < static_cast<int64_t>(cards().size()); ++slot) {
+        auto& card = this->card(slot);
         if (!card)
             continue;
         if (std::ranges::find(members, slot) != members.end()) {
@@ -95,18 +86,18 @@ void ShelfSceneView::updateCardTraces()
 
 std::vector<ShelfSceneView::GiftBeat> ShelfSceneView::giftBeats(int64_t slot, bool needsVisibleCard) const
 {
-    if (slot < 0 || slot >= m_cardCount || slot >= static_cast<int64_t>(m_cards.size()))
+    if (slot < 0 || slot >= cardCount() || slot >= static_cast<int64_t>(cards().size()))
         return {};
-    const auto& card = m_cards[static_cast<size_t>(slot)];
+    const auto& card = this->card(slot);
     if (!slotHeadRig(slot) || !card)
         return {};
     if (needsVisibleCard) {
-        if (m_owner.settings.compact && peekIndex != slot)
+        if (isCompact() && peekIndex != slot)
             return {};
         if (card->isHidden())
             return {};
     }
-    if (static_cast<size_t>(slot) < m_slots.size() && m_slots[static_cast<size_t>(slot)].night)
+    if (static_cast<size_t>(slot) < slots().size() && slots()[static_cast<size_t>(slot)].night)
         return {};
     // Nobody would see the head play: the beats wait for the shelf to be seen.
     if (const auto* shown = window(); shown && !shown->panel().isOnScreen())
@@ -116,7 +107,7 @@ std::vector<ShelfSceneView::GiftBeat> ShelfSceneView::giftBeats(int64_t slot, bo
     for (const auto& trace : traces(slot))
         shownIds.insert(trace.id);
     std::vector<HistoryLog::Gift> gifts;
-    for (auto& gift : m_history->unperformedGestures(slot, giftMaxAge, now())) {
+    for (auto& gift : history()->unperformedGestures(slot, giftMaxAge, now())) {
         if (shownIds.contains(gift.id) && !m_unwrappedTraces.contains(gift.id)
             && !m_unwrapInFlight.contains(gift.id) && PingGesture::fromRawValue(gift.raw))
             gifts.push_back(std::move(gift));
@@ -139,8 +130,8 @@ void ShelfSceneView::unwrapTraces(int64_t slot, bool staggered)
     const auto beats = giftBeats(slot, true);
     if (beats.empty())
         return;
-    const int64_t epoch = slot >= 0 && slot < static_cast<int64_t>(m_slots.size())
-        ? m_slots[static_cast<size_t>(slot)].epoch
+    const int64_t epoch = slot >= 0 && slot < static_cast<int64_t>(slots().size())
+        ? slots()[static_cast<size_t>(slot)].epoch
         : 0;
     auto rig = slotHeadRig(slot);
     auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
@@ -154,7 +145,7 @@ void ShelfSceneView::unwrapTraces(int64_t slot, bool staggered)
         rig->play(*gesture);
         const auto ids = idsOf(beats[k]);
         if (!staggered) {
-            m_history->markPerformed(ids);
+            history()->markPerformed(ids);
             continue;
         }
         const double beatAt = static_cast<double>(k) * kBeatSpacing;
@@ -164,10 +155,10 @@ void ShelfSceneView::unwrapTraces(int64_t slot, bool staggered)
         m_unwrapWork[slot].push_back(
             core::MainQueue::main().asyncAfter(beatAt + kUnwrapLag, [weak, slot, epoch, ids, isLast] {
                 auto scene = weak.lock();
-                if (!scene || scene->m_slots[static_cast<size_t>(slot)].epoch != epoch)
+                if (!scene || scene->slots()[static_cast<size_t>(slot)].epoch != epoch)
                     return;
-                scene->m_history->markPerformed(ids);
-                auto& card = *scene->m_cards[static_cast<size_t>(slot)];
+                scene->history()->markPerformed(ids);
+                auto& card = *scene->card(slot);
                 for (const auto& id : ids) {
                     scene->m_unwrapInFlight.erase(id);
                     scene->m_unwrappedTraces.insert(id);
@@ -176,7 +167,7 @@ void ShelfSceneView::unwrapTraces(int64_t slot, bool staggered)
                 scene->updateCardTraces();
                 if (isLast) {
                     // The whole gift has been opened: what else the friend sent counts as seen.
-                    scene->m_history->markLightRead(slot, scene->now());
+                    scene->history()->markLightRead(slot, scene->now());
                     scene->markChatRead(slot, std::nullopt);
                 }
             }));
@@ -185,16 +176,16 @@ void ShelfSceneView::unwrapTraces(int64_t slot, bool staggered)
 
 void ShelfSceneView::punchIfKnock(PingGesture gesture, int64_t slot, double delay, int64_t epoch)
 {
-    if (gesture != PingGesture::knock || slot < 0 || slot >= static_cast<int64_t>(m_cards.size())
-        || !m_cards[static_cast<size_t>(slot)])
+    if (gesture != PingGesture::knock || slot < 0 || slot >= static_cast<int64_t>(cards().size())
+        || !card(slot))
         return;
     auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
     for (double offset : kKnockPunches) {
         m_unwrapEcho[slot].push_back(core::MainQueue::main().asyncAfter(delay + offset, [weak, slot, epoch] {
             auto scene = weak.lock();
-            if (!scene || scene->m_slots[static_cast<size_t>(slot)].epoch != epoch)
+            if (!scene || scene->slots()[static_cast<size_t>(slot)].epoch != epoch)
                 return;
-            scene->m_cards[static_cast<size_t>(slot)]->punch();
+            scene->card(slot)->punch();
         }));
     }
 }
@@ -213,22 +204,22 @@ void ShelfSceneView::playProfileGifts(const std::vector<GiftBeat>& beats, int64_
         if (rig)
             rig->play(*gesture);
         // Offered once: a gift shown on the profile is not offered again on the card.
-        m_history->markPerformed(idsOf(beat));
+        history()->markPerformed(idsOf(beat));
     }
 }
 
 std::shared_ptr<HeadPuppet> ShelfSceneView::profileAnchorRig(int64_t slot) const
 {
-    if (slot < 0 || slot >= m_cardCount)
+    if (slot < 0 || slot >= cardCount())
         return nullptr;
-    const auto& card = m_cards[static_cast<size_t>(slot)];
+    const auto& card = this->card(slot);
     if (card && !card->isHidden()) {
         if (auto rig = slotHeadRig(slot))
             return rig;
     }
-    const auto& members = m_together->members();
-    if (std::ranges::find(members, slot) != members.end() && !m_together->isHidden()) {
-        const auto& rigs = m_together->rigs();
+    const auto& members = together()->members();
+    if (std::ranges::find(members, slot) != members.end() && !together()->isHidden()) {
+        const auto& rigs = together()->rigs();
         if (static_cast<size_t>(slot) < rigs.size())
             return rigs[static_cast<size_t>(slot)];
     }
@@ -239,8 +230,8 @@ void ShelfSceneView::noteDwell(std::optional<int64_t> slot)
 {
     bool unread = false;
     if (slot) {
-        const auto note = m_cardNotes.find(*slot);
-        unread = note != m_cardNotes.end() && note->second.hasUnreadIncoming();
+        const auto note = cardNotes().find(*slot);
+        unread = note != cardNotes().end() && note->second.hasUnreadIncoming();
     }
     m_chatTimers->dwell(slot, unread);
 }
@@ -256,7 +247,7 @@ void ShelfSceneView::cancelUnwrap(int64_t slot)
     }
     // Ids of entries that are gone, or that belong to this slot, are no longer on their way out.
     std::erase_if(m_unwrapInFlight, [&](const core::Uuid& id) {
-        const auto entry = m_history->entry(id);
+        const auto entry = history()->entry(id);
         return !entry || entry->friendIndex == slot;
     });
 }

@@ -28,11 +28,11 @@ constexpr double kPanelMargin = 4;
 
 void ShelfSceneView::refreshInboxLight()
 {
-    studioConsole->setInboxCounts(static_cast<int>(m_history->unreadLoudCount()),
-        static_cast<int>(m_history->unreadActionableCount()), static_cast<int>(m_incomingInvites.size()));
+    studioConsole->setInboxCounts(static_cast<int>(history()->unreadLoudCount()),
+        static_cast<int>(history()->unreadActionableCount()), static_cast<int>(incomingInvites().size()));
     if (historyPanel->isShown())
         reloadHistoryRows({});
-    if (m_owner.settings.compact)
+    if (isCompact())
         reloadMiniStrip();
     else
         updateCardTraces();
@@ -54,14 +54,14 @@ void ShelfSceneView::unreadRefreshDue()
 std::vector<HistoryEntry> ShelfSceneView::unreadOutside() const
 {
     std::set<int64_t> slots;
-    if (m_presentSlots) {
-        slots = *m_presentSlots;
+    if (presentSlots()) {
+        slots = *presentSlots();
     } else {
-        for (int64_t slot = 0; slot < m_cardCount; ++slot)
+        for (int64_t slot = 0; slot < cardCount(); ++slot)
             slots.insert(slot);
     }
-    auto entries = m_history->unread(slots);
-    const auto& shown = m_newSlot.current();
+    auto entries = history()->unread(slots);
+    const auto& shown = newSlot().current();
     std::erase_if(entries, [&](const HistoryEntry& entry) {
         if (shown && shown->eventId == entry.id)
             return true;
@@ -77,7 +77,7 @@ void ShelfSceneView::refreshUnreadCard()
         m_unread->holdForDrag();
         return;
     }
-    const auto entries = m_owner.settings.compact ? std::vector<HistoryEntry> {} : unreadOutside();
+    const auto entries = isCompact() ? std::vector<HistoryEntry> {} : unreadOutside();
     if (entries.empty()) {
         closeIfOpen(OverlayKind::unread);
         dismissUnreadCard();
@@ -115,16 +115,16 @@ std::shared_ptr<UnreadCardView> ShelfSceneView::makeUnreadCard()
             scene->openUnreadPanel();
     };
     double x = 0;
-    if (m_shelfPlan && m_shelfPlan->unread) {
-        x = m_shelfPlan->unread->x;
+    if (shelfPlan() && shelfPlan()->unread) {
+        x = shelfPlan()->unread->x;
     } else {
         // Without a place in the plan the card stands where the owner's card would after a full row.
-        x = m_layout.studioX();
+        x = layout().studioX();
     }
     card->setFrameOrigin({ x, ShelfGeometry::cardRowY });
     addSubview(card, Ordering::below, unreadPanel.get());
-    m_unreadCaption->layer()->setZPosition(kCaptionZ);
-    addSubview(m_unreadCaption, Ordering::below, unreadPanel.get());
+    unreadCaption()->layer()->setZPosition(kCaptionZ);
+    addSubview(unreadCaption(), Ordering::below, unreadPanel.get());
     unreadCard = card;
     card->appear();
     return card;
@@ -132,18 +132,18 @@ std::shared_ptr<UnreadCardView> ShelfSceneView::makeUnreadCard()
 
 void ShelfSceneView::layoutUnreadCard(bool animated, double duration)
 {
-    if (!unreadCard || !m_shelfPlan || !m_shelfPlan->unread)
+    if (!unreadCard || !shelfPlan() || !shelfPlan()->unread)
         return;
-    if (unreadCard->isPill() != m_shelfPlan->unreadPill)
-        unreadCard->setPill(m_shelfPlan->unreadPill);
-    m_unreadCaption->setHidden(unreadCard->isPill());
+    if (unreadCard->isPill() != shelfPlan()->unreadPill)
+        unreadCard->setPill(shelfPlan()->unreadPill);
+    unreadCaption()->setHidden(unreadCard->isPill());
     const double x
-        = m_shelfPlan->unread->x + (m_hoveredIndex || pairHovered ? Tokens::Motion::hoverSpread : 0);
+        = shelfPlan()->unread->x + (hoveredIndex() || pairHovered ? Tokens::Motion::hoverSpread : 0);
     const kit::Size card = unreadCard->frame().size;
-    const kit::Size caption = m_unreadCaption->frame().size;
+    const kit::Size caption = unreadCaption()->frame().size;
     auto place = [&] {
         unreadCard->setFrameOrigin({ x, ShelfGeometry::cardRowY });
-        m_unreadCaption->setFrameOrigin(
+        unreadCaption()->setFrameOrigin(
             { x + card.width / 2 - caption.width / 2, ShelfGeometry::captionTop - caption.height });
     };
     if (animated)
@@ -160,11 +160,11 @@ void ShelfSceneView::setUnreadCaption(const std::vector<HistoryEntry>& entries)
     std::optional<std::string> time;
     if (!entries.empty())
         time = TimeBadge::ago(entries.front().ts, now());
-    const double centreX = m_unreadCaption->frame().midX();
-    m_unreadCaption->set(text, CaptionView::Form::status, time);
-    const kit::Size size = m_unreadCaption->frame().size;
-    m_unreadCaption->setFrameOrigin({ centreX - size.width / 2, ShelfGeometry::captionTop - size.height });
-    m_unreadCaption->setAlpha(captionsMuted ? 0 : 1);
+    const double centreX = unreadCaption()->frame().midX();
+    unreadCaption()->set(text, CaptionView::Form::status, time);
+    const kit::Size size = unreadCaption()->frame().size;
+    unreadCaption()->setFrameOrigin({ centreX - size.width / 2, ShelfGeometry::captionTop - size.height });
+    unreadCaption()->setAlpha(captionsMuted ? 0 : 1);
 }
 
 void ShelfSceneView::dismissUnreadCard()
@@ -172,7 +172,7 @@ void ShelfSceneView::dismissUnreadCard()
     if (!unreadCard || m_unread->isLeaving())
         return;
     const int64_t epoch = m_unread->startLeaving();
-    fadeView(*m_unreadCaption, 0);
+    fadeView(*unreadCaption(), 0);
     const kit::Point target = historyCellCentre();
     auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
     unreadCard->settle(target, [weak, epoch] {
@@ -191,15 +191,15 @@ void ShelfSceneView::teardownUnreadCard()
         unreadCard.reset();
     }
     m_unread->cardGone();
-    if (m_unreadCaption->superview())
-        m_unreadCaption->removeFromSuperview();
+    if (unreadCaption()->superview())
+        unreadCaption()->removeFromSuperview();
 }
 
 kit::Point ShelfSceneView::unreadPanelOrigin() const
 {
     const kit::Size panel = unreadPanel->frame().size;
-    const double centre = m_shelfPlan && m_shelfPlan->unread ? m_shelfPlan->unread->midX()
-                                                             : m_studioOriginX + kConsoleRightFromStudio;
+    const double centre = shelfPlan() && shelfPlan()->unread ? shelfPlan()->unread->midX()
+                                                             : studioOriginX() + kConsoleRightFromStudio;
     const double maxX = std::max(frame().size.width - panel.width - kPanelMargin, kPanelMargin);
     const double x = std::min(std::max(centre - panel.width / 2, kPanelMargin), maxX);
     return { x, popoverY(panel.height) };
@@ -213,7 +213,7 @@ void ShelfSceneView::openUnreadPanel()
         scheduleUnreadRefresh();
         return;
     }
-    m_overlays.closeFor(OverlayStack::Opening::unread);
+    closeExcluded(OverlayStack::Opening::unread);
 
     reloadUnreadPanel();
     unreadPanel->show(unreadPanelOrigin());
@@ -250,7 +250,7 @@ void ShelfSceneView::closeUnreadPanel()
     unreadPanel->hide();
     syncOverlayPanel();
     const auto shown = m_unread->takeShown();
-    m_history->markLightRead(shown, now());
+    history()->markLightRead(shown, now());
     refreshUnreadCard();
 }
 
@@ -268,9 +268,9 @@ std::optional<int64_t> ShelfSceneView::unreadProfileIndex(const HistoryEntry& en
         if (auto seat = seatOf(*entry.friendUserId))
             return seat;
         auto added = std::ranges::find_if(
-            m_addedFriends, [&](const AddedFriend& added) { return added.userId == entry.friendUserId; });
-        if (added != m_addedFriends.end())
-            return m_cardCount + (added - m_addedFriends.begin());
+            addedFriends(), [&](const AddedFriend& added) { return added.userId == entry.friendUserId; });
+        if (added != addedFriends().end())
+            return cardCount() + (added - addedFriends().begin());
     }
     if (entry.friendIndex >= 0)
         return entry.friendIndex;

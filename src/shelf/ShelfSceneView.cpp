@@ -77,10 +77,10 @@ kit::Point ShelfSceneView::historyCellCentre() const
 
 std::optional<int64_t> ShelfSceneView::seatOf(const core::Uuid& userId) const
 {
-    const auto seat = std::ranges::find(m_slots, std::optional(userId), &SlotRecord::friendId);
-    if (seat == m_slots.end())
+    const auto seat = std::ranges::find(slots(), std::optional(userId), &SlotRecord::friendId);
+    if (seat == slots().end())
         return std::nullopt;
-    return seat - m_slots.begin();
+    return seat - slots().begin();
 }
 
 void ShelfSceneView::setWaitingInvite(bool waiting, std::optional<std::string> name)

@@ -43,6 +43,7 @@
 #include "shelf/RoomGestureQueue.h"
 #include "shelf/RoomRecord.h"
 #include "shelf/ShelfGeometry.h"
+#include "shelf/ShelfHeadRigs.h"
 #include "shelf/ShelfLayout.h"
 #include "shelf/TogetherInvitations.h"
 #include "shelf/TogetherSession.h"
@@ -1092,6 +1093,8 @@ public:
     int64_t cardCount() const { return m_cardCount; }
     const Tokens::Layout& layout() const { return m_layout; }
     const std::vector<std::shared_ptr<CardView>>& cards() const { return m_cards; }
+    // A shelf slot's card; the slot must be one.
+    const std::shared_ptr<CardView>& card(int64_t slot) const { return m_cards[static_cast<size_t>(slot)]; }
     const std::optional<int64_t>& hoveredIndex() const { return m_hoveredIndex; }
     const std::vector<int64_t>& feedOrder() const { return m_feedOrder; }
     const std::optional<ShelfPlan>& shelfPlan() const { return m_shelfPlan; }
@@ -1121,7 +1124,13 @@ public:
     // ---- Children and fields other shelf components read or set ----
 
     const std::vector<std::shared_ptr<CaptionView>>& captions() const { return m_captions; }
-    const std::vector<std::shared_ptr<HeadPuppet>>& headRigs() const { return m_headRigs; }
+    // A shelf slot's caption; the slot must be one.
+    const std::shared_ptr<CaptionView>& caption(int64_t slot) const
+    {
+        return m_captions[static_cast<size_t>(slot)];
+    }
+    const std::vector<std::shared_ptr<HeadPuppet>>& headRigs() const { return m_headRigs.rigs(); }
+    const ShelfHeadRigs& slotHeads() const { return m_headRigs; }
     const std::vector<std::shared_ptr<RiveHeadHost>>& riveHosts() const { return m_riveHosts; }
     const std::shared_ptr<HeadPuppet>& studioRig() const { return m_studioRig; }
     const std::optional<Mood>& ownerMood() const { return m_ownerMood; }
@@ -1330,6 +1339,8 @@ private:
     void releaseOwnerEngagement();
     // Closes an overlay only when it is shown.
     void closeIfOpen(OverlayKind);
+    // What an opener does first: closes the popovers and sub-panels the one opening excludes.
+    void closeExcluded(OverlayStack::Opening);
     // Clears a friend card's or the together card's hover, when there is one.
     void dropCardHover();
     void showProfileScrim();
@@ -1506,6 +1517,15 @@ private:
     void markOwnerNowChanged();
     void refreshOwnerRig();
 
+    // The owner's record is written only by the owner's setters (ShelfSceneView+Studio.cpp, and
+    // ShelfSceneView+NowStatus.cpp for the now-status); other features store through these, which
+    // report nothing.
+    void storeCompact(bool compact);
+    void storePinnedOrder(const std::vector<core::Uuid>& order);
+    void storeDemoPending(bool pending);
+    // The owner closed the demo card for good.
+    void storeDemoDismissed();
+
     // Notices (ShelfSceneView+Notices.cpp).
     void armNoticeTimer();
 
@@ -1529,7 +1549,11 @@ private:
     bool ownerSitsInShownRoom() const;
 
     // Traces (ShelfSceneView+Traces.cpp).
-    std::shared_ptr<HeadPuppet> slotHeadRig(int64_t slot) const;
+    std::shared_ptr<HeadPuppet> slotHeadRig(int64_t slot) const { return m_headRigs.of(slot); }
+
+    // Chips and head tokens (ShelfSceneView+Chips.cpp).
+    // A friend index's look changed, so its portrait is made again; none: the list's indices moved.
+    void forgetHeadToken(std::optional<int64_t> index);
 
     // Card chat (ShelfSceneView+ChatNotes.cpp).
     void armChatSilence(int64_t slot);
@@ -1552,9 +1576,8 @@ private:
     const int64_t m_cardCount;
     const Tokens::Layout m_layout;
     std::vector<std::shared_ptr<RiveHeadHost>> m_riveHosts;
-    std::vector<std::shared_ptr<HeadPuppet>> m_headRigs;
-    // The slot each entry of m_headRigs belongs to (a slot whose vector head loaded has none).
-    std::vector<int64_t> m_headRigSlots;
+    // The slots' procedural heads and the friends' portraits.
+    ShelfHeadRigs m_headRigs;
     std::vector<int64_t> m_feedOrder;
     std::optional<std::set<int64_t>> m_presentSlots;
     std::vector<std::shared_ptr<core::WorkItem>> m_moveWorks;
@@ -1602,7 +1625,6 @@ private:
     std::string m_studioNoticeText;
     std::optional<std::string> m_roomNoticeText;
     std::shared_ptr<HistoryLog> m_history;
-    std::map<int64_t, kit::Image> m_headTokenCache;
     // The owner's profile, appearance, settings and pinned order: one record, reported whole.
     OwnerProfileData m_owner;
     std::optional<Mood> m_ownerMood;

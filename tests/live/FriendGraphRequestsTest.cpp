@@ -621,7 +621,7 @@ TEST_F(FriendGraphRequestsTest, InvitationsAreCreatedAndAcceptedWithoutTheirCode
 
     friends->acceptInvite(invite->code);
     ASSERT_TRUE(settle());
-    EXPECT_TRUE(logged("[live] POST /invites/…/accept: api(410 invite_expired)"));
+    EXPECT_TRUE(logged("[live] POST /invites/…/accept: api(410 expired)"));
     EXPECT_EQ(rosterFetches(), 2u);
 
     for (const auto& line : logs) {

@@ -257,8 +257,8 @@ TEST_F(LiveBackendTest, RosterRequestsSearchInvitesAndBlocksMoveTheFriendGraph)
     auto joined = run(api->acceptInvite(invite->code));
     ASSERT_OK(joined);
     EXPECT_EQ(joined->friend_.friendId, carl);
-    EXPECT_EQ(apiCode(run(api->acceptInvite(invite->code))), "invite_expired");
-    EXPECT_EQ(apiCode(run(api->previewInvite("ZZZZZZ"))), "invite_not_found");
+    EXPECT_EQ(apiCode(run(api->acceptInvite(invite->code))), "expired");
+    EXPECT_EQ(apiCode(run(api->previewInvite("ZZZZZZ"))), "invalid_code");
     EXPECT_EQ(server.inState([&](test::BackendState& state) { return state.inboxOf(carl).back().type; }),
         "inviteAccepted");
 

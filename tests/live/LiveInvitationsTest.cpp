@@ -36,18 +36,27 @@ protected:
         return out;
     }
 
-    std::string inviteBy(const std::string& user)
+    // What the backend answers `user` for a request sent outside the adapter.
+    std::optional<HttpReply> answerFor(
+        const std::string& user, std::string method, std::string path, std::string body)
     {
         return server.inState([&](test::BackendState& state) {
-            auto reply = state.answer(test::RecordedRequest { .method = "POST",
-                                          .target = "/invites",
-                                          .path = "/invites",
-                                          .query = {},
-                                          .headers = {},
-                                          .body = R"({"scope":"circle","maxUses":1,"ttlHours":168})" },
+            return state.answer(test::RecordedRequest { .method = std::move(method),
+                                    .target = path,
+                                    .path = path,
+                                    .query = {},
+                                    .headers = {},
+                                    .body = std::move(body),
+                                    .receivedAt = std::chrono::steady_clock::now() },
                 user);
-            return nlohmann::json::parse(reply->body)["code"].get<std::string>();
         });
+    }
+
+    std::string inviteBy(const std::string& user)
+    {
+        const auto reply
+            = answerFor(user, "POST", "/invites", R"({"scope":"circle","maxUses":1,"ttlHours":168})");
+        return nlohmann::json::parse(reply->body)["code"].get<std::string>();
     }
 
     bool logsMention(const std::string& text) const
@@ -161,14 +170,34 @@ TEST_F(LiveInvitationsTest, AJoinRefusedByTheServerShowsItsTextAndLogsNoCode)
 {
     startSignedIn();
     const auto mila = server.inState([](test::BackendState& state) { return state.addUser("mila", "Мила"); });
-    const auto code = inviteBy(mila);
-    server.failNext(
-        "POST", "/v1/invites/" + code + "/accept", Fault::answer(HttpReply::error(410, "expired")));
-    adapter->joinByInviteCode(code);
-    ASSERT_TRUE(waitUntil([&] { return shelf->calls.countPrefix("showInviteJoinError(") == 1; }));
-    EXPECT_TRUE(shelf->calls.contains("showInviteJoinError(Ссылка истекла или уже использована)"));
-    EXPECT_TRUE(loggedStart("[live] POST /invites/***/accept: "));
-    EXPECT_FALSE(logsMention(code));
+    const auto lev = server.inState([](test::BackendState& state) { return state.addUser("lev", "Лев"); });
+    const auto revoked = inviteBy(lev);
+    ASSERT_EQ(answerFor(lev, "DELETE", "/invites/" + revoked, {})->status, 204);
+    const auto first = inviteBy(mila);
+    adapter->joinByInviteCode(first);
+    ASSERT_TRUE(waitUntil([&] { return shelf->calls.contains("closeInvitePanel()"); }));
+
+    // Each refusal as the backend gives it for what the owner holds, not as a staged answer.
+    const struct {
+        std::string code;
+        const char* text;
+    } cases[] = {
+        { revoked, "Ссылка истекла или уже использована" },
+        { first, "Ссылка истекла или уже использована" },
+        { inviteBy(mila), "Вы уже друзья" },
+        { inviteBy(owner), "Это твоя же ссылка" },
+        { "ZZZZZZ", "Такого кода нет — проверь символы" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        shelf->calls.clear();
+        logs.clear();
+        adapter->joinByInviteCode(c.code);
+        ASSERT_TRUE(waitUntil([&] { return shelf->calls.countPrefix("showInviteJoinError(") == 1; }));
+        EXPECT_TRUE(shelf->calls.contains("showInviteJoinError(" + std::string(c.text) + ")"));
+        EXPECT_TRUE(loggedStart("[live] POST /invites/***/accept: "));
+        EXPECT_FALSE(logsMention(c.code));
+    }
 }
 
 TEST_F(LiveInvitationsTest, SomethingThatIsNoCodeNeverReachesARequest)

@@ -262,7 +262,7 @@ std::optional<HttpReply> BackendState::answerFriends(
     if (auto segments = request.segmentsAfter("/invites"); segments && !segments->empty()) {
         auto found = m_invites.find((*segments)[0]);
         if (found == m_invites.end())
-            return HttpReply::error(404, "invite_not_found");
+            return HttpReply::error(404, "invalid_code");
         auto& invite = found->second;
         const bool valid = !invite.revoked && invite.uses < invite.maxUses;
         if (segments->size() == 1 && m == "GET") {
@@ -284,9 +284,9 @@ std::optional<HttpReply> BackendState::answerFriends(
         }
         if (segments->size() == 2 && m == "POST" && (*segments)[1] == "accept") {
             if (!valid)
-                return HttpReply::error(410, "invite_expired");
+                return HttpReply::error(410, "expired");
             if (invite.by == me.id)
-                return HttpReply::error(422, "own_invite");
+                return HttpReply::error(422, "cannot_friend_self");
             if (areFriends(me.id, invite.by))
                 return HttpReply::error(409, "already_friends");
             ++invite.uses;

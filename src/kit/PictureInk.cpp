@@ -1,0 +1,73 @@
+#include "kit/PictureInk.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+namespace kit::detail {
+
+namespace {
+
+// Cutting a picture costs a copy of what is kept; below this share of its pixels it is not worth one.
+constexpr double kWorthCutting = 0.04;
+
+} // namespace
+
+PixelBox inkBox(cairo_surface_t* picture)
+{
+    const int width = cairo_image_surface_get_width(picture);
+    const int height = cairo_image_surface_get_height(picture);
+    const int stride = cairo_image_surface_get_stride(picture);
+    const unsigned char* data = cairo_image_surface_get_data(picture);
+    if (!data || width <= 0 || height <= 0)
+        return {};
+    PixelBox ink { width, height, 0, 0 };
+    for (int y = 0; y < height; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
+        int first = 0;
+        // Premultiplied: a pixel that draws nothing is all zero.
+        while (first < width && row[first] == 0)
+            ++first;
+        if (first == width)
+            continue;
+        int last = width - 1;
+        while (row[last] == 0)
+            --last;
+        ink.x0 = std::min(ink.x0, first);
+        ink.x1 = std::max(ink.x1, last + 1);
+        ink.y0 = std::min(ink.y0, y);
+        ink.y1 = y + 1;
+    }
+    return ink.isEmpty() ? PixelBox {} : ink;
+}
+
+cairo::SurfaceHandle croppedToInk(cairo::SurfaceHandle picture, PixelBox& box)
+{
+    if (!picture || cairo_surface_get_type(picture.get()) != CAIRO_SURFACE_TYPE_IMAGE
+        || cairo_image_surface_get_format(picture.get()) != CAIRO_FORMAT_ARGB32)
+        return picture;
+    const PixelBox ink = inkBox(picture.get());
+    const int64_t whole = int64_t(cairo_image_surface_get_width(picture.get()))
+        * cairo_image_surface_get_height(picture.get());
+    // An empty picture stays as it is: it composites nothing either way.
+    if (ink.isEmpty() || static_cast<double>(whole - ink.area()) < kWorthCutting * static_cast<double>(whole))
+        return picture;
+    cairo::SurfaceHandle cut(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, ink.width(), ink.height()));
+    if (cairo_surface_status(cut.get()) != CAIRO_STATUS_SUCCESS)
+        return picture;
+    cairo_surface_flush(cut.get());
+    const int fromStride = cairo_image_surface_get_stride(picture.get());
+    const int toStride = cairo_image_surface_get_stride(cut.get());
+    const unsigned char* from = cairo_image_surface_get_data(picture.get());
+    unsigned char* to = cairo_image_surface_get_data(cut.get());
+    for (int y = 0; y < ink.height(); ++y) {
+        std::memcpy(to + static_cast<size_t>(y) * toStride,
+            from + static_cast<size_t>(ink.y0 + y) * fromStride + static_cast<size_t>(ink.x0) * 4,
+            static_cast<size_t>(ink.width()) * 4);
+    }
+    cairo_surface_mark_dirty(cut.get());
+    box = { box.x0 + ink.x0, box.y0 + ink.y0, box.x0 + ink.x1, box.y0 + ink.y1 };
+    return cut;
+}
+
+} // namespace kit::detail

@@ -1,0 +1,189 @@
+#include "kit/PictureInk.h"
+
+#include "RenderSupport.h"
+#include "kit/LayerCompositor.h"
+#include "kit/ShapeLayer.h"
+#include "kit/Transaction.h"
+#include "support/CompositorSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using kit::Color;
+using kit::LayerCompositor;
+using kit::Path;
+using kit::Point;
+using kit::detail::PixelBox;
+
+struct Immediate {
+    Immediate() { kit::Transaction::setDisableActions(true); }
+    kit::Transaction transaction;
+};
+
+kit::cairo::SurfaceHandle pictureWith(int width, int height, const std::vector<std::pair<int, int>>& inked)
+{
+    kit::cairo::SurfaceHandle picture(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+    cairo_surface_flush(picture.get());
+    unsigned char* data = cairo_image_surface_get_data(picture.get());
+    const int stride = cairo_image_surface_get_stride(picture.get());
+    for (auto [x, y] : inked) {
+        // The faintest pixel there is: alpha 1 alone.
+        const uint32_t faint = 0x01000000;
+        std::memcpy(data + static_cast<size_t>(y) * stride + static_cast<size_t>(x) * 4, &faint, 4);
+    }
+    cairo_surface_mark_dirty(picture.get());
+    return picture;
+}
+
+TEST(PictureInk, FindsThePixelsThatDraw)
+{
+    struct Case {
+        std::string what;
+        std::vector<std::pair<int, int>> inked;
+        PixelBox ink;
+    };
+    const Case cases[] = {
+        { "nothing", {}, {} },
+        { "one pixel", { { 3, 2 } }, { 3, 2, 4, 3 } },
+        { "the corners", { { 0, 0 }, { 8, 5 } }, { 0, 0, 9, 6 } },
+        { "the far corner", { { 8, 5 } }, { 8, 5, 9, 6 } },
+        { "a column and a row", { { 2, 1 }, { 2, 4 }, { 6, 3 } }, { 2, 1, 7, 5 } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto picture = pictureWith(9, 6, c.inked);
+        EXPECT_EQ(kit::detail::inkBox(picture.get()), c.ink);
+    }
+}
+
+TEST(PictureInk, APictureIsCutToItsInkAndKeepsItsPlace)
+{
+    auto picture = pictureWith(40, 30, { { 5, 7 }, { 20, 25 } });
+    PixelBox box { 100, 200, 140, 230 };
+    auto cut = kit::detail::croppedToInk(std::move(picture), box);
+    EXPECT_EQ(box, (PixelBox { 105, 207, 121, 226 }));
+    EXPECT_EQ(cairo_image_surface_get_width(cut.get()), 16);
+    EXPECT_EQ(cairo_image_surface_get_height(cut.get()), 19);
+    EXPECT_EQ(kit::detail::inkBox(cut.get()), (PixelBox { 0, 0, 16, 19 }));
+
+    // A picture inked nearly to its edges is kept whole, and so is one with no ink at all.
+    for (const auto& inked :
+        { std::vector<std::pair<int, int>> { { 0, 0 }, { 39, 28 } }, std::vector<std::pair<int, int>> {} }) {
+        PixelBox whole { 100, 200, 140, 230 };
+        auto kept = kit::detail::croppedToInk(pictureWith(40, 30, inked), whole);
+        EXPECT_EQ(whole, (PixelBox { 100, 200, 140, 230 }));
+        EXPECT_EQ(cairo_image_surface_get_width(kept.get()), 40);
+    }
+}
+
+// A soft-shadowed ring on a plain background: what its box is found from (its stroke's reach and the
+// full reach of its shadow's blur) is larger than what it inks.
+struct Ring {
+    std::shared_ptr<kit::Layer> root;
+    std::shared_ptr<kit::ShapeLayer> ring;
+    static constexpr kit::Size kSize { 300, 200 };
+    static constexpr double kScale = 2;
+
+    Ring()
+    {
+        Immediate immediate;
+        root = test::makeRoot(kSize.width, kSize.height);
+        root->setBackgroundColor(Color::fromHex(0x1B1B24));
+        ring = kit::ShapeLayer::create();
+        ring->setBounds({ 0, 0, 40, 30 });
+        ring->setPosition({ 90, 100 });
+        ring->setPath(Path::ellipse({ 2, 2, 36, 26 }));
+        ring->setFillColor(Color::fromHex(0xF6C9A8));
+        ring->setStrokeColor(Color::fromHex(0xFFFFFF));
+        ring->setLineWidth(3);
+        ring->setShadowOpacity(0.2);
+        ring->setShadowRadius(10);
+        ring->setShadowOffset({ 0, -4 });
+        root->addSublayer(ring);
+    }
+    void update(LayerCompositor& compositor) { compositor.update(*root, { {}, kSize }, kScale); }
+};
+
+TEST(PictureInk, ACutPictureIsLaidWhereTheWholeOneWouldBe)
+{
+    Ring scene;
+    LayerCompositor compositor;
+    for (int frame = 0; frame < 3; ++frame)
+        scene.update(compositor);
+    // Unchanged for a few frames, the ring is kept as a picture when it is next drawn.
+    {
+        Immediate immediate;
+        scene.ring->setPosition(scene.ring->position() + Point { 1, 0 });
+    }
+    scene.update(compositor);
+    ASSERT_EQ(compositor.keptPictureCount(), 1u);
+    // Moved by whole pixels (laid as it is), by fractions (resampled or held), and stretched a little.
+    struct Step {
+        std::string what;
+        Point by;
+        double scale;
+    };
+    const Step steps[] = {
+        { "whole pixels", { 3, -2 }, 1 },
+        { "whole pixels back", { -3, 2 }, 1 },
+        { "a fraction", { 0.3, 0.2 }, 1 },
+        { "another fraction", { 0.45, -0.35 }, 1 },
+        { "stretched", { 0, 0 }, 1.02 },
+        { "stretched and moved", { 5.5, 1 }, 0.98 },
+    };
+    for (const Step& step : steps) {
+        {
+            Immediate immediate;
+            scene.ring->setPosition(scene.ring->position() + step.by);
+            scene.ring->setTransform(kit::Transform3D::makeScale(step.scale, step.scale, 1));
+        }
+        scene.update(compositor);
+        ASSERT_EQ(compositor.picturesDrawnInLastUpdate(), 0u) << step.what;
+        auto reference = test::reference(*scene.root, Ring::kSize, Ring::kScale);
+        test::expectSamePicture(reference, compositor.image(), step.what, 0.02);
+        EXPECT_LE(test::compare(reference, compositor.image()).largest, 80) << step.what;
+    }
+}
+
+TEST(PictureInk, APictureIsCutAnewWhenWhatItDrawsGrows)
+{
+    Ring scene;
+    LayerCompositor compositor;
+    for (int frame = 0; frame < 3; ++frame)
+        scene.update(compositor);
+    {
+        Immediate immediate;
+        scene.ring->setPosition(scene.ring->position() + Point { 1, 0 });
+    }
+    scene.update(compositor);
+    ASSERT_EQ(compositor.keptPictureCount(), 1u);
+    // The ring's drawing grows past what its picture inked (a wider stroke, a darker shadow): it is
+    // drawn afresh, kept again and cut to its new ink, moving by whole pixels and fractions meanwhile.
+    {
+        Immediate immediate;
+        scene.ring->setLineWidth(7);
+        scene.ring->setShadowOpacity(0.7);
+    }
+    size_t drawn = 0;
+    const double moves[] = { 1, 1, 1, 1, 0.45, 1, -2.7, 1 };
+    for (int frame = 0; frame < 8; ++frame) {
+        {
+            Immediate immediate;
+            scene.ring->setPosition(scene.ring->position() + Point { moves[frame], 0 });
+        }
+        scene.update(compositor);
+        drawn += compositor.picturesDrawnInLastUpdate();
+        auto reference = test::reference(*scene.root, Ring::kSize, Ring::kScale);
+        test::expectSamePicture(reference, compositor.image(), "grown, frame " + std::to_string(frame), 0.02);
+        EXPECT_LE(test::compare(reference, compositor.image()).largest, 80) << frame;
+    }
+    EXPECT_GE(drawn, 1u);
+    EXPECT_EQ(compositor.keptPictureCount(), 1u);
+}
+
+} // namespace
