@@ -8,12 +8,15 @@
 //     valgrind --tool=callgrind bench_app_frames --frames 480
 //
 //     bench_app_frames [--frames N] [--warmup N] [--scale S] [--profile NAME] [--hover] [--compact]
-//                      [--hidden] [--timescale X] [--seed N] [--report SECONDS]
+//                      [--hidden] [--timescale X] [--seed N] [--report SECONDS] [--picture-cap MB]
+//                      [--picture-idle SECONDS]
 //
 // --frames counts refreshes (60 a second); the frame clock turns them into its profile's steps.
 // --hover puts the pointer on a card before measuring, --hidden orders the shelf out, --compact starts
 // in compact mode. --report prints the heap and the kept pictures every so many virtual seconds (for
-// following memory over a long virtual run).
+// following memory over a long virtual run); --picture-cap and --picture-idle set the kept pictures'
+// cap in MB and idle time instead of the compositor's own (to see what they cost in pictures drawn
+// again).
 
 #include "app/AppDelegate.h"
 #include "app/AppPlatform.h"
@@ -152,6 +155,8 @@ struct Options {
     std::string timescale;
     std::string seed { "7" };
     double report { 0 };
+    double pictureCap { 0 };
+    double pictureIdle { 0 };
 };
 
 // One refresh of the measured stretch: under callgrind, --toggle-collect='*measuredRefresh*' counts
@@ -165,7 +170,8 @@ int usage()
 {
     std::fprintf(stderr,
         "usage: bench_app_frames [--frames N] [--warmup N] [--scale S] [--profile NAME] [--hover]\n"
-        "                        [--compact] [--hidden] [--timescale X] [--seed N] [--report SECONDS]\n");
+        "                        [--compact] [--hidden] [--timescale X] [--seed N] [--report SECONDS]\n"
+        "                        [--picture-cap MB] [--picture-idle SECONDS]\n");
     return 2;
 }
 
@@ -191,6 +197,10 @@ int main(int argc, char** argv)
             options.seed = value();
         else if (argument == "--report")
             options.report = std::atof(value().c_str());
+        else if (argument == "--picture-cap")
+            options.pictureCap = std::atof(value().c_str());
+        else if (argument == "--picture-idle")
+            options.pictureIdle = std::atof(value().c_str());
         else if (argument == "--hover")
             options.hover = true;
         else if (argument == "--compact")
@@ -229,10 +239,19 @@ int main(int argc, char** argv)
         auto& panel = static_cast<kit::HeadlessPanel&>(platform.panel->panel());
         kit::LayerCompositor compositor;
         compositor.setBackdrop(kit::Color::fromRGB255(28, 28, 32));
+        // The budget's idle time passes in the run's virtual time, as it would on screen.
+        compositor.pictureBudget().setClock([&clock] { return clock.now(); });
+        auto limits = compositor.pictureBudget().limits();
+        if (options.pictureCap > 0)
+            limits.capBytes = static_cast<size_t>(options.pictureCap * 1e6);
+        if (options.pictureIdle > 0)
+            limits.idleSeconds = options.pictureIdle;
+        compositor.pictureBudget().setLimits(limits);
 
         const double refresh = 1.0 / 60;
         long drawn = 0;
         long long pixels = 0;
+        long pictures = 0;
         uint64_t drawnVersion = 0;
         const std::function<void()> step = [&] {
             clock.advance(refresh);
@@ -253,6 +272,7 @@ int main(int argc, char** argv)
             if (damage.empty())
                 return;
             ++drawn;
+            pictures += static_cast<long>(compositor.picturesDrawnInLastUpdate());
             for (const auto& rect : damage)
                 pixels += static_cast<long long>(rect.width) * rect.height;
         };
@@ -275,6 +295,7 @@ int main(int argc, char** argv)
             step();
         drawn = 0;
         pixels = 0;
+        pictures = 0;
         const auto start = std::chrono::steady_clock::now();
         double nextReport = options.report;
         for (long i = 0; i < options.frames; ++i) {
@@ -284,10 +305,11 @@ int main(int argc, char** argv)
                 nextReport += options.report;
                 const struct mallinfo2 heap = mallinfo2();
                 std::printf("%8.0f s  heap %6.1f MB in use of %6.1f MB, mapped %6.1f MB; kept pictures %zu, "
-                            "runs %zu, %.1f MB of pixels\n",
+                            "runs %zu, %.1f MB of pixels (budget %.1f MB), %ld pictures drawn so far\n",
                     seconds, static_cast<double>(heap.uordblks) / 1e6, static_cast<double>(heap.arena) / 1e6,
                     static_cast<double>(heap.hblkhd) / 1e6, compositor.keptPictureCount(),
-                    compositor.keptSublayerRunCount(), static_cast<double>(compositor.keptBytes()) / 1e6);
+                    compositor.keptSublayerRunCount(), static_cast<double>(compositor.keptBytes()) / 1e6,
+                    static_cast<double>(compositor.pictureBudget().bytes()) / 1e6, pictures);
                 std::fflush(stdout);
             }
         }

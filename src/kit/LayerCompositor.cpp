@@ -40,6 +40,11 @@ constexpr int kMaximumPictureSide = 4096;
 // tenth of a pixel a frame, so it is drawn again every few frames instead of at every one.
 constexpr double kHeldDistance = 0.25;
 constexpr double kHeldOpacity = 1.0 / 255;
+// What kept pictures may hold. The six-card shelf at scale 2 composites about 10-12 MB of pictures
+// every few seconds and up to 16 MB within ten (cards, runs, shadow masks and the pictures nested in
+// them); a cap of 12 MB made it draw nearly twice the pictures, 16 MB no more than with no cap. The cap
+// is that and a quarter more; pictures not composited for five seconds go whatever the total.
+constexpr PictureBudget::Limits kPictureLimits { .capBytes = size_t { 20 } << 20, .idleSeconds = 5 };
 
 bool isWholeTranslation(const AffineTransform& m)
 {
@@ -111,7 +116,7 @@ public:
         bool hasExtent { false };
         uint64_t extentVersion { 0 };
         // The kept picture: the layer drawn whole under `pictureToDevice`, covering `pictureBox`.
-        cairo::SurfaceHandle picture;
+        KeptPicture picture;
         AffineTransform pictureToDevice;
         PixelBox pictureBox;
         uint64_t pictureVersion { 0 };
@@ -124,7 +129,7 @@ public:
             size_t length { 0 };
             int stableFrames { 0 };
             uint64_t usedFrame { 0 };
-            cairo::SurfaceHandle picture;
+            KeptPicture picture;
             AffineTransform toDevice;
             PixelBox box;
             // Where the members draw within `box`, when they cover little of it (captions spread
@@ -136,14 +141,15 @@ public:
         uint64_t sublayersPainted { 0 };
         uint64_t sublayersPaintedBefore { 0 };
         // The kept shadow mask.
-        cairo::SurfaceHandle shadow;
+        KeptPicture shadow;
         ShadowKey shadowKey;
         int shadowX { 0 };
         int shadowY { 0 };
     };
 
-    explicit Cache(bool keepsPictures)
+    Cache(bool keepsPictures, PictureBudget& budget)
         : m_keepsPictures(keepsPictures)
+        , m_budget(budget)
     {
     }
 
@@ -251,6 +257,9 @@ public:
         auto localExtent = extent(layer);
         PixelBox whole = localExtent ? pixelBox(t.apply(*localExtent)).inflated(2) : clip;
         PixelBox drawn = whole.intersection(clip);
+        // Outside the window or its clips, the layer keeps nothing it could only draw off screen.
+        if (drawn.isEmpty())
+            releasePictures(e);
         if (selfChanged && !covered) {
             if (e.visible)
                 damage(e.drawn);
@@ -438,7 +447,7 @@ public:
                 return false;
             // The painter may have touched the entries; look the layer up again.
             Entry& kept = m_entries.at(&layer);
-            kept.picture = std::move(picture);
+            kept.picture = m_budget.keep(std::move(picture));
             kept.pictureToDevice = t;
             kept.pictureBox = pictureBox;
             kept.pictureVersion = layer.innerVersion();
@@ -446,6 +455,7 @@ public:
         }
 
         Entry& kept = m_entries.at(&layer);
+        kept.picture.markDrawn();
         composite(painter.context(), kept.picture.get(), kept.pictureBox, relative, opacity);
         return true;
     }
@@ -535,7 +545,7 @@ public:
             if (!picture)
                 return { count, false };
             Entry::Run& kept = m_entries.at(&layer).runs.at(sublayers[from]);
-            kept.picture = std::move(picture);
+            kept.picture = m_budget.keep(std::move(picture));
             kept.toDevice = t;
             kept.box = box;
             kept.parts.clear();
@@ -543,7 +553,8 @@ public:
                 kept.parts = std::move(parts);
             relative = AffineTransform {};
         }
-        const Entry::Run& kept = m_entries.at(&layer).runs.at(sublayers[from]);
+        Entry::Run& kept = m_entries.at(&layer).runs.at(sublayers[from]);
+        kept.picture.markDrawn();
         composite(painter.context(), kept.picture.get(), kept.box, relative, 1, kept.parts);
         return { count, true };
     }
@@ -584,6 +595,7 @@ public:
         auto found = m_entries.find(&layer);
         if (found == m_entries.end() || !found->second.shadow || !(found->second.shadowKey == key))
             return std::nullopt;
+        found->second.shadow.markDrawn();
         return ShadowMask { found->second.shadow.get(), found->second.shadowX, found->second.shadowY };
     }
 
@@ -595,7 +607,7 @@ public:
             return;
         Entry& e = found->second;
         ++m_shadowsDrawn;
-        e.shadow.reset(cairo_surface_reference(surface));
+        e.shadow = m_budget.keep(cairo::SurfaceHandle(cairo_surface_reference(surface)));
         e.shadowKey = key;
         e.shadowX = x;
         e.shadowY = y;
@@ -738,6 +750,7 @@ private:
     }
 
     bool m_keepsPictures;
+    PictureBudget& m_budget;
     std::unordered_map<const Layer*, Entry> m_entries;
     uint64_t m_frame { 0 };
     const Layer* m_root { nullptr };
@@ -751,7 +764,8 @@ private:
 
 LayerCompositor::LayerCompositor(Caching caching)
     : m_caching(caching)
-    , m_cache(std::make_unique<Cache>(caching == Caching::on))
+    , m_budget(kPictureLimits)
+    , m_cache(std::make_unique<Cache>(caching == Caching::on, m_budget))
 {
 }
 
@@ -799,7 +813,7 @@ const std::vector<DeviceRect>& LayerCompositor::update(const Layer& root, const 
     // A root freed and another made at the same address is a new root.
     if (&root != m_root || m_rootAlive.expired() || view != m_viewport || scale != m_scale) {
         // Kept pictures are drawn at one scale and place on the device.
-        m_cache = std::make_unique<Cache>(m_caching == Caching::on);
+        m_cache = std::make_unique<Cache>(m_caching == Caching::on, m_budget);
         m_root = &root;
         m_rootAlive = root.weak_from_this();
         m_viewport = view;
@@ -814,6 +828,7 @@ const std::vector<DeviceRect>& LayerCompositor::update(const Layer& root, const 
     if (m_caching == Caching::off) {
         repaint.push_back(all);
     } else {
+        m_budget.beginFrame();
         m_cache->beginFrame(root, all);
         m_settled = !m_cache->walk(root, toDevice, toDevice, all, m_fullRepaint, false).held;
         m_cache->prune();
@@ -841,8 +856,10 @@ const std::vector<DeviceRect>& LayerCompositor::update(const Layer& root, const 
         }
     }
     m_fullRepaint = false;
-    if (repaint.empty())
+    if (repaint.empty()) {
+        m_budget.release();
         return m_damage;
+    }
 
     cairo::ContextHandle cr(cairo_create(m_surface.get()));
     for (const PixelBox& box : repaint) {
@@ -867,6 +884,8 @@ const std::vector<DeviceRect>& LayerCompositor::update(const Layer& root, const 
         m_picturesDrawn = m_cache->picturesDrawn();
         m_shadowsDrawn = m_cache->shadowsDrawn();
     }
+    if (m_caching == Caching::on)
+        m_budget.release();
     cr.reset();
     cairo_surface_flush(m_surface.get());
     return m_damage;

@@ -4,6 +4,7 @@
 #include "kit/Color.h"
 #include "kit/Geometry.h"
 #include "kit/Image.h"
+#include "kit/PictureBudget.h"
 
 #include <cstdint>
 #include <functional>
@@ -46,6 +47,9 @@ struct DeviceRect {
 //   true place and its opacity within 1/255 of the true one. Each layer is measured against where
 //   it was drawn, never against the last frame, so the error never grows past that; a layer that
 //   comes to rest is drawn exactly where it is at the next update.
+// - Budget: kept pictures not composited for a few seconds are let go, and so are the least recently
+//   composited while they hold more than a cap (see pictureBudget()); a layer outside the window keeps
+//   none.
 // - Shadows: a layer's blurred shadow mask is kept, keyed by the shadow's shape, radius and scale, so
 //   a moving layer reuses it.
 // - What a layer that is hidden or fully transparent kept (its pictures and shadow mask, and all under
@@ -101,8 +105,12 @@ public:
     // How many runs of sublayers are kept together in one picture.
     size_t keptSublayerRunCount() const;
     // The bytes of pixels kept besides the back buffer: pictures, runs and shadow masks. A layer that is
-    // hidden or fully transparent keeps none.
+    // hidden, fully transparent or outside the window keeps none.
     size_t keptBytes() const;
+    // What the kept pictures, runs and shadow masks may hold: they are let go when not drawn for a
+    // while, least recently drawn first while over the cap.
+    PictureBudget& pictureBudget() { return m_budget; }
+    const PictureBudget& pictureBudget() const { return m_budget; }
     // How many shadow masks were blurred (and kept) in the last update.
     size_t shadowMasksDrawnInLastUpdate() const { return m_shadowsDrawn; }
 
@@ -110,6 +118,8 @@ private:
     class Cache;
 
     Caching m_caching;
+    // Before the cache: the pictures the cache keeps count against it until they go.
+    PictureBudget m_budget;
     std::unique_ptr<Cache> m_cache;
     cairo::SurfaceHandle m_surface;
     SurfaceFactory m_surfaceFactory;
