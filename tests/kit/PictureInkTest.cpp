@@ -107,20 +107,24 @@ struct Ring {
         root->addSublayer(ring);
     }
     void update(LayerCompositor& compositor) { compositor.update(*root, { {}, kSize }, kScale); }
+    // Unchanged for a few frames, the ring is kept as a picture when it is next drawn.
+    void keepAsPicture(LayerCompositor& compositor)
+    {
+        for (int frame = 0; frame < 3; ++frame)
+            update(compositor);
+        {
+            Immediate immediate;
+            ring->setPosition(ring->position() + Point { 1, 0 });
+        }
+        update(compositor);
+    }
 };
 
 TEST(PictureInk, ACutPictureIsLaidWhereTheWholeOneWouldBe)
 {
     Ring scene;
     LayerCompositor compositor;
-    for (int frame = 0; frame < 3; ++frame)
-        scene.update(compositor);
-    // Unchanged for a few frames, the ring is kept as a picture when it is next drawn.
-    {
-        Immediate immediate;
-        scene.ring->setPosition(scene.ring->position() + Point { 1, 0 });
-    }
-    scene.update(compositor);
+    scene.keepAsPicture(compositor);
     ASSERT_EQ(compositor.keptPictureCount(), 1u);
     // Moved by whole pixels (laid as it is), by fractions (resampled or held), and stretched a little.
     struct Step {
@@ -154,13 +158,7 @@ TEST(PictureInk, APictureIsCutAnewWhenWhatItDrawsGrows)
 {
     Ring scene;
     LayerCompositor compositor;
-    for (int frame = 0; frame < 3; ++frame)
-        scene.update(compositor);
-    {
-        Immediate immediate;
-        scene.ring->setPosition(scene.ring->position() + Point { 1, 0 });
-    }
-    scene.update(compositor);
+    scene.keepAsPicture(compositor);
     ASSERT_EQ(compositor.keptPictureCount(), 1u);
     // The ring's drawing grows past what its picture inked (a wider stroke, a darker shadow): it is
     // drawn afresh, kept again and cut to its new ink, moving by whole pixels and fractions meanwhile.
