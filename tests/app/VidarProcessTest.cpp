@@ -349,6 +349,13 @@ struct FirstRunHands {
             return false;
         return xdotool("type --delay 40 '" + text + "'").has_value();
     }
+    // The last steps once the look is chosen: the name and handle "vika", the status "💼  Working",
+    // then "Это ты" and "Готово".
+    bool nameStatusAndFinish(const std::string& name) const
+    {
+        return typeInto(224, name) && typeInto(282, "vika") && next()
+            && click((560 - 434) / 2 + 105, 200 + 23) && next() && next() && next();
+    }
 };
 
 // Cyrillic letters bound to spare keys of the test display for as long as it lives, each as its lower-
@@ -406,6 +413,24 @@ private:
     std::vector<int> m_bound;
     bool m_ready { false };
 };
+
+// The backend's owner ("owner@example.com", "secret123") and their one friend, Мила, online.
+struct OwnerAndFriend {
+    std::string owner;
+    std::string mila;
+};
+
+OwnerAndFriend ownerWithMila(test::LoopbackServer& server)
+{
+    OwnerAndFriend made { .owner = server.addAccount("owner@example.com", "secret123"), .mila = {} };
+    made.mila = server.inState([&](test::BackendState& state) {
+        auto id = state.addUser("mila", "Мила");
+        state.befriend(made.owner, id);
+        state.user(id)->mode = "active";
+        return id;
+    });
+    return made;
+}
 
 class VidarProcessTest : public ::testing::Test {
 protected:
@@ -517,13 +542,7 @@ TEST_F(VidarProcessTest, SIGUSR1WritesASnapshotOfTheShelfAndSIGTERMLeavesAReadab
 TEST_F(VidarProcessTest, TheLiveShelfShowsTheRosterPresenceAndAFriendsReaction)
 {
     test::LoopbackServer server;
-    const auto owner = server.addAccount("owner@example.com", "secret123");
-    const auto mila = server.inState([&](test::BackendState& state) {
-        auto id = state.addUser("mila", "Мила");
-        state.befriend(owner, id);
-        state.user(id)->mode = "active";
-        return id;
-    });
+    const auto [owner, mila] = ownerWithMila(server);
     const auto tokens = server.signIn(owner);
     std::filesystem::create_directories(dir / "state");
     std::filesystem::permissions(dir / "state", std::filesystem::perms::owner_all);
@@ -651,15 +670,7 @@ TEST_F(VidarProcessTest, AFirstLaunchWalksThroughTheFirstRunWindowToTheShelf)
     const CyrillicKeys keys({ { "Cyrillic_ve", "Cyrillic_VE" }, { "Cyrillic_i", "Cyrillic_I" },
         { "Cyrillic_ka", "Cyrillic_KA" }, { "Cyrillic_a", "Cyrillic_A" } });
     ASSERT_TRUE(keys.ready()) << "no spare keys on the display for the Cyrillic letters";
-    ASSERT_TRUE(hands.typeInto(224, "Вика"));
-    ASSERT_TRUE(hands.typeInto(282, "vika"));
-    ASSERT_TRUE(hands.next());
-    // A first status: "💼  Working".
-    ASSERT_TRUE(hands.click((560 - 434) / 2 + 105, 200 + 23));
-    ASSERT_TRUE(hands.next());
-    // "Это ты", then "Готово".
-    ASSERT_TRUE(hands.next());
-    ASSERT_TRUE(hands.next());
+    ASSERT_TRUE(hands.nameStatusAndFinish("Вика"));
 
     EXPECT_EQ(run.waitForLine("[onboarding]", kLimit), "[onboarding] завершён: name=Вика handle=@vika");
     // The shelf comes up in the first-run window's place.
@@ -942,12 +953,7 @@ TEST_F(VidarProcessTest, TheTraysSignOutLeavesNoAccountFileWithinFourSeconds)
     if (!bus || !*bus)
         GTEST_SKIP() << "no session bus: run under dbus-run-session (scripts/test does)";
     test::LoopbackServer server;
-    const auto owner = server.addAccount("owner@example.com", "secret123");
-    server.withState([&](test::BackendState& state) {
-        auto id = state.addUser("mila", "Мила");
-        state.befriend(owner, id);
-        state.user(id)->mode = "active";
-    });
+    const auto owner = ownerWithMila(server).owner;
     const auto state = dir / "state";
     storeSession(state, server.signIn(owner));
 
@@ -1025,13 +1031,7 @@ std::string inboxFrame(
 TEST_F(VidarProcessTest, TheLiveProgramSignsInFillsTheShelfAndKeepsTheInboxWholeAcrossTheChannelsEnds)
 {
     test::LoopbackServer server;
-    const auto owner = server.addAccount("owner@example.com", "secret123");
-    const auto mila = server.inState([&](test::BackendState& state) {
-        auto id = state.addUser("mila", "Мила");
-        state.befriend(owner, id);
-        state.user(id)->mode = "active";
-        return id;
-    });
+    const auto [owner, mila] = ownerWithMila(server);
     const auto state = dir / "state";
     VidarRun run(state,
         { "VIDAR_BACKEND=live", "VIDAR_API_BASE=" + server.baseURL(), "VIDAR_EMAIL=owner@example.com",
@@ -1183,13 +1183,7 @@ TEST_F(VidarProcessTest, TheLiveFirstRunIsWrittenToTheServerBeforeTheTransportSt
     ASSERT_TRUE(hands.next());
     window = waitForWindow(pid, 560, 700);
     ASSERT_TRUE(window) << "the window did not come back to its size";
-    ASSERT_TRUE(hands.typeInto(224, "Vika"));
-    ASSERT_TRUE(hands.typeInto(282, "vika"));
-    ASSERT_TRUE(hands.next());
-    ASSERT_TRUE(hands.click((560 - 434) / 2 + 105, 200 + 23));
-    ASSERT_TRUE(hands.next());
-    ASSERT_TRUE(hands.next());
-    ASSERT_TRUE(hands.next());
+    ASSERT_TRUE(hands.nameStatusAndFinish("Vika"));
 
     EXPECT_EQ(run.waitForLine("[onboarding]", kLimit), "[onboarding] завершён: name=Vika handle=@vika");
     EXPECT_TRUE(run.waitForLine("[live] onboarded=true записан на сервер", kLimit));
@@ -1402,13 +1396,7 @@ bool light(uint32_t pixel)
 TEST_F(VidarProcessTest, TheOwnersTouchesKeepTheirIdAcrossRetriesAndARejectedOneIsRolledBack)
 {
     test::LoopbackServer server;
-    const auto owner = server.addAccount("owner@example.com", "secret123");
-    const auto mila = server.inState([&](test::BackendState& state) {
-        auto id = state.addUser("mila", "Мила");
-        state.befriend(owner, id);
-        state.user(id)->mode = "active";
-        return id;
-    });
+    const auto [owner, mila] = ownerWithMila(server);
     const auto state = dir / "state";
     storeSession(state, server.signIn(owner));
     // An owner who has been through the first run: the shelf is what comes up.

@@ -21,8 +21,8 @@ public:
 
     explicit HeapReturn(size_t threshold = kDefaultThreshold);
 
-    // Whether it is time to tell the bytes kept again: at most once a second, since counting them
-    // walks every kept picture. `now` is monotonic microseconds.
+    // Whether it is time to tell the bytes kept again: at most once a second, so that a trim waits for
+    // the releases of one burst of frames to end. `now` is monotonic microseconds.
     bool isDue(int64_t now);
     // The bytes the panel keeps now. Returns whether free pages were given back: when the panel keeps
     // at least the threshold less than the most it kept since the last time.

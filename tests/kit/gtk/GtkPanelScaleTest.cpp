@@ -1,4 +1,5 @@
 #include "DesktopFixture.h"
+#include "SquareOverFallback.h"
 #include "kit/Layer.h"
 #include "kit/gtk/GtkPanel.h"
 #include "kit/gtk/X11Capture.h"
@@ -87,12 +88,7 @@ TEST_F(GtkPanelAtScaleTwo, PointsAreTwoDevicePixels)
     EXPECT_EQ(desktop->screens().mainScreen()->frame, (kit::Rect { 0, 0, width / 2.0, height / 2.0 }));
 
     kit::GtkPanel panel(*desktop, { 100, 100, 200, 100 });
-    panel.setOpaqueFallbackColor(kit::Color::fromHex(0x204060));
-    auto root = kit::Layer::create();
-    auto square = kit::Layer::create();
-    square->setBackgroundColor(kit::Color::fromHex(0xff0000));
-    square->setFrame({ 20, 10, 40, 30 });
-    root->addSublayer(square);
+    const auto root = test::squareOverFallback(panel).first;
     panel.setRootLayer(root);
     std::vector<kit::MouseEvent> downs;
     panel.onMouseEvent = [&](const kit::MouseEvent& event) {

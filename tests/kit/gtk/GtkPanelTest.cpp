@@ -1,6 +1,7 @@
 #include "kit/gtk/GtkPanel.h"
 
 #include "DesktopFixture.h"
+#include "SquareOverFallback.h"
 #include "kit/Layer.h"
 #include "kit/ShapeLayer.h"
 #include "kit/Transaction.h"
@@ -19,22 +20,10 @@ using kit::Rect;
 
 namespace {
 
+using test::squareOverFallback;
+
 class GtkPanelTest : public test::DesktopTest {
 protected:
-    // A tree of one red 40 x 30 square at (20, 10), for a panel whose fallback is dark blue; the tree is
-    // not set yet, so that a test can add to it first.
-    static std::pair<std::shared_ptr<kit::Layer>, std::shared_ptr<kit::Layer>> squareOverFallback(
-        GtkPanel& panel)
-    {
-        panel.setOpaqueFallbackColor(kit::Color::fromHex(0x204060));
-        auto root = kit::Layer::create();
-        auto square = kit::Layer::create();
-        square->setBackgroundColor(kit::Color::fromHex(0xff0000));
-        square->setFrame({ 20, 10, 40, 30 });
-        root->addSublayer(square);
-        return { root, square };
-    }
-
     // The window's place as the X server has it: root pixels, y down.
     kit::PixelRect serverGeometry(const GtkPanel& panel)
     {
