@@ -84,6 +84,15 @@ public:
     const std::string& name() const { return m_name; }
     void setName(std::string name) { m_name = std::move(name); }
 
+    // Where the compositor that draws the layer keeps its record of it, so that its walk at every frame
+    // finds the record without a look-up. Only the owner reads the record; it clears both before it
+    // forgets the layer.
+    struct CompositorSlot {
+        const void* owner { nullptr };
+        void* record { nullptr };
+    };
+    CompositorSlot& compositorSlot() const { return m_compositorSlot; }
+
     // Geometry.
     Rect bounds() const { return m_bounds; }
     void setBounds(const Rect&);
@@ -364,6 +373,7 @@ private:
     LayerTreeObserver* m_treeObserver { nullptr };
     uint64_t m_contentVersion { 0 };
     uint64_t m_innerVersion { 0 };
+    mutable CompositorSlot m_compositorSlot;
 };
 
 } // namespace kit

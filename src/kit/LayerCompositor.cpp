@@ -80,10 +80,14 @@ bool isModestRescale(const AffineTransform& m)
 class LayerCompositor::Cache final : public detail::PaintCache {
 public:
     struct Entry {
-        std::weak_ptr<const Layer> layer;
+        // What every walk reads or counts first, together.
         uint64_t seen { 0 };
+        // Frames in a row with the same drawing, and with the same place on the device.
+        int stableFrames { 0 };
+        int placeStableFrames { 0 };
         bool visible { false };
         bool placed { false };
+        std::weak_ptr<const Layer> layer;
         uint64_t version { 0 };
         uint64_t treeVersion { 0 };
         uint64_t innerVersion { 0 };
@@ -103,9 +107,6 @@ public:
         bool held { false };
         bool heldInside { false };
         PixelBox clip;
-        // Frames in a row with the same drawing, and with the same place on the device.
-        int stableFrames { 0 };
-        int placeStableFrames { 0 };
         // The device pixels the layer and its sublayers may touch: all of them, and within the clips of
         // its ancestors and the viewport (what a change damages).
         PixelBox whole;
@@ -152,6 +153,13 @@ public:
         , m_budget(budget)
     {
     }
+    ~Cache() override
+    {
+        for (auto& [layer, e] : m_entries)
+            forget(e);
+    }
+    Cache(const Cache&) = delete;
+    Cache& operator=(const Cache&) = delete;
 
     void beginFrame(const Layer& root, PixelBox viewportBox)
     {
@@ -294,7 +302,7 @@ public:
             heldInside = heldInside || inside.held;
             releasedInside = releasedInside || inside.released;
         }
-        Entry& after = m_entries.at(&layer);
+        Entry& after = *lookup(layer);
         after.heldInside = heldInside;
         if (releasedInside) {
             after.stableFrames = 0;
@@ -334,7 +342,7 @@ public:
             return placed;
         auto localExtent = extent(layer);
         // The entry may have moved while the extent was found.
-        Entry& kept = m_entries.at(&layer);
+        Entry& kept = *lookup(layer);
         if (!localExtent || !isNearlyInPlace(kept.toDevice, exact, *localExtent))
             return placed;
         kept.held = true;
@@ -374,7 +382,12 @@ public:
     // Forgets the layers the walk did not reach.
     void prune()
     {
-        std::erase_if(m_entries, [&](const auto& item) { return item.second.seen != m_frame; });
+        std::erase_if(m_entries, [&](const auto& item) {
+            if (item.second.seen == m_frame)
+                return false;
+            forget(item.second);
+            return true;
+        });
     }
 
     size_t keptSublayerRunCount() const
@@ -417,10 +430,10 @@ public:
     bool paintLayer(Painter& painter, const Layer& layer, const Homography& h, const AffineTransform& t,
         double opacity) override
     {
-        auto found = m_entries.find(&layer);
-        if (found == m_entries.end() || !found->second.visible || !found->second.placed)
+        Entry* found = lookup(layer);
+        if (!found || !found->visible || !found->placed)
             return false;
-        Entry& e = found->second;
+        Entry& e = *found;
         if (m_offscreen == 0 && !touchesRepaint(e.drawn))
             return true;
         if (e.bounded && !e.whole.intersects(detail::clipBox(painter.context())))
@@ -446,7 +459,7 @@ public:
             if (!picture)
                 return false;
             // The painter may have touched the entries; look the layer up again.
-            Entry& kept = m_entries.at(&layer);
+            Entry& kept = *lookup(layer);
             kept.picture = m_budget.keep(std::move(picture));
             kept.pictureToDevice = t;
             kept.pictureBox = pictureBox;
@@ -454,7 +467,7 @@ public:
             relative = AffineTransform {};
         }
 
-        Entry& kept = m_entries.at(&layer);
+        Entry& kept = *lookup(layer);
         kept.picture.markDrawn();
         composite(painter.context(), kept.picture.get(), kept.pictureBox, relative, opacity);
         return true;
@@ -466,10 +479,10 @@ public:
         const size_t rest = sublayers.size() - from;
         if (!m_keepsPictures || m_offscreen > 0)
             return { rest, false };
-        auto found = m_entries.find(&layer);
-        if (found == m_entries.end() || !found->second.placed)
+        Entry* found = lookup(layer);
+        if (!found || !found->placed)
             return { rest, false };
-        Entry& e = found->second;
+        Entry& e = *found;
         if (from == 0 && e.sublayersPainted != m_frame) {
             // Runs not used the last time the sublayers were painted have broken up.
             e.sublayersPaintedBefore = e.sublayersPainted;
@@ -480,10 +493,10 @@ public:
         // The sublayers from here on whose drawing has stayed the same for a few frames.
         std::vector<std::pair<const Layer*, uint64_t>> key;
         for (size_t i = from; i < sublayers.size(); ++i) {
-            auto member = m_entries.find(sublayers[i]);
-            if (member == m_entries.end())
+            const Entry* member = lookup(*sublayers[i]);
+            if (!member)
                 break;
-            const Entry& m = member->second;
+            const Entry& m = *member;
             if (m.visible && (!m.placed || !m.bounded || m.stableFrames < kStableFrames))
                 break;
             key.emplace_back(sublayers[i], sublayers[i]->treeVersion());
@@ -517,7 +530,7 @@ public:
         std::vector<PixelBox> parts;
         int64_t partsArea = 0;
         for (size_t i = 0; i < count; ++i) {
-            const Entry& member = m_entries.at(run.key[i].first);
+            const Entry& member = *lookup(*run.key[i].first);
             if (member.visible && !member.whole.isEmpty()) {
                 box = box.united(member.whole);
                 parts.push_back(member.whole);
@@ -544,7 +557,7 @@ public:
                 box, [&](Painter& offscreen) { offscreen.paintSublayers(sublayers, from, count, h); });
             if (!picture)
                 return { count, false };
-            Entry::Run& kept = m_entries.at(&layer).runs.at(sublayers[from]);
+            Entry::Run& kept = lookup(layer)->runs.at(sublayers[from]);
             kept.picture = m_budget.keep(std::move(picture));
             kept.toDevice = t;
             kept.box = box;
@@ -553,7 +566,7 @@ public:
                 kept.parts = std::move(parts);
             relative = AffineTransform {};
         }
-        Entry::Run& kept = m_entries.at(&layer).runs.at(sublayers[from]);
+        Entry::Run& kept = lookup(layer)->runs.at(sublayers[from]);
         kept.picture.markDrawn();
         composite(painter.context(), kept.picture.get(), kept.box, relative, 1, kept.parts);
         return { count, true };
@@ -564,10 +577,10 @@ public:
         if (!m_keepsPictures || layer.sublayers().empty())
             return false;
         for (const auto& sublayer : layer.sublayers()) {
-            auto found = m_entries.find(sublayer.get());
-            if (found == m_entries.end())
+            const Entry* found = lookup(*sublayer);
+            if (!found)
                 return false;
-            const Entry& e = found->second;
+            const Entry& e = *found;
             if (!e.visible)
                 continue;
             if (!e.placed || !keepsPicture(e))
@@ -592,20 +605,20 @@ public:
 
     std::optional<ShadowMask> shadowMask(const Layer& layer, const ShadowKey& key) override
     {
-        auto found = m_entries.find(&layer);
-        if (found == m_entries.end() || !found->second.shadow || !(found->second.shadowKey == key))
+        Entry* found = lookup(layer);
+        if (!found || !found->shadow || !(found->shadowKey == key))
             return std::nullopt;
-        found->second.shadow.markDrawn();
-        return ShadowMask { found->second.shadow.get(), found->second.shadowX, found->second.shadowY };
+        found->shadow.markDrawn();
+        return ShadowMask { found->shadow.get(), found->shadowX, found->shadowY };
     }
 
     void keepShadowMask(
         const Layer& layer, const ShadowKey& key, cairo_surface_t* surface, int x, int y) override
     {
-        auto found = m_entries.find(&layer);
-        if (found == m_entries.end())
+        Entry* found = lookup(layer);
+        if (!found)
             return;
-        Entry& e = found->second;
+        Entry& e = *found;
         ++m_shadowsDrawn;
         e.shadow = m_budget.keep(cairo::SurfaceHandle(cairo_surface_reference(surface)));
         e.shadowKey = key;
@@ -638,11 +651,11 @@ public:
 
     void heldPlacement(const Layer& layer, Homography& toDevice, double& opacity) override
     {
-        auto found = m_entries.find(&layer);
-        if (found == m_entries.end() || !found->second.held)
+        const Entry* found = lookup(layer);
+        if (!found || !found->held)
             return;
-        toDevice = Homography::fromAffine(found->second.toDevice);
-        opacity = found->second.opacity;
+        toDevice = Homography::fromAffine(found->toDevice);
+        opacity = found->opacity;
     }
 
     void beginOffscreen() override { ++m_offscreen; }
@@ -704,8 +717,21 @@ private:
             && 2 * box.area() <= m_viewportBox.area();
     }
 
+    // The layer's entry, or null when the walk has not met it.
+    Entry* lookup(const Layer& layer)
+    {
+        const Layer::CompositorSlot& slot = layer.compositorSlot();
+        if (slot.owner == this)
+            return static_cast<Entry*>(slot.record);
+        auto found = m_entries.find(&layer);
+        return found == m_entries.end() ? nullptr : &found->second;
+    }
+
     Entry& entryFor(const Layer& layer)
     {
+        Layer::CompositorSlot& slot = layer.compositorSlot();
+        if (slot.owner == this)
+            return *static_cast<Entry*>(slot.record);
         auto [position, inserted] = m_entries.try_emplace(&layer);
         Entry& e = position->second;
         // A layer freed and another made at the same address is a new layer.
@@ -715,7 +741,22 @@ private:
         }
         if (inserted)
             e.layer = layer.weak_from_this();
+        // Another compositor drawing the same tree keeps the slot; this one looks its entries up.
+        if (!slot.owner) {
+            slot.owner = this;
+            slot.record = &e;
+        }
         return e;
+    }
+
+    // Before an entry goes: its layer, if it is still alive, no longer points at it.
+    void forget(const Entry& e) const
+    {
+        if (auto layer = e.layer.lock()) {
+            Layer::CompositorSlot& slot = layer->compositorSlot();
+            if (slot.owner == this)
+                slot = {};
+        }
     }
 
     // Nothing changed under the layer: its sublayers stay where they were and count another frame of
@@ -723,10 +764,10 @@ private:
     void markUnchanged(const Layer& layer)
     {
         for (const auto& sublayer : layer.sublayers()) {
-            auto found = m_entries.find(sublayer.get());
-            if (found == m_entries.end())
+            Entry* found = lookup(*sublayer);
+            if (!found)
                 continue;
-            Entry& e = found->second;
+            Entry& e = *found;
             e.seen = m_frame;
             if (!e.visible)
                 continue;

@@ -1044,3 +1044,71 @@ TEST(LayerCompositor, AHiddenLayerKeepsNothing)
         EXPECT_GT(compositor.keptBytes(), 200u * 160u);
     }
 }
+
+// A compositor finds its record of a layer through the layer itself. A layer that leaves the tree
+// (and is forgotten) and comes back, a compositor that goes and another that comes in its place, and
+// two compositors drawing one tree must each draw from records of their own: a record left pointed at
+// after it went would be read after it was freed.
+TEST(LayerCompositor, LayersThatComeBackAndCompositorsThatComeAndGoDrawExactly)
+{
+    const Rect viewport { 0, 0, 400, 240 };
+    auto root = test::makeRoot(400, 240);
+    auto card = kit::Layer::create();
+    auto face = shape(Path::ellipse({ 20, 10, 60, 60 }), Color::fromHex(0xF6C9A8));
+    {
+        Immediate immediate;
+        card->setFrame({ 30, 20, 100, 80 });
+        card->setBackgroundColor(Color::fromHex(0x2E2E3C));
+        card->setCornerRadius(12);
+        card->addSublayer(face);
+        root->addSublayer(card);
+    }
+    // Every frame repaints everything, so that the card is drawn from its kept picture.
+    auto expectExact = [&](LayerCompositor& compositor, double scale, const std::string& what) {
+        compositor.setNeedsFullRepaint();
+        compositor.update(*root, viewport, scale);
+        test::expectSamePicture(test::reference(*root, { 400, 240 }, scale), compositor.image(), what);
+    };
+
+    auto compositor = std::make_unique<LayerCompositor>();
+    for (int frame = 0; frame < 4; ++frame)
+        expectExact(*compositor, 2, "kept " + std::to_string(frame));
+    ASSERT_GT(compositor->keptPictureCount(), 0u);
+
+    {
+        Immediate immediate;
+        card->removeFromSuperlayer();
+    }
+    expectExact(*compositor, 2, "left");
+    EXPECT_EQ(card->compositorSlot().owner, nullptr);
+    {
+        Immediate immediate;
+        root->addSublayer(card);
+        card->setPosition({ 120, 70 });
+        face->setFillColor(Color::fromHex(0x9FE0C4));
+    }
+    for (int frame = 0; frame < 4; ++frame)
+        expectExact(*compositor, 2, "back " + std::to_string(frame));
+
+    // The next compositor may well be made where the last one was: none may find its records.
+    compositor.reset();
+    EXPECT_EQ(card->compositorSlot().owner, nullptr);
+    EXPECT_EQ(face->compositorSlot().owner, nullptr);
+    compositor = std::make_unique<LayerCompositor>();
+    {
+        Immediate immediate;
+        face->setFillColor(Color::fromHex(0xE86A5A));
+    }
+    for (int frame = 0; frame < 4; ++frame)
+        expectExact(*compositor, 2, "new compositor " + std::to_string(frame));
+
+    LayerCompositor other;
+    for (int frame = 0; frame < 6; ++frame) {
+        {
+            Immediate immediate;
+            card->setPosition({ 120.0 + 7 * frame, 70 });
+        }
+        expectExact(*compositor, 2, "first of two " + std::to_string(frame));
+        expectExact(other, 1, "second of two " + std::to_string(frame));
+    }
+}
