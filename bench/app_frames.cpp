@@ -9,14 +9,14 @@
 //
 //     bench_app_frames [--frames N] [--warmup N] [--scale S] [--profile NAME] [--hover] [--compact]
 //                      [--hidden] [--timescale X] [--seed N] [--report SECONDS] [--picture-cap MB]
-//                      [--picture-idle SECONDS]
+//                      [--picture-idle SECONDS] [--picture-idle-frames N]
 //
 // --frames counts refreshes (60 a second); the frame clock turns them into its profile's steps.
 // --hover puts the pointer on a card before measuring, --hidden orders the shelf out, --compact starts
 // in compact mode. --report prints the heap and the kept pictures every so many virtual seconds (for
-// following memory over a long virtual run); --picture-cap and --picture-idle set the kept pictures'
-// cap in MB and idle time instead of the compositor's own (to see what they cost in pictures drawn
-// again).
+// following memory over a long virtual run); --picture-cap, --picture-idle and --picture-idle-frames
+// set the kept pictures' cap in MB and idle time in seconds and in frames instead of the compositor's
+// own (to see what they cost in pictures drawn again).
 
 #include "app/AppDelegate.h"
 #include "app/AppPlatform.h"
@@ -157,6 +157,7 @@ struct Options {
     double report { 0 };
     double pictureCap { 0 };
     double pictureIdle { 0 };
+    long pictureIdleFrames { -1 };
 };
 
 // One refresh of the measured stretch: under callgrind, --toggle-collect='*measuredRefresh*' counts
@@ -171,7 +172,7 @@ int usage()
     std::fprintf(stderr,
         "usage: bench_app_frames [--frames N] [--warmup N] [--scale S] [--profile NAME] [--hover]\n"
         "                        [--compact] [--hidden] [--timescale X] [--seed N] [--report SECONDS]\n"
-        "                        [--picture-cap MB] [--picture-idle SECONDS]\n");
+        "                        [--picture-cap MB] [--picture-idle SECONDS] [--picture-idle-frames N]\n");
     return 2;
 }
 
@@ -201,6 +202,8 @@ int main(int argc, char** argv)
             options.pictureCap = std::atof(value().c_str());
         else if (argument == "--picture-idle")
             options.pictureIdle = std::atof(value().c_str());
+        else if (argument == "--picture-idle-frames")
+            options.pictureIdleFrames = std::atol(value().c_str());
         else if (argument == "--hover")
             options.hover = true;
         else if (argument == "--compact")
@@ -246,6 +249,8 @@ int main(int argc, char** argv)
             limits.capBytes = static_cast<size_t>(options.pictureCap * 1e6);
         if (options.pictureIdle > 0)
             limits.idleSeconds = options.pictureIdle;
+        if (options.pictureIdleFrames >= 0)
+            limits.idleFrames = static_cast<uint64_t>(options.pictureIdleFrames);
         compositor.pictureBudget().setLimits(limits);
 
         const double refresh = 1.0 / 60;

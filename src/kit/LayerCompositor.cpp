@@ -43,8 +43,15 @@ constexpr double kHeldOpacity = 1.0 / 255;
 // What kept pictures may hold. The six-card shelf at scale 2 composites about 10-12 MB of pictures
 // every few seconds and up to 16 MB within ten (cards, runs, shadow masks and the pictures nested in
 // them); a cap of 12 MB made it draw nearly twice the pictures, 16 MB no more than with no cap. The cap
-// is that and a quarter more; pictures not composited for five seconds go whatever the total.
-constexpr PictureBudget::Limits kPictureLimits { .capBytes = size_t { 20 } << 20, .idleSeconds = 5 };
+// is that and a quarter more. Pictures not composited for five seconds and 120 frames go whatever the
+// total: at 24 frames a second that is five seconds; at the three of the owner's absence a blink every
+// two seconds needs the head's and the card's pictures again, and drawing them afresh each time cost
+// more than a third of the program's time there.
+constexpr PictureBudget::Limits kPictureLimits {
+    .capBytes = size_t { 20 } << 20,
+    .idleFrames = 120,
+    .idleSeconds = 5,
+};
 
 bool isWholeTranslation(const AffineTransform& m)
 {

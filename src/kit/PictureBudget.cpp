@@ -136,7 +136,8 @@ void PictureBudget::release()
     // Least recently drawn first: the sweep stops at the first picture that may stay.
     while (m_head.m_next != &m_head) {
         KeptPicture* first = m_head.m_next;
-        const bool idle = m_now - first->m_drawnAt >= m_limits.idleSeconds;
+        const bool idle = m_frame - first->m_drawnFrame >= m_limits.idleFrames
+            && m_now - first->m_drawnAt >= m_limits.idleSeconds;
         const bool over = m_bytes > m_limits.capBytes && first->m_drawnFrame != m_frame;
         if (!idle && !over)
             break;

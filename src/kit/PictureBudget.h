@@ -44,8 +44,11 @@ private:
     KeptPicture* m_next { nullptr };
 };
 
-// How many bytes of kept pictures one compositor holds, and which it lets go: a picture not drawn for
-// `idleSeconds` goes, and while the total is over `capBytes` the least recently drawn go first. The
+// How many bytes of kept pictures one compositor holds, and which it lets go: a picture not drawn in
+// the last `idleFrames` frames nor for `idleSeconds` goes, and while the total is over `capBytes` the
+// least recently drawn go first. Idleness counts frames as well as seconds so that at a low frame rate
+// (a few frames a second while the owner is away) what every few frames need is not let go between
+// them; no frames, no release: a window that draws nothing for a while keeps what it shows. The
 // budget only lets go between frames (at release()), never while a picture is being composited, and
 // never of a picture drawn in the frame just ended: a frame that needs more than the cap keeps what
 // it drew rather than drawing all of it afresh at every frame.
@@ -55,6 +58,7 @@ class PictureBudget {
 public:
     struct Limits {
         size_t capBytes { 0 };
+        uint64_t idleFrames { 0 };
         double idleSeconds { 0 };
     };
     using Clock = std::function<double()>;

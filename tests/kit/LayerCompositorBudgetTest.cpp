@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -145,30 +147,44 @@ TEST(LayerCompositorBudget, ALayerThatLeavesTheWindowLetsGoOfItsPicturesAndIsDra
     }
 }
 
-// The cards are composited, then only the dot moves (far from them) for a while: past the idle time
-// the cards' pictures go, and the next repaint draws them afresh exactly; within it, it needs none.
+// The cards are composited, then only the dot moves (far from them) for a while: once the cards'
+// pictures have not been composited for both the idle frames and the idle time they go, and the next
+// repaint draws them afresh exactly; before, it needs none. At a low frame rate the idle time passes
+// within a few frames, and the pictures stay for the idle frames.
 TEST(LayerCompositorBudget, PicturesNotCompositedForAWhileGoAndAreDrawnAgainExactly)
 {
-    const double idle = LayerCompositor().pictureBudget().limits().idleSeconds;
-    ASSERT_GT(idle, 1);
+    const auto limits = LayerCompositor().pictureBudget().limits();
+    ASSERT_GT(limits.idleSeconds, 1);
+    ASSERT_GT(limits.idleFrames, 10u);
+    const auto idleFrames = static_cast<int>(limits.idleFrames);
+    // Frames at 24 a second past the idle time and the idle frames.
+    const int past = std::max(idleFrames, static_cast<int>(std::ceil(limits.idleSeconds * 24))) + 1;
     struct Case {
-        double quiet;
+        const char* name;
+        double frameSeconds;
+        int frames;
         size_t keptAfter;
         size_t drawnAgain;
     };
-    for (const Case& c : { Case { idle - 0.5, 3, 0 }, Case { idle + 0.5, 0, 3 } }) {
-        SCOPED_TRACE(c.quiet);
+    const Case cases[] = {
+        { "within the idle time", 0.25, static_cast<int>((limits.idleSeconds - 0.5) / 0.25), 3, 0 },
+        { "three frames a second, within the idle frames", 1.0 / 3, idleFrames - 1, 3, 0 },
+        { "three frames a second, past the idle frames", 1.0 / 3, idleFrames + 1, 0, 3 },
+        { "24 frames a second, past both", 1.0 / 24, past, 0, 3 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         Shelf shelf(true);
         shelf.repaintAll(4);
         ASSERT_EQ(shelf.compositor.keptPictureCount(), 4u);
         ASSERT_EQ(shelf.compositor.keptSublayerRunCount(), 0u);
         const size_t threeCards = shelf.compositor.keptBytes() * 3 / 4;
-        for (double t = 0; t < c.quiet; t += 0.25) {
+        for (int frame = 0; frame < c.frames; ++frame) {
             {
                 Immediate immediate;
-                shelf.dot->setPosition({ 30 + 8 * t, 30 });
+                shelf.dot->setPosition({ 30 + 2.0 * (frame % 150), 30 });
             }
-            shelf.update(0.25);
+            shelf.update(c.frameSeconds);
         }
         // The moving dot is kept too, and composited at every frame.
         EXPECT_EQ(shelf.compositor.keptPictureCount(), c.keptAfter + 1);

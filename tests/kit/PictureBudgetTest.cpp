@@ -91,6 +91,47 @@ TEST(PictureBudget, PicturesNotDrawnForTheIdleTimeGo)
     EXPECT_EQ(b.budget.count(), 0u);
 }
 
+// At a low frame rate a picture needed every few frames is not let go between them, however many
+// seconds those frames take; one not needed for the idle frames goes once the idle time has passed too.
+TEST(PictureBudget, IdlenessCountsFramesAsWellAsSeconds)
+{
+    constexpr uint64_t kFrames = 6;
+    struct Case {
+        const char* name;
+        double frameSeconds;
+        uint64_t quietFrames;
+        bool stays;
+    };
+    const Case cases[] = {
+        { "drawn every idle frames less one, at a third of a second a frame", 1.0 / 3, kFrames - 1, true },
+        { "drawn every idle frames less one, at ten seconds a frame", 10, kFrames - 1, true },
+        { "not drawn for the idle frames, at ten seconds a frame", 10, kFrames, false },
+        { "not drawn for the idle frames, at a third of a second a frame", 1.0 / 3, kFrames, true },
+        { "not drawn for the idle time, long past the idle frames", 0.35, 15, false },
+        { "not drawn for the idle time within the idle frames", 2, kFrames - 1, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Budget b({ .capBytes = 1000 * kBytes, .idleFrames = kFrames, .idleSeconds = 5 });
+        b.frame(c.frameSeconds, {});
+        KeptPicture needed = b.budget.keep(surface(16));
+        KeptPicture other = b.budget.keep(surface(16));
+        // Three rounds: the picture is drawn again after each quiet stretch, if it is still kept.
+        for (int round = 0; round < 3; ++round) {
+            for (uint64_t frame = 0; frame + 1 < c.quietFrames; ++frame)
+                b.frame(c.frameSeconds, { &other });
+            ASSERT_TRUE(needed) << "round " << round;
+            b.frame(c.frameSeconds, { &other });
+            EXPECT_EQ(static_cast<bool>(needed), c.stays) << "round " << round;
+            if (!needed)
+                break;
+            b.frame(c.frameSeconds, { &needed, &other });
+        }
+        EXPECT_TRUE(other);
+        EXPECT_EQ(b.budget.bytes(), (c.stays ? 2 : 1) * kBytes);
+    }
+}
+
 // A frame that composites more than the cap keeps what it composited (drawing all of it again at
 // every frame would cost far more than the memory), and lets it go down to the cap once it is no
 // longer drawn.
