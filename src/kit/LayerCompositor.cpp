@@ -22,6 +22,11 @@ namespace {
 // Frames a layer's drawing must stay the same before it is kept as a picture: a layer that changes at
 // every frame is cheaper drawn directly than drawn twice.
 constexpr int kStableFrames = 2;
+// A picture resampled for a layer that moved is drawn again exactly once the layer has kept one place
+// for kStableFrames walks and this long. At three frames a second the breathing cards move every few
+// walks and a blink redraws a head every two seconds: counted in walks alone, every part of every head
+// came to rest before each blink and was drawn again for it.
+constexpr double kRestSeconds = 1;
 // A kept picture is resampled while its scale on the device stays within these factors of the scale
 // it was drawn at; beyond them it would blur or alias, and it is drawn again.
 constexpr double kMinimumRescale = 0.95;
@@ -114,6 +119,8 @@ public:
         bool held { false };
         bool heldInside { false };
         PixelBox clip;
+        // When the layer came to its place on the device, on the budget's clock.
+        double placedAt { 0 };
         // The device pixels the layer and its sublayers may touch: all of them, and within the clips of
         // its ancestors and the viewport (what a change damages).
         PixelBox whole;
@@ -264,6 +271,8 @@ public:
             e.stableFrames = 0;
         // A layer kept in place while it moves is not at rest: a picture resampled for it stays.
         e.placeStableFrames = placeChanged || e.moving ? 0 : std::min(e.placeStableFrames + 1, 1000);
+        if (e.placeStableFrames == 0)
+            e.placedAt = m_budget.now();
         if (!selfChanged && layer.treeVersion() == e.treeVersion && clip == e.clip && !wasHeldInside) {
             markUnchanged(layer);
             return { e.held, released };
@@ -455,8 +464,7 @@ public:
             if (auto inverse = e.pictureToDevice.inverted()) {
                 relative = inverse->concatenating(t);
                 // A picture left resampled is drawn again once its layer comes to rest.
-                reusable = isWholeTranslation(relative)
-                    || (isModestRescale(relative) && e.placeStableFrames < kStableFrames);
+                reusable = isWholeTranslation(relative) || (isModestRescale(relative) && !isAtRest(e));
             }
         }
         if (!reusable) {
@@ -553,8 +561,7 @@ public:
         if (run.picture) {
             if (auto inverse = run.toDevice.inverted()) {
                 relative = inverse->concatenating(t);
-                reusable = isWholeTranslation(relative)
-                    || (isModestRescale(relative) && e.placeStableFrames < kStableFrames);
+                reusable = isWholeTranslation(relative) || (isModestRescale(relative) && !isAtRest(e));
             }
         }
         if (!reusable) {
@@ -713,6 +720,13 @@ private:
         }
         cairo_paint_with_alpha(cr, opacity);
         cairo_restore(cr);
+    }
+
+    // Whether the layer has kept one place on the device for a few walks and long enough that it is
+    // likely to stay there (see kRestSeconds).
+    bool isAtRest(const Entry& e) const
+    {
+        return e.placeStableFrames >= kStableFrames && m_budget.now() - e.placedAt >= kRestSeconds;
     }
 
     // Whether a layer that is painted is drawn from a kept picture.

@@ -2,6 +2,7 @@
 #include "kit/LayerCompositor.h"
 #include "kit/ShapeLayer.h"
 #include "kit/Transaction.h"
+#include "kit/Transform3D.h"
 #include "support/CompositorSupport.h"
 
 #include <gtest/gtest.h>
@@ -194,6 +195,54 @@ TEST(LayerCompositorBudget, PicturesNotCompositedForAWhileGoAndAreDrawnAgainExac
         EXPECT_EQ(shelf.compositor.picturesDrawnInLastUpdate(), c.drawnAgain);
         shelf.expectExact("repainted");
         EXPECT_GE(shelf.compositor.keptBytes(), threeCards);
+    }
+}
+
+// A card stretched a little is laid down from its picture resampled, close to the exact drawing. It is
+// drawn again exactly only once it has stayed at its new place for a while (about a second), not after
+// two walks: at three frames a second a layer that rests for two walks often moves again soon, and
+// drawing it afresh each time cost more than the rest of those frames.
+TEST(LayerCompositorBudget, APictureResampledForAMoveIsDrawnAgainExactlyOnlyOnceItsLayerHasRestedAWhile)
+{
+    struct Case {
+        const char* name;
+        double frameSeconds;
+    };
+    for (const Case& c :
+        { Case { "three frames a second", 1.0 / 3 }, Case { "60 frames a second", 1.0 / 60 } }) {
+        SCOPED_TRACE(c.name);
+        Shelf shelf;
+        shelf.repaintAll(4);
+        ASSERT_EQ(shelf.compositor.keptPictureCount(), 3u);
+        {
+            Immediate immediate;
+            shelf.cards[1]->setTransform(kit::Transform3D::makeScale(1.02, 1.02, 1));
+        }
+        shelf.repaintAll(1, c.frameSeconds);
+        ASSERT_EQ(shelf.compositor.picturesDrawnInLastUpdate(), 0u) << "resampled";
+        const auto resampled
+            = test::compare(test::reference(*shelf.root, kSize, kScale), shelf.compositor.image());
+        ASSERT_GT(resampled.beyondTolerance, 0) << "a resampled picture differs on its edges";
+
+        // Every frame repaints the card: it is drawn again once, at rest, and exactly.
+        double rested = 0;
+        double drawnAt = -1;
+        while (rested < 3 && drawnAt < 0) {
+            shelf.repaintAll(1, c.frameSeconds);
+            rested += c.frameSeconds;
+            shelf.expectExact("at rest for " + std::to_string(rested) + " s");
+            if (shelf.compositor.picturesDrawnInLastUpdate() > 0) {
+                EXPECT_EQ(shelf.compositor.picturesDrawnInLastUpdate(), 1u);
+                drawnAt = rested;
+            }
+        }
+        EXPECT_GE(drawnAt, 0.9) << "drawn again before its layer rested a while";
+        EXPECT_LE(drawnAt, 1.5) << "left resampled long after its layer came to rest";
+        EXPECT_EQ(test::compare(test::reference(*shelf.root, kSize, kScale), shelf.compositor.image())
+                      .beyondTolerance,
+            0);
+        shelf.repaintAll(3, c.frameSeconds);
+        EXPECT_EQ(shelf.compositor.picturesDrawnInLastUpdate(), 0u);
     }
 }
 
