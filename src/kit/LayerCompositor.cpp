@@ -51,7 +51,7 @@ constexpr double kHeldOpacity = 1.0 / 255;
 // is that and a quarter more. Pictures not composited for five seconds and 120 frames go whatever the
 // total: at 24 frames a second that is five seconds; at the three of the owner's absence a blink every
 // two seconds needs the head's and the card's pictures again, and drawing them afresh each time cost
-// more than a third of the program's time there.
+// about a fifth of the program's time there.
 constexpr PictureBudget::Limits kPictureLimits {
     .capBytes = size_t { 20 } << 20,
     .idleFrames = 120,
