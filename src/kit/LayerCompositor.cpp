@@ -4,6 +4,7 @@
 #include "kit/Layer.h"
 #include "kit/LayerPainter.h"
 #include "kit/PictureInk.h"
+#include "kit/PictureResample.h"
 
 #include <algorithm>
 #include <cmath>
@@ -706,6 +707,12 @@ private:
             }
         }
         cairo_clip(cr);
+        // Upright resampling onto an image is ours: pixman's general bilinear path costs twice as much.
+        if (!isWholeTranslation(relative)
+            && detail::resampleOnto(cr, picture, box.x0, box.y0, relative, opacity)) {
+            cairo_restore(cr);
+            return;
+        }
         if (isWholeTranslation(relative)) {
             cairo_set_source_surface(
                 cr, picture, box.x0 + std::round(relative.tx), box.y0 + std::round(relative.ty));

@@ -1,0 +1,252 @@
+#include "kit/PictureResample.h"
+
+#include "kit/CairoHandles.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using kit::AffineTransform;
+using kit::cairo::ContextHandle;
+using kit::cairo::SurfaceHandle;
+using kit::detail::PixelBox;
+
+// Premultiplied pixels that change sharply from one to the next (where a misplaced sample shows most):
+// noise of every alpha, an opaque block, a transparent hole and a hard bright edge.
+SurfaceHandle testPicture(int width, int height, uint32_t seed)
+{
+    SurfaceHandle picture(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+    cairo_surface_flush(picture.get());
+    unsigned char* data = cairo_image_surface_get_data(picture.get());
+    const int stride = cairo_image_surface_get_stride(picture.get());
+    uint32_t state = seed;
+    auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return state >> 24;
+    };
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            uint32_t a = next();
+            if (x >= width / 4 && x < width / 2 && y >= height / 4 && y < height / 2)
+                a = 255;
+            else if (x >= width / 2 && x < 3 * width / 4 && y >= height / 2 && y < 3 * height / 4)
+                a = 0;
+            else if (x == width - 1 || y == 0)
+                a = 255;
+            const uint32_t r = next() * a / 255, g = next() * a / 255,
+                           b = (x == width - 1) ? a : next() * a / 255;
+            const uint32_t pixel = (a << 24) | (r << 16) | (g << 8) | b;
+            std::memcpy(data + static_cast<size_t>(y) * stride + static_cast<size_t>(x) * 4, &pixel, 4);
+        }
+    }
+    cairo_surface_mark_dirty(picture.get());
+    return picture;
+}
+
+int maxChannelDifference(cairo_surface_t* one, cairo_surface_t* other)
+{
+    cairo_surface_flush(one);
+    cairo_surface_flush(other);
+    const int width = cairo_image_surface_get_width(one);
+    const int height = cairo_image_surface_get_height(one);
+    int worst = 0;
+    for (int y = 0; y < height; ++y) {
+        const unsigned char* a = cairo_image_surface_get_data(one) + y * cairo_image_surface_get_stride(one);
+        const unsigned char* b
+            = cairo_image_surface_get_data(other) + y * cairo_image_surface_get_stride(other);
+        for (int i = 0; i < width * 4; ++i)
+            worst = std::max(worst, std::abs(int(a[i]) - int(b[i])));
+    }
+    return worst;
+}
+
+struct Case {
+    std::string what;
+    int pictureWidth { 0 }, pictureHeight { 0 };
+    // The picture's top-left device pixel before `relative` moves it.
+    int originX { 0 }, originY { 0 };
+    AffineTransform relative;
+    double opacity { 1 };
+    std::vector<PixelBox> clip;
+    // The target's device offset (a picture or group drawn off screen).
+    int offsetX { 0 }, offsetY { 0 };
+};
+
+// The target after laying the picture with cairo's own bilinear paint, and after resampleOnto().
+struct Laid {
+    SurfaceHandle cairo;
+    SurfaceHandle ours;
+    bool taken { false };
+};
+
+Laid layBothWays(const Case& c)
+{
+    constexpr int kWidth = 160, kHeight = 120;
+    SurfaceHandle picture = testPicture(c.pictureWidth, c.pictureHeight, 7);
+    Laid laid;
+    for (bool ours : { false, true }) {
+        // A background of every alpha, so that OVER's destination term shows.
+        SurfaceHandle target = testPicture(kWidth, kHeight, 99);
+        cairo_surface_set_device_offset(target.get(), c.offsetX, c.offsetY);
+        ContextHandle cr(cairo_create(target.get()));
+        for (const PixelBox& box : c.clip)
+            cairo_rectangle(cr.get(), box.x0, box.y0, box.width(), box.height());
+        cairo_clip(cr.get());
+        if (ours) {
+            laid.taken = kit::detail::resampleOnto(
+                cr.get(), picture.get(), c.originX, c.originY, c.relative, c.opacity);
+        } else {
+            cairo_matrix_t m;
+            const AffineTransform& r = c.relative;
+            cairo_matrix_init(&m, r.a, r.b, r.c, r.d, r.tx, r.ty);
+            cairo_transform(cr.get(), &m);
+            cairo_set_source_surface(cr.get(), picture.get(), c.originX, c.originY);
+            cairo_pattern_set_filter(cairo_get_source(cr.get()), CAIRO_FILTER_BILINEAR);
+            cairo_paint_with_alpha(cr.get(), c.opacity);
+        }
+        cr.reset();
+        cairo_surface_set_device_offset(target.get(), 0, 0);
+        (ours ? laid.ours : laid.cairo) = std::move(target);
+    }
+    return laid;
+}
+
+// The worst channel difference from cairo's own bilinear paint over all of the cases below.
+constexpr int kTolerance = 2;
+
+TEST(PictureResample, MatchesCairosBilinearPaint)
+{
+    const PixelBox whole { -1000, -1000, 1000, 1000 };
+    const Case cases[] = {
+        { "a fraction of a pixel", 60, 50, 20, 30, { 1, 0, 0, 1, 0.3, 0.7 }, 1, { whole } },
+        { "scaled down", 60, 50, 20, 30, { 0.96, 0, 0, 0.95, 3.41, -2.2 }, 1, { whole } },
+        { "scaled up", 60, 50, 20, 30, { 1.05, 0, 0, 1.04, -1.37, 0.52 }, 1, { whole } },
+        { "scaled about a far corner", 80, 70, 60, 40, { 1.012, 0, 0, 1.012, -0.9, -0.49 }, 1, { whole } },
+        { "faded", 60, 50, 20, 30, { 1.02, 0, 0, 0.98, 0.25, 0.5 }, 0.37, { whole } },
+        { "nearly opaque", 60, 50, 20, 30, { 1.02, 0, 0, 0.98, 0.25, 0.5 }, 0.999, { whole } },
+        { "nearly invisible", 60, 50, 20, 30, { 1.02, 0, 0, 0.98, 0.25, 0.5 }, 0.003, { whole } },
+        { "partly outside the target", 70, 60, -30, 80, { 1.01, 0, 0, 1.01, 0.6, 0.6 }, 1, { whole } },
+        { "past the far edges", 70, 60, 120, 90, { 0.99, 0, 0, 1.03, 0.45, 0.15 }, 1, { whole } },
+        { "clipped across the middle", 60, 50, 20, 30, { 1.03, 0, 0, 1.03, 0.5, 0.5 }, 1,
+            { { 30, 40, 55, 62 }, { 60, 45, 90, 50 } } },
+        { "clip at the picture's edges", 60, 50, 20, 30, { 0.97, 0, 0, 1.01, 0.8, 0.1 }, 1,
+            { { 19, 29, 22, 90 }, { 75, 25, 80, 90 }, { 10, 78, 90, 82 } } },
+        { "one pixel", 1, 1, 40, 40, { 1, 0, 0, 1, 0.5, 0.25 }, 1, { whole } },
+        { "one pixel scaled", 1, 1, 40, 40, { 1.04, 0, 0, 0.96, 0.1, 0.9 }, 0.6, { whole } },
+        { "a row", 37, 1, 40, 40, { 1.02, 0, 0, 1, 0.3, 0.5 }, 1, { whole } },
+        { "a column", 1, 41, 40, 20, { 1, 0, 0, 0.97, 0.7, 0.2 }, 1, { whole } },
+        { "three wide", 3, 9, 40, 20, { 1.05, 0, 0, 1.05, 0.7, 0.2 }, 1, { whole } },
+        { "onto an offset target", 60, 50, 20, 30, { 1.01, 0, 0, 0.99, 0.2, 0.9 }, 0.8, { whole }, -12, 7 },
+        { "the clip keeps a corner", 60, 50, 20, 30, { 1.01, 0, 0, 1.01, 0.4, 0.4 }, 1,
+            { { 76, 76, 84, 84 } } },
+    };
+    int worst = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Laid laid = layBothWays(c);
+        ASSERT_TRUE(laid.taken);
+        const int difference = maxChannelDifference(laid.cairo.get(), laid.ours.get());
+        EXPECT_LE(difference, kTolerance);
+        worst = std::max(worst, difference);
+    }
+    RecordProperty("worstChannelDifference", worst);
+}
+
+TEST(PictureResample, LeavesWhatTheClipExcludes)
+{
+    // A clip that keeps a sliver of the picture: everything else stays as it was, and the sliver is
+    // what cairo lays there.
+    const Case c { "sliver", 60, 50, 20, 30, { 1.02, 0, 0, 1.02, 0.3, 0.3 }, 1, { { 40, 50, 43, 53 } } };
+    Laid laid = layBothWays(c);
+    ASSERT_TRUE(laid.taken);
+    EXPECT_LE(maxChannelDifference(laid.cairo.get(), laid.ours.get()), kTolerance);
+    SurfaceHandle untouched = testPicture(160, 120, 99);
+    cairo_surface_flush(laid.ours.get());
+    const unsigned char* before = cairo_image_surface_get_data(untouched.get());
+    const unsigned char* after = cairo_image_surface_get_data(laid.ours.get());
+    const int stride = cairo_image_surface_get_stride(untouched.get());
+    int changedInside = 0, changedOutside = 0;
+    for (int y = 0; y < 120; ++y) {
+        for (int x = 0; x < 160; ++x) {
+            const bool changed = std::memcmp(before + y * stride + x * 4, after + y * stride + x * 4, 4) != 0;
+            const bool inside = x >= 40 && x < 43 && y >= 50 && y < 53;
+            (inside ? changedInside : changedOutside) += changed ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(changedOutside, 0);
+    EXPECT_GT(changedInside, 0);
+}
+
+TEST(PictureResample, LeavesToCairoWhatItCannotDo)
+{
+    const PixelBox whole { 0, 0, 160, 120 };
+    SurfaceHandle picture = testPicture(20, 20, 3);
+    auto taken = [&](cairo_surface_t* target, const AffineTransform& relative, auto&& clip) {
+        ContextHandle cr(cairo_create(target));
+        clip(cr.get());
+        return kit::detail::resampleOnto(cr.get(), picture.get(), 10, 10, relative, 1);
+    };
+    SurfaceHandle image(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 160, 120));
+    auto boxClip = [&](cairo_t* cr) {
+        cairo_rectangle(cr, whole.x0, whole.y0, whole.width(), whole.height());
+        cairo_clip(cr);
+    };
+    EXPECT_TRUE(taken(image.get(), { 1.01, 0, 0, 1.01, 0.5, 0.5 }, boxClip));
+    EXPECT_FALSE(taken(image.get(), AffineTransform::makeRotation(0.05), boxClip)) << "turned";
+    EXPECT_FALSE(taken(image.get(), { -1, 0, 0, 1, 40, 0 }, boxClip)) << "mirrored";
+    EXPECT_FALSE(taken(image.get(), { 1.01, 0, 0, 1.01, 0.5, 0.5 }, [](cairo_t* cr) {
+        cairo_arc(cr, 30, 30, 20, 0, 6.3);
+        cairo_clip(cr);
+    })) << "a round clip";
+    EXPECT_FALSE(taken(image.get(), { 1.01, 0, 0, 1.01, 0.5, 0.5 }, [](cairo_t* cr) {
+        cairo_rectangle(cr, 10.5, 10, 30, 30);
+        cairo_clip(cr);
+    })) << "a clip off the pixel grid";
+    EXPECT_FALSE(taken(image.get(), { 1.01, 0, 0, 1.01, 0.5, 0.5 }, [](cairo_t* cr) {
+        cairo_scale(cr, 2, 2);
+        cairo_rectangle(cr, 0, 0, 30, 30);
+        cairo_clip(cr);
+    })) << "a scaled context";
+    SurfaceHandle rgb(cairo_image_surface_create(CAIRO_FORMAT_RGB24, 160, 120));
+    EXPECT_FALSE(taken(rgb.get(), { 1.01, 0, 0, 1.01, 0.5, 0.5 }, boxClip)) << "not ARGB32";
+    SurfaceHandle recording(cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr));
+    EXPECT_FALSE(taken(recording.get(), { 1.01, 0, 0, 1.01, 0.5, 0.5 }, boxClip)) << "not an image";
+}
+
+TEST(PictureResample, DrawsIntoAGroup)
+{
+    // A group's surface is offset to the clip it was pushed in; the picture lands where cairo lays it.
+    const Case c { "group", 60, 50, 20, 30, { 1.01, 0, 0, 0.99, 0.3, 0.6 }, 1, { { 25, 35, 70, 75 } } };
+    SurfaceHandle picture = testPicture(c.pictureWidth, c.pictureHeight, 7);
+    SurfaceHandle results[2];
+    for (int ours = 0; ours < 2; ++ours) {
+        results[ours] = testPicture(160, 120, 99);
+        ContextHandle cr(cairo_create(results[ours].get()));
+        cairo_rectangle(cr.get(), 25, 35, 45, 40);
+        cairo_clip(cr.get());
+        cairo_push_group(cr.get());
+        if (ours) {
+            ASSERT_TRUE(kit::detail::resampleOnto(
+                cr.get(), picture.get(), c.originX, c.originY, c.relative, c.opacity));
+        } else {
+            cairo_matrix_t m;
+            cairo_matrix_init(&m, c.relative.a, 0, 0, c.relative.d, c.relative.tx, c.relative.ty);
+            cairo_save(cr.get());
+            cairo_transform(cr.get(), &m);
+            cairo_set_source_surface(cr.get(), picture.get(), c.originX, c.originY);
+            cairo_pattern_set_filter(cairo_get_source(cr.get()), CAIRO_FILTER_BILINEAR);
+            cairo_paint(cr.get());
+            cairo_restore(cr.get());
+        }
+        cairo_pop_group_to_source(cr.get());
+        cairo_paint_with_alpha(cr.get(), 0.7);
+    }
+    EXPECT_LE(maxChannelDifference(results[0].get(), results[1].get()), kTolerance);
+}
+
+} // namespace
