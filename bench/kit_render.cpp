@@ -1,4 +1,5 @@
 #include "kit/Layer.h"
+#include "kit/PictureResample.h"
 #include "kit/Renderer.h"
 #include "kit/ShapeLayer.h"
 #include "kit/Snapshot.h"
@@ -7,6 +8,7 @@
 #include <cairo.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -91,5 +93,125 @@ void BM_RenderShapeTreeWithGroupOpacity(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 500);
 }
 BENCHMARK(BM_RenderShapeTreeWithGroupOpacity)->Unit(benchmark::kMillisecond);
+
+// A kept card picture as the breathing shelf lays it at every frame: 242 x 282 px (a card's shadows and
+// body, cut to their ink) onto the 1984 x 840 window at scale 2, 1.2 % larger than drawn and moved by
+// fractions of a pixel, clipped to where it lands. Argument 0: 0 pixman through cairo, 1 our own (the
+// widest kernel the processor runs), 2 our own SSE2 kernel;
+// argument 1: 0 a card (soft shadow, opaque body), 1 noise of every alpha (nothing to skip); argument 2:
+// the opacity in percent. Reports the time a composited pixel.
+cairo_surface_t* makeCardPicture(bool noise)
+{
+    constexpr int kWidth = 242, kHeight = 282;
+    cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
+    if (noise) {
+        cairo_surface_flush(picture);
+        unsigned char* data = cairo_image_surface_get_data(picture);
+        const int stride = cairo_image_surface_get_stride(picture);
+        uint32_t state = 1;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                state = state * 1664525u + 1013904223u;
+                const uint32_t a = state >> 24, v = (state >> 16 & 0xff) * a / 255;
+                const uint32_t pixel = (a << 24) | (v << 16) | (v << 8) | v;
+                std::memcpy(data + y * stride + x * 4, &pixel, 4);
+            }
+        cairo_surface_mark_dirty(picture);
+        return picture;
+    }
+    cairo_t* cr = cairo_create(picture);
+    // A shadow that fades over 20 px all round, then the body.
+    for (int i = 0; i < 20; ++i) {
+        cairo_rectangle(cr, i, i, kWidth - 2 * i, kHeight - 2 * i);
+        cairo_set_source_rgba(cr, 0, 0, 0, 0.02);
+        cairo_fill(cr);
+    }
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, 44, 44, 24, M_PI, 1.5 * M_PI);
+    cairo_arc(cr, kWidth - 44, 44, 24, 1.5 * M_PI, 2 * M_PI);
+    cairo_arc(cr, kWidth - 44, kHeight - 44, 24, 0, 0.5 * M_PI);
+    cairo_arc(cr, 44, kHeight - 44, 24, 0.5 * M_PI, M_PI);
+    cairo_close_path(cr);
+    cairo_set_source_rgb(cr, 0.95, 0.93, 0.9);
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(picture);
+    return picture;
+}
+
+void BM_ResampleCardPicture(benchmark::State& state)
+{
+    const bool ours = state.range(0) >= 1;
+    cairo_surface_t* picture = makeCardPicture(state.range(1) == 1);
+    const double opacity = static_cast<double>(state.range(2)) / 100;
+    cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1984, 840);
+    cairo_t* cr = cairo_create(target);
+    cairo_set_source_rgb(cr, 0.2, 0.3, 0.4);
+    cairo_paint(cr);
+    const int originX = 600, originY = 300;
+    int64_t pixels = 0;
+    int frame = 0;
+    for (auto _ : state) {
+        // The card breathes about its bottom edge: its scale and place change at every frame.
+        const double scale = 1.006 + 0.006 * std::sin(frame * 0.26);
+        const double bottom = originY + 282;
+        const kit::AffineTransform relative { scale, 0, 0, scale, originX * (1 - scale) + 0.37 * (frame % 3),
+            bottom * (1 - scale) };
+        ++frame;
+        const kit::Rect landed = relative.apply(kit::Rect(originX, originY, 242, 282));
+        const int x0 = static_cast<int>(std::floor(landed.minX())) - 1;
+        const int y0 = static_cast<int>(std::floor(landed.minY())) - 1;
+        const int x1 = static_cast<int>(std::ceil(landed.maxX())) + 1;
+        const int y1 = static_cast<int>(std::ceil(landed.maxY())) + 1;
+        pixels += int64_t(x1 - x0) * (y1 - y0);
+        cairo_save(cr);
+        cairo_rectangle(cr, x0, y0, x1 - x0, y1 - y0);
+        cairo_clip(cr);
+        if (state.range(0) == 2) {
+            // The SSE2 kernel, which every x86-64 runs, straight onto the surface's pixels.
+            cairo_surface_flush(target);
+            const kit::detail::PixelBox clip { x0, y0, x1, y1 };
+            kit::detail::resampleOver({ .data = cairo_image_surface_get_data(picture),
+                                          .width = cairo_image_surface_get_width(picture),
+                                          .height = cairo_image_surface_get_height(picture),
+                                          .stride = cairo_image_surface_get_stride(picture) },
+                { .data = cairo_image_surface_get_data(target),
+                    .width = 1984,
+                    .height = 840,
+                    .stride = cairo_image_surface_get_stride(target) },
+                { .scaleX = relative.a,
+                    .scaleY = relative.d,
+                    .x = relative.a * originX + relative.tx,
+                    .y = relative.d * originY + relative.ty },
+                opacity, { &clip, 1 }, kit::detail::ResampleKernel::sse2);
+            cairo_surface_mark_dirty(target);
+        } else if (!ours || !kit::detail::resampleOnto(cr, picture, originX, originY, relative, opacity)) {
+            cairo_matrix_t m;
+            cairo_matrix_init(&m, relative.a, 0, 0, relative.d, relative.tx, relative.ty);
+            cairo_transform(cr, &m);
+            cairo_set_source_surface(cr, picture, originX, originY);
+            cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+            cairo_paint_with_alpha(cr, opacity);
+        }
+        cairo_restore(cr);
+    }
+    state.counters["time/px"] = benchmark::Counter(
+        static_cast<double>(pixels), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    cairo_destroy(cr);
+    cairo_surface_destroy(target);
+    cairo_surface_destroy(picture);
+}
+BENCHMARK(BM_ResampleCardPicture)
+    ->ArgNames({ "ours", "noise", "opacity" })
+    ->Args({ 0, 0, 100 })
+    ->Args({ 1, 0, 100 })
+    ->Args({ 2, 0, 100 })
+    ->Args({ 0, 1, 100 })
+    ->Args({ 1, 1, 100 })
+    ->Args({ 2, 1, 100 })
+    ->Args({ 0, 0, 70 })
+    ->Args({ 1, 0, 70 })
+    ->Args({ 2, 0, 70 })
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace

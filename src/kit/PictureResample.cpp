@@ -6,17 +6,22 @@
 #include <vector>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace kit::detail {
 
 namespace {
 
-// Bilinear weights are 7-bit, as pixman's: a vertical blend of two 8-bit rows keeps 15 bits, and the
-// horizontal blend of two of those fits 32 bits before it drops the 14 fractional bits.
+// Bilinear weights are 7-bit, as pixman's. A row is first blended vertically into 16 bits per channel
+// (twice the 15-bit blend, so that it fills the register's range), then horizontally with 16-bit
+// high-half multiplies, eight or sixteen channels at once.
 constexpr int kWeightBits = 7;
 constexpr int kWeightOne = 1 << kWeightBits;
+// Columns read past a box's last pixel by a whole register's group.
+constexpr size_t kGroupSlack = 8;
+// Scales past these would overflow the fixed-point steps; cairo resamples what lies beyond.
+constexpr double kLeastScale = 1.0 / 64;
 
 // Where one target column (or row) samples the picture: its pair of source pixels starts at `first`
 // (-1 for the one before the picture's first) with the second weighing `weight` of kWeightOne.
@@ -33,15 +38,17 @@ std::vector<Sample> samplesAlong(
     std::vector<Sample> samples(static_cast<size_t>(std::max(0, to - from)));
     usedFrom = to;
     usedTo = from;
-    for (int i = from; i < to; ++i) {
-        // The pixel's centre in the picture, less half a pixel: where the pair's first sample sits.
-        const double at = (i + 0.5 - offset) / scale - 0.5;
-        const double fixed = std::floor(std::clamp(at, -1e6, 1e6) * 65536 + 0.5);
-        const auto whole = static_cast<int64_t>(fixed);
-        const int first = static_cast<int>(whole >> 16);
+    // The pixel's centre in the picture, less half a pixel (where the pair's first sample sits), in
+    // 32.32 fixed point, stepped from pixel to pixel as pixman steps its 16.16 coordinates.
+    constexpr double kOne = 4294967296.0;
+    const double start = std::clamp((from + 0.5 - offset) / scale - 0.5, -1e6, 1e6);
+    const auto step = static_cast<int64_t>(std::llround(kOne / scale));
+    int64_t at = static_cast<int64_t>(std::llround(start * kOne));
+    for (int i = from; i < to; ++i, at += step) {
+        const int first = static_cast<int>(at >> 32);
         Sample& s = samples[static_cast<size_t>(i - from)];
         s.first = first;
-        s.weight = static_cast<int>((whole >> (16 - kWeightBits)) & (kWeightOne - 1));
+        s.weight = static_cast<int>((at >> (32 - kWeightBits)) & (kWeightOne - 1));
         if (first >= -1 && first <= size - 1) {
             usedFrom = std::min(usedFrom, i);
             usedTo = std::max(usedTo, i + 1);
@@ -50,25 +57,62 @@ std::vector<Sample> samplesAlong(
     return samples;
 }
 
-#if !defined(__SSE2__)
+// What one call works from: per target column of the extents, where its pair starts in the blended
+// row (in 16-bit channels) and the two weights for each of its four channels, shifted for the
+// high-half multiply; padded past the end so that a register's group may read on.
+struct Columns {
+    int x0 { 0 };
+    std::vector<int32_t> at;
+    std::vector<uint16_t> leftWeights;
+    std::vector<uint16_t> rightWeights;
+};
+
 // x * a / 255, rounded, for 8-bit x and a.
 inline uint32_t multiplied(uint32_t x, uint32_t a)
 {
     uint32_t t = x * a + 0x80;
     return (t + (t >> 8)) >> 8;
 }
-#endif
 
 // One row of the picture blended vertically, for the picture's columns [from, to): element c + 1 holds
-// column c's four channels as `upper * (kWeightOne - weight) + lower * weight`; elements 0 and
+// column c's four channels as `2 * (upper * (kWeightOne - weight) + lower * weight)`; elements 0 and
 // width + 1 stay zero (outside the picture).
-void blendRows(const uint8_t* upper, const uint8_t* lower, int weight, int from, int to, uint16_t* row)
+void blendRowsPortable(
+    const uint8_t* upper, const uint8_t* lower, int weight, int from, int to, uint16_t* row)
+{
+    for (int c = from; c < to; ++c)
+        for (int k = 0; k < 4; ++k)
+            row[(c + 1) * 4 + k] = static_cast<uint16_t>(
+                2 * (upper[c * 4 + k] * (kWeightOne - weight) + lower[c * 4 + k] * weight));
+}
+
+// Target pixels [x, x + count) of a row: blended horizontally, faded by `alpha`, laid OVER `out`.
+void layPortable(const uint16_t* row, const Columns& columns, int x, int count, uint32_t alpha, uint8_t* out)
+{
+    for (int i = 0; i < count; ++i, ++x) {
+        const size_t c = static_cast<size_t>(x - columns.x0);
+        const uint16_t* pair = row + columns.at[c];
+        uint32_t s[4];
+        for (int k = 0; k < 4; ++k) {
+            const uint32_t left = (uint32_t(pair[k]) * columns.leftWeights[c * 4 + k]) >> 16;
+            const uint32_t right = (uint32_t(pair[4 + k]) * columns.rightWeights[c * 4 + k]) >> 16;
+            s[k] = multiplied((left + right) >> kWeightBits, alpha);
+        }
+        if (s[3] == 0)
+            continue;
+        uint8_t* d = out + x * 4;
+        for (int k = 0; k < 4; ++k)
+            d[k] = static_cast<uint8_t>(std::min<uint32_t>(255, s[k] + multiplied(d[k], 255 - s[3])));
+    }
+}
+
+#if defined(__SSE2__)
+void blendRowsSse2(const uint8_t* upper, const uint8_t* lower, int weight, int from, int to, uint16_t* row)
 {
     int c = from;
-#if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
-    const __m128i wUpper = _mm_set1_epi16(static_cast<short>(kWeightOne - weight));
-    const __m128i wLower = _mm_set1_epi16(static_cast<short>(weight));
+    const __m128i wUpper = _mm_set1_epi16(static_cast<short>(2 * (kWeightOne - weight)));
+    const __m128i wLower = _mm_set1_epi16(static_cast<short>(2 * weight));
     for (; c + 4 <= to; c += 4) {
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + c * 4));
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + c * 4));
@@ -79,21 +123,17 @@ void blendRows(const uint8_t* upper, const uint8_t* lower, int weight, int from,
         _mm_storeu_si128(reinterpret_cast<__m128i*>(row + (c + 1) * 4), lo);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(row + (c + 3) * 4), hi);
     }
-#endif
-    for (; c < to; ++c)
-        for (int k = 0; k < 4; ++k)
-            row[(c + 1) * 4 + k]
-                = static_cast<uint16_t>(upper[c * 4 + k] * (kWeightOne - weight) + lower[c * 4 + k] * weight);
+    blendRowsPortable(upper, lower, weight, c, to, row);
 }
 
-// Lays `count` (at most four) source pixels `src` over `dst` with OVER, `src` first multiplied by `alpha`.
-#if defined(__SSE2__)
-inline __m128i multipliedBy(__m128i pixels16, __m128i alpha16)
+// x * a / 255, rounded, for 16-bit lanes holding 8-bit values.
+inline __m128i multipliedBy(__m128i x, __m128i a)
 {
-    const __m128i t = _mm_adds_epu16(_mm_mullo_epi16(pixels16, alpha16), _mm_set1_epi16(0x80));
+    const __m128i t = _mm_adds_epu16(_mm_mullo_epi16(x, a), _mm_set1_epi16(0x80));
     return _mm_mulhi_epu16(t, _mm_set1_epi16(0x0101));
 }
 
+// Lays four pixels `s` (the first `count` of them) OVER `dst`, `s` first faded by `alpha`.
 inline void over4(__m128i s, uint8_t* dst, int count, uint32_t alpha)
 {
     const __m128i zero = _mm_setzero_si128();
@@ -103,11 +143,10 @@ inline void over4(__m128i s, uint8_t* dst, int count, uint32_t alpha)
             multipliedBy(_mm_unpacklo_epi8(s, zero), a), multipliedBy(_mm_unpackhi_epi8(s, zero), a));
     }
     const __m128i sa = _mm_srli_epi32(s, 24);
-    const int none = _mm_movemask_epi8(_mm_cmpeq_epi32(sa, zero));
-    if (none == 0xffff)
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(sa, zero)) == 0xffff)
         return;
     __m128i d;
-    uint32_t buffer[4];
+    uint32_t buffer[4] = {};
     if (count == 4) {
         if (_mm_movemask_epi8(_mm_cmpeq_epi32(sa, _mm_set1_epi32(255))) == 0xffff) {
             _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), s);
@@ -134,25 +173,160 @@ inline void over4(__m128i s, uint8_t* dst, int count, uint32_t alpha)
     }
 }
 
-// The pixel whose pair starts at element `at` of a blended row, horizontally blended by `weights`
-// (kWeightOne - weight and weight, four times), as four 32-bit channels.
-inline __m128i blendedPixel(const uint16_t* row, int at, __m128i weights)
+// Target pixels c and c + 1 of the columns, blended horizontally: eight 16-bit channels.
+inline __m128i blendedPair(const uint16_t* row, const Columns& columns, size_t c)
 {
-    const __m128i pair = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + at * 4));
-    const __m128i channels = _mm_unpacklo_epi16(pair, _mm_srli_si128(pair, 8));
-    return _mm_srli_epi32(_mm_madd_epi16(channels, weights), 2 * kWeightBits);
+    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + columns.at[c]));
+    const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + columns.at[c + 1]));
+    const __m128i left = _mm_unpacklo_epi64(first, second);
+    const __m128i right = _mm_unpackhi_epi64(first, second);
+    const __m128i wl = _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns.leftWeights.data() + c * 4));
+    const __m128i wr = _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns.rightWeights.data() + c * 4));
+    return _mm_srli_epi16(_mm_add_epi16(_mm_mulhi_epu16(left, wl), _mm_mulhi_epu16(right, wr)), kWeightBits);
+}
+
+void laySse2(const uint16_t* row, const Columns& columns, int x, int count, uint32_t alpha, uint8_t* out)
+{
+    for (; count > 0; x += 4, count -= 4) {
+        const size_t c = static_cast<size_t>(x - columns.x0);
+        const __m128i s = _mm_packus_epi16(blendedPair(row, columns, c), blendedPair(row, columns, c + 2));
+        over4(s, out + x * 4, std::min(count, 4), alpha);
+    }
+}
+
+__attribute__((target("avx2"))) void blendRowsAvx2(
+    const uint8_t* upper, const uint8_t* lower, int weight, int from, int to, uint16_t* row)
+{
+    int c = from;
+    const __m256i wUpper = _mm256_set1_epi16(static_cast<short>(2 * (kWeightOne - weight)));
+    const __m256i wLower = _mm256_set1_epi16(static_cast<short>(2 * weight));
+    for (; c + 4 <= to; c += 4) {
+        const __m256i a
+            = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + c * 4)));
+        const __m256i b
+            = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + c * 4)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + (c + 1) * 4),
+            _mm256_add_epi16(_mm256_mullo_epi16(a, wUpper), _mm256_mullo_epi16(b, wLower)));
+    }
+    blendRowsPortable(upper, lower, weight, c, to, row);
+}
+
+__attribute__((target("avx2"))) inline __m256i multipliedBy(__m256i x, __m256i a)
+{
+    const __m256i t = _mm256_adds_epu16(_mm256_mullo_epi16(x, a), _mm256_set1_epi16(0x80));
+    return _mm256_mulhi_epu16(t, _mm256_set1_epi16(0x0101));
+}
+
+// The pairs of target pixels i (low lane) and j (high lane) from a blended row.
+__attribute__((target("avx2"))) inline __m256i pairsOf(
+    const uint16_t* row, const Columns& columns, size_t i, size_t j)
+{
+    return _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + columns.at[i]))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + columns.at[j])), 1);
+}
+
+// Target pixels c .. c + 3 of the columns, blended horizontally: pixels c, c + 1 in the low lane and
+// c + 2, c + 3 in the high one.
+__attribute__((target("avx2"))) inline __m256i blendedQuad(
+    const uint16_t* row, const Columns& columns, size_t c)
+{
+    const __m256i first = pairsOf(row, columns, c, c + 2);
+    const __m256i second = pairsOf(row, columns, c + 1, c + 3);
+    const __m256i left = _mm256_unpacklo_epi64(first, second);
+    const __m256i right = _mm256_unpackhi_epi64(first, second);
+    const __m256i wl
+        = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(columns.leftWeights.data() + c * 4));
+    const __m256i wr
+        = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(columns.rightWeights.data() + c * 4));
+    return _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_mulhi_epu16(left, wl), _mm256_mulhi_epu16(right, wr)), kWeightBits);
+}
+
+__attribute__((target("avx2"))) void layAvx2(
+    const uint16_t* row, const Columns& columns, int x, int count, uint32_t alpha, uint8_t* out)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i fade = _mm256_set1_epi16(static_cast<short>(alpha));
+    const __m256i max = _mm256_set1_epi16(0xff);
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    for (; count > 0; x += 8, count -= 8) {
+        const size_t c = static_cast<size_t>(x - columns.x0);
+        __m256i s = _mm256_permute4x64_epi64(
+            _mm256_packus_epi16(blendedQuad(row, columns, c), blendedQuad(row, columns, c + 4)), 0xd8);
+        if (alpha != 255)
+            s = _mm256_packus_epi16(multipliedBy(_mm256_unpacklo_epi8(s, zero), fade),
+                multipliedBy(_mm256_unpackhi_epi8(s, zero), fade));
+        const __m256i sa = _mm256_srli_epi32(s, 24);
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(sa, zero)) == -1)
+            continue;
+        int* dst = reinterpret_cast<int*>(out + x * 4);
+        // The last group of a row, when narrower than eight, touches only its own pixels.
+        const bool whole = count >= 8;
+        const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(count), lanes);
+        __m256i result = s;
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(sa, _mm256_set1_epi32(255))) != -1) {
+            const __m256i d = whole ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst))
+                                    : _mm256_maskload_epi32(dst, mask);
+            const __m256i sLo = _mm256_unpacklo_epi8(s, zero);
+            const __m256i sHi = _mm256_unpackhi_epi8(s, zero);
+            const __m256i restLo
+                = _mm256_xor_si256(_mm256_shufflehi_epi16(_mm256_shufflelo_epi16(sLo, 0xff), 0xff), max);
+            const __m256i restHi
+                = _mm256_xor_si256(_mm256_shufflehi_epi16(_mm256_shufflelo_epi16(sHi, 0xff), 0xff), max);
+            const __m256i kept = _mm256_packus_epi16(multipliedBy(_mm256_unpacklo_epi8(d, zero), restLo),
+                multipliedBy(_mm256_unpackhi_epi8(d, zero), restHi));
+            result = _mm256_adds_epu8(s, kept);
+        }
+        if (whole)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), result);
+        else
+            _mm256_maskstore_epi32(dst, mask, result);
+    }
 }
 #endif
 
 } // namespace
 
-void resampleOver(const PicturePixels& picture, const TargetPixels& target, const UprightPlacement& place,
-    double opacity, std::span<const PixelBox> boxes)
+bool isResampleKernelAvailable(ResampleKernel kernel)
 {
+    switch (kernel) {
+    case ResampleKernel::automatic:
+    case ResampleKernel::portable:
+        return true;
+    case ResampleKernel::sse2:
+#if defined(__SSE2__)
+        return true;
+#else
+        return false;
+#endif
+    case ResampleKernel::avx2:
+#if defined(__SSE2__)
+        return __builtin_cpu_supports("avx2");
+#else
+        return false;
+#endif
+    }
+    return false;
+}
+
+void resampleOver(const PicturePixels& picture, const TargetPixels& target, const UprightPlacement& place,
+    double opacity, std::span<const PixelBox> boxes, ResampleKernel kernel)
+{
+    if (kernel == ResampleKernel::automatic) {
+        static const bool avx2 = isResampleKernelAvailable(ResampleKernel::avx2);
+        kernel = avx2 ? ResampleKernel::avx2
+                      : (isResampleKernelAvailable(ResampleKernel::sse2) ? ResampleKernel::sse2
+                                                                         : ResampleKernel::portable);
+    }
+    if (!isResampleKernelAvailable(kernel))
+        kernel = ResampleKernel::portable;
     // The opacity reaches pixman as a 16-bit colour's alpha, of which it keeps the top 8 bits.
     const auto alpha
         = static_cast<uint32_t>(static_cast<uint16_t>(std::clamp(opacity, 0.0, 1.0) * 65535 + 0.5) >> 8);
-    if (alpha == 0 || picture.width <= 0 || picture.height <= 0 || !(place.scaleX > 0) || !(place.scaleY > 0))
+    if (alpha == 0 || picture.width <= 0 || picture.height <= 0 || !(place.scaleX >= kLeastScale)
+        || !(place.scaleY >= kLeastScale) || !(place.scaleX <= 1 / kLeastScale)
+        || !(place.scaleY <= 1 / kLeastScale))
         return;
     const PixelBox surface { 0, 0, target.width, target.height };
     PixelBox extents;
@@ -162,7 +336,7 @@ void resampleOver(const PicturePixels& picture, const TargetPixels& target, cons
         return;
 
     int usedX0, usedX1, usedY0, usedY1;
-    const std::vector<Sample> columns
+    const std::vector<Sample> samples
         = samplesAlong(extents.x0, extents.x1, place.scaleX, place.x, picture.width, usedX0, usedX1);
     const std::vector<Sample> rows
         = samplesAlong(extents.y0, extents.y1, place.scaleY, place.y, picture.height, usedY0, usedY1);
@@ -170,17 +344,21 @@ void resampleOver(const PicturePixels& picture, const TargetPixels& target, cons
     if (reach.isEmpty())
         return;
 
-#if defined(__SSE2__)
-    // Wrapped: a vector of a bare vector type drops its alignment attribute.
-    struct Weights {
-        __m128i pair;
-    };
-    std::vector<Weights> weights(columns.size());
-    for (size_t i = 0; i < columns.size(); ++i) {
-        const uint32_t w = static_cast<uint32_t>(columns[i].weight);
-        weights[i].pair = _mm_set1_epi32(static_cast<int>((w << 16) | (kWeightOne - w)));
+    Columns columns;
+    columns.x0 = extents.x0;
+    const size_t padded = samples.size() + kGroupSlack;
+    columns.at.assign(padded, 0);
+    columns.leftWeights.assign(padded * 4, 0);
+    columns.rightWeights.assign(padded * 4, 0);
+    for (size_t i = 0; i < samples.size(); ++i) {
+        // Columns outside the picture's reach are never laid; their reads stay inside the row.
+        columns.at[i] = std::clamp(samples[i].first + 1, 0, picture.width) * 4;
+        const auto weight = static_cast<uint16_t>(samples[i].weight);
+        for (size_t k = 0; k < 4; ++k) {
+            columns.leftWeights[i * 4 + k] = static_cast<uint16_t>((kWeightOne - weight) << 8);
+            columns.rightWeights[i * 4 + k] = static_cast<uint16_t>(weight << 8);
+        }
     }
-#endif
     // One blended row, with a zero pixel either side of the picture (and room for a whole register
     // read at its last pair).
     std::vector<uint16_t> row(static_cast<size_t>(picture.width + 4) * 4, 0);
@@ -189,52 +367,35 @@ void resampleOver(const PicturePixels& picture, const TargetPixels& target, cons
         return y < 0 || y >= picture.height ? none.data()
                                             : picture.data + static_cast<size_t>(y) * picture.stride;
     };
+    using BlendRows = void (*)(const uint8_t*, const uint8_t*, int, int, int, uint16_t*);
+    using Lay = void (*)(const uint16_t*, const Columns&, int, int, uint32_t, uint8_t*);
+    BlendRows blendRows = blendRowsPortable;
+    Lay lay = layPortable;
+#if defined(__SSE2__)
+    if (kernel == ResampleKernel::sse2) {
+        blendRows = blendRowsSse2;
+        lay = laySse2;
+    } else if (kernel == ResampleKernel::avx2) {
+        blendRows = blendRowsAvx2;
+        lay = layAvx2;
+    }
+#endif
 
     for (const PixelBox& given : boxes) {
         const PixelBox box = given.intersection(surface).intersection(reach);
         if (box.isEmpty())
             continue;
-        const Sample& left = columns[static_cast<size_t>(box.x0 - extents.x0)];
-        const Sample& right = columns[static_cast<size_t>(box.x1 - 1 - extents.x0)];
+        const Sample& left = samples[static_cast<size_t>(box.x0 - extents.x0)];
+        const Sample& right = samples[static_cast<size_t>(box.x1 - 1 - extents.x0)];
         // The picture's columns this box reads.
         const int from = std::max(left.first, 0);
         const int to = std::min(right.first + 2, picture.width);
         for (int y = box.y0; y < box.y1; ++y) {
             const Sample& vertical = rows[static_cast<size_t>(y - extents.y0)];
-            std::fill(row.begin(), row.begin() + 4, 0);
-            std::fill(row.begin() + (picture.width + 1) * 4, row.end(), 0);
             blendRows(pictureRow(vertical.first), pictureRow(vertical.first + 1), vertical.weight, from, to,
                 row.data());
-            uint8_t* out = target.data + static_cast<size_t>(y) * target.stride;
-            int x = box.x0;
-#if defined(__SSE2__)
-            while (x < box.x1) {
-                const int count = std::min(4, box.x1 - x);
-                __m128i p[4];
-                for (int k = 0; k < 4; ++k) {
-                    const size_t i = static_cast<size_t>(x + std::min(k, count - 1) - extents.x0);
-                    p[k] = blendedPixel(row.data(), columns[i].first + 1, weights[i].pair);
-                }
-                const __m128i s = _mm_packus_epi16(_mm_packs_epi32(p[0], p[1]), _mm_packs_epi32(p[2], p[3]));
-                over4(s, out + x * 4, count, alpha);
-                x += count;
-            }
-#else
-            for (; x < box.x1; ++x) {
-                const Sample& c = columns[static_cast<size_t>(x - extents.x0)];
-                const uint16_t* pair = row.data() + (c.first + 1) * 4;
-                uint32_t s[4];
-                for (int k = 0; k < 4; ++k)
-                    s[k] = multiplied(
-                        (pair[k] * (kWeightOne - c.weight) + pair[4 + k] * c.weight) >> (2 * kWeightBits),
-                        alpha);
-                if (s[3] == 0)
-                    continue;
-                uint8_t* d = out + x * 4;
-                for (int k = 0; k < 4; ++k)
-                    d[k] = static_cast<uint8_t>(std::min<uint32_t>(255, s[k] + multiplied(d[k], 255 - s[3])));
-            }
-#endif
+            lay(row.data(), columns, box.x0, box.width(), alpha,
+                target.data + static_cast<size_t>(y) * target.stride);
         }
     }
 }
@@ -243,8 +404,9 @@ bool resampleOnto(cairo_t* cr, cairo_surface_t* picture, int originX, int origin
     const AffineTransform& relative, double opacity)
 {
     constexpr double e = 1e-9;
-    if (std::abs(relative.b) > e || std::abs(relative.c) > e || !(relative.a > 0) || !(relative.d > 0)
-        || !std::isfinite(relative.tx) || !std::isfinite(relative.ty))
+    if (std::abs(relative.b) > e || std::abs(relative.c) > e || !(relative.a >= kLeastScale)
+        || !(relative.d >= kLeastScale) || !(relative.a <= 1 / kLeastScale)
+        || !(relative.d <= 1 / kLeastScale) || !std::isfinite(relative.tx) || !std::isfinite(relative.ty))
         return false;
     auto isArgbImage = [](cairo_surface_t* surface) {
         return cairo_surface_get_type(surface) == CAIRO_SURFACE_TYPE_IMAGE

@@ -25,7 +25,8 @@ struct TargetPixels {
 };
 
 // Where an upright picture lands on a target: its pixel coordinate p (top-left corner of pixel 0 at 0)
-// lands at p * scale + offset in the target's pixels. Both scales are positive.
+// lands at p * scale + offset in the target's pixels. Both scales lie within 1/64 and 64 (nothing is
+// laid otherwise).
 struct UprightPlacement {
     double scaleX { 1 };
     double scaleY { 1 };
@@ -35,17 +36,21 @@ struct UprightPlacement {
 
 // Lays `picture` over `target` (OVER, at `opacity`), bilinearly resampled under `place` with nothing
 // outside the picture, within `boxes` (target pixels; outside the target is left out). What cairo and
-// pixman do for a bilinear paint through a clip of whole pixels, with the same 7-bit weights and 8-bit
-// arithmetic, but separable: a kept picture moved by a fraction of a pixel and rescaled by a few
-// percent (a breathing card) is resampled at every frame, and this costs a fraction of pixman's
+// pixman do for a bilinear paint through a clip of whole pixels, with the same 7-bit weights (and within a
+// level or two of its arithmetic), but separable: a kept picture moved by a fraction of a pixel and rescaled
+// by a few percent (a breathing card) is resampled at every frame, and this costs a fraction of pixman's
 // general path.
+// The kernel that does the work: the widest the processor runs by default; all give the same pixels.
+enum class ResampleKernel { automatic, portable, sse2, avx2 };
+bool isResampleKernelAvailable(ResampleKernel kernel);
 void resampleOver(const PicturePixels& picture, const TargetPixels& target, const UprightPlacement& place,
-    double opacity, std::span<const PixelBox> boxes);
+    double opacity, std::span<const PixelBox> boxes, ResampleKernel kernel = ResampleKernel::automatic);
 
 // resampleOver() for a cairo context: `picture` (ARGB32, covering the device pixels from `origin` on)
 // moved by `relative` in the context's user space, within the context's clip. Does nothing and returns
-// false when cairo must do it: `relative` turns or mirrors, the target is not an ARGB32 image, the
-// context's matrix is not a whole-pixel translation, or the clip is not whole-pixel rectangles.
+// false when cairo must do it: `relative` turns, mirrors or scales by more than 64, the target is not an
+// ARGB32 image, the context's matrix is not a whole-pixel translation, or the clip is not whole-pixel
+// rectangles.
 bool resampleOnto(cairo_t* cr, cairo_surface_t* picture, int originX, int originY,
     const AffineTransform& relative, double opacity);
 

@@ -249,4 +249,45 @@ TEST(PictureResample, DrawsIntoAGroup)
     EXPECT_LE(maxChannelDifference(results[0].get(), results[1].get()), kTolerance);
 }
 
+TEST(PictureResample, EveryKernelLaysTheSamePixels)
+{
+    using kit::detail::ResampleKernel;
+    SurfaceHandle picture = testPicture(53, 37, 5);
+    const kit::detail::PicturePixels pixels { .data = cairo_image_surface_get_data(picture.get()),
+        .width = 53,
+        .height = 37,
+        .stride = cairo_image_surface_get_stride(picture.get()) };
+    struct Placement {
+        kit::detail::UprightPlacement place;
+        double opacity;
+        std::vector<PixelBox> boxes;
+    };
+    // Boxes of every width modulo the kernels' groups, so that each one's tail is laid.
+    const Placement placements[] = {
+        { { 1.013, 0.987, 20.3, 11.6 }, 1, { { 0, 0, 160, 120 } } },
+        { { 0.951, 1.049, -7.77, 90.1 }, 0.55, { { 0, 0, 160, 120 } } },
+        { { 1.02, 1.0, 30.5, 30.5 }, 1,
+            { { 29, 30, 30, 70 }, { 31, 31, 34, 40 }, { 35, 41, 42, 50 }, { 43, 51, 52, 60 },
+                { 53, 61, 62, 70 }, { 64, 30, 89, 33 } } },
+    };
+    for (const Placement& p : placements) {
+        std::vector<std::vector<uint8_t>> laid;
+        for (ResampleKernel kernel :
+            { ResampleKernel::portable, ResampleKernel::sse2, ResampleKernel::avx2 }) {
+            if (!kit::detail::isResampleKernelAvailable(kernel))
+                continue;
+            SurfaceHandle target = testPicture(160, 120, 99);
+            const kit::detail::TargetPixels out { .data = cairo_image_surface_get_data(target.get()),
+                .width = 160,
+                .height = 120,
+                .stride = cairo_image_surface_get_stride(target.get()) };
+            kit::detail::resampleOver(pixels, out, p.place, p.opacity, p.boxes, kernel);
+            laid.emplace_back(out.data, out.data + static_cast<size_t>(out.stride) * out.height);
+        }
+        ASSERT_GE(laid.size(), 2u);
+        for (size_t i = 1; i < laid.size(); ++i)
+            EXPECT_TRUE(laid[i] == laid[0]) << "kernel " << i << " differs from the portable one";
+    }
+}
+
 } // namespace
