@@ -59,12 +59,14 @@ std::vector<Sample> samplesAlong(
 
 // What one call works from: per target column of the extents, where its pair starts in the blended
 // row (in 16-bit channels) and the two weights for each of its four channels, shifted for the
-// high-half multiply; padded past the end so that a register's group may read on.
+// high-half multiply; padded past the end so that a register's group may read on. The kernels take
+// the pointers by value: a store to the target may alias anything, and pointers kept in memory would
+// be read again after every one.
 struct Columns {
     int x0 { 0 };
-    std::vector<int32_t> at;
-    std::vector<uint16_t> leftWeights;
-    std::vector<uint16_t> rightWeights;
+    const int32_t* at { nullptr };
+    const uint16_t* leftWeights { nullptr };
+    const uint16_t* rightWeights { nullptr };
 };
 
 // x * a / 255, rounded, for 8-bit x and a.
@@ -87,7 +89,7 @@ void blendRowsPortable(
 }
 
 // Target pixels [x, x + count) of a row: blended horizontally, faded by `alpha`, laid OVER `out`.
-void layPortable(const uint16_t* row, const Columns& columns, int x, int count, uint32_t alpha, uint8_t* out)
+void layPortable(const uint16_t* row, Columns columns, int x, int count, uint32_t alpha, uint8_t* out)
 {
     for (int i = 0; i < count; ++i, ++x) {
         const size_t c = static_cast<size_t>(x - columns.x0);
@@ -174,18 +176,18 @@ inline void over4(__m128i s, uint8_t* dst, int count, uint32_t alpha)
 }
 
 // Target pixels c and c + 1 of the columns, blended horizontally: eight 16-bit channels.
-inline __m128i blendedPair(const uint16_t* row, const Columns& columns, size_t c)
+inline __m128i blendedPair(const uint16_t* row, Columns columns, size_t c)
 {
     const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + columns.at[c]));
     const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + columns.at[c + 1]));
     const __m128i left = _mm_unpacklo_epi64(first, second);
     const __m128i right = _mm_unpackhi_epi64(first, second);
-    const __m128i wl = _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns.leftWeights.data() + c * 4));
-    const __m128i wr = _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns.rightWeights.data() + c * 4));
+    const __m128i wl = _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns.leftWeights + c * 4));
+    const __m128i wr = _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns.rightWeights + c * 4));
     return _mm_srli_epi16(_mm_add_epi16(_mm_mulhi_epu16(left, wl), _mm_mulhi_epu16(right, wr)), kWeightBits);
 }
 
-void laySse2(const uint16_t* row, const Columns& columns, int x, int count, uint32_t alpha, uint8_t* out)
+void laySse2(const uint16_t* row, Columns columns, int x, int count, uint32_t alpha, uint8_t* out)
 {
     for (; count > 0; x += 4, count -= 4) {
         const size_t c = static_cast<size_t>(x - columns.x0);
@@ -219,7 +221,7 @@ __attribute__((target("avx2"))) inline __m256i multipliedBy(__m256i x, __m256i a
 
 // The pairs of target pixels i (low lane) and j (high lane) from a blended row.
 __attribute__((target("avx2"))) inline __m256i pairsOf(
-    const uint16_t* row, const Columns& columns, size_t i, size_t j)
+    const uint16_t* row, Columns columns, size_t i, size_t j)
 {
     return _mm256_inserti128_si256(
         _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + columns.at[i]))),
@@ -228,23 +230,20 @@ __attribute__((target("avx2"))) inline __m256i pairsOf(
 
 // Target pixels c .. c + 3 of the columns, blended horizontally: pixels c, c + 1 in the low lane and
 // c + 2, c + 3 in the high one.
-__attribute__((target("avx2"))) inline __m256i blendedQuad(
-    const uint16_t* row, const Columns& columns, size_t c)
+__attribute__((target("avx2"))) inline __m256i blendedQuad(const uint16_t* row, Columns columns, size_t c)
 {
     const __m256i first = pairsOf(row, columns, c, c + 2);
     const __m256i second = pairsOf(row, columns, c + 1, c + 3);
     const __m256i left = _mm256_unpacklo_epi64(first, second);
     const __m256i right = _mm256_unpackhi_epi64(first, second);
-    const __m256i wl
-        = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(columns.leftWeights.data() + c * 4));
-    const __m256i wr
-        = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(columns.rightWeights.data() + c * 4));
+    const __m256i wl = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(columns.leftWeights + c * 4));
+    const __m256i wr = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(columns.rightWeights + c * 4));
     return _mm256_srli_epi16(
         _mm256_add_epi16(_mm256_mulhi_epu16(left, wl), _mm256_mulhi_epu16(right, wr)), kWeightBits);
 }
 
 __attribute__((target("avx2"))) void layAvx2(
-    const uint16_t* row, const Columns& columns, int x, int count, uint32_t alpha, uint8_t* out)
+    const uint16_t* row, Columns columns, int x, int count, uint32_t alpha, uint8_t* out)
 {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i fade = _mm256_set1_epi16(static_cast<short>(alpha));
@@ -344,21 +343,23 @@ void resampleOver(const PicturePixels& picture, const TargetPixels& target, cons
     if (reach.isEmpty())
         return;
 
-    Columns columns;
-    columns.x0 = extents.x0;
     const size_t padded = samples.size() + kGroupSlack;
-    columns.at.assign(padded, 0);
-    columns.leftWeights.assign(padded * 4, 0);
-    columns.rightWeights.assign(padded * 4, 0);
+    std::vector<int32_t> at(padded, 0);
+    std::vector<uint16_t> leftWeights(padded * 4, 0);
+    std::vector<uint16_t> rightWeights(padded * 4, 0);
     for (size_t i = 0; i < samples.size(); ++i) {
         // Columns outside the picture's reach are never laid; their reads stay inside the row.
-        columns.at[i] = std::clamp(samples[i].first + 1, 0, picture.width) * 4;
+        at[i] = std::clamp(samples[i].first + 1, 0, picture.width) * 4;
         const auto weight = static_cast<uint16_t>(samples[i].weight);
         for (size_t k = 0; k < 4; ++k) {
-            columns.leftWeights[i * 4 + k] = static_cast<uint16_t>((kWeightOne - weight) << 8);
-            columns.rightWeights[i * 4 + k] = static_cast<uint16_t>(weight << 8);
+            leftWeights[i * 4 + k] = static_cast<uint16_t>((kWeightOne - weight) << 8);
+            rightWeights[i * 4 + k] = static_cast<uint16_t>(weight << 8);
         }
     }
+    const Columns columns { .x0 = extents.x0,
+        .at = at.data(),
+        .leftWeights = leftWeights.data(),
+        .rightWeights = rightWeights.data() };
     // One blended row, with a zero pixel either side of the picture (and room for a whole register
     // read at its last pair).
     std::vector<uint16_t> row(static_cast<size_t>(picture.width + 4) * 4, 0);
@@ -368,7 +369,7 @@ void resampleOver(const PicturePixels& picture, const TargetPixels& target, cons
                                             : picture.data + static_cast<size_t>(y) * picture.stride;
     };
     using BlendRows = void (*)(const uint8_t*, const uint8_t*, int, int, int, uint16_t*);
-    using Lay = void (*)(const uint16_t*, const Columns&, int, int, uint32_t, uint8_t*);
+    using Lay = void (*)(const uint16_t*, Columns, int, int, uint32_t, uint8_t*);
     BlendRows blendRows = blendRowsPortable;
     Lay lay = layPortable;
 #if defined(__SSE2__)
