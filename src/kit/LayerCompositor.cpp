@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <unordered_map>
 
 namespace kit {
@@ -156,6 +157,10 @@ public:
         // The frame in which the sublayers were last painted, and the one before.
         uint64_t sublayersPainted { 0 };
         uint64_t sublayersPaintedBefore { 0 };
+        // The coverage of the layer's rounded outline on the device, made for `outlineKey`: what its
+        // sublayers' pictures are laid through while it stays where it is.
+        std::unique_ptr<detail::OutlineCoverage> outline;
+        OutlineKey outlineKey;
         // The kept shadow mask.
         KeptPicture shadow;
         ShadowKey shadowKey;
@@ -184,6 +189,7 @@ public:
         m_damage.clear();
         m_picturesDrawn = 0;
         m_shadowsDrawn = 0;
+        m_outlinesDrawn = 0;
     }
 
     struct WalkResult {
@@ -393,6 +399,7 @@ public:
         e.picture.reset();
         e.runs.clear();
         e.shadow.reset();
+        e.outline.reset();
         e.stableFrames = 0;
     }
 
@@ -421,6 +428,7 @@ public:
     void setRepaintBoxes(std::vector<PixelBox> boxes) { m_repaint = std::move(boxes); }
     size_t picturesDrawn() const { return m_picturesDrawn; }
     size_t shadowsDrawn() const { return m_shadowsDrawn; }
+    size_t outlinesDrawn() const { return m_outlinesDrawn; }
     size_t keptBytes() const
     {
         auto bytes = [](cairo_surface_t* surface) -> size_t {
@@ -432,6 +440,8 @@ public:
         size_t total = 0;
         for (const auto& [layer, e] : m_entries) {
             total += bytes(e.picture.get()) + bytes(e.shadow.get());
+            if (e.outline)
+                total += e.outline->alpha.size() + e.outline->rows.size() * sizeof(detail::CoverageRow);
             for (const auto& [first, run] : e.runs)
                 total += bytes(run.picture.get());
         }
@@ -446,6 +456,46 @@ public:
 
     bool paintLayer(Painter& painter, const Layer& layer, const Homography& h, const AffineTransform& t,
         double opacity) override
+    {
+        return paintKept(painter, layer, h, t, opacity, nullptr, nullptr);
+    }
+
+    bool paintLayerThrough(Painter& painter, const Layer& layer, const Homography& h,
+        const AffineTransform& t, double opacity, const detail::OutlineCoverage& coverage,
+        const std::function<void(cairo_t*)>& clip) override
+    {
+        return paintKept(painter, layer, h, t, opacity, &coverage, &clip);
+    }
+
+    const detail::OutlineCoverage* outlineCoverage(const Layer& layer, const OutlineKey& key, PixelBox box,
+        const std::function<void(cairo_t*)>& fill) override
+    {
+        Entry* found = lookup(layer);
+        if (!m_keepsPictures || !found || box.isEmpty() || box.width() > kMaximumPictureSide
+            || box.height() > kMaximumPictureSide)
+            return nullptr;
+        if (found->outline && found->outlineKey == key && found->outline->box == box)
+            return found->outline.get();
+        cairo::SurfaceHandle alpha(cairo_image_surface_create(CAIRO_FORMAT_A8, box.width(), box.height()));
+        if (cairo_surface_status(alpha.get()) != CAIRO_STATUS_SUCCESS)
+            return nullptr;
+        {
+            cairo_surface_set_device_offset(alpha.get(), -box.x0, -box.y0);
+            cairo::ContextHandle cr(cairo_create(alpha.get()));
+            fill(cr.get());
+        }
+        cairo_surface_flush(alpha.get());
+        found->outline = std::make_unique<detail::OutlineCoverage>(detail::coverageOf(
+            cairo_image_surface_get_data(alpha.get()), cairo_image_surface_get_stride(alpha.get()), box));
+        found->outlineKey = key;
+        ++m_outlinesDrawn;
+        return found->outline.get();
+    }
+
+    // paintLayer(), through an outline's coverage (and its clip where the coverage cannot be used) when
+    // one is given.
+    bool paintKept(Painter& painter, const Layer& layer, const Homography& h, const AffineTransform& t,
+        double opacity, const detail::OutlineCoverage* coverage, const std::function<void(cairo_t*)>* clip)
     {
         Entry* found = lookup(layer);
         if (!found || !found->visible || !found->placed)
@@ -485,7 +535,8 @@ public:
 
         Entry& kept = *lookup(layer);
         kept.picture.markDrawn();
-        composite(painter.context(), kept.picture.get(), kept.pictureBox, relative, opacity);
+        composite(
+            painter.context(), kept.picture.get(), kept.pictureBox, relative, opacity, {}, coverage, clip);
         return true;
     }
 
@@ -679,8 +730,12 @@ public:
 private:
     // Lays a kept picture drawn over `box` on the device, moved by `relative`; only the pixels it lands
     // on are composited.
+    // With `coverage`, only through it (our kernel), or through the clip `clip` sets where the kernel
+    // cannot lay the picture.
     static void composite(cairo_t* cr, cairo_surface_t* picture, const PixelBox& box,
-        const AffineTransform& relative, double opacity, const std::vector<PixelBox>& parts = {})
+        const AffineTransform& relative, double opacity, const std::vector<PixelBox>& parts = {},
+        const detail::OutlineCoverage* coverage = nullptr,
+        const std::function<void(cairo_t*)>* clip = nullptr)
     {
         cairo_save(cr);
         if (parts.empty()) {
@@ -707,6 +762,16 @@ private:
             }
         }
         cairo_clip(cr);
+        if (coverage) {
+            // Through a rounded outline pixman would rasterise the clip at every paint and take its
+            // general path; whole-pixel moves too are laid by our kernel then (exactly, at weight 0).
+            if (detail::resampleOnto(cr, picture, box.x0, box.y0, relative, opacity, coverage)) {
+                cairo_restore(cr);
+                return;
+            }
+            if (clip)
+                (*clip)(cr);
+        }
         // Upright resampling onto an image is ours: pixman's general bilinear path costs twice as much.
         if (!isWholeTranslation(relative)
             && detail::resampleOnto(cr, picture, box.x0, box.y0, relative, opacity)) {
@@ -829,6 +894,7 @@ private:
     int m_offscreen { 0 };
     size_t m_picturesDrawn { 0 };
     size_t m_shadowsDrawn { 0 };
+    size_t m_outlinesDrawn { 0 };
 };
 
 LayerCompositor::LayerCompositor(Caching caching)
@@ -858,6 +924,7 @@ const std::vector<DeviceRect>& LayerCompositor::update(const Layer& root, const 
     m_damage.clear();
     m_picturesDrawn = 0;
     m_shadowsDrawn = 0;
+    m_outlinesDrawn = 0;
     m_settled = true;
     if (!(scale > 0) || !std::isfinite(scale))
         return m_damage;
@@ -952,6 +1019,7 @@ const std::vector<DeviceRect>& LayerCompositor::update(const Layer& root, const 
         m_cache->setRepaintBoxes({});
         m_picturesDrawn = m_cache->picturesDrawn();
         m_shadowsDrawn = m_cache->shadowsDrawn();
+        m_outlinesDrawn = m_cache->outlinesDrawn();
     }
     if (m_caching == Caching::on)
         m_budget.release();

@@ -113,6 +113,9 @@ public:
     const PictureBudget& pictureBudget() const { return m_budget; }
     // How many shadow masks were blurred (and kept) in the last update.
     size_t shadowMasksDrawnInLastUpdate() const { return m_shadowsDrawn; }
+    // How many coverages of rounded outlines (through which kept pictures are laid) were made in the
+    // last update.
+    size_t outlineCoveragesDrawnInLastUpdate() const { return m_outlinesDrawn; }
 
 private:
     class Cache;
@@ -131,6 +134,7 @@ private:
     std::vector<DeviceRect> m_damage;
     size_t m_picturesDrawn { 0 };
     size_t m_shadowsDrawn { 0 };
+    size_t m_outlinesDrawn { 0 };
     bool m_settled { true };
     std::optional<Color> m_backdrop;
 };

@@ -415,13 +415,56 @@ void Painter::paintInsideRoundedBounds(const Layer& owner, const AffineTransform
     m_roundedClipOwner = nullptr;
     if (inside) {
         paint(sublayer, h);
-    } else {
+    } else if (!paintThroughOutline(owner, ownerToDevice, sublayer, h)) {
         cairo_save(m_cr);
         clipToRoundedBounds(owner, ownerToDevice);
         paint(sublayer, h);
         cairo_restore(m_cr);
     }
     m_roundedClipOwner = outer;
+}
+
+bool Painter::paintThroughOutline(
+    const Layer& owner, const AffineTransform& ownerToDevice, const Layer& sublayer, const Homography& placed)
+{
+    // What paint() does before it asks the cache, for a layer the cache can lay from its picture.
+    if (!m_cache || sublayer.presentedHidden())
+        return false;
+    double opacity = sublayer.presentedOpacity();
+    opacity = std::isfinite(opacity) ? std::clamp(opacity, 0.0, 1.0) : 0.0;
+    if (!isVisibleAlpha(opacity))
+        return false;
+    Homography toDevice = placed;
+    m_cache->heldPlacement(sublayer, toDevice, opacity);
+    if (!toDevice.isAffine())
+        return false;
+    AffineTransform t = toDevice.affine();
+    if (!isUsable(t))
+        return false;
+    const Rect bounds = owner.presentedBounds().standardized();
+    const PaintCache::OutlineKey key { .toDevice = ownerToDevice,
+        .x = bounds.minX(),
+        .y = bounds.minY(),
+        .width = bounds.width(),
+        .height = bounds.height(),
+        .radius = clampedRadius(owner, bounds),
+        .curve = static_cast<int>(owner.cornerCurve()) };
+    // The same box, path and antialiasing as the clip the coverage stands for.
+    const PixelBox box = pixelBox(ownerToDevice.apply(bounds)).inflated(1);
+    const OutlineCoverage* coverage = m_cache->outlineCoverage(owner, key, box, [&](cairo_t* cr) {
+        setMatrix(cr, ownerToDevice);
+        appendPath(cr, boundsPath(owner, bounds));
+        cairo_identity_matrix(cr);
+        cairo_fill(cr);
+    });
+    if (!coverage)
+        return false;
+    return m_cache->paintLayerThrough(*this, sublayer, toDevice, t, opacity, *coverage, [&](cairo_t* cr) {
+        setMatrix(cr, ownerToDevice);
+        appendPath(cr, boundsPath(owner, bounds));
+        cairo_identity_matrix(cr);
+        cairo_clip(cr);
+    });
 }
 
 bool Painter::clipLiesInside(const Layer& layer, const Rect& bounds, const AffineTransform& t)

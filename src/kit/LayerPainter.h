@@ -74,6 +74,7 @@ std::optional<Rect> composeExtent(
     const Layer& layer, const std::function<std::optional<Rect>(const Layer&)>& sublayerExtent);
 
 class Painter;
+struct OutlineCoverage;
 
 // What a renderer that keeps pictures between frames offers the painter. The painter asks before it
 // draws each layer whose place on the device is affine.
@@ -135,6 +136,31 @@ public:
         (void)layer;
         return false;
     }
+    // The coverage of a layer's rounded outline in the device pixels of `box`, kept while the outline
+    // (`key`) stays the same; `fill` fills the outline on an A8 context whose user space is device
+    // pixels. Null when the cache keeps none.
+    struct OutlineKey {
+        AffineTransform toDevice;
+        double x { 0 }, y { 0 }, width { 0 }, height { 0 };
+        double radius { 0 };
+        int curve { 0 };
+        bool operator==(const OutlineKey&) const = default;
+    };
+    virtual const OutlineCoverage* outlineCoverage(
+        const Layer& layer, const OutlineKey& key, PixelBox box, const std::function<void(cairo_t*)>& fill)
+    {
+        (void)layer, (void)key, (void)box, (void)fill;
+        return nullptr;
+    }
+    // paintLayer(), the kept picture laid only through `coverage` (or through the clip that `clip` sets
+    // where it cannot be); false, with nothing drawn, when the painter must draw the layer itself.
+    virtual bool paintLayerThrough(Painter& painter, const Layer& layer, const Homography& h,
+        const AffineTransform& t, double opacity, const OutlineCoverage& coverage,
+        const std::function<void(cairo_t*)>& clip)
+    {
+        (void)painter, (void)layer, (void)h, (void)t, (void)opacity, (void)coverage, (void)clip;
+        return false;
+    }
     // Between these, the painter draws off screen something the area being repainted depends on, so
     // no layer may be left out for lying outside that area.
     virtual void beginOffscreen() = 0;
@@ -176,6 +202,10 @@ private:
     // A sublayer of `owner`, clipped by the owner's rounded bounds only if it reaches them.
     void paintInsideRoundedBounds(const Layer& owner, const AffineTransform& ownerToDevice,
         const Layer& sublayer, const Homography& parentToDevice);
+    // A sublayer of `owner` from its kept picture through the kept coverage of the owner's outline;
+    // false, with nothing drawn, when it must go through the outline's clip.
+    bool paintThroughOutline(const Layer& owner, const AffineTransform& ownerToDevice, const Layer& sublayer,
+        const Homography& placed);
     void paintShadowOfWhole(const Layer& layer, const AffineTransform& t, const Homography& h);
     void paintContent(const Layer& layer, const AffineTransform& t, const Homography& h);
     void paintContents(const Layer& layer, const Rect& bounds);

@@ -309,9 +309,41 @@ bool isResampleKernelAvailable(ResampleKernel kernel)
     return false;
 }
 
-void resampleOver(const PicturePixels& picture, const TargetPixels& target, const UprightPlacement& place,
-    double opacity, std::span<const PixelBox> boxes, ResampleKernel kernel)
+OutlineCoverage coverageOf(const uint8_t* data, int stride, PixelBox box)
 {
+    OutlineCoverage coverage { .box = box, .alpha = {}, .rows = {} };
+    const int width = std::max(box.width(), 0);
+    const int height = std::max(box.height(), 0);
+    coverage.alpha.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+    coverage.rows.resize(static_cast<size_t>(height));
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* line = data + static_cast<size_t>(y) * static_cast<size_t>(stride);
+        std::memcpy(coverage.alpha.data() + static_cast<size_t>(y) * static_cast<size_t>(width), line,
+            static_cast<size_t>(width));
+        int ink0 = 0;
+        while (ink0 < width && line[ink0] == 0)
+            ++ink0;
+        int ink1 = width;
+        while (ink1 > ink0 && line[ink1 - 1] == 0)
+            --ink1;
+        int full0 = ink0;
+        while (full0 < ink1 && line[full0] != 255)
+            ++full0;
+        int full1 = full0;
+        while (full1 < ink1 && line[full1] == 255)
+            ++full1;
+        // Only a convex outline has one whole run a row; past a gap the rest is laid pixel by pixel.
+        coverage.rows[static_cast<size_t>(y)] = {
+            .ink0 = box.x0 + ink0, .full0 = box.x0 + full0, .full1 = box.x0 + full1, .ink1 = box.x0 + ink1
+        };
+    }
+    return coverage;
+}
+
+void resampleOver(const PicturePixels& picture, const TargetPixels& target, const UprightPlacement& place,
+    double opacity, std::span<const PixelBox> boxes, ResampleKernel kernel, PlacedCoverage placed)
+{
+    const OutlineCoverage* coverage = placed.coverage;
     if (kernel == ResampleKernel::automatic) {
         static const bool avx2 = isResampleKernelAvailable(ResampleKernel::avx2);
         kernel = avx2 ? ResampleKernel::avx2
@@ -393,16 +425,46 @@ void resampleOver(const PicturePixels& picture, const TargetPixels& target, cons
         const int to = std::min(right.first + 2, picture.width);
         for (int y = box.y0; y < box.y1; ++y) {
             const Sample& vertical = rows[static_cast<size_t>(y - extents.y0)];
+            uint8_t* out = target.data + static_cast<size_t>(y) * target.stride;
+            if (!coverage) {
+                blendRows(pictureRow(vertical.first), pictureRow(vertical.first + 1), vertical.weight, from,
+                    to, row.data());
+                lay(row.data(), columns, box.x0, box.width(), alpha, out);
+                continue;
+            }
+            const int cy = y - placed.shiftY;
+            if (cy < coverage->box.y0 || cy >= coverage->box.y1)
+                continue;
+            const size_t line = static_cast<size_t>(cy - coverage->box.y0);
+            const CoverageRow& covered = coverage->rows[line];
+            const int ink0 = std::max(box.x0, covered.ink0 + placed.shiftX);
+            const int ink1 = std::min(box.x1, covered.ink1 + placed.shiftX);
+            if (ink0 >= ink1)
+                continue;
             blendRows(pictureRow(vertical.first), pictureRow(vertical.first + 1), vertical.weight, from, to,
                 row.data());
-            lay(row.data(), columns, box.x0, box.width(), alpha,
-                target.data + static_cast<size_t>(y) * target.stride);
+            const int full0 = std::clamp(covered.full0 + placed.shiftX, ink0, ink1);
+            const int full1 = std::clamp(covered.full1 + placed.shiftX, full0, ink1);
+            if (full0 < full1)
+                lay(row.data(), columns, full0, full1 - full0, alpha, out);
+            const uint8_t* partial
+                = coverage->alpha.data() + line * static_cast<size_t>(coverage->box.width());
+            const int partialX0 = coverage->box.x0 + placed.shiftX;
+            auto layPartly = [&](int x0, int x1) {
+                for (int x = x0; x < x1; ++x) {
+                    const uint32_t a = multiplied(alpha, partial[x - partialX0]);
+                    if (a != 0)
+                        layPortable(row.data(), columns, x, 1, a, out);
+                }
+            };
+            layPartly(ink0, full0);
+            layPartly(full1, ink1);
         }
     }
 }
 
 bool resampleOnto(cairo_t* cr, cairo_surface_t* picture, int originX, int originY,
-    const AffineTransform& relative, double opacity)
+    const AffineTransform& relative, double opacity, const OutlineCoverage* coverage)
 {
     constexpr double e = 1e-9;
     if (std::abs(relative.b) > e || std::abs(relative.c) > e || !(relative.a >= kLeastScale)
@@ -464,7 +526,11 @@ bool resampleOnto(cairo_t* cr, cairo_surface_t* picture, int originX, int origin
         .scaleY = relative.d,
         .x = relative.a * originX + relative.tx + shiftX,
         .y = relative.d * originY + relative.ty + shiftY };
-    resampleOver(source, pixels, place, opacity, boxes);
+    PlacedCoverage placed { .coverage = coverage };
+    // The coverage lies in user space; the target's pixels may start elsewhere.
+    if (coverage && (!whole(shiftX, placed.shiftX) || !whole(shiftY, placed.shiftY)))
+        return false;
+    resampleOver(source, pixels, place, opacity, boxes, ResampleKernel::automatic, placed);
     const PixelBox surface { 0, 0, pixels.width, pixels.height };
     for (const PixelBox& given : boxes) {
         const PixelBox box = given.intersection(surface);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 namespace kit::detail {
 
@@ -43,15 +44,40 @@ struct UprightPlacement {
 // The kernel that does the work: the widest the processor runs by default; all give the same pixels.
 enum class ResampleKernel { automatic, portable, sse2, avx2 };
 bool isResampleKernelAvailable(ResampleKernel kernel);
+
+// How much of each target pixel a convex outline (a rounded rectangle) covers, in target pixels: within
+// `box`, row y covers pixels [full0, full1) wholly, the rest of [ink0, ink1) partly (as `alpha`, one byte
+// a pixel from the box's top-left, holds) and nothing outside; nothing outside `box` either.
+struct CoverageRow {
+    int ink0 { 0 }, full0 { 0 }, full1 { 0 }, ink1 { 0 };
+};
+struct OutlineCoverage {
+    PixelBox box;
+    std::vector<uint8_t> alpha;
+    std::vector<CoverageRow> rows;
+};
+// The coverage of an A8 image of `box`'s size (`stride` bytes a row) drawn with the outline filled.
+OutlineCoverage coverageOf(const uint8_t* data, int stride, PixelBox box);
+
+// With `coverage` (its pixel (x, y) on the target's (x + shiftX, y + shiftY)), each pixel is laid as if
+// through a clip of that coverage: the wholly covered runs by the kernel, the few partly covered pixels
+// of the outline's edge one by one.
+struct PlacedCoverage {
+    const OutlineCoverage* coverage { nullptr };
+    int shiftX { 0 };
+    int shiftY { 0 };
+};
 void resampleOver(const PicturePixels& picture, const TargetPixels& target, const UprightPlacement& place,
-    double opacity, std::span<const PixelBox> boxes, ResampleKernel kernel = ResampleKernel::automatic);
+    double opacity, std::span<const PixelBox> boxes, ResampleKernel kernel = ResampleKernel::automatic,
+    PlacedCoverage coverage = {});
 
 // resampleOver() for a cairo context: `picture` (ARGB32, covering the device pixels from `origin` on)
 // moved by `relative` in the context's user space, within the context's clip. Does nothing and returns
 // false when cairo must do it: `relative` turns, mirrors or scales by more than 64, the target is not an
 // ARGB32 image, the context's matrix is not a whole-pixel translation, or the clip is not whole-pixel
 // rectangles.
+// With `coverage` (in the context's device pixels), within it as well.
 bool resampleOnto(cairo_t* cr, cairo_surface_t* picture, int originX, int originY,
-    const AffineTransform& relative, double opacity);
+    const AffineTransform& relative, double opacity, const OutlineCoverage* coverage = nullptr);
 
 } // namespace kit::detail
