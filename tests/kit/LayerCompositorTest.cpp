@@ -411,6 +411,103 @@ TEST(LayerCompositor, StableSublayersAroundAChangingOneAreKeptInPicturesThroughA
     }
 }
 
+// A rig root with rounded corners whose parts keep their drawings while they move by whole device
+// pixels (so that their kept pictures are laid without resampling) across its corners and edges.
+struct RoundedRig {
+    std::shared_ptr<kit::Layer> root;
+    std::shared_ptr<kit::Layer> frame;
+    std::shared_ptr<kit::Layer> head;
+    std::shared_ptr<kit::ShapeLayer> cheek;
+    std::shared_ptr<kit::ShapeLayer> badge;
+    static constexpr Size kSize { 300, 240 };
+
+    RoundedRig(Point at, kit::CornerCurve curve)
+    {
+        Immediate immediate;
+        root = test::makeRoot(kSize.width, kSize.height);
+        frame = kit::Layer::create();
+        frame->setAnchorPoint({ 0, 0 });
+        frame->setBounds({ 0, 0, 130, 120 });
+        frame->setPosition(at);
+        frame->setBackgroundColor(Color::fromHex(0x2E2E3C));
+        frame->setCornerRadius(24);
+        frame->setCornerCurve(curve);
+        frame->setMasksToBounds(true);
+        root->addSublayer(frame);
+        head = kit::Layer::create();
+        head->setFrame({ 0, 0, 130, 120 });
+        // Across the bottom corners and the top right one, and across the top edge.
+        head->addSublayer(shape(Path::ellipse({ -20, -20, 90, 70 }), Color::fromHex(0xF6C9A8)));
+        head->addSublayer(shape(Path::ellipse({ 70, -15, 80, 60 }), Color::fromHex(0x4C8DFF)));
+        head->addSublayer(shape(Path::roundedRect({ 90, 80, 60, 60 }, 10), Color::fromHex(0x3A2A20)));
+        head->addSublayer(shape(Path::rect({ 30, 100, 50, 40 }), Color::fromHex(0xB0485A, 0.7)));
+        frame->addSublayer(head);
+        cheek = shape(Path::ellipse({ 0, 0, 30, 30 }), Color::fromHex(0xEF4E5F, 0.8), Color::white());
+        cheek->setBounds({ 0, 0, 30, 30 });
+        cheek->setPosition({ -2, 96 });
+        frame->addSublayer(cheek);
+        badge = shape(Path::ellipse({ 0, 0, 16, 16 }), Color::fromHex(0x30A060));
+        badge->setBounds({ 0, 0, 16, 16 });
+        badge->setPosition({ 128, 50 });
+        frame->addSublayer(badge);
+    }
+
+    // The parts move by a whole device pixel or none at each frame, the frame stays.
+    void step(int frame, double scale)
+    {
+        Immediate immediate;
+        head->setPosition({ 65 + (frame % 2) / scale, 60 + (frame % 3 == 0 ? 1 : 0) / scale });
+        cheek->setPosition({ -2 + (frame % 3) / scale, 96 });
+        badge->setPosition({ 128 - (frame % 2) / scale, 50 + (frame % 2) / scale });
+    }
+};
+
+TEST(LayerCompositor, KeptPicturesAreLaidThroughTheRoundedOutlinesCoverageMadeOnceWhileTheRootStays)
+{
+    struct Case {
+        const char* what;
+        double scale;
+        Point at;
+        kit::CornerCurve curve;
+    };
+    const Case cases[] = {
+        { "scale 1, whole points", 1, { 20, 18 }, kit::CornerCurve::circular },
+        { "scale 2, fractional place", 2, { 20.3, 18.55 }, kit::CornerCurve::continuous },
+        { "scale 1.5", 1.5, { 20.1, 17.7 }, kit::CornerCurve::continuous },
+        { "scale 2.25", 2.25, { 19.6, 18.2 }, kit::CornerCurve::circular },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RoundedRig rig(c.at, c.curve);
+        LayerCompositor compositor;
+        size_t made = 0;
+        int frame = 0;
+        auto run = [&](int frames, const std::string& what) {
+            for (int i = 0; i < frames; ++i, ++frame) {
+                rig.step(frame, c.scale);
+                compositor.update(*rig.root, { {}, RoundedRig::kSize }, c.scale);
+                made += compositor.outlineCoveragesDrawnInLastUpdate();
+                test::expectSamePicture(test::reference(*rig.root, RoundedRig::kSize, c.scale),
+                    compositor.image(), what + ", frame " + std::to_string(frame));
+            }
+        };
+        run(12, "settling");
+        // Made once the parts came to be drawn from their pictures, and kept since.
+        EXPECT_EQ(made, 1u);
+        made = 0;
+        run(6, "held");
+        EXPECT_EQ(made, 0u);
+
+        // Moved by a fraction of a pixel, it is made again, once, and kept while the root stays there.
+        {
+            Immediate immediate;
+            rig.frame->setPosition({ c.at.x + 0.37 / c.scale + 0.6, c.at.y - 0.61 / c.scale });
+        }
+        run(8, "moved");
+        EXPECT_EQ(made, 1u);
+    }
+}
+
 TEST(LayerCompositor, CachedSampleSheetMatchesTheFreshOne)
 {
     auto sheet = sample::makeContactSheet();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -291,3 +292,88 @@ TEST(PictureResample, EveryKernelLaysTheSamePixels)
 }
 
 } // namespace
+
+// A rounded rectangle (corner radius r) of user space, as the painter's outlines are.
+void roundedRectangle(cairo_t* cr, double x, double y, double w, double h, double r)
+{
+    constexpr double half = 1.5707963267948966;
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, x + w - r, y + r, r, -half, 0);
+    cairo_arc(cr, x + w - r, y + h - r, r, 0, half);
+    cairo_arc(cr, x + r, y + h - r, r, half, 2 * half);
+    cairo_arc(cr, x + r, y + r, r, 2 * half, 3 * half);
+    cairo_close_path(cr);
+}
+
+struct OutlineCase {
+    std::string what;
+    int pictureWidth { 0 }, pictureHeight { 0 };
+    int originX { 0 }, originY { 0 };
+    AffineTransform relative;
+    double opacity { 1 };
+    // The outline in device pixels.
+    double x { 0 }, y { 0 }, width { 0 }, height { 0 }, radius { 0 };
+    int offsetX { 0 }, offsetY { 0 };
+};
+
+TEST(PictureResample, LaysThroughAnOutlinesCoverageAsCairoDoesThroughItsClip)
+{
+    const OutlineCase cases[] = {
+        { "every corner crossed", 100, 90, 10, 8, { 1, 0, 0, 1, 0.3, 0.6 }, 1, 20.3, 15.6, 80.4, 70.2, 18 },
+        { "a whole-pixel move", 100, 90, 10, 8, { 1, 0, 0, 1, 3, -2 }, 1, 20.3, 15.6, 80.4, 70.2, 18 },
+        { "no move at all", 100, 90, 10, 8, {}, 1, 20.5, 15.5, 80, 70, 12 },
+        { "rescaled", 100, 90, 10, 8, { 1.03, 0, 0, 0.97, -1.4, 2.2 }, 1, 20.3, 15.6, 80.4, 70.2, 18 },
+        { "faded", 100, 90, 10, 8, { 1.01, 0, 0, 1.01, 0.4, 0.1 }, 0.55, 20.3, 15.6, 80.4, 70.2, 18 },
+        { "an outline on whole pixels", 100, 90, 10, 8, { 1, 0, 0, 1, 0.5, 0.5 }, 1, 20, 16, 80, 70, 24 },
+        { "a round outline", 100, 90, 10, 8, { 1, 0, 0, 1, 0.2, 0.7 }, 1, 40.25, 30.75, 41, 41, 20.5 },
+        { "a picture over one corner", 30, 30, 5, 5, { 1.02, 0, 0, 1.02, 0.3, 0.3 }, 1, 20.3, 15.6, 80.4,
+            70.2, 18 },
+        { "a picture wholly inside", 20, 20, 50, 40, { 1, 0, 0, 1, 0.5, 0.5 }, 1, 20.3, 15.6, 80.4, 70.2,
+            18 },
+        { "onto an offset target", 100, 90, 10, 8, { 1, 0, 0, 1, 0.3, 0.6 }, 0.8, 20.3, 15.6, 80.4, 70.2, 18,
+            -12, 7 },
+    };
+    for (const OutlineCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The coverage of the painter's box around the outline, a pixel wider, filled as it is.
+        const PixelBox box { static_cast<int>(std::floor(c.x)) - 1, static_cast<int>(std::floor(c.y)) - 1,
+            static_cast<int>(std::ceil(c.x + c.width)) + 1, static_cast<int>(std::ceil(c.y + c.height)) + 1 };
+        SurfaceHandle alpha(cairo_image_surface_create(CAIRO_FORMAT_A8, box.width(), box.height()));
+        cairo_surface_set_device_offset(alpha.get(), -box.x0, -box.y0);
+        {
+            ContextHandle cr(cairo_create(alpha.get()));
+            roundedRectangle(cr.get(), c.x, c.y, c.width, c.height, c.radius);
+            cairo_fill(cr.get());
+        }
+        cairo_surface_flush(alpha.get());
+        const kit::detail::OutlineCoverage coverage = kit::detail::coverageOf(
+            cairo_image_surface_get_data(alpha.get()), cairo_image_surface_get_stride(alpha.get()), box);
+
+        SurfaceHandle picture = testPicture(c.pictureWidth, c.pictureHeight, 11);
+        SurfaceHandle results[2];
+        for (int ours = 0; ours < 2; ++ours) {
+            results[ours] = testPicture(160, 120, 99);
+            cairo_surface_set_device_offset(results[ours].get(), c.offsetX, c.offsetY);
+            ContextHandle cr(cairo_create(results[ours].get()));
+            cairo_rectangle(cr.get(), box.x0, box.y0, box.width(), box.height());
+            cairo_clip(cr.get());
+            if (ours) {
+                ASSERT_TRUE(kit::detail::resampleOnto(
+                    cr.get(), picture.get(), c.originX, c.originY, c.relative, c.opacity, &coverage));
+            } else {
+                roundedRectangle(cr.get(), c.x, c.y, c.width, c.height, c.radius);
+                cairo_clip(cr.get());
+                cairo_matrix_t m;
+                const AffineTransform& r = c.relative;
+                cairo_matrix_init(&m, r.a, r.b, r.c, r.d, r.tx, r.ty);
+                cairo_transform(cr.get(), &m);
+                cairo_set_source_surface(cr.get(), picture.get(), c.originX, c.originY);
+                cairo_pattern_set_filter(cairo_get_source(cr.get()), CAIRO_FILTER_BILINEAR);
+                cairo_paint_with_alpha(cr.get(), c.opacity);
+            }
+            cr.reset();
+            cairo_surface_set_device_offset(results[ours].get(), 0, 0);
+        }
+        EXPECT_LE(maxChannelDifference(results[0].get(), results[1].get()), kTolerance);
+    }
+}
