@@ -66,6 +66,18 @@ int maxChannelDifference(cairo_surface_t* one, cairo_surface_t* other)
     return worst;
 }
 
+// Cairo's own bilinear paint of a picture at `origin`, moved by `r`.
+void paintBilinear(
+    cairo_t* cr, cairo_surface_t* picture, int originX, int originY, const AffineTransform& r, double opacity)
+{
+    cairo_matrix_t m;
+    cairo_matrix_init(&m, r.a, r.b, r.c, r.d, r.tx, r.ty);
+    cairo_transform(cr, &m);
+    cairo_set_source_surface(cr, picture, originX, originY);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+    cairo_paint_with_alpha(cr, opacity);
+}
+
 struct Case {
     std::string what;
     int pictureWidth { 0 }, pictureHeight { 0 };
@@ -102,13 +114,7 @@ Laid layBothWays(const Case& c)
             laid.taken = kit::detail::resampleOnto(
                 cr.get(), picture.get(), c.originX, c.originY, c.relative, c.opacity);
         } else {
-            cairo_matrix_t m;
-            const AffineTransform& r = c.relative;
-            cairo_matrix_init(&m, r.a, r.b, r.c, r.d, r.tx, r.ty);
-            cairo_transform(cr.get(), &m);
-            cairo_set_source_surface(cr.get(), picture.get(), c.originX, c.originY);
-            cairo_pattern_set_filter(cairo_get_source(cr.get()), CAIRO_FILTER_BILINEAR);
-            cairo_paint_with_alpha(cr.get(), c.opacity);
+            paintBilinear(cr.get(), picture.get(), c.originX, c.originY, c.relative, c.opacity);
         }
         cr.reset();
         cairo_surface_set_device_offset(target.get(), 0, 0);
@@ -363,13 +369,7 @@ TEST(PictureResample, LaysThroughAnOutlinesCoverageAsCairoDoesThroughItsClip)
             } else {
                 roundedRectangle(cr.get(), c.x, c.y, c.width, c.height, c.radius);
                 cairo_clip(cr.get());
-                cairo_matrix_t m;
-                const AffineTransform& r = c.relative;
-                cairo_matrix_init(&m, r.a, r.b, r.c, r.d, r.tx, r.ty);
-                cairo_transform(cr.get(), &m);
-                cairo_set_source_surface(cr.get(), picture.get(), c.originX, c.originY);
-                cairo_pattern_set_filter(cairo_get_source(cr.get()), CAIRO_FILTER_BILINEAR);
-                cairo_paint_with_alpha(cr.get(), c.opacity);
+                paintBilinear(cr.get(), picture.get(), c.originX, c.originY, c.relative, c.opacity);
             }
             cr.reset();
             cairo_surface_set_device_offset(results[ours].get(), 0, 0);
