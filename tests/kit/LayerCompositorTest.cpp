@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <numbers>
@@ -482,13 +483,18 @@ TEST(LayerCompositor, KeptPicturesAreLaidThroughTheRoundedOutlinesCoverageMadeOn
         LayerCompositor compositor;
         size_t made = 0;
         int frame = 0;
+        // The most pixels beyond the tolerance in a frame of the phase (the kept drawing clips a part's
+        // picture as a whole where the exact one clips each of its shapes).
+        int beyond = 0;
         auto run = [&](int frames, const std::string& what) {
+            beyond = 0;
             for (int i = 0; i < frames; ++i, ++frame) {
                 rig.step(frame, c.scale);
                 compositor.update(*rig.root, { {}, RoundedRig::kSize }, c.scale);
                 made += compositor.outlineCoveragesDrawnInLastUpdate();
-                test::expectSamePicture(test::reference(*rig.root, RoundedRig::kSize, c.scale),
-                    compositor.image(), what + ", frame " + std::to_string(frame));
+                kit::Image exact = test::reference(*rig.root, RoundedRig::kSize, c.scale);
+                beyond = std::max(beyond, test::compare(exact, compositor.image()).beyondTolerance);
+                test::expectSamePicture(exact, compositor.image(), what + ", frame " + std::to_string(frame));
             }
         };
         run(12, "settling");
@@ -498,7 +504,22 @@ TEST(LayerCompositor, KeptPicturesAreLaidThroughTheRoundedOutlinesCoverageMadeOn
         run(6, "held");
         EXPECT_EQ(made, 0u);
 
+        const int beyondHeld = beyond;
+
+        // Moved by whole device pixels the parts' pictures are laid unresampled, and the same few
+        // pixels differ as before: a coverage left where the root was would cut the parts where
+        // they cross its edge.
+        made = 0;
+        {
+            Immediate immediate;
+            rig.frame->setPosition({ c.at.x + 3 / c.scale, c.at.y - 2 / c.scale });
+        }
+        run(6, "moved by whole pixels");
+        EXPECT_EQ(made, 1u);
+        EXPECT_LE(beyond, beyondHeld + beyondHeld / 4 + 8);
+
         // Moved by a fraction of a pixel, it is made again, once, and kept while the root stays there.
+        made = 0;
         {
             Immediate immediate;
             rig.frame->setPosition({ c.at.x + 0.37 / c.scale + 0.6, c.at.y - 0.61 / c.scale });
