@@ -117,6 +117,14 @@ Path boundsPath(const Layer& layer, const Rect& bounds)
     return radius > 0 ? Path::roundedRect(bounds, radius, layer.cornerCurve()) : Path::rect(bounds);
 }
 
+// The layer's (rounded) bounds, placed on the device by `t`, as the current path of `cr`.
+void appendBoundsOnDevice(cairo_t* cr, const Layer& layer, const AffineTransform& t)
+{
+    setMatrix(cr, t);
+    appendPath(cr, boundsPath(layer, layer.presentedBounds().standardized()));
+    cairo_identity_matrix(cr);
+}
+
 } // namespace
 
 PixelBox pixelBox(const Rect& rect)
@@ -247,17 +255,27 @@ uint64_t shapeHash(const Path& path)
 
 } // namespace
 
-void Painter::paint(const Layer& layer, const Homography& placed)
+std::optional<Painter::Placement> Painter::placementOf(const Layer& layer, const Homography& placed)
 {
     if (layer.presentedHidden())
-        return;
+        return std::nullopt;
     double opacity = layer.presentedOpacity();
     opacity = std::isfinite(opacity) ? std::clamp(opacity, 0.0, 1.0) : 0.0;
     if (!isVisibleAlpha(opacity))
-        return;
+        return std::nullopt;
     Homography toDevice = placed;
     if (m_cache)
         m_cache->heldPlacement(layer, toDevice, opacity);
+    return Placement { .toDevice = toDevice, .opacity = opacity };
+}
+
+void Painter::paint(const Layer& layer, const Homography& placed)
+{
+    auto placement = placementOf(layer, placed);
+    if (!placement)
+        return;
+    const Homography& toDevice = placement->toDevice;
+    const double opacity = placement->opacity;
     if (!toDevice.isAffine()) {
         paintProjected(layer, toDevice);
         return;
@@ -370,19 +388,13 @@ void Painter::paintBody(const Layer& layer, const AffineTransform& t, const Homo
             cairo_push_group(m_cr);
             paintShadowAndContent(layer, t, h);
             PatternHandle content(cairo_pop_group(m_cr));
-            setMatrix(m_cr, t);
-            appendPath(m_cr, boundsPath(layer, bounds));
-            cairo_identity_matrix(m_cr);
-            cairo_clip(m_cr);
+            clipToRoundedBounds(layer, t);
             cairo_set_source(m_cr, content.get());
             cairo_paint(m_cr);
             cairo_restore(m_cr);
             return;
         }
-        setMatrix(m_cr, t);
-        appendPath(m_cr, boundsPath(layer, bounds));
-        cairo_identity_matrix(m_cr);
-        cairo_clip(m_cr);
+        clipToRoundedBounds(layer, t);
     }
     paintShadowAndContent(layer, t, h);
     cairo_restore(m_cr);
@@ -390,9 +402,7 @@ void Painter::paintBody(const Layer& layer, const AffineTransform& t, const Homo
 
 void Painter::clipToRoundedBounds(const Layer& layer, const AffineTransform& t)
 {
-    setMatrix(m_cr, t);
-    appendPath(m_cr, boundsPath(layer, layer.presentedBounds().standardized()));
-    cairo_identity_matrix(m_cr);
+    appendBoundsOnDevice(m_cr, layer, t);
     cairo_clip(m_cr);
 }
 
@@ -427,17 +437,13 @@ void Painter::paintInsideRoundedBounds(const Layer& owner, const AffineTransform
 bool Painter::paintThroughOutline(
     const Layer& owner, const AffineTransform& ownerToDevice, const Layer& sublayer, const Homography& placed)
 {
-    // What paint() does before it asks the cache, for a layer the cache can lay from its picture.
-    if (!m_cache || sublayer.presentedHidden())
+    if (!m_cache)
         return false;
-    double opacity = sublayer.presentedOpacity();
-    opacity = std::isfinite(opacity) ? std::clamp(opacity, 0.0, 1.0) : 0.0;
-    if (!isVisibleAlpha(opacity))
+    auto placement = placementOf(sublayer, placed);
+    if (!placement || !placement->toDevice.isAffine())
         return false;
-    Homography toDevice = placed;
-    m_cache->heldPlacement(sublayer, toDevice, opacity);
-    if (!toDevice.isAffine())
-        return false;
+    const Homography& toDevice = placement->toDevice;
+    const double opacity = placement->opacity;
     AffineTransform t = toDevice.affine();
     if (!isUsable(t))
         return false;
@@ -452,17 +458,13 @@ bool Painter::paintThroughOutline(
     // The same box, path and antialiasing as the clip the coverage stands for.
     const PixelBox box = pixelBox(ownerToDevice.apply(bounds)).inflated(1);
     const OutlineCoverage* coverage = m_cache->outlineCoverage(owner, key, box, [&](cairo_t* cr) {
-        setMatrix(cr, ownerToDevice);
-        appendPath(cr, boundsPath(owner, bounds));
-        cairo_identity_matrix(cr);
+        appendBoundsOnDevice(cr, owner, ownerToDevice);
         cairo_fill(cr);
     });
     if (!coverage)
         return false;
     return m_cache->paintLayerThrough(*this, sublayer, toDevice, t, opacity, *coverage, [&](cairo_t* cr) {
-        setMatrix(cr, ownerToDevice);
-        appendPath(cr, boundsPath(owner, bounds));
-        cairo_identity_matrix(cr);
+        appendBoundsOnDevice(cr, owner, ownerToDevice);
         cairo_clip(cr);
     });
 }

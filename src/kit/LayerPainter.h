@@ -189,6 +189,13 @@ public:
         const std::vector<Layer*>& sublayers, size_t from, size_t count, const Homography& parentToDevice);
 
 private:
+    // Where and at what opacity a layer placed by `placed` is drawn (where the cache keeps it, if it
+    // holds it in place); none when it draws nothing, hidden or transparent.
+    struct Placement {
+        Homography toDevice;
+        double opacity { 1 };
+    };
+    std::optional<Placement> placementOf(const Layer& layer, const Homography& placed);
     void paintSublayer(const Layer& layer, const Homography& parentToDevice);
     std::optional<Rect> extentOf(const Layer& layer);
     void clipToExtent(const Layer& layer, const AffineTransform& t);

@@ -314,12 +314,12 @@ OutlineCoverage coverageOf(const uint8_t* data, int stride, PixelBox box)
     OutlineCoverage coverage { .box = box, .alpha = {}, .rows = {} };
     const int width = std::max(box.width(), 0);
     const int height = std::max(box.height(), 0);
-    coverage.alpha.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+    // Made again at every frame a breathing root moves: the rows are copied, never cleared first.
+    coverage.alpha.reserve(static_cast<size_t>(width) * static_cast<size_t>(height));
     coverage.rows.resize(static_cast<size_t>(height));
     for (int y = 0; y < height; ++y) {
         const uint8_t* line = data + static_cast<size_t>(y) * static_cast<size_t>(stride);
-        std::memcpy(coverage.alpha.data() + static_cast<size_t>(y) * static_cast<size_t>(width), line,
-            static_cast<size_t>(width));
+        coverage.alpha.insert(coverage.alpha.end(), line, line + width);
         int ink0 = 0;
         while (ink0 < width && line[ink0] == 0)
             ++ink0;
