@@ -274,3 +274,84 @@ TEST(OutlineCoverageMaker, FindsARowsRunsAsAPlainScanDoes)
         }
     }
 }
+
+TEST(OutlineCoverageMaker, PartsLaidThroughItLandAsCairosClippedPaintDoes)
+{
+    // A part's picture (premultiplied noise of every alpha) resampled through a root's outline, the
+    // root partly off the target at its top left, bottom right, or not at all; the target is a group
+    // drawn off screen or the window's image.
+    struct Case {
+        std::string what;
+        PaintCache::OutlineKey key;
+        AffineTransform relative;
+        int offsetX { 0 }, offsetY { 0 };
+    };
+    const Rect root { 0, 0, 80, 100 };
+    const Case cases[] = {
+        { "inside", outline({ 2.01, 0, 0, 1.99, 20.3, 14.6 }, root, 18, kContinuous),
+            { 1.01, 0, 0, 0.99, 0.3, 0.6 } },
+        { "off the top left", outline({ 2, 0, 0, 2, -30.4, -52.7 }, root, 18, kContinuous),
+            { 1, 0, 0, 1, -0.4, 0.2 } },
+        { "off the bottom right", outline({ 1.98, 0, 0, 2.02, 120.2, 90.9 }, root, 18, kCircular),
+            { 1, 0, 0, 1, 0.45, -0.3 } },
+        { "onto an offset group", outline({ 2, 0, 0, 2, 20.3, 14.6 }, root, 9, kContinuous),
+            { 1, 0, 0, 1, 2, -3 }, -17, 9 },
+    };
+    constexpr int kWidth = 220, kHeight = 200;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const PixelBox box = boxOf(c.key);
+        kit::detail::OutlineCoverageMaker maker;
+        const OutlineCoverage coverage = made(maker, c.key, box);
+
+        SurfaceHandle picture(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, box.width(), box.height()));
+        std::mt19937 random(3);
+        cairo_surface_flush(picture.get());
+        for (int y = 0; y < box.height(); ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(picture.get())
+                + y * cairo_image_surface_get_stride(picture.get()));
+            for (int x = 0; x < box.width(); ++x) {
+                const uint32_t a = random() % 256;
+                row[x] = (a << 24) | ((random() % (a + 1)) << 16) | ((random() % (a + 1)) << 8)
+                    | (random() % (a + 1));
+            }
+        }
+        cairo_surface_mark_dirty(picture.get());
+
+        std::vector<uint8_t> laid[2];
+        for (int ours = 0; ours < 2; ++ours) {
+            SurfaceHandle target(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight));
+            cairo_surface_set_device_offset(target.get(), c.offsetX, c.offsetY);
+            {
+                ContextHandle cr(cairo_create(target.get()));
+                cairo_set_source_rgba(cr.get(), 0.2, 0.5, 0.7, 0.6);
+                cairo_paint(cr.get());
+                cairo_rectangle(cr.get(), box.x0, box.y0, box.width(), box.height());
+                cairo_clip(cr.get());
+                if (ours) {
+                    ASSERT_TRUE(kit::detail::resampleOnto(
+                        cr.get(), picture.get(), box.x0, box.y0, c.relative, 0.9, &coverage));
+                } else {
+                    appendOutline(cr.get(), c.key);
+                    cairo_clip(cr.get());
+                    cairo_matrix_t m;
+                    cairo_matrix_init(&m, c.relative.a, c.relative.b, c.relative.c, c.relative.d,
+                        c.relative.tx, c.relative.ty);
+                    cairo_transform(cr.get(), &m);
+                    cairo_set_source_surface(cr.get(), picture.get(), box.x0, box.y0);
+                    cairo_pattern_set_filter(cairo_get_source(cr.get()), CAIRO_FILTER_BILINEAR);
+                    cairo_paint_with_alpha(cr.get(), 0.9);
+                }
+            }
+            cairo_surface_flush(target.get());
+            const uint8_t* data = cairo_image_surface_get_data(target.get());
+            laid[ours].assign(
+                data, data + static_cast<size_t>(cairo_image_surface_get_stride(target.get())) * kHeight);
+        }
+        int worst = 0;
+        for (size_t i = 0; i < laid[0].size(); ++i)
+            worst = std::max(worst, std::abs(int(laid[0][i]) - int(laid[1][i])));
+        EXPECT_LE(worst, 2);
+        EXPECT_FALSE(laid[0] == std::vector<uint8_t>(laid[0].size(), laid[0][0])) << "nothing was laid";
+    }
+}
