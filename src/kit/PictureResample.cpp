@@ -1,5 +1,7 @@
 #include "kit/PictureResample.h"
 
+#include "kit/OutlineCoverageMaker.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -320,22 +322,7 @@ OutlineCoverage coverageOf(const uint8_t* data, int stride, PixelBox box)
     for (int y = 0; y < height; ++y) {
         const uint8_t* line = data + static_cast<size_t>(y) * static_cast<size_t>(stride);
         coverage.alpha.insert(coverage.alpha.end(), line, line + width);
-        int ink0 = 0;
-        while (ink0 < width && line[ink0] == 0)
-            ++ink0;
-        int ink1 = width;
-        while (ink1 > ink0 && line[ink1 - 1] == 0)
-            --ink1;
-        int full0 = ink0;
-        while (full0 < ink1 && line[full0] != 255)
-            ++full0;
-        int full1 = full0;
-        while (full1 < ink1 && line[full1] == 255)
-            ++full1;
-        // Only a convex outline has one whole run a row; past a gap the rest is laid pixel by pixel.
-        coverage.rows[static_cast<size_t>(y)] = {
-            .ink0 = box.x0 + ink0, .full0 = box.x0 + full0, .full1 = box.x0 + full1, .ink1 = box.x0 + ink1
-        };
+        coverage.rows[static_cast<size_t>(y)] = coverageRowOf(line, width, box.x0);
     }
     return coverage;
 }
