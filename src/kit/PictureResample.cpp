@@ -1,8 +1,11 @@
 #include "kit/PictureResample.h"
 
+#include "kit/PictureFlatRuns.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -30,12 +33,12 @@ struct Sample {
     int weight { 0 };
 };
 
-// The samples of target pixels [from, to) along one axis, picture pixel p landing at p * scale + offset;
-// `used` becomes the range of those whose pair touches the picture's `size` pixels (none outside it).
-std::vector<Sample> samplesAlong(
-    int from, int to, double scale, double offset, int size, int& usedFrom, int& usedTo)
+// The samples of target pixels [from, to) along one axis, picture pixel p landing at p * scale + offset,
+// into `samples`; `used` becomes the range of those whose pair touches the picture's `size` pixels (none
+// outside it).
+void samplesAlong(
+    int from, int to, double scale, double offset, int size, Sample* samples, int& usedFrom, int& usedTo)
 {
-    std::vector<Sample> samples(static_cast<size_t>(std::max(0, to - from)));
     usedFrom = to;
     usedTo = from;
     // The pixel's centre in the picture, less half a pixel (where the pair's first sample sits), in
@@ -54,8 +57,39 @@ std::vector<Sample> samplesAlong(
             usedTo = std::max(usedTo, i + 1);
         }
     }
-    return samples;
 }
+
+// The memory one call works in, taken in pieces: a few kilobytes for a card's picture, on the stack (the
+// kernels run at every frame for every breathing picture, and the heap's bookkeeping was a tenth of their
+// cost); a wider picture takes one block of the heap. Nothing taken is cleared.
+class Scratch {
+public:
+    static constexpr size_t kAlignment = 32;
+    template <typename T> static constexpr size_t bytesFor(size_t count)
+    {
+        return (count * sizeof(T) + kAlignment - 1) / kAlignment * kAlignment;
+    }
+    explicit Scratch(size_t bytes)
+    {
+        if (bytes > sizeof(m_local)) {
+            m_heap = std::make_unique_for_overwrite<std::byte[]>(bytes + kAlignment);
+            m_base = m_heap.get()
+                + (kAlignment - reinterpret_cast<uintptr_t>(m_heap.get()) % kAlignment) % kAlignment;
+        }
+    }
+    template <typename T> T* take(size_t count)
+    {
+        T* taken = reinterpret_cast<T*>(m_base + m_used);
+        m_used += bytesFor<T>(count);
+        return taken;
+    }
+
+private:
+    alignas(kAlignment) std::byte m_local[48 * 1024];
+    std::unique_ptr<std::byte[]> m_heap;
+    std::byte* m_base { m_local };
+    size_t m_used { 0 };
+};
 
 // What one call works from: per target column of the extents, where its pair starts in the blended
 // row (in 16-bit channels) and the two weights for each of its four channels, shifted for the
@@ -77,15 +111,35 @@ inline uint32_t multiplied(uint32_t x, uint32_t a)
 }
 
 // One row of the picture blended vertically, for the picture's columns [from, to): element c + 1 holds
-// column c's four channels as `2 * (upper * (kWeightOne - weight) + lower * weight)`; elements 0 and
-// width + 1 stay zero (outside the picture).
-void blendRowsPortable(
-    const uint8_t* upper, const uint8_t* lower, int weight, int from, int to, uint16_t* row)
+// column c's four channels as `2 * (upper * upperWeight + lower * lowerWeight)` (the weights add up to
+// kWeightOne, or one is 0 where its row lies outside the picture); elements 0 and width + 1 stay zero
+// (outside the picture).
+void blendRowsPortable(const uint8_t* upper, int upperWeight, const uint8_t* lower, int lowerWeight, int from,
+    int to, uint16_t* row)
 {
     for (int c = from; c < to; ++c)
         for (int k = 0; k < 4; ++k)
             row[(c + 1) * 4 + k] = static_cast<uint16_t>(
-                2 * (upper[c * 4 + k] * (kWeightOne - weight) + lower[c * 4 + k] * weight));
+                2 * (upper[c * 4 + k] * upperWeight + lower[c * 4 + k] * lowerWeight));
+}
+
+// Target pixels [x, x + count) of a row laid OVER with one colour `s` (already faded): what the kernels
+// lay where every pixel they blend is `s`.
+void layColourPortable(uint32_t s, int x, int count, uint8_t* out)
+{
+    const uint32_t sa = s >> 24;
+    if (sa == 0)
+        return;
+    uint8_t* d = out + static_cast<size_t>(x) * 4;
+    if (sa == 255) {
+        for (int i = 0; i < count; ++i, d += 4)
+            std::memcpy(d, &s, 4);
+        return;
+    }
+    for (int i = 0; i < count; ++i, d += 4)
+        for (int k = 0; k < 4; ++k)
+            d[k] = static_cast<uint8_t>(
+                std::min<uint32_t>(255, ((s >> (8 * k)) & 0xff) + multiplied(d[k], 255 - sa)));
 }
 
 // Target pixels [x, x + count) of a row: blended horizontally, faded by `alpha`, laid OVER `out`.
@@ -109,12 +163,13 @@ void layPortable(const uint16_t* row, Columns columns, int x, int count, uint32_
 }
 
 #if defined(__SSE2__)
-void blendRowsSse2(const uint8_t* upper, const uint8_t* lower, int weight, int from, int to, uint16_t* row)
+void blendRowsSse2(const uint8_t* upper, int upperWeight, const uint8_t* lower, int lowerWeight, int from,
+    int to, uint16_t* row)
 {
     int c = from;
     const __m128i zero = _mm_setzero_si128();
-    const __m128i wUpper = _mm_set1_epi16(static_cast<short>(2 * (kWeightOne - weight)));
-    const __m128i wLower = _mm_set1_epi16(static_cast<short>(2 * weight));
+    const __m128i wUpper = _mm_set1_epi16(static_cast<short>(2 * upperWeight));
+    const __m128i wLower = _mm_set1_epi16(static_cast<short>(2 * lowerWeight));
     for (; c + 4 <= to; c += 4) {
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + c * 4));
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + c * 4));
@@ -125,7 +180,7 @@ void blendRowsSse2(const uint8_t* upper, const uint8_t* lower, int weight, int f
         _mm_storeu_si128(reinterpret_cast<__m128i*>(row + (c + 1) * 4), lo);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(row + (c + 3) * 4), hi);
     }
-    blendRowsPortable(upper, lower, weight, c, to, row);
+    blendRowsPortable(upper, upperWeight, lower, lowerWeight, c, to, row);
 }
 
 // x * a / 255, rounded, for 16-bit lanes holding 8-bit values.
@@ -196,12 +251,30 @@ void laySse2(const uint16_t* row, Columns columns, int x, int count, uint32_t al
     }
 }
 
-__attribute__((target("avx2"))) void blendRowsAvx2(
-    const uint8_t* upper, const uint8_t* lower, int weight, int from, int to, uint16_t* row)
+void layColourSse2(uint32_t s, int x, int count, uint8_t* out)
+{
+    const uint32_t sa = s >> 24;
+    if (sa == 0 || sa == 255)
+        return layColourPortable(s, x, count, out);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i colour = _mm_set1_epi32(static_cast<int>(s));
+    const __m128i rest = _mm_set1_epi16(static_cast<short>(255 - sa));
+    uint8_t* d = out + static_cast<size_t>(x) * 4;
+    for (; count >= 4; count -= 4, d += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+        const __m128i kept = _mm_packus_epi16(
+            multipliedBy(_mm_unpacklo_epi8(v, zero), rest), multipliedBy(_mm_unpackhi_epi8(v, zero), rest));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_adds_epu8(colour, kept));
+    }
+    layColourPortable(s, 0, count, d);
+}
+
+__attribute__((target("avx2"))) void blendRowsAvx2(const uint8_t* upper, int upperWeight,
+    const uint8_t* lower, int lowerWeight, int from, int to, uint16_t* row)
 {
     int c = from;
-    const __m256i wUpper = _mm256_set1_epi16(static_cast<short>(2 * (kWeightOne - weight)));
-    const __m256i wLower = _mm256_set1_epi16(static_cast<short>(2 * weight));
+    const __m256i wUpper = _mm256_set1_epi16(static_cast<short>(2 * upperWeight));
+    const __m256i wLower = _mm256_set1_epi16(static_cast<short>(2 * lowerWeight));
     for (; c + 4 <= to; c += 4) {
         const __m256i a
             = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + c * 4)));
@@ -210,7 +283,7 @@ __attribute__((target("avx2"))) void blendRowsAvx2(
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + (c + 1) * 4),
             _mm256_add_epi16(_mm256_mullo_epi16(a, wUpper), _mm256_mullo_epi16(b, wLower)));
     }
-    blendRowsPortable(upper, lower, weight, c, to, row);
+    blendRowsPortable(upper, upperWeight, lower, lowerWeight, c, to, row);
 }
 
 __attribute__((target("avx2"))) inline __m256i multipliedBy(__m256i x, __m256i a)
@@ -281,6 +354,38 @@ __attribute__((target("avx2"))) void layAvx2(
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), result);
         else
             _mm256_maskstore_epi32(dst, mask, result);
+    }
+}
+
+__attribute__((target("avx2"))) void layColourAvx2(uint32_t s, int x, int count, uint8_t* out)
+{
+    const uint32_t sa = s >> 24;
+    if (sa == 0)
+        return;
+    const __m256i colour = _mm256_set1_epi32(static_cast<int>(s));
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    int* d = reinterpret_cast<int*>(out + static_cast<size_t>(x) * 4);
+    if (sa == 255) {
+        for (; count >= 8; count -= 8, d += 8)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), colour);
+        if (count > 0)
+            _mm256_maskstore_epi32(d, _mm256_cmpgt_epi32(_mm256_set1_epi32(count), lanes), colour);
+        return;
+    }
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i rest = _mm256_set1_epi16(static_cast<short>(255 - sa));
+    for (; count > 0; count -= 8, d += 8) {
+        const bool whole = count >= 8;
+        const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(count), lanes);
+        const __m256i v = whole ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d))
+                                : _mm256_maskload_epi32(d, mask);
+        const __m256i kept = _mm256_packus_epi16(multipliedBy(_mm256_unpacklo_epi8(v, zero), rest),
+            multipliedBy(_mm256_unpackhi_epi8(v, zero), rest));
+        const __m256i result = _mm256_adds_epu8(colour, kept);
+        if (whole)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), result);
+        else
+            _mm256_maskstore_epi32(d, mask, result);
     }
 }
 #endif
@@ -366,99 +471,210 @@ void resampleOver(const PicturePixels& picture, const TargetPixels& target, cons
     if (extents.isEmpty())
         return;
 
+    const size_t width = static_cast<size_t>(extents.width());
+    const size_t height = static_cast<size_t>(extents.height());
+    const size_t padded = width + kGroupSlack;
+    // One blended row, with a zero pixel either side of the picture (and room for a whole register read
+    // at its last pair).
+    const size_t rowSize = static_cast<size_t>(picture.width + 4) * 4;
+    // The portable kernel lays every pixel by the plain arithmetic, which the others' shortcuts must
+    // match byte for byte (and tests compare them).
+    const bool shortcuts = kernel != ResampleKernel::portable;
+    // Where each picture row keeps one colour, worked out once a call for the rows it reads.
+    const size_t flatWords = shortcuts ? flatPairWords(0, picture.width) : 0;
+    const size_t flatRows = shortcuts ? static_cast<size_t>(picture.height) : 0;
+    Scratch scratch(Scratch::bytesFor<Sample>(width) + Scratch::bytesFor<Sample>(height)
+        + Scratch::bytesFor<int32_t>(padded) + 2 * Scratch::bytesFor<uint16_t>(padded * 4)
+        + Scratch::bytesFor<uint16_t>(rowSize) + Scratch::bytesFor<uint64_t>(flatWords * (flatRows + 1))
+        + Scratch::bytesFor<uint8_t>(flatRows));
+
     int usedX0, usedX1, usedY0, usedY1;
-    const std::vector<Sample> samples
-        = samplesAlong(extents.x0, extents.x1, place.scaleX, place.x, picture.width, usedX0, usedX1);
-    const std::vector<Sample> rows
-        = samplesAlong(extents.y0, extents.y1, place.scaleY, place.y, picture.height, usedY0, usedY1);
+    Sample* samples = scratch.take<Sample>(width);
+    Sample* rows = scratch.take<Sample>(height);
+    samplesAlong(extents.x0, extents.x1, place.scaleX, place.x, picture.width, samples, usedX0, usedX1);
+    samplesAlong(extents.y0, extents.y1, place.scaleY, place.y, picture.height, rows, usedY0, usedY1);
     const PixelBox reach { usedX0, usedY0, usedX1, usedY1 };
     if (reach.isEmpty())
         return;
 
-    const size_t padded = samples.size() + kGroupSlack;
-    std::vector<int32_t> at(padded, 0);
-    std::vector<uint16_t> leftWeights(padded * 4, 0);
-    std::vector<uint16_t> rightWeights(padded * 4, 0);
-    for (size_t i = 0; i < samples.size(); ++i) {
-        // Columns outside the picture's reach are never laid; their reads stay inside the row.
-        at[i] = std::clamp(samples[i].first + 1, 0, picture.width) * 4;
-        const auto weight = static_cast<uint16_t>(samples[i].weight);
+    auto* at = scratch.take<int32_t>(padded);
+    auto* leftWeights = scratch.take<uint16_t>(padded * 4);
+    auto* rightWeights = scratch.take<uint16_t>(padded * 4);
+    for (size_t i = 0; i < padded; ++i) {
+        // Columns outside the picture's reach are never laid; their reads, and those of a register's group
+        // past a run's end, stay inside the row.
+        const int32_t first = i < width ? std::clamp(samples[i].first + 1, 0, picture.width) * 4 : 0;
+        const auto weight = static_cast<uint16_t>(i < width ? samples[i].weight : 0);
+        at[i] = first;
         for (size_t k = 0; k < 4; ++k) {
-            leftWeights[i * 4 + k] = static_cast<uint16_t>((kWeightOne - weight) << 8);
+            leftWeights[i * 4 + k] = static_cast<uint16_t>(i < width ? (kWeightOne - weight) << 8 : 0);
             rightWeights[i * 4 + k] = static_cast<uint16_t>(weight << 8);
         }
     }
-    const Columns columns { .x0 = extents.x0,
-        .at = at.data(),
-        .leftWeights = leftWeights.data(),
-        .rightWeights = rightWeights.data() };
-    // One blended row, with a zero pixel either side of the picture (and room for a whole register
-    // read at its last pair).
-    std::vector<uint16_t> row(static_cast<size_t>(picture.width + 4) * 4, 0);
-    std::vector<uint8_t> none(static_cast<size_t>(picture.width) * 4, 0);
-    auto pictureRow = [&](int y) {
-        return y < 0 || y >= picture.height ? none.data()
-                                            : picture.data + static_cast<size_t>(y) * picture.stride;
+    const Columns columns {
+        .x0 = extents.x0, .at = at, .leftWeights = leftWeights, .rightWeights = rightWeights
     };
-    using BlendRows = void (*)(const uint8_t*, const uint8_t*, int, int, int, uint16_t*);
+    auto* row = scratch.take<uint16_t>(rowSize);
+    std::fill(row, row + rowSize, uint16_t(0));
+    // The picture's columns the flat runs cover: all that the laid pixels read.
+    const int flatFrom = std::max(samples[reach.x0 - extents.x0].first, 0);
+    const int flatTo = std::min(samples[reach.x1 - 1 - extents.x0].first + 2, picture.width);
+    const size_t rowWords = flatPairWords(flatFrom, flatTo);
+    auto* rowFlats = scratch.take<uint64_t>(flatWords * flatRows);
+    auto* flatKnown = scratch.take<uint8_t>(flatRows);
+    std::fill(flatKnown, flatKnown + flatRows, uint8_t(0));
+    auto* pairFlats = scratch.take<uint64_t>(flatWords);
+    auto pictureRow = [&](int y) { return picture.data + static_cast<size_t>(y) * picture.stride; };
+    using BlendRows = void (*)(const uint8_t*, int, const uint8_t*, int, int, int, uint16_t*);
     using Lay = void (*)(const uint16_t*, Columns, int, int, uint32_t, uint8_t*);
+    using LayColour = void (*)(uint32_t, int, int, uint8_t*);
     BlendRows blendRows = blendRowsPortable;
     Lay lay = layPortable;
+    LayColour layColour = layColourPortable;
 #if defined(__SSE2__)
     if (kernel == ResampleKernel::sse2) {
         blendRows = blendRowsSse2;
         lay = laySse2;
+        layColour = layColourSse2;
     } else if (kernel == ResampleKernel::avx2) {
         blendRows = blendRowsAvx2;
         lay = layAvx2;
+        layColour = layColourAvx2;
     }
 #endif
+    // Shorter runs of one colour are laid by the kernels: a run costs a search and breaks their groups.
+    constexpr int kLeastFlatRun = 8;
+
+    // The row being laid: its two picture rows and their weights.
+    const uint8_t* upper = nullptr;
+    const uint8_t* lower = nullptr;
+    int upperWeight = 0, lowerWeight = 0;
+    // Where both of the row's picture rows keep one colour (bit c - flatFrom for columns c and c + 1), or
+    // null when it is not looked for.
+    const uint64_t* flats = nullptr;
+    uint8_t* out = nullptr;
+    auto sampleAt = [&](int x) { return samples[static_cast<size_t>(x - extents.x0)]; };
+    // The picture's columns target pixels [x0, x1) read, blended for them.
+    auto blendFor = [&](int x0, int x1) {
+        if (x0 >= x1)
+            return;
+        const int from = std::max(sampleAt(x0).first, 0);
+        const int to = std::min(sampleAt(x1 - 1).first + 2, picture.width);
+        if (from < to)
+            blendRows(upper, upperWeight, lower, lowerWeight, from, to, row);
+    };
+    auto layBlended = [&](int x0, int x1) {
+        if (x0 >= x1)
+            return;
+        blendFor(x0, x1);
+        lay(row, columns, x0, x1 - x0, alpha, out);
+    };
+    // The first of target pixels [x0, x1) whose pair starts at `column` or after (x1 when none does).
+    auto firstFrom = [&](int column, int x0, int x1) {
+        const Sample* found = std::partition_point(samples + (x0 - extents.x0), samples + (x1 - extents.x0),
+            [column](const Sample& s) { return s.first < column; });
+        return extents.x0 + static_cast<int>(found - samples);
+    };
+    // Target pixels [x0, x1) of the row: runs of one colour as such, the rest by the kernels.
+    auto layRun = [&](int x0, int x1) {
+        int x = x0;
+        if (flats) {
+            const int count = flatTo - flatFrom - 1;
+            const int last = sampleAt(x1 - 1).first;
+            int first = 0, end = 0;
+            for (int bit = std::max(sampleAt(x0).first - flatFrom, 0);
+                 x < x1 && nextFlatRun(flats, count, bit, first, end); bit = end) {
+                if (flatFrom + first > last)
+                    break;
+                // Both rows keep one colour over the run; it is the pair's only if they agree.
+                const size_t c = static_cast<size_t>(flatFrom + first) * 4;
+                if (lower != upper && std::memcmp(upper + c, lower + c, 4) != 0)
+                    continue;
+                const int runX0 = firstFrom(flatFrom + first, x, x1);
+                const int runX1 = firstFrom(flatFrom + end, runX0, x1);
+                if (runX1 - runX0 < kLeastFlatRun)
+                    continue;
+                layBlended(x, runX0);
+                uint32_t colour;
+                std::memcpy(&colour, upper + c, 4);
+                uint32_t faded = 0;
+                for (int k = 0; k < 32; k += 8)
+                    faded |= multiplied((colour >> k) & 0xff, alpha) << k;
+                layColour(faded, runX0, runX1 - runX0, out);
+                x = runX1;
+            }
+        }
+        layBlended(x, x1);
+    };
 
     for (const PixelBox& given : boxes) {
         const PixelBox box = given.intersection(surface).intersection(reach);
         if (box.isEmpty())
             continue;
-        const Sample& left = samples[static_cast<size_t>(box.x0 - extents.x0)];
-        const Sample& right = samples[static_cast<size_t>(box.x1 - 1 - extents.x0)];
-        // The picture's columns this box reads.
-        const int from = std::max(left.first, 0);
-        const int to = std::min(right.first + 2, picture.width);
         for (int y = box.y0; y < box.y1; ++y) {
             const Sample& vertical = rows[static_cast<size_t>(y - extents.y0)];
-            uint8_t* out = target.data + static_cast<size_t>(y) * target.stride;
-            if (!coverage) {
-                blendRows(pictureRow(vertical.first), pictureRow(vertical.first + 1), vertical.weight, from,
-                    to, row.data());
-                lay(row.data(), columns, box.x0, box.width(), alpha, out);
-                continue;
+            out = target.data + static_cast<size_t>(y) * target.stride;
+            // A row outside the picture is transparent: its weight goes to nothing. A row of weight 0
+            // is not read.
+            const int r = vertical.first;
+            upper = pictureRow(std::max(r, 0));
+            lower = vertical.weight == 0 || r + 1 >= picture.height ? upper : pictureRow(r + 1);
+            upperWeight = r < 0 ? 0 : kWeightOne - vertical.weight;
+            lowerWeight = r + 1 >= picture.height ? 0 : vertical.weight;
+            int span0 = box.x0, span1 = box.x1;
+            const CoverageRow* covered = nullptr;
+            int ink0 = 0, ink1 = 0;
+            size_t line = 0;
+            if (coverage) {
+                const int cy = y - placed.shiftY;
+                if (cy < coverage->box.y0 || cy >= coverage->box.y1)
+                    continue;
+                line = static_cast<size_t>(cy - coverage->box.y0);
+                covered = &coverage->rows[line];
+                ink0 = std::max(box.x0, covered->ink0 + placed.shiftX);
+                ink1 = std::min(box.x1, covered->ink1 + placed.shiftX);
+                if (ink0 >= ink1)
+                    continue;
+                span0 = std::clamp(covered->full0 + placed.shiftX, ink0, ink1);
+                span1 = std::clamp(covered->full1 + placed.shiftX, span0, ink1);
             }
-            const int cy = y - placed.shiftY;
-            if (cy < coverage->box.y0 || cy >= coverage->box.y1)
+            // Rows whose weights do not add up to a whole blend a row outside the picture in.
+            flats = nullptr;
+            if (shortcuts && rowWords > 0 && upperWeight + lowerWeight == kWeightOne
+                && span1 - span0 >= kLeastFlatRun) {
+                auto flatsOf = [&](int r) {
+                    uint64_t* bits = rowFlats + static_cast<size_t>(r) * rowWords;
+                    if (!flatKnown[r]) {
+                        findFlatNeighbours(
+                            pictureRow(r), flatFrom, flatTo, bits, kernel == ResampleKernel::avx2);
+                        flatKnown[r] = 1;
+                    }
+                    return bits;
+                };
+                flats = flatsOf(r);
+                if (lower != upper) {
+                    const uint64_t* next = flatsOf(r + 1);
+                    for (size_t i = 0; i < rowWords; ++i)
+                        pairFlats[i] = flats[i] & next[i];
+                    flats = pairFlats;
+                }
+            }
+            layRun(span0, span1);
+            if (!covered)
                 continue;
-            const size_t line = static_cast<size_t>(cy - coverage->box.y0);
-            const CoverageRow& covered = coverage->rows[line];
-            const int ink0 = std::max(box.x0, covered.ink0 + placed.shiftX);
-            const int ink1 = std::min(box.x1, covered.ink1 + placed.shiftX);
-            if (ink0 >= ink1)
-                continue;
-            blendRows(pictureRow(vertical.first), pictureRow(vertical.first + 1), vertical.weight, from, to,
-                row.data());
-            const int full0 = std::clamp(covered.full0 + placed.shiftX, ink0, ink1);
-            const int full1 = std::clamp(covered.full1 + placed.shiftX, full0, ink1);
-            if (full0 < full1)
-                lay(row.data(), columns, full0, full1 - full0, alpha, out);
             const uint8_t* partial
                 = coverage->alpha.data() + line * static_cast<size_t>(coverage->box.width());
             const int partialX0 = coverage->box.x0 + placed.shiftX;
             auto layPartly = [&](int x0, int x1) {
+                blendFor(x0, x1);
                 for (int x = x0; x < x1; ++x) {
                     const uint32_t a = multiplied(alpha, partial[x - partialX0]);
                     if (a != 0)
-                        layPortable(row.data(), columns, x, 1, a, out);
+                        layPortable(row, columns, x, 1, a, out);
                 }
             };
-            layPartly(ink0, full0);
-            layPartly(full1, ink1);
+            layPartly(ink0, span0);
+            layPartly(span1, ink1);
         }
     }
 }
