@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -24,18 +25,28 @@ uint32_t pixelAt(const uint8_t* row, int c)
 #if defined(__SSE2__)
 namespace {
 
+__attribute__((target("avx2"))) inline uint64_t flatNeighbours8(const uint8_t* p)
+{
+    // The second load reads one pixel on, which stays within the row.
+    const __m256i same = _mm256_cmpeq_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)),
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 4)));
+    return static_cast<uint64_t>(_mm256_movemask_ps(_mm256_castsi256_ps(same)));
+}
+
 __attribute__((target("avx2"))) int flatNeighboursAvx2(
     const uint8_t* row, int from, int count, uint64_t* bits)
 {
-    // Eight columns a step; the second load reads one pixel on, which stays within the row.
+    // A word of 64 columns at a time, then eight at a time.
+    const uint8_t* p = row + static_cast<size_t>(from) * 4;
     int i = 0;
-    for (; i + 8 <= count; i += 8) {
-        const uint8_t* p = row + static_cast<size_t>(from + i) * 4;
-        const __m256i same = _mm256_cmpeq_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)),
-            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 4)));
-        const auto mask = static_cast<uint64_t>(_mm256_movemask_ps(_mm256_castsi256_ps(same)));
-        bits[i / 64] |= mask << (i % 64);
+    for (; i + 64 <= count; i += 64, p += 256) {
+        uint64_t word = 0;
+        for (int k = 0; k < 8; ++k)
+            word |= flatNeighbours8(p + k * 32) << (k * 8);
+        bits[i / 64] = word;
     }
+    for (; i + 8 <= count; i += 8, p += 32)
+        bits[i / 64] |= flatNeighbours8(p) << (i % 64);
     return i;
 }
 
@@ -98,6 +109,59 @@ bool nextFlatRun(const uint64_t* bits, int count, int start, int& first, int& en
     }
     end = std::min(i, count);
     return true;
+}
+
+void findFlatRuns(
+    const uint8_t* row, int from, int to, int least, uint64_t* bits, std::vector<FlatRun>& runs, bool avx2)
+{
+    const int count = to - from - 1;
+    if (count < least || least < 1)
+        return;
+    findFlatNeighbours(row, from, to, bits, avx2);
+    // Keep bit i only where bits i .. i + least - 1 are all set: each run left then starts where a long
+    // enough one does and is least - 1 shorter. Antialiased edges have many short runs, and finding each
+    // one costs more than this.
+    const size_t words = flatPairWords(from, to);
+    for (int covered = 1; covered < least;) {
+        const int shift = std::min({ covered, least - covered, 63 });
+        for (size_t w = 0; w < words; ++w) {
+            const uint64_t next = w + 1 < words ? bits[w + 1] : 0;
+            bits[w] &= (bits[w] >> shift) | (next << (64 - shift));
+        }
+        covered += shift;
+    }
+    int first = 0, end = 0;
+    for (int bit = 0; nextFlatRun(bits, count, bit, first, end); bit = end)
+        runs.push_back({ .first = from + first, .end = from + end + least - 1 });
+}
+
+PictureFlatRuns flatRunsOf(const uint8_t* data, int width, int height, int stride)
+{
+    PictureFlatRuns found { .data = data,
+        .width = width,
+        .height = height,
+        .stride = stride,
+        .rowStart = {},
+        .runs = {},
+        .mostInARow = 0 };
+    const int rows = std::max(height, 0);
+    found.rowStart.reserve(static_cast<size_t>(rows) + 1);
+    found.rowStart.push_back(0);
+#if defined(__SSE2__)
+    const bool avx2 = __builtin_cpu_supports("avx2");
+#else
+    const bool avx2 = false;
+#endif
+    std::vector<uint64_t> bits(flatPairWords(0, width));
+    for (int y = 0; y < rows; ++y) {
+        findFlatRuns(data + static_cast<size_t>(y) * static_cast<size_t>(stride), 0, width,
+            PictureFlatRuns::kLeastPairs, bits.data(), found.runs, avx2);
+        found.rowStart.push_back(static_cast<uint32_t>(found.runs.size()));
+        found.mostInARow = std::max(found.mostInARow,
+            static_cast<int>(
+                found.rowStart[static_cast<size_t>(y) + 1] - found.rowStart[static_cast<size_t>(y)]));
+    }
+    return found;
 }
 
 } // namespace kit::detail

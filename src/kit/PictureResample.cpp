@@ -33,10 +33,23 @@ struct Sample {
     int weight { 0 };
 };
 
+// Where target pixel from + i samples the picture along one axis: its pair starts at picture pixel
+// (start + i * step) >> 32.
+struct Steps {
+    int64_t start { 0 };
+    int64_t step { 1 };
+    // The first i whose pair starts at `column` or after.
+    int64_t firstFrom(int column) const
+    {
+        const int64_t before = (int64_t(column) << 32) - start;
+        return before <= 0 ? 0 : (before + step - 1) / step;
+    }
+};
+
 // The samples of target pixels [from, to) along one axis, picture pixel p landing at p * scale + offset,
 // into `samples`; `used` becomes the range of those whose pair touches the picture's `size` pixels (none
 // outside it).
-void samplesAlong(
+Steps samplesAlong(
     int from, int to, double scale, double offset, int size, Sample* samples, int& usedFrom, int& usedTo)
 {
     usedFrom = to;
@@ -47,6 +60,7 @@ void samplesAlong(
     const double start = std::clamp((from + 0.5 - offset) / scale - 0.5, -1e6, 1e6);
     const auto step = static_cast<int64_t>(std::llround(kOne / scale));
     int64_t at = static_cast<int64_t>(std::llround(start * kOne));
+    const Steps steps { .start = at, .step = step };
     for (int i = from; i < to; ++i, at += step) {
         const int first = static_cast<int>(at >> 32);
         Sample& s = samples[static_cast<size_t>(i - from)];
@@ -57,6 +71,7 @@ void samplesAlong(
             usedTo = std::max(usedTo, i + 1);
         }
     }
+    return steps;
 }
 
 // The memory one call works in, taken in pieces: a few kilobytes for a card's picture, on the stack (the
@@ -446,7 +461,8 @@ OutlineCoverage coverageOf(const uint8_t* data, int stride, PixelBox box)
 }
 
 void resampleOver(const PicturePixels& picture, const TargetPixels& target, const UprightPlacement& place,
-    double opacity, std::span<const PixelBox> boxes, ResampleKernel kernel, PlacedCoverage placed)
+    double opacity, std::span<const PixelBox> boxes, ResampleKernel kernel, PlacedCoverage placed,
+    const PictureFlatRuns* flatRuns)
 {
     const OutlineCoverage* coverage = placed.coverage;
     if (kernel == ResampleKernel::automatic) {
@@ -479,19 +495,22 @@ void resampleOver(const PicturePixels& picture, const TargetPixels& target, cons
     const size_t rowSize = static_cast<size_t>(picture.width + 4) * 4;
     // The portable kernel lays every pixel by the plain arithmetic, which the others' shortcuts must
     // match byte for byte (and tests compare them).
-    const bool shortcuts = kernel != ResampleKernel::portable;
-    // Where each picture row keeps one colour, worked out once a call for the rows it reads.
-    const size_t flatWords = shortcuts ? flatPairWords(0, picture.width) : 0;
-    const size_t flatRows = shortcuts ? static_cast<size_t>(picture.height) : 0;
+    if (flatRuns
+        && (kernel == ResampleKernel::portable || flatRuns->data != picture.data
+            || flatRuns->width != picture.width || flatRuns->height != picture.height
+            || flatRuns->stride != picture.stride))
+        flatRuns = nullptr;
+    // Where two rows' runs overlap: fewer than they have together.
+    const size_t mostPairRuns = flatRuns ? 2 * static_cast<size_t>(flatRuns->mostInARow) : 0;
     Scratch scratch(Scratch::bytesFor<Sample>(width) + Scratch::bytesFor<Sample>(height)
         + Scratch::bytesFor<int32_t>(padded) + 2 * Scratch::bytesFor<uint16_t>(padded * 4)
-        + Scratch::bytesFor<uint16_t>(rowSize) + Scratch::bytesFor<uint64_t>(flatWords * (flatRows + 1))
-        + Scratch::bytesFor<uint8_t>(flatRows));
+        + Scratch::bytesFor<uint16_t>(rowSize) + Scratch::bytesFor<FlatRun>(mostPairRuns));
 
     int usedX0, usedX1, usedY0, usedY1;
     Sample* samples = scratch.take<Sample>(width);
     Sample* rows = scratch.take<Sample>(height);
-    samplesAlong(extents.x0, extents.x1, place.scaleX, place.x, picture.width, samples, usedX0, usedX1);
+    const Steps steps
+        = samplesAlong(extents.x0, extents.x1, place.scaleX, place.x, picture.width, samples, usedX0, usedX1);
     samplesAlong(extents.y0, extents.y1, place.scaleY, place.y, picture.height, rows, usedY0, usedY1);
     const PixelBox reach { usedX0, usedY0, usedX1, usedY1 };
     if (reach.isEmpty())
@@ -516,14 +535,7 @@ void resampleOver(const PicturePixels& picture, const TargetPixels& target, cons
     };
     auto* row = scratch.take<uint16_t>(rowSize);
     std::fill(row, row + rowSize, uint16_t(0));
-    // The picture's columns the flat runs cover: all that the laid pixels read.
-    const int flatFrom = std::max(samples[reach.x0 - extents.x0].first, 0);
-    const int flatTo = std::min(samples[reach.x1 - 1 - extents.x0].first + 2, picture.width);
-    const size_t rowWords = flatPairWords(flatFrom, flatTo);
-    auto* rowFlats = scratch.take<uint64_t>(flatWords * flatRows);
-    auto* flatKnown = scratch.take<uint8_t>(flatRows);
-    std::fill(flatKnown, flatKnown + flatRows, uint8_t(0));
-    auto* pairFlats = scratch.take<uint64_t>(flatWords);
+    auto* pairRuns = scratch.take<FlatRun>(mostPairRuns);
     auto pictureRow = [&](int y) { return picture.data + static_cast<size_t>(y) * picture.stride; };
     using BlendRows = void (*)(const uint8_t*, int, const uint8_t*, int, int, int, uint16_t*);
     using Lay = void (*)(const uint16_t*, Columns, int, int, uint32_t, uint8_t*);
@@ -543,23 +555,25 @@ void resampleOver(const PicturePixels& picture, const TargetPixels& target, cons
     }
 #endif
     // Shorter runs of one colour are laid by the kernels: a run costs a search and breaks their groups.
+    // A run of n pairs of columns is at most n * scale + 1 target pixels wide.
     constexpr int kLeastFlatRun = 8;
 
     // The row being laid: its two picture rows and their weights.
     const uint8_t* upper = nullptr;
     const uint8_t* lower = nullptr;
     int upperWeight = 0, lowerWeight = 0;
-    // Where both of the row's picture rows keep one colour (bit c - flatFrom for columns c and c + 1), or
-    // null when it is not looked for.
-    const uint64_t* flats = nullptr;
+    // Where both of the row's picture rows keep one colour, the same in both.
+    const FlatRun* flats = nullptr;
+    int flatCount = 0;
     uint8_t* out = nullptr;
     auto sampleAt = [&](int x) { return samples[static_cast<size_t>(x - extents.x0)]; };
     // The picture's columns target pixels [x0, x1) read, blended for them.
     auto blendFor = [&](int x0, int x1) {
         if (x0 >= x1)
             return;
-        const int from = std::max(sampleAt(x0).first, 0);
         const int to = std::min(sampleAt(x1 - 1).first + 2, picture.width);
+        // Whole groups of four columns where the row allows: the kernels blend a group's tail one by one.
+        const int from = std::max(0, to - (to - std::max(sampleAt(x0).first, 0) + 3) / 4 * 4);
         if (from < to)
             blendRows(upper, upperWeight, lower, lowerWeight, from, to, row);
     };
@@ -571,27 +585,17 @@ void resampleOver(const PicturePixels& picture, const TargetPixels& target, cons
     };
     // The first of target pixels [x0, x1) whose pair starts at `column` or after (x1 when none does).
     auto firstFrom = [&](int column, int x0, int x1) {
-        const Sample* found = std::partition_point(samples + (x0 - extents.x0), samples + (x1 - extents.x0),
-            [column](const Sample& s) { return s.first < column; });
-        return extents.x0 + static_cast<int>(found - samples);
+        return static_cast<int>(std::clamp<int64_t>(extents.x0 + steps.firstFrom(column), x0, x1));
     };
     // Target pixels [x0, x1) of the row: runs of one colour as such, the rest by the kernels.
     auto layRun = [&](int x0, int x1) {
         int x = x0;
-        if (flats) {
-            const int count = flatTo - flatFrom - 1;
+        if (flatCount > 0) {
             const int last = sampleAt(x1 - 1).first;
-            int first = 0, end = 0;
-            for (int bit = std::max(sampleAt(x0).first - flatFrom, 0);
-                 x < x1 && nextFlatRun(flats, count, bit, first, end); bit = end) {
-                if (flatFrom + first > last)
-                    break;
-                // Both rows keep one colour over the run; it is the pair's only if they agree.
-                const size_t c = static_cast<size_t>(flatFrom + first) * 4;
-                if (lower != upper && std::memcmp(upper + c, lower + c, 4) != 0)
-                    continue;
-                const int runX0 = firstFrom(flatFrom + first, x, x1);
-                const int runX1 = firstFrom(flatFrom + end, runX0, x1);
+            for (const FlatRun* run = flats; run < flats + flatCount && x < x1 && run->first <= last; ++run) {
+                const size_t c = static_cast<size_t>(run->first) * 4;
+                const int runX0 = firstFrom(run->first, x, x1);
+                const int runX1 = firstFrom(run->end, runX0, x1);
                 if (runX1 - runX0 < kLeastFlatRun)
                     continue;
                 layBlended(x, runX0);
@@ -639,24 +643,25 @@ void resampleOver(const PicturePixels& picture, const TargetPixels& target, cons
                 span1 = std::clamp(covered->full1 + placed.shiftX, span0, ink1);
             }
             // Rows whose weights do not add up to a whole blend a row outside the picture in.
-            flats = nullptr;
-            if (shortcuts && rowWords > 0 && upperWeight + lowerWeight == kWeightOne
-                && span1 - span0 >= kLeastFlatRun) {
-                auto flatsOf = [&](int r) {
-                    uint64_t* bits = rowFlats + static_cast<size_t>(r) * rowWords;
-                    if (!flatKnown[r]) {
-                        findFlatNeighbours(
-                            pictureRow(r), flatFrom, flatTo, bits, kernel == ResampleKernel::avx2);
-                        flatKnown[r] = 1;
+            flatCount = 0;
+            if (flatRuns && upperWeight + lowerWeight == kWeightOne && span1 - span0 >= kLeastFlatRun) {
+                const std::span<const FlatRun> upperRuns = flatRuns->row(r);
+                if (lower == upper) {
+                    flats = upperRuns.data();
+                    flatCount = static_cast<int>(upperRuns.size());
+                } else if (!upperRuns.empty()) {
+                    // Where both rows keep one colour, and it is the same.
+                    const std::span<const FlatRun> lowerRuns = flatRuns->row(r + 1);
+                    for (size_t i = 0, j = 0; i < upperRuns.size() && j < lowerRuns.size();) {
+                        const int first = std::max(upperRuns[i].first, lowerRuns[j].first);
+                        const int end = std::min(upperRuns[i].end, lowerRuns[j].end);
+                        const size_t c = static_cast<size_t>(first) * 4;
+                        if (end - first >= PictureFlatRuns::kLeastPairs
+                            && std::memcmp(upper + c, lower + c, 4) == 0)
+                            pairRuns[flatCount++] = { .first = first, .end = end };
+                        (upperRuns[i].end < lowerRuns[j].end ? i : j) += 1;
                     }
-                    return bits;
-                };
-                flats = flatsOf(r);
-                if (lower != upper) {
-                    const uint64_t* next = flatsOf(r + 1);
-                    for (size_t i = 0; i < rowWords; ++i)
-                        pairFlats[i] = flats[i] & next[i];
-                    flats = pairFlats;
+                    flats = pairRuns;
                 }
             }
             layRun(span0, span1);
@@ -678,6 +683,29 @@ void resampleOver(const PicturePixels& picture, const TargetPixels& target, cons
         }
     }
 }
+
+namespace {
+
+// The picture's flat runs, worked out at its first laying and kept with it (a kept picture is not drawn
+// into again; one that is must be a new surface).
+const PictureFlatRuns* flatRunsKeptWith(cairo_surface_t* picture, const PicturePixels& pixels)
+{
+    // Only its address is used.
+    static const cairo_user_data_key_t key {};
+    auto* kept = static_cast<PictureFlatRuns*>(cairo_surface_get_user_data(picture, &key));
+    if (kept && kept->data == pixels.data && kept->width == pixels.width && kept->height == pixels.height
+        && kept->stride == pixels.stride)
+        return kept;
+    auto made = std::make_unique<PictureFlatRuns>(
+        flatRunsOf(pixels.data, pixels.width, pixels.height, pixels.stride));
+    if (cairo_surface_set_user_data(
+            picture, &key, made.get(), [](void* runs) { delete static_cast<PictureFlatRuns*>(runs); })
+        != CAIRO_STATUS_SUCCESS)
+        return nullptr;
+    return made.release();
+}
+
+} // namespace
 
 bool resampleOnto(cairo_t* cr, cairo_surface_t* picture, int originX, int originY,
     const AffineTransform& relative, double opacity, const OutlineCoverage* coverage)
@@ -746,7 +774,8 @@ bool resampleOnto(cairo_t* cr, cairo_surface_t* picture, int originX, int origin
     // The coverage lies in user space; the target's pixels may start elsewhere.
     if (coverage && (!whole(shiftX, placed.shiftX) || !whole(shiftY, placed.shiftY)))
         return false;
-    resampleOver(source, pixels, place, opacity, boxes, ResampleKernel::automatic, placed);
+    resampleOver(source, pixels, place, opacity, boxes, ResampleKernel::automatic, placed,
+        flatRunsKeptWith(picture, source));
     const PixelBox surface { 0, 0, pixels.width, pixels.height };
     for (const PixelBox& given : boxes) {
         const PixelBox box = given.intersection(surface);

@@ -323,7 +323,7 @@ TEST(PictureResample, EveryKernelLaysTheSamePixels)
         { { 0.99, 1.01, 10.2, 5.9 }, 1, { { 0, 0, 60, 120 }, { 61, 10, 160, 50 }, { 70, 60, 71, 120 } } },
     };
     // Noise (no flat runs) and a card (flat runs everywhere but at its edge).
-    for (int card = 0; card < 2; ++card)
+    for (int card = 0; card < 2; ++card) {
         for (const Placement& p : placements) {
             SCOPED_TRACE(testing::Message() << (card ? "card " : "noise ") << p.place.scaleX << " "
                                             << p.place.x << " " << p.place.y << " " << p.opacity);
@@ -332,6 +332,12 @@ TEST(PictureResample, EveryKernelLaysTheSamePixels)
                 .width = cairo_image_surface_get_width(picture.get()),
                 .height = cairo_image_surface_get_height(picture.get()),
                 .stride = cairo_image_surface_get_stride(picture.get()) };
+            // The SSE2 and AVX2 kernels lay the runs of one colour as such; the portable one blends them.
+            const kit::detail::PictureFlatRuns flatRuns
+                = kit::detail::flatRunsOf(pixels.data, pixels.width, pixels.height, pixels.stride);
+            if (card) {
+                EXPECT_GT(flatRuns.runs.size(), 50u);
+            }
             std::vector<std::vector<uint8_t>> laid;
             for (ResampleKernel kernel :
                 { ResampleKernel::portable, ResampleKernel::sse2, ResampleKernel::avx2 }) {
@@ -342,13 +348,45 @@ TEST(PictureResample, EveryKernelLaysTheSamePixels)
                     .width = 160,
                     .height = 120,
                     .stride = cairo_image_surface_get_stride(target.get()) };
-                kit::detail::resampleOver(pixels, out, p.place, p.opacity, p.boxes, kernel);
+                kit::detail::resampleOver(pixels, out, p.place, p.opacity, p.boxes, kernel, {}, &flatRuns);
                 laid.emplace_back(out.data, out.data + static_cast<size_t>(out.stride) * out.height);
             }
             ASSERT_GE(laid.size(), 2u);
             for (size_t i = 1; i < laid.size(); ++i)
                 EXPECT_TRUE(laid[i] == laid[0]) << "kernel " << i << " differs from the portable one";
         }
+    }
+}
+
+TEST(PictureResample, FindsTheRunsOfOneColourLongEnoughToLayAsSuch)
+{
+    // One row of runs of one colour of every length about the least one kept, some across the 64-column
+    // words the search works in, and two neighbouring runs of different colours.
+    struct Run {
+        int first, end;
+    };
+    const Run runs[]
+        = { { 2, 7 }, { 9, 15 }, { 17, 24 }, { 60, 69 }, { 70, 78 }, { 120, 200 }, { 250, 259 } };
+    constexpr int kWidth = 260;
+    std::vector<uint32_t> row(kWidth);
+    for (int x = 0; x < kWidth; ++x)
+        row[static_cast<size_t>(x)] = 0x01000000u * static_cast<uint32_t>(x % 200 + 1);
+    std::vector<Run> expected;
+    for (const Run& run : runs) {
+        // Pixels first .. end are one colour: end - first pairs.
+        for (int x = run.first; x <= run.end; ++x)
+            row[static_cast<size_t>(x)] = 0x80402010u + static_cast<uint32_t>(run.first);
+        if (run.end - run.first >= kit::detail::PictureFlatRuns::kLeastPairs)
+            expected.push_back(run);
+    }
+    const kit::detail::PictureFlatRuns found
+        = kit::detail::flatRunsOf(reinterpret_cast<const uint8_t*>(row.data()), kWidth, 1, kWidth * 4);
+    ASSERT_EQ(found.row(0).size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(found.row(0)[i].first, expected[i].first);
+        EXPECT_EQ(found.row(0)[i].end, expected[i].end);
+    }
 }
 
 TEST(PictureResample, LaysAPictureWiderThanItsScratchOnTheStack)
@@ -363,6 +401,8 @@ TEST(PictureResample, LaysAPictureWiderThanItsScratchOnTheStack)
         .height = 30,
         .stride = cairo_image_surface_get_stride(picture.get()) };
     const kit::detail::UprightPlacement place { .scaleX = 1.02, .scaleY = 0.98, .x = 20.4, .y = 3.3 };
+    const kit::detail::PictureFlatRuns flatRuns
+        = kit::detail::flatRunsOf(pixels.data, pixels.width, pixels.height, pixels.stride);
     const PixelBox all { 0, 0, kWidth, kHeight };
     SurfaceHandle byCairo = testPicture(kWidth, kHeight, 99);
     {
@@ -384,7 +424,7 @@ TEST(PictureResample, LaysAPictureWiderThanItsScratchOnTheStack)
                 .width = kWidth,
                 .height = kHeight,
                 .stride = cairo_image_surface_get_stride(target.get()) },
-            place, 1, { &all, 1 }, kernel);
+            place, 1, { &all, 1 }, kernel, {}, &flatRuns);
         cairo_surface_mark_dirty(target.get());
         EXPECT_LE(maxChannelDifference(byCairo.get(), target.get()), kTolerance);
     }
