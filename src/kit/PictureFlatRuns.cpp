@@ -132,7 +132,8 @@ void findFlatRuns(
     }
     int first = 0, end = 0;
     for (int bit = 0; nextFlatRun(bits, count, bit, first, end); bit = end)
-        runs.push_back({ .first = from + first, .end = from + end + least - 1 });
+        runs.push_back(
+            { .first = from + first, .end = from + end + least - 1, .colour = pixelAt(row, from + first) });
 }
 
 PictureFlatRuns flatRunsOf(const uint8_t* data, int width, int height, int stride)

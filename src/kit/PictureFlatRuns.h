@@ -25,6 +25,7 @@ constexpr size_t flatPairWords(int from, int to)
 struct FlatRun {
     int first { 0 };
     int end { 0 };
+    uint32_t colour { 0 };
 };
 
 // The runs of `row`'s columns [from, to) that keep one colour over at least `least` pairs, left to right,
@@ -36,7 +37,9 @@ void findFlatRuns(
 // does not change once drawn, and it is resampled at every frame its layer breathes: this is worked out
 // once, when it is first laid, and kept with it.
 struct PictureFlatRuns {
-    static constexpr int kLeastPairs = 6;
+    // Shorter runs land on fewer target pixels than pay for laying them apart (see resampleOver()) at
+    // any scale up to 2.
+    static constexpr int kLeastPairs = 12;
     // What it was worked out for.
     const uint8_t* data { nullptr };
     int width { 0 }, height { 0 }, stride { 0 };

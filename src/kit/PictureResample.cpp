@@ -519,17 +519,21 @@ void resampleOver(const PicturePixels& picture, const TargetPixels& target, cons
     auto* at = scratch.take<int32_t>(padded);
     auto* leftWeights = scratch.take<uint16_t>(padded * 4);
     auto* rightWeights = scratch.take<uint16_t>(padded * 4);
-    for (size_t i = 0; i < padded; ++i) {
-        // Columns outside the picture's reach are never laid; their reads, and those of a register's group
-        // past a run's end, stay inside the row.
-        const int32_t first = i < width ? std::clamp(samples[i].first + 1, 0, picture.width) * 4 : 0;
-        const auto weight = static_cast<uint16_t>(i < width ? samples[i].weight : 0);
-        at[i] = first;
+    // Only the columns of the picture's reach are laid (with a register's group past its end, whose reads
+    // must stay inside the row): the extents of a clip of several boxes may be far wider.
+    const size_t reach0 = static_cast<size_t>(reach.x0 - extents.x0);
+    const size_t reach1 = static_cast<size_t>(reach.x1 - extents.x0);
+    for (size_t i = reach0; i < reach1; ++i) {
+        const auto weight = static_cast<uint16_t>(samples[i].weight);
+        at[i] = std::clamp(samples[i].first + 1, 0, picture.width) * 4;
         for (size_t k = 0; k < 4; ++k) {
-            leftWeights[i * 4 + k] = static_cast<uint16_t>(i < width ? (kWeightOne - weight) << 8 : 0);
+            leftWeights[i * 4 + k] = static_cast<uint16_t>((kWeightOne - weight) << 8);
             rightWeights[i * 4 + k] = static_cast<uint16_t>(weight << 8);
         }
     }
+    std::fill(at + reach1, at + reach1 + kGroupSlack, 0);
+    std::fill(leftWeights + reach1 * 4, leftWeights + (reach1 + kGroupSlack) * 4, uint16_t(0));
+    std::fill(rightWeights + reach1 * 4, rightWeights + (reach1 + kGroupSlack) * 4, uint16_t(0));
     const Columns columns {
         .x0 = extents.x0, .at = at, .leftWeights = leftWeights, .rightWeights = rightWeights
     };
@@ -554,9 +558,12 @@ void resampleOver(const PicturePixels& picture, const TargetPixels& target, cons
         layColour = layColourAvx2;
     }
 #endif
-    // Shorter runs of one colour are laid by the kernels: a run costs a search and breaks their groups.
+    // Shorter runs of one colour are laid by the kernels: a run costs a few hundred instructions (finding
+    // where it lands, splitting the kernels' work around it), about what they spend on 24 pixels.
+    constexpr int kLeastFlatRun = 24;
     // A run of n pairs of columns is at most n * scale + 1 target pixels wide.
-    constexpr int kLeastFlatRun = 8;
+    const int leastPairs = std::max(
+        PictureFlatRuns::kLeastPairs, static_cast<int>(std::ceil((kLeastFlatRun - 1) / place.scaleX)));
 
     // The row being laid: its two picture rows and their weights.
     const uint8_t* upper = nullptr;
@@ -593,16 +600,16 @@ void resampleOver(const PicturePixels& picture, const TargetPixels& target, cons
         if (flatCount > 0) {
             const int last = sampleAt(x1 - 1).first;
             for (const FlatRun* run = flats; run < flats + flatCount && x < x1 && run->first <= last; ++run) {
-                const size_t c = static_cast<size_t>(run->first) * 4;
+                if (run->end - run->first < leastPairs)
+                    continue;
                 const int runX0 = firstFrom(run->first, x, x1);
                 const int runX1 = firstFrom(run->end, runX0, x1);
                 if (runX1 - runX0 < kLeastFlatRun)
                     continue;
                 layBlended(x, runX0);
-                uint32_t colour;
-                std::memcpy(&colour, upper + c, 4);
-                uint32_t faded = 0;
-                for (int k = 0; k < 32; k += 8)
+                const uint32_t colour = run->colour;
+                uint32_t faded = alpha == 255 ? colour : 0;
+                for (int k = 0; k < 32 && alpha != 255; k += 8)
                     faded |= multiplied((colour >> k) & 0xff, alpha) << k;
                 layColour(faded, runX0, runX1 - runX0, out);
                 x = runX1;
@@ -655,10 +662,9 @@ void resampleOver(const PicturePixels& picture, const TargetPixels& target, cons
                     for (size_t i = 0, j = 0; i < upperRuns.size() && j < lowerRuns.size();) {
                         const int first = std::max(upperRuns[i].first, lowerRuns[j].first);
                         const int end = std::min(upperRuns[i].end, lowerRuns[j].end);
-                        const size_t c = static_cast<size_t>(first) * 4;
-                        if (end - first >= PictureFlatRuns::kLeastPairs
-                            && std::memcmp(upper + c, lower + c, 4) == 0)
-                            pairRuns[flatCount++] = { .first = first, .end = end };
+                        if (end - first >= leastPairs && upperRuns[i].colour == lowerRuns[j].colour)
+                            pairRuns[flatCount++]
+                                = { .first = first, .end = end, .colour = upperRuns[i].colour };
                         (upperRuns[i].end < lowerRuns[j].end ? i : j) += 1;
                     }
                     flats = pairRuns;

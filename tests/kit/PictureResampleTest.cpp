@@ -366,7 +366,7 @@ TEST(PictureResample, FindsTheRunsOfOneColourLongEnoughToLayAsSuch)
         int first, end;
     };
     const Run runs[]
-        = { { 2, 7 }, { 9, 15 }, { 17, 24 }, { 60, 69 }, { 70, 78 }, { 120, 200 }, { 250, 259 } };
+        = { { 2, 13 }, { 15, 27 }, { 29, 42 }, { 55, 69 }, { 70, 83 }, { 120, 200 }, { 240, 252 } };
     constexpr int kWidth = 260;
     std::vector<uint32_t> row(kWidth);
     for (int x = 0; x < kWidth; ++x)
