@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -20,10 +21,7 @@ uint32_t pixelAt(const uint8_t* row, int c)
     return pixel;
 }
 
-} // namespace
-
 #if defined(__SSE2__)
-namespace {
 
 __attribute__((target("avx2"))) inline uint64_t flatNeighbours8(const uint8_t* p)
 {
@@ -62,10 +60,17 @@ int flatNeighboursSse2(const uint8_t* row, int from, int count, uint64_t* bits)
     }
     return i;
 }
-
-} // namespace
 #endif
 
+// The words findFlatNeighbours() writes for columns [from, to).
+constexpr size_t flatPairWords(int from, int to)
+{
+    return to - from > 1 ? static_cast<size_t>(to - from - 1 + 63) / 64 : 0;
+}
+
+// Where a row keeps one colour: bit c - from of `bits` (64 columns a word, from the first word's lowest
+// bit) is set when pixels c and c + 1 are the same, for c in [from, to - 1); the rest of the last word is
+// cleared. Reads pixels [from, to) of `row`; `avx2` when the processor runs it.
 void findFlatNeighbours(const uint8_t* row, int from, int to, uint64_t* bits, bool avx2)
 {
     const int count = to - from - 1;
@@ -83,6 +88,8 @@ void findFlatNeighbours(const uint8_t* row, int from, int to, uint64_t* bits, bo
             bits[i / 64] |= uint64_t(1) << (i % 64);
 }
 
+// The first run of set bits at or after bit `start` of the `count` bits: [first, end), or false when none
+// is left.
 bool nextFlatRun(const uint64_t* bits, int count, int start, int& first, int& end)
 {
     // The first set bit at or after `start`.
@@ -111,6 +118,8 @@ bool nextFlatRun(const uint64_t* bits, int count, int start, int& first, int& en
     return true;
 }
 
+// The runs of `row`'s columns [from, to) that keep one colour over at least `least` pairs, left to right,
+// appended to `runs`. `bits` holds flatPairWords(from, to) words to work in.
 void findFlatRuns(
     const uint8_t* row, int from, int to, int least, uint64_t* bits, std::vector<FlatRun>& runs, bool avx2)
 {
@@ -135,6 +144,8 @@ void findFlatRuns(
         runs.push_back(
             { .first = from + first, .end = from + end + least - 1, .colour = pixelAt(row, from + first) });
 }
+
+} // namespace
 
 PictureFlatRuns flatRunsOf(const uint8_t* data, int width, int height, int stride)
 {
