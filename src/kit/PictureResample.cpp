@@ -41,8 +41,16 @@ struct Steps {
     // The first i whose pair starts at `column` or after.
     int64_t firstFrom(int column) const
     {
-        const int64_t before = (int64_t(column) << 32) - start;
-        return before <= 0 ? 0 : (before + step - 1) / step;
+        const int64_t at = int64_t(column) << 32;
+        if (at <= start)
+            return 0;
+        // A division in floating point, made exact: a 64-bit integer division takes dozens of cycles.
+        auto i = static_cast<int64_t>(static_cast<double>(at - start) / static_cast<double>(step));
+        while (i > 0 && start + (i - 1) * step >= at)
+            --i;
+        while (start + i * step < at)
+            ++i;
+        return i;
     }
 };
 
@@ -496,7 +504,7 @@ void resampleOver(const PicturePixels& picture, const TargetPixels& target, cons
     // The portable kernel lays every pixel by the plain arithmetic, which the others' shortcuts must
     // match byte for byte (and tests compare them).
     if (flatRuns
-        && (kernel == ResampleKernel::portable || flatRuns->data != picture.data
+        && (kernel == ResampleKernel::portable || flatRuns->mostInARow == 0 || flatRuns->data != picture.data
             || flatRuns->width != picture.width || flatRuns->height != picture.height
             || flatRuns->stride != picture.stride))
         flatRuns = nullptr;
