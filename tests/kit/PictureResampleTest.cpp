@@ -389,6 +389,29 @@ TEST(PictureResample, FindsTheRunsOfOneColourLongEnoughToLayAsSuch)
     }
 }
 
+TEST(PictureResample, LaysAKeptPictureAgainFromWhatItWorkedOutTheFirstTime)
+{
+    // A breathing card: the same picture laid at a new scale and place at every frame.
+    SurfaceHandle picture = cardPicture(90, 80);
+    const AffineTransform frames[]
+        = { { 1.01, 0, 0, 1.01, 0.3, 0.2 }, { 0.985, 0, 0, 0.99, 1.6, -0.7 }, { 1, 0, 0, 1, 0.5, 2 } };
+    for (const AffineTransform& relative : frames) {
+        SCOPED_TRACE(relative.a);
+        SurfaceHandle results[2];
+        for (int ours = 0; ours < 2; ++ours) {
+            results[ours] = testPicture(160, 120, 99);
+            ContextHandle cr(cairo_create(results[ours].get()));
+            cairo_rectangle(cr.get(), 0, 0, 160, 120);
+            cairo_clip(cr.get());
+            if (ours)
+                ASSERT_TRUE(kit::detail::resampleOnto(cr.get(), picture.get(), 30, 20, relative, 1));
+            else
+                paintBilinear(cr.get(), picture.get(), 30, 20, relative, 1);
+        }
+        EXPECT_LE(maxChannelDifference(results[0].get(), results[1].get()), kTolerance);
+    }
+}
+
 TEST(PictureResample, LaysAPictureWiderThanItsScratchOnTheStack)
 {
     // A picture as wide as the shelf's backdrop: the call's working memory outgrows what it keeps on the
