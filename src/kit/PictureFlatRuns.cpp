@@ -149,13 +149,11 @@ void findFlatRuns(
 
 PictureFlatRuns flatRunsOf(const uint8_t* data, int width, int height, int stride)
 {
-    PictureFlatRuns found { .data = data,
-        .width = width,
-        .height = height,
-        .stride = stride,
-        .rowStart = {},
-        .runs = {},
-        .mostInARow = 0 };
+    PictureFlatRuns found;
+    found.data = data;
+    found.width = width;
+    found.height = height;
+    found.stride = stride;
     const int rows = std::max(height, 0);
     found.rowStart.reserve(static_cast<size_t>(rows) + 1);
     found.rowStart.push_back(0);
@@ -169,9 +167,22 @@ PictureFlatRuns flatRunsOf(const uint8_t* data, int width, int height, int strid
         findFlatRuns(data + static_cast<size_t>(y) * static_cast<size_t>(stride), 0, width,
             PictureFlatRuns::kLeastPairs, bits.data(), found.runs, avx2);
         found.rowStart.push_back(static_cast<uint32_t>(found.runs.size()));
-        found.mostInARow = std::max(found.mostInARow,
-            static_cast<int>(
-                found.rowStart[static_cast<size_t>(y) + 1] - found.rowStart[static_cast<size_t>(y)]));
+    }
+    // Where both rows of a pair keep one colour, and it is the same: what a target row blended from them
+    // lays as that colour.
+    found.pairStart.reserve(static_cast<size_t>(rows));
+    found.pairStart.push_back(0);
+    for (int y = 0; y + 1 < rows; ++y) {
+        const std::span<const FlatRun> upper = found.row(y);
+        const std::span<const FlatRun> lower = found.row(y + 1);
+        for (size_t i = 0, j = 0; i < upper.size() && j < lower.size();) {
+            const int first = std::max(upper[i].first, lower[j].first);
+            const int end = std::min(upper[i].end, lower[j].end);
+            if (end - first >= PictureFlatRuns::kLeastPairs && upper[i].colour == lower[j].colour)
+                found.pairs.push_back({ .first = first, .end = end, .colour = upper[i].colour });
+            (upper[i].end < lower[j].end ? i : j) += 1;
+        }
+        found.pairStart.push_back(static_cast<uint32_t>(found.pairs.size()));
     }
     return found;
 }

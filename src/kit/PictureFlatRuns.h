@@ -30,13 +30,18 @@ struct PictureFlatRuns {
     // Row y's runs are runs[rowStart[y]] .. runs[rowStart[y + 1] - 1].
     std::vector<uint32_t> rowStart;
     std::vector<FlatRun> runs;
-    // The most runs a row has.
-    int mostInARow { 0 };
+    // Where rows y and y + 1 both keep the same colour: pairs[pairStart[y]] .. pairs[pairStart[y + 1] - 1].
+    std::vector<uint32_t> pairStart;
+    std::vector<FlatRun> pairs;
 
-    std::span<const FlatRun> row(int y) const
+    std::span<const FlatRun> row(int y) const { return spanOf(runs, rowStart, y); }
+    std::span<const FlatRun> rowPair(int y) const { return spanOf(pairs, pairStart, y); }
+
+private:
+    static std::span<const FlatRun> spanOf(
+        const std::vector<FlatRun>& all, const std::vector<uint32_t>& start, int y)
     {
-        return { runs.data() + rowStart[static_cast<size_t>(y)],
-            runs.data() + rowStart[static_cast<size_t>(y) + 1] };
+        return { all.data() + start[static_cast<size_t>(y)], all.data() + start[static_cast<size_t>(y) + 1] };
     }
 };
 PictureFlatRuns flatRunsOf(const uint8_t* data, int width, int height, int stride);

@@ -504,15 +504,13 @@ void resampleOver(const PicturePixels& picture, const TargetPixels& target, cons
     // The portable kernel lays every pixel by the plain arithmetic, which the others' shortcuts must
     // match byte for byte (and tests compare them).
     if (flatRuns
-        && (kernel == ResampleKernel::portable || flatRuns->mostInARow == 0 || flatRuns->data != picture.data
+        && (kernel == ResampleKernel::portable || flatRuns->runs.empty() || flatRuns->data != picture.data
             || flatRuns->width != picture.width || flatRuns->height != picture.height
             || flatRuns->stride != picture.stride))
         flatRuns = nullptr;
-    // Where two rows' runs overlap: fewer than they have together.
-    const size_t mostPairRuns = flatRuns ? 2 * static_cast<size_t>(flatRuns->mostInARow) : 0;
     Scratch scratch(Scratch::bytesFor<Sample>(width) + Scratch::bytesFor<Sample>(height)
         + Scratch::bytesFor<int32_t>(padded) + 2 * Scratch::bytesFor<uint16_t>(padded * 4)
-        + Scratch::bytesFor<uint16_t>(rowSize) + Scratch::bytesFor<FlatRun>(mostPairRuns));
+        + Scratch::bytesFor<uint16_t>(rowSize));
 
     int usedX0, usedX1, usedY0, usedY1;
     Sample* samples = scratch.take<Sample>(width);
@@ -547,7 +545,6 @@ void resampleOver(const PicturePixels& picture, const TargetPixels& target, cons
     };
     auto* row = scratch.take<uint16_t>(rowSize);
     std::fill(row, row + rowSize, uint16_t(0));
-    auto* pairRuns = scratch.take<FlatRun>(mostPairRuns);
     auto pictureRow = [&](int y) { return picture.data + static_cast<size_t>(y) * picture.stride; };
     using BlendRows = void (*)(const uint8_t*, int, const uint8_t*, int, int, int, uint16_t*);
     using Lay = void (*)(const uint16_t*, Columns, int, int, uint32_t, uint8_t*);
@@ -660,23 +657,11 @@ void resampleOver(const PicturePixels& picture, const TargetPixels& target, cons
             // Rows whose weights do not add up to a whole blend a row outside the picture in.
             flatCount = 0;
             if (flatRuns && upperWeight + lowerWeight == kWeightOne && span1 - span0 >= kLeastFlatRun) {
-                const std::span<const FlatRun> upperRuns = flatRuns->row(r);
-                if (lower == upper) {
-                    flats = upperRuns.data();
-                    flatCount = static_cast<int>(upperRuns.size());
-                } else if (!upperRuns.empty()) {
-                    // Where both rows keep one colour, and it is the same.
-                    const std::span<const FlatRun> lowerRuns = flatRuns->row(r + 1);
-                    for (size_t i = 0, j = 0; i < upperRuns.size() && j < lowerRuns.size();) {
-                        const int first = std::max(upperRuns[i].first, lowerRuns[j].first);
-                        const int end = std::min(upperRuns[i].end, lowerRuns[j].end);
-                        if (end - first >= leastPairs && upperRuns[i].colour == lowerRuns[j].colour)
-                            pairRuns[flatCount++]
-                                = { .first = first, .end = end, .colour = upperRuns[i].colour };
-                        (upperRuns[i].end < lowerRuns[j].end ? i : j) += 1;
-                    }
-                    flats = pairRuns;
-                }
+                // A row of weight 0 is not read: what the upper one keeps is what is laid.
+                const std::span<const FlatRun> runs
+                    = lower == upper ? flatRuns->row(r) : flatRuns->rowPair(r);
+                flats = runs.data();
+                flatCount = static_cast<int>(runs.size());
             }
             layRun(span0, span1);
             if (!covered)
