@@ -237,9 +237,6 @@ void BM_ResampleCardRun(benchmark::State& state)
     const double x = 600.37, y = 300.37;
     const kit::detail::PixelBox clip { 599, 299, static_cast<int>(std::ceil(x + 238 * scale)) + 1,
         static_cast<int>(std::ceil(y + 276 * scale)) + 1 };
-    // Worked out once, as the compositor's kept pictures are.
-    const kit::detail::PictureFlatRuns flatRuns = kit::detail::flatRunsOf(
-        cairo_image_surface_get_data(picture), 238, 276, cairo_image_surface_get_stride(picture));
     for (auto _ : state) {
         kit::detail::resampleOver({ .data = cairo_image_surface_get_data(picture),
                                       .width = 238,
@@ -249,7 +246,7 @@ void BM_ResampleCardRun(benchmark::State& state)
                 .width = 1984,
                 .height = 840,
                 .stride = cairo_image_surface_get_stride(target) },
-            { .scaleX = scale, .scaleY = scale, .x = x, .y = y }, 1, { &clip, 1 }, kernel, {}, &flatRuns);
+            { .scaleX = scale, .scaleY = scale, .x = x, .y = y }, 1, { &clip, 1 }, kernel);
         benchmark::DoNotOptimize(cairo_image_surface_get_data(target));
     }
     state.counters["time/px"]

@@ -1,7 +1,5 @@
 #include "kit/PictureResample.h"
 
-#include "kit/PictureFlatRuns.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -33,31 +31,10 @@ struct Sample {
     int weight { 0 };
 };
 
-// Where target pixel from + i samples the picture along one axis: its pair starts at picture pixel
-// (start + i * step) >> 32.
-struct Steps {
-    int64_t start { 0 };
-    int64_t step { 1 };
-    // The first i whose pair starts at `column` or after.
-    int64_t firstFrom(int column) const
-    {
-        const int64_t at = int64_t(column) << 32;
-        if (at <= start)
-            return 0;
-        // A division in floating point, made exact: a 64-bit integer division takes dozens of cycles.
-        auto i = static_cast<int64_t>(static_cast<double>(at - start) / static_cast<double>(step));
-        while (i > 0 && start + (i - 1) * step >= at)
-            --i;
-        while (start + i * step < at)
-            ++i;
-        return i;
-    }
-};
-
 // The samples of target pixels [from, to) along one axis, picture pixel p landing at p * scale + offset,
 // into `samples`; `used` becomes the range of those whose pair touches the picture's `size` pixels (none
 // outside it).
-Steps samplesAlong(
+void samplesAlong(
     int from, int to, double scale, double offset, int size, Sample* samples, int& usedFrom, int& usedTo)
 {
     usedFrom = to;
@@ -68,7 +45,6 @@ Steps samplesAlong(
     const double start = std::clamp((from + 0.5 - offset) / scale - 0.5, -1e6, 1e6);
     const auto step = static_cast<int64_t>(std::llround(kOne / scale));
     int64_t at = static_cast<int64_t>(std::llround(start * kOne));
-    const Steps steps { .start = at, .step = step };
     for (int i = from; i < to; ++i, at += step) {
         const int first = static_cast<int>(at >> 32);
         Sample& s = samples[static_cast<size_t>(i - from)];
@@ -79,7 +55,6 @@ Steps samplesAlong(
             usedTo = std::max(usedTo, i + 1);
         }
     }
-    return steps;
 }
 
 // The memory one call works in, taken in pieces: a few kilobytes for a card's picture, on the stack (the
@@ -144,25 +119,6 @@ void blendRowsPortable(const uint8_t* upper, int upperWeight, const uint8_t* low
         for (int k = 0; k < 4; ++k)
             row[(c + 1) * 4 + k] = static_cast<uint16_t>(
                 2 * (upper[c * 4 + k] * upperWeight + lower[c * 4 + k] * lowerWeight));
-}
-
-// Target pixels [x, x + count) of a row laid OVER with one colour `s` (already faded): what the kernels
-// lay where every pixel they blend is `s`.
-void layColourPortable(uint32_t s, int x, int count, uint8_t* out)
-{
-    const uint32_t sa = s >> 24;
-    if (sa == 0)
-        return;
-    uint8_t* d = out + static_cast<size_t>(x) * 4;
-    if (sa == 255) {
-        for (int i = 0; i < count; ++i, d += 4)
-            std::memcpy(d, &s, 4);
-        return;
-    }
-    for (int i = 0; i < count; ++i, d += 4)
-        for (int k = 0; k < 4; ++k)
-            d[k] = static_cast<uint8_t>(
-                std::min<uint32_t>(255, ((s >> (8 * k)) & 0xff) + multiplied(d[k], 255 - sa)));
 }
 
 // Target pixels [x, x + count) of a row: blended horizontally, faded by `alpha`, laid OVER `out`.
@@ -274,24 +230,6 @@ void laySse2(const uint16_t* row, Columns columns, int x, int count, uint32_t al
     }
 }
 
-void layColourSse2(uint32_t s, int x, int count, uint8_t* out)
-{
-    const uint32_t sa = s >> 24;
-    if (sa == 0 || sa == 255)
-        return layColourPortable(s, x, count, out);
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i colour = _mm_set1_epi32(static_cast<int>(s));
-    const __m128i rest = _mm_set1_epi16(static_cast<short>(255 - sa));
-    uint8_t* d = out + static_cast<size_t>(x) * 4;
-    for (; count >= 4; count -= 4, d += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
-        const __m128i kept = _mm_packus_epi16(
-            multipliedBy(_mm_unpacklo_epi8(v, zero), rest), multipliedBy(_mm_unpackhi_epi8(v, zero), rest));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_adds_epu8(colour, kept));
-    }
-    layColourPortable(s, 0, count, d);
-}
-
 __attribute__((target("avx2"))) void blendRowsAvx2(const uint8_t* upper, int upperWeight,
     const uint8_t* lower, int lowerWeight, int from, int to, uint16_t* row)
 {
@@ -379,38 +317,6 @@ __attribute__((target("avx2"))) void layAvx2(
             _mm256_maskstore_epi32(dst, mask, result);
     }
 }
-
-__attribute__((target("avx2"))) void layColourAvx2(uint32_t s, int x, int count, uint8_t* out)
-{
-    const uint32_t sa = s >> 24;
-    if (sa == 0)
-        return;
-    const __m256i colour = _mm256_set1_epi32(static_cast<int>(s));
-    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    int* d = reinterpret_cast<int*>(out + static_cast<size_t>(x) * 4);
-    if (sa == 255) {
-        for (; count >= 8; count -= 8, d += 8)
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), colour);
-        if (count > 0)
-            _mm256_maskstore_epi32(d, _mm256_cmpgt_epi32(_mm256_set1_epi32(count), lanes), colour);
-        return;
-    }
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i rest = _mm256_set1_epi16(static_cast<short>(255 - sa));
-    for (; count > 0; count -= 8, d += 8) {
-        const bool whole = count >= 8;
-        const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(count), lanes);
-        const __m256i v = whole ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d))
-                                : _mm256_maskload_epi32(d, mask);
-        const __m256i kept = _mm256_packus_epi16(multipliedBy(_mm256_unpacklo_epi8(v, zero), rest),
-            multipliedBy(_mm256_unpackhi_epi8(v, zero), rest));
-        const __m256i result = _mm256_adds_epu8(colour, kept);
-        if (whole)
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), result);
-        else
-            _mm256_maskstore_epi32(d, mask, result);
-    }
-}
 #endif
 
 } // namespace
@@ -469,8 +375,7 @@ OutlineCoverage coverageOf(const uint8_t* data, int stride, PixelBox box)
 }
 
 void resampleOver(const PicturePixels& picture, const TargetPixels& target, const UprightPlacement& place,
-    double opacity, std::span<const PixelBox> boxes, ResampleKernel kernel, PlacedCoverage placed,
-    const PictureFlatRuns* flatRuns)
+    double opacity, std::span<const PixelBox> boxes, ResampleKernel kernel, PlacedCoverage placed)
 {
     const OutlineCoverage* coverage = placed.coverage;
     if (kernel == ResampleKernel::automatic) {
@@ -501,13 +406,6 @@ void resampleOver(const PicturePixels& picture, const TargetPixels& target, cons
     // One blended row, with a zero pixel either side of the picture (and room for a whole register read
     // at its last pair).
     const size_t rowSize = static_cast<size_t>(picture.width + 4) * 4;
-    // The portable kernel lays every pixel by the plain arithmetic, which the others' shortcuts must
-    // match byte for byte (and tests compare them).
-    if (flatRuns
-        && (kernel == ResampleKernel::portable || flatRuns->runs.empty() || flatRuns->data != picture.data
-            || flatRuns->width != picture.width || flatRuns->height != picture.height
-            || flatRuns->stride != picture.stride))
-        flatRuns = nullptr;
     Scratch scratch(Scratch::bytesFor<Sample>(width) + Scratch::bytesFor<Sample>(height)
         + Scratch::bytesFor<int32_t>(padded) + 2 * Scratch::bytesFor<uint16_t>(padded * 4)
         + Scratch::bytesFor<uint16_t>(rowSize));
@@ -515,8 +413,7 @@ void resampleOver(const PicturePixels& picture, const TargetPixels& target, cons
     int usedX0, usedX1, usedY0, usedY1;
     Sample* samples = scratch.take<Sample>(width);
     Sample* rows = scratch.take<Sample>(height);
-    const Steps steps
-        = samplesAlong(extents.x0, extents.x1, place.scaleX, place.x, picture.width, samples, usedX0, usedX1);
+    samplesAlong(extents.x0, extents.x1, place.scaleX, place.x, picture.width, samples, usedX0, usedX1);
     samplesAlong(extents.y0, extents.y1, place.scaleY, place.y, picture.height, rows, usedY0, usedY1);
     const PixelBox reach { usedX0, usedY0, usedX1, usedY1 };
     if (reach.isEmpty())
@@ -548,163 +445,71 @@ void resampleOver(const PicturePixels& picture, const TargetPixels& target, cons
     auto pictureRow = [&](int y) { return picture.data + static_cast<size_t>(y) * picture.stride; };
     using BlendRows = void (*)(const uint8_t*, int, const uint8_t*, int, int, int, uint16_t*);
     using Lay = void (*)(const uint16_t*, Columns, int, int, uint32_t, uint8_t*);
-    using LayColour = void (*)(uint32_t, int, int, uint8_t*);
     BlendRows blendRows = blendRowsPortable;
     Lay lay = layPortable;
-    LayColour layColour = layColourPortable;
 #if defined(__SSE2__)
     if (kernel == ResampleKernel::sse2) {
         blendRows = blendRowsSse2;
         lay = laySse2;
-        layColour = layColourSse2;
     } else if (kernel == ResampleKernel::avx2) {
         blendRows = blendRowsAvx2;
         lay = layAvx2;
-        layColour = layColourAvx2;
     }
 #endif
-    // Shorter runs of one colour are laid by the kernels: a run costs a few hundred instructions (finding
-    // where it lands, splitting the kernels' work around it), about what they spend on 24 pixels.
-    constexpr int kLeastFlatRun = 24;
-    // A run of n pairs of columns is at most n * scale + 1 target pixels wide.
-    const int leastPairs = std::max(
-        PictureFlatRuns::kLeastPairs, static_cast<int>(std::ceil((kLeastFlatRun - 1) / place.scaleX)));
-
-    // The row being laid: its two picture rows and their weights.
-    const uint8_t* upper = nullptr;
-    const uint8_t* lower = nullptr;
-    int upperWeight = 0, lowerWeight = 0;
-    // Where both of the row's picture rows keep one colour, the same in both.
-    const FlatRun* flats = nullptr;
-    int flatCount = 0;
-    uint8_t* out = nullptr;
-    auto sampleAt = [&](int x) { return samples[static_cast<size_t>(x - extents.x0)]; };
-    // The picture's columns target pixels [x0, x1) read, blended for them.
-    auto blendFor = [&](int x0, int x1) {
-        if (x0 >= x1)
-            return;
-        const int to = std::min(sampleAt(x1 - 1).first + 2, picture.width);
-        // Whole groups of four columns where the row allows: the kernels blend a group's tail one by one.
-        const int from = std::max(0, to - (to - std::max(sampleAt(x0).first, 0) + 3) / 4 * 4);
-        if (from < to)
-            blendRows(upper, upperWeight, lower, lowerWeight, from, to, row);
-    };
-    auto layBlended = [&](int x0, int x1) {
-        if (x0 >= x1)
-            return;
-        blendFor(x0, x1);
-        lay(row, columns, x0, x1 - x0, alpha, out);
-    };
-    // The first of target pixels [x0, x1) whose pair starts at `column` or after (x1 when none does).
-    auto firstFrom = [&](int column, int x0, int x1) {
-        return static_cast<int>(std::clamp<int64_t>(extents.x0 + steps.firstFrom(column), x0, x1));
-    };
-    // Target pixels [x0, x1) of the row: runs of one colour as such, the rest by the kernels.
-    auto layRun = [&](int x0, int x1) {
-        int x = x0;
-        if (flatCount > 0) {
-            const int last = sampleAt(x1 - 1).first;
-            for (const FlatRun* run = flats; run < flats + flatCount && x < x1 && run->first <= last; ++run) {
-                if (run->end - run->first < leastPairs)
-                    continue;
-                const int runX0 = firstFrom(run->first, x, x1);
-                const int runX1 = firstFrom(run->end, runX0, x1);
-                if (runX1 - runX0 < kLeastFlatRun)
-                    continue;
-                layBlended(x, runX0);
-                const uint32_t colour = run->colour;
-                uint32_t faded = alpha == 255 ? colour : 0;
-                for (int k = 0; k < 32 && alpha != 255; k += 8)
-                    faded |= multiplied((colour >> k) & 0xff, alpha) << k;
-                layColour(faded, runX0, runX1 - runX0, out);
-                x = runX1;
-            }
-        }
-        layBlended(x, x1);
-    };
-
     for (const PixelBox& given : boxes) {
         const PixelBox box = given.intersection(surface).intersection(reach);
         if (box.isEmpty())
             continue;
+        const Sample& left = samples[static_cast<size_t>(box.x0 - extents.x0)];
+        const Sample& right = samples[static_cast<size_t>(box.x1 - 1 - extents.x0)];
+        // The picture's columns this box reads.
+        const int from = std::max(left.first, 0);
+        const int to = std::min(right.first + 2, picture.width);
         for (int y = box.y0; y < box.y1; ++y) {
             const Sample& vertical = rows[static_cast<size_t>(y - extents.y0)];
-            out = target.data + static_cast<size_t>(y) * target.stride;
+            uint8_t* out = target.data + static_cast<size_t>(y) * target.stride;
             // A row outside the picture is transparent: its weight goes to nothing. A row of weight 0
             // is not read.
             const int r = vertical.first;
-            upper = pictureRow(std::max(r, 0));
-            lower = vertical.weight == 0 || r + 1 >= picture.height ? upper : pictureRow(r + 1);
-            upperWeight = r < 0 ? 0 : kWeightOne - vertical.weight;
-            lowerWeight = r + 1 >= picture.height ? 0 : vertical.weight;
-            int span0 = box.x0, span1 = box.x1;
-            const CoverageRow* covered = nullptr;
-            int ink0 = 0, ink1 = 0;
-            size_t line = 0;
-            if (coverage) {
-                const int cy = y - placed.shiftY;
-                if (cy < coverage->box.y0 || cy >= coverage->box.y1)
-                    continue;
-                line = static_cast<size_t>(cy - coverage->box.y0);
-                covered = &coverage->rows[line];
-                ink0 = std::max(box.x0, covered->ink0 + placed.shiftX);
-                ink1 = std::min(box.x1, covered->ink1 + placed.shiftX);
-                if (ink0 >= ink1)
-                    continue;
-                span0 = std::clamp(covered->full0 + placed.shiftX, ink0, ink1);
-                span1 = std::clamp(covered->full1 + placed.shiftX, span0, ink1);
-            }
-            // Rows whose weights do not add up to a whole blend a row outside the picture in.
-            flatCount = 0;
-            if (flatRuns && upperWeight + lowerWeight == kWeightOne && span1 - span0 >= kLeastFlatRun) {
-                // A row of weight 0 is not read: what the upper one keeps is what is laid.
-                const std::span<const FlatRun> runs
-                    = lower == upper ? flatRuns->row(r) : flatRuns->rowPair(r);
-                flats = runs.data();
-                flatCount = static_cast<int>(runs.size());
-            }
-            layRun(span0, span1);
-            if (!covered)
+            const uint8_t* upper = pictureRow(std::max(r, 0));
+            const uint8_t* lower
+                = vertical.weight == 0 || r + 1 >= picture.height ? upper : pictureRow(r + 1);
+            const int upperWeight = r < 0 ? 0 : kWeightOne - vertical.weight;
+            const int lowerWeight = r + 1 >= picture.height ? 0 : vertical.weight;
+            if (!coverage) {
+                blendRows(upper, upperWeight, lower, lowerWeight, from, to, row);
+                lay(row, columns, box.x0, box.width(), alpha, out);
                 continue;
+            }
+            const int cy = y - placed.shiftY;
+            if (cy < coverage->box.y0 || cy >= coverage->box.y1)
+                continue;
+            const size_t line = static_cast<size_t>(cy - coverage->box.y0);
+            const CoverageRow& covered = coverage->rows[line];
+            const int ink0 = std::max(box.x0, covered.ink0 + placed.shiftX);
+            const int ink1 = std::min(box.x1, covered.ink1 + placed.shiftX);
+            if (ink0 >= ink1)
+                continue;
+            blendRows(upper, upperWeight, lower, lowerWeight, from, to, row);
+            const int full0 = std::clamp(covered.full0 + placed.shiftX, ink0, ink1);
+            const int full1 = std::clamp(covered.full1 + placed.shiftX, full0, ink1);
+            if (full0 < full1)
+                lay(row, columns, full0, full1 - full0, alpha, out);
             const uint8_t* partial
                 = coverage->alpha.data() + line * static_cast<size_t>(coverage->box.width());
             const int partialX0 = coverage->box.x0 + placed.shiftX;
             auto layPartly = [&](int x0, int x1) {
-                blendFor(x0, x1);
                 for (int x = x0; x < x1; ++x) {
                     const uint32_t a = multiplied(alpha, partial[x - partialX0]);
                     if (a != 0)
                         layPortable(row, columns, x, 1, a, out);
                 }
             };
-            layPartly(ink0, span0);
-            layPartly(span1, ink1);
+            layPartly(ink0, full0);
+            layPartly(full1, ink1);
         }
     }
 }
-
-namespace {
-
-// The picture's flat runs, worked out at its first laying and kept with it (a kept picture is not drawn
-// into again; one that is must be a new surface).
-const PictureFlatRuns* flatRunsKeptWith(cairo_surface_t* picture, const PicturePixels& pixels)
-{
-    // Only its address is used.
-    static const cairo_user_data_key_t key {};
-    auto* kept = static_cast<PictureFlatRuns*>(cairo_surface_get_user_data(picture, &key));
-    if (kept && kept->data == pixels.data && kept->width == pixels.width && kept->height == pixels.height
-        && kept->stride == pixels.stride)
-        return kept;
-    auto made = std::make_unique<PictureFlatRuns>(
-        flatRunsOf(pixels.data, pixels.width, pixels.height, pixels.stride));
-    if (cairo_surface_set_user_data(
-            picture, &key, made.get(), [](void* runs) { delete static_cast<PictureFlatRuns*>(runs); })
-        != CAIRO_STATUS_SUCCESS)
-        return nullptr;
-    return made.release();
-}
-
-} // namespace
 
 bool resampleOnto(cairo_t* cr, cairo_surface_t* picture, int originX, int originY,
     const AffineTransform& relative, double opacity, const OutlineCoverage* coverage)
@@ -773,8 +578,7 @@ bool resampleOnto(cairo_t* cr, cairo_surface_t* picture, int originX, int origin
     // The coverage lies in user space; the target's pixels may start elsewhere.
     if (coverage && (!whole(shiftX, placed.shiftX) || !whole(shiftY, placed.shiftY)))
         return false;
-    resampleOver(source, pixels, place, opacity, boxes, ResampleKernel::automatic, placed,
-        flatRunsKeptWith(picture, source));
+    resampleOver(source, pixels, place, opacity, boxes, ResampleKernel::automatic, placed);
     const PixelBox surface { 0, 0, pixels.width, pixels.height };
     for (const PixelBox& given : boxes) {
         const PixelBox box = given.intersection(surface);

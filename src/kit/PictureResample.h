@@ -2,7 +2,6 @@
 
 #include "kit/AffineTransform.h"
 #include "kit/LayerPainter.h"
-#include "kit/PictureFlatRuns.h"
 
 #include <cairo.h>
 
@@ -68,19 +67,16 @@ struct PlacedCoverage {
     int shiftX { 0 };
     int shiftY { 0 };
 };
-// With `flatRuns` (flatRunsOf() the picture), the SSE2 and AVX2 kernels lay the target pixels resampled
-// wholly from one colour as that colour, without blending them: the same bytes, at a fraction of the cost.
 void resampleOver(const PicturePixels& picture, const TargetPixels& target, const UprightPlacement& place,
     double opacity, std::span<const PixelBox> boxes, ResampleKernel kernel = ResampleKernel::automatic,
-    PlacedCoverage coverage = {}, const PictureFlatRuns* flatRuns = nullptr);
+    PlacedCoverage coverage = {});
 
 // resampleOver() for a cairo context: `picture` (ARGB32, covering the device pixels from `origin` on)
 // moved by `relative` in the context's user space, within the context's clip. Does nothing and returns
 // false when cairo must do it: `relative` turns, mirrors or scales by more than 64, the target is not an
 // ARGB32 image, the context's matrix is not a whole-pixel translation, or the clip is not whole-pixel
 // rectangles.
-// With `coverage` (in the context's device pixels), within it as well. The picture's flat runs are worked
-// out at its first laying and kept with the surface: a picture must not be drawn into once laid.
+// With `coverage` (in the context's device pixels), within it as well.
 bool resampleOnto(cairo_t* cr, cairo_surface_t* picture, int originX, int originY,
     const AffineTransform& relative, double opacity, const OutlineCoverage* coverage = nullptr);
 

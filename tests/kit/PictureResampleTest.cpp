@@ -332,12 +332,6 @@ TEST(PictureResample, EveryKernelLaysTheSamePixels)
                 .width = cairo_image_surface_get_width(picture.get()),
                 .height = cairo_image_surface_get_height(picture.get()),
                 .stride = cairo_image_surface_get_stride(picture.get()) };
-            // The SSE2 and AVX2 kernels lay the runs of one colour as such; the portable one blends them.
-            const kit::detail::PictureFlatRuns flatRuns
-                = kit::detail::flatRunsOf(pixels.data, pixels.width, pixels.height, pixels.stride);
-            if (card) {
-                EXPECT_GT(flatRuns.runs.size(), 50u);
-            }
             std::vector<std::vector<uint8_t>> laid;
             for (ResampleKernel kernel :
                 { ResampleKernel::portable, ResampleKernel::sse2, ResampleKernel::avx2 }) {
@@ -348,7 +342,7 @@ TEST(PictureResample, EveryKernelLaysTheSamePixels)
                     .width = 160,
                     .height = 120,
                     .stride = cairo_image_surface_get_stride(target.get()) };
-                kit::detail::resampleOver(pixels, out, p.place, p.opacity, p.boxes, kernel, {}, &flatRuns);
+                kit::detail::resampleOver(pixels, out, p.place, p.opacity, p.boxes, kernel);
                 laid.emplace_back(out.data, out.data + static_cast<size_t>(out.stride) * out.height);
             }
             ASSERT_GE(laid.size(), 2u);
@@ -358,40 +352,10 @@ TEST(PictureResample, EveryKernelLaysTheSamePixels)
     }
 }
 
-TEST(PictureResample, FindsTheRunsOfOneColourLongEnoughToLayAsSuch)
+TEST(PictureResample, LaysOnePictureAtEveryFrameOfABreath)
 {
-    // One row of runs of one colour of every length about the least one kept, some across the 64-column
-    // words the search works in, and two neighbouring runs of different colours.
-    struct Run {
-        int first, end;
-    };
-    const Run runs[]
-        = { { 2, 13 }, { 15, 27 }, { 29, 42 }, { 55, 69 }, { 70, 83 }, { 120, 200 }, { 240, 252 } };
-    constexpr int kWidth = 260;
-    std::vector<uint32_t> row(kWidth);
-    for (int x = 0; x < kWidth; ++x)
-        row[static_cast<size_t>(x)] = 0x01000000u * static_cast<uint32_t>(x % 200 + 1);
-    std::vector<Run> expected;
-    for (const Run& run : runs) {
-        // Pixels first .. end are one colour: end - first pairs.
-        for (int x = run.first; x <= run.end; ++x)
-            row[static_cast<size_t>(x)] = 0x80402010u + static_cast<uint32_t>(run.first);
-        if (run.end - run.first >= kit::detail::PictureFlatRuns::kLeastPairs)
-            expected.push_back(run);
-    }
-    const kit::detail::PictureFlatRuns found
-        = kit::detail::flatRunsOf(reinterpret_cast<const uint8_t*>(row.data()), kWidth, 1, kWidth * 4);
-    ASSERT_EQ(found.row(0).size(), expected.size());
-    for (size_t i = 0; i < expected.size(); ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(found.row(0)[i].first, expected[i].first);
-        EXPECT_EQ(found.row(0)[i].end, expected[i].end);
-    }
-}
-
-TEST(PictureResample, LaysAKeptPictureAgainFromWhatItWorkedOutTheFirstTime)
-{
-    // A breathing card: the same picture laid at a new scale and place at every frame.
+    // A breathing card: the same picture laid at a new scale and place at every frame, each call on its
+    // own working memory.
     SurfaceHandle picture = cardPicture(90, 80);
     const AffineTransform frames[]
         = { { 1.01, 0, 0, 1.01, 0.3, 0.2 }, { 0.985, 0, 0, 0.99, 1.6, -0.7 }, { 1, 0, 0, 1, 0.5, 2 } };
@@ -424,8 +388,6 @@ TEST(PictureResample, LaysAPictureWiderThanItsScratchOnTheStack)
         .height = 30,
         .stride = cairo_image_surface_get_stride(picture.get()) };
     const kit::detail::UprightPlacement place { .scaleX = 1.02, .scaleY = 0.98, .x = 20.4, .y = 3.3 };
-    const kit::detail::PictureFlatRuns flatRuns
-        = kit::detail::flatRunsOf(pixels.data, pixels.width, pixels.height, pixels.stride);
     const PixelBox all { 0, 0, kWidth, kHeight };
     SurfaceHandle byCairo = testPicture(kWidth, kHeight, 99);
     {
@@ -447,7 +409,7 @@ TEST(PictureResample, LaysAPictureWiderThanItsScratchOnTheStack)
                 .width = kWidth,
                 .height = kHeight,
                 .stride = cairo_image_surface_get_stride(target.get()) },
-            place, 1, { &all, 1 }, kernel, {}, &flatRuns);
+            place, 1, { &all, 1 }, kernel);
         cairo_surface_mark_dirty(target.get());
         EXPECT_LE(maxChannelDifference(byCairo.get(), target.get()), kTolerance);
     }
