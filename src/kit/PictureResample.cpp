@@ -456,6 +456,7 @@ void resampleOver(const PicturePixels& picture, const TargetPixels& target, cons
         lay = layAvx2;
     }
 #endif
+
     for (const PixelBox& given : boxes) {
         const PixelBox box = given.intersection(surface).intersection(reach);
         if (box.isEmpty())
