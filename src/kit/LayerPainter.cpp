@@ -513,10 +513,46 @@ void Painter::paintSublayersThroughOutline(const Layer& owner, const AffineTrans
             drawPendingUpTo(i);
             if (paintThroughOutline(owner, ownerToDevice, sublayer, placed))
                 pending = i + 1;
+        } else if (outlineLiesInside(sublayer, placed)) {
+            // A sublayer clipped by a rounded outline of its own that lies wholly inside this one.
+            drawPendingUpTo(i);
+            paint(sublayer, placed);
+            pending = i + 1;
         }
     }
     drawPendingUpTo(to);
     m_roundedClipOwner = outer;
+}
+
+bool Painter::outlineLiesInside(const Layer& layer, const Homography& placed)
+{
+    if (!m_ownerCoverage || !layer.masksToBounds() || hasShadow(layer))
+        return false;
+    if (!(clampedRadius(layer, layer.presentedBounds().standardized()) > 0))
+        return false;
+    auto placement = placementOf(layer, placed);
+    if (!placement || !placement->toDevice.isAffine())
+        return false;
+    const AffineTransform t = placement->toDevice.affine();
+    if (!isUsable(t))
+        return false;
+    // The layer draws only where its own outline covers anything (however it is drawn), and there
+    // this one's coverage must be whole.
+    const OutlineCoverage* inner = outlineCoverageOf(layer, t);
+    if (!inner)
+        return false;
+    const OutlineCoverage& outer = *m_ownerCoverage;
+    for (int y = inner->box.y0; y < inner->box.y1; ++y) {
+        const CoverageRow& row = inner->rows[static_cast<size_t>(y - inner->box.y0)];
+        if (row.ink0 >= row.ink1)
+            continue;
+        if (y < outer.box.y0 || y >= outer.box.y1)
+            return false;
+        const CoverageRow& whole = outer.rows[static_cast<size_t>(y - outer.box.y0)];
+        if (row.ink0 < whole.full0 || row.ink1 > whole.full1)
+            return false;
+    }
+    return true;
 }
 
 void Painter::paintApartThroughOutline(const Layer& owner, const AffineTransform& ownerToDevice, PixelBox box,

@@ -241,6 +241,9 @@ private:
     // `owner`'s outline.
     void paintApartThroughOutline(const Layer& owner, const AffineTransform& ownerToDevice, PixelBox box,
         const std::function<void(Painter&)>& draw);
+    // Whether a sublayer of the owner whose outline's coverage is `m_ownerCoverage`, placed by `placed`,
+    // is clipped by a rounded outline of its own that lies where the owner's covers wholly.
+    bool outlineLiesInside(const Layer& layer, const Homography& placed);
     // The device pixels a layer placed by `placed` may draw into within the clip: empty when it draws
     // nothing, none when they are unbounded.
     std::optional<PixelBox> drawnBox(const Layer& layer, const Homography& placed);

@@ -217,7 +217,8 @@ struct BorderedCard {
     static constexpr Size kSize { 260, 260 };
     static constexpr Rect kBounds { 0, 0, 120, 140 };
 
-    explicit BorderedCard(Point at)
+    // The rig lies `inset` points inside the card's edges, with corners of `radius`.
+    BorderedCard(Point at, double inset, double radius)
         : at(at)
     {
         Immediate immediate;
@@ -238,8 +239,8 @@ struct BorderedCard {
         root->addSublayer(card);
 
         rig = kit::Layer::create();
-        rig->setFrame(kBounds.insetBy(6, 6));
-        rig->setCornerRadius(18);
+        rig->setFrame(kBounds.insetBy(inset, inset));
+        rig->setCornerRadius(radius);
         rig->setCornerCurve(kit::CornerCurve::continuous);
         rig->setMasksToBounds(true);
         card->addSublayer(rig);
@@ -286,16 +287,22 @@ TEST(LayerCompositorOutline, ARoundedLayerWithABorderWhoseSublayerChangesMatches
         double scale;
         Point at;
         int moves;
+        double inset { 6 };
+        double radius { 18 };
     };
     const Case cases[] = {
         { "scale 2, in place", 2, { 30.3, 40.55 }, -1 },
         { "scale 1.5, moved by whole pixels", 1.5, { 30.1, 39.7 }, 0 },
         { "scale 2, moved by fractions of a pixel", 2, { 30.3, 40.55 }, 1 },
         { "scale 1, in place", 1, { 30, 40 }, -1 },
+        // The rig's corners reach past the card's, which cut them.
+        { "scale 2, a rig across the card's corners", 2, { 30.3, 40.55 }, -1, 1, 8 },
+        { "scale 1.5, a rig across the card's corners, moved by whole pixels", 1.5, { 30.1, 39.7 }, 0, 2,
+            12 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        BorderedCard scene(c.at);
+        BorderedCard scene(c.at, c.inset, c.radius);
         LayerCompositor compositor;
         for (int frame = 0; frame < 24; ++frame) {
             if (frame == 12) {
