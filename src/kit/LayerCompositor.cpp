@@ -6,6 +6,7 @@
 #include "kit/OutlineCoverageMaker.h"
 #include "kit/PictureInk.h"
 #include "kit/PictureResample.h"
+#include "kit/ScratchSurfaces.h"
 
 #include <algorithm>
 #include <cmath>
@@ -162,6 +163,18 @@ public:
         // sublayers' pictures are laid through while it stays where it is.
         std::unique_ptr<detail::OutlineCoverage> outline;
         OutlineKey outlineKey;
+        // The layer's own drawing beneath its sublayers and above them, kept apart from them while it
+        // is laid through its outline part by part: drawn under `toDevice` over `box` at the content
+        // version `version`. A version is kept once it is met a second time (`seen`): a layer whose own
+        // drawing changes at every frame keeps none.
+        struct Own {
+            KeptPicture picture;
+            AffineTransform toDevice;
+            PixelBox box;
+            uint64_t version { 0 };
+            uint64_t seen { 0 };
+        };
+        Own own[2];
         // The kept shadow mask.
         KeptPicture shadow;
         ShadowKey shadowKey;
@@ -401,6 +414,8 @@ public:
         e.runs.clear();
         e.shadow.reset();
         e.outline.reset();
+        for (Entry::Own& own : e.own)
+            own.picture.reset();
         e.stableFrames = 0;
     }
 
@@ -441,12 +456,14 @@ public:
         size_t total = 0;
         for (const auto& [layer, e] : m_entries) {
             total += bytes(e.picture.get()) + bytes(e.shadow.get());
+            for (const Entry::Own& own : e.own)
+                total += bytes(own.picture.get());
             if (e.outline)
                 total += e.outline->alpha.size() + e.outline->rows.size() * sizeof(detail::CoverageRow);
             for (const auto& [first, run] : e.runs)
                 total += bytes(run.picture.get());
         }
-        return total;
+        return total + m_scratch.bytes();
     }
 
     size_t keptPictureCount() const
@@ -537,7 +554,8 @@ public:
     }
 
     SublayerRun paintSublayerRun(Painter& painter, const Layer& layer, const std::vector<Layer*>& sublayers,
-        size_t from, const Homography& h, const AffineTransform& t) override
+        size_t from, const Homography& h, const AffineTransform& t, const detail::OutlineCoverage* coverage,
+        const std::function<void(cairo_t*)>* clip) override
     {
         const size_t rest = sublayers.size() - from;
         if (!m_keepsPictures || m_offscreen > 0)
@@ -554,18 +572,23 @@ public:
                 e.runs, [&](const auto& item) { return item.second.usedFrame < e.sublayersPaintedBefore; });
         }
         // The sublayers from here on whose drawing has stayed the same for a few frames.
+        auto isStable = [&](const Layer& sublayer) {
+            const Entry* member = lookup(sublayer);
+            return member
+                && (!member->visible
+                    || (member->placed && member->bounded && member->stableFrames >= kStableFrames));
+        };
         std::vector<std::pair<const Layer*, uint64_t>> key;
-        for (size_t i = from; i < sublayers.size(); ++i) {
-            const Entry* member = lookup(*sublayers[i]);
-            if (!member)
-                break;
-            const Entry& m = *member;
-            if (m.visible && (!m.placed || !m.bounded || m.stableFrames < kStableFrames))
-                break;
+        for (size_t i = from; i < sublayers.size() && isStable(*sublayers[i]); ++i)
             key.emplace_back(sublayers[i], sublayers[i]->treeVersion());
+        if (key.empty()) {
+            // The painter draws those that changed together (a body and a head that move at once are
+            // laid through their root's outline as one).
+            size_t changed = 1;
+            while (from + changed < sublayers.size() && !isStable(*sublayers[from + changed]))
+                ++changed;
+            return { changed, false };
         }
-        if (key.empty())
-            return { 1, false };
         // The run is what stayed the same since the last frame; it must stay so for a few frames.
         Entry::Run& run = e.runs[sublayers[from]];
         if (run.usedFrame == m_frame)
@@ -630,26 +653,69 @@ public:
         }
         Entry::Run& kept = lookup(layer)->runs.at(sublayers[from]);
         kept.picture.markDrawn();
-        composite(painter.context(), kept.picture.get(), kept.box, relative, 1, kept.parts);
+        composite(painter.context(), kept.picture.get(), kept.box, relative, 1, kept.parts, coverage, clip);
         return { count, true };
     }
 
-    bool drawsSublayersFromPictures(const Layer& layer) override
+    bool drawsFromPicture(const Layer& layer) override
     {
-        if (!m_keepsPictures || layer.sublayers().empty())
+        const Entry* found = lookup(layer);
+        if (!m_keepsPictures || !found || &layer == m_root)
             return false;
-        for (const auto& sublayer : layer.sublayers()) {
-            const Entry* found = lookup(*sublayer);
-            if (!found)
-                return false;
-            const Entry& e = *found;
-            if (!e.visible)
-                continue;
-            if (!e.placed || !keepsPicture(e))
-                return false;
+        return !found->visible || (found->placed && keepsPicture(*found));
+    }
+
+    bool paintOwnThrough(const Layer& layer, OwnDrawing part, const AffineTransform& t, cairo_t* target,
+        const detail::OutlineCoverage& coverage, const std::function<void(cairo_t*)>& clip,
+        const std::function<void(cairo_t*)>& draw) override
+    {
+        Entry* found = lookup(layer);
+        if (!m_keepsPictures || !found || !found->placed)
+            return false;
+        const size_t index = part == OwnDrawing::beneath ? 0 : 1;
+        const uint64_t version = layer.contentVersion();
+        bool reusable = false;
+        AffineTransform relative;
+        {
+            const Entry::Own& own = found->own[index];
+            if (own.picture && own.version == version) {
+                if (auto inverse = own.toDevice.inverted()) {
+                    relative = inverse->concatenating(t);
+                    reusable
+                        = isWholeTranslation(relative) || (isModestRescale(relative) && !isAtRest(*found));
+                }
+            }
         }
+        if (!reusable) {
+            Entry::Own& own = found->own[index];
+            if (own.seen != version) {
+                own.seen = version;
+                own.picture.reset();
+                return false;
+            }
+            // Nothing the layer draws outside its outline shows.
+            PixelBox box = coverage.box;
+            cairo::SurfaceHandle picture
+                = drawPicture(box, [&](Painter& offscreen) { draw(offscreen.context()); });
+            if (!picture)
+                return false;
+            Entry::Own& kept = lookup(layer)->own[index];
+            kept.picture = m_budget.keep(std::move(picture));
+            kept.toDevice = t;
+            kept.box = box;
+            kept.version = version;
+            relative = AffineTransform {};
+        }
+        Entry::Own& kept = lookup(layer)->own[index];
+        kept.picture.markDrawn();
+        composite(target, kept.picture.get(), kept.box, relative, 1, {}, &coverage, &clip);
         return true;
     }
+
+    cairo_surface_t* borrowScratch(int width, int height) override { return m_scratch.borrow(width, height); }
+    void giveBackScratch(cairo_surface_t* scratch) override { m_scratch.giveBack(scratch); }
+    // At the end of an update: scratch pixels it did not use go.
+    void releaseUnusedScratch() { m_scratch.releaseUnused(); }
 
     std::optional<Rect> extent(const Layer& layer) override
     {
@@ -888,6 +954,7 @@ private:
     std::vector<PixelBox> m_damage;
     std::vector<PixelBox> m_repaint;
     int m_offscreen { 0 };
+    detail::ScratchSurfaces m_scratch;
     size_t m_picturesDrawn { 0 };
     size_t m_shadowsDrawn { 0 };
     size_t m_outlinesDrawn { 0 };
@@ -990,6 +1057,7 @@ const std::vector<DeviceRect>& LayerCompositor::update(const Layer& root, const 
     }
     m_fullRepaint = false;
     if (repaint.empty()) {
+        m_cache->releaseUnusedScratch();
         m_budget.release();
         return m_damage;
     }
@@ -1014,6 +1082,7 @@ const std::vector<DeviceRect>& LayerCompositor::update(const Layer& root, const 
         m_cache->setRepaintBoxes(std::move(repaint));
         detail::Painter(cr.get(), m_cache.get()).paint(root, toDevice);
         m_cache->setRepaintBoxes({});
+        m_cache->releaseUnusedScratch();
         m_picturesDrawn = m_cache->picturesDrawn();
         m_shadowsDrawn = m_cache->shadowsDrawn();
         m_outlinesDrawn = m_cache->outlinesDrawn();

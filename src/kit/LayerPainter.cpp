@@ -4,6 +4,7 @@
 #include "kit/CairoHandles.h"
 #include "kit/GradientLayer.h"
 #include "kit/Layer.h"
+#include "kit/PictureResample.h"
 #include "kit/ShapeLayer.h"
 #include "kit/TextLayer.h"
 #include "kit/TextPainter.h"
@@ -365,17 +366,23 @@ void Painter::paintBody(const Layer& layer, const AffineTransform& t, const Homo
             cairo_restore(m_cr);
             return;
         }
-        if (m_cache && clampedRadius(layer, bounds) > 0 && !hasShadow(layer)
-            && m_cache->drawsSublayersFromPictures(layer)) {
-            // Every sublayer is one composite of a kept picture: each is clipped by the rounded outline
-            // only where it reaches it, and the layer's own drawing always.
+        const OutlineCoverage* coverage = nullptr;
+        if (m_cache && clampedRadius(layer, bounds) > 0 && !hasShadow(layer))
+            coverage = outlineCoverageOf(layer, t);
+        if (coverage) {
+            // Each sublayer is clipped by the rounded outline only where it reaches it, and the layer's
+            // own drawing always, through the outline's coverage: kept pictures as they are, and what
+            // changed drawn apart first, each run of it within its own extent.
             PixelBox box = pixelBox(t.apply(bounds)).inflated(1);
             cairo_rectangle(m_cr, box.x0, box.y0, std::max(box.width(), 0), std::max(box.height(), 0));
             cairo_clip(m_cr);
             const Layer* outer = m_roundedClipOwner;
+            const OutlineCoverage* outerCoverage = m_ownerCoverage;
             m_roundedClipOwner = &layer;
+            m_ownerCoverage = coverage;
             paintContent(layer, t, h);
             m_roundedClipOwner = outer;
+            m_ownerCoverage = outerCoverage;
             cairo_restore(m_cr);
             return;
         }
@@ -406,38 +413,10 @@ void Painter::clipToRoundedBounds(const Layer& layer, const AffineTransform& t)
     cairo_clip(m_cr);
 }
 
-void Painter::paintInsideRoundedBounds(const Layer& owner, const AffineTransform& ownerToDevice,
-    const Layer& sublayer, const Homography& parentToDevice)
-{
-    Homography h
-        = Homography::fromTransform(sublayer.presentedTransformToSuperlayer()).concatenating(parentToDevice);
-    // Drawn only within the rounded outline, the sublayer needs no clip of its own (its coverage
-    // there is whole); across it, it is clipped.
-    bool inside = false;
-    if (h.isAffine()) {
-        if (auto extent = extentOf(sublayer)) {
-            PixelBox box = pixelBox(h.affine().apply(*extent)).inflated(2).intersection(clipBox(m_cr));
-            inside = box.isEmpty()
-                || boxLiesInside(owner, owner.presentedBounds().standardized(), ownerToDevice, box);
-        }
-    }
-    const Layer* outer = m_roundedClipOwner;
-    m_roundedClipOwner = nullptr;
-    if (inside) {
-        paint(sublayer, h);
-    } else if (!paintThroughOutline(owner, ownerToDevice, sublayer, h)) {
-        cairo_save(m_cr);
-        clipToRoundedBounds(owner, ownerToDevice);
-        paint(sublayer, h);
-        cairo_restore(m_cr);
-    }
-    m_roundedClipOwner = outer;
-}
-
 bool Painter::paintThroughOutline(
     const Layer& owner, const AffineTransform& ownerToDevice, const Layer& sublayer, const Homography& placed)
 {
-    if (!m_cache)
+    if (!m_cache || !m_ownerCoverage)
         return false;
     auto placement = placementOf(sublayer, placed);
     if (!placement || !placement->toDevice.isAffine())
@@ -447,26 +426,170 @@ bool Painter::paintThroughOutline(
     AffineTransform t = toDevice.affine();
     if (!isUsable(t))
         return false;
-    const Rect bounds = owner.presentedBounds().standardized();
-    const PaintCache::OutlineKey key { .toDevice = ownerToDevice,
+    return m_cache->paintLayerThrough(
+        *this, sublayer, toDevice, t, opacity, *m_ownerCoverage, [&](cairo_t* cr) {
+            appendBoundsOnDevice(cr, owner, ownerToDevice);
+            cairo_clip(cr);
+        });
+}
+
+const OutlineCoverage* Painter::outlineCoverageOf(const Layer& layer, const AffineTransform& t)
+{
+    const Rect bounds = layer.presentedBounds().standardized();
+    const PaintCache::OutlineKey key { .toDevice = t,
         .x = bounds.minX(),
         .y = bounds.minY(),
         .width = bounds.width(),
         .height = bounds.height(),
-        .radius = clampedRadius(owner, bounds),
-        .curve = static_cast<int>(owner.cornerCurve()) };
+        .radius = clampedRadius(layer, bounds),
+        .curve = static_cast<int>(layer.cornerCurve()) };
     // The same box, path and antialiasing as the clip the coverage stands for.
-    const PixelBox box = pixelBox(ownerToDevice.apply(bounds)).inflated(1);
-    const OutlineCoverage* coverage = m_cache->outlineCoverage(owner, key, box, [&](cairo_t* cr) {
-        appendBoundsOnDevice(cr, owner, ownerToDevice);
+    const PixelBox box = pixelBox(t.apply(bounds)).inflated(1);
+    return m_cache->outlineCoverage(layer, key, box, [&](cairo_t* cr) {
+        appendBoundsOnDevice(cr, layer, t);
         cairo_fill(cr);
     });
-    if (!coverage)
+}
+
+std::optional<PixelBox> Painter::drawnBox(const Layer& layer, const Homography& placed)
+{
+    auto placement = placementOf(layer, placed);
+    if (!placement)
+        return PixelBox {};
+    if (!placement->toDevice.isAffine())
+        return std::nullopt;
+    auto extent = extentOf(layer);
+    if (!extent)
+        return std::nullopt;
+    return pixelBox(placement->toDevice.affine().apply(*extent)).inflated(2).intersection(clipBox(m_cr));
+}
+
+void Painter::paintSublayersThroughOutline(const Layer& owner, const AffineTransform& ownerToDevice,
+    const std::vector<Layer*>& sublayers, size_t from, size_t to, const Homography& parentToDevice)
+{
+    const Rect bounds = owner.presentedBounds().standardized();
+    auto placedOf = [&](size_t i) {
+        return Homography::fromTransform(sublayers[i]->presentedTransformToSuperlayer())
+            .concatenating(parentToDevice);
+    };
+    // The sublayers from `pending` on wait to be drawn apart together.
+    size_t pending = from;
+    auto drawPendingUpTo = [&](size_t end) {
+        PixelBox box;
+        bool bounded = true;
+        for (size_t i = pending; i < end && bounded; ++i) {
+            auto drawn = drawnBox(*sublayers[i], placedOf(i));
+            bounded = drawn.has_value();
+            if (drawn)
+                box = box.united(*drawn);
+        }
+        if (!bounded)
+            box = clipBox(m_cr);
+        box = box.intersection(clipBox(m_cr)).intersection(m_ownerCoverage->box);
+        if (!box.isEmpty()) {
+            const size_t first = pending;
+            paintApartThroughOutline(owner, ownerToDevice, box,
+                [&](Painter& apart) { apart.paintSublayers(sublayers, first, end - first, parentToDevice); });
+        }
+        pending = end;
+    };
+    const Layer* outer = m_roundedClipOwner;
+    m_roundedClipOwner = nullptr;
+    for (size_t i = from; i < to; ++i) {
+        const Layer& sublayer = *sublayers[i];
+        const Homography placed = placedOf(i);
+        auto drawn = drawnBox(sublayer, placed);
+        if (drawn && drawn->isEmpty())
+            continue;
+        // Drawn only within the rounded outline, the sublayer needs no clip of its own (its coverage
+        // there is whole).
+        if (drawn && boxLiesInside(owner, bounds, ownerToDevice, *drawn)) {
+            drawPendingUpTo(i);
+            paint(sublayer, placed);
+            pending = i + 1;
+            continue;
+        }
+        if (m_cache->drawsFromPicture(sublayer)) {
+            drawPendingUpTo(i);
+            if (paintThroughOutline(owner, ownerToDevice, sublayer, placed))
+                pending = i + 1;
+        } else if (outlineLiesInside(sublayer, placed)) {
+            // A sublayer clipped by a rounded outline of its own that lies wholly inside this one.
+            drawPendingUpTo(i);
+            paint(sublayer, placed);
+            pending = i + 1;
+        }
+    }
+    drawPendingUpTo(to);
+    m_roundedClipOwner = outer;
+}
+
+bool Painter::outlineLiesInside(const Layer& layer, const Homography& placed)
+{
+    if (!m_ownerCoverage || !layer.masksToBounds() || hasShadow(layer))
         return false;
-    return m_cache->paintLayerThrough(*this, sublayer, toDevice, t, opacity, *coverage, [&](cairo_t* cr) {
-        appendBoundsOnDevice(cr, owner, ownerToDevice);
-        cairo_clip(cr);
-    });
+    if (!(clampedRadius(layer, layer.presentedBounds().standardized()) > 0))
+        return false;
+    auto placement = placementOf(layer, placed);
+    if (!placement || !placement->toDevice.isAffine())
+        return false;
+    const AffineTransform t = placement->toDevice.affine();
+    if (!isUsable(t))
+        return false;
+    // The layer draws only where its own outline covers anything (however it is drawn), and there
+    // this one's coverage must be whole.
+    const OutlineCoverage* inner = outlineCoverageOf(layer, t);
+    if (!inner)
+        return false;
+    const OutlineCoverage& outer = *m_ownerCoverage;
+    for (int y = inner->box.y0; y < inner->box.y1; ++y) {
+        const CoverageRow& row = inner->rows[static_cast<size_t>(y - inner->box.y0)];
+        if (row.ink0 >= row.ink1)
+            continue;
+        if (y < outer.box.y0 || y >= outer.box.y1)
+            return false;
+        const CoverageRow& whole = outer.rows[static_cast<size_t>(y - outer.box.y0)];
+        if (row.ink0 < whole.full0 || row.ink1 > whole.full1)
+            return false;
+    }
+    return true;
+}
+
+void Painter::paintApartThroughOutline(const Layer& owner, const AffineTransform& ownerToDevice, PixelBox box,
+    const std::function<void(Painter&)>& draw)
+{
+    // Drawn apart, the run is laid through the coverage once; at its own place, by whole pixels, the
+    // kernel lays it exactly.
+    cairo_surface_t* apart = m_cache->borrowScratch(box.width(), box.height());
+    const bool borrowed = apart != nullptr;
+    if (!apart)
+        apart = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, box.width(), box.height());
+    if (cairo_surface_status(apart) == CAIRO_STATUS_SUCCESS) {
+        cairo_surface_set_device_offset(apart, -box.x0, -box.y0);
+        {
+            ContextHandle cr(cairo_create(apart));
+            Painter painter(cr.get(), m_cache);
+            draw(painter);
+        }
+        cairo_surface_flush(apart);
+        cairo_surface_set_device_offset(apart, 0, 0);
+        if (!resampleOnto(m_cr, apart, box.x0, box.y0, AffineTransform {}, 1, m_ownerCoverage)) {
+            cairo_save(m_cr);
+            clipToRoundedBounds(owner, ownerToDevice);
+            cairo_set_source_surface(m_cr, apart, box.x0, box.y0);
+            cairo_paint(m_cr);
+            cairo_restore(m_cr);
+        }
+    } else {
+        cairo_save(m_cr);
+        clipToRoundedBounds(owner, ownerToDevice);
+        draw(*this);
+        cairo_restore(m_cr);
+    }
+    if (borrowed)
+        m_cache->giveBackScratch(apart);
+    else
+        cairo_surface_destroy(apart);
 }
 
 bool Painter::clipLiesInside(const Layer& layer, const Rect& bounds, const AffineTransform& t)
@@ -660,70 +783,104 @@ void Painter::paintContent(const Layer& layer, const AffineTransform& t, const H
 {
     // The rounded clip of a layer whose sublayers are clipped one by one.
     const bool clipsOwnDrawing = m_roundedClipOwner == &layer;
-    if (clipsOwnDrawing) {
-        cairo_save(m_cr);
-        clipToRoundedBounds(layer, t);
-    }
-    Rect bounds = layer.presentedBounds().standardized();
-    setMatrix(m_cr, t);
-    if (auto background = layer.presentedBackgroundColor(); isVisible(background)) {
-        appendPath(m_cr, boundsPath(layer, bounds));
-        setSource(m_cr, *background);
-        cairo_fill(m_cr);
-    }
-    paintContents(layer, bounds);
-    switch (layer.kind()) {
-    case Layer::Kind::plain:
-        break;
-    case Layer::Kind::shape:
-        paintShape(static_cast<const ShapeLayer&>(layer));
-        break;
-    case Layer::Kind::gradient:
-        paintGradient(static_cast<const GradientLayer&>(layer), bounds);
-        break;
-    case Layer::Kind::text:
-        paintText(m_cr, static_cast<const TextLayer&>(layer));
-        break;
-    }
-    cairo_identity_matrix(m_cr);
     if (clipsOwnDrawing)
-        cairo_restore(m_cr);
+        paintOwnThroughOutline(layer, t, PaintCache::OwnDrawing::beneath);
+    else
+        paintOwn(layer, t, PaintCache::OwnDrawing::beneath);
 
     const std::vector<Layer*> sublayers = layer.sublayersInDrawingOrder();
+    const std::function<void(cairo_t*)> clip = [&](cairo_t* cr) {
+        appendBoundsOnDevice(cr, layer, t);
+        cairo_clip(cr);
+    };
     for (size_t i = 0; i < sublayers.size();) {
         PaintCache::SublayerRun run;
         if (m_cache && sublayers.size() > 1) {
-            if (clipsOwnDrawing) {
-                cairo_save(m_cr);
-                clipToRoundedBounds(layer, t);
+            if (clipsOwnDrawing)
                 m_roundedClipOwner = nullptr;
-            }
-            run = m_cache->paintSublayerRun(*this, layer, sublayers, i, h, t);
-            if (clipsOwnDrawing) {
+            run = m_cache->paintSublayerRun(*this, layer, sublayers, i, h, t,
+                clipsOwnDrawing ? m_ownerCoverage : nullptr, clipsOwnDrawing ? &clip : nullptr);
+            if (clipsOwnDrawing)
                 m_roundedClipOwner = &layer;
-                cairo_restore(m_cr);
-            }
         }
         size_t end = std::min(i + std::max<size_t>(run.count, 1), sublayers.size());
         if (!run.drawn) {
-            for (size_t j = i; j < end; ++j) {
-                if (clipsOwnDrawing)
-                    paintInsideRoundedBounds(layer, t, *sublayers[j], h);
-                else
+            if (clipsOwnDrawing) {
+                paintSublayersThroughOutline(layer, t, sublayers, i, end, h);
+            } else {
+                for (size_t j = i; j < end; ++j)
                     paintSublayer(*sublayers[j], h);
             }
         }
         i = end;
     }
 
+    if (clipsOwnDrawing)
+        paintOwnThroughOutline(layer, t, PaintCache::OwnDrawing::above);
+    else
+        paintOwn(layer, t, PaintCache::OwnDrawing::above);
+}
+
+void Painter::paintOwnThroughOutline(
+    const Layer& layer, const AffineTransform& t, PaintCache::OwnDrawing part)
+{
+    Rect bounds = layer.presentedBounds().standardized();
+    const bool draws = part == PaintCache::OwnDrawing::beneath
+        ? (layer.kind() != Layer::Kind::plain || isVisible(layer.presentedBackgroundColor())
+            || (layer.contents() && !layer.contents()->isEmpty()))
+        : (!bounds.isEmpty() && layer.presentedBorderWidth() > 0
+            && std::isfinite(layer.presentedBorderWidth())
+            && isVisibleAlpha(layer.presentedBorderColor().alpha));
+    if (!draws)
+        return;
+    // Kept apart from its sublayers, the layer's own drawing is laid through the coverage as they are.
+    if (m_cache && m_ownerCoverage
+        && m_cache->paintOwnThrough(
+            layer, part, t, m_cr, *m_ownerCoverage,
+            [&](cairo_t* cr) {
+                appendBoundsOnDevice(cr, layer, t);
+                cairo_clip(cr);
+            },
+            [&](cairo_t* cr) { Painter(cr).paintOwn(layer, t, part); }))
+        return;
+    cairo_save(m_cr);
+    clipToRoundedBounds(layer, t);
+    paintOwn(layer, t, part);
+    cairo_restore(m_cr);
+}
+
+void Painter::paintOwn(const Layer& layer, const AffineTransform& t, PaintCache::OwnDrawing part)
+{
+    Rect bounds = layer.presentedBounds().standardized();
+    if (part == PaintCache::OwnDrawing::beneath) {
+        setMatrix(m_cr, t);
+        if (auto background = layer.presentedBackgroundColor(); isVisible(background)) {
+            appendPath(m_cr, boundsPath(layer, bounds));
+            setSource(m_cr, *background);
+            cairo_fill(m_cr);
+        }
+        paintContents(layer, bounds);
+        switch (layer.kind()) {
+        case Layer::Kind::plain:
+            break;
+        case Layer::Kind::shape:
+            paintShape(static_cast<const ShapeLayer&>(layer));
+            break;
+        case Layer::Kind::gradient:
+            paintGradient(static_cast<const GradientLayer&>(layer), bounds);
+            break;
+        case Layer::Kind::text:
+            paintText(m_cr, static_cast<const TextLayer&>(layer));
+            break;
+        }
+        cairo_identity_matrix(m_cr);
+        return;
+    }
+
     double borderWidth = layer.presentedBorderWidth();
     Color borderColor = layer.presentedBorderColor();
     if (borderWidth > 0 && std::isfinite(borderWidth) && isVisibleAlpha(borderColor.alpha)
         && !bounds.isEmpty()) {
-        if (clipsOwnDrawing) {
-            cairo_save(m_cr);
-            clipToRoundedBounds(layer, t);
-        }
         // The border lies inside the bounds and follows the rounded corners.
         double width = std::min(borderWidth, std::min(bounds.width(), bounds.height()) / 2);
         double radius = std::max(clampedRadius(layer, bounds) - width / 2, 0.0);
@@ -734,8 +891,6 @@ void Painter::paintContent(const Layer& layer, const AffineTransform& t, const H
         setSource(m_cr, borderColor);
         cairo_stroke(m_cr);
         cairo_identity_matrix(m_cr);
-        if (clipsOwnDrawing)
-            cairo_restore(m_cr);
     }
 }
 

@@ -120,18 +120,18 @@ public:
         size_t count { 1 };
         bool drawn { false };
     };
+    // With `coverage`, a picture is laid through it (or through the clip `clip` sets where it cannot be).
     virtual SublayerRun paintSublayerRun(Painter& painter, const Layer& layer,
-        const std::vector<Layer*>& sublayers, size_t from, const Homography& h, const AffineTransform& t)
+        const std::vector<Layer*>& sublayers, size_t from, const Homography& h, const AffineTransform& t,
+        const OutlineCoverage* coverage, const std::function<void(cairo_t*)>* clip)
     {
-        (void)painter, (void)layer, (void)h, (void)t;
+        (void)painter, (void)layer, (void)h, (void)t, (void)coverage, (void)clip;
         return { sublayers.size() - from, false };
     }
     // Whether rounded clips are applied once to the finished subtree instead of to every shape.
     virtual bool clipsGroups() const { return true; }
-    // Whether every sublayer of the layer is about to be drawn from a kept picture (or not at all):
-    // then each picture is composited through the layer's rounded clip, which costs less than
-    // drawing the subtree into a group first.
-    virtual bool drawsSublayersFromPictures(const Layer& layer)
+    // Whether the layer is about to be drawn from a kept picture (or not at all).
+    virtual bool drawsFromPicture(const Layer& layer)
     {
         (void)layer;
         return false;
@@ -161,6 +161,26 @@ public:
         (void)painter, (void)layer, (void)h, (void)t, (void)opacity, (void)coverage, (void)clip;
         return false;
     }
+    // A layer's own drawing (what it draws itself, beneath its sublayers, or its border, above them)
+    // from a picture kept of it, laid through `coverage` (or through the clip `clip` sets where it
+    // cannot be); `draw` draws that part on a context whose user space is device pixels. False, with
+    // nothing drawn, when the painter must draw it.
+    enum class OwnDrawing { beneath, above };
+    virtual bool paintOwnThrough(const Layer& layer, OwnDrawing part, const AffineTransform& t,
+        cairo_t* target, const OutlineCoverage& coverage, const std::function<void(cairo_t*)>& clip,
+        const std::function<void(cairo_t*)>& draw)
+    {
+        (void)layer, (void)part, (void)t, (void)target, (void)coverage, (void)clip, (void)draw;
+        return false;
+    }
+    // A transparent ARGB32 image of `width` × `height` to draw into for a moment, given back (with
+    // giveBackScratch()) before anything else borrowed after it; null when the painter must make its own.
+    virtual cairo_surface_t* borrowScratch(int width, int height)
+    {
+        (void)width, (void)height;
+        return nullptr;
+    }
+    virtual void giveBackScratch(cairo_surface_t* scratch) { (void)scratch; }
     // Between these, the painter draws off screen something the area being repainted depends on, so
     // no layer may be left out for lying outside that area.
     virtual void beginOffscreen() = 0;
@@ -206,13 +226,31 @@ private:
     bool clipLiesInside(const Layer& layer, const Rect& bounds, const AffineTransform& t);
     bool boxLiesInside(const Layer& layer, const Rect& bounds, const AffineTransform& t, PixelBox box);
     void clipToRoundedBounds(const Layer& layer, const AffineTransform& t);
-    // A sublayer of `owner`, clipped by the owner's rounded bounds only if it reaches them.
-    void paintInsideRoundedBounds(const Layer& owner, const AffineTransform& ownerToDevice,
-        const Layer& sublayer, const Homography& parentToDevice);
     // A sublayer of `owner` from its kept picture through the kept coverage of the owner's outline;
     // false, with nothing drawn, when it must go through the outline's clip.
     bool paintThroughOutline(const Layer& owner, const AffineTransform& ownerToDevice, const Layer& sublayer,
         const Homography& placed);
+    // The coverage of the layer's rounded outline on the device, from the cache; null when it keeps none.
+    const OutlineCoverage* outlineCoverageOf(const Layer& layer, const AffineTransform& t);
+    // `sublayers` [from, to) of `owner` (placed by `parentToDevice`), each through the owner's outline:
+    // one that lies inside it as it is, one drawn from its kept picture through the outline's coverage,
+    // and each run of the others drawn together apart and laid through the coverage, in their order.
+    void paintSublayersThroughOutline(const Layer& owner, const AffineTransform& ownerToDevice,
+        const std::vector<Layer*>& sublayers, size_t from, size_t to, const Homography& parentToDevice);
+    // Draws what `draw` draws within `box` (device pixels) apart, and lays it through the coverage of
+    // `owner`'s outline.
+    void paintApartThroughOutline(const Layer& owner, const AffineTransform& ownerToDevice, PixelBox box,
+        const std::function<void(Painter&)>& draw);
+    // Whether a sublayer of the owner whose outline's coverage is `m_ownerCoverage`, placed by `placed`,
+    // is clipped by a rounded outline of its own that lies where the owner's covers wholly.
+    bool outlineLiesInside(const Layer& layer, const Homography& placed);
+    // The device pixels a layer placed by `placed` may draw into within the clip: empty when it draws
+    // nothing, none when they are unbounded.
+    std::optional<PixelBox> drawnBox(const Layer& layer, const Homography& placed);
+    // A layer's own drawing beneath its sublayers (background, contents, shape, gradient, text) or above
+    // them (its border).
+    void paintOwn(const Layer& layer, const AffineTransform& t, PaintCache::OwnDrawing part);
+    void paintOwnThroughOutline(const Layer& layer, const AffineTransform& t, PaintCache::OwnDrawing part);
     void paintShadowOfWhole(const Layer& layer, const AffineTransform& t, const Homography& h);
     void paintContent(const Layer& layer, const AffineTransform& t, const Homography& h);
     void paintContents(const Layer& layer, const Rect& bounds);
@@ -226,8 +264,9 @@ private:
     cairo_t* m_cr;
     PaintCache* m_cache;
     // The layer whose rounded clip is applied to its own drawing and to each sublayer that reaches it,
-    // instead of once to everything it draws.
+    // instead of once to everything it draws, through the coverage of its outline.
     const Layer* m_roundedClipOwner { nullptr };
+    const OutlineCoverage* m_ownerCoverage { nullptr };
 };
 
 } // namespace detail

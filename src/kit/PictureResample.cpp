@@ -1,6 +1,7 @@
 #include "kit/PictureResample.h"
 
 #include "kit/OutlineCoverageMaker.h"
+#include "kit/PictureOver.h"
 
 #include <algorithm>
 #include <cmath>
@@ -380,6 +381,14 @@ void resampleOver(const PicturePixels& picture, const TargetPixels& target, cons
         || !(place.scaleY >= kLeastScale) || !(place.scaleX <= 1 / kLeastScale)
         || !(place.scaleY <= 1 / kLeastScale))
         return;
+    // Moved by whole pixels, each sample is one pixel of the picture, laid as it is.
+    const auto isWhole = [](double v) { return std::abs(v) < 1e8 && std::abs(v - std::round(v)) < 1e-6; };
+    if (std::abs(place.scaleX - 1) < 1e-9 && std::abs(place.scaleY - 1) < 1e-9 && isWhole(place.x)
+        && isWhole(place.y)) {
+        overWholePixels(picture, target, static_cast<int>(std::round(place.x)),
+            static_cast<int>(std::round(place.y)), alpha, boxes, kernel, placed);
+        return;
+    }
     const PixelBox surface { 0, 0, target.width, target.height };
     PixelBox extents;
     for (const PixelBox& box : boxes)
