@@ -1,0 +1,120 @@
+#include "kit/PictureCopy.h"
+
+#include <algorithm>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
+namespace kit::detail {
+
+namespace {
+
+// x * a / 255, rounded as pixman rounds, for 8-bit x and a.
+inline uint32_t multiplied(uint32_t x, uint32_t a)
+{
+    uint32_t t = x * a + 0x80;
+    return (t + (t >> 8)) >> 8;
+}
+
+inline uint32_t overPixel(uint32_t s, uint32_t fill)
+{
+    const uint32_t rest = 255 - (s >> 24);
+    uint32_t result = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const uint32_t sum = ((s >> shift) & 0xff) + multiplied((fill >> shift) & 0xff, rest);
+        result |= std::min<uint32_t>(sum, 255) << shift;
+    }
+    return result;
+}
+
+void fillRow(uint32_t* out, int count, uint32_t fill)
+{
+    if (fill == 0)
+        std::memset(out, 0, static_cast<size_t>(count) * 4);
+    else
+        std::fill(out, out + count, fill);
+}
+
+// `count` pixels of `in` OVER `fill` into `out`.
+void overFillRow(const uint32_t* in, uint32_t* out, int count, uint32_t fill)
+{
+    if (fill == 0) {
+        std::memcpy(out, in, static_cast<size_t>(count) * 4);
+        return;
+    }
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xff000000u));
+    const __m128i filled = _mm_set1_epi32(static_cast<int>(fill));
+    const __m128i fillWide = _mm_unpacklo_epi8(filled, zero);
+    const __m128i max = _mm_set1_epi16(0xff);
+    const __m128i half = _mm_set1_epi16(0x80);
+    const __m128i spread = _mm_set1_epi16(0x0101);
+    for (; i + 4 <= count; i += 4) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        __m128i result;
+        const __m128i alpha = _mm_and_si128(s, opaque);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, opaque)) == 0xffff) {
+            result = s;
+        } else if (_mm_movemask_epi8(_mm_cmpeq_epi32(s, zero)) == 0xffff) {
+            result = filled;
+        } else {
+            const __m128i sLo = _mm_unpacklo_epi8(s, zero);
+            const __m128i sHi = _mm_unpackhi_epi8(s, zero);
+            const __m128i restLo
+                = _mm_xor_si128(_mm_shufflehi_epi16(_mm_shufflelo_epi16(sLo, 0xff), 0xff), max);
+            const __m128i restHi
+                = _mm_xor_si128(_mm_shufflehi_epi16(_mm_shufflelo_epi16(sHi, 0xff), 0xff), max);
+            // (t * 257) >> 16 with t = x * a + 128 is pixman's rounded division by 255.
+            const __m128i keptLo
+                = _mm_mulhi_epu16(_mm_adds_epu16(_mm_mullo_epi16(fillWide, restLo), half), spread);
+            const __m128i keptHi
+                = _mm_mulhi_epu16(_mm_adds_epu16(_mm_mullo_epi16(fillWide, restHi), half), spread);
+            result = _mm_adds_epu8(s, _mm_packus_epi16(keptLo, keptHi));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), result);
+    }
+#endif
+    for (; i < count; ++i) {
+        const uint32_t s = in[i];
+        out[i] = (s >> 24) == 255 ? s : overPixel(s, fill);
+    }
+}
+
+} // namespace
+
+void layOnFill(const PicturePixels& picture, int x, int y, const TargetPixels& target,
+    std::span<const PixelBox> boxes, uint32_t fill)
+{
+    const PixelBox surface { 0, 0, target.width, target.height };
+    const PixelBox lies
+        = picture.data ? PixelBox { x, y, x + picture.width, y + picture.height } : PixelBox {};
+    for (const PixelBox& given : boxes) {
+        const PixelBox box = given.intersection(surface);
+        if (box.isEmpty())
+            continue;
+        const PixelBox inside = box.intersection(lies);
+        for (int row = box.y0; row < box.y1; ++row) {
+            auto* out = reinterpret_cast<uint32_t*>(target.data + static_cast<size_t>(row) * target.stride);
+            if (inside.isEmpty() || row < inside.y0 || row >= inside.y1) {
+                fillRow(out + box.x0, box.width(), fill);
+                continue;
+            }
+            const auto* in = reinterpret_cast<const uint32_t*>(
+                picture.data + static_cast<size_t>(row - y) * picture.stride);
+            fillRow(out + box.x0, inside.x0 - box.x0, fill);
+            overFillRow(in + (inside.x0 - x), out + inside.x0, inside.width(), fill);
+            fillRow(out + inside.x1, box.x1 - inside.x1, fill);
+        }
+    }
+}
+
+void fillBoxes(const TargetPixels& target, std::span<const PixelBox> boxes, uint32_t fill)
+{
+    layOnFill({}, 0, 0, target, boxes, fill);
+}
+
+} // namespace kit::detail
