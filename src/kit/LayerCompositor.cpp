@@ -459,14 +459,14 @@ public:
     bool paintLayer(Painter& painter, const Layer& layer, const Homography& h, const AffineTransform& t,
         double opacity) override
     {
-        return drawnOrCleared(paintKept(painter, layer, h, t, opacity, nullptr, nullptr));
+        return drawnOrCleared(layer, paintKept(painter, layer, h, t, opacity, nullptr, nullptr));
     }
 
     bool paintLayerThrough(Painter& painter, const Layer& layer, const Homography& h,
         const AffineTransform& t, double opacity, const detail::OutlineCoverage& coverage,
         const std::function<void(cairo_t*)>& clip) override
     {
-        return drawnOrCleared(paintKept(painter, layer, h, t, opacity, &coverage, &clip));
+        return drawnOrCleared(layer, paintKept(painter, layer, h, t, opacity, &coverage, &clip));
     }
 
     const detail::OutlineCoverage* outlineCoverage(const Layer& layer, const OutlineKey& key, PixelBox box,
@@ -789,10 +789,11 @@ private:
         return true;
     }
 
-    // paintLayer()'s answer: when the painter is to draw the layer itself, the region is cleared first.
-    bool drawnOrCleared(bool drawn)
+    // paintLayer()'s answer: when the painter is to draw the layer itself, the region is cleared first
+    // (the root, which may defer it, draws nothing of its own).
+    bool drawnOrCleared(const Layer& layer, bool drawn)
     {
-        if (!drawn && m_offscreen == 0)
+        if (!drawn && m_offscreen == 0 && &layer != m_root)
             flushClear();
         return drawn;
     }
