@@ -838,8 +838,9 @@ struct BareRow {
         const char* name;
         // A frame with a hole where the card sits, instead of a solid plate.
         bool holes { false };
-        // The card, not the plate, is the first sublayer.
+        // The card, not the plate, is the first sublayer; turned in perspective, it is projected.
         bool cardFirst { false };
+        bool cardTurned { false };
         // The plate alone (no marks), faded: kept as a picture of its own, composited at that opacity.
         double plateOpacity { 1 };
         // The plate drifts by fractions of a point: its picture is resampled.
@@ -880,6 +881,9 @@ struct BareRow {
         plate->setOpacity(options.plateOpacity);
         card = shape(Path::roundedRect({ 0, 0, 40, 34 }, 7), Color::fromHex(0x4C8DFF), Color::black());
         card->setFrame({ options.cardX, 43, 40, 34 });
+        if (options.cardTurned)
+            card->setTransform(kit::Transform3D::makeRotation(pi / 5, 0, 1, 0)
+                                   .concatenating(kit::Transform3D::makePerspective(300)));
         if (options.cardFirst)
             root->addSublayer(card);
         root->addSublayer(plate);
@@ -914,6 +918,7 @@ TEST(LayerCompositor, TheFirstKeptPictureLaidOnAClearedRegionLeavesWhatAClearAnd
         { .name = "the card reaches past the plate", .cardX = 150 },
         { .name = "the plate has a hole", .holes = true },
         { .name = "the card comes first", .cardFirst = true },
+        { .name = "the card comes first, in perspective", .cardFirst = true, .cardTurned = true },
         { .name = "the plate is faded", .plateOpacity = 0.5 },
         { .name = "the plate drifts", .drifts = true },
         { .name = "the root has a background", .background = true },
