@@ -90,6 +90,18 @@ bool isModestRescale(const AffineTransform& m)
     return sx >= kMinimumRescale && sx <= kMaximumRescale && sy >= kMinimumRescale && sy <= kMaximumRescale;
 }
 
+// Whether the painter draws nothing of a layer itself and lays its sublayers straight where the layer
+// is drawn (no group, clip or shadow of its own): what it draws first is one of them.
+bool drawsOnlySublayers(const Layer& layer)
+{
+    const auto background = layer.presentedBackgroundColor();
+    const auto& contents = layer.contents();
+    return layer.kind() == Layer::Kind::plain && !(background && detail::isVisibleAlpha(background->alpha))
+        && (!contents || contents->isEmpty()) && !(layer.presentedBorderWidth() > 0)
+        && !detail::hasShadow(layer) && !layer.mask() && !layer.masksToBounds()
+        && layer.presentedOpacity() >= 1;
+}
+
 } // namespace
 
 // What the compositor remembers of each layer it has seen, and the walk that finds the damage.
@@ -459,14 +471,14 @@ public:
     bool paintLayer(Painter& painter, const Layer& layer, const Homography& h, const AffineTransform& t,
         double opacity) override
     {
-        return drawnOrCleared(layer, paintKept(painter, layer, h, t, opacity, nullptr, nullptr));
+        return drawnOrCleared(layer, opacity, paintKept(painter, layer, h, t, opacity, nullptr, nullptr));
     }
 
     bool paintLayerThrough(Painter& painter, const Layer& layer, const Homography& h,
         const AffineTransform& t, double opacity, const detail::OutlineCoverage& coverage,
         const std::function<void(cairo_t*)>& clip) override
     {
-        return drawnOrCleared(layer, paintKept(painter, layer, h, t, opacity, &coverage, &clip));
+        return drawnOrCleared(layer, opacity, paintKept(painter, layer, h, t, opacity, &coverage, &clip));
     }
 
     const detail::OutlineCoverage* outlineCoverage(const Layer& layer, const OutlineKey& key, PixelBox box,
@@ -737,9 +749,9 @@ public:
 
     // The repaint region of `target` is to be filled with `fill` (transparent, or the backdrop) before
     // anything is drawn on it: by the first kept picture laid there in the same pass, or else just
-    // before whatever is drawn first. Every drawing on the target goes through paintLayer() (or, in
-    // perspective, heldPlacement()) first, but the root's own: only a root that draws nothing itself
-    // and lays its sublayers straight on the target may defer its clear.
+    // before whatever is drawn first. Every drawing of a layer on the target is preceded by its
+    // paintLayer() (or, in perspective, heldPlacement()); the root's own drawing is not, so only a root
+    // that draws nothing itself may defer its clear.
     void deferClear(cairo_surface_t* target, uint32_t fill)
     {
         m_clearTarget = target;
@@ -789,11 +801,12 @@ private:
         return true;
     }
 
-    // paintLayer()'s answer: when the painter is to draw the layer itself, the region is cleared first
-    // (the root, which may defer it, draws nothing of its own).
-    bool drawnOrCleared(const Layer& layer, bool drawn)
+    // paintLayer()'s answer: when the painter is to draw the layer itself, the region is cleared first,
+    // unless the layer draws nothing itself (the root, the view that holds the rest): then the first
+    // of its sublayers to be drawn may still lay its picture on the region in the same pass.
+    bool drawnOrCleared(const Layer& layer, double opacity, bool drawn)
     {
-        if (!drawn && m_offscreen == 0 && &layer != m_root)
+        if (!drawn && m_offscreen == 0 && !(opacity >= 1 && drawsOnlySublayers(layer)))
             flushClear();
         return drawn;
     }
@@ -995,18 +1008,6 @@ LayerCompositor::~LayerCompositor() = default;
 
 namespace {
 
-// Whether the painter draws nothing of the root itself and lays its sublayers straight onto the
-// buffer, within the repaint clip (no group, clip or shadow of the root's own): then the first thing
-// drawn on the buffer is one of them.
-bool drawsOnlySublayers(const Layer& root)
-{
-    const auto background = root.presentedBackgroundColor();
-    const auto& contents = root.contents();
-    return root.kind() == Layer::Kind::plain && !(background && detail::isVisibleAlpha(background->alpha))
-        && (!contents || contents->isEmpty()) && !(root.presentedBorderWidth() > 0)
-        && !detail::hasShadow(root) && !root.mask() && !root.masksToBounds() && root.presentedOpacity() >= 1;
-}
-
 // The pixel a clear to `backdrop` leaves: transparent, or the colour as cairo fills it.
 uint32_t clearPixel(const std::optional<Color>& backdrop)
 {
@@ -1121,7 +1122,8 @@ const std::vector<DeviceRect>& LayerCompositor::update(const Layer& root, const 
         m_damage.push_back({ box.x0, box.y0, box.width(), box.height() });
     }
     cairo_clip(cr.get());
-    // The first kept picture laid on the region may clear it in the same pass.
+    // The first kept picture laid on the region may clear it in the same pass: the root must draw
+    // nothing first.
     const bool deferClear = m_caching == Caching::on && drawsOnlySublayers(root);
     if (!deferClear) {
         if (m_backdrop) {
