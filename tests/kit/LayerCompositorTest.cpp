@@ -847,6 +847,10 @@ struct BareRow {
         bool drifts { false };
         // The root fills its own background under everything.
         bool background { false };
+        // Everything lies in a view of the root's size, which draws nothing itself or fills a
+        // background.
+        bool inView { false };
+        bool viewBackground { false };
         // Where the card stands: within the plate, or across its edge.
         double cardX { 60 };
     };
@@ -864,6 +868,14 @@ struct BareRow {
         root = test::makeRoot(kSize.width, kSize.height);
         if (options.background)
             root->setBackgroundColor(Color::fromHex(0x1B1B24));
+        std::shared_ptr<kit::Layer> holder = root;
+        if (options.inView) {
+            holder = kit::Layer::create();
+            holder->setFrame({ {}, kSize });
+            if (options.viewBackground)
+                holder->setBackgroundColor(Color::fromHex(0x2E2E3C));
+            root->addSublayer(holder);
+        }
         if (options.holes) {
             Path frame = Path::roundedRect({ 0, 0, 150, 70 }, 14);
             frame.addPath(Path::roundedRect({ 40, 12, 70, 46 }, 8));
@@ -885,18 +897,18 @@ struct BareRow {
             card->setTransform(kit::Transform3D::makeRotation(pi / 5, 0, 1, 0)
                                    .concatenating(kit::Transform3D::makePerspective(300)));
         if (options.cardFirst)
-            root->addSublayer(card);
-        root->addSublayer(plate);
+            holder->addSublayer(card);
+        holder->addSublayer(plate);
         if (options.plateOpacity >= 1) {
             auto marks = shape(Path::ellipse({ 0, 0, 12, 12 }), Color::fromHex(0xF2C879), Color::black());
             marks->setFrame({ 30, 75, 12, 12 });
-            root->addSublayer(marks);
+            holder->addSublayer(marks);
         }
         if (!options.cardFirst)
-            root->addSublayer(card);
+            holder->addSublayer(card);
         dot = shape(Path::ellipse({ 0, 0, 10, 10 }), Color::fromHex(0x9FE0C4), Color::black());
         dot->setFrame({ 120, 55, 10, 10 });
-        root->addSublayer(dot);
+        holder->addSublayer(dot);
     }
 
     void step(int frame)
@@ -922,6 +934,8 @@ TEST(LayerCompositor, TheFirstKeptPictureLaidOnAClearedRegionLeavesWhatAClearAnd
         { .name = "the plate is faded", .plateOpacity = 0.5 },
         { .name = "the plate drifts", .drifts = true },
         { .name = "the root has a background", .background = true },
+        { .name = "the row lies in a view", .inView = true },
+        { .name = "the row lies in a view with a background", .inView = true, .viewBackground = true },
     };
     const Color backdrop = Color::fromRGB255(28, 28, 32);
     for (const BareRow::Options& options : table) {
