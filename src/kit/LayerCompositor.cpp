@@ -453,11 +453,11 @@ public:
         };
         size_t total = 0;
         for (const auto& [layer, e] : m_entries) {
-            total += bytes(e.picture.get()) + bytes(e.shadow.get());
+            total += bytes(e.picture.get()) + detail::flattenedBytes(e.picture.get()) + bytes(e.shadow.get());
             if (e.outline)
                 total += e.outline->alpha.size() + e.outline->rows.size() * sizeof(detail::CoverageRow);
             for (const auto& [first, run] : e.runs)
-                total += bytes(run.picture.get());
+                total += bytes(run.picture.get()) + detail::flattenedBytes(run.picture.get());
         }
         return total;
     }
@@ -790,6 +790,9 @@ private:
         }
         cairo_surface_t* target = std::exchange(m_clearTarget, nullptr);
         cairo_surface_flush(target);
+        // On a backdrop, a picture laid there frame after frame is laid over it once and then copied.
+        if (cairo_surface_t* flattened = m_clearFill ? detail::flattenedOnto(picture, m_clearFill) : nullptr)
+            picture = flattened;
         cairo_surface_flush(picture);
         const detail::PicturePixels pixels { .data = cairo_image_surface_get_data(picture),
             .width = cairo_image_surface_get_width(picture),

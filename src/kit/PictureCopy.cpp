@@ -112,6 +112,80 @@ void layOnFill(const PicturePixels& picture, int x, int y, const TargetPixels& t
     }
 }
 
+namespace {
+
+// What a picture keeps of itself laid over a backdrop.
+struct Flattened {
+    uint32_t fill { 0 };
+    int asked { 0 };
+    cairo_surface_t* surface { nullptr };
+};
+
+const cairo_user_data_key_t kFlattenedKey {};
+
+void forgetFlattened(void* data)
+{
+    auto* flattened = static_cast<Flattened*>(data);
+    if (flattened->surface)
+        cairo_surface_destroy(flattened->surface);
+    delete flattened;
+}
+
+} // namespace
+
+cairo_surface_t* flattenedOnto(cairo_surface_t* picture, uint32_t fill)
+{
+    if (!picture || cairo_surface_get_type(picture) != CAIRO_SURFACE_TYPE_IMAGE
+        || cairo_image_surface_get_format(picture) != CAIRO_FORMAT_ARGB32 || (fill >> 24) != 255)
+        return nullptr;
+    auto* flattened = static_cast<Flattened*>(cairo_surface_get_user_data(picture, &kFlattenedKey));
+    if (!flattened || flattened->fill != fill) {
+        auto* fresh = new Flattened { .fill = fill, .asked = 0, .surface = nullptr };
+        if (cairo_surface_set_user_data(picture, &kFlattenedKey, fresh, forgetFlattened)
+            != CAIRO_STATUS_SUCCESS) {
+            delete fresh;
+            return nullptr;
+        }
+        flattened = fresh;
+    }
+    // Laid once, the picture may be drawn again by the next frame: the copy pays from the second time.
+    if (flattened->surface || ++flattened->asked < 2)
+        return flattened->surface;
+    const int width = cairo_image_surface_get_width(picture);
+    const int height = cairo_image_surface_get_height(picture);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
+    cairo_surface_flush(picture);
+    cairo_surface_flush(surface);
+    const PicturePixels source { .data = cairo_image_surface_get_data(picture),
+        .width = width,
+        .height = height,
+        .stride = cairo_image_surface_get_stride(picture) };
+    const TargetPixels target { .data = cairo_image_surface_get_data(surface),
+        .width = width,
+        .height = height,
+        .stride = cairo_image_surface_get_stride(surface) };
+    const PixelBox whole { 0, 0, width, height };
+    layOnFill(source, 0, 0, target, std::span(&whole, 1), fill);
+    cairo_surface_mark_dirty(surface);
+    flattened->surface = surface;
+    return surface;
+}
+
+size_t flattenedBytes(cairo_surface_t* picture)
+{
+    const auto* flattened = picture
+        ? static_cast<const Flattened*>(cairo_surface_get_user_data(picture, &kFlattenedKey))
+        : nullptr;
+    if (!flattened || !flattened->surface)
+        return 0;
+    return static_cast<size_t>(cairo_image_surface_get_stride(flattened->surface))
+        * static_cast<size_t>(cairo_image_surface_get_height(flattened->surface));
+}
+
 void fillBoxes(const TargetPixels& target, std::span<const PixelBox> boxes, uint32_t fill)
 {
     layOnFill({}, 0, 0, target, boxes, fill);

@@ -3,6 +3,9 @@
 #include "kit/LayerPainter.h"
 #include "kit/PictureResample.h"
 
+#include <cairo.h>
+
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -18,6 +21,14 @@ namespace kit::detail {
 // Over a transparent `fill` that is a copy.
 void layOnFill(const PicturePixels& picture, int x, int y, const TargetPixels& target,
     std::span<const PixelBox> boxes, uint32_t fill);
+
+// `picture` (an ARGB32 image) laid OVER an opaque `fill` once, for a picture laid on the same backdrop
+// frame after frame: that copy, all opaque, is then laid instead, and costs a copy. Kept with the
+// picture (it goes when the picture goes) from the second time it is asked for with the same fill; null
+// before, or when it cannot be made.
+cairo_surface_t* flattenedOnto(cairo_surface_t* picture, uint32_t fill);
+// The bytes of such a copy kept with `picture`.
+size_t flattenedBytes(cairo_surface_t* picture);
 
 // Every pixel of `boxes` within the target becomes `fill`.
 void fillBoxes(const TargetPixels& target, std::span<const PixelBox> boxes, uint32_t fill);

@@ -151,6 +151,43 @@ TEST(PictureCopy, LaysExactlyWhatAClearAndACompositeLay)
     }
 }
 
+// A picture laid on the same backdrop again and again is laid over it once and then copied: the same
+// pixels as laying it afresh each time.
+TEST(PictureCopy, APictureFlattenedOntoABackdropLaysTheSamePixels)
+{
+    SurfaceHandle picture = noise(43, 29, 5);
+    const uint32_t dark = 0xff1c1c20u;
+    const std::vector<PixelBox> boxes { { 0, 0, 60, 12 }, { 3, 12, 60, 40 } };
+    const kit::detail::PicturePixels source { .data = cairo_image_surface_get_data(picture.get()),
+        .width = 43,
+        .height = 29,
+        .stride = cairo_image_surface_get_stride(picture.get()) };
+    SurfaceHandle direct = noise(60, 40, 9);
+    kit::detail::layOnFill(source, 8, 6, targetOf(direct.get()), boxes, dark);
+    cairo_surface_mark_dirty(direct.get());
+
+    // Not for a transparent fill (that is a copy already), nor the first time it is asked for.
+    EXPECT_EQ(kit::detail::flattenedOnto(picture.get(), 0), nullptr);
+    EXPECT_EQ(kit::detail::flattenedOnto(picture.get(), dark), nullptr);
+    EXPECT_EQ(kit::detail::flattenedBytes(picture.get()), 0u);
+    cairo_surface_t* flattened = kit::detail::flattenedOnto(picture.get(), dark);
+    ASSERT_NE(flattened, nullptr);
+    EXPECT_EQ(kit::detail::flattenedOnto(picture.get(), dark), flattened);
+    EXPECT_GE(kit::detail::flattenedBytes(picture.get()), 43u * 29 * 4);
+    const kit::detail::PicturePixels copy { .data = cairo_image_surface_get_data(flattened),
+        .width = 43,
+        .height = 29,
+        .stride = cairo_image_surface_get_stride(flattened) };
+    SurfaceHandle viaCopy = noise(60, 40, 9);
+    kit::detail::layOnFill(copy, 8, 6, targetOf(viaCopy.get()), boxes, dark);
+    cairo_surface_mark_dirty(viaCopy.get());
+    EXPECT_EQ(pixelsOf(direct.get()), pixelsOf(viaCopy.get()));
+
+    // Another backdrop starts again.
+    EXPECT_EQ(kit::detail::flattenedOnto(picture.get(), 0xffeeeeeeu), nullptr);
+    EXPECT_EQ(kit::detail::flattenedBytes(picture.get()), 0u);
+}
+
 TEST(PictureCopy, FillsOnlyTheBoxesWithinTheTarget)
 {
     SurfaceHandle target = noise(40, 30, 11);
