@@ -100,17 +100,16 @@ BENCHMARK(BM_RenderShapeTreeWithGroupOpacity)->Unit(benchmark::kMillisecond);
 // widest kernel the processor runs), 2 our own SSE2 kernel;
 // argument 1: 0 a card (soft shadow, opaque body), 1 noise of every alpha (nothing to skip); argument 2:
 // the opacity in percent. Reports the time a composited pixel.
-cairo_surface_t* makeCardPicture(bool noise)
+cairo_surface_t* makeCardPicture(bool noise, int width = 242, int height = 282)
 {
-    constexpr int kWidth = 242, kHeight = 282;
-    cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
+    cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     if (noise) {
         cairo_surface_flush(picture);
         unsigned char* data = cairo_image_surface_get_data(picture);
         const int stride = cairo_image_surface_get_stride(picture);
         uint32_t state = 1;
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x) {
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
                 state = state * 1664525u + 1013904223u;
                 const uint32_t a = state >> 24, v = (state >> 16 & 0xff) * a / 255;
                 const uint32_t pixel = (a << 24) | (v << 16) | (v << 8) | v;
@@ -122,15 +121,15 @@ cairo_surface_t* makeCardPicture(bool noise)
     cairo_t* cr = cairo_create(picture);
     // A shadow that fades over 20 px all round, then the body.
     for (int i = 0; i < 20; ++i) {
-        cairo_rectangle(cr, i, i, kWidth - 2 * i, kHeight - 2 * i);
+        cairo_rectangle(cr, i, i, width - 2 * i, height - 2 * i);
         cairo_set_source_rgba(cr, 0, 0, 0, 0.02);
         cairo_fill(cr);
     }
     cairo_new_sub_path(cr);
     cairo_arc(cr, 44, 44, 24, M_PI, 1.5 * M_PI);
-    cairo_arc(cr, kWidth - 44, 44, 24, 1.5 * M_PI, 2 * M_PI);
-    cairo_arc(cr, kWidth - 44, kHeight - 44, 24, 0, 0.5 * M_PI);
-    cairo_arc(cr, 44, kHeight - 44, 24, 0.5 * M_PI, M_PI);
+    cairo_arc(cr, width - 44, 44, 24, 1.5 * M_PI, 2 * M_PI);
+    cairo_arc(cr, width - 44, height - 44, 24, 0, 0.5 * M_PI);
+    cairo_arc(cr, 44, height - 44, 24, 0.5 * M_PI, M_PI);
     cairo_close_path(cr);
     cairo_set_source_rgb(cr, 0.95, 0.93, 0.9);
     cairo_fill(cr);
@@ -213,5 +212,49 @@ BENCHMARK(BM_ResampleCardPicture)
     ->Args({ 1, 0, 70 })
     ->Args({ 2, 0, 70 })
     ->Unit(benchmark::kMicrosecond);
+
+// The card's run as the shelf lays it at ambient: a 238 x 276 picture (soft shadow, flat opaque body)
+// rescaled by 1.013 and moved by 0.37 px, opacity 1, clipped to where it lands, straight through
+// resampleOver() with one kernel. Argument: 0 the plain portable kernel, 1 SSE2, 2 AVX2. Reports the time
+// a laid pixel.
+void BM_ResampleCardRun(benchmark::State& state)
+{
+    using kit::detail::ResampleKernel;
+    const ResampleKernel kernels[] = { ResampleKernel::portable, ResampleKernel::sse2, ResampleKernel::avx2 };
+    const ResampleKernel kernel = kernels[state.range(0)];
+    if (!kit::detail::isResampleKernelAvailable(kernel)) {
+        state.SkipWithError("kernel not available");
+        return;
+    }
+    cairo_surface_t* picture = makeCardPicture(false, 238, 276);
+    cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1984, 840);
+    cairo_t* cr = cairo_create(target);
+    cairo_set_source_rgb(cr, 0.2, 0.3, 0.4);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(target);
+    const double scale = 1.013;
+    const double x = 600.37, y = 300.37;
+    const kit::detail::PixelBox clip { 599, 299, static_cast<int>(std::ceil(x + 238 * scale)) + 1,
+        static_cast<int>(std::ceil(y + 276 * scale)) + 1 };
+    for (auto _ : state) {
+        kit::detail::resampleOver({ .data = cairo_image_surface_get_data(picture),
+                                      .width = 238,
+                                      .height = 276,
+                                      .stride = cairo_image_surface_get_stride(picture) },
+            { .data = cairo_image_surface_get_data(target),
+                .width = 1984,
+                .height = 840,
+                .stride = cairo_image_surface_get_stride(target) },
+            { .scaleX = scale, .scaleY = scale, .x = x, .y = y }, 1, { &clip, 1 }, kernel);
+        benchmark::DoNotOptimize(cairo_image_surface_get_data(target));
+    }
+    state.counters["time/px"]
+        = benchmark::Counter(static_cast<double>(state.iterations()) * clip.width() * clip.height(),
+            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    cairo_surface_destroy(target);
+    cairo_surface_destroy(picture);
+}
+BENCHMARK(BM_ResampleCardRun)->ArgName("kernel")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "kit/Homography.h"
 #include "kit/Layer.h"
 #include "kit/LayerPainter.h"
+#include "kit/OutlineCoverageMaker.h"
 #include "kit/PictureCopy.h"
 #include "kit/PictureInk.h"
 #include "kit/PictureResample.h"
@@ -490,17 +491,12 @@ public:
             return nullptr;
         if (found->outline && found->outlineKey == key && found->outline->box == box)
             return found->outline.get();
-        cairo::SurfaceHandle alpha(cairo_image_surface_create(CAIRO_FORMAT_A8, box.width(), box.height()));
-        if (cairo_surface_status(alpha.get()) != CAIRO_STATUS_SUCCESS)
+        if (!found->outline)
+            found->outline = std::make_unique<detail::OutlineCoverage>();
+        if (!m_outlineMaker.make(*found->outline, key, box, fill)) {
+            found->outline.reset();
             return nullptr;
-        {
-            cairo_surface_set_device_offset(alpha.get(), -box.x0, -box.y0);
-            cairo::ContextHandle cr(cairo_create(alpha.get()));
-            fill(cr.get());
         }
-        cairo_surface_flush(alpha.get());
-        found->outline = std::make_unique<detail::OutlineCoverage>(detail::coverageOf(
-            cairo_image_surface_get_data(alpha.get()), cairo_image_surface_get_stride(alpha.get()), box));
         found->outlineKey = key;
         ++m_outlinesDrawn;
         return found->outline.get();
@@ -998,6 +994,7 @@ private:
     size_t m_picturesDrawn { 0 };
     size_t m_shadowsDrawn { 0 };
     size_t m_outlinesDrawn { 0 };
+    detail::OutlineCoverageMaker m_outlineMaker;
 };
 
 LayerCompositor::LayerCompositor(Caching caching)

@@ -110,6 +110,14 @@ Path Path::roundedRect(const Rect& rect, double cornerRadius, CornerCurve curve)
     return path;
 }
 
+double Path::roundedCornerExtent(const Rect& rect, double cornerRadius, CornerCurve curve)
+{
+    Rect r = rect.standardized();
+    double half = std::min(r.width(), r.height()) / 2;
+    double radius = std::clamp(std::isfinite(cornerRadius) ? cornerRadius : 0.0, 0.0, half);
+    return curve == CornerCurve::circular ? radius : std::min(radius * kContinuousExtent, half);
+}
+
 Path Path::polygon(std::span<const Point> points)
 {
     Path path;
@@ -231,9 +239,7 @@ void Path::appendCorner(Point from, Point corner, Point to, CornerCurve curve)
 void Path::addRoundedRect(const Rect& rect, double cornerRadius, CornerCurve curve)
 {
     Rect r = rect.standardized();
-    double half = std::min(r.width(), r.height()) / 2;
-    double radius = std::clamp(std::isfinite(cornerRadius) ? cornerRadius : 0.0, 0.0, half);
-    double e = curve == CornerCurve::circular ? radius : std::min(radius * kContinuousExtent, half);
+    double e = roundedCornerExtent(r, cornerRadius, curve);
     double x0 = r.minX(), x1 = r.maxX(), y0 = r.minY(), y1 = r.maxY();
     moveTo({ x0 + e, y0 });
     addLineTo({ x1 - e, y0 });

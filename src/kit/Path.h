@@ -57,6 +57,9 @@ public:
     static Path rect(const Rect& rect);
     static Path ellipse(const Rect& rect);
     static Path roundedRect(const Rect& rect, double cornerRadius, CornerCurve = CornerCurve::circular);
+    // How far along each edge from its corner a rounded rectangle's corner curve reaches; the rest of
+    // every edge is straight.
+    static double roundedCornerExtent(const Rect& rect, double cornerRadius, CornerCurve curve);
     // A closed polygon through the points.
     static Path polygon(std::span<const Point> points);
 

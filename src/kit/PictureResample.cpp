@@ -1,8 +1,11 @@
 #include "kit/PictureResample.h"
 
+#include "kit/OutlineCoverageMaker.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -30,12 +33,12 @@ struct Sample {
     int weight { 0 };
 };
 
-// The samples of target pixels [from, to) along one axis, picture pixel p landing at p * scale + offset;
-// `used` becomes the range of those whose pair touches the picture's `size` pixels (none outside it).
-std::vector<Sample> samplesAlong(
-    int from, int to, double scale, double offset, int size, int& usedFrom, int& usedTo)
+// The samples of target pixels [from, to) along one axis, picture pixel p landing at p * scale + offset,
+// into `samples`; `used` becomes the range of those whose pair touches the picture's `size` pixels (none
+// outside it).
+void samplesAlong(
+    int from, int to, double scale, double offset, int size, Sample* samples, int& usedFrom, int& usedTo)
 {
-    std::vector<Sample> samples(static_cast<size_t>(std::max(0, to - from)));
     usedFrom = to;
     usedTo = from;
     // The pixel's centre in the picture, less half a pixel (where the pair's first sample sits), in
@@ -54,8 +57,39 @@ std::vector<Sample> samplesAlong(
             usedTo = std::max(usedTo, i + 1);
         }
     }
-    return samples;
 }
+
+// The memory one call works in, taken in pieces: a few kilobytes for a card's picture, on the stack (the
+// kernels run at every frame for every breathing picture, and the heap's bookkeeping was a tenth of their
+// cost); a wider picture takes one block of the heap. Nothing taken is cleared.
+class Scratch {
+public:
+    static constexpr size_t kAlignment = 32;
+    template <typename T> static constexpr size_t bytesFor(size_t count)
+    {
+        return (count * sizeof(T) + kAlignment - 1) / kAlignment * kAlignment;
+    }
+    explicit Scratch(size_t bytes)
+    {
+        if (bytes > sizeof(m_local)) {
+            m_heap = std::make_unique_for_overwrite<std::byte[]>(bytes + kAlignment);
+            m_base = m_heap.get()
+                + (kAlignment - reinterpret_cast<uintptr_t>(m_heap.get()) % kAlignment) % kAlignment;
+        }
+    }
+    template <typename T> T* take(size_t count)
+    {
+        T* taken = reinterpret_cast<T*>(m_base + m_used);
+        m_used += bytesFor<T>(count);
+        return taken;
+    }
+
+private:
+    alignas(kAlignment) std::byte m_local[48 * 1024];
+    std::unique_ptr<std::byte[]> m_heap;
+    std::byte* m_base { m_local };
+    size_t m_used { 0 };
+};
 
 // What one call works from: per target column of the extents, where its pair starts in the blended
 // row (in 16-bit channels) and the two weights for each of its four channels, shifted for the
@@ -77,15 +111,16 @@ inline uint32_t multiplied(uint32_t x, uint32_t a)
 }
 
 // One row of the picture blended vertically, for the picture's columns [from, to): element c + 1 holds
-// column c's four channels as `2 * (upper * (kWeightOne - weight) + lower * weight)`; elements 0 and
-// width + 1 stay zero (outside the picture).
-void blendRowsPortable(
-    const uint8_t* upper, const uint8_t* lower, int weight, int from, int to, uint16_t* row)
+// column c's four channels as `2 * (upper * upperWeight + lower * lowerWeight)` (the weights add up to
+// kWeightOne, or one is 0 where its row lies outside the picture); elements 0 and width + 1 stay zero
+// (outside the picture).
+void blendRowsPortable(const uint8_t* upper, int upperWeight, const uint8_t* lower, int lowerWeight, int from,
+    int to, uint16_t* row)
 {
     for (int c = from; c < to; ++c)
         for (int k = 0; k < 4; ++k)
             row[(c + 1) * 4 + k] = static_cast<uint16_t>(
-                2 * (upper[c * 4 + k] * (kWeightOne - weight) + lower[c * 4 + k] * weight));
+                2 * (upper[c * 4 + k] * upperWeight + lower[c * 4 + k] * lowerWeight));
 }
 
 // Target pixels [x, x + count) of a row: blended horizontally, faded by `alpha`, laid OVER `out`.
@@ -109,12 +144,13 @@ void layPortable(const uint16_t* row, Columns columns, int x, int count, uint32_
 }
 
 #if defined(__SSE2__)
-void blendRowsSse2(const uint8_t* upper, const uint8_t* lower, int weight, int from, int to, uint16_t* row)
+void blendRowsSse2(const uint8_t* upper, int upperWeight, const uint8_t* lower, int lowerWeight, int from,
+    int to, uint16_t* row)
 {
     int c = from;
     const __m128i zero = _mm_setzero_si128();
-    const __m128i wUpper = _mm_set1_epi16(static_cast<short>(2 * (kWeightOne - weight)));
-    const __m128i wLower = _mm_set1_epi16(static_cast<short>(2 * weight));
+    const __m128i wUpper = _mm_set1_epi16(static_cast<short>(2 * upperWeight));
+    const __m128i wLower = _mm_set1_epi16(static_cast<short>(2 * lowerWeight));
     for (; c + 4 <= to; c += 4) {
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + c * 4));
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + c * 4));
@@ -125,7 +161,7 @@ void blendRowsSse2(const uint8_t* upper, const uint8_t* lower, int weight, int f
         _mm_storeu_si128(reinterpret_cast<__m128i*>(row + (c + 1) * 4), lo);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(row + (c + 3) * 4), hi);
     }
-    blendRowsPortable(upper, lower, weight, c, to, row);
+    blendRowsPortable(upper, upperWeight, lower, lowerWeight, c, to, row);
 }
 
 // x * a / 255, rounded, for 16-bit lanes holding 8-bit values.
@@ -196,12 +232,12 @@ void laySse2(const uint16_t* row, Columns columns, int x, int count, uint32_t al
     }
 }
 
-__attribute__((target("avx2"))) void blendRowsAvx2(
-    const uint8_t* upper, const uint8_t* lower, int weight, int from, int to, uint16_t* row)
+__attribute__((target("avx2"))) void blendRowsAvx2(const uint8_t* upper, int upperWeight,
+    const uint8_t* lower, int lowerWeight, int from, int to, uint16_t* row)
 {
     int c = from;
-    const __m256i wUpper = _mm256_set1_epi16(static_cast<short>(2 * (kWeightOne - weight)));
-    const __m256i wLower = _mm256_set1_epi16(static_cast<short>(2 * weight));
+    const __m256i wUpper = _mm256_set1_epi16(static_cast<short>(2 * upperWeight));
+    const __m256i wLower = _mm256_set1_epi16(static_cast<short>(2 * lowerWeight));
     for (; c + 4 <= to; c += 4) {
         const __m256i a
             = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + c * 4)));
@@ -210,7 +246,7 @@ __attribute__((target("avx2"))) void blendRowsAvx2(
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + (c + 1) * 4),
             _mm256_add_epi16(_mm256_mullo_epi16(a, wUpper), _mm256_mullo_epi16(b, wLower)));
     }
-    blendRowsPortable(upper, lower, weight, c, to, row);
+    blendRowsPortable(upper, upperWeight, lower, lowerWeight, c, to, row);
 }
 
 __attribute__((target("avx2"))) inline __m256i multipliedBy(__m256i x, __m256i a)
@@ -320,22 +356,7 @@ OutlineCoverage coverageOf(const uint8_t* data, int stride, PixelBox box)
     for (int y = 0; y < height; ++y) {
         const uint8_t* line = data + static_cast<size_t>(y) * static_cast<size_t>(stride);
         coverage.alpha.insert(coverage.alpha.end(), line, line + width);
-        int ink0 = 0;
-        while (ink0 < width && line[ink0] == 0)
-            ++ink0;
-        int ink1 = width;
-        while (ink1 > ink0 && line[ink1 - 1] == 0)
-            --ink1;
-        int full0 = ink0;
-        while (full0 < ink1 && line[full0] != 255)
-            ++full0;
-        int full1 = full0;
-        while (full1 < ink1 && line[full1] == 255)
-            ++full1;
-        // Only a convex outline has one whole run a row; past a gap the rest is laid pixel by pixel.
-        coverage.rows[static_cast<size_t>(y)] = {
-            .ink0 = box.x0 + ink0, .full0 = box.x0 + full0, .full1 = box.x0 + full1, .ink1 = box.x0 + ink1
-        };
+        coverage.rows[static_cast<size_t>(y)] = coverageRowOf(line, width, box.x0);
     }
     return coverage;
 }
@@ -366,41 +387,50 @@ void resampleOver(const PicturePixels& picture, const TargetPixels& target, cons
     if (extents.isEmpty())
         return;
 
+    const size_t width = static_cast<size_t>(extents.width());
+    const size_t height = static_cast<size_t>(extents.height());
+    const size_t padded = width + kGroupSlack;
+    // One blended row, with a zero pixel either side of the picture (and room for a whole register read
+    // at its last pair).
+    const size_t rowSize = static_cast<size_t>(picture.width + 4) * 4;
+    Scratch scratch(Scratch::bytesFor<Sample>(width) + Scratch::bytesFor<Sample>(height)
+        + Scratch::bytesFor<int32_t>(padded) + 2 * Scratch::bytesFor<uint16_t>(padded * 4)
+        + Scratch::bytesFor<uint16_t>(rowSize));
+
     int usedX0, usedX1, usedY0, usedY1;
-    const std::vector<Sample> samples
-        = samplesAlong(extents.x0, extents.x1, place.scaleX, place.x, picture.width, usedX0, usedX1);
-    const std::vector<Sample> rows
-        = samplesAlong(extents.y0, extents.y1, place.scaleY, place.y, picture.height, usedY0, usedY1);
+    Sample* samples = scratch.take<Sample>(width);
+    Sample* rows = scratch.take<Sample>(height);
+    samplesAlong(extents.x0, extents.x1, place.scaleX, place.x, picture.width, samples, usedX0, usedX1);
+    samplesAlong(extents.y0, extents.y1, place.scaleY, place.y, picture.height, rows, usedY0, usedY1);
     const PixelBox reach { usedX0, usedY0, usedX1, usedY1 };
     if (reach.isEmpty())
         return;
 
-    const size_t padded = samples.size() + kGroupSlack;
-    std::vector<int32_t> at(padded, 0);
-    std::vector<uint16_t> leftWeights(padded * 4, 0);
-    std::vector<uint16_t> rightWeights(padded * 4, 0);
-    for (size_t i = 0; i < samples.size(); ++i) {
-        // Columns outside the picture's reach are never laid; their reads stay inside the row.
-        at[i] = std::clamp(samples[i].first + 1, 0, picture.width) * 4;
+    auto* at = scratch.take<int32_t>(padded);
+    auto* leftWeights = scratch.take<uint16_t>(padded * 4);
+    auto* rightWeights = scratch.take<uint16_t>(padded * 4);
+    // Only the columns of the picture's reach are laid (with a register's group past its end, whose reads
+    // must stay inside the row): the extents of a clip of several boxes may be far wider.
+    const size_t reach0 = static_cast<size_t>(reach.x0 - extents.x0);
+    const size_t reach1 = static_cast<size_t>(reach.x1 - extents.x0);
+    for (size_t i = reach0; i < reach1; ++i) {
         const auto weight = static_cast<uint16_t>(samples[i].weight);
+        at[i] = std::clamp(samples[i].first + 1, 0, picture.width) * 4;
         for (size_t k = 0; k < 4; ++k) {
             leftWeights[i * 4 + k] = static_cast<uint16_t>((kWeightOne - weight) << 8);
             rightWeights[i * 4 + k] = static_cast<uint16_t>(weight << 8);
         }
     }
-    const Columns columns { .x0 = extents.x0,
-        .at = at.data(),
-        .leftWeights = leftWeights.data(),
-        .rightWeights = rightWeights.data() };
-    // One blended row, with a zero pixel either side of the picture (and room for a whole register
-    // read at its last pair).
-    std::vector<uint16_t> row(static_cast<size_t>(picture.width + 4) * 4, 0);
-    std::vector<uint8_t> none(static_cast<size_t>(picture.width) * 4, 0);
-    auto pictureRow = [&](int y) {
-        return y < 0 || y >= picture.height ? none.data()
-                                            : picture.data + static_cast<size_t>(y) * picture.stride;
+    std::fill(at + reach1, at + reach1 + kGroupSlack, 0);
+    std::fill(leftWeights + reach1 * 4, leftWeights + (reach1 + kGroupSlack) * 4, uint16_t(0));
+    std::fill(rightWeights + reach1 * 4, rightWeights + (reach1 + kGroupSlack) * 4, uint16_t(0));
+    const Columns columns {
+        .x0 = extents.x0, .at = at, .leftWeights = leftWeights, .rightWeights = rightWeights
     };
-    using BlendRows = void (*)(const uint8_t*, const uint8_t*, int, int, int, uint16_t*);
+    auto* row = scratch.take<uint16_t>(rowSize);
+    std::fill(row, row + rowSize, uint16_t(0));
+    auto pictureRow = [&](int y) { return picture.data + static_cast<size_t>(y) * picture.stride; };
+    using BlendRows = void (*)(const uint8_t*, int, const uint8_t*, int, int, int, uint16_t*);
     using Lay = void (*)(const uint16_t*, Columns, int, int, uint32_t, uint8_t*);
     BlendRows blendRows = blendRowsPortable;
     Lay lay = layPortable;
@@ -426,10 +456,17 @@ void resampleOver(const PicturePixels& picture, const TargetPixels& target, cons
         for (int y = box.y0; y < box.y1; ++y) {
             const Sample& vertical = rows[static_cast<size_t>(y - extents.y0)];
             uint8_t* out = target.data + static_cast<size_t>(y) * target.stride;
+            // A row outside the picture is transparent: its weight goes to nothing. A row of weight 0
+            // is not read.
+            const int r = vertical.first;
+            const uint8_t* upper = pictureRow(std::max(r, 0));
+            const uint8_t* lower
+                = vertical.weight == 0 || r + 1 >= picture.height ? upper : pictureRow(r + 1);
+            const int upperWeight = r < 0 ? 0 : kWeightOne - vertical.weight;
+            const int lowerWeight = r + 1 >= picture.height ? 0 : vertical.weight;
             if (!coverage) {
-                blendRows(pictureRow(vertical.first), pictureRow(vertical.first + 1), vertical.weight, from,
-                    to, row.data());
-                lay(row.data(), columns, box.x0, box.width(), alpha, out);
+                blendRows(upper, upperWeight, lower, lowerWeight, from, to, row);
+                lay(row, columns, box.x0, box.width(), alpha, out);
                 continue;
             }
             const int cy = y - placed.shiftY;
@@ -441,12 +478,11 @@ void resampleOver(const PicturePixels& picture, const TargetPixels& target, cons
             const int ink1 = std::min(box.x1, covered.ink1 + placed.shiftX);
             if (ink0 >= ink1)
                 continue;
-            blendRows(pictureRow(vertical.first), pictureRow(vertical.first + 1), vertical.weight, from, to,
-                row.data());
+            blendRows(upper, upperWeight, lower, lowerWeight, from, to, row);
             const int full0 = std::clamp(covered.full0 + placed.shiftX, ink0, ink1);
             const int full1 = std::clamp(covered.full1 + placed.shiftX, full0, ink1);
             if (full0 < full1)
-                lay(row.data(), columns, full0, full1 - full0, alpha, out);
+                lay(row, columns, full0, full1 - full0, alpha, out);
             const uint8_t* partial
                 = coverage->alpha.data() + line * static_cast<size_t>(coverage->box.width());
             const int partialX0 = coverage->box.x0 + placed.shiftX;
@@ -454,7 +490,7 @@ void resampleOver(const PicturePixels& picture, const TargetPixels& target, cons
                 for (int x = x0; x < x1; ++x) {
                     const uint32_t a = multiplied(alpha, partial[x - partialX0]);
                     if (a != 0)
-                        layPortable(row.data(), columns, x, 1, a, out);
+                        layPortable(row, columns, x, 1, a, out);
                 }
             };
             layPartly(ink0, full0);

@@ -49,6 +49,37 @@ SurfaceHandle testPicture(int width, int height, uint32_t seed)
     return picture;
 }
 
+// A picture as the shelf keeps them: transparent margins, a soft edge whose alpha changes from pixel to
+// pixel, a flat opaque body, a translucent flat block within it and specks that break the body's runs at
+// odd places (a lone pixel, a short run, a column).
+SurfaceHandle cardPicture(int width, int height)
+{
+    SurfaceHandle picture(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+    cairo_surface_flush(picture.get());
+    unsigned char* data = cairo_image_surface_get_data(picture.get());
+    const int stride = cairo_image_surface_get_stride(picture.get());
+    constexpr int kMargin = 3, kEdge = 6;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const int inset = std::min({ x, y, width - 1 - x, height - 1 - y }) - kMargin;
+            uint32_t pixel = 0;
+            if (inset >= kEdge) {
+                pixel = 0xffe0d0c0;
+                if (x >= width / 2 && y >= height / 2 && inset >= kEdge + 2)
+                    pixel = 0x80402010;
+                if ((y == height / 3 && (x % 17 == 0 || (x >= 30 && x < 33))) || x == width / 3 + 1)
+                    pixel = 0xff102030 + static_cast<uint32_t>(x % 5);
+            } else if (inset >= 0) {
+                const uint32_t a = static_cast<uint32_t>(20 + inset * 35 + (x * 7 + y * 3) % 13);
+                pixel = (a << 24) | ((a / 2) << 16) | ((a / 3) << 8) | (a / 4);
+            }
+            std::memcpy(data + static_cast<size_t>(y) * stride + static_cast<size_t>(x) * 4, &pixel, 4);
+        }
+    }
+    cairo_surface_mark_dirty(picture.get());
+    return picture;
+}
+
 int maxChannelDifference(cairo_surface_t* one, cairo_surface_t* other)
 {
     cairo_surface_flush(one);
@@ -88,6 +119,8 @@ struct Case {
     std::vector<PixelBox> clip;
     // The target's device offset (a picture or group drawn off screen).
     int offsetX { 0 }, offsetY { 0 };
+    // A card's picture (flat runs, transparent margins) instead of noise.
+    bool card { false };
 };
 
 // The target after laying the picture with cairo's own bilinear paint, and after resampleOnto().
@@ -100,7 +133,8 @@ struct Laid {
 Laid layBothWays(const Case& c)
 {
     constexpr int kWidth = 160, kHeight = 120;
-    SurfaceHandle picture = testPicture(c.pictureWidth, c.pictureHeight, 7);
+    SurfaceHandle picture = c.card ? cardPicture(c.pictureWidth, c.pictureHeight)
+                                   : testPicture(c.pictureWidth, c.pictureHeight, 7);
     Laid laid;
     for (bool ours : { false, true }) {
         // A background of every alpha, so that OVER's destination term shows.
@@ -151,6 +185,14 @@ TEST(PictureResample, MatchesCairosBilinearPaint)
         { "onto an offset target", 60, 50, 20, 30, { 1.01, 0, 0, 0.99, 0.2, 0.9 }, 0.8, { whole }, -12, 7 },
         { "the clip keeps a corner", 60, 50, 20, 30, { 1.01, 0, 0, 1.01, 0.4, 0.4 }, 1,
             { { 76, 76, 84, 84 } } },
+        { "a card", 90, 80, 20, 15, { 1.013, 0, 0, 1.013, 0.37, 0.37 }, 1, { whole }, 0, 0, true },
+        { "a card faded", 90, 80, 20, 15, { 0.98, 0, 0, 0.99, 0.6, 0.2 }, 0.55, { whole }, 0, 0, true },
+        { "a card moved by whole rows", 90, 80, 20, 15, { 1, 0, 0, 1, 0.45, 3 }, 1, { whole }, 0, 0, true },
+        { "a card not moved", 90, 80, 20, 15, { 1, 0, 0, 1, 0, 0 }, 1, { whole }, 0, 0, true },
+        { "a card nearly halved", 90, 80, 20, 15, { 0.51, 0, 0, 0.52, 0.3, 0.8 }, 1, { whole }, 0, 0, true },
+        { "a card nearly doubled", 60, 50, 10, 5, { 1.95, 0, 0, 1.9, 0.3, 0.8 }, 1, { whole }, 0, 0, true },
+        { "a card clipped in parts", 90, 80, 20, 15, { 1.01, 0, 0, 1.01, 0.5, 0.5 }, 1,
+            { { 20, 15, 112, 40 }, { 25, 41, 60, 97 }, { 61, 50, 100, 60 } }, 0, 0, true },
     };
     int worst = 0;
     for (const Case& c : cases) {
@@ -259,41 +301,117 @@ TEST(PictureResample, DrawsIntoAGroup)
 TEST(PictureResample, EveryKernelLaysTheSamePixels)
 {
     using kit::detail::ResampleKernel;
-    SurfaceHandle picture = testPicture(53, 37, 5);
-    const kit::detail::PicturePixels pixels { .data = cairo_image_surface_get_data(picture.get()),
-        .width = 53,
-        .height = 37,
-        .stride = cairo_image_surface_get_stride(picture.get()) };
     struct Placement {
         kit::detail::UprightPlacement place;
         double opacity;
         std::vector<PixelBox> boxes;
     };
     // Boxes of every width modulo the kernels' groups, so that each one's tail is laid.
+    const PixelBox all { 0, 0, 160, 120 };
     const Placement placements[] = {
-        { { 1.013, 0.987, 20.3, 11.6 }, 1, { { 0, 0, 160, 120 } } },
-        { { 0.951, 1.049, -7.77, 90.1 }, 0.55, { { 0, 0, 160, 120 } } },
+        { { 1.013, 0.987, 20.3, 11.6 }, 1, { all } },
+        { { 0.951, 1.049, -7.77, 90.1 }, 0.55, { all } },
         { { 1.02, 1.0, 30.5, 30.5 }, 1,
             { { 29, 30, 30, 70 }, { 31, 31, 34, 40 }, { 35, 41, 42, 50 }, { 43, 51, 52, 60 },
                 { 53, 61, 62, 70 }, { 64, 30, 89, 33 } } },
+        { { 1.013, 1.013, 20.37, 11.37 }, 1, { all } },
+        { { 1, 1, 20.45, 11 }, 0.7, { all } },
+        { { 1, 1, 20, 11 }, 1, { all } },
+        { { 1, 1, 20, 11.6 }, 1, { all } },
+        { { 0.51, 0.53, 3.3, 2.8 }, 1, { all } },
+        { { 1.97, 1.9, -30.3, -20.8 }, 1, { all } },
+        { { 0.99, 1.01, 10.2, 5.9 }, 1, { { 0, 0, 60, 120 }, { 61, 10, 160, 50 }, { 70, 60, 71, 120 } } },
     };
-    for (const Placement& p : placements) {
-        std::vector<std::vector<uint8_t>> laid;
-        for (ResampleKernel kernel :
-            { ResampleKernel::portable, ResampleKernel::sse2, ResampleKernel::avx2 }) {
-            if (!kit::detail::isResampleKernelAvailable(kernel))
-                continue;
-            SurfaceHandle target = testPicture(160, 120, 99);
-            const kit::detail::TargetPixels out { .data = cairo_image_surface_get_data(target.get()),
-                .width = 160,
-                .height = 120,
-                .stride = cairo_image_surface_get_stride(target.get()) };
-            kit::detail::resampleOver(pixels, out, p.place, p.opacity, p.boxes, kernel);
-            laid.emplace_back(out.data, out.data + static_cast<size_t>(out.stride) * out.height);
+    // Noise (no flat runs) and a card (flat runs everywhere but at its edge).
+    for (int card = 0; card < 2; ++card) {
+        for (const Placement& p : placements) {
+            SCOPED_TRACE(testing::Message() << (card ? "card " : "noise ") << p.place.scaleX << " "
+                                            << p.place.x << " " << p.place.y << " " << p.opacity);
+            SurfaceHandle picture = card ? cardPicture(97, 83) : testPicture(53, 37, 5);
+            const kit::detail::PicturePixels pixels { .data = cairo_image_surface_get_data(picture.get()),
+                .width = cairo_image_surface_get_width(picture.get()),
+                .height = cairo_image_surface_get_height(picture.get()),
+                .stride = cairo_image_surface_get_stride(picture.get()) };
+            std::vector<std::vector<uint8_t>> laid;
+            for (ResampleKernel kernel :
+                { ResampleKernel::portable, ResampleKernel::sse2, ResampleKernel::avx2 }) {
+                if (!kit::detail::isResampleKernelAvailable(kernel))
+                    continue;
+                SurfaceHandle target = testPicture(160, 120, 99);
+                const kit::detail::TargetPixels out { .data = cairo_image_surface_get_data(target.get()),
+                    .width = 160,
+                    .height = 120,
+                    .stride = cairo_image_surface_get_stride(target.get()) };
+                kit::detail::resampleOver(pixels, out, p.place, p.opacity, p.boxes, kernel);
+                laid.emplace_back(out.data, out.data + static_cast<size_t>(out.stride) * out.height);
+            }
+            ASSERT_GE(laid.size(), 2u);
+            for (size_t i = 1; i < laid.size(); ++i)
+                EXPECT_TRUE(laid[i] == laid[0]) << "kernel " << i << " differs from the portable one";
         }
-        ASSERT_GE(laid.size(), 2u);
-        for (size_t i = 1; i < laid.size(); ++i)
-            EXPECT_TRUE(laid[i] == laid[0]) << "kernel " << i << " differs from the portable one";
+    }
+}
+
+TEST(PictureResample, LaysOnePictureAtEveryFrameOfABreath)
+{
+    // A breathing card: the same picture laid at a new scale and place at every frame, each call on its
+    // own working memory.
+    SurfaceHandle picture = cardPicture(90, 80);
+    const AffineTransform frames[]
+        = { { 1.01, 0, 0, 1.01, 0.3, 0.2 }, { 0.985, 0, 0, 0.99, 1.6, -0.7 }, { 1, 0, 0, 1, 0.5, 2 } };
+    for (const AffineTransform& relative : frames) {
+        SCOPED_TRACE(relative.a);
+        SurfaceHandle results[2];
+        for (int ours = 0; ours < 2; ++ours) {
+            results[ours] = testPicture(160, 120, 99);
+            ContextHandle cr(cairo_create(results[ours].get()));
+            cairo_rectangle(cr.get(), 0, 0, 160, 120);
+            cairo_clip(cr.get());
+            if (ours)
+                ASSERT_TRUE(kit::detail::resampleOnto(cr.get(), picture.get(), 30, 20, relative, 1));
+            else
+                paintBilinear(cr.get(), picture.get(), 30, 20, relative, 1);
+        }
+        EXPECT_LE(maxChannelDifference(results[0].get(), results[1].get()), kTolerance);
+    }
+}
+
+TEST(PictureResample, LaysAPictureWiderThanItsScratchOnTheStack)
+{
+    // A picture as wide as the shelf's backdrop: the call's working memory outgrows what it keeps on the
+    // stack.
+    using kit::detail::ResampleKernel;
+    constexpr int kWidth = 1500, kHeight = 40;
+    SurfaceHandle picture = cardPicture(1400, 30);
+    const kit::detail::PicturePixels pixels { .data = cairo_image_surface_get_data(picture.get()),
+        .width = 1400,
+        .height = 30,
+        .stride = cairo_image_surface_get_stride(picture.get()) };
+    const kit::detail::UprightPlacement place { .scaleX = 1.02, .scaleY = 0.98, .x = 20.4, .y = 3.3 };
+    const PixelBox all { 0, 0, kWidth, kHeight };
+    SurfaceHandle byCairo = testPicture(kWidth, kHeight, 99);
+    {
+        ContextHandle cr(cairo_create(byCairo.get()));
+        cairo_translate(cr.get(), place.x, place.y);
+        cairo_scale(cr.get(), place.scaleX, place.scaleY);
+        cairo_set_source_surface(cr.get(), picture.get(), 0, 0);
+        cairo_pattern_set_filter(cairo_get_source(cr.get()), CAIRO_FILTER_BILINEAR);
+        cairo_paint(cr.get());
+    }
+    for (ResampleKernel kernel : { ResampleKernel::portable, ResampleKernel::sse2, ResampleKernel::avx2 }) {
+        if (!kit::detail::isResampleKernelAvailable(kernel))
+            continue;
+        SCOPED_TRACE(static_cast<int>(kernel));
+        SurfaceHandle target = testPicture(kWidth, kHeight, 99);
+        cairo_surface_flush(target.get());
+        kit::detail::resampleOver(pixels,
+            { .data = cairo_image_surface_get_data(target.get()),
+                .width = kWidth,
+                .height = kHeight,
+                .stride = cairo_image_surface_get_stride(target.get()) },
+            place, 1, { &all, 1 }, kernel);
+        cairo_surface_mark_dirty(target.get());
+        EXPECT_LE(maxChannelDifference(byCairo.get(), target.get()), kTolerance);
     }
 }
 
@@ -320,6 +438,7 @@ struct OutlineCase {
     // The outline in device pixels.
     double x { 0 }, y { 0 }, width { 0 }, height { 0 }, radius { 0 };
     int offsetX { 0 }, offsetY { 0 };
+    bool card { false };
 };
 
 TEST(PictureResample, LaysThroughAnOutlinesCoverageAsCairoDoesThroughItsClip)
@@ -338,6 +457,12 @@ TEST(PictureResample, LaysThroughAnOutlinesCoverageAsCairoDoesThroughItsClip)
             18 },
         { "onto an offset target", 100, 90, 10, 8, { 1, 0, 0, 1, 0.3, 0.6 }, 0.8, 20.3, 15.6, 80.4, 70.2, 18,
             -12, 7 },
+        { "a card", 100, 90, 10, 8, { 1.012, 0, 0, 1.012, 0.3, 0.6 }, 1, 20.3, 15.6, 80.4, 70.2, 18, 0, 0,
+            true },
+        { "a card moved by whole pixels", 100, 90, 10, 8, { 1, 0, 0, 1, 2, 1 }, 1, 20.3, 15.6, 80.4, 70.2, 18,
+            0, 0, true },
+        { "a card faded", 100, 90, 10, 8, { 0.99, 0, 0, 0.99, 0.5, 0.5 }, 0.6, 20.3, 15.6, 80.4, 70.2, 18, 0,
+            0, true },
     };
     for (const OutlineCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -355,7 +480,8 @@ TEST(PictureResample, LaysThroughAnOutlinesCoverageAsCairoDoesThroughItsClip)
         const kit::detail::OutlineCoverage coverage = kit::detail::coverageOf(
             cairo_image_surface_get_data(alpha.get()), cairo_image_surface_get_stride(alpha.get()), box);
 
-        SurfaceHandle picture = testPicture(c.pictureWidth, c.pictureHeight, 11);
+        SurfaceHandle picture = c.card ? cardPicture(c.pictureWidth, c.pictureHeight)
+                                       : testPicture(c.pictureWidth, c.pictureHeight, 11);
         SurfaceHandle results[2];
         for (int ours = 0; ours < 2; ++ours) {
             results[ours] = testPicture(160, 120, 99);
