@@ -4,6 +4,7 @@
 #include "kit/Layer.h"
 #include "kit/LayerPainter.h"
 #include "kit/OutlineCoverageMaker.h"
+#include "kit/PictureCopy.h"
 #include "kit/PictureInk.h"
 #include "kit/PictureResample.h"
 #include "kit/ScratchSurfaces.h"
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 
 namespace kit {
 
@@ -88,6 +90,18 @@ bool isModestRescale(const AffineTransform& m)
     double sx = std::hypot(m.a, m.b);
     double sy = std::hypot(m.c, m.d);
     return sx >= kMinimumRescale && sx <= kMaximumRescale && sy >= kMinimumRescale && sy <= kMaximumRescale;
+}
+
+// Whether the painter draws nothing of a layer itself and lays its sublayers straight where the layer
+// is drawn (no group, clip or shadow of its own): what it draws first is one of them.
+bool drawsOnlySublayers(const Layer& layer)
+{
+    const auto background = layer.presentedBackgroundColor();
+    const auto& contents = layer.contents();
+    return layer.kind() == Layer::Kind::plain && !(background && detail::isVisibleAlpha(background->alpha))
+        && (!contents || contents->isEmpty()) && !(layer.presentedBorderWidth() > 0)
+        && !detail::hasShadow(layer) && !layer.mask() && !layer.masksToBounds()
+        && layer.presentedOpacity() >= 1;
 }
 
 } // namespace
@@ -455,13 +469,13 @@ public:
         };
         size_t total = 0;
         for (const auto& [layer, e] : m_entries) {
-            total += bytes(e.picture.get()) + bytes(e.shadow.get());
+            total += bytes(e.picture.get()) + detail::flattenedBytes(e.picture.get()) + bytes(e.shadow.get());
             for (const Entry::Own& own : e.own)
                 total += bytes(own.picture.get());
             if (e.outline)
                 total += e.outline->alpha.size() + e.outline->rows.size() * sizeof(detail::CoverageRow);
             for (const auto& [first, run] : e.runs)
-                total += bytes(run.picture.get());
+                total += bytes(run.picture.get()) + detail::flattenedBytes(run.picture.get());
         }
         return total + m_scratch.bytes();
     }
@@ -475,14 +489,14 @@ public:
     bool paintLayer(Painter& painter, const Layer& layer, const Homography& h, const AffineTransform& t,
         double opacity) override
     {
-        return paintKept(painter, layer, h, t, opacity, nullptr, nullptr);
+        return drawnOrCleared(layer, opacity, paintKept(painter, layer, h, t, opacity, nullptr, nullptr));
     }
 
     bool paintLayerThrough(Painter& painter, const Layer& layer, const Homography& h,
         const AffineTransform& t, double opacity, const detail::OutlineCoverage& coverage,
         const std::function<void(cairo_t*)>& clip) override
     {
-        return paintKept(painter, layer, h, t, opacity, &coverage, &clip);
+        return drawnOrCleared(layer, opacity, paintKept(painter, layer, h, t, opacity, &coverage, &clip));
     }
 
     const detail::OutlineCoverage* outlineCoverage(const Layer& layer, const OutlineKey& key, PixelBox box,
@@ -548,6 +562,8 @@ public:
 
         Entry& kept = *lookup(layer);
         kept.picture.markDrawn();
+        if (layOnClear(painter.context(), kept.picture.get(), kept.pictureBox, relative, opacity, coverage))
+            return true;
         composite(
             painter.context(), kept.picture.get(), kept.pictureBox, relative, opacity, {}, coverage, clip);
         return true;
@@ -653,7 +669,10 @@ public:
         }
         Entry::Run& kept = lookup(layer)->runs.at(sublayers[from]);
         kept.picture.markDrawn();
-        composite(painter.context(), kept.picture.get(), kept.box, relative, 1, kept.parts, coverage, clip);
+        if (clip)
+            flushClear();
+        if (clip || !layOnClear(painter.context(), kept.picture.get(), kept.box, relative, 1, coverage))
+            composite(painter.context(), kept.picture.get(), kept.box, relative, 1, kept.parts, coverage, clip);
         return { count, true };
     }
 
@@ -779,6 +798,9 @@ public:
 
     void heldPlacement(const Layer& layer, Homography& toDevice, double& opacity) override
     {
+        // A layer in perspective is projected without asking for a kept picture first.
+        if (!toDevice.isAffine() && m_offscreen == 0)
+            flushClear();
         const Entry* found = lookup(layer);
         if (!found || !found->held)
             return;
@@ -789,7 +811,87 @@ public:
     void beginOffscreen() override { ++m_offscreen; }
     void endOffscreen() override { --m_offscreen; }
 
+    // The repaint region of `target` is to be filled with `fill` (transparent, or the backdrop) before
+    // anything is drawn on it: by the first kept picture laid there in the same pass, or else just
+    // before whatever is drawn first. Every drawing of a layer on the target is preceded by its
+    // paintLayer() (or, in perspective, heldPlacement()); the root's own drawing is not, so only a root
+    // that draws nothing itself may defer its clear.
+    void deferClear(cairo_surface_t* target, uint32_t fill)
+    {
+        m_clearTarget = target;
+        m_clearFill = fill;
+    }
+    // Clears the repaint region now, if that is still to be done.
+    void flushClear()
+    {
+        if (!m_clearTarget)
+            return;
+        cairo_surface_t* target = std::exchange(m_clearTarget, nullptr);
+        cairo_surface_flush(target);
+        detail::fillBoxes(pixelsOf(target), m_repaint, m_clearFill);
+        markDirty(target);
+    }
+
 private:
+    // The first thing drawn on a repaint region still to be cleared, when it is a kept picture laid
+    // whole onto the target at a whole-pixel move: the clear and the picture in one pass (true). Else
+    // the region is cleared first, and the picture is left to composite() (false).
+    bool layOnClear(cairo_t* cr, cairo_surface_t* picture, const PixelBox& box,
+        const AffineTransform& relative, double opacity, const detail::OutlineCoverage* coverage)
+    {
+        if (!m_clearTarget || m_offscreen > 0)
+            return false;
+        // Drawn into a group, faded, resampled or clipped by an outline, the picture is not what the
+        // region holds once it is laid.
+        PixelBox region;
+        for (const PixelBox& r : m_repaint)
+            region = region.united(r);
+        if (cairo_get_group_target(cr) != m_clearTarget || opacity < 1 || coverage
+            || !isWholeTranslation(relative) || cairo_surface_get_type(picture) != CAIRO_SURFACE_TYPE_IMAGE
+            || cairo_image_surface_get_format(picture) != CAIRO_FORMAT_ARGB32 || clipBox(cr) != region) {
+            flushClear();
+            return false;
+        }
+        cairo_surface_t* target = std::exchange(m_clearTarget, nullptr);
+        cairo_surface_flush(target);
+        // On a backdrop, a picture laid there frame after frame is laid over it once and then copied.
+        if (cairo_surface_t* flattened = m_clearFill ? detail::flattenedOnto(picture, m_clearFill) : nullptr)
+            picture = flattened;
+        cairo_surface_flush(picture);
+        const detail::PicturePixels pixels { .data = cairo_image_surface_get_data(picture),
+            .width = cairo_image_surface_get_width(picture),
+            .height = cairo_image_surface_get_height(picture),
+            .stride = cairo_image_surface_get_stride(picture) };
+        detail::layOnFill(pixels, box.x0 + static_cast<int>(std::lround(relative.tx)),
+            box.y0 + static_cast<int>(std::lround(relative.ty)), pixelsOf(target), m_repaint, m_clearFill);
+        markDirty(target);
+        return true;
+    }
+
+    // paintLayer()'s answer: when the painter is to draw the layer itself, the region is cleared first,
+    // unless the layer draws nothing itself (the root, the view that holds the rest): then the first
+    // of its sublayers to be drawn may still lay its picture on the region in the same pass.
+    bool drawnOrCleared(const Layer& layer, double opacity, bool drawn)
+    {
+        if (!drawn && m_offscreen == 0 && !(opacity >= 1 && drawsOnlySublayers(layer)))
+            flushClear();
+        return drawn;
+    }
+
+    static detail::TargetPixels pixelsOf(cairo_surface_t* target)
+    {
+        return { .data = cairo_image_surface_get_data(target),
+            .width = cairo_image_surface_get_width(target),
+            .height = cairo_image_surface_get_height(target),
+            .stride = cairo_image_surface_get_stride(target) };
+    }
+
+    void markDirty(cairo_surface_t* target) const
+    {
+        for (const PixelBox& r : m_repaint)
+            cairo_surface_mark_dirty_rectangle(target, r.x0, r.y0, r.width(), r.height());
+    }
+
     // Lays a kept picture drawn over `box` on the device, moved by `relative`; only the pixels it lands
     // on are composited.
     // With `coverage`, only through it (our kernel), or through the clip `clip` sets where the kernel
@@ -955,6 +1057,9 @@ private:
     std::vector<PixelBox> m_repaint;
     int m_offscreen { 0 };
     detail::ScratchSurfaces m_scratch;
+    // The target whose repaint region is still to be cleared (see deferClear()), and to what.
+    cairo_surface_t* m_clearTarget { nullptr };
+    uint32_t m_clearFill { 0 };
     size_t m_picturesDrawn { 0 };
     size_t m_shadowsDrawn { 0 };
     size_t m_outlinesDrawn { 0 };
@@ -971,6 +1076,25 @@ LayerCompositor::LayerCompositor(Caching caching)
 LayerCompositor::~LayerCompositor() = default;
 
 namespace {
+
+// The pixel a clear to `backdrop` leaves: transparent, or the colour as cairo fills it.
+uint32_t clearPixel(const std::optional<Color>& backdrop)
+{
+    if (!backdrop)
+        return 0;
+    cairo::SurfaceHandle pixel(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1));
+    {
+        cairo::ContextHandle cr(cairo_create(pixel.get()));
+        cairo_set_operator(cr.get(), CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_rgb(cr.get(), backdrop->red, backdrop->green, backdrop->blue);
+        cairo_paint(cr.get());
+    }
+    cairo_surface_flush(pixel.get());
+    uint32_t value = 0;
+    if (cairo_surface_status(pixel.get()) == CAIRO_STATUS_SUCCESS)
+        std::memcpy(&value, cairo_image_surface_get_data(pixel.get()), sizeof value);
+    return value;
+}
 
 bool isImageOfSize(cairo_surface_t* surface, int width, int height)
 {
@@ -1068,19 +1192,28 @@ const std::vector<DeviceRect>& LayerCompositor::update(const Layer& root, const 
         m_damage.push_back({ box.x0, box.y0, box.width(), box.height() });
     }
     cairo_clip(cr.get());
-    if (m_backdrop) {
-        cairo_set_operator(cr.get(), CAIRO_OPERATOR_SOURCE);
-        cairo_set_source_rgb(cr.get(), m_backdrop->red, m_backdrop->green, m_backdrop->blue);
-    } else {
-        cairo_set_operator(cr.get(), CAIRO_OPERATOR_CLEAR);
+    // The first kept picture laid on the region may clear it in the same pass: the root must draw
+    // nothing first.
+    const bool deferClear = m_caching == Caching::on && drawsOnlySublayers(root);
+    if (!deferClear) {
+        if (m_backdrop) {
+            cairo_set_operator(cr.get(), CAIRO_OPERATOR_SOURCE);
+            cairo_set_source_rgb(cr.get(), m_backdrop->red, m_backdrop->green, m_backdrop->blue);
+        } else {
+            cairo_set_operator(cr.get(), CAIRO_OPERATOR_CLEAR);
+        }
+        cairo_paint(cr.get());
+        cairo_set_operator(cr.get(), CAIRO_OPERATOR_OVER);
     }
-    cairo_paint(cr.get());
-    cairo_set_operator(cr.get(), CAIRO_OPERATOR_OVER);
     if (m_caching == Caching::off) {
         detail::Painter(cr.get()).paint(root, toDevice);
     } else {
         m_cache->setRepaintBoxes(std::move(repaint));
+        if (deferClear)
+            m_cache->deferClear(m_surface.get(), m_backdropPixel);
         detail::Painter(cr.get(), m_cache.get()).paint(root, toDevice);
+        // Nothing was drawn on some of the region, or nothing at all.
+        m_cache->flushClear();
         m_cache->setRepaintBoxes({});
         m_cache->releaseUnusedScratch();
         m_picturesDrawn = m_cache->picturesDrawn();
@@ -1102,6 +1235,7 @@ void LayerCompositor::setBackdrop(const std::optional<Color>& color)
     if (opaque == m_backdrop)
         return;
     m_backdrop = opaque;
+    m_backdropPixel = clearPixel(opaque);
     m_fullRepaint = true;
 }
 

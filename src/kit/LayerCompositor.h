@@ -137,6 +137,8 @@ private:
     size_t m_outlinesDrawn { 0 };
     bool m_settled { true };
     std::optional<Color> m_backdrop;
+    // The backdrop's pixel in the buffer (transparent without one).
+    uint32_t m_backdropPixel { 0 };
 };
 
 } // namespace kit

@@ -829,6 +829,141 @@ TEST(LayerCompositor, ABackdropLiesUnderTheTreeAndItsChangeRepaintsEverything)
     }
 }
 
+// A shelf's row: a root that draws nothing of its own, whose first sublayers (a translucent plate and
+// marks on it) stay the same and are kept as one picture, under a card that changes at every frame
+// and a dot that wanders across the plate and beyond it. The repaint region's clear then waits for the
+// plate's picture and is laid with it in one pass; any other first drawing clears the region first.
+struct BareRow {
+    struct Options {
+        const char* name;
+        // A frame with a hole where the card sits, instead of a solid plate.
+        bool holes { false };
+        // The card, not the plate, is the first sublayer; turned in perspective, it is projected.
+        bool cardFirst { false };
+        bool cardTurned { false };
+        // The plate alone (no marks), faded: kept as a picture of its own, composited at that opacity.
+        double plateOpacity { 1 };
+        // The plate drifts by fractions of a point: its picture is resampled.
+        bool drifts { false };
+        // The root fills its own background under everything.
+        bool background { false };
+        // Everything lies in a view of the root's size, which draws nothing itself or fills a
+        // background.
+        bool inView { false };
+        bool viewBackground { false };
+        // Where the card stands: within the plate, or across its edge.
+        double cardX { 60 };
+    };
+    std::shared_ptr<kit::Layer> root;
+    std::shared_ptr<kit::Layer> plate;
+    std::shared_ptr<kit::ShapeLayer> card;
+    std::shared_ptr<kit::ShapeLayer> dot;
+    Options options;
+    static constexpr Size kSize { 320, 120 };
+
+    explicit BareRow(const Options& given)
+        : options(given)
+    {
+        Immediate immediate;
+        root = test::makeRoot(kSize.width, kSize.height);
+        if (options.background)
+            root->setBackgroundColor(Color::fromHex(0x1B1B24));
+        std::shared_ptr<kit::Layer> holder = root;
+        if (options.inView) {
+            holder = kit::Layer::create();
+            holder->setFrame({ {}, kSize });
+            if (options.viewBackground)
+                holder->setBackgroundColor(Color::fromHex(0x2E2E3C));
+            root->addSublayer(holder);
+        }
+        if (options.holes) {
+            Path frame = Path::roundedRect({ 0, 0, 150, 70 }, 14);
+            frame.addPath(Path::roundedRect({ 40, 12, 70, 46 }, 8));
+            auto ring = shape(frame, Color { 0.9, 0.92, 1, 0.55 }, Color::white(0.8));
+            ring->setFillRule(kit::FillRule::evenOdd);
+            plate = ring;
+        } else {
+            plate = kit::Layer::create();
+            plate->setBackgroundColor(Color { 0.9, 0.92, 1, 0.55 });
+            plate->setCornerRadius(14);
+            plate->setBorderWidth(1);
+            plate->setBorderColor(Color::white(0.8));
+        }
+        plate->setFrame({ 20, 25, 150, 70 });
+        plate->setOpacity(options.plateOpacity);
+        card = shape(Path::roundedRect({ 0, 0, 40, 34 }, 7), Color::fromHex(0x4C8DFF), Color::black());
+        card->setFrame({ options.cardX, 43, 40, 34 });
+        if (options.cardTurned)
+            card->setTransform(kit::Transform3D::makeRotation(pi / 5, 0, 1, 0)
+                                   .concatenating(kit::Transform3D::makePerspective(300)));
+        if (options.cardFirst)
+            holder->addSublayer(card);
+        holder->addSublayer(plate);
+        if (options.plateOpacity >= 1) {
+            auto marks = shape(Path::ellipse({ 0, 0, 12, 12 }), Color::fromHex(0xF2C879), Color::black());
+            marks->setFrame({ 30, 75, 12, 12 });
+            holder->addSublayer(marks);
+        }
+        if (!options.cardFirst)
+            holder->addSublayer(card);
+        dot = shape(Path::ellipse({ 0, 0, 10, 10 }), Color::fromHex(0x9FE0C4), Color::black());
+        dot->setFrame({ 120, 55, 10, 10 });
+        holder->addSublayer(dot);
+    }
+
+    void step(int frame)
+    {
+        Immediate immediate;
+        card->setFillColor(Color { 0.3 + 0.6 * (frame % 5) / 5.0, 0.5, 0.9, 1 });
+        // Whole points a frame, from over the plate to beyond its side and top and back: where it was
+        // last frame is repainted, on the plate or off it.
+        dot->setPosition({ 125 + 9.0 * (frame % 12), 60 + 4.0 * (frame % 12) });
+        if (options.drifts)
+            plate->setPosition({ 95 + 0.37 * frame, 60 + 0.21 * frame });
+    }
+};
+
+TEST(LayerCompositor, TheFirstKeptPictureLaidOnAClearedRegionLeavesWhatAClearAndACompositeLeave)
+{
+    const std::vector<BareRow::Options> table {
+        { .name = "the plate covers the region" },
+        { .name = "the card reaches past the plate", .cardX = 150 },
+        { .name = "the plate has a hole", .holes = true },
+        { .name = "the card comes first", .cardFirst = true },
+        { .name = "the card comes first, in perspective", .cardFirst = true, .cardTurned = true },
+        { .name = "the plate is faded", .plateOpacity = 0.5 },
+        { .name = "the plate drifts", .drifts = true },
+        { .name = "the root has a background", .background = true },
+        { .name = "the row lies in a view", .inView = true },
+        { .name = "the row lies in a view with a background", .inView = true, .viewBackground = true },
+    };
+    const Color backdrop = Color::fromRGB255(28, 28, 32);
+    for (const BareRow::Options& options : table) {
+        for (bool withBackdrop : { false, true }) {
+            for (double scale : { 1.0, 2.0 }) {
+                SCOPED_TRACE(std::string(options.name) + (withBackdrop ? ", on a backdrop" : "") + ", scale "
+                    + std::to_string(scale));
+                BareRow scene(options);
+                LayerCompositor compositor;
+                if (withBackdrop)
+                    compositor.setBackdrop(backdrop);
+                size_t kept = 0;
+                for (int frame = 0; frame < 16; ++frame) {
+                    scene.step(frame);
+                    compositor.update(*scene.root, { {}, BareRow::kSize }, scale);
+                    kept = std::max(kept, compositor.keptSublayerRunCount() + compositor.keptPictureCount());
+                    auto reference = test::reference(*scene.root, BareRow::kSize, scale);
+                    // Only the drifting plate is resampled (every edge of it); everything else lies where it
+                    // is drawn.
+                    test::expectSamePicture(withBackdrop ? onBackdrop(reference, backdrop) : reference,
+                        compositor.image(), "frame " + std::to_string(frame), options.drifts ? 0.06 : 0.0);
+                }
+                EXPECT_GT(kept, 0u);
+            }
+        }
+    }
+}
+
 } // namespace
 
 // A plate with a panel on it, both too large to be kept as pictures (so every draw of them is exact).
