@@ -672,7 +672,8 @@ public:
         if (clip)
             flushClear();
         if (clip || !layOnClear(painter.context(), kept.picture.get(), kept.box, relative, 1, coverage))
-            composite(painter.context(), kept.picture.get(), kept.box, relative, 1, kept.parts, coverage, clip);
+            composite(
+                painter.context(), kept.picture.get(), kept.box, relative, 1, kept.parts, coverage, clip);
         return { count, true };
     }
 
