@@ -1,5 +1,7 @@
 #include "kit/PictureCopy.h"
 
+#include "kit/PixelOver.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -10,13 +12,6 @@
 namespace kit::detail {
 
 namespace {
-
-// x * a / 255, rounded as pixman rounds, for 8-bit x and a.
-inline uint32_t multiplied(uint32_t x, uint32_t a)
-{
-    uint32_t t = x * a + 0x80;
-    return (t + (t >> 8)) >> 8;
-}
 
 inline uint32_t overPixel(uint32_t s, uint32_t fill)
 {
