@@ -386,8 +386,8 @@ TEST(TimerDisplayLink, AStillGroupWakesARestingLinkOnlyAtItsRestingRate)
     const size_t moved = stamps.size();
     ASSERT_TRUE(queue.runUntil([&] { return stamps.size() >= moved + 6; }, test::kPatience));
     EXPECT_LT(stamps[moved + 5] - stamps[moved], 1.0);
-    for (size_t i = moved + 1; i <= moved + 5; ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_GE(gap(i), 1.0 / 24 - 1.0 / 60 - 1e-6);
-    }
+    // Each frame after the first falls on a later multiple of the preferred period than the one before
+    // (a late wake-up may show a refresh just short of one, and the next frame then comes a refresh
+    // later), so five frames span at least four periods: far more than five refreshes at 60.
+    EXPECT_GE(stamps[moved + 5] - stamps[moved], 4.0 / 24 - 1e-6);
 }
