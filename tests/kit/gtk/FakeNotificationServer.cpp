@@ -120,6 +120,16 @@ void FakeNotificationServer::run()
         g_main_loop_run(m_loop);
     if (registration)
         g_dbus_connection_unregister_object(m_connection, registration);
+    if (m_running) {
+        // Released by a call the bus answers once the name is free: a connection closed is let go by
+        // the bus in its own time, and a test asking right after could still find the name owned.
+        GVariant* released
+            = g_dbus_connection_call_sync(m_connection, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                "org.freedesktop.DBus", "ReleaseName", g_variant_new("(s)", "org.freedesktop.Notifications"),
+                G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+        if (released)
+            g_variant_unref(released);
+    }
     if (m_connection) {
         g_dbus_connection_close_sync(m_connection, nullptr, nullptr);
         g_object_unref(m_connection);
