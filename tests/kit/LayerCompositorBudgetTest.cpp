@@ -26,10 +26,7 @@ using kit::Point;
 using kit::Rect;
 using kit::Size;
 
-struct Immediate {
-    Immediate() { kit::Transaction::setDisableActions(true); }
-    kit::Transaction transaction;
-};
+using test::Immediate;
 
 constexpr Size kSize { 400, 240 };
 constexpr double kScale = 2;

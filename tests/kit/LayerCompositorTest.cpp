@@ -31,11 +31,7 @@ using kit::Transform3D;
 
 constexpr double pi = std::numbers::pi;
 
-// Changes made in a test take effect at once, without implicit animations.
-struct Immediate {
-    Immediate() { kit::Transaction::setDisableActions(true); }
-    kit::Transaction transaction;
-};
+using test::Immediate;
 
 std::shared_ptr<kit::ShapeLayer> shape(const Path& path, Color fill, std::optional<Color> stroke = {})
 {

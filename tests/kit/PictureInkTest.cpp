@@ -20,10 +20,7 @@ using kit::Path;
 using kit::Point;
 using kit::detail::PixelBox;
 
-struct Immediate {
-    Immediate() { kit::Transaction::setDisableActions(true); }
-    kit::Transaction transaction;
-};
+using test::Immediate;
 
 kit::cairo::SurfaceHandle pictureWith(int width, int height, const std::vector<std::pair<int, int>>& inked)
 {

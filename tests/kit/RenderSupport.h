@@ -3,10 +3,17 @@
 #include "kit/Image.h"
 #include "kit/Layer.h"
 #include "kit/Snapshot.h"
+#include "kit/Transaction.h"
 
 #include <gtest/gtest.h>
 
 namespace test {
+
+// Changes made in a test take effect at once, without implicit animations.
+struct Immediate {
+    Immediate() { kit::Transaction::setDisableActions(true); }
+    kit::Transaction transaction;
+};
 
 // A rendered layer tree, read back in the root's own coordinates (points, y up).
 struct Rendered {
