@@ -333,7 +333,7 @@ void GtkPanel::orderOut()
     // 2) go, and the first draw after it is shown again paints everything afresh.
     m_settleTimeout.reset();
     makeCompositor();
-    m_heapReturn.noteKept(0);
+    m_heapReturn.look();
     m_windowSurface.reset();
     m_drawnRoot = nullptr;
 }
@@ -594,7 +594,7 @@ bool GtkPanel::updateBackBuffer(cairo_region_t* region)
     m_drawnVersion = m_root->treeVersion();
     const int64_t now = g_get_monotonic_time();
     if (m_heapReturn.isDue(now))
-        m_heapReturn.noteKept(m_compositor->pictureBudget().bytes());
+        m_heapReturn.look();
     const int64_t gap = now - m_lastUpdate;
     m_lastUpdate = now;
     // Every update puts the settling off: while frames keep coming the layers are still moving.

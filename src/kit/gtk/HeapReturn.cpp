@@ -1,15 +1,53 @@
 #include "kit/gtk/HeapReturn.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <malloc.h>
+#include <unistd.h>
+#include <utility>
 
 namespace kit {
 
-HeapReturn::HeapReturn(size_t threshold)
+namespace {
+
+// Resident pages that are neither file-backed nor shared memory, from the kernel's one-line summary
+// (cheap enough once a second, unlike the per-mapping table).
+size_t residentAnonymousBytes()
+{
+    FILE* file = std::fopen("/proc/self/statm", "r");
+    if (!file)
+        return 0;
+    unsigned long size = 0, resident = 0, shared = 0;
+    const int read = std::fscanf(file, "%lu %lu %lu", &size, &resident, &shared);
+    std::fclose(file);
+    if (read != 3 || shared > resident)
+        return 0;
+    return static_cast<size_t>(resident - shared) * static_cast<size_t>(sysconf(_SC_PAGESIZE));
+}
+
+} // namespace
+
+HeapReturn::Heap HeapReturn::processHeap()
+{
+    return Heap {
+        .residentSlack =
+            [] {
+                const struct mallinfo2 info = mallinfo2();
+                const size_t handedOut = info.uordblks + info.hblkhd;
+                const size_t resident = residentAnonymousBytes();
+                return resident > handedOut ? resident - handedOut : 0;
+            },
+        // Releases free pages anywhere in the heap, not only at its top.
+        .giveBack = [] { malloc_trim(0); },
+    };
+}
+
+HeapReturn::HeapReturn(size_t threshold, Heap heap)
     : m_threshold(threshold)
+    , m_heap(std::move(heap))
 {
     // Pictures up to a few megabytes come from the heap, which keeps up to that much free at its top;
-    // what a panel lets go of beyond that goes back through noteKept().
+    // what lies free below it goes back through look().
     mallopt(M_MMAP_THRESHOLD, static_cast<int>(kDefaultThreshold));
     mallopt(M_TRIM_THRESHOLD, static_cast<int>(kDefaultThreshold));
 }
@@ -23,15 +61,20 @@ bool HeapReturn::isDue(int64_t now)
     return true;
 }
 
-bool HeapReturn::noteKept(size_t bytes)
+bool HeapReturn::look()
 {
-    m_peak = std::max(m_peak, bytes);
-    if (m_peak - bytes < m_threshold)
+    const size_t slack = m_heap.residentSlack();
+    if (m_hasFloor && slack < m_floor + m_threshold) {
+        m_floor = std::min(m_floor, slack);
         return false;
-    m_peak = bytes;
+    }
+    // The first look trims too. What is left right after a trim is what the heap cannot give back now;
+    // taken afresh each time, so that memory that is not the heap's and grows (a new thread's stack)
+    // does not make every later look trim.
+    m_heap.giveBack();
     ++m_returns;
-    // Releases free pages anywhere in the heap, not only at its top.
-    malloc_trim(0);
+    m_floor = m_heap.residentSlack();
+    m_hasFloor = true;
     return true;
 }
 

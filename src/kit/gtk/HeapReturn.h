@@ -2,13 +2,18 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 namespace kit {
 
-// Gives the C heap's free pages back to the system after a panel lets go of much picture memory at
-// once (layers that left the screen, a panel ordered out). Kept pictures are mostly a few hundred
-// kilobytes each, too small for malloc to map them apart, so their pages stay in the heap once freed:
-// without this, the program's resident memory would stay at the most it ever kept.
+// Gives the C heap's free pages back to the system. Kept pictures are mostly a few hundred kilobytes
+// each, too small for malloc to map them apart, so their pages stay in the heap once freed, and so do
+// those of anything else a burst of frames let go of (scratch pixels, a backdrop's blended copy, text
+// layouts): without this, the program's resident memory would stay at the most it ever held.
+//
+// What it watches is the heap's resident slack: the program's resident anonymous memory less what the
+// heap hands out. That slack never falls below what the heap cannot give back (stacks, partly used
+// pages); when it stands the threshold above the least seen, free pages are given back.
 //
 // The heap's own thresholds are fixed here too (the same for every panel): left to glibc, they
 // follow the largest block freed so far, and a heap that never frees a large block hands its top back
@@ -19,14 +24,22 @@ class HeapReturn {
 public:
     static constexpr size_t kDefaultThreshold = size_t { 4 } << 20;
 
-    explicit HeapReturn(size_t threshold = kDefaultThreshold);
+    // How the heap is read and trimmed; the default reads this process's heap.
+    struct Heap {
+        // Resident bytes the heap holds but does not hand out, with whatever else is resident and not
+        // the heap's (a constant part the floor absorbs).
+        std::function<size_t()> residentSlack;
+        std::function<void()> giveBack;
+    };
+    static Heap processHeap();
 
-    // Whether it is time to tell the bytes kept again: at most once a second, so that a trim waits for
+    explicit HeapReturn(size_t threshold = kDefaultThreshold, Heap heap = processHeap());
+
+    // Whether it is time to look at the heap again: at most once a second, so that a trim waits for
     // the releases of one burst of frames to end. `now` is monotonic microseconds.
     bool isDue(int64_t now);
-    // The bytes the panel keeps now. Returns whether free pages were given back: when the panel keeps
-    // at least the threshold less than the most it kept since the last time.
-    bool noteKept(size_t bytes);
+    // Reads the slack; returns whether free pages were given back.
+    bool look();
     // How many times pages were given back.
     size_t returnCount() const { return m_returns; }
 
@@ -34,9 +47,11 @@ private:
     static constexpr int64_t kLookInterval = 1'000'000;
 
     size_t m_threshold;
+    Heap m_heap;
     int64_t m_lastLook { 0 };
     bool m_looked { false };
-    size_t m_peak { 0 };
+    bool m_hasFloor { false };
+    size_t m_floor { 0 };
     size_t m_returns { 0 };
 };
 

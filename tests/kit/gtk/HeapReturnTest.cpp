@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -10,40 +12,76 @@ constexpr size_t kMiB = size_t { 1 } << 20;
 
 } // namespace
 
-TEST(HeapReturn, GivesPagesBackOnlyAfterADropOfTheThresholdFromThePeakSinceTheLastTime)
+TEST(HeapReturn, GivesPagesBackWhenTheSlackStandsTheThresholdAboveItsFloor)
 {
     struct Step {
-        size_t keptMiB;
+        size_t slackMiB;
         bool returns;
+        size_t afterMiB; // the slack once pages were given back
     };
-    // Growth never returns anything; a drop counts from the most kept since the last return, so slow
-    // drops add up and a return starts the count afresh.
+    // The first look trims and sets the floor; the floor follows the slack down between trims and is
+    // read afresh after each, so a slack that rose for good (not the heap's) does not trim every time.
     const std::vector<Step> steps {
-        { 10, false },
-        { 12, false },
-        { 9, false },
-        { 8, true },
-        { 6, false },
-        { 5, false },
-        { 4, true },
-        { 20, false },
-        { 17, false },
-        { 16, true },
-        { 16, false },
-        { 0, true },
-        { 0, false },
+        { 9, true, 2 },
+        { 5, false, 0 },
+        { 6, true, 3 },
+        { 3, false, 0 },
+        { 1, false, 0 },
+        { 4, false, 0 },
+        { 5, true, 6 },
+        { 9, false, 0 },
+        { 10, true, 6 },
+        { 7, false, 0 },
     };
-    kit::HeapReturn heap(4 * kMiB);
+    size_t slack = 0;
+    size_t afterTrim = 0;
+    kit::HeapReturn heap(4 * kMiB,
+        kit::HeapReturn::Heap {
+            .residentSlack = [&] { return slack; },
+            .giveBack = [&] { slack = afterTrim; },
+        });
     size_t returns = 0;
     for (size_t i = 0; i < steps.size(); ++i) {
-        SCOPED_TRACE("step " + std::to_string(i) + ": " + std::to_string(steps[i].keptMiB) + " MiB");
-        EXPECT_EQ(heap.noteKept(steps[i].keptMiB * kMiB), steps[i].returns);
+        SCOPED_TRACE("step " + std::to_string(i) + ": " + std::to_string(steps[i].slackMiB) + " MiB");
+        slack = steps[i].slackMiB * kMiB;
+        afterTrim = steps[i].afterMiB * kMiB;
+        EXPECT_EQ(heap.look(), steps[i].returns);
         returns += steps[i].returns ? 1 : 0;
         EXPECT_EQ(heap.returnCount(), returns);
     }
 }
 
-TEST(HeapReturn, CountsTheKeptBytesAtMostOnceASecond)
+// The process's own heap: blocks freed below a live one stay resident until given back. The sanitizer's
+// allocator is not the C heap, so there is nothing to read under it.
+TEST(HeapReturn, ReadsAndTrimsThisProcesssHeap)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's allocator replaces the C heap";
+#else
+    kit::HeapReturn heap(4 * kMiB);
+    heap.look();
+    const kit::HeapReturn::Heap process = kit::HeapReturn::processHeap();
+    // Every other block stays, so that the freed ones cannot join the heap's top and go back by
+    // themselves.
+    std::vector<char*> blocks;
+    for (int i = 0; i < 96; ++i) {
+        blocks.push_back(static_cast<char*>(std::malloc(256 * 1024)));
+        std::memset(blocks.back(), 1, 256 * 1024);
+    }
+    const size_t before = process.residentSlack();
+    for (size_t i = 0; i < blocks.size(); i += 2)
+        std::free(blocks[i]);
+    const size_t freed = process.residentSlack();
+    EXPECT_GE(freed, before + 8 * kMiB);
+    EXPECT_TRUE(heap.look());
+    EXPECT_LE(process.residentSlack(), freed - 8 * kMiB);
+    EXPECT_FALSE(heap.look());
+    for (size_t i = 1; i < blocks.size(); i += 2)
+        std::free(blocks[i]);
+#endif
+}
+
+TEST(HeapReturn, LooksAtMostOnceASecond)
 {
     struct Case {
         int64_t now;
