@@ -148,6 +148,10 @@ public:
         std::optional<Rect> extent;
         bool hasExtent { false };
         uint64_t extentVersion { 0 };
+        // The map from the layer's plane into its superlayer's, for the version it was found at.
+        Homography plane;
+        uint64_t planeVersion { 0 };
+        bool hasPlane { false };
         // The kept picture: the layer drawn whole under `pictureToDevice`, covering `pictureBox`.
         KeptPicture picture;
         AffineTransform pictureToDevice;
@@ -212,6 +216,7 @@ public:
     void beginFrame(const Layer& root, PixelBox viewportBox)
     {
         ++m_frame;
+        m_seenCount = 0;
         m_root = &root;
         m_viewportBox = viewportBox;
         m_damage.clear();
@@ -237,7 +242,7 @@ public:
         bool covered, bool parentMoved)
     {
         Entry& e = entryFor(layer);
-        e.seen = m_frame;
+        see(e);
         double opacity = layer.presentedOpacity();
         bool visible = !layer.presentedHidden() && detail::isVisibleAlpha(opacity);
         const bool wasHeld = e.held;
@@ -288,7 +293,6 @@ public:
         AffineTransform t = h.affine();
         const Layer* mask = layer.mask().get();
         bool placeChanged = !e.placed || t != e.toDevice;
-        bool shadowFollowsSublayers = detail::hasShadow(layer) && !layer.presentedShadowPath();
         // A layer kept in place changed only where it lies and how opaque it is, by too little to see.
         bool selfChanged = !e.visible || placeChanged
             || (!e.held && !e.inPlace && layer.version() != e.version) || (!e.held && opacity != e.opacity)
@@ -347,7 +351,7 @@ public:
         bool heldInside = false;
         bool releasedInside = false;
         for (const auto& sublayer : layer.sublayers()) {
-            Homography local = Homography::fromTransform(sublayer->presentedTransformToSuperlayer());
+            const Homography local = planeOf(*sublayer);
             WalkResult inside = walk(*sublayer, local.concatenating(exact), local.concatenating(h), inner,
                 covered || selfChanged, placeChanged);
             heldInside = heldInside || inside.held;
@@ -359,7 +363,8 @@ public:
             after.stableFrames = 0;
             after.picture.reset();
         }
-        if (shadowFollowsSublayers && !covered && !selfChanged)
+        if (!covered && !selfChanged && firstInside != m_damage.size() && detail::hasShadow(layer)
+            && !layer.presentedShadowPath())
             damageShadowOf(layer, t, firstInside);
         result.held = result.held || heldInside;
         result.released = result.released || releasedInside;
@@ -436,6 +441,9 @@ public:
     // Forgets the layers the walk did not reach.
     void prune()
     {
+        // Every entry was reached (each counted once): none to forget, and no pass over them all.
+        if (m_seenCount == m_entries.size())
+            return;
         std::erase_if(m_entries, [&](const auto& item) {
             if (item.second.seen == m_frame)
                 return false;
@@ -742,8 +750,9 @@ public:
         Entry& e = entryFor(layer);
         if (e.hasExtent && e.extentVersion == layer.innerVersion())
             return e.extent;
-        auto result
-            = detail::composeExtent(layer, [this](const Layer& sublayer) { return extent(sublayer); });
+        auto result = detail::composeExtent(
+            layer, [this](const Layer& sublayer) { return extent(sublayer); },
+            [this](const Layer& sublayer) { return planeOf(sublayer); });
         Entry& kept = entryFor(layer);
         kept.extent = result;
         kept.hasExtent = true;
@@ -975,6 +984,28 @@ private:
             && 2 * box.area() <= m_viewportBox.area();
     }
 
+    // The layer's presentedTransformToSuperlayer() as a plane map, found again only when the layer
+    // changed: under a layer that moves, its sublayers mostly keep their places in it.
+    const Homography& planeOf(const Layer& layer)
+    {
+        Entry& e = entryFor(layer);
+        if (!e.hasPlane || e.planeVersion != layer.version()) {
+            e.plane = Homography::fromTransform(layer.presentedTransformToSuperlayer());
+            e.planeVersion = layer.version();
+            e.hasPlane = true;
+        }
+        return e.plane;
+    }
+
+    // The walk reached the entry in this frame.
+    void see(Entry& e)
+    {
+        if (e.seen == m_frame)
+            return;
+        e.seen = m_frame;
+        ++m_seenCount;
+    }
+
     // The layer's entry, or null when the walk has not met it.
     Entry* lookup(const Layer& layer)
     {
@@ -994,6 +1025,8 @@ private:
         Entry& e = position->second;
         // A layer freed and another made at the same address is a new layer.
         if (!inserted && e.layer.expired()) {
+            if (e.seen == m_frame)
+                --m_seenCount;
             e = Entry {};
             inserted = true;
         }
@@ -1026,7 +1059,7 @@ private:
             if (!found)
                 continue;
             Entry& e = *found;
-            e.seen = m_frame;
+            see(e);
             if (!e.visible)
                 continue;
             e.stableFrames = std::min(e.stableFrames + 1, 1000);
@@ -1052,6 +1085,8 @@ private:
     PictureBudget& m_budget;
     std::unordered_map<const Layer*, Entry> m_entries;
     uint64_t m_frame { 0 };
+    // How many entries the walk reached in this frame.
+    size_t m_seenCount { 0 };
     const Layer* m_root { nullptr };
     PixelBox m_viewportBox;
     std::vector<PixelBox> m_damage;
