@@ -10,6 +10,7 @@
 #include "kit/ScratchSurfaces.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -112,11 +113,17 @@ public:
     struct Entry {
         // What every walk reads or counts first, together.
         uint64_t seen { 0 };
-        // Frames in a row with the same drawing, and with the same place on the device.
+        // Frames in a row with the same drawing, and with the same place on the device, counted up to
+        // the frame `countedFrame`: a visible layer in a subtree the walk passed over as unchanged
+        // counts every frame since then too (see stableFramesOf()).
         int stableFrames { 0 };
         int placeStableFrames { 0 };
+        uint64_t countedFrame { 0 };
         bool visible { false };
         bool placed { false };
+        // How many entries the walk reached at and under the layer the last time it went down to them:
+        // as many as it passes over with the layer while nothing under it changes.
+        size_t subtreeEntries { 1 };
         std::weak_ptr<const Layer> layer;
         uint64_t version { 0 };
         uint64_t treeVersion { 0 };
@@ -217,6 +224,7 @@ public:
     {
         ++m_frame;
         m_seenCount = 0;
+        m_passedOver.clear();
         m_root = &root;
         m_viewportBox = viewportBox;
         m_damage.clear();
@@ -231,6 +239,8 @@ public:
         // Whether something under the layer left the place it was kept at without a change of its own:
         // pictures drawn of it there are stale.
         bool released { false };
+        // The entries reached at and under the layer.
+        size_t entries { 1 };
     };
 
     // Walks the visible tree, records where each layer now draws, and collects the damage. `exact` is
@@ -243,6 +253,7 @@ public:
     {
         Entry& e = entryFor(layer);
         see(e);
+        catchUp(e);
         double opacity = layer.presentedOpacity();
         bool visible = !layer.presentedHidden() && detail::isVisibleAlpha(opacity);
         const bool wasHeld = e.held;
@@ -260,6 +271,7 @@ public:
             e.visible = false;
             e.placed = false;
             e.hasExact = false;
+            e.subtreeEntries = 1;
             return { false, wasHeld && unchanged };
         }
         opacity = std::min(opacity, 1.0);
@@ -288,6 +300,7 @@ public:
             e.drawn = clip;
             e.bounded = false;
             e.picture.reset();
+            e.subtreeEntries = 1;
             return { false, wasHeld && unchanged };
         }
         AffineTransform t = h.affine();
@@ -313,8 +326,13 @@ public:
         if (e.placeStableFrames == 0)
             e.placedAt = m_budget.now();
         if (!selfChanged && layer.treeVersion() == e.treeVersion && clip == e.clip && !wasHeldInside) {
-            markUnchanged(layer);
-            return { e.held, released };
+            // Nothing under the layer changed: its sublayers stay where they were and count another
+            // frame of the same drawing without being visited.
+            if (e.subtreeEntries > 1) {
+                m_seenCount += e.subtreeEntries - 1;
+                m_passedOver.push_back(&layer);
+            }
+            return { e.held, released, e.subtreeEntries };
         }
 
         auto localExtent = extent(layer);
@@ -350,15 +368,19 @@ public:
         WalkResult result { e.held, released };
         bool heldInside = false;
         bool releasedInside = false;
+        size_t entries = 1;
         for (const auto& sublayer : layer.sublayers()) {
             const Homography local = planeOf(*sublayer);
             WalkResult inside = walk(*sublayer, local.concatenating(exact), local.concatenating(h), inner,
                 covered || selfChanged, placeChanged);
             heldInside = heldInside || inside.held;
             releasedInside = releasedInside || inside.released;
+            entries += inside.entries;
         }
         Entry& after = *lookup(layer);
         after.heldInside = heldInside;
+        after.subtreeEntries = entries;
+        result.entries = entries;
         if (releasedInside) {
             after.stableFrames = 0;
             after.picture.reset();
@@ -442,8 +464,18 @@ public:
     void prune()
     {
         // Every entry was reached (each counted once): none to forget, and no pass over them all.
-        if (m_seenCount == m_entries.size())
+        assert(m_seenCount <= m_entries.size());
+        if (m_seenCount == m_entries.size()) {
+#ifndef NDEBUG
+            for (const Layer* layer : m_passedOver)
+                markSeenUnder(*layer);
+            assert(std::all_of(m_entries.begin(), m_entries.end(),
+                [&](const auto& item) { return item.second.seen == m_frame; }));
+#endif
             return;
+        }
+        for (const Layer* layer : m_passedOver)
+            markSeenUnder(*layer);
         std::erase_if(m_entries, [&](const auto& item) {
             if (item.second.seen == m_frame)
                 return false;
@@ -462,11 +494,26 @@ public:
         return count;
     }
 
-    const std::vector<PixelBox>& damageBoxes() const { return m_damage; }
-    void setRepaintBoxes(std::vector<PixelBox> boxes) { m_repaint = std::move(boxes); }
-    size_t picturesDrawn() const { return m_picturesDrawn; }
-    size_t shadowsDrawn() const { return m_shadowsDrawn; }
-    size_t outlinesDrawn() const { return m_outlinesDrawn; }
+    const std::vector<PixelBox>& damageBoxes() const
+    {
+        return m_damage;
+    }
+    void setRepaintBoxes(std::vector<PixelBox> boxes)
+    {
+        m_repaint = std::move(boxes);
+    }
+    size_t picturesDrawn() const
+    {
+        return m_picturesDrawn;
+    }
+    size_t shadowsDrawn() const
+    {
+        return m_shadowsDrawn;
+    }
+    size_t outlinesDrawn() const
+    {
+        return m_outlinesDrawn;
+    }
     size_t keptBytes() const
     {
         auto bytes = [](cairo_surface_t* surface) -> size_t {
@@ -600,7 +647,7 @@ public:
             const Entry* member = lookup(sublayer);
             return member
                 && (!member->visible
-                    || (member->placed && member->bounded && member->stableFrames >= kStableFrames));
+                    || (member->placed && member->bounded && stableFramesOf(*member) >= kStableFrames));
         };
         std::vector<std::pair<const Layer*, uint64_t>> key;
         for (size_t i = from; i < sublayers.size() && isStable(*sublayers[i]); ++i)
@@ -740,10 +787,19 @@ public:
         return true;
     }
 
-    cairo_surface_t* borrowScratch(int width, int height) override { return m_scratch.borrow(width, height); }
-    void giveBackScratch(cairo_surface_t* scratch) override { m_scratch.giveBack(scratch); }
+    cairo_surface_t* borrowScratch(int width, int height) override
+    {
+        return m_scratch.borrow(width, height);
+    }
+    void giveBackScratch(cairo_surface_t* scratch) override
+    {
+        m_scratch.giveBack(scratch);
+    }
     // At the end of an update: scratch pixels it did not use go.
-    void releaseUnusedScratch() { m_scratch.releaseUnused(); }
+    void releaseUnusedScratch()
+    {
+        m_scratch.releaseUnused();
+    }
 
     std::optional<Rect> extent(const Layer& layer) override
     {
@@ -818,8 +874,14 @@ public:
         opacity = found->opacity;
     }
 
-    void beginOffscreen() override { ++m_offscreen; }
-    void endOffscreen() override { --m_offscreen; }
+    void beginOffscreen() override
+    {
+        ++m_offscreen;
+    }
+    void endOffscreen() override
+    {
+        --m_offscreen;
+    }
 
     // The repaint region of `target` is to be filled with `fill` (transparent, or the backdrop) before
     // anything is drawn on it: by the first kept picture laid there in the same pass, or else just
@@ -972,14 +1034,14 @@ private:
     // likely to stay there (see kRestSeconds).
     bool isAtRest(const Entry& e) const
     {
-        return e.placeStableFrames >= kStableFrames && m_budget.now() - e.placedAt >= kRestSeconds;
+        return placeStableFramesOf(e) >= kStableFrames && m_budget.now() - e.placedAt >= kRestSeconds;
     }
 
     // Whether a layer that is painted is drawn from a kept picture.
     bool keepsPicture(const Entry& e) const
     {
         const PixelBox& box = e.whole;
-        return e.stableFrames >= kStableFrames && e.bounded && !box.isEmpty()
+        return stableFramesOf(e) >= kStableFrames && e.bounded && !box.isEmpty()
             && box.width() <= kMaximumPictureSide && box.height() <= kMaximumPictureSide
             && 2 * box.area() <= m_viewportBox.area();
     }
@@ -995,6 +1057,32 @@ private:
             e.hasPlane = true;
         }
         return e.plane;
+    }
+
+    // The counts of frames of the same drawing and place on the device, in this frame.
+    int stableFramesOf(const Entry& e) const
+    {
+        return framesCounted(e, e.stableFrames);
+    }
+    int placeStableFramesOf(const Entry& e) const
+    {
+        return framesCounted(e, e.placeStableFrames);
+    }
+    int framesCounted(const Entry& e, int counted) const
+    {
+        if (!e.visible)
+            return counted;
+        return static_cast<int>(
+            std::min<uint64_t>(static_cast<uint64_t>(counted) + (m_frame - e.countedFrame), 1000));
+    }
+    // Before the walk counts this frame for the entry: the frames before it that it was passed over in.
+    void catchUp(Entry& e)
+    {
+        if (e.countedFrame == m_frame)
+            return;
+        e.stableFrames = framesCounted(e, e.stableFrames) - (e.visible ? 1 : 0);
+        e.placeStableFrames = framesCounted(e, e.placeStableFrames) - (e.visible ? 1 : 0);
+        e.countedFrame = m_frame;
     }
 
     // The walk reached the entry in this frame.
@@ -1030,8 +1118,10 @@ private:
             e = Entry {};
             inserted = true;
         }
-        if (inserted)
+        if (inserted) {
             e.layer = layer.weak_from_this();
+            e.countedFrame = m_frame;
+        }
         // Another compositor drawing the same tree keeps the slot; this one looks its entries up.
         if (!slot.owner) {
             slot.owner = this;
@@ -1050,21 +1140,16 @@ private:
         }
     }
 
-    // Nothing changed under the layer: its sublayers stay where they were and count another frame of
-    // the same drawing.
-    void markUnchanged(const Layer& layer)
+    // Marks the entries under a layer the walk passed over as reached in this frame.
+    void markSeenUnder(const Layer& layer)
     {
         for (const auto& sublayer : layer.sublayers()) {
             Entry* found = lookup(*sublayer);
             if (!found)
                 continue;
-            Entry& e = *found;
-            see(e);
-            if (!e.visible)
-                continue;
-            e.stableFrames = std::min(e.stableFrames + 1, 1000);
-            e.placeStableFrames = std::min(e.placeStableFrames + 1, 1000);
-            markUnchanged(*sublayer);
+            found->seen = m_frame;
+            if (found->visible)
+                markSeenUnder(*sublayer);
         }
     }
 
@@ -1085,8 +1170,10 @@ private:
     PictureBudget& m_budget;
     std::unordered_map<const Layer*, Entry> m_entries;
     uint64_t m_frame { 0 };
-    // How many entries the walk reached in this frame.
+    // How many entries the walk reached in this frame, and the layers under which it counted them
+    // without a visit.
     size_t m_seenCount { 0 };
+    std::vector<const Layer*> m_passedOver;
     const Layer* m_root { nullptr };
     PixelBox m_viewportBox;
     std::vector<PixelBox> m_damage;
