@@ -271,7 +271,6 @@ public:
             e.visible = false;
             e.placed = false;
             e.hasExact = false;
-            e.subtreeEntries = 1;
             return { false, wasHeld && unchanged };
         }
         opacity = std::min(opacity, 1.0);
@@ -300,7 +299,6 @@ public:
             e.drawn = clip;
             e.bounded = false;
             e.picture.reset();
-            e.subtreeEntries = 1;
             return { false, wasHeld && unchanged };
         }
         AffineTransform t = h.affine();

@@ -96,7 +96,8 @@ struct Shelf {
     void tick(int frame)
     {
         Immediate immediate;
-        ticker->setPosition({ 186 + 1.5 * (frame % 20), 26 });
+        // Every 16 frames back where it was, so that frames 16 apart differ only by what else changed.
+        ticker->setPosition({ 186 + 1.5 * (frame % 16), 26 });
     }
 };
 
@@ -135,7 +136,7 @@ TEST_F(LayerCompositorPassOver, WhateverChangesInOrAboveAPassedOverSubtreeIsDraw
         { "an animation added deep inside",
             [](Shelf& s) {
                 s.eye->addAnimation(kit::BasicAnimation(std::string(kit::LayerKey::position),
-                                        kit::Point { 34, 45 }, kit::Point { 60, 80 }, 0.5),
+                                        kit::Point { 34, 45 }, kit::Point { 60, 80 }, 2.0),
                     "drift");
             } },
         { "the panel moved",
@@ -166,7 +167,7 @@ TEST_F(LayerCompositorPassOver, WhateverChangesInOrAboveAPassedOverSubtreeIsDraw
         // Long enough for the panel to be kept as a picture and passed over.
         for (int index = 0; index < 8; ++index)
             frame(index, "before");
-        ASSERT_GT(compositor.keptPictureCount(), 0u);
+        EXPECT_GT(compositor.keptPictureCount(), 0u);
         const kit::Image before = compositor.image();
         {
             Immediate immediate;
