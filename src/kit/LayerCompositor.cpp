@@ -367,10 +367,14 @@ public:
         bool heldInside = false;
         bool releasedInside = false;
         size_t entries = 1;
+        // Unless the layer is kept where it was drawn, it is drawn where it is: one product serves both.
+        const bool drawnExactly = std::memcmp(exact.m, h.m, sizeof h.m) == 0;
         for (const auto& sublayer : layer.sublayers()) {
-            const Homography local = planeOf(*sublayer);
-            WalkResult inside = walk(*sublayer, local.concatenating(exact), local.concatenating(h), inner,
-                covered || selfChanged, placeChanged);
+            const Homography& local = planeOf(*sublayer);
+            const Homography sublayerExact = local.concatenating(exact);
+            WalkResult inside
+                = walk(*sublayer, sublayerExact, drawnExactly ? sublayerExact : local.concatenating(h), inner,
+                    covered || selfChanged, placeChanged);
             heldInside = heldInside || inside.held;
             releasedInside = releasedInside || inside.released;
             entries += inside.entries;
