@@ -107,7 +107,23 @@ struct Case {
     std::function<void(Shelf&)> change;
 };
 
-class LayerCompositorPassOver : public test::AnimationTest { };
+class LayerCompositorPassOver : public test::AnimationTest {
+protected:
+    // Frame `index`, a 24th of a second after the last: the ticker moves, animations are evaluated,
+    // and the compositor's picture must be the exact drawing.
+    void drawFrame(Shelf& shelf, LayerCompositor& compositor, int index, const std::string& what)
+    {
+        shelf.tick(index);
+        m_time += 1.0 / 24;
+        frameAt(m_time);
+        compositor.update(*shelf.root, kViewport, 2);
+        test::expectSamePicture(
+            test::reference(*shelf.root, kSize, 2), compositor.image(), what + " " + std::to_string(index));
+    }
+
+private:
+    double m_time { 0 };
+};
 
 TEST_F(LayerCompositorPassOver, WhateverChangesInOrAboveAPassedOverSubtreeIsDrawnExactly)
 {
@@ -155,18 +171,9 @@ TEST_F(LayerCompositorPassOver, WhateverChangesInOrAboveAPassedOverSubtreeIsDraw
         SCOPED_TRACE(c.name);
         Shelf shelf;
         LayerCompositor compositor;
-        double time = 0;
-        auto frame = [&](int index, const std::string& what) {
-            shelf.tick(index);
-            time += 1.0 / 24;
-            frameAt(time);
-            compositor.update(*shelf.root, kViewport, 2);
-            test::expectSamePicture(test::reference(*shelf.root, kSize, 2), compositor.image(),
-                what + " " + std::to_string(index));
-        };
         // Long enough for the panel to be kept as a picture and passed over.
         for (int index = 0; index < 8; ++index)
-            frame(index, "before");
+            drawFrame(shelf, compositor, index, "before");
         EXPECT_GT(compositor.keptPictureCount(), 0u);
         const kit::Image before = compositor.image();
         {
@@ -174,7 +181,7 @@ TEST_F(LayerCompositorPassOver, WhateverChangesInOrAboveAPassedOverSubtreeIsDraw
             c.change(shelf);
         }
         for (int index = 8; index < 24; ++index)
-            frame(index, "after");
+            drawFrame(shelf, compositor, index, "after");
         // The change shows: the panel's pixels are not what they were.
         auto difference = test::compare(before, compositor.image());
         EXPECT_GT(difference.beyondTolerance, 400);
@@ -187,17 +194,10 @@ TEST_F(LayerCompositorPassOver, LayersThatGoAndComeBackInsideAPassedOverSubtreeA
 {
     Shelf shelf;
     LayerCompositor compositor;
-    double time = 0;
     int index = 0;
     auto frames = [&](int count, const std::string& what) {
-        for (int i = 0; i < count; ++i, ++index) {
-            shelf.tick(index);
-            time += 1.0 / 24;
-            frameAt(time);
-            compositor.update(*shelf.root, kViewport, 2);
-            test::expectSamePicture(test::reference(*shelf.root, kSize, 2), compositor.image(),
-                what + " " + std::to_string(index));
-        }
+        for (int i = 0; i < count; ++i, ++index)
+            drawFrame(shelf, compositor, index, what);
     };
     frames(6, "start");
     for (int round = 0; round < 3; ++round) {
