@@ -468,12 +468,7 @@ public:
         // Every entry was reached (each counted once): none to forget, and no pass over them all.
         assert(m_seenCount <= m_entries.size());
         if (m_seenCount == m_entries.size()) {
-#ifndef NDEBUG
-            for (const Layer* layer : m_passedOver)
-                markSeenUnder(*layer);
-            assert(std::all_of(m_entries.begin(), m_entries.end(),
-                [&](const auto& item) { return item.second.seen == m_frame; }));
-#endif
+            assert(everyEntryReached());
             return;
         }
         for (const Layer* layer : m_passedOver)
@@ -496,26 +491,11 @@ public:
         return count;
     }
 
-    const std::vector<PixelBox>& damageBoxes() const
-    {
-        return m_damage;
-    }
-    void setRepaintBoxes(std::vector<PixelBox> boxes)
-    {
-        m_repaint = std::move(boxes);
-    }
-    size_t picturesDrawn() const
-    {
-        return m_picturesDrawn;
-    }
-    size_t shadowsDrawn() const
-    {
-        return m_shadowsDrawn;
-    }
-    size_t outlinesDrawn() const
-    {
-        return m_outlinesDrawn;
-    }
+    const std::vector<PixelBox>& damageBoxes() const { return m_damage; }
+    void setRepaintBoxes(std::vector<PixelBox> boxes) { m_repaint = std::move(boxes); }
+    size_t picturesDrawn() const { return m_picturesDrawn; }
+    size_t shadowsDrawn() const { return m_shadowsDrawn; }
+    size_t outlinesDrawn() const { return m_outlinesDrawn; }
     size_t keptBytes() const
     {
         auto bytes = [](cairo_surface_t* surface) -> size_t {
@@ -789,19 +769,10 @@ public:
         return true;
     }
 
-    cairo_surface_t* borrowScratch(int width, int height) override
-    {
-        return m_scratch.borrow(width, height);
-    }
-    void giveBackScratch(cairo_surface_t* scratch) override
-    {
-        m_scratch.giveBack(scratch);
-    }
+    cairo_surface_t* borrowScratch(int width, int height) override { return m_scratch.borrow(width, height); }
+    void giveBackScratch(cairo_surface_t* scratch) override { m_scratch.giveBack(scratch); }
     // At the end of an update: scratch pixels it did not use go.
-    void releaseUnusedScratch()
-    {
-        m_scratch.releaseUnused();
-    }
+    void releaseUnusedScratch() { m_scratch.releaseUnused(); }
 
     std::optional<Rect> extent(const Layer& layer) override
     {
@@ -876,14 +847,8 @@ public:
         opacity = found->opacity;
     }
 
-    void beginOffscreen() override
-    {
-        ++m_offscreen;
-    }
-    void endOffscreen() override
-    {
-        --m_offscreen;
-    }
+    void beginOffscreen() override { ++m_offscreen; }
+    void endOffscreen() override { --m_offscreen; }
 
     // The repaint region of `target` is to be filled with `fill` (transparent, or the backdrop) before
     // anything is drawn on it: by the first kept picture laid there in the same pass, or else just
@@ -1062,14 +1027,8 @@ private:
     }
 
     // The counts of frames of the same drawing and place on the device, in this frame.
-    int stableFramesOf(const Entry& e) const
-    {
-        return framesCounted(e, e.stableFrames);
-    }
-    int placeStableFramesOf(const Entry& e) const
-    {
-        return framesCounted(e, e.placeStableFrames);
-    }
+    int stableFramesOf(const Entry& e) const { return framesCounted(e, e.stableFrames); }
+    int placeStableFramesOf(const Entry& e) const { return framesCounted(e, e.placeStableFrames); }
     int framesCounted(const Entry& e, int counted) const
     {
         if (!e.visible)
@@ -1140,6 +1099,16 @@ private:
             if (slot.owner == this)
                 slot = {};
         }
+    }
+
+    // Whether the walk reached every entry in this frame, those under the layers it passed over too: what
+    // the count of entries it reached says when it counts them all.
+    bool everyEntryReached()
+    {
+        for (const Layer* layer : m_passedOver)
+            markSeenUnder(*layer);
+        return std::all_of(m_entries.begin(), m_entries.end(),
+            [&](const auto& item) { return item.second.seen == m_frame; });
     }
 
     // Marks the entries under a layer the walk passed over as reached in this frame.
