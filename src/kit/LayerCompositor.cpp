@@ -10,6 +10,7 @@
 #include "kit/ScratchSurfaces.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -112,11 +113,17 @@ public:
     struct Entry {
         // What every walk reads or counts first, together.
         uint64_t seen { 0 };
-        // Frames in a row with the same drawing, and with the same place on the device.
+        // Frames in a row with the same drawing, and with the same place on the device, counted up to
+        // the frame `countedFrame`: a visible layer in a subtree the walk passed over as unchanged
+        // counts every frame since then too (see stableFramesOf()).
         int stableFrames { 0 };
         int placeStableFrames { 0 };
+        uint64_t countedFrame { 0 };
         bool visible { false };
         bool placed { false };
+        // How many entries the walk reached at and under the layer the last time it went down to them:
+        // as many as it passes over with the layer while nothing under it changes.
+        size_t subtreeEntries { 1 };
         std::weak_ptr<const Layer> layer;
         uint64_t version { 0 };
         uint64_t treeVersion { 0 };
@@ -148,6 +155,10 @@ public:
         std::optional<Rect> extent;
         bool hasExtent { false };
         uint64_t extentVersion { 0 };
+        // The map from the layer's plane into its superlayer's, for the version it was found at.
+        Homography plane;
+        uint64_t planeVersion { 0 };
+        bool hasPlane { false };
         // The kept picture: the layer drawn whole under `pictureToDevice`, covering `pictureBox`.
         KeptPicture picture;
         AffineTransform pictureToDevice;
@@ -212,6 +223,8 @@ public:
     void beginFrame(const Layer& root, PixelBox viewportBox)
     {
         ++m_frame;
+        m_seenCount = 0;
+        m_passedOver.clear();
         m_root = &root;
         m_viewportBox = viewportBox;
         m_damage.clear();
@@ -226,6 +239,8 @@ public:
         // Whether something under the layer left the place it was kept at without a change of its own:
         // pictures drawn of it there are stale.
         bool released { false };
+        // The entries reached at and under the layer.
+        size_t entries { 1 };
     };
 
     // Walks the visible tree, records where each layer now draws, and collects the damage. `exact` is
@@ -237,7 +252,8 @@ public:
         bool covered, bool parentMoved)
     {
         Entry& e = entryFor(layer);
-        e.seen = m_frame;
+        see(e);
+        catchUp(e);
         double opacity = layer.presentedOpacity();
         bool visible = !layer.presentedHidden() && detail::isVisibleAlpha(opacity);
         const bool wasHeld = e.held;
@@ -288,7 +304,6 @@ public:
         AffineTransform t = h.affine();
         const Layer* mask = layer.mask().get();
         bool placeChanged = !e.placed || t != e.toDevice;
-        bool shadowFollowsSublayers = detail::hasShadow(layer) && !layer.presentedShadowPath();
         // A layer kept in place changed only where it lies and how opaque it is, by too little to see.
         bool selfChanged = !e.visible || placeChanged
             || (!e.held && !e.inPlace && layer.version() != e.version) || (!e.held && opacity != e.opacity)
@@ -309,8 +324,13 @@ public:
         if (e.placeStableFrames == 0)
             e.placedAt = m_budget.now();
         if (!selfChanged && layer.treeVersion() == e.treeVersion && clip == e.clip && !wasHeldInside) {
-            markUnchanged(layer);
-            return { e.held, released };
+            // Nothing under the layer changed: its sublayers stay where they were and count another
+            // frame of the same drawing without being visited.
+            if (e.subtreeEntries > 1) {
+                m_seenCount += e.subtreeEntries - 1;
+                m_passedOver.push_back(&layer);
+            }
+            return { e.held, released, e.subtreeEntries };
         }
 
         auto localExtent = extent(layer);
@@ -346,20 +366,29 @@ public:
         WalkResult result { e.held, released };
         bool heldInside = false;
         bool releasedInside = false;
+        size_t entries = 1;
+        // Unless the layer is kept where it was drawn, it is drawn where it is: one product serves both.
+        const bool drawnExactly = std::memcmp(exact.m, h.m, sizeof h.m) == 0;
         for (const auto& sublayer : layer.sublayers()) {
-            Homography local = Homography::fromTransform(sublayer->presentedTransformToSuperlayer());
-            WalkResult inside = walk(*sublayer, local.concatenating(exact), local.concatenating(h), inner,
-                covered || selfChanged, placeChanged);
+            const Homography& local = planeOf(*sublayer);
+            const Homography sublayerExact = local.concatenating(exact);
+            WalkResult inside
+                = walk(*sublayer, sublayerExact, drawnExactly ? sublayerExact : local.concatenating(h), inner,
+                    covered || selfChanged, placeChanged);
             heldInside = heldInside || inside.held;
             releasedInside = releasedInside || inside.released;
+            entries += inside.entries;
         }
         Entry& after = *lookup(layer);
         after.heldInside = heldInside;
+        after.subtreeEntries = entries;
+        result.entries = entries;
         if (releasedInside) {
             after.stableFrames = 0;
             after.picture.reset();
         }
-        if (shadowFollowsSublayers && !covered && !selfChanged)
+        if (!covered && !selfChanged && firstInside != m_damage.size() && detail::hasShadow(layer)
+            && !layer.presentedShadowPath())
             damageShadowOf(layer, t, firstInside);
         result.held = result.held || heldInside;
         result.released = result.released || releasedInside;
@@ -436,6 +465,14 @@ public:
     // Forgets the layers the walk did not reach.
     void prune()
     {
+        // Every entry was reached (each counted once): none to forget, and no pass over them all.
+        assert(m_seenCount <= m_entries.size());
+        if (m_seenCount == m_entries.size()) {
+            assert(everyEntryReached());
+            return;
+        }
+        for (const Layer* layer : m_passedOver)
+            markSeenUnder(*layer);
         std::erase_if(m_entries, [&](const auto& item) {
             if (item.second.seen == m_frame)
                 return false;
@@ -592,7 +629,7 @@ public:
             const Entry* member = lookup(sublayer);
             return member
                 && (!member->visible
-                    || (member->placed && member->bounded && member->stableFrames >= kStableFrames));
+                    || (member->placed && member->bounded && stableFramesOf(*member) >= kStableFrames));
         };
         std::vector<std::pair<const Layer*, uint64_t>> key;
         for (size_t i = from; i < sublayers.size() && isStable(*sublayers[i]); ++i)
@@ -742,8 +779,9 @@ public:
         Entry& e = entryFor(layer);
         if (e.hasExtent && e.extentVersion == layer.innerVersion())
             return e.extent;
-        auto result
-            = detail::composeExtent(layer, [this](const Layer& sublayer) { return extent(sublayer); });
+        auto result = detail::composeExtent(
+            layer, [this](const Layer& sublayer) { return extent(sublayer); },
+            [this](const Layer& sublayer) { return planeOf(sublayer); });
         Entry& kept = entryFor(layer);
         kept.extent = result;
         kept.hasExtent = true;
@@ -963,16 +1001,58 @@ private:
     // likely to stay there (see kRestSeconds).
     bool isAtRest(const Entry& e) const
     {
-        return e.placeStableFrames >= kStableFrames && m_budget.now() - e.placedAt >= kRestSeconds;
+        return placeStableFramesOf(e) >= kStableFrames && m_budget.now() - e.placedAt >= kRestSeconds;
     }
 
     // Whether a layer that is painted is drawn from a kept picture.
     bool keepsPicture(const Entry& e) const
     {
         const PixelBox& box = e.whole;
-        return e.stableFrames >= kStableFrames && e.bounded && !box.isEmpty()
+        return stableFramesOf(e) >= kStableFrames && e.bounded && !box.isEmpty()
             && box.width() <= kMaximumPictureSide && box.height() <= kMaximumPictureSide
             && 2 * box.area() <= m_viewportBox.area();
+    }
+
+    // The layer's presentedTransformToSuperlayer() as a plane map, found again only when the layer
+    // changed: under a layer that moves, its sublayers mostly keep their places in it.
+    const Homography& planeOf(const Layer& layer)
+    {
+        Entry& e = entryFor(layer);
+        if (!e.hasPlane || e.planeVersion != layer.version()) {
+            e.plane = Homography::fromTransform(layer.presentedTransformToSuperlayer());
+            e.planeVersion = layer.version();
+            e.hasPlane = true;
+        }
+        return e.plane;
+    }
+
+    // The counts of frames of the same drawing and place on the device, in this frame.
+    int stableFramesOf(const Entry& e) const { return framesCounted(e, e.stableFrames); }
+    int placeStableFramesOf(const Entry& e) const { return framesCounted(e, e.placeStableFrames); }
+    int framesCounted(const Entry& e, int counted) const
+    {
+        if (!e.visible)
+            return counted;
+        return static_cast<int>(
+            std::min<uint64_t>(static_cast<uint64_t>(counted) + (m_frame - e.countedFrame), 1000));
+    }
+    // Before the walk counts this frame for the entry: the frames before it that it was passed over in.
+    void catchUp(Entry& e)
+    {
+        if (e.countedFrame == m_frame)
+            return;
+        e.stableFrames = framesCounted(e, e.stableFrames) - (e.visible ? 1 : 0);
+        e.placeStableFrames = framesCounted(e, e.placeStableFrames) - (e.visible ? 1 : 0);
+        e.countedFrame = m_frame;
+    }
+
+    // The walk reached the entry in this frame.
+    void see(Entry& e)
+    {
+        if (e.seen == m_frame)
+            return;
+        e.seen = m_frame;
+        ++m_seenCount;
     }
 
     // The layer's entry, or null when the walk has not met it.
@@ -994,11 +1074,15 @@ private:
         Entry& e = position->second;
         // A layer freed and another made at the same address is a new layer.
         if (!inserted && e.layer.expired()) {
+            if (e.seen == m_frame)
+                --m_seenCount;
             e = Entry {};
             inserted = true;
         }
-        if (inserted)
+        if (inserted) {
             e.layer = layer.weak_from_this();
+            e.countedFrame = m_frame;
+        }
         // Another compositor drawing the same tree keeps the slot; this one looks its entries up.
         if (!slot.owner) {
             slot.owner = this;
@@ -1017,21 +1101,26 @@ private:
         }
     }
 
-    // Nothing changed under the layer: its sublayers stay where they were and count another frame of
-    // the same drawing.
-    void markUnchanged(const Layer& layer)
+    // Whether the walk reached every entry in this frame, those under the layers it passed over too: what
+    // the count of entries it reached says when it counts them all.
+    bool everyEntryReached()
+    {
+        for (const Layer* layer : m_passedOver)
+            markSeenUnder(*layer);
+        return std::all_of(m_entries.begin(), m_entries.end(),
+            [&](const auto& item) { return item.second.seen == m_frame; });
+    }
+
+    // Marks the entries under a layer the walk passed over as reached in this frame.
+    void markSeenUnder(const Layer& layer)
     {
         for (const auto& sublayer : layer.sublayers()) {
             Entry* found = lookup(*sublayer);
             if (!found)
                 continue;
-            Entry& e = *found;
-            e.seen = m_frame;
-            if (!e.visible)
-                continue;
-            e.stableFrames = std::min(e.stableFrames + 1, 1000);
-            e.placeStableFrames = std::min(e.placeStableFrames + 1, 1000);
-            markUnchanged(*sublayer);
+            found->seen = m_frame;
+            if (found->visible)
+                markSeenUnder(*sublayer);
         }
     }
 
@@ -1052,6 +1141,10 @@ private:
     PictureBudget& m_budget;
     std::unordered_map<const Layer*, Entry> m_entries;
     uint64_t m_frame { 0 };
+    // How many entries the walk reached in this frame, and the layers under which it counted them
+    // without a visit.
+    size_t m_seenCount { 0 };
+    std::vector<const Layer*> m_passedOver;
     const Layer* m_root { nullptr };
     PixelBox m_viewportBox;
     std::vector<PixelBox> m_damage;

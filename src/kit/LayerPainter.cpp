@@ -196,8 +196,9 @@ std::optional<Rect> shadowExtent(const Layer& layer, const Rect& drawn)
     return source.offsetBy(offset.width, offset.height).insetBy(-spread, -spread);
 }
 
-std::optional<Rect> composeExtent(
-    const Layer& layer, const std::function<std::optional<Rect>(const Layer&)>& sublayerExtent)
+std::optional<Rect> composeExtent(const Layer& layer,
+    FunctionRef<std::optional<Rect>(const Layer&)> sublayerExtent,
+    FunctionRef<Homography(const Layer&)> sublayerPlane)
 {
     if (layer.masksToBounds())
         return layer.presentedBounds().standardized();
@@ -210,7 +211,7 @@ std::optional<Rect> composeExtent(
             return std::nullopt;
         if (inner->isEmpty())
             continue;
-        Homography h = Homography::fromTransform(sublayer->presentedTransformToSuperlayer());
+        Homography h = sublayerPlane(*sublayer);
         double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
         for (Point corner : { Point { inner->minX(), inner->minY() }, Point { inner->maxX(), inner->minY() },
                  Point { inner->minX(), inner->maxY() }, Point { inner->maxX(), inner->maxY() } }) {
@@ -231,7 +232,11 @@ std::optional<Rect> composeExtent(
 
 std::optional<Rect> localExtent(const Layer& layer)
 {
-    return composeExtent(layer, [](const Layer& sublayer) { return localExtent(sublayer); });
+    return composeExtent(
+        layer, [](const Layer& sublayer) { return localExtent(sublayer); },
+        [](const Layer& sublayer) {
+            return Homography::fromTransform(sublayer.presentedTransformToSuperlayer());
+        });
 }
 
 namespace {

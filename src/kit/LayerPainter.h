@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kit/AffineTransform.h"
+#include "kit/FunctionRef.h"
 #include "kit/Geometry.h"
 #include "kit/Homography.h"
 
@@ -68,10 +69,13 @@ Rect ownExtent(const Layer& layer);
 // none when the layer casts no shadow.
 std::optional<Rect> shadowExtent(const Layer& layer, const Rect& drawn);
 // The area of its own coordinates that a layer and its sublayers may draw into, or none when a
-// perspective makes it unbounded; composeExtent() takes the sublayers' extents from `sublayerExtent`.
+// perspective makes it unbounded; composeExtent() takes the sublayers' extents from `sublayerExtent`
+// and their maps into the layer's plane (Homography of presentedTransformToSuperlayer()) from
+// `sublayerPlane`.
 std::optional<Rect> localExtent(const Layer& layer);
-std::optional<Rect> composeExtent(
-    const Layer& layer, const std::function<std::optional<Rect>(const Layer&)>& sublayerExtent);
+std::optional<Rect> composeExtent(const Layer& layer,
+    FunctionRef<std::optional<Rect>(const Layer&)> sublayerExtent,
+    FunctionRef<Homography(const Layer&)> sublayerPlane);
 
 class Painter;
 struct OutlineCoverage;
