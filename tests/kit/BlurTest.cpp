@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <string>
 #include <vector>
 
 namespace {
@@ -71,6 +73,93 @@ TEST(Blur, RespectsTheStrideAndLeavesPaddingAlone)
         for (int x = width; x < stride; ++x)
             EXPECT_EQ(data[static_cast<size_t>(y * stride + x)], 77);
     EXPECT_GT(data[static_cast<size_t>(5 * stride + 6)], 0);
+}
+
+// The blur as three box passes along each row and then down each column, every mean divided and
+// rounded to nearest: what the fast passes must reproduce bit for bit.
+std::vector<uint8_t> referenceBlur(std::vector<uint8_t> data, int width, int height, int stride, double sigma)
+{
+    const double ideal = std::sqrt(12 * sigma * sigma / 3 + 1);
+    int lower = static_cast<int>(std::floor(ideal));
+    if (lower % 2 == 0)
+        --lower;
+    const int upper = lower + 2;
+    const int m = static_cast<int>(
+        std::lround((12 * sigma * sigma - 3 * lower * lower - 12 * lower - 9) / (-4.0 * lower - 4)));
+    int radii[3];
+    for (int i = 0; i < 3; ++i)
+        radii[i] = ((i < m ? lower : upper) - 1) / 2;
+    auto pass = [](const std::vector<int>& in, int radius) {
+        const int count = static_cast<int>(in.size());
+        std::vector<int> out(in.size());
+        for (int i = 0; i < count; ++i) {
+            int sum = 0;
+            for (int j = i - radius; j <= i + radius; ++j)
+                sum += j >= 0 && j < count ? in[static_cast<size_t>(j)] : 0;
+            const int w = 2 * radius + 1;
+            out[static_cast<size_t>(i)] = (sum + w / 2) / w;
+        }
+        return out;
+    };
+    auto at = [&](int x, int y) -> uint8_t& { return data[static_cast<size_t>(y) * stride + x]; };
+    for (int y = 0; y < height; ++y) {
+        std::vector<int> row(static_cast<size_t>(width));
+        for (int x = 0; x < width; ++x)
+            row[static_cast<size_t>(x)] = at(x, y);
+        for (int radius : radii)
+            row = pass(row, radius);
+        for (int x = 0; x < width; ++x)
+            at(x, y) = static_cast<uint8_t>(row[static_cast<size_t>(x)]);
+    }
+    for (int x = 0; x < width; ++x) {
+        std::vector<int> column(static_cast<size_t>(height));
+        for (int y = 0; y < height; ++y)
+            column[static_cast<size_t>(y)] = at(x, y);
+        for (int radius : radii)
+            column = pass(column, radius);
+        for (int y = 0; y < height; ++y)
+            at(x, y) = static_cast<uint8_t>(column[static_cast<size_t>(y)]);
+    }
+    return data;
+}
+
+TEST(Blur, EqualsTheDividedBoxPassesBitForBit)
+{
+    struct Case {
+        int width, height, stride;
+        double sigma;
+    };
+    const Case cases[] = {
+        { 37, 23, 37, 1.5 },
+        { 64, 48, 72, 3.2 },
+        { 90, 70, 96, 7.75 },
+        // Boxes wider than the plane, and planes one sample wide or high.
+        { 12, 9, 16, 11 },
+        { 1, 40, 4, 4 },
+        { 40, 1, 40, 4 },
+        { 150, 120, 152, 24 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(
+            std::to_string(c.width) + "x" + std::to_string(c.height) + " sigma " + std::to_string(c.sigma));
+        // Opaque blocks, empty space and noise: sums of every size.
+        std::vector<uint8_t> data(static_cast<size_t>(c.stride) * static_cast<size_t>(c.height));
+        uint32_t seed = 12345;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.stride; ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                const bool block = (x / 7 + y / 5) % 3 == 0;
+                data[static_cast<size_t>(y) * c.stride + x] = x >= c.width ? 77
+                    : block                                                ? 255
+                            : static_cast<uint8_t>((seed >> 24) & (y % 4 == 0 ? 0xFF : 0x00));
+            }
+        const auto expected = referenceBlur(data, c.width, c.height, c.stride, c.sigma);
+        kit::blurAlpha(data.data(), c.width, c.height, c.stride, c.sigma);
+        size_t differing = 0;
+        for (size_t i = 0; i < data.size(); ++i)
+            differing += data[i] != expected[i];
+        EXPECT_EQ(differing, 0u);
+    }
 }
 
 TEST(Blur, TinyOrInvalidSigmaChangesNothing)
