@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace kit {
@@ -32,32 +34,45 @@ std::array<int, 3> boxRadii(double sigma)
 // The mean of a box of `width` samples, rounded to nearest, as (sum + width / 2) / width computes it:
 // by a multiply and a shift instead of a division per sample. With m = ceil(2^32 / width) the product
 // overshoots n / width by less than n / 2^32, which stays under 1 / width (so the quotient is exact) for
-// every n below 2^32 / width; a sum is at most 255 × width + width / 2, which holds that for boxes under
-// 4096 samples. Wider boxes divide.
-class BoxMean {
-public:
-    explicit BoxMean(int width)
-        : m_width(width)
-        , m_half(width / 2)
-        , m_multiplier(width < kMaximumWidth
-                  ? ((uint64_t { 1 } << 32) + static_cast<uint64_t>(width) - 1) / static_cast<uint64_t>(width)
-                  : 0)
+// every n below 2^32 / width; a sum is at most 255 × width + width / 2, which holds that for boxes of 3
+// to 4095 samples (m then fits 32 bits, so a row of means is a row of 32 × 32-bit multiplies).
+struct MultipliedMean {
+    static constexpr int kMaximumWidth = 4095;
+    uint32_t half;
+    uint32_t multiplier;
+    explicit MultipliedMean(int width)
+        : half(static_cast<uint32_t>(width / 2))
+        , multiplier(static_cast<uint32_t>(
+              ((uint64_t { 1 } << 32) + static_cast<uint64_t>(width) - 1) / static_cast<uint64_t>(width)))
     {
     }
     uint8_t operator()(int sum) const
     {
-        const auto n = static_cast<uint64_t>(sum + m_half);
-        if (m_multiplier == 0)
-            return static_cast<uint8_t>(n / static_cast<uint64_t>(m_width));
-        return static_cast<uint8_t>((n * m_multiplier) >> 32);
+        return static_cast<uint8_t>(
+            (static_cast<uint64_t>(static_cast<uint32_t>(sum) + half) * multiplier) >> 32);
     }
-
-private:
-    static constexpr int kMaximumWidth = 4096;
-    int m_width;
-    int m_half;
-    uint64_t m_multiplier;
 };
+
+// Boxes wider than that divide.
+struct DividedMean {
+    int half;
+    int width;
+    explicit DividedMean(int width)
+        : half(width / 2)
+        , width(width)
+    {
+    }
+    uint8_t operator()(int sum) const { return static_cast<uint8_t>((sum + half) / width); }
+};
+
+// Calls `pass` with the mean of boxes of `width` samples.
+template <typename Pass> void withMean(int width, Pass&& pass)
+{
+    if (width <= MultipliedMean::kMaximumWidth)
+        pass(MultipliedMean(width));
+    else
+        pass(DividedMean(width));
+}
 
 // One box pass along a row of `count` samples: each output is the mean of the inputs within `radius`
 // of it, with zeros outside.
@@ -67,19 +82,20 @@ void boxPass(const uint8_t* source, uint8_t* target, int count, int radius)
         std::copy(source, source + count, target);
         return;
     }
-    const BoxMean mean(2 * radius + 1);
-    int sum = 0;
-    for (int i = 0; i < std::min(radius, count); ++i)
-        sum += source[i];
-    for (int i = 0; i < count; ++i) {
-        int entering = i + radius;
-        int leaving = i - radius - 1;
-        if (entering < count)
-            sum += source[entering];
-        if (leaving >= 0)
-            sum -= source[leaving];
-        target[i] = mean(sum);
-    }
+    withMean(2 * radius + 1, [&](const auto& mean) {
+        int sum = 0;
+        for (int i = 0; i < std::min(radius, count); ++i)
+            sum += source[i];
+        for (int i = 0; i < count; ++i) {
+            int entering = i + radius;
+            int leaving = i - radius - 1;
+            if (entering < count)
+                sum += source[entering];
+            if (leaving >= 0)
+                sum -= source[leaving];
+            target[i] = mean(sum);
+        }
+    });
 }
 
 // The same pass down every column of a plane at once, a row at a time (a column at a time strides
@@ -93,30 +109,32 @@ void boxPassDown(const uint8_t* source, size_t sourceStride, uint8_t* target, si
                 source + y * sourceStride, source + y * sourceStride + width, target + y * targetStride);
         return;
     }
-    const BoxMean mean(2 * radius + 1);
-    std::fill(sums.begin(), sums.begin() + width, 0);
+    int* const sum = sums.data();
+    std::fill(sum, sum + width, 0);
     for (int y = 0; y < std::min(radius, height); ++y) {
         const uint8_t* row = source + static_cast<size_t>(y) * sourceStride;
         for (int x = 0; x < width; ++x)
-            sums[static_cast<size_t>(x)] += row[x];
+            sum[x] += row[x];
     }
-    for (int y = 0; y < height; ++y) {
-        const int entering = y + radius;
-        const int leaving = y - radius - 1;
-        if (entering < height) {
-            const uint8_t* row = source + static_cast<size_t>(entering) * sourceStride;
+    withMean(2 * radius + 1, [&](const auto& mean) {
+        for (int y = 0; y < height; ++y) {
+            const int entering = y + radius;
+            const int leaving = y - radius - 1;
+            if (entering < height) {
+                const uint8_t* row = source + static_cast<size_t>(entering) * sourceStride;
+                for (int x = 0; x < width; ++x)
+                    sum[x] += row[x];
+            }
+            if (leaving >= 0) {
+                const uint8_t* row = source + static_cast<size_t>(leaving) * sourceStride;
+                for (int x = 0; x < width; ++x)
+                    sum[x] -= row[x];
+            }
+            uint8_t* out = target + static_cast<size_t>(y) * targetStride;
             for (int x = 0; x < width; ++x)
-                sums[static_cast<size_t>(x)] += row[x];
+                out[x] = mean(sum[x]);
         }
-        if (leaving >= 0) {
-            const uint8_t* row = source + static_cast<size_t>(leaving) * sourceStride;
-            for (int x = 0; x < width; ++x)
-                sums[static_cast<size_t>(x)] -= row[x];
-        }
-        uint8_t* out = target + static_cast<size_t>(y) * targetStride;
-        for (int x = 0; x < width; ++x)
-            out[x] = mean(sums[static_cast<size_t>(x)]);
-    }
+    });
 }
 
 } // namespace
@@ -136,13 +154,14 @@ void blurAlpha(uint8_t* data, int width, int height, int stride, double sigma)
     }
     // Down the columns through two planes of the mask's size, and back into it.
     const auto plane = static_cast<size_t>(width) * static_cast<size_t>(height);
-    std::vector<uint8_t> first(plane), second(plane);
+    // Every byte of both is written before it is read: left uncleared.
+    std::unique_ptr<uint8_t[]> first(new uint8_t[plane]), second(new uint8_t[plane]);
     std::vector<int> sums(static_cast<size_t>(width));
     const auto rowBytes = static_cast<size_t>(width);
     const auto dataStride = static_cast<size_t>(stride);
-    boxPassDown(data, dataStride, first.data(), rowBytes, width, height, radii[0], sums);
-    boxPassDown(first.data(), rowBytes, second.data(), rowBytes, width, height, radii[1], sums);
-    boxPassDown(second.data(), rowBytes, data, dataStride, width, height, radii[2], sums);
+    boxPassDown(data, dataStride, first.get(), rowBytes, width, height, radii[0], sums);
+    boxPassDown(first.get(), rowBytes, second.get(), rowBytes, width, height, radii[1], sums);
+    boxPassDown(second.get(), rowBytes, data, dataStride, width, height, radii[2], sums);
 }
 
 } // namespace kit

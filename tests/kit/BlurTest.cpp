@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -75,9 +78,30 @@ TEST(Blur, RespectsTheStrideAndLeavesPaddingAlone)
     EXPECT_GT(data[static_cast<size_t>(5 * stride + 6)], 0);
 }
 
+// One box pass with zeros outside, every mean divided and rounded to nearest; the sum over any window
+// comes from running totals, for boxes may be far wider than the plane.
+std::vector<int> referencePass(const std::vector<int>& in, int radius)
+{
+    const int count = static_cast<int>(in.size());
+    std::vector<long> before(in.size() + 1, 0);
+    for (size_t i = 0; i < in.size(); ++i)
+        before[i + 1] = before[i] + in[i];
+    std::vector<int> out(in.size());
+    for (int i = 0; i < count; ++i) {
+        const int from = std::max(i - radius, 0);
+        const int to = std::min(i + radius + 1, count);
+        const long sum = before[static_cast<size_t>(to)] - before[static_cast<size_t>(from)];
+        const long w = 2L * radius + 1;
+        out[static_cast<size_t>(i)] = static_cast<int>((sum + w / 2) / w);
+    }
+    return out;
+}
+
 // The blur as three box passes along each row and then down each column, every mean divided and
-// rounded to nearest: what the fast passes must reproduce bit for bit.
-std::vector<uint8_t> referenceBlur(std::vector<uint8_t> data, int width, int height, int stride, double sigma)
+// rounded to nearest: what the fast passes must reproduce bit for bit. `onlyAlong` true runs only the
+// passes along the rows, false only those down the columns.
+std::vector<uint8_t> referenceBlur(std::vector<uint8_t> data, int width, int height, int stride, double sigma,
+    std::optional<bool> onlyAlong = {})
 {
     const double ideal = std::sqrt(12 * sigma * sigma / 3 + 1);
     int lower = static_cast<int>(std::floor(ideal));
@@ -89,34 +113,22 @@ std::vector<uint8_t> referenceBlur(std::vector<uint8_t> data, int width, int hei
     int radii[3];
     for (int i = 0; i < 3; ++i)
         radii[i] = ((i < m ? lower : upper) - 1) / 2;
-    auto pass = [](const std::vector<int>& in, int radius) {
-        const int count = static_cast<int>(in.size());
-        std::vector<int> out(in.size());
-        for (int i = 0; i < count; ++i) {
-            int sum = 0;
-            for (int j = i - radius; j <= i + radius; ++j)
-                sum += j >= 0 && j < count ? in[static_cast<size_t>(j)] : 0;
-            const int w = 2 * radius + 1;
-            out[static_cast<size_t>(i)] = (sum + w / 2) / w;
-        }
-        return out;
-    };
     auto at = [&](int x, int y) -> uint8_t& { return data[static_cast<size_t>(y) * stride + x]; };
-    for (int y = 0; y < height; ++y) {
+    for (int y = 0; y < height && onlyAlong.value_or(true); ++y) {
         std::vector<int> row(static_cast<size_t>(width));
         for (int x = 0; x < width; ++x)
             row[static_cast<size_t>(x)] = at(x, y);
         for (int radius : radii)
-            row = pass(row, radius);
+            row = referencePass(row, radius);
         for (int x = 0; x < width; ++x)
             at(x, y) = static_cast<uint8_t>(row[static_cast<size_t>(x)]);
     }
-    for (int x = 0; x < width; ++x) {
+    for (int x = 0; x < width && !onlyAlong.value_or(false); ++x) {
         std::vector<int> column(static_cast<size_t>(height));
         for (int y = 0; y < height; ++y)
             column[static_cast<size_t>(y)] = at(x, y);
         for (int radius : radii)
-            column = pass(column, radius);
+            column = referencePass(column, radius);
         for (int y = 0; y < height; ++y)
             at(x, y) = static_cast<uint8_t>(column[static_cast<size_t>(y)]);
     }
@@ -160,6 +172,32 @@ TEST(Blur, EqualsTheDividedBoxPassesBitForBit)
             differing += data[i] != expected[i];
         EXPECT_EQ(differing, 0u);
     }
+}
+
+// Boxes of thousands of samples (a huge sigma) divide their means. An opaque plane about as wide keeps
+// the sums large enough for the rounding to show; every row is the same, and so is every column of one
+// value, so the expected plane comes from the passes along one row and down one column of each value.
+TEST(Blur, BoxesOfThousandsOfSamplesRoundTheirMeansAsWell)
+{
+    constexpr int kSide = 2200;
+    constexpr double kSigma = 2200;
+    std::vector<uint8_t> data(static_cast<size_t>(kSide) * kSide, 255);
+    kit::blurAlpha(data.data(), kSide, kSide, kSide, kSigma);
+
+    const auto expectedRow = referenceBlur(std::vector<uint8_t>(kSide, 255), kSide, 1, kSide, kSigma, true);
+    std::map<uint8_t, std::vector<uint8_t>> columns;
+    for (uint8_t value : expectedRow) {
+        if (!columns.contains(value))
+            columns[value] = referenceBlur(std::vector<uint8_t>(kSide, value), 1, kSide, 1, kSigma, false);
+    }
+    size_t differing = 0;
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x)
+            differing += data[static_cast<size_t>(y) * kSide + x]
+                != columns[expectedRow[static_cast<size_t>(x)]][static_cast<size_t>(y)];
+    EXPECT_EQ(differing, 0u);
+    // Not all rounded away: the test sees the rounding of each mean.
+    EXPECT_GT(data[static_cast<size_t>(kSide / 2) * kSide + kSide / 2], 0);
 }
 
 TEST(Blur, TinyOrInvalidSigmaChangesNothing)
