@@ -492,7 +492,9 @@ public:
     }
 
     const std::vector<PixelBox>& damageBoxes() const { return m_damage; }
-    void setRepaintBoxes(std::vector<PixelBox> boxes) { m_repaint = std::move(boxes); }
+    // The region an update repaints, filled by the update before it paints and emptied after; kept
+    // here so that its storage lasts from one update to the next.
+    std::vector<PixelBox>& repaintBoxes() { return m_repaint; }
     size_t picturesDrawn() const { return m_picturesDrawn; }
     size_t shadowsDrawn() const { return m_shadowsDrawn; }
     size_t outlinesDrawn() const { return m_outlinesDrawn; }
@@ -631,7 +633,11 @@ public:
                 && (!member->visible
                     || (member->placed && member->bounded && stableFramesOf(*member) >= kStableFrames));
         };
-        std::vector<std::pair<const Layer*, uint64_t>> key;
+        // Built in storage kept between calls: this runs for every painted layer with sublayers at
+        // every frame. The pictures drawn below are painted off screen, where this returns before
+        // touching it, so no call uses the storage while another does.
+        auto& key = m_runKey;
+        key.clear();
         for (size_t i = from; i < sublayers.size() && isStable(*sublayers[i]); ++i)
             key.emplace_back(sublayers[i], sublayers[i]->treeVersion());
         if (key.empty()) {
@@ -651,7 +657,7 @@ public:
         while (count < key.size() && count < run.key.size() && key[count] == run.key[count])
             ++count;
         const size_t length = key.size();
-        run.key = std::move(key);
+        run.key.assign(key.begin(), key.end());
         if (count != run.length) {
             run.length = count;
             run.stableFrames = 0;
@@ -666,7 +672,8 @@ public:
         if (count < 2)
             return { length, false };
         PixelBox box;
-        std::vector<PixelBox> parts;
+        auto& parts = m_runParts;
+        parts.clear();
         int64_t partsArea = 0;
         for (size_t i = 0; i < count; ++i) {
             const Entry& member = *lookup(*run.key[i].first);
@@ -701,7 +708,7 @@ public:
             kept.box = box;
             kept.parts.clear();
             if (parts.size() <= kMaximumRunParts && partsArea < reach * kSparseRun)
-                kept.parts = std::move(parts);
+                kept.parts.assign(parts.begin(), parts.end());
             relative = AffineTransform {};
         }
         Entry::Run& kept = lookup(layer)->runs.at(sublayers[from]);
@@ -1149,6 +1156,9 @@ private:
     PixelBox m_viewportBox;
     std::vector<PixelBox> m_damage;
     std::vector<PixelBox> m_repaint;
+    // paintSublayerRun()'s working storage, kept so that it does not allocate at every frame.
+    std::vector<std::pair<const Layer*, uint64_t>> m_runKey;
+    std::vector<PixelBox> m_runParts;
     int m_offscreen { 0 };
     detail::ScratchSurfaces m_scratch;
     // The target whose repaint region is still to be cleared (see deferClear()), and to what.
@@ -1242,7 +1252,8 @@ const std::vector<DeviceRect>& LayerCompositor::update(const Layer& root, const 
     Homography toDevice
         = Homography::fromAffine({ scale, 0, 0, -scale, -view.minX() * scale, view.maxY() * scale });
     PixelBox all { 0, 0, width, height };
-    std::vector<PixelBox> repaint;
+    std::vector<PixelBox>& repaint = m_cache->repaintBoxes();
+    repaint.clear();
     if (m_caching == Caching::off) {
         repaint.push_back(all);
     } else {
@@ -1302,13 +1313,12 @@ const std::vector<DeviceRect>& LayerCompositor::update(const Layer& root, const 
     if (m_caching == Caching::off) {
         detail::Painter(cr.get()).paint(root, toDevice);
     } else {
-        m_cache->setRepaintBoxes(std::move(repaint));
         if (deferClear)
             m_cache->deferClear(m_surface.get(), m_backdropPixel);
         detail::Painter(cr.get(), m_cache.get()).paint(root, toDevice);
         // Nothing was drawn on some of the region, or nothing at all.
         m_cache->flushClear();
-        m_cache->setRepaintBoxes({});
+        repaint.clear();
         m_cache->releaseUnusedScratch();
         m_picturesDrawn = m_cache->picturesDrawn();
         m_shadowsDrawn = m_cache->shadowsDrawn();

@@ -241,6 +241,10 @@ void Path::addRoundedRect(const Rect& rect, double cornerRadius, CornerCurve cur
     Rect r = rect.standardized();
     double e = roundedCornerExtent(r, cornerRadius, curve);
     double x0 = r.minX(), x1 = r.maxX(), y0 = r.minY(), y1 = r.maxY();
+    // Ten elements: one allocation instead of the vector's growth by doubling (a clip's outline is
+    // built this way at every frame).
+    if (m_elements.capacity() < m_elements.size() + 10)
+        m_elements.reserve(std::max(m_elements.size() + 10, 2 * m_elements.capacity()));
     moveTo({ x0 + e, y0 });
     addLineTo({ x1 - e, y0 });
     appendCorner({ x1 - e, y0 }, { x1, y0 }, { x1, y0 + e }, curve);

@@ -58,6 +58,76 @@ TEST(PictureInk, FindsThePixelsThatDraw)
     }
 }
 
+// Wide rows are passed over several pixels at a time: ink is found at every place within and between
+// those steps, and at either end of a row whose width is no multiple of them.
+TEST(PictureInk, FindsInkAtEveryPlaceOfAWideRow)
+{
+    constexpr int kWidth = 37;
+    for (int x = 0; x < kWidth; ++x) {
+        SCOPED_TRACE("ink at " + std::to_string(x));
+        EXPECT_EQ(
+            kit::detail::inkBox(pictureWith(kWidth, 3, { { x, 1 } }).get()), (PixelBox { x, 1, x + 1, 2 }));
+        // With a second pixel to the right of it, in another row: both ends are found.
+        if (x + 5 < kWidth) {
+            EXPECT_EQ(kit::detail::inkBox(pictureWith(kWidth, 3, { { x, 0 }, { x + 5, 2 } }).get()),
+                (PixelBox { x, 0, x + 6, 3 }));
+        }
+    }
+}
+
+// The cut is a copy of the inked part, pixel for pixel: nothing of it is left as it was allocated.
+TEST(PictureInk, TheCutHoldsEveryPixelOfTheInk)
+{
+    constexpr int kWidth = 23, kHeight = 17;
+    std::vector<std::pair<int, int>> inked;
+    for (int y = 3; y < 15; ++y)
+        for (int x = 2; x < 20; ++x)
+            inked.emplace_back(x, y);
+    auto picture = pictureWith(kWidth, kHeight, inked);
+    // Every inked pixel different: a translucent ramp of premultiplied values.
+    unsigned char* data = cairo_image_surface_get_data(picture.get());
+    const int stride = cairo_image_surface_get_stride(picture.get());
+    for (auto [x, y] : inked) {
+        const auto alpha = static_cast<uint32_t>(8 + 10 * (y - 3) + (x - 2) % 10);
+        const uint32_t pixel
+            = alpha << 24 | (alpha / 2) << 16 | static_cast<uint32_t>(x) << 8 | static_cast<uint32_t>(y);
+        std::memcpy(data + static_cast<size_t>(y) * stride + static_cast<size_t>(x) * 4, &pixel, 4);
+    }
+    cairo_surface_mark_dirty(picture.get());
+    std::vector<uint32_t> expected;
+    for (int y = 3; y < 15; ++y)
+        for (int x = 2; x < 20; ++x) {
+            uint32_t pixel;
+            std::memcpy(&pixel, data + static_cast<size_t>(y) * stride + static_cast<size_t>(x) * 4, 4);
+            expected.push_back(pixel);
+        }
+
+    PixelBox box { 50, 60, 50 + kWidth, 60 + kHeight };
+    auto cut = kit::detail::croppedToInk(std::move(picture), box);
+    ASSERT_EQ(box, (PixelBox { 52, 63, 70, 75 }));
+    ASSERT_EQ(cairo_image_surface_get_width(cut.get()), 18);
+    ASSERT_EQ(cairo_image_surface_get_height(cut.get()), 12);
+    EXPECT_EQ(cairo_image_surface_get_format(cut.get()), CAIRO_FORMAT_ARGB32);
+    const unsigned char* cutData = cairo_image_surface_get_data(cut.get());
+    const int cutStride = cairo_image_surface_get_stride(cut.get());
+    size_t differing = 0;
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 18; ++x) {
+            uint32_t pixel;
+            std::memcpy(&pixel, cutData + static_cast<size_t>(y) * cutStride + static_cast<size_t>(x) * 4, 4);
+            differing += pixel != expected[static_cast<size_t>(y) * 18 + static_cast<size_t>(x)];
+        }
+    EXPECT_EQ(differing, 0u);
+    // Drawn on like any image.
+    {
+        kit::cairo::ContextHandle cr(cairo_create(cut.get()));
+        cairo_set_source_rgba(cr.get(), 1, 1, 1, 1);
+        cairo_rectangle(cr.get(), 0, 0, 1, 1);
+        cairo_fill(cr.get());
+        EXPECT_EQ(cairo_status(cr.get()), CAIRO_STATUS_SUCCESS);
+    }
+}
+
 TEST(PictureInk, APictureIsCutToItsInkAndKeepsItsPlace)
 {
     auto picture = pictureWith(40, 30, { { 5, 7 }, { 20, 25 } });
