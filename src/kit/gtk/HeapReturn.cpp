@@ -42,10 +42,9 @@ HeapReturn::Heap HeapReturn::processHeap()
     };
 }
 
-HeapReturn::HeapReturn(size_t threshold, Heap heap, size_t window)
+HeapReturn::HeapReturn(size_t threshold, Heap heap)
     : m_threshold(threshold)
     , m_heap(std::move(heap))
-    , m_recent(std::max<size_t>(window, 1), 0)
 {
     // Pictures up to a few megabytes come from the heap, which keeps up to that much free at its top;
     // what lies free below it goes back through look().
@@ -65,31 +64,18 @@ bool HeapReturn::isDue(int64_t now)
 bool HeapReturn::look()
 {
     const size_t slack = m_heap.residentSlack();
-    if (!m_hasFloor) {
-        giveBackNow();
-        return true;
+    if (m_hasFloor && slack < m_floor + m_threshold) {
+        m_floor = std::min(m_floor, slack);
+        return false;
     }
-    m_floor = std::min(m_floor, slack);
-    m_recent[m_looks++ % m_recent.size()] = slack;
-    if (m_looks < m_recent.size())
-        return false;
-    const size_t lowest = *std::min_element(m_recent.begin(), m_recent.end());
-    if (lowest < m_floor + m_threshold)
-        return false;
-    giveBackNow();
-    return true;
-}
-
-void HeapReturn::giveBackNow()
-{
+    // The first look trims too. What is left right after a trim is what the heap cannot give back now;
+    // taken afresh each time, so that memory that is not the heap's and grows (a new thread's stack)
+    // does not make every later look trim.
     m_heap.giveBack();
     ++m_returns;
-    // What is left right after a trim is what the heap cannot give back now; taken afresh each time,
-    // so that memory that is not the heap's and grows (a new thread's stack) does not make every later
-    // look trim.
     m_floor = m_heap.residentSlack();
     m_hasFloor = true;
-    m_looks = 0;
+    return true;
 }
 
 } // namespace kit

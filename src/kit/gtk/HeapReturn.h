@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <vector>
 
 namespace kit {
 
@@ -14,10 +13,7 @@ namespace kit {
 //
 // What it watches is the heap's resident slack: the program's resident anonymous memory less what the
 // heap hands out. That slack never falls below what the heap cannot give back (stacks, partly used
-// pages); when it has stood the threshold above the least seen at every look of a window, free pages
-// are given back. Frames free and take pictures all the time, and pages given back while the next
-// frames still want them are only faulted in again (page faults and the trim's own cost, a few per
-// cent of the program at ambient): what a window of looks never used is not wanted soon.
+// pages); when it stands the threshold above the least seen, free pages are given back.
 //
 // The heap's own thresholds are fixed here too (the same for every panel): left to glibc, they
 // follow the largest block freed so far, and a heap that never frees a large block hands its top back
@@ -37,18 +33,13 @@ public:
     };
     static Heap processHeap();
 
-    static constexpr size_t kDefaultWindow = 10;
-
-    explicit HeapReturn(
-        size_t threshold = kDefaultThreshold, Heap heap = processHeap(), size_t window = kDefaultWindow);
+    explicit HeapReturn(size_t threshold = kDefaultThreshold, Heap heap = processHeap());
 
     // Whether it is time to look at the heap again: at most once a second, so that a trim waits for
     // the releases of one burst of frames to end. `now` is monotonic microseconds.
     bool isDue(int64_t now);
-    // Reads the slack; returns whether free pages were given back. The first look gives back at once.
+    // Reads the slack; returns whether free pages were given back.
     bool look();
-    // For a panel that let go of everything at once and draws no more frames to look at.
-    void giveBackNow();
     // How many times pages were given back.
     size_t returnCount() const { return m_returns; }
 
@@ -61,9 +52,6 @@ private:
     bool m_looked { false };
     bool m_hasFloor { false };
     size_t m_floor { 0 };
-    // The slack at the last looks since the last trim, as a ring.
-    std::vector<size_t> m_recent;
-    size_t m_looks { 0 };
     size_t m_returns { 0 };
 };
 

@@ -12,29 +12,26 @@ constexpr size_t kMiB = size_t { 1 } << 20;
 
 } // namespace
 
-TEST(HeapReturn, GivesPagesBackWhenTheSlackStoodTheThresholdAboveItsFloorForAWindow)
+TEST(HeapReturn, GivesPagesBackWhenTheSlackStandsTheThresholdAboveItsFloor)
 {
     struct Step {
         size_t slackMiB;
         bool returns;
         size_t afterMiB; // the slack once pages were given back
     };
-    // A window of three looks. The first look trims and sets the floor; the floor follows the slack down
-    // and is read afresh after each trim, so a slack that rose for good (not the heap's) does not trim
-    // every time; one dip in the window (pages the frames took again) keeps the pages.
+    // The first look trims and sets the floor; the floor follows the slack down between trims and is
+    // read afresh after each, so a slack that rose for good (not the heap's) does not trim every time.
     const std::vector<Step> steps {
         { 9, true, 2 },
-        { 8, false, 0 },
+        { 5, false, 0 },
+        { 6, true, 3 },
+        { 3, false, 0 },
+        { 1, false, 0 },
+        { 4, false, 0 },
+        { 5, true, 6 },
         { 9, false, 0 },
-        { 7, true, 3 },
-        { 9, false, 0 },
-        { 2, false, 0 },
-        { 9, false, 0 },
-        { 9, false, 0 },
-        { 9, true, 7 },
-        { 10, false, 0 },
-        { 10, false, 0 },
-        { 10, false, 0 },
+        { 10, true, 6 },
+        { 7, false, 0 },
     };
     size_t slack = 0;
     size_t afterTrim = 0;
@@ -42,8 +39,7 @@ TEST(HeapReturn, GivesPagesBackWhenTheSlackStoodTheThresholdAboveItsFloorForAWin
         kit::HeapReturn::Heap {
             .residentSlack = [&] { return slack; },
             .giveBack = [&] { slack = afterTrim; },
-        },
-        3);
+        });
     size_t returns = 0;
     for (size_t i = 0; i < steps.size(); ++i) {
         SCOPED_TRACE("step " + std::to_string(i) + ": " + std::to_string(steps[i].slackMiB) + " MiB");
@@ -53,15 +49,6 @@ TEST(HeapReturn, GivesPagesBackWhenTheSlackStoodTheThresholdAboveItsFloorForAWin
         returns += steps[i].returns ? 1 : 0;
         EXPECT_EQ(heap.returnCount(), returns);
     }
-
-    // A panel ordered out gives back at once, and the window starts again.
-    afterTrim = 1 * kMiB;
-    heap.giveBackNow();
-    EXPECT_EQ(heap.returnCount(), returns + 1);
-    slack = 20 * kMiB;
-    EXPECT_FALSE(heap.look());
-    EXPECT_FALSE(heap.look());
-    EXPECT_TRUE(heap.look());
 }
 
 // The process's own heap: blocks freed below a live one stay resident until given back. The sanitizer's
@@ -71,7 +58,7 @@ TEST(HeapReturn, ReadsAndTrimsThisProcesssHeap)
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address sanitizer's allocator replaces the C heap";
 #else
-    kit::HeapReturn heap(4 * kMiB, kit::HeapReturn::processHeap(), 1);
+    kit::HeapReturn heap(4 * kMiB);
     heap.look();
     const kit::HeapReturn::Heap process = kit::HeapReturn::processHeap();
     // Every other block stays, so that the freed ones cannot join the heap's top and go back by
