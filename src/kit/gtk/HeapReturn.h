@@ -13,7 +13,9 @@ namespace kit {
 //
 // What it watches is the heap's resident slack: the program's resident anonymous memory less what the
 // heap hands out. That slack never falls below what the heap cannot give back (stacks, partly used
-// pages); when it stands the threshold above the least seen, free pages are given back.
+// pages); when it stands the threshold above the least seen, free pages are given back. A trim is not
+// free (the kernel's TLB work, and faults as the next pictures take the pages again), but trimming less
+// often holds several megabytes more, which the program's memory cannot spare.
 //
 // The heap's own thresholds are fixed here too (the same for every panel): left to glibc, they
 // follow the largest block freed so far, and a heap that never frees a large block hands its top back
