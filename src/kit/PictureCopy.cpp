@@ -45,9 +45,6 @@ void overFillRow(const uint32_t* in, uint32_t* out, int count, uint32_t fill)
     const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xff000000u));
     const __m128i filled = _mm_set1_epi32(static_cast<int>(fill));
     const __m128i fillWide = _mm_unpacklo_epi8(filled, zero);
-    const __m128i max = _mm_set1_epi16(0xff);
-    const __m128i half = _mm_set1_epi16(0x80);
-    const __m128i spread = _mm_set1_epi16(0x0101);
     for (; i + 4 <= count; i += 4) {
         const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
         __m128i result;
@@ -57,17 +54,8 @@ void overFillRow(const uint32_t* in, uint32_t* out, int count, uint32_t fill)
         } else if (_mm_movemask_epi8(_mm_cmpeq_epi32(s, zero)) == 0xffff) {
             result = filled;
         } else {
-            const __m128i sLo = _mm_unpacklo_epi8(s, zero);
-            const __m128i sHi = _mm_unpackhi_epi8(s, zero);
-            const __m128i restLo
-                = _mm_xor_si128(_mm_shufflehi_epi16(_mm_shufflelo_epi16(sLo, 0xff), 0xff), max);
-            const __m128i restHi
-                = _mm_xor_si128(_mm_shufflehi_epi16(_mm_shufflelo_epi16(sHi, 0xff), 0xff), max);
-            // (t * 257) >> 16 with t = x * a + 128 is pixman's rounded division by 255.
-            const __m128i keptLo
-                = _mm_mulhi_epu16(_mm_adds_epu16(_mm_mullo_epi16(fillWide, restLo), half), spread);
-            const __m128i keptHi
-                = _mm_mulhi_epu16(_mm_adds_epu16(_mm_mullo_epi16(fillWide, restHi), half), spread);
+            const __m128i keptLo = multipliedBy(fillWide, remainingAlpha(_mm_unpacklo_epi8(s, zero)));
+            const __m128i keptHi = multipliedBy(fillWide, remainingAlpha(_mm_unpackhi_epi8(s, zero)));
             result = _mm_adds_epu8(s, _mm_packus_epi16(keptLo, keptHi));
         }
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), result);

@@ -38,6 +38,12 @@ inline __m128i multipliedBy(__m128i x, __m128i a)
     return _mm_mulhi_epu16(t, _mm_set1_epi16(0x0101));
 }
 
+// 255 less each pixel's alpha, in all four 16-bit lanes of that pixel, for two pixels widened to 16 bits.
+inline __m128i remainingAlpha(__m128i wide)
+{
+    return _mm_xor_si128(_mm_shufflehi_epi16(_mm_shufflelo_epi16(wide, 0xff), 0xff), _mm_set1_epi16(0xff));
+}
+
 // Lays four pixels `s` (the first `count` of them) OVER `dst`, `s` first faded by `alpha`; fully
 // transparent groups leave the target unread.
 inline void over4(__m128i s, uint8_t* dst, int count, uint32_t alpha)
@@ -65,11 +71,8 @@ inline void over4(__m128i s, uint8_t* dst, int count, uint32_t alpha)
     }
     const __m128i sLo = _mm_unpacklo_epi8(s, zero);
     const __m128i sHi = _mm_unpackhi_epi8(s, zero);
-    const __m128i max = _mm_set1_epi16(0xff);
-    const __m128i restLo = _mm_xor_si128(_mm_shufflehi_epi16(_mm_shufflelo_epi16(sLo, 0xff), 0xff), max);
-    const __m128i restHi = _mm_xor_si128(_mm_shufflehi_epi16(_mm_shufflelo_epi16(sHi, 0xff), 0xff), max);
-    const __m128i kept = _mm_packus_epi16(
-        multipliedBy(_mm_unpacklo_epi8(d, zero), restLo), multipliedBy(_mm_unpackhi_epi8(d, zero), restHi));
+    const __m128i kept = _mm_packus_epi16(multipliedBy(_mm_unpacklo_epi8(d, zero), remainingAlpha(sLo)),
+        multipliedBy(_mm_unpackhi_epi8(d, zero), remainingAlpha(sHi)));
     const __m128i result = _mm_adds_epu8(s, kept);
     if (count == 4) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), result);
@@ -83,6 +86,12 @@ __attribute__((target("avx2"))) inline __m256i multipliedBy(__m256i x, __m256i a
 {
     const __m256i t = _mm256_adds_epu16(_mm256_mullo_epi16(x, a), _mm256_set1_epi16(0x80));
     return _mm256_mulhi_epu16(t, _mm256_set1_epi16(0x0101));
+}
+
+__attribute__((target("avx2"))) inline __m256i remainingAlpha(__m256i wide)
+{
+    return _mm256_xor_si256(
+        _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(wide, 0xff), 0xff), _mm256_set1_epi16(0xff));
 }
 
 // Lays eight pixels `s` (the first `count` of them, when fewer than eight: only their own pixels are
@@ -106,15 +115,9 @@ __attribute__((target("avx2"))) inline void over8(__m256i s, uint8_t* dst, int c
     if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(sa, _mm256_set1_epi32(255))) != -1) {
         const __m256i d = whole ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out))
                                 : _mm256_maskload_epi32(out, mask);
-        const __m256i max = _mm256_set1_epi16(0xff);
-        const __m256i sLo = _mm256_unpacklo_epi8(s, zero);
-        const __m256i sHi = _mm256_unpackhi_epi8(s, zero);
-        const __m256i restLo
-            = _mm256_xor_si256(_mm256_shufflehi_epi16(_mm256_shufflelo_epi16(sLo, 0xff), 0xff), max);
-        const __m256i restHi
-            = _mm256_xor_si256(_mm256_shufflehi_epi16(_mm256_shufflelo_epi16(sHi, 0xff), 0xff), max);
-        const __m256i kept = _mm256_packus_epi16(multipliedBy(_mm256_unpacklo_epi8(d, zero), restLo),
-            multipliedBy(_mm256_unpackhi_epi8(d, zero), restHi));
+        const __m256i kept = _mm256_packus_epi16(
+            multipliedBy(_mm256_unpacklo_epi8(d, zero), remainingAlpha(_mm256_unpacklo_epi8(s, zero))),
+            multipliedBy(_mm256_unpackhi_epi8(d, zero), remainingAlpha(_mm256_unpackhi_epi8(s, zero))));
         result = _mm256_adds_epu8(s, kept);
     }
     if (whole)
