@@ -1,5 +1,6 @@
 #include "kit/Layer.h"
 #include "kit/PictureResample.h"
+#include "kit/PictureResampleAffine.h"
 #include "kit/Renderer.h"
 #include "kit/ShapeLayer.h"
 #include "kit/Snapshot.h"
@@ -256,5 +257,79 @@ void BM_ResampleCardRun(benchmark::State& state)
     cairo_surface_destroy(picture);
 }
 BENCHMARK(BM_ResampleCardRun)->ArgName("kernel")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+// A kept picture that sways as a rig's head group does: turned by up to two degrees about its bottom centre
+// and moved by fractions of a pixel at every frame, clipped to where it lands. Argument 0: 0 pixman through
+// cairo, 1 our own through resampleOnto() (the widest kernel the processor runs), 2 our own portable kernel;
+// argument 1: 0 a card-like picture (soft edge, opaque body), 1 noise of every alpha. Reports the time a
+// pixel of the clip.
+void BM_ResampleTurnedPicture(benchmark::State& state)
+{
+    constexpr int kWidth = 242, kHeight = 282;
+    cairo_surface_t* picture = makeCardPicture(state.range(1) == 1, kWidth, kHeight);
+    cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1984, 840);
+    cairo_t* cr = cairo_create(target);
+    cairo_set_source_rgb(cr, 0.2, 0.3, 0.4);
+    cairo_paint(cr);
+    const int originX = 600, originY = 300;
+    int64_t pixels = 0;
+    int frame = 0;
+    for (auto _ : state) {
+        const double angle = 0.035 * std::sin(frame * 0.26);
+        const double cx = originX + kWidth / 2.0, cy = originY + kHeight;
+        const double cosine = std::cos(angle), sine = std::sin(angle);
+        const kit::AffineTransform relative { cosine, sine, -sine, cosine,
+            cx - (cosine * cx - sine * cy) + 0.37 * (frame % 3), cy - (sine * cx + cosine * cy) };
+        ++frame;
+        const kit::Rect landed = relative.apply(kit::Rect(originX, originY, kWidth, kHeight));
+        const int x0 = static_cast<int>(std::floor(landed.minX())) - 1;
+        const int y0 = static_cast<int>(std::floor(landed.minY())) - 1;
+        const int x1 = static_cast<int>(std::ceil(landed.maxX())) + 1;
+        const int y1 = static_cast<int>(std::ceil(landed.maxY())) + 1;
+        pixels += int64_t(x1 - x0) * (y1 - y0);
+        cairo_save(cr);
+        cairo_rectangle(cr, x0, y0, x1 - x0, y1 - y0);
+        cairo_clip(cr);
+        if (state.range(0) == 2) {
+            cairo_surface_flush(target);
+            const kit::detail::PixelBox clip { x0, y0, x1, y1 };
+            kit::detail::resampleTurnedOver({ .data = cairo_image_surface_get_data(picture),
+                                                .width = kWidth,
+                                                .height = kHeight,
+                                                .stride = cairo_image_surface_get_stride(picture) },
+                { .data = cairo_image_surface_get_data(target),
+                    .width = 1984,
+                    .height = 840,
+                    .stride = cairo_image_surface_get_stride(target) },
+                { relative.a, relative.b, relative.c, relative.d,
+                    relative.a * originX + relative.c * originY + relative.tx,
+                    relative.b * originX + relative.d * originY + relative.ty },
+                1, { &clip, 1 }, kit::detail::ResampleKernel::portable);
+            cairo_surface_mark_dirty(target);
+        } else if (state.range(0) == 0
+            || !kit::detail::resampleOnto(cr, picture, originX, originY, relative, 1)) {
+            cairo_matrix_t m;
+            cairo_matrix_init(&m, relative.a, relative.b, relative.c, relative.d, relative.tx, relative.ty);
+            cairo_transform(cr, &m);
+            cairo_set_source_surface(cr, picture, originX, originY);
+            cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+            cairo_paint(cr);
+        }
+        cairo_restore(cr);
+    }
+    state.counters["time/px"] = benchmark::Counter(
+        static_cast<double>(pixels), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    cairo_destroy(cr);
+    cairo_surface_destroy(target);
+    cairo_surface_destroy(picture);
+}
+BENCHMARK(BM_ResampleTurnedPicture)
+    ->ArgNames({ "ours", "noise" })
+    ->Args({ 0, 0 })
+    ->Args({ 1, 0 })
+    ->Args({ 2, 0 })
+    ->Args({ 0, 1 })
+    ->Args({ 1, 1 })
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -982,7 +982,8 @@ private:
             if (clip)
                 (*clip)(cr);
         }
-        // Upright resampling onto an image is ours: pixman's general bilinear path costs twice as much.
+        // Resampling onto an image is ours, upright or turned: pixman's general bilinear path costs twice
+        // as much upright, and several times as much turned.
         if (!isWholeTranslation(relative)
             && detail::resampleOnto(cr, picture, box.x0, box.y0, relative, opacity)) {
             cairo_restore(cr);

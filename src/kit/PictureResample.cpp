@@ -2,6 +2,7 @@
 
 #include "kit/OutlineCoverageMaker.h"
 #include "kit/PictureOver.h"
+#include "kit/PictureResampleAffine.h"
 #include "kit/PixelOver.h"
 
 #include <algorithm>
@@ -280,9 +281,7 @@ void resampleOver(const PicturePixels& picture, const TargetPixels& target, cons
     }
     if (!isResampleKernelAvailable(kernel))
         kernel = ResampleKernel::portable;
-    // The opacity reaches pixman as a 16-bit colour's alpha, of which it keeps the top 8 bits.
-    const auto alpha
-        = static_cast<uint32_t>(static_cast<uint16_t>(std::clamp(opacity, 0.0, 1.0) * 65535 + 0.5) >> 8);
+    const uint32_t alpha = fadeOf(opacity);
     if (alpha == 0 || picture.width <= 0 || picture.height <= 0 || !(place.scaleX >= kLeastScale)
         || !(place.scaleY >= kLeastScale) || !(place.scaleX <= 1 / kLeastScale)
         || !(place.scaleY <= 1 / kLeastScale))
@@ -418,16 +417,20 @@ bool resampleOnto(cairo_t* cr, cairo_surface_t* picture, int originX, int origin
     const AffineTransform& relative, double opacity, const OutlineCoverage* coverage)
 {
     constexpr double e = 1e-9;
-    if (std::abs(relative.b) > e || std::abs(relative.c) > e || !(relative.a >= kLeastScale)
-        || !(relative.d >= kLeastScale) || !(relative.a <= 1 / kLeastScale)
-        || !(relative.d <= 1 / kLeastScale) || !std::isfinite(relative.tx) || !std::isfinite(relative.ty))
+    if (!std::isfinite(relative.tx) || !std::isfinite(relative.ty))
         return false;
+    const bool upright = std::abs(relative.b) <= e && std::abs(relative.c) <= e && relative.a >= kLeastScale
+        && relative.d >= kLeastScale && relative.a <= 1 / kLeastScale && relative.d <= 1 / kLeastScale;
     auto isArgbImage = [](cairo_surface_t* surface) {
         return cairo_surface_get_type(surface) == CAIRO_SURFACE_TYPE_IMAGE
             && cairo_image_surface_get_format(surface) == CAIRO_FORMAT_ARGB32;
     };
     cairo_surface_t* target = cairo_get_group_target(cr);
     if (!isArgbImage(target) || !isArgbImage(picture) || cairo_surface_status(target) != CAIRO_STATUS_SUCCESS)
+        return false;
+    if (!upright
+        && !isTurnedPlaceable(
+            relative, cairo_image_surface_get_width(picture), cairo_image_surface_get_height(picture)))
         return false;
     double scaleX, scaleY;
     cairo_surface_get_device_scale(target, &scaleX, &scaleY);
@@ -473,15 +476,23 @@ bool resampleOnto(cairo_t* cr, cairo_surface_t* picture, int originX, int origin
         .stride = cairo_image_surface_get_stride(picture) };
     if (!pixels.data || !source.data)
         return false;
-    const UprightPlacement place { .scaleX = relative.a,
-        .scaleY = relative.d,
-        .x = relative.a * originX + relative.tx + shiftX,
-        .y = relative.d * originY + relative.ty + shiftY };
     PlacedCoverage placed { .coverage = coverage };
     // The coverage lies in user space; the target's pixels may start elsewhere.
     if (coverage && (!whole(shiftX, placed.shiftX) || !whole(shiftY, placed.shiftY)))
         return false;
-    resampleOver(source, pixels, place, opacity, boxes, ResampleKernel::automatic, placed);
+    if (upright) {
+        const UprightPlacement place { .scaleX = relative.a,
+            .scaleY = relative.d,
+            .x = relative.a * originX + relative.tx + shiftX,
+            .y = relative.d * originY + relative.ty + shiftY };
+        resampleOver(source, pixels, place, opacity, boxes, ResampleKernel::automatic, placed);
+    } else {
+        // The picture's pixel p lies at origin + p in user space before `relative` moves it.
+        const AffineTransform place { relative.a, relative.b, relative.c, relative.d,
+            relative.a * originX + relative.c * originY + relative.tx + shiftX,
+            relative.b * originX + relative.d * originY + relative.ty + shiftY };
+        resampleTurnedOver(source, pixels, place, opacity, boxes, ResampleKernel::automatic, placed);
+    }
     const PixelBox surface { 0, 0, pixels.width, pixels.height };
     for (const PixelBox& given : boxes) {
         const PixelBox box = given.intersection(surface);

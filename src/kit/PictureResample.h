@@ -72,10 +72,10 @@ void resampleOver(const PicturePixels& picture, const TargetPixels& target, cons
     PlacedCoverage coverage = {});
 
 // resampleOver() for a cairo context: `picture` (ARGB32, covering the device pixels from `origin` on)
-// moved by `relative` in the context's user space, within the context's clip. Does nothing and returns
-// false when cairo must do it: `relative` turns, mirrors or scales by more than 64, the target is not an
-// ARGB32 image, the context's matrix is not a whole-pixel translation, or the clip is not whole-pixel
-// rectangles.
+// moved by `relative` in the context's user space, within the context's clip; a `relative` that turns,
+// shears or mirrors goes to resampleTurnedOver(). Does nothing and returns false when cairo must do it:
+// `relative` stretches by more than 64 either way, the target is not an ARGB32 image, the context's matrix
+// is not a whole-pixel translation, or the clip is not whole-pixel rectangles.
 // With `coverage` (in the context's device pixels), within it as well.
 bool resampleOnto(cairo_t* cr, cairo_surface_t* picture, int originX, int originY,
     const AffineTransform& relative, double opacity, const OutlineCoverage* coverage = nullptr);

@@ -21,6 +21,13 @@ inline uint32_t multiplied(uint32_t x, uint32_t a)
     return (t + (t >> 8)) >> 8;
 }
 
+// The 8-bit alpha a paint at `opacity` fades its source by: pixman takes the opacity as a 16-bit colour's
+// alpha and keeps its top 8 bits.
+inline uint32_t fadeOf(double opacity)
+{
+    return static_cast<uint32_t>(static_cast<uint16_t>(std::clamp(opacity, 0.0, 1.0) * 65535 + 0.5) >> 8);
+}
+
 // The four channels `s` (already faded) laid OVER the pixel at `out`.
 inline void overPixel(const uint32_t s[4], uint8_t* out)
 {

@@ -1,6 +1,7 @@
 #include "kit/PictureResample.h"
 
 #include "kit/CairoHandles.h"
+#include "kit/PictureResampleAffine.h"
 
 #include <gtest/gtest.h>
 
@@ -206,6 +207,72 @@ TEST(PictureResample, MatchesCairosBilinearPaint)
     RecordProperty("worstChannelDifference", worst);
 }
 
+// A placement that turns a picture by `angle` (radians) about (cx, cy) and scales it there, then moves it
+// by (dx, dy).
+AffineTransform turnedAbout(
+    double cx, double cy, double angle, double scaleX, double scaleY, double dx, double dy)
+{
+    const double cosine = std::cos(angle), sine = std::sin(angle);
+    const AffineTransform turn { scaleX * cosine, scaleX * sine, -scaleY * sine, scaleY * cosine, 0, 0 };
+    const kit::Point moved = turn.apply(kit::Point { cx, cy });
+    return { turn.a, turn.b, turn.c, turn.d, cx - moved.x + dx, cy - moved.y + dy };
+}
+
+TEST(PictureResample, MatchesCairosBilinearPaintWhenTurned)
+{
+    const PixelBox whole { -1000, -1000, 1000, 1000 };
+    const double quarter = 1.5707963267948966;
+    const Case cases[] = {
+        { "a head's sway", 60, 50, 40, 30, turnedAbout(70, 80, 0.02, 1, 1, 0.3, 0.2), 1, { whole } },
+        { "swayed the other way", 60, 50, 40, 30, turnedAbout(70, 80, -0.035, 1.01, 1.01, -0.4, 0.7), 1,
+            { whole } },
+        { "a sway of a thousandth", 60, 50, 40, 30, turnedAbout(70, 55, 0.001, 1, 1, 0, 0), 1, { whole } },
+        { "turned far", 60, 50, 40, 30, turnedAbout(70, 55, 2.5, 1, 1, 0.25, 0.75), 1, { whole } },
+        { "a quarter turn", 60, 50, 40, 30, turnedAbout(70, 55, quarter, 1, 1, 0.5, 0.5), 1, { whole } },
+        { "turned and halved", 80, 70, 30, 20, turnedAbout(70, 55, 0.4, 0.55, 0.5, 0.3, 0.1), 1, { whole } },
+        { "turned and doubled", 30, 25, 60, 50, turnedAbout(75, 62, -0.3, 1.9, 2, 0.6, 0.2), 1, { whole } },
+        { "sheared", 60, 50, 40, 30, { 1, 0, 0.15, 1, -3.3, 0.4 }, 1, { whole } },
+        { "sheared down", 60, 50, 40, 30, { 1.02, -0.08, 0, 0.99, 0.7, 6.1 }, 1, { whole } },
+        { "mirrored", 60, 50, 40, 30, { -1, 0, 0, 1, 140.3, 0.6 }, 1, { whole } },
+        { "mirrored upside down", 60, 50, 40, 30, { 1.01, 0, 0, -1, 0.2, 110.5 }, 1, { whole } },
+        { "mirrored and turned", 60, 50, 40, 30, { -0.998, 0.05, 0.05, 0.998, 137.1, -2.7 }, 1, { whole } },
+        { "faded", 60, 50, 40, 30, turnedAbout(70, 80, 0.05, 1, 1, 0.3, 0.2), 0.37, { whole } },
+        { "nearly opaque", 60, 50, 40, 30, turnedAbout(70, 80, 0.05, 1, 1, 0.3, 0.2), 0.999, { whole } },
+        { "nearly invisible", 60, 50, 40, 30, turnedAbout(70, 80, 0.05, 1, 1, 0.3, 0.2), 0.003, { whole } },
+        { "partly outside the target", 70, 60, -30, 80, turnedAbout(5, 110, 0.2, 1, 1, 0.6, 0.6), 1,
+            { whole } },
+        { "past the far edges", 70, 60, 120, 90, turnedAbout(155, 120, -0.15, 1, 1, 0.45, 0.15), 1,
+            { whole } },
+        { "clipped across the middle", 60, 50, 40, 30, turnedAbout(70, 55, 0.1, 1.03, 1.03, 0.5, 0.5), 1,
+            { { 50, 40, 75, 62 }, { 80, 45, 110, 50 } } },
+        { "clip at the picture's edges", 60, 50, 40, 30, turnedAbout(70, 55, -0.07, 1, 1, 0.8, 0.1), 1,
+            { { 36, 25, 43, 90 }, { 95, 25, 103, 90 }, { 30, 76, 110, 85 } } },
+        { "the clip keeps a corner", 60, 50, 40, 30, turnedAbout(70, 55, 0.08, 1, 1, 0.4, 0.4), 1,
+            { { 94, 74, 103, 84 } } },
+        { "one pixel", 1, 1, 40, 40, turnedAbout(40.5, 40.5, 0.3, 1, 1, 0.2, 0.1), 1, { whole } },
+        { "a row", 37, 1, 40, 40, turnedAbout(58, 40.5, 0.05, 1, 1, 0.3, 0.5), 1, { whole } },
+        { "a column", 1, 41, 40, 20, turnedAbout(40.5, 40, -0.05, 1, 1, 0.7, 0.2), 1, { whole } },
+        { "onto an offset target", 60, 50, 40, 30, turnedAbout(70, 55, 0.03, 1, 1, 0.2, 0.9), 0.8, { whole },
+            -12, 7 },
+        { "a card swaying", 90, 80, 30, 15, turnedAbout(75, 95, 0.025, 1.01, 1.01, 0.37, 0.2), 1, { whole },
+            0, 0, true },
+        { "a card turned and faded", 90, 80, 30, 15, turnedAbout(75, 55, -0.2, 1, 1, 0.6, 0.2), 0.55,
+            { whole }, 0, 0, true },
+        { "a card clipped in parts", 90, 80, 30, 15, turnedAbout(75, 55, 0.04, 1, 1, 0.5, 0.5), 1,
+            { { 20, 15, 112, 40 }, { 25, 41, 60, 97 }, { 61, 50, 100, 60 } }, 0, 0, true },
+    };
+    int worst = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Laid laid = layBothWays(c);
+        ASSERT_TRUE(laid.taken);
+        const int difference = maxChannelDifference(laid.cairo.get(), laid.ours.get());
+        EXPECT_LE(difference, kTolerance);
+        worst = std::max(worst, difference);
+    }
+    RecordProperty("worstChannelDifference", worst);
+}
+
 TEST(PictureResample, LeavesWhatTheClipExcludes)
 {
     // A clip that keeps a sliver of the picture: everything else stays as it was, and the sliver is
@@ -246,8 +313,11 @@ TEST(PictureResample, LeavesToCairoWhatItCannotDo)
         cairo_clip(cr);
     };
     EXPECT_TRUE(taken(image.get(), { 1.01, 0, 0, 1.01, 0.5, 0.5 }, boxClip));
-    EXPECT_FALSE(taken(image.get(), AffineTransform::makeRotation(0.05), boxClip)) << "turned";
-    EXPECT_FALSE(taken(image.get(), { -1, 0, 0, 1, 40, 0 }, boxClip)) << "mirrored";
+    EXPECT_TRUE(taken(image.get(), AffineTransform::makeRotation(0.05), boxClip)) << "turned";
+    EXPECT_TRUE(taken(image.get(), { -1, 0, 0, 1, 40, 0 }, boxClip)) << "mirrored";
+    EXPECT_FALSE(taken(image.get(), { 1, 2, 0.5, 1, 0, 0 }, boxClip)) << "collapsed onto a line";
+    EXPECT_FALSE(taken(image.get(), { 70, 0.1, 0, 1, 0, 0 }, boxClip)) << "stretched past 64";
+    EXPECT_FALSE(taken(image.get(), { 0.01, 0.001, 0, 1, 0, 0 }, boxClip)) << "squeezed past 64";
     EXPECT_FALSE(taken(image.get(), { 1.01, 0, 0, 1.01, 0.5, 0.5 }, [](cairo_t* cr) {
         cairo_arc(cr, 30, 30, 20, 0, 6.3);
         cairo_clip(cr);
@@ -343,6 +413,57 @@ TEST(PictureResample, EveryKernelLaysTheSamePixels)
                     .height = 120,
                     .stride = cairo_image_surface_get_stride(target.get()) };
                 kit::detail::resampleOver(pixels, out, p.place, p.opacity, p.boxes, kernel);
+                laid.emplace_back(out.data, out.data + static_cast<size_t>(out.stride) * out.height);
+            }
+            ASSERT_GE(laid.size(), 2u);
+            for (size_t i = 1; i < laid.size(); ++i)
+                EXPECT_TRUE(laid[i] == laid[0]) << "kernel " << i << " differs from the portable one";
+        }
+    }
+}
+
+TEST(PictureResample, EveryKernelLaysTheSamePixelsWhenTurned)
+{
+    using kit::detail::ResampleKernel;
+    struct Placement {
+        AffineTransform place;
+        double opacity;
+        std::vector<PixelBox> boxes;
+    };
+    // Boxes of every width modulo the kernels' groups, so that each one's tail is laid.
+    const PixelBox all { 0, 0, 160, 120 };
+    const Placement placements[] = {
+        { turnedAbout(70, 60, 0.02, 1, 1, 20.3, -8.4), 1, { all } },
+        { turnedAbout(70, 60, -0.4, 0.95, 1.05, 0.3, 0.6), 0.55, { all } },
+        { turnedAbout(70, 60, 0.1, 1.02, 1, 0.5, 0.5), 1,
+            { { 29, 30, 30, 70 }, { 31, 31, 34, 40 }, { 35, 41, 42, 50 }, { 43, 51, 52, 60 },
+                { 53, 61, 62, 70 }, { 64, 30, 89, 33 } } },
+        { turnedAbout(70, 60, 2.8, 0.51, 0.53, 3.3, 2.8), 1, { all } },
+        { turnedAbout(70, 60, -1.1, 1.97, 1.9, -3.3, -2.8), 1, { all } },
+        { { -1, 0, 0.1, 1, 150.2, 10.7 }, 1,
+            { { 0, 0, 60, 120 }, { 61, 10, 160, 50 }, { 70, 60, 71, 120 } } },
+    };
+    // Noise (no flat runs) and a card (flat runs everywhere but at its edge).
+    for (int card = 0; card < 2; ++card) {
+        for (const Placement& p : placements) {
+            SCOPED_TRACE(testing::Message() << (card ? "card " : "noise ") << p.place.a << " " << p.place.b
+                                            << " " << p.place.tx << " " << p.opacity);
+            SurfaceHandle picture = card ? cardPicture(97, 83) : testPicture(53, 37, 5);
+            const kit::detail::PicturePixels pixels { .data = cairo_image_surface_get_data(picture.get()),
+                .width = cairo_image_surface_get_width(picture.get()),
+                .height = cairo_image_surface_get_height(picture.get()),
+                .stride = cairo_image_surface_get_stride(picture.get()) };
+            std::vector<std::vector<uint8_t>> laid;
+            for (ResampleKernel kernel :
+                { ResampleKernel::portable, ResampleKernel::sse2, ResampleKernel::avx2 }) {
+                if (!kit::detail::isResampleKernelAvailable(kernel))
+                    continue;
+                SurfaceHandle target = testPicture(160, 120, 99);
+                const kit::detail::TargetPixels out { .data = cairo_image_surface_get_data(target.get()),
+                    .width = 160,
+                    .height = 120,
+                    .stride = cairo_image_surface_get_stride(target.get()) };
+                kit::detail::resampleTurnedOver(pixels, out, p.place, p.opacity, p.boxes, kernel);
                 laid.emplace_back(out.data, out.data + static_cast<size_t>(out.stride) * out.height);
             }
             ASSERT_GE(laid.size(), 2u);
@@ -463,6 +584,16 @@ TEST(PictureResample, LaysThroughAnOutlinesCoverageAsCairoDoesThroughItsClip)
             0, 0, true },
         { "a card faded", 100, 90, 10, 8, { 0.99, 0, 0, 0.99, 0.5, 0.5 }, 0.6, 20.3, 15.6, 80.4, 70.2, 18, 0,
             0, true },
+        { "turned", 100, 90, 10, 8, turnedAbout(60, 53, 0.03, 1, 1, 0.3, 0.6), 1, 20.3, 15.6, 80.4, 70.2,
+            18 },
+        { "turned and faded", 100, 90, 10, 8, turnedAbout(60, 53, -0.12, 1.01, 1.01, 0.3, 0.6), 0.6, 20.3,
+            15.6, 80.4, 70.2, 18 },
+        { "turned onto an offset target", 100, 90, 10, 8, turnedAbout(60, 53, 0.05, 1, 1, 0.3, 0.6), 0.8,
+            20.3, 15.6, 80.4, 70.2, 18, -12, 7 },
+        { "a card turned", 100, 90, 10, 8, turnedAbout(60, 53, 0.02, 1.012, 1.012, 0.3, 0.6), 1, 20.3, 15.6,
+            80.4, 70.2, 18, 0, 0, true },
+        { "a card mirrored", 100, 90, 10, 8, { -1, 0, 0, 1, 120.4, 0.3 }, 1, 20.3, 15.6, 80.4, 70.2, 18, 0, 0,
+            true },
     };
     for (const OutlineCase& c : cases) {
         SCOPED_TRACE(c.what);
