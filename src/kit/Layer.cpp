@@ -18,6 +18,13 @@ namespace {
 
 std::atomic<uint64_t> s_changeCounter { 0 };
 
+// Whether a key path names `property` or a part of it.
+bool isOrUnder(std::string_view key, std::string_view property)
+{
+    return key == property
+        || (key.starts_with(property) && key.size() > property.size() && key[property.size()] == '.');
+}
+
 // Stores `value` in `field` and reports whether it changed.
 template <typename T> bool assign(T& field, const T& value)
 {
@@ -96,10 +103,12 @@ void Layer::markChanged(Change change)
     uint64_t version = ++s_changeCounter;
     m_version = version;
     m_treeVersion = version;
-    if (change == Change::content) {
+    if (change != Change::composite) {
         m_contentVersion = version;
         m_innerVersion = version;
     }
+    if (change == Change::content)
+        m_fillVersion = version;
     // Whatever changes below a layer changes the picture it draws in its own coordinates.
     Layer* root = this;
     for (Layer* layer = m_superlayer ? m_superlayer : m_maskOwner; layer;
@@ -114,12 +123,21 @@ void Layer::markChanged(Change change)
 
 bool Layer::isCompositeKey(std::string_view key)
 {
-    auto isOrUnder = [&](std::string_view property) {
-        return key == property
-            || (key.starts_with(property) && key.size() > property.size() && key[property.size()] == '.');
-    };
-    return isOrUnder(LayerKey::position) || isOrUnder(LayerKey::transform) || key == LayerKey::anchorPoint
-        || key == LayerKey::zPosition || key == LayerKey::opacity || key == LayerKey::hidden;
+    return isOrUnder(key, LayerKey::position) || isOrUnder(key, LayerKey::transform)
+        || key == LayerKey::anchorPoint || key == LayerKey::zPosition || key == LayerKey::opacity
+        || key == LayerKey::hidden;
+}
+
+bool Layer::isBorderKey(std::string_view key)
+{
+    return isOrUnder(key, LayerKey::borderColor) || key == LayerKey::borderWidth;
+}
+
+Layer::Change Layer::changeOf(std::string_view key)
+{
+    if (isCompositeKey(key))
+        return Change::composite;
+    return isBorderKey(key) ? Change::border : Change::content;
 }
 
 void Layer::setBounds(const Rect& bounds)
@@ -662,12 +680,12 @@ void Layer::setPresentedValue(std::string_view key, AnimatableValue value)
             if (existing == value)
                 return;
             existing = std::move(value);
-            markChanged(isCompositeKey(key) ? Change::composite : Change::content);
+            markChanged(changeOf(key));
             return;
         }
     }
     m_presented->emplace_back(std::string(key), std::move(value));
-    markChanged(isCompositeKey(key) ? Change::composite : Change::content);
+    markChanged(changeOf(key));
 }
 
 void Layer::removePresentedValue(std::string_view key)
@@ -675,7 +693,7 @@ void Layer::removePresentedValue(std::string_view key)
     if (!m_presented)
         return;
     if (std::erase_if(*m_presented, [&](const auto& entry) { return entry.first == key; }) > 0)
-        markChanged(isCompositeKey(key) ? Change::composite : Change::content);
+        markChanged(changeOf(key));
 }
 
 void Layer::removeAllPresentedValues()

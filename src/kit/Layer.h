@@ -256,6 +256,10 @@ public:
     uint64_t version() const { return m_version; }
     uint64_t treeVersion() const { return m_treeVersion; }
     uint64_t contentVersion() const { return m_contentVersion; }
+    // Moves with a content change of this layer other than of its border: while it stays, what the
+    // layer draws beneath its sublayers (background, contents, shape, gradient, text) is the same. A
+    // border that pulses at every frame leaves a costly face beneath it as it was.
+    uint64_t fillVersion() const { return m_fillVersion; }
     uint64_t innerVersion() const { return m_innerVersion; }
     // Marks the layer changed without a property change (its contents image was redrawn in place).
     void setNeedsDisplay() { markChanged(); }
@@ -266,14 +270,19 @@ public:
     // Whether a property, by name or key path, says where and how the layer is composited rather than
     // what it draws.
     static bool isCompositeKey(std::string_view key);
+    // Whether a property, by name or key path, is the border's, drawn above the sublayers.
+    static bool isBorderKey(std::string_view key);
 
 protected:
     Layer();
 
     enum class Change {
         content,
+        // What it draws, only in its border.
+        border,
         composite,
     };
+    static Change changeOf(std::string_view key);
     // Every setter ends here; it records the change for redrawing.
     void markChanged(Change change = Change::content);
     // Stores a model value of an animatable property, marks the layer changed when it differs, and adds
@@ -282,7 +291,7 @@ protected:
     {
         if (field == value)
             return;
-        Change change = isCompositeKey(key) ? Change::composite : Change::content;
+        Change change = changeOf(key);
         if (!wantsImplicitAnimation(key)) {
             field = value;
             markChanged(change);
@@ -372,6 +381,7 @@ private:
     uint64_t m_treeVersion { 0 };
     LayerTreeObserver* m_treeObserver { nullptr };
     uint64_t m_contentVersion { 0 };
+    uint64_t m_fillVersion { 0 };
     uint64_t m_innerVersion { 0 };
     mutable CompositorSlot m_compositorSlot;
 };

@@ -189,9 +189,9 @@ public:
         std::unique_ptr<detail::OutlineCoverage> outline;
         OutlineKey outlineKey;
         // The layer's own drawing beneath its sublayers and above them, kept apart from them while it
-        // is laid through its outline part by part: drawn under `toDevice` over `box` at the content
-        // version `version`. A version is kept once it is met a second time (`seen`): a layer whose own
-        // drawing changes at every frame keeps none.
+        // is laid through its outline part by part: drawn under `toDevice` over `box` at the version
+        // `version` of that part (the fill version beneath, the content version above). A version is
+        // kept once it is met a second time (`seen`): a part that changes at every frame keeps none.
         struct Own {
             KeptPicture picture;
             AffineTransform toDevice;
@@ -737,7 +737,8 @@ public:
         if (!m_keepsPictures || !found || !found->placed)
             return false;
         const size_t index = part == OwnDrawing::beneath ? 0 : 1;
-        const uint64_t version = layer.contentVersion();
+        // The face beneath is kept while only the border above changes (a pulsing glow).
+        const uint64_t version = part == OwnDrawing::beneath ? layer.fillVersion() : layer.contentVersion();
         bool reusable = false;
         AffineTransform relative;
         {

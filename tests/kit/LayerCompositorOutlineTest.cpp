@@ -320,4 +320,60 @@ TEST(LayerCompositorOutline, ARoundedLayerWithABorderWhoseSublayerChangesMatches
     }
 }
 
+// A card whose border pulses at every frame (a glow) keeps the face beneath it and follows when the
+// face itself changes: it keeps all that a card with a steady border keeps but the picture of the
+// border, which is drawn afresh (without the face, it would keep one card-sized picture less again).
+TEST(LayerCompositorOutline, ABorderThatChangesAtEveryFrameKeepsTheFaceBeneathIt)
+{
+    struct Case {
+        const char* what;
+        double scale;
+        Point at;
+        int moves;
+    };
+    const Case cases[] = {
+        { "scale 2, in place", 2, { 30.3, 40.55 }, -1 },
+        { "scale 2, moved by fractions of a pixel", 2, { 30.3, 40.55 }, 1 },
+        { "scale 1.5, moved by whole pixels", 1.5, { 30.1, 39.7 }, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BorderedCard pulsing(c.at, 6, 18);
+        BorderedCard steady(c.at, 6, 18);
+        LayerCompositor compositor;
+        LayerCompositor reference;
+        // The most one picture of the card's own drawing holds.
+        const int64_t card = static_cast<int64_t>(std::ceil(BorderedCard::kBounds.width() * c.scale) + 4)
+            * static_cast<int64_t>(std::ceil(BorderedCard::kBounds.height() * c.scale) + 4) * 4;
+        for (int frame = 0; frame < 20; ++frame) {
+            const std::string what = "frame " + std::to_string(frame);
+            {
+                Immediate immediate;
+                const double pulse = (std::sin(0.7 * frame) + 1) / 2;
+                pulsing.card->setBorderColor(Color::white(0.8).blended(pulse, Color::fromHex(0xF2C879)));
+                if (frame == 10) {
+                    for (BorderedCard* scene : { &pulsing, &steady })
+                        scene->card->setColors({ Color::fromHex(0xB0485A), Color::fromHex(0x203040) });
+                }
+            }
+            pulsing.step(frame, c.moves, c.scale);
+            steady.step(frame, c.moves, c.scale);
+            compositor.update(*pulsing.root, { {}, BorderedCard::kSize }, c.scale);
+            reference.update(*steady.root, { {}, BorderedCard::kSize }, c.scale);
+            const kit::Image exact = test::reference(*pulsing.root, BorderedCard::kSize, c.scale);
+            test::expectSamePicture(exact, compositor.image(), what, c.moves == 1 ? 0.03 : 0.01);
+            if (c.moves != 1) {
+                EXPECT_LE(test::compare(exact, compositor.image()).largest, 76) << what;
+            }
+            const int64_t missing
+                = static_cast<int64_t>(reference.keptBytes()) - static_cast<int64_t>(compositor.keptBytes());
+            // Its own pictures are kept once met a second time, some frames after the face changed.
+            if (frame >= 14) {
+                EXPECT_GE(missing, 0) << what;
+                EXPECT_LE(missing, card) << what;
+            }
+        }
+    }
+}
+
 } // namespace

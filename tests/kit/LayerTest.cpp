@@ -335,55 +335,68 @@ TEST(Layer, ContentAndCompositeChangesMoveDifferentVersions)
         const char* name;
         std::function<void()> change;
         bool content;
+        // Whether what the layer draws beneath its sublayers may have changed: every content change
+        // but the border's.
+        bool fill;
     };
     const Case cases[] = {
         { "position",
             [&] {
                 child->setPosition({ 5, 6 });
             },
-            false },
+            false, false },
         { "anchor point",
             [&] {
                 child->setAnchorPoint({ 0, 0 });
             },
-            false },
-        { "z position", [&] { child->setZPosition(2); }, false },
-        { "transform", [&] { child->setTransform(Transform3D::makeRotation(0.3, 0, 0, 1)); }, false },
-        { "opacity", [&] { child->setOpacity(0.4); }, false },
-        { "hidden", [&] { child->setHidden(true); }, false },
-        { "presented position.x", [&] { child->setPresentedValue(kit::LayerKeyPath::positionX, 3.0); },
+            false, false },
+        { "z position", [&] { child->setZPosition(2); }, false, false },
+        { "transform", [&] { child->setTransform(Transform3D::makeRotation(0.3, 0, 0, 1)); }, false, false },
+        { "opacity", [&] { child->setOpacity(0.4); }, false, false },
+        { "hidden", [&] { child->setHidden(true); }, false, false },
+        { "presented position.x", [&] { child->setPresentedValue(kit::LayerKeyPath::positionX, 3.0); }, false,
             false },
         { "presented transform", [&] { child->setPresentedValue(kit::LayerKey::transform, Transform3D()); },
-            false },
+            false, false },
         { "path",
             [&] {
                 child->setPath(kit::Path::rect({ 0, 0, 4, 4 }));
             },
-            true },
-        { "fill", [&] { child->setFillColor(kit::Color::white()); }, true },
-        { "line width", [&] { child->setLineWidth(3); }, true },
+            true, true },
+        { "fill", [&] { child->setFillColor(kit::Color::white()); }, true, true },
+        { "line width", [&] { child->setLineWidth(3); }, true, true },
         { "bounds",
             [&] {
                 child->setBounds({ 0, 0, 9, 9 });
             },
-            true },
-        { "corner radius", [&] { child->setCornerRadius(2); }, true },
-        { "border", [&] { child->setBorderWidth(1); }, true },
-        { "shadow", [&] { child->setShadowOpacity(0.5); }, true },
-        { "mask", [&] { child->setMask(Layer::create()); }, true },
+            true, true },
+        { "corner radius", [&] { child->setCornerRadius(2); }, true, true },
+        { "border width", [&] { child->setBorderWidth(1); }, true, false },
+        { "border colour", [&] { child->setBorderColor(kit::Color::white()); }, true, false },
+        { "presented border colour",
+            [&] { child->setPresentedValue(kit::LayerKey::borderColor, kit::Color::fromHex(0xF2C879)); },
+            true, false },
+        { "presented border width", [&] { child->setPresentedValue(kit::LayerKey::borderWidth, 2.5); }, true,
+            false },
+        { "background", [&] { child->setBackgroundColor(kit::Color::black()); }, true, true },
+        { "display", [&] { child->setNeedsDisplay(); }, true, true },
+        { "shadow", [&] { child->setShadowOpacity(0.5); }, true, true },
+        { "mask", [&] { child->setMask(Layer::create()); }, true, true },
         { "presented fill", [&] { child->setPresentedValue(kit::LayerKey::fillColor, kit::Color::black()); },
-            true },
-        { "sublayers", [&] { child->addSublayer(Layer::create()); }, true },
+            true, true },
+        { "sublayers", [&] { child->addSublayer(Layer::create()); }, true, true },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto content = child->contentVersion();
+        auto fill = child->fillVersion();
         auto inner = child->innerVersion();
         auto tree = child->treeVersion();
         auto rootInner = root->innerVersion();
         c.change();
         EXPECT_GT(child->treeVersion(), tree);
         EXPECT_EQ(child->contentVersion() > content, c.content);
+        EXPECT_EQ(child->fillVersion() > fill, c.fill);
         EXPECT_EQ(child->innerVersion() > inner, c.content);
         // Whatever changes below the root changes what the root draws.
         EXPECT_GT(root->innerVersion(), rootInner);
