@@ -8,6 +8,7 @@
 
 namespace {
 
+using kit::detail::PixelStore;
 using kit::detail::ScratchSurfaces;
 
 // Whether every pixel of the surface is transparent black.
@@ -37,7 +38,8 @@ void paintOpaque(cairo_surface_t* surface)
 
 TEST(ScratchSurfaces, EachBorrowIsTransparentWhateverTheLastOneLeft)
 {
-    ScratchSurfaces scratch;
+    PixelStore store;
+    ScratchSurfaces scratch(store);
     cairo_surface_t* first = scratch.borrow(40, 30);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(cairo_image_surface_get_width(first), 40);
@@ -63,7 +65,8 @@ TEST(ScratchSurfaces, EachBorrowIsTransparentWhateverTheLastOneLeft)
 
 TEST(ScratchSurfaces, OneBorrowedWhileAnotherIsOutHasPixelsOfItsOwn)
 {
-    ScratchSurfaces scratch;
+    PixelStore store;
+    ScratchSurfaces scratch(store);
     cairo_surface_t* outer = scratch.borrow(50, 40);
     paintOpaque(outer);
     cairo_surface_t* inner = scratch.borrow(50, 40);
@@ -83,7 +86,8 @@ TEST(ScratchSurfaces, OneBorrowedWhileAnotherIsOutHasPixelsOfItsOwn)
 
 TEST(ScratchSurfaces, WhatNoUpdateBorrowedGoes)
 {
-    ScratchSurfaces scratch;
+    PixelStore store;
+    ScratchSurfaces scratch(store);
     scratch.giveBack(scratch.borrow(100, 80));
     cairo_surface_t* outer = scratch.borrow(100, 80);
     scratch.giveBack(scratch.borrow(30, 20));
@@ -104,7 +108,8 @@ TEST(ScratchSurfaces, WhatNoUpdateBorrowedGoes)
 
 TEST(ScratchSurfaces, RefusesWhatNoPictureMayBe)
 {
-    ScratchSurfaces scratch;
+    PixelStore store;
+    ScratchSurfaces scratch(store);
     EXPECT_EQ(scratch.borrow(0, 10), nullptr);
     EXPECT_EQ(scratch.borrow(10, -1), nullptr);
     EXPECT_EQ(scratch.borrow(5000, 10), nullptr);
