@@ -7,7 +7,6 @@
 #include "kit/PictureCopy.h"
 #include "kit/PictureInk.h"
 #include "kit/PictureResample.h"
-#include "kit/PixelStore.h"
 #include "kit/ScratchSurfaces.h"
 
 #include <algorithm>
@@ -779,13 +778,8 @@ public:
 
     cairo_surface_t* borrowScratch(int width, int height) override { return m_scratch.borrow(width, height); }
     void giveBackScratch(cairo_surface_t* scratch) override { m_scratch.giveBack(scratch); }
-    // At the end of an update: scratch pixels it did not use go back to the store, and spare pixels
-    // no picture took for a while go.
-    void releaseUnusedPixels()
-    {
-        m_scratch.releaseUnused();
-        m_pixels.releaseIdle(m_budget.now());
-    }
+    // At the end of an update: scratch pixels it did not use go.
+    void releaseUnusedScratch() { m_scratch.releaseUnused(); }
 
     std::optional<Rect> extent(const Layer& layer) override
     {
@@ -829,9 +823,9 @@ public:
     // made. The picture keeps only the part of `box` that was drawn into, and `box` becomes that part.
     template <typename Paint> cairo::SurfaceHandle drawPicture(PixelBox& box, Paint&& paint)
     {
-        cairo::SurfaceHandle picture
-            = m_pixels.image(box.width(), box.height(), detail::PixelStore::Clear::yes);
-        if (!picture)
+        cairo::SurfaceHandle picture(
+            cairo_image_surface_create(CAIRO_FORMAT_ARGB32, box.width(), box.height()));
+        if (cairo_surface_status(picture.get()) != CAIRO_STATUS_SUCCESS)
             return {};
         {
             // The painter sets its own matrices; the picture's place goes beneath them.
@@ -845,7 +839,7 @@ public:
         cairo_surface_flush(picture.get());
         cairo_surface_set_device_offset(picture.get(), 0, 0);
         ++m_picturesDrawn;
-        return detail::croppedToInk(std::move(picture), box, m_pixels);
+        return detail::croppedToInk(std::move(picture), box);
     }
 
     void heldPlacement(const Layer& layer, Homography& toDevice, double& opacity) override
@@ -1152,8 +1146,6 @@ private:
 
     bool m_keepsPictures;
     PictureBudget& m_budget;
-    // Declared before everything that holds its pixels, so that it outlives them.
-    detail::PixelStore m_pixels;
     std::unordered_map<const Layer*, Entry> m_entries;
     uint64_t m_frame { 0 };
     // How many entries the walk reached in this frame, and the layers under which it counted them
@@ -1168,7 +1160,7 @@ private:
     std::vector<std::pair<const Layer*, uint64_t>> m_runKey;
     std::vector<PixelBox> m_runParts;
     int m_offscreen { 0 };
-    detail::ScratchSurfaces m_scratch { m_pixels };
+    detail::ScratchSurfaces m_scratch;
     // The target whose repaint region is still to be cleared (see deferClear()), and to what.
     cairo_surface_t* m_clearTarget { nullptr };
     uint32_t m_clearFill { 0 };
@@ -1294,7 +1286,7 @@ const std::vector<DeviceRect>& LayerCompositor::update(const Layer& root, const 
     }
     m_fullRepaint = false;
     if (repaint.empty()) {
-        m_cache->releaseUnusedPixels();
+        m_cache->releaseUnusedScratch();
         m_budget.release();
         return m_damage;
     }
@@ -1327,7 +1319,7 @@ const std::vector<DeviceRect>& LayerCompositor::update(const Layer& root, const 
         // Nothing was drawn on some of the region, or nothing at all.
         m_cache->flushClear();
         repaint.clear();
-        m_cache->releaseUnusedPixels();
+        m_cache->releaseUnusedScratch();
         m_picturesDrawn = m_cache->picturesDrawn();
         m_shadowsDrawn = m_cache->shadowsDrawn();
         m_outlinesDrawn = m_cache->outlinesDrawn();

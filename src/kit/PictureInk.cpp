@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 namespace kit::detail {
@@ -23,6 +24,33 @@ uint32_t pixelAt(const unsigned char* row, int x)
     uint32_t v;
     std::memcpy(&v, row + static_cast<size_t>(x) * 4, sizeof v);
     return v;
+}
+
+void freePixels(void* pixels)
+{
+    std::free(pixels);
+}
+
+// An ARGB32 image whose pixels are left as they are made (not cleared), for a caller that writes every
+// one of them; null when none can be made.
+cairo::SurfaceHandle unclearedImage(int width, int height)
+{
+    static const cairo_user_data_key_t pixelsKey {};
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
+    if (stride <= 0 || height <= 0)
+        return {};
+    void* pixels = std::malloc(static_cast<size_t>(stride) * static_cast<size_t>(height));
+    if (!pixels)
+        return {};
+    cairo::SurfaceHandle image(cairo_image_surface_create_for_data(
+        static_cast<unsigned char*>(pixels), CAIRO_FORMAT_ARGB32, width, height, stride));
+    if (cairo_surface_status(image.get()) != CAIRO_STATUS_SUCCESS
+        || cairo_surface_set_user_data(image.get(), &pixelsKey, pixels, freePixels) != CAIRO_STATUS_SUCCESS) {
+        image.reset();
+        std::free(pixels);
+        return {};
+    }
+    return image;
 }
 
 } // namespace
@@ -60,7 +88,7 @@ PixelBox inkBox(cairo_surface_t* picture)
     return ink.isEmpty() ? PixelBox {} : ink;
 }
 
-cairo::SurfaceHandle croppedToInk(cairo::SurfaceHandle picture, PixelBox& box, PixelStore& pixels)
+cairo::SurfaceHandle croppedToInk(cairo::SurfaceHandle picture, PixelBox& box)
 {
     if (!picture || cairo_surface_get_type(picture.get()) != CAIRO_SURFACE_TYPE_IMAGE
         || cairo_image_surface_get_format(picture.get()) != CAIRO_FORMAT_ARGB32)
@@ -72,7 +100,7 @@ cairo::SurfaceHandle croppedToInk(cairo::SurfaceHandle picture, PixelBox& box, P
     if (ink.isEmpty() || static_cast<double>(whole - ink.area()) < kWorthCutting * static_cast<double>(whole))
         return picture;
     // Every pixel of the cut is copied over: clearing it first would only be undone.
-    cairo::SurfaceHandle cut = pixels.image(ink.width(), ink.height(), PixelStore::Clear::no);
+    cairo::SurfaceHandle cut = unclearedImage(ink.width(), ink.height());
     if (!cut)
         return picture;
     cairo_surface_flush(cut.get());

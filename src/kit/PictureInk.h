@@ -2,7 +2,6 @@
 
 #include "kit/CairoHandles.h"
 #include "kit/LayerPainter.h"
-#include "kit/PixelStore.h"
 
 namespace kit::detail {
 
@@ -14,8 +13,7 @@ PixelBox inkBox(cairo_surface_t* picture);
 // reach, and a soft shadow's blur reaches further than its 8-bit alpha shows, so a card's picture has a
 // band of fully transparent pixels all round that would otherwise be resampled and composited at every
 // frame it moves. `picture` covers `box` on the device; returns the picture cut to its ink and sets
-// `box` to what that covers, or returns it whole when cutting would save little. The cut's pixels come
-// from `pixels`.
-cairo::SurfaceHandle croppedToInk(cairo::SurfaceHandle picture, PixelBox& box, PixelStore& pixels);
+// `box` to what that covers, or returns it whole when cutting would save little.
+cairo::SurfaceHandle croppedToInk(cairo::SurfaceHandle picture, PixelBox& box);
 
 } // namespace kit::detail

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <new>
 
 namespace kit::detail {
 
@@ -12,11 +13,6 @@ namespace {
 constexpr int kMaximumSide = 4096;
 
 } // namespace
-
-ScratchSurfaces::ScratchSurfaces(PixelStore& store)
-    : m_store(store)
-{
-}
 
 ScratchSurfaces::~ScratchSurfaces()
 {
@@ -34,8 +30,8 @@ cairo_surface_t* ScratchSurfaces::borrow(int width, int height)
         // Grown to hold both, so that parts of changing sizes do not allocate by turns.
         const int newWidth = std::max(pixels.width, width);
         const int newHeight = std::max(pixels.height, height);
-        pixels.data.reset();
-        pixels.data = m_store.take(static_cast<size_t>(newWidth) * static_cast<size_t>(newHeight) * 4);
+        pixels.data.reset(
+            new (std::nothrow) uint32_t[static_cast<size_t>(newWidth) * static_cast<size_t>(newHeight)]);
         if (!pixels.data) {
             pixels.width = pixels.height = 0;
             return nullptr;
@@ -44,7 +40,7 @@ cairo_surface_t* ScratchSurfaces::borrow(int width, int height)
         pixels.height = newHeight;
     }
     const int stride = pixels.width * 4;
-    unsigned char* bytes = pixels.data.data();
+    auto* bytes = reinterpret_cast<unsigned char*>(pixels.data.get());
     for (int y = 0; y < height; ++y)
         std::memset(
             bytes + static_cast<size_t>(y) * static_cast<size_t>(stride), 0, static_cast<size_t>(width) * 4);

@@ -1,11 +1,10 @@
 #pragma once
 
-#include "kit/PixelStore.h"
-
 #include <cairo.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace kit::detail {
@@ -14,12 +13,12 @@ namespace kit::detail {
 // through its owner's rounded outline), kept from one update to the next: each use clears what it
 // covers instead of allocating and clearing a fresh surface. Surfaces are lent last in, first out, and
 // one lent while another is out gets pixels of its own. What an update did not borrow is let go at
-// its end (back to the store its pixels came from), so the memory follows what is drawn.
+// its end, so the memory follows what is drawn.
 //
 // Owned by the compositor's cache; main thread only.
 class ScratchSurfaces {
 public:
-    explicit ScratchSurfaces(PixelStore& store);
+    ScratchSurfaces() = default;
     ~ScratchSurfaces();
     ScratchSurfaces(const ScratchSurfaces&) = delete;
     ScratchSurfaces& operator=(const ScratchSurfaces&) = delete;
@@ -35,12 +34,11 @@ public:
 
 private:
     struct Pixels {
-        PixelBlock data;
+        std::unique_ptr<uint32_t[]> data;
         int width { 0 };
         int height { 0 };
         bool used { false };
     };
-    PixelStore& m_store;
     std::vector<Pixels> m_pixels;
     // How many surfaces are lent out now.
     size_t m_lent { 0 };

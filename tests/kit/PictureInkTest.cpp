@@ -103,8 +103,7 @@ TEST(PictureInk, TheCutHoldsEveryPixelOfTheInk)
         }
 
     PixelBox box { 50, 60, 50 + kWidth, 60 + kHeight };
-    kit::detail::PixelStore pixels;
-    auto cut = kit::detail::croppedToInk(std::move(picture), box, pixels);
+    auto cut = kit::detail::croppedToInk(std::move(picture), box);
     ASSERT_EQ(box, (PixelBox { 52, 63, 70, 75 }));
     ASSERT_EQ(cairo_image_surface_get_width(cut.get()), 18);
     ASSERT_EQ(cairo_image_surface_get_height(cut.get()), 12);
@@ -133,8 +132,7 @@ TEST(PictureInk, APictureIsCutToItsInkAndKeepsItsPlace)
 {
     auto picture = pictureWith(40, 30, { { 5, 7 }, { 20, 25 } });
     PixelBox box { 100, 200, 140, 230 };
-    kit::detail::PixelStore pixels;
-    auto cut = kit::detail::croppedToInk(std::move(picture), box, pixels);
+    auto cut = kit::detail::croppedToInk(std::move(picture), box);
     EXPECT_EQ(box, (PixelBox { 105, 207, 121, 226 }));
     EXPECT_EQ(cairo_image_surface_get_width(cut.get()), 16);
     EXPECT_EQ(cairo_image_surface_get_height(cut.get()), 19);
@@ -144,7 +142,7 @@ TEST(PictureInk, APictureIsCutToItsInkAndKeepsItsPlace)
     for (const auto& inked :
         { std::vector<std::pair<int, int>> { { 0, 0 }, { 39, 28 } }, std::vector<std::pair<int, int>> {} }) {
         PixelBox whole { 100, 200, 140, 230 };
-        auto kept = kit::detail::croppedToInk(pictureWith(40, 30, inked), whole, pixels);
+        auto kept = kit::detail::croppedToInk(pictureWith(40, 30, inked), whole);
         EXPECT_EQ(whole, (PixelBox { 100, 200, 140, 230 }));
         EXPECT_EQ(cairo_image_surface_get_width(kept.get()), 40);
     }

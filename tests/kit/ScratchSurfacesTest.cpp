@@ -8,7 +8,6 @@
 
 namespace {
 
-using kit::detail::PixelStore;
 using kit::detail::ScratchSurfaces;
 
 // Whether every pixel of the surface is transparent black.
@@ -38,8 +37,7 @@ void paintOpaque(cairo_surface_t* surface)
 
 TEST(ScratchSurfaces, EachBorrowIsTransparentWhateverTheLastOneLeft)
 {
-    PixelStore store;
-    ScratchSurfaces scratch(store);
+    ScratchSurfaces scratch;
     cairo_surface_t* first = scratch.borrow(40, 30);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(cairo_image_surface_get_width(first), 40);
@@ -65,8 +63,7 @@ TEST(ScratchSurfaces, EachBorrowIsTransparentWhateverTheLastOneLeft)
 
 TEST(ScratchSurfaces, OneBorrowedWhileAnotherIsOutHasPixelsOfItsOwn)
 {
-    PixelStore store;
-    ScratchSurfaces scratch(store);
+    ScratchSurfaces scratch;
     cairo_surface_t* outer = scratch.borrow(50, 40);
     paintOpaque(outer);
     cairo_surface_t* inner = scratch.borrow(50, 40);
@@ -86,8 +83,7 @@ TEST(ScratchSurfaces, OneBorrowedWhileAnotherIsOutHasPixelsOfItsOwn)
 
 TEST(ScratchSurfaces, WhatNoUpdateBorrowedGoes)
 {
-    PixelStore store;
-    ScratchSurfaces scratch(store);
+    ScratchSurfaces scratch;
     scratch.giveBack(scratch.borrow(100, 80));
     cairo_surface_t* outer = scratch.borrow(100, 80);
     scratch.giveBack(scratch.borrow(30, 20));
@@ -108,8 +104,7 @@ TEST(ScratchSurfaces, WhatNoUpdateBorrowedGoes)
 
 TEST(ScratchSurfaces, RefusesWhatNoPictureMayBe)
 {
-    PixelStore store;
-    ScratchSurfaces scratch(store);
+    ScratchSurfaces scratch;
     EXPECT_EQ(scratch.borrow(0, 10), nullptr);
     EXPECT_EQ(scratch.borrow(10, -1), nullptr);
     EXPECT_EQ(scratch.borrow(5000, 10), nullptr);
