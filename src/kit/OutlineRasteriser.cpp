@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace kit::detail {
 
@@ -75,6 +76,8 @@ bool OutlineRasteriser::setOutline(const PaintCache::OutlineKey& key)
         { key.x, key.y, key.width, key.height }, key.radius, static_cast<CornerCurve>(key.curve));
     m_left.clear();
     m_right.clear();
+    m_lowestX = std::numeric_limits<int64_t>::max();
+    m_highestX = std::numeric_limits<int64_t>::min();
     m_middleX = t.a * (key.x + key.width / 2) + t.tx;
     bool usable = std::isfinite(m_middleX);
     // The path's points placed on the device as cairo places them, rounded to its fixed point.
@@ -118,6 +121,8 @@ bool OutlineRasteriser::setOutline(const PaintCache::OutlineKey& key)
 void OutlineRasteriser::addEdge(FixedPoint from, FixedPoint to)
 {
     m_current = to;
+    m_lowestX = std::min({ m_lowestX, from.x, to.x });
+    m_highestX = std::max({ m_highestX, from.x, to.x });
     if (from.y == to.y)
         return;
     Edge edge { .top = from.y < to.y ? from : to, .bottom = from.y < to.y ? to : from };
@@ -164,21 +169,23 @@ void OutlineRasteriser::rasterise(uint8_t* data, int stride, int x0, int width, 
     Side right { m_right.data(), m_right.data() + m_right.size() };
     const int64_t origin = static_cast<int64_t>(x0) * kOne;
     const int64_t limit = static_cast<int64_t>(width) * kOne;
+    // A sub-row's crossing lies between its edge's ends, give or take rounding.
+    const bool clamped = !(m_lowestX - origin >= kOne && m_highestX - origin <= limit - kOne);
     for (int y = y0; y < y1; ++y) {
         uint8_t* line = data + static_cast<ptrdiff_t>(y - y0) * stride;
         std::memset(line, 0, static_cast<size_t>(width));
         // Both sides run from the top's sub-row to the bottom's, so they cross the same sub-rows.
         const PixelRange starts
-            = crossRow(left, y * kSubRows, origin, limit, kOne, m_cells.data(), m_deltas.data());
+            = crossRow(left, y * kSubRows, origin, limit, clamped, kOne, m_cells.data(), m_deltas.data());
         const PixelRange ends
-            = crossRow(right, y * kSubRows, origin, limit, -kOne, m_cells.data(), m_deltas.data());
+            = crossRow(right, y * kSubRows, origin, limit, clamped, -kOne, m_cells.data(), m_deltas.data());
         if (starts.high >= 0 && ends.high >= 0)
             resolveRow(line, width, starts.low, starts.high, ends.low, ends.high);
     }
 }
 
 OutlineRasteriser::PixelRange OutlineRasteriser::crossRow(Side& side, int64_t firstSubRow, int64_t origin,
-    int64_t limit, int64_t sign, int32_t* cells, int32_t* deltas)
+    int64_t limit, bool clamped, int64_t sign, int32_t* cells, int32_t* deltas)
 {
     // A span's start adds the share of its pixel right of it and a whole sub-row to every pixel after;
     // its end takes the share right of it and the whole sub-rows back.
@@ -208,11 +215,18 @@ OutlineRasteriser::PixelRange OutlineRasteriser::crossRow(Side& side, int64_t fi
         auto pixelOf = [&](double at) { return static_cast<int>(std::min(std::max(at, 0.0), right)) >> 8; };
         range.low = std::min(range.low, pixelOf(crossing));
         range.high = std::max(range.high, pixelOf(crossing));
-        for (; s < runEnd; ++s, crossing += edge.slope) {
-            const auto at = static_cast<int32_t>(std::min(std::max(crossing, 0.0), right));
+        auto cross = [&](int32_t at) {
             const int pixel = at >> 8;
             cells[pixel] += shareBase + shareSign * (at & 255);
             deltas[pixel + skip] += whole;
+        };
+        // An outline well inside the row needs no clamping, which is most of a crossing's cost.
+        if (clamped) {
+            for (; s < runEnd; ++s, crossing += edge.slope)
+                cross(static_cast<int32_t>(std::min(std::max(crossing, 0.0), right)));
+        } else {
+            for (; s < runEnd; ++s, crossing += edge.slope)
+                cross(static_cast<int32_t>(crossing));
         }
         const int last = pixelOf(crossing - edge.slope);
         range.low = std::min(range.low, last);

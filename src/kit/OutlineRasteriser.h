@@ -49,8 +49,8 @@ private:
     void addEdge(FixedPoint from, FixedPoint to);
     // Adds where one side crosses the sub-rows of a row to the row's cells and changes (a start with
     // `sign` +256, an end with -256); the pixels those crossings fall in.
-    static PixelRange crossRow(Side& side, int64_t firstSubRow, int64_t origin, int64_t limit, int64_t sign,
-        int32_t* cells, int32_t* deltas);
+    static PixelRange crossRow(Side& side, int64_t firstSubRow, int64_t origin, int64_t limit, bool clamped,
+        int64_t sign, int32_t* cells, int32_t* deltas);
     void addCurve(FixedPoint p0, FixedPoint p1, FixedPoint p2, FixedPoint p3);
     // Turns the row's cells and changes, from pixel lowStart to highEnd, into its coverage and clears
     // them; every crossed sub-row starts within [lowStart, highStart] and ends within [lowEnd, highEnd].
@@ -58,6 +58,8 @@ private:
 
     std::vector<Edge> m_left, m_right;
     double m_middleX { 0 };
+    // The outline's extent across, in 1/256 of a pixel.
+    int64_t m_lowestX { 0 }, m_highestX { 0 };
     FixedPoint m_current;
     // Per pixel of a row: the coverage of the sub-rows' ends within it, and the change in the whole
     // sub-rows covering the pixels from it on; kept zero between rows.
