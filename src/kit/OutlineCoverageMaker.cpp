@@ -87,7 +87,9 @@ bool OutlineCoverageMaker::make(OutlineCoverage& coverage, const PaintCache::Out
     const OutlineBands bands = outlineBands(key, box);
     // Made again at every frame a breathing root moves: the storage is reused and every byte written.
     const int width = box.width();
-    const bool ours = bands.topEnd < bands.bottomStart && m_rasteriser.setOutline(key);
+    // Any upright rounded rectangle is ours to rasterise, its bands or (circles, capsules lying down,
+    // corners that meet) every row.
+    const bool ours = m_rasteriser.setOutline(key);
     if (!ours && !fillWithCairo(box, bands, fill))
         return false;
     coverage.box = box;

@@ -30,10 +30,10 @@ OutlineBands outlineBands(const PaintCache::OutlineKey& key, PixelBox box);
 
 // Makes the coverage of layers' rounded outlines on the device, once a frame for each breathing rig
 // root: only the rows an outline's corners cross are rasterised, and the straight rows between them are
-// copies of the last of them. An upright rounded rectangle's rows are rasterised by our own
-// OutlineRasteriser, within a level or two of cairo's fill; any other outline (circles, capsules lying
-// down, turned ones) is filled by cairo into an A8 buffer kept between calls. Owned by one compositor's
-// cache; main thread only.
+// copies of the last of them. An upright rounded rectangle's rows (its bands, or every row of a circle,
+// a capsule lying down or corners that meet) are rasterised by our own OutlineRasteriser, within a level
+// or two of cairo's fill; any other outline (turned, sheared, square corners) is filled by cairo into an
+// A8 buffer kept between calls. Owned by one compositor's cache; main thread only.
 class OutlineCoverageMaker {
 public:
     // Makes `coverage` (its storage reused) the coverage within `box` of the outline `key` describes,

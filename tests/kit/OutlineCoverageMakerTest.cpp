@@ -71,13 +71,12 @@ OutlineCoverage rasterised(const PaintCache::OutlineKey& key, PixelBox box)
     return kit::detail::coverageOf(alpha.data(), box.width(), box);
 }
 
-// An upright rounded rectangle's bands are rasterised by our rasteriser, within its tolerance of
-// cairo's fill, and the rows between them are its rows exactly, so no seam shows where the bands
-// end; any other outline is cairo's fill byte for byte.
+// An upright rounded rectangle is rasterised by our rasteriser (its bands, or every row where it has
+// none), within its tolerance of cairo's fill, and the rows between the bands are its rows exactly, so
+// no seam shows where the bands end; any other outline is cairo's fill byte for byte.
 void expectMadeAsItShouldBe(const OutlineCoverage& coverage, const PaintCache::OutlineKey& key, PixelBox box)
 {
-    const OutlineBands bands = kit::detail::outlineBands(key, box);
-    if (bands.topEnd < bands.bottomStart && key.radius > 0) {
+    if (kit::detail::OutlineRasteriser().setOutline(key)) {
         test::expectCloseToCairo(coverage, test::wholeFill(key, box));
         EXPECT_EQ(firstDifference(coverage, rasterised(key, box)), "");
     } else {
