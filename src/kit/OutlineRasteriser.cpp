@@ -19,8 +19,8 @@ constexpr int64_t kSubRows = 15;
 constexpr int32_t kWholeRow = static_cast<int32_t>(kSubRows * kOne);
 // cairo flattens curves to within this distance on the device, its default tolerance.
 constexpr double kFlatness = 0.1;
-// Within cairo's 24.8 fixed point, and near enough that an edge's crossings, products of its width and
-// its height in 1/256 and fifteenths of a pixel, stay well within 64 bits.
+// Well within cairo's 24.8 fixed point, so that a crossing (a double in 1/256 of a pixel) and a sub-row's
+// number (fifteen a pixel) keep their fractions exact.
 constexpr double kFarthest = 1 << 20;
 
 int64_t floorDivide(int64_t numerator, int64_t denominator)
