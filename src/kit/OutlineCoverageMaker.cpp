@@ -84,8 +84,58 @@ bool OutlineCoverageMaker::make(OutlineCoverage& coverage, const PaintCache::Out
 {
     if (box.isEmpty())
         return false;
-    const int width = box.width();
     const OutlineBands bands = outlineBands(key, box);
+    // Made again at every frame a breathing root moves: the storage is reused and every byte written.
+    const int width = box.width();
+    // Any upright rounded rectangle is ours to rasterise, its bands or (circles, capsules lying down,
+    // corners that meet) every row.
+    const bool ours = m_rasteriser.setOutline(key);
+    if (!ours && !fillWithCairo(box, bands, fill))
+        return false;
+    coverage.box = box;
+    coverage.alpha.resize(static_cast<size_t>(width) * static_cast<size_t>(box.height()));
+    coverage.rows.resize(static_cast<size_t>(box.height()));
+    auto lineOf = [&](int y) {
+        return coverage.alpha.data() + static_cast<size_t>(y - box.y0) * static_cast<size_t>(width);
+    };
+    if (ours) {
+        m_rasteriser.rasterise(lineOf(box.y0), width, box.x0, width, box.y0, bands.topEnd);
+        m_rasteriser.rasterise(lineOf(bands.bottomStart), width, box.x0, width, bands.bottomStart, box.y1);
+    } else {
+        const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, width);
+        const uint8_t* bottomData
+            = m_scratch.data() + static_cast<size_t>(stride) * static_cast<size_t>(bands.topEnd - box.y0);
+        for (int y = box.y0; y < bands.topEnd; ++y)
+            std::memcpy(lineOf(y),
+                m_scratch.data() + static_cast<size_t>(y - box.y0) * static_cast<size_t>(stride),
+                static_cast<size_t>(width));
+        for (int y = bands.bottomStart; y < box.y1; ++y)
+            std::memcpy(lineOf(y),
+                bottomData + static_cast<size_t>(y - bands.bottomStart) * static_cast<size_t>(stride),
+                static_cast<size_t>(width));
+        if (m_scratch.capacity() > kKeptScratch)
+            m_scratch = {};
+    }
+    auto take = [&](int y) {
+        coverage.rows[static_cast<size_t>(y - box.y0)] = coverageRowOf(lineOf(y), width, box.x0);
+    };
+    for (int y = box.y0; y < bands.topEnd; ++y)
+        take(y);
+    const int straight = bands.topEnd - 1;
+    for (int y = bands.topEnd; y < bands.bottomStart; ++y) {
+        std::memcpy(lineOf(y), lineOf(straight), static_cast<size_t>(width));
+        coverage.rows[static_cast<size_t>(y - box.y0)]
+            = coverage.rows[static_cast<size_t>(straight - box.y0)];
+    }
+    for (int y = bands.bottomStart; y < box.y1; ++y)
+        take(y);
+    return true;
+}
+
+bool OutlineCoverageMaker::fillWithCairo(
+    PixelBox box, OutlineBands bands, const std::function<void(cairo_t*)>& fill)
+{
+    const int width = box.width();
     const int topRows = bands.topEnd - box.y0;
     const int bottomRows = box.y1 - bands.bottomStart;
     const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, width);
@@ -112,34 +162,7 @@ bool OutlineCoverageMaker::make(OutlineCoverage& coverage, const PaintCache::Out
         cairo_surface_flush(band.get());
         return true;
     };
-    if (!fillBand(m_scratch.data(), box.y0, topRows) || !fillBand(bottomData, bands.bottomStart, bottomRows))
-        return false;
-
-    // Made again at every frame a breathing root moves: the storage is reused and every byte written.
-    coverage.box = box;
-    coverage.alpha.resize(static_cast<size_t>(width) * static_cast<size_t>(box.height()));
-    coverage.rows.resize(static_cast<size_t>(box.height()));
-    auto take = [&](const uint8_t* line, int y) {
-        const size_t row = static_cast<size_t>(y - box.y0);
-        std::memcpy(
-            coverage.alpha.data() + row * static_cast<size_t>(width), line, static_cast<size_t>(width));
-        coverage.rows[row] = coverageRowOf(line, width, box.x0);
-    };
-    for (int y = box.y0; y < bands.topEnd; ++y)
-        take(m_scratch.data() + static_cast<size_t>(y - box.y0) * static_cast<size_t>(stride), y);
-    const size_t straight = static_cast<size_t>(bands.topEnd - 1 - box.y0);
-    const uint8_t* straightLine = coverage.alpha.data() + straight * static_cast<size_t>(width);
-    for (int y = bands.topEnd; y < bands.bottomStart; ++y) {
-        const size_t row = static_cast<size_t>(y - box.y0);
-        std::memcpy(coverage.alpha.data() + row * static_cast<size_t>(width), straightLine,
-            static_cast<size_t>(width));
-        coverage.rows[row] = coverage.rows[straight];
-    }
-    for (int y = bands.bottomStart; y < box.y1; ++y)
-        take(bottomData + static_cast<size_t>(y - bands.bottomStart) * static_cast<size_t>(stride), y);
-    if (m_scratch.capacity() > kKeptScratch)
-        m_scratch = {};
-    return true;
+    return fillBand(m_scratch.data(), box.y0, topRows) && fillBand(bottomData, bands.bottomStart, bottomRows);
 }
 
 } // namespace kit::detail

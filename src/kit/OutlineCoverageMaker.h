@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kit/LayerPainter.h"
+#include "kit/OutlineRasteriser.h"
 #include "kit/PictureResample.h"
 
 #include <cairo.h>
@@ -28,8 +29,11 @@ struct OutlineBands {
 OutlineBands outlineBands(const PaintCache::OutlineKey& key, PixelBox box);
 
 // Makes the coverage of layers' rounded outlines on the device, once a frame for each breathing rig
-// root: cairo fills only the rows an outline's corners cross into an A8 buffer kept between calls, and
-// the straight rows between them are copies of one. Owned by one compositor's cache; main thread only.
+// root: only the rows an outline's corners cross are rasterised, and the straight rows between them are
+// copies of the last of them. An upright rounded rectangle's rows (its bands, or every row of a circle,
+// a capsule lying down or corners that meet) are rasterised by our own OutlineRasteriser, within a level
+// or two of cairo's fill; any other outline (turned, sheared, square corners) is filled by cairo into an
+// A8 buffer kept between calls. Owned by one compositor's cache; main thread only.
 class OutlineCoverageMaker {
 public:
     // Makes `coverage` (its storage reused) the coverage within `box` of the outline `key` describes,
@@ -38,6 +42,10 @@ public:
         const std::function<void(cairo_t*)>& fill);
 
 private:
+    // cairo's fill of the bands' rows (or of every row) into m_scratch, the top band's rows first.
+    bool fillWithCairo(PixelBox box, OutlineBands bands, const std::function<void(cairo_t*)>& fill);
+
+    OutlineRasteriser m_rasteriser;
     std::vector<uint8_t> m_scratch;
 };
 

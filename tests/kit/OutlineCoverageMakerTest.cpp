@@ -1,5 +1,6 @@
 #include "kit/OutlineCoverageMaker.h"
 
+#include "OutlineSupport.h"
 #include "kit/CairoHandles.h"
 #include "kit/Path.h"
 
@@ -26,74 +27,12 @@ using kit::detail::OutlineCoverage;
 using kit::detail::PaintCache;
 using kit::detail::PixelBox;
 
-// The outline as the painter fills it: its rounded bounds placed on the device by the key's transform.
-void appendOutline(cairo_t* cr, const PaintCache::OutlineKey& key)
-{
-    const AffineTransform& t = key.toDevice;
-    cairo_matrix_t m;
-    cairo_matrix_init(&m, t.a, t.b, t.c, t.d, t.tx, t.ty);
-    cairo_set_matrix(cr, &m);
-    const Rect bounds { key.x, key.y, key.width, key.height };
-    const Path path = key.radius > 0
-        ? Path::roundedRect(bounds, key.radius, static_cast<CornerCurve>(key.curve))
-        : Path::rect(bounds);
-    cairo_new_path(cr);
-    for (const auto& element : path.elements()) {
-        const auto& p = element.points;
-        switch (element.kind) {
-        case Path::Element::Kind::moveTo:
-            cairo_move_to(cr, p[0].x, p[0].y);
-            break;
-        case Path::Element::Kind::lineTo:
-            cairo_line_to(cr, p[0].x, p[0].y);
-            break;
-        case Path::Element::Kind::curveTo:
-            cairo_curve_to(cr, p[0].x, p[0].y, p[1].x, p[1].y, p[2].x, p[2].y);
-            break;
-        case Path::Element::Kind::closeSubpath:
-            cairo_close_path(cr);
-            break;
-        case Path::Element::Kind::quadCurveTo:
-            FAIL() << "a rounded rectangle has no quadratic curves";
-        }
-    }
-    cairo_identity_matrix(cr);
-}
-
-// The painter's box around the outline: its device pixels, a pixel wider.
-PixelBox boxOf(const PaintCache::OutlineKey& key)
-{
-    const AffineTransform& t = key.toDevice;
-    const double xs[] = { t.a * key.x + t.tx, t.a * (key.x + key.width) + t.tx };
-    const double ys[] = { t.d * key.y + t.ty, t.d * (key.y + key.height) + t.ty };
-    return PixelBox { static_cast<int>(std::floor(std::min(xs[0], xs[1]))),
-        static_cast<int>(std::floor(std::min(ys[0], ys[1]))),
-        static_cast<int>(std::ceil(std::max(xs[0], xs[1]))),
-        static_cast<int>(std::ceil(std::max(ys[0], ys[1]))) }
-        .inflated(1);
-}
-
-// The coverage of the whole box filled at once, as it was always made.
-OutlineCoverage wholeFill(const PaintCache::OutlineKey& key, PixelBox box)
-{
-    SurfaceHandle alpha(cairo_image_surface_create(CAIRO_FORMAT_A8, box.width(), box.height()));
-    cairo_surface_set_device_offset(alpha.get(), -box.x0, -box.y0);
-    {
-        ContextHandle cr(cairo_create(alpha.get()));
-        appendOutline(cr.get(), key);
-        cairo_fill(cr.get());
-    }
-    cairo_surface_flush(alpha.get());
-    return kit::detail::coverageOf(
-        cairo_image_surface_get_data(alpha.get()), cairo_image_surface_get_stride(alpha.get()), box);
-}
-
 OutlineCoverage made(
     kit::detail::OutlineCoverageMaker& maker, const PaintCache::OutlineKey& key, PixelBox box)
 {
     OutlineCoverage coverage;
     EXPECT_TRUE(maker.make(coverage, key, box, [&](cairo_t* cr) {
-        appendOutline(cr, key);
+        test::appendOutline(cr, key);
         cairo_fill(cr);
     }));
     return coverage;
@@ -122,15 +61,27 @@ std::string firstDifference(const OutlineCoverage& one, const OutlineCoverage& o
     return {};
 }
 
-PaintCache::OutlineKey outline(AffineTransform t, Rect bounds, double radius, CornerCurve curve)
+// The whole box rasterised by our own rasteriser, with its rows' runs.
+OutlineCoverage rasterised(const PaintCache::OutlineKey& key, PixelBox box)
 {
-    return { .toDevice = t,
-        .x = bounds.minX(),
-        .y = bounds.minY(),
-        .width = bounds.width(),
-        .height = bounds.height(),
-        .radius = std::min(radius, std::min(bounds.width(), bounds.height()) / 2),
-        .curve = static_cast<int>(curve) };
+    kit::detail::OutlineRasteriser rasteriser;
+    EXPECT_TRUE(rasteriser.setOutline(key));
+    std::vector<uint8_t> alpha(static_cast<size_t>(box.area()));
+    rasteriser.rasterise(alpha.data(), box.width(), box.x0, box.width(), box.y0, box.y1);
+    return kit::detail::coverageOf(alpha.data(), box.width(), box);
+}
+
+// An upright rounded rectangle is rasterised by our rasteriser (its bands, or every row where it has
+// none), within its tolerance of cairo's fill, and the rows between the bands are its rows exactly, so
+// no seam shows where the bands end; any other outline is cairo's fill byte for byte.
+void expectMadeAsItShouldBe(const OutlineCoverage& coverage, const PaintCache::OutlineKey& key, PixelBox box)
+{
+    if (kit::detail::OutlineRasteriser().setOutline(key)) {
+        test::expectCloseToCairo(coverage, test::wholeFill(key, box));
+        EXPECT_EQ(firstDifference(coverage, rasterised(key, box)), "");
+    } else {
+        EXPECT_EQ(firstDifference(coverage, test::wholeFill(key, box)), "");
+    }
 }
 
 constexpr CornerCurve kCircular = CornerCurve::circular;
@@ -138,7 +89,7 @@ constexpr CornerCurve kContinuous = CornerCurve::continuous;
 
 } // namespace
 
-TEST(OutlineCoverageMaker, RasterisesOnlyTheCornersOfAnUprightOutlineAndMakesTheSameCoverage)
+TEST(OutlineCoverageMaker, RasterisesOnlyTheCornersOfAnUprightOutline)
 {
     struct Case {
         std::string what;
@@ -148,46 +99,50 @@ TEST(OutlineCoverageMaker, RasterisesOnlyTheCornersOfAnUprightOutlineAndMakesThe
     };
     const Rect root { 0, 0, 82, 101.5 };
     const Case cases[] = {
-        { "a rig root at scale 2", outline({ 2, 0, 0, 2, 40.6, 37.1 }, root, 18, kContinuous), true },
-        { "breathing, rescaled", outline({ 2.013, 0, 0, 1.987, 40.37, 36.82 }, root, 18, kContinuous), true },
-        { "at scale 1, whole pixels", outline({ 1, 0, 0, 1, 20, 18 }, root, 18, kContinuous), true },
-        { "at scale 1.5", outline({ 1.5, 0, 0, 1.5, 30.15, 26.55 }, root, 18, kCircular), true },
-        { "at scale 2.25", outline({ 2.25, 0, 0, 2.25, 44.1, 40.95 }, root, 18, kCircular), true },
-        { "rows on the corners' ends", outline({ 1, 0, 0, 1, 10, 10 }, { 0, 0, 60, 80 }, 20, kCircular),
+        { "a rig root at scale 2", test::outline({ 2, 0, 0, 2, 40.6, 37.1 }, root, 18, kContinuous), true },
+        { "breathing, rescaled", test::outline({ 2.013, 0, 0, 1.987, 40.37, 36.82 }, root, 18, kContinuous),
             true },
-        { "no corners", outline({ 2, 0, 0, 2, 10.3, 12.7 }, root, 0, kContinuous), true },
-        { "no corners on whole pixels", outline({ 1, 0, 0, 1, 10, 12 }, root, 0, kCircular), true },
-        { "small corners", outline({ 2, 0, 0, 2, 10.3, 12.71 }, root, 2.3, kCircular), true },
-        { "bounds off the origin", outline({ 2, 0, 0, 2, -3.4, 5.2 }, { 7.25, -3.5, 60, 90 }, 9, kContinuous),
+        { "at scale 1, whole pixels", test::outline({ 1, 0, 0, 1, 20, 18 }, root, 18, kContinuous), true },
+        { "at scale 1.5", test::outline({ 1.5, 0, 0, 1.5, 30.15, 26.55 }, root, 18, kCircular), true },
+        { "at scale 2.25", test::outline({ 2.25, 0, 0, 2.25, 44.1, 40.95 }, root, 18, kCircular), true },
+        { "rows on the corners' ends", test::outline({ 1, 0, 0, 1, 10, 10 }, { 0, 0, 60, 80 }, 20, kCircular),
             true },
-        { "mirrored", outline({ -2, 0, 0, -2, 200.3, 220.6 }, root, 18, kContinuous), true },
-        { "a capsule standing", outline({ 2, 0, 0, 2, 10.6, 10.2 }, { 0, 0, 30, 90 }, 15, kCircular), true },
-        { "a continuous capsule", outline({ 2, 0, 0, 2, 10.6, 10.2 }, { 0, 0, 30, 90 }, 15, kContinuous),
+        { "no corners", test::outline({ 2, 0, 0, 2, 10.3, 12.7 }, root, 0, kContinuous), true },
+        { "no corners on whole pixels", test::outline({ 1, 0, 0, 1, 10, 12 }, root, 0, kCircular), true },
+        { "small corners", test::outline({ 2, 0, 0, 2, 10.3, 12.71 }, root, 2.3, kCircular), true },
+        { "bounds off the origin",
+            test::outline({ 2, 0, 0, 2, -3.4, 5.2 }, { 7.25, -3.5, 60, 90 }, 9, kContinuous), true },
+        { "mirrored", test::outline({ -2, 0, 0, -2, 200.3, 220.6 }, root, 18, kContinuous), true },
+        { "a capsule standing", test::outline({ 2, 0, 0, 2, 10.6, 10.2 }, { 0, 0, 30, 90 }, 15, kCircular),
             true },
-        { "a capsule lying", outline({ 2, 0, 0, 2, 10.6, 10.2 }, { 0, 0, 90, 30 }, 15, kCircular), false },
-        { "a circle", outline({ 2, 0, 0, 2, 10.6, 10.2 }, { 0, 0, 41, 41 }, 20.5, kCircular), false },
-        { "corners that nearly meet", outline({ 2, 0, 0, 2, 10.6, 10.2 }, { 0, 0, 40, 42 }, 20, kCircular),
+        { "a continuous capsule",
+            test::outline({ 2, 0, 0, 2, 10.6, 10.2 }, { 0, 0, 30, 90 }, 15, kContinuous), true },
+        { "a capsule lying", test::outline({ 2, 0, 0, 2, 10.6, 10.2 }, { 0, 0, 90, 30 }, 15, kCircular),
             false },
+        { "a circle", test::outline({ 2, 0, 0, 2, 10.6, 10.2 }, { 0, 0, 41, 41 }, 20.5, kCircular), false },
+        { "corners that nearly meet",
+            test::outline({ 2, 0, 0, 2, 10.6, 10.2 }, { 0, 0, 40, 42 }, 20, kCircular), false },
         { "continuous corners that meet",
-            outline({ 2, 0, 0, 2, 10.6, 10.2 }, { 0, 0, 60, 61 }, 25, kContinuous), false },
-        { "a tiny box", outline({ 2, 0, 0, 2, 10.6, 10.2 }, { 0, 0, 1.5, 2 }, 0.5, kCircular), false },
-        { "turned", outline({ 1.98, 0.2, -0.2, 1.98, 60.3, 20.2 }, root, 18, kContinuous), false },
-        { "sheared", outline({ 2, 0, 0.1, 2, 40.6, 37.1 }, root, 18, kContinuous), false },
+            test::outline({ 2, 0, 0, 2, 10.6, 10.2 }, { 0, 0, 60, 61 }, 25, kContinuous), false },
+        { "a tiny box", test::outline({ 2, 0, 0, 2, 10.6, 10.2 }, { 0, 0, 1.5, 2 }, 0.5, kCircular), false },
+        { "turned", test::outline({ 1.98, 0.2, -0.2, 1.98, 60.3, 20.2 }, root, 18, kContinuous), false },
+        { "sheared", test::outline({ 2, 0, 0.1, 2, 40.6, 37.1 }, root, 18, kContinuous), false },
     };
     kit::detail::OutlineCoverageMaker maker;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const PixelBox box = boxOf(c.key);
+        const PixelBox box = test::boxOf(c.key);
         const OutlineBands bands = kit::detail::outlineBands(c.key, box);
         EXPECT_EQ(bands.topEnd < bands.bottomStart, c.banded);
-        EXPECT_EQ(firstDifference(made(maker, c.key, box), wholeFill(c.key, box)), "");
+        expectMadeAsItShouldBe(made(maker, c.key, box), c.key, box);
     }
 }
 
-TEST(OutlineCoverageMaker, MakesTheSameCoverageAsAWholeFillWhereverTheOutlineFalls)
+TEST(OutlineCoverageMaker, MakesTheWholeBoxsCoverageWhereverTheOutlineFalls)
 {
     // Breathing roots and parts at every fraction of a pixel, scale and corner: the corners' rows are
-    // rasterised in a buffer of their own, whose origin differs from the whole box's by whole rows.
+    // rasterised on their own, by our rasteriser or into cairo's buffer whose origin differs from the
+    // whole box's by whole rows.
     std::mt19937 random(51);
     std::uniform_real_distribution<double> unit(0, 1);
     kit::detail::OutlineCoverageMaker maker;
@@ -197,15 +152,17 @@ TEST(OutlineCoverageMaker, MakesTheSameCoverageAsAWholeFillWhereverTheOutlineFal
         const double width = 4 + 120 * unit(random);
         const double height = 4 + 160 * unit(random);
         const double radius = unit(random) < 0.1 ? 0 : std::min(width, height) / 2 * unit(random);
-        const auto key = outline(
+        const auto key = test::outline(
             { scale * (0.97 + 0.06 * unit(random)), 0, 0, scale * (0.97 + 0.06 * unit(random)),
                 -20 + 60 * unit(random), -20 + 60 * unit(random) },
             { 10 * unit(random), 10 * unit(random), width, height }, radius, i % 2 ? kContinuous : kCircular);
-        const PixelBox box = boxOf(key);
+        const PixelBox box = test::boxOf(key);
         SCOPED_TRACE("outline " + std::to_string(i));
         const OutlineBands bands = kit::detail::outlineBands(key, box);
         banded += bands.topEnd < bands.bottomStart;
-        ASSERT_EQ(firstDifference(made(maker, key, box), wholeFill(key, box)), "");
+        expectMadeAsItShouldBe(made(maker, key, box), key, box);
+        if (HasFailure())
+            break;
     }
     EXPECT_GT(banded, 200);
 }
@@ -214,18 +171,18 @@ TEST(OutlineCoverageMaker, ReusesTheCoveragesStorageForALargerOrSmallerOutline)
 {
     kit::detail::OutlineCoverageMaker maker;
     OutlineCoverage coverage;
-    const auto keys = { outline({ 2, 0, 0, 2, 10.3, 10.6 }, { 0, 0, 82, 101 }, 18, kContinuous),
-        outline({ 2, 0, 0, 2, 10.3, 10.6 }, { 0, 0, 30, 20 }, 4, kCircular),
-        outline({ 1, 0, 0, 1, 0.5, 0.5 }, { 0, 0, 2000, 300 }, 60, kCircular),
-        outline({ 2.01, 0, 0, 1.99, 10.7, 10.1 }, { 0, 0, 82, 101 }, 18, kContinuous) };
+    const auto keys = { test::outline({ 2, 0, 0, 2, 10.3, 10.6 }, { 0, 0, 82, 101 }, 18, kContinuous),
+        test::outline({ 2, 0, 0, 2, 10.3, 10.6 }, { 0, 0, 30, 20 }, 4, kCircular),
+        test::outline({ 1, 0, 0, 1, 0.5, 0.5 }, { 0, 0, 2000, 300 }, 60, kCircular),
+        test::outline({ 2.01, 0, 0, 1.99, 10.7, 10.1 }, { 0, 0, 82, 101 }, 18, kContinuous) };
     for (const auto& key : keys) {
         SCOPED_TRACE(key.width);
-        const PixelBox box = boxOf(key);
+        const PixelBox box = test::boxOf(key);
         ASSERT_TRUE(maker.make(coverage, key, box, [&](cairo_t* cr) {
-            appendOutline(cr, key);
+            test::appendOutline(cr, key);
             cairo_fill(cr);
         }));
-        EXPECT_EQ(firstDifference(coverage, wholeFill(key, box)), "");
+        expectMadeAsItShouldBe(coverage, key, box);
     }
 }
 
@@ -288,19 +245,19 @@ TEST(OutlineCoverageMaker, PartsLaidThroughItLandAsCairosClippedPaintDoes)
     };
     const Rect root { 0, 0, 80, 100 };
     const Case cases[] = {
-        { "inside", outline({ 2.01, 0, 0, 1.99, 20.3, 14.6 }, root, 18, kContinuous),
+        { "inside", test::outline({ 2.01, 0, 0, 1.99, 20.3, 14.6 }, root, 18, kContinuous),
             { 1.01, 0, 0, 0.99, 0.3, 0.6 } },
-        { "off the top left", outline({ 2, 0, 0, 2, -30.4, -52.7 }, root, 18, kContinuous),
+        { "off the top left", test::outline({ 2, 0, 0, 2, -30.4, -52.7 }, root, 18, kContinuous),
             { 1, 0, 0, 1, -0.4, 0.2 } },
-        { "off the bottom right", outline({ 1.98, 0, 0, 2.02, 120.2, 90.9 }, root, 18, kCircular),
+        { "off the bottom right", test::outline({ 1.98, 0, 0, 2.02, 120.2, 90.9 }, root, 18, kCircular),
             { 1, 0, 0, 1, 0.45, -0.3 } },
-        { "onto an offset group", outline({ 2, 0, 0, 2, 20.3, 14.6 }, root, 9, kContinuous),
+        { "onto an offset group", test::outline({ 2, 0, 0, 2, 20.3, 14.6 }, root, 9, kContinuous),
             { 1, 0, 0, 1, 2, -3 }, -17, 9 },
     };
     constexpr int kWidth = 220, kHeight = 200;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const PixelBox box = boxOf(c.key);
+        const PixelBox box = test::boxOf(c.key);
         kit::detail::OutlineCoverageMaker maker;
         const OutlineCoverage coverage = made(maker, c.key, box);
 
@@ -332,7 +289,7 @@ TEST(OutlineCoverageMaker, PartsLaidThroughItLandAsCairosClippedPaintDoes)
                     ASSERT_TRUE(kit::detail::resampleOnto(
                         cr.get(), picture.get(), box.x0, box.y0, c.relative, 0.9, &coverage));
                 } else {
-                    appendOutline(cr.get(), c.key);
+                    test::appendOutline(cr.get(), c.key);
                     cairo_clip(cr.get());
                     cairo_matrix_t m;
                     cairo_matrix_init(&m, c.relative.a, c.relative.b, c.relative.c, c.relative.d,
@@ -348,10 +305,26 @@ TEST(OutlineCoverageMaker, PartsLaidThroughItLandAsCairosClippedPaintDoes)
             laid[ours].assign(
                 data, data + static_cast<size_t>(cairo_image_surface_get_stride(target.get())) * kHeight);
         }
-        int worst = 0;
-        for (size_t i = 0; i < laid[0].size(); ++i)
-            worst = std::max(worst, std::abs(int(laid[0][i]) - int(laid[1][i])));
-        EXPECT_LE(worst, 2);
+        // Within the compositor's rounding wherever the outline covers a pixel wholly or not at all;
+        // on its edge, within what the coverage itself may differ from cairo's.
+        const OutlineCoverage cairo = test::wholeFill(c.key, box);
+        auto onEdge = [&](int x, int y) {
+            if (x < box.x0 || x >= box.x1 || y < box.y0 || y >= box.y1)
+                return false;
+            const size_t i = static_cast<size_t>(y - box.y0) * static_cast<size_t>(box.width())
+                + static_cast<size_t>(x - box.x0);
+            return (coverage.alpha[i] != 0 && coverage.alpha[i] != 255)
+                || (cairo.alpha[i] != 0 && cairo.alpha[i] != 255);
+        };
+        int worstWithin = 0, worstOnEdge = 0;
+        for (size_t i = 0; i < laid[0].size(); ++i) {
+            const int difference = std::abs(int(laid[0][i]) - int(laid[1][i]));
+            const int pixel = static_cast<int>(i / 4);
+            const bool edge = onEdge(pixel % kWidth - c.offsetX, pixel / kWidth - c.offsetY);
+            (edge ? worstOnEdge : worstWithin) = std::max(edge ? worstOnEdge : worstWithin, difference);
+        }
+        EXPECT_LE(worstWithin, 2);
+        EXPECT_LE(worstOnEdge, test::kLargestPixelDeviation);
         EXPECT_FALSE(laid[0] == std::vector<uint8_t>(laid[0].size(), laid[0][0])) << "nothing was laid";
     }
 }
