@@ -179,8 +179,16 @@ void OutlineRasteriser::rasterise(uint8_t* data, int stride, int x0, int width, 
             = crossRow(left, y * kSubRows, origin, limit, clamped, kOne, m_cells.data(), m_deltas.data());
         const PixelRange ends
             = crossRow(right, y * kSubRows, origin, limit, clamped, -kOne, m_cells.data(), m_deltas.data());
-        if (starts.high >= 0 && ends.high >= 0)
+        if (starts.high >= 0 && ends.high >= 0) {
             resolveRow(line, width, starts.low, starts.high, ends.low, ends.high);
+        } else if (starts.high >= 0 || ends.high >= 0) {
+            // A side crossed the row alone (no rounded rectangle does): nothing is covered, and what it
+            // counted must not spill into the rows below.
+            const int low = std::min(starts.low, ends.low);
+            const int high = std::max(starts.high, ends.high);
+            std::fill(m_cells.begin() + low, m_cells.begin() + high + 1, 0);
+            std::fill(m_deltas.begin() + low, m_deltas.begin() + high + 2, 0);
+        }
     }
 }
 
