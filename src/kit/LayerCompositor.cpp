@@ -51,6 +51,12 @@ constexpr int kMaximumPictureSide = 4096;
 // than the filtering of a resampled picture moves it. A breathing card moves its edges by about a
 // tenth of a pixel a frame, so it is drawn again every few frames instead of at every one.
 constexpr double kHeldDistance = 0.25;
+// A layer that moves on past its hold is drawn this far ahead of its true place, along the way it moved
+// since the last frame: it then stays held while it travels kHeldDistance and this much more, so a card
+// whose edges breathe by 0.13 to 0.2 of a pixel a frame is drawn again every third frame instead of
+// every second. Short of kHeldDistance, so that a motion that stops or turns back is not drawn again at
+// once for it.
+constexpr double kLeadDistance = 0.15;
 constexpr double kHeldOpacity = 1.0 / 255;
 // What kept pictures may hold. The six-card shelf at scale 2 composites about 10-12 MB of pictures
 // every few seconds and up to 16 MB within ten (cards, runs, shadow masks and the pictures nested in
@@ -72,18 +78,37 @@ bool isWholeTranslation(const AffineTransform& m)
         && std::abs(m.tx - std::round(m.tx)) < 1e-6 && std::abs(m.ty - std::round(m.ty)) < 1e-6;
 }
 
+// How far apart `a` and `b` place the corners of `extent`, at the farthest; NaN for a map that is not
+// finite.
+double cornerDistance(const AffineTransform& a, const AffineTransform& b, const Rect& extent)
+{
+    double largest = 0;
+    for (Point corner : { Point { extent.minX(), extent.minY() }, Point { extent.maxX(), extent.minY() },
+             Point { extent.minX(), extent.maxY() }, Point { extent.maxX(), extent.maxY() } }) {
+        Point p = a.apply(corner);
+        Point q = b.apply(corner);
+        double distance = std::hypot(p.x - q.x, p.y - q.y);
+        if (std::isnan(distance))
+            return distance;
+        largest = std::max(largest, distance);
+    }
+    return largest;
+}
+
 // Whether `drawn` places every corner of `extent` within kHeldDistance of where `exact` does.
 bool isNearlyInPlace(const AffineTransform& drawn, const AffineTransform& exact, const Rect& extent)
 {
-    for (Point corner : { Point { extent.minX(), extent.minY() }, Point { extent.maxX(), extent.minY() },
-             Point { extent.minX(), extent.maxY() }, Point { extent.maxX(), extent.maxY() } }) {
-        Point a = drawn.apply(corner);
-        Point b = exact.apply(corner);
-        double distance = std::hypot(a.x - b.x, a.y - b.y);
-        if (!(distance <= kHeldDistance))
-            return false;
-    }
-    return true;
+    return cornerDistance(drawn, exact, extent) <= kHeldDistance;
+}
+
+// `from` moved by `share` of the way from `exact` to `next`, element by element: for maps a frame apart
+// on a smooth motion, where it goes on to.
+AffineTransform ahead(
+    const AffineTransform& from, const AffineTransform& exact, const AffineTransform& next, double share)
+{
+    return { from.a + share * (next.a - exact.a), from.b + share * (next.b - exact.b),
+        from.c + share * (next.c - exact.c), from.d + share * (next.d - exact.d),
+        from.tx + share * (next.tx - exact.tx), from.ty + share * (next.ty - exact.ty) };
 }
 
 bool isModestRescale(const AffineTransform& m)
@@ -316,7 +341,7 @@ public:
         }
         // Left the place it was kept at without a change of its own, the layer is no longer drawn as
         // pictures kept of it with what lies around it show it.
-        const bool released = wasHeld && !e.held && unchanged;
+        const bool released = wasHeld && unchanged && (!e.held || placeChanged);
         if (released)
             e.stableFrames = 0;
         // A layer kept in place while it moves is not at rest: a picture resampled for it stays.
@@ -403,6 +428,8 @@ public:
         const Homography& placed, double& opacity, const PixelBox& clip, bool parentMoved)
     {
         const bool atRest = e.hasExact && exact == e.exactToDevice && opacity == e.exactOpacity;
+        const std::optional<AffineTransform> before
+            = e.hasExact ? std::optional<AffineTransform>(e.exactToDevice) : std::nullopt;
         e.moving = !atRest;
         e.exactToDevice = exact;
         e.exactOpacity = opacity;
@@ -423,11 +450,38 @@ public:
         auto localExtent = extent(layer);
         // The entry may have moved while the extent was found.
         Entry& kept = *lookup(layer);
-        if (!localExtent || !isNearlyInPlace(kept.toDevice, exact, *localExtent))
+        if (!localExtent)
             return placed;
+        if (!isNearlyInPlace(kept.toDevice, exact, *localExtent))
+            return leadPlacement(kept, exact, placed, before, *localExtent);
         kept.held = true;
         opacity = kept.opacity;
         return Homography::fromAffine(kept.toDevice);
+    }
+
+    // Where a layer that has moved past its hold is drawn: kLeadDistance ahead of `placed` along the
+    // way it moved from `before` to `exact` when that stays within kHeldDistance of `exact`, else at
+    // `placed`. Drawn ahead, the layer is kept off its true place, as a held one is.
+    Homography leadPlacement(Entry& e, const AffineTransform& exact, const Homography& placed,
+        const std::optional<AffineTransform>& before, const Rect& extent)
+    {
+        if (!before || !placed.isAffine())
+            return placed;
+        auto inverse = before->inverted();
+        if (!inverse)
+            return placed;
+        // The last frame's move, made once more.
+        const AffineTransform next = exact.concatenating(inverse->concatenating(exact));
+        // A layer that moves further in a frame than it could be held over is drawn where it is (a
+        // move by whole pixels stays a copy).
+        const double step = cornerDistance(next, exact, extent);
+        if (!(step > 0) || !(step < kHeldDistance + kLeadDistance))
+            return placed;
+        const AffineTransform lead = ahead(placed.affine(), exact, next, kLeadDistance / step);
+        if (!isNearlyInPlace(lead, exact, extent))
+            return placed;
+        e.held = true;
+        return Homography::fromAffine(lead);
     }
 
     // A shadow cast by what the sublayers draw changes where their damage lies, moved by the shadow's

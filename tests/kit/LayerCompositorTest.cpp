@@ -296,18 +296,24 @@ TEST(LayerCompositor, StableSublayersUnderAChangingOneAreKeptInOnePicture)
         }
         EXPECT_EQ(runs, 1u);
 
-        // A change inside the run draws it again, and the picture follows.
+        // A change inside the run draws it again, and the picture follows: kept as the run again, or
+        // (where the card, drawn ahead of its breath, stays put long enough) with the card as a whole.
         {
             Immediate immediate;
             scene.card->sublayers()[2]->setBackgroundColor(Color::fromHex(0x203040));
         }
+        size_t keptAtTheChange = 0;
         for (int frame = 40; frame < 50; ++frame) {
             scene.step(frame);
             compositor.update(*scene.root, { {}, BreathingCard::kSize }, scale);
+            // The frame that draws the change lets go of what was kept of the old drawing.
+            if (frame == 40)
+                keptAtTheChange = compositor.keptPictureCount();
             test::expectSamePicture(test::reference(*scene.root, BreathingCard::kSize, scale),
                 compositor.image(), "recoloured, frame " + std::to_string(frame), kResampledShare);
         }
-        EXPECT_EQ(compositor.keptSublayerRunCount(), 1u);
+        EXPECT_TRUE(
+            compositor.keptSublayerRunCount() == 1u || compositor.keptPictureCount() > keptAtTheChange);
     }
 }
 
@@ -1073,6 +1079,53 @@ TEST(LayerCompositor, MovesAndFadesAreMeasuredFromWhereTheLayerWasLastDrawn)
             scene.expectCloseToAFreshRender(compositor, "after the step");
         }
         // At rest the plate is drawn where it is, at its own opacity.
+        scene.update(compositor);
+        EXPECT_TRUE(compositor.isSettled());
+        EXPECT_EQ(scene.differingPixels(compositor), 0);
+    }
+}
+
+TEST(LayerCompositor, ALayerThatMovesOnIsDrawnAheadOfItsPlaceAndHeldTheLonger)
+{
+    // The plate moves by `dx` device pixels at every frame for `frames` frames and then by `back` for
+    // as many; `draws` lists the frames (from 1) that draw. Drawn again, a plate that moves by less
+    // than it may be held over is drawn a little ahead, where it goes on to; a faster one where it is.
+    struct Case {
+        std::string what;
+        double dx;
+        int frames;
+        double back;
+        std::vector<int> draws;
+    };
+    const Case cases[] {
+        { "a steady slow move is drawn every fourth frame, not every third", 0.12, 12, 0, { 3, 7, 11 } },
+        { "a steadier one still less often", 0.07, 12, 0, { 4, 10 } },
+        { "a move that turns back is drawn again as soon as it leaves the hold", 0.12, 3, -0.12, { 3, 4 } },
+        { "a move too fast to hold is drawn where it is at every frame", 0.45, 4, 0, { 1, 2, 3, 4 } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Plate scene;
+        LayerCompositor compositor;
+        scene.update(compositor);
+        ASSERT_TRUE(scene.update(compositor).empty());
+        std::vector<int> draws;
+        const int frames = c.back != 0 ? 2 * c.frames : c.frames;
+        for (int frame = 1; frame <= frames; ++frame) {
+            {
+                Immediate immediate;
+                const double dx = frame <= c.frames ? c.dx : c.back;
+                scene.plate->setPosition(scene.plate->position() + Point { dx / Plate::kScale, 0 });
+            }
+            if (!scene.update(compositor).empty())
+                draws.push_back(frame);
+            scene.expectCloseToAFreshRender(compositor, "frame " + std::to_string(frame));
+            if (c.dx > 0.4) {
+                EXPECT_EQ(scene.differingPixels(compositor), 0) << "frame " << frame;
+            }
+        }
+        EXPECT_EQ(draws, c.draws);
+        // At rest the plate is drawn where it is.
         scene.update(compositor);
         EXPECT_TRUE(compositor.isSettled());
         EXPECT_EQ(scene.differingPixels(compositor), 0);
