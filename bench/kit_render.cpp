@@ -139,6 +139,14 @@ cairo_surface_t* makeCardPicture(bool noise, int width = 242, int height = 282)
     return picture;
 }
 
+// The device pixels a picture of `picture` lands on under `relative`, a pixel wider on every side.
+kit::detail::PixelBox landedBox(const kit::AffineTransform& relative, const kit::Rect& picture)
+{
+    const kit::Rect landed = relative.apply(picture);
+    return { static_cast<int>(std::floor(landed.minX())) - 1, static_cast<int>(std::floor(landed.minY())) - 1,
+        static_cast<int>(std::ceil(landed.maxX())) + 1, static_cast<int>(std::ceil(landed.maxY())) + 1 };
+}
+
 void BM_ResampleCardPicture(benchmark::State& state)
 {
     const bool ours = state.range(0) >= 1;
@@ -158,11 +166,7 @@ void BM_ResampleCardPicture(benchmark::State& state)
         const kit::AffineTransform relative { scale, 0, 0, scale, originX * (1 - scale) + 0.37 * (frame % 3),
             bottom * (1 - scale) };
         ++frame;
-        const kit::Rect landed = relative.apply(kit::Rect(originX, originY, 242, 282));
-        const int x0 = static_cast<int>(std::floor(landed.minX())) - 1;
-        const int y0 = static_cast<int>(std::floor(landed.minY())) - 1;
-        const int x1 = static_cast<int>(std::ceil(landed.maxX())) + 1;
-        const int y1 = static_cast<int>(std::ceil(landed.maxY())) + 1;
+        const auto [x0, y0, x1, y1] = landedBox(relative, kit::Rect(originX, originY, 242, 282));
         pixels += int64_t(x1 - x0) * (y1 - y0);
         cairo_save(cr);
         cairo_rectangle(cr, x0, y0, x1 - x0, y1 - y0);
@@ -281,11 +285,7 @@ void BM_ResampleTurnedPicture(benchmark::State& state)
         const kit::AffineTransform relative { cosine, sine, -sine, cosine,
             cx - (cosine * cx - sine * cy) + 0.37 * (frame % 3), cy - (sine * cx + cosine * cy) };
         ++frame;
-        const kit::Rect landed = relative.apply(kit::Rect(originX, originY, kWidth, kHeight));
-        const int x0 = static_cast<int>(std::floor(landed.minX())) - 1;
-        const int y0 = static_cast<int>(std::floor(landed.minY())) - 1;
-        const int x1 = static_cast<int>(std::ceil(landed.maxX())) + 1;
-        const int y1 = static_cast<int>(std::ceil(landed.maxY())) + 1;
+        const auto [x0, y0, x1, y1] = landedBox(relative, kit::Rect(originX, originY, kWidth, kHeight));
         pixels += int64_t(x1 - x0) * (y1 - y0);
         cairo_save(cr);
         cairo_rectangle(cr, x0, y0, x1 - x0, y1 - y0);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -368,6 +369,34 @@ TEST(PictureResample, DrawsIntoAGroup)
     EXPECT_LE(maxChannelDifference(results[0].get(), results[1].get()), kTolerance);
 }
 
+// Lays `picture` onto the same target with every kernel the processor runs (`lay` lays it with one) and
+// expects the same pixels from each.
+void expectEveryKernelLaysTheSame(cairo_surface_t* picture,
+    const std::function<void(const kit::detail::PicturePixels&, const kit::detail::TargetPixels&,
+        kit::detail::ResampleKernel)>& lay)
+{
+    using kit::detail::ResampleKernel;
+    const kit::detail::PicturePixels pixels { .data = cairo_image_surface_get_data(picture),
+        .width = cairo_image_surface_get_width(picture),
+        .height = cairo_image_surface_get_height(picture),
+        .stride = cairo_image_surface_get_stride(picture) };
+    std::vector<std::vector<uint8_t>> laid;
+    for (ResampleKernel kernel : { ResampleKernel::portable, ResampleKernel::sse2, ResampleKernel::avx2 }) {
+        if (!kit::detail::isResampleKernelAvailable(kernel))
+            continue;
+        SurfaceHandle target = testPicture(160, 120, 99);
+        const kit::detail::TargetPixels out { .data = cairo_image_surface_get_data(target.get()),
+            .width = 160,
+            .height = 120,
+            .stride = cairo_image_surface_get_stride(target.get()) };
+        lay(pixels, out, kernel);
+        laid.emplace_back(out.data, out.data + static_cast<size_t>(out.stride) * out.height);
+    }
+    ASSERT_GE(laid.size(), 2u);
+    for (size_t i = 1; i < laid.size(); ++i)
+        EXPECT_TRUE(laid[i] == laid[0]) << "kernel " << i << " differs from the portable one";
+}
+
 TEST(PictureResample, EveryKernelLaysTheSamePixels)
 {
     using kit::detail::ResampleKernel;
@@ -398,26 +427,10 @@ TEST(PictureResample, EveryKernelLaysTheSamePixels)
             SCOPED_TRACE(testing::Message() << (card ? "card " : "noise ") << p.place.scaleX << " "
                                             << p.place.x << " " << p.place.y << " " << p.opacity);
             SurfaceHandle picture = card ? cardPicture(97, 83) : testPicture(53, 37, 5);
-            const kit::detail::PicturePixels pixels { .data = cairo_image_surface_get_data(picture.get()),
-                .width = cairo_image_surface_get_width(picture.get()),
-                .height = cairo_image_surface_get_height(picture.get()),
-                .stride = cairo_image_surface_get_stride(picture.get()) };
-            std::vector<std::vector<uint8_t>> laid;
-            for (ResampleKernel kernel :
-                { ResampleKernel::portable, ResampleKernel::sse2, ResampleKernel::avx2 }) {
-                if (!kit::detail::isResampleKernelAvailable(kernel))
-                    continue;
-                SurfaceHandle target = testPicture(160, 120, 99);
-                const kit::detail::TargetPixels out { .data = cairo_image_surface_get_data(target.get()),
-                    .width = 160,
-                    .height = 120,
-                    .stride = cairo_image_surface_get_stride(target.get()) };
-                kit::detail::resampleOver(pixels, out, p.place, p.opacity, p.boxes, kernel);
-                laid.emplace_back(out.data, out.data + static_cast<size_t>(out.stride) * out.height);
-            }
-            ASSERT_GE(laid.size(), 2u);
-            for (size_t i = 1; i < laid.size(); ++i)
-                EXPECT_TRUE(laid[i] == laid[0]) << "kernel " << i << " differs from the portable one";
+            expectEveryKernelLaysTheSame(
+                picture.get(), [&](const auto& pixels, const auto& out, auto kernel) {
+                    kit::detail::resampleOver(pixels, out, p.place, p.opacity, p.boxes, kernel);
+                });
         }
     }
 }
@@ -449,26 +462,10 @@ TEST(PictureResample, EveryKernelLaysTheSamePixelsWhenTurned)
             SCOPED_TRACE(testing::Message() << (card ? "card " : "noise ") << p.place.a << " " << p.place.b
                                             << " " << p.place.tx << " " << p.opacity);
             SurfaceHandle picture = card ? cardPicture(97, 83) : testPicture(53, 37, 5);
-            const kit::detail::PicturePixels pixels { .data = cairo_image_surface_get_data(picture.get()),
-                .width = cairo_image_surface_get_width(picture.get()),
-                .height = cairo_image_surface_get_height(picture.get()),
-                .stride = cairo_image_surface_get_stride(picture.get()) };
-            std::vector<std::vector<uint8_t>> laid;
-            for (ResampleKernel kernel :
-                { ResampleKernel::portable, ResampleKernel::sse2, ResampleKernel::avx2 }) {
-                if (!kit::detail::isResampleKernelAvailable(kernel))
-                    continue;
-                SurfaceHandle target = testPicture(160, 120, 99);
-                const kit::detail::TargetPixels out { .data = cairo_image_surface_get_data(target.get()),
-                    .width = 160,
-                    .height = 120,
-                    .stride = cairo_image_surface_get_stride(target.get()) };
-                kit::detail::resampleTurnedOver(pixels, out, p.place, p.opacity, p.boxes, kernel);
-                laid.emplace_back(out.data, out.data + static_cast<size_t>(out.stride) * out.height);
-            }
-            ASSERT_GE(laid.size(), 2u);
-            for (size_t i = 1; i < laid.size(); ++i)
-                EXPECT_TRUE(laid[i] == laid[0]) << "kernel " << i << " differs from the portable one";
+            expectEveryKernelLaysTheSame(
+                picture.get(), [&](const auto& pixels, const auto& out, auto kernel) {
+                    kit::detail::resampleTurnedOver(pixels, out, p.place, p.opacity, p.boxes, kernel);
+                });
         }
     }
 }
