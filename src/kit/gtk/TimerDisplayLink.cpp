@@ -86,12 +86,15 @@ void RefreshGroup::remove(TimerDisplayLink& link)
 void RefreshGroup::run()
 {
     ++m_running;
+    // Every member fired in this pass shows the frame of the refresh that woke the group, however
+    // long the members before it took.
+    const int64_t woken = g_get_monotonic_time();
     // Members added while running join from the next refresh on; members asked for a frame by one
     // that fired before them are due now and fire in this pass.
     for (size_t i = 0; i < m_links.size(); ++i) {
         TimerDisplayLink* link = m_links[i];
         if (link && link->isDue(g_get_monotonic_time()))
-            link->fire();
+            link->fire(woken);
     }
     if (--m_running == 0) {
         std::erase(m_links, nullptr);
@@ -143,7 +146,7 @@ TimerDisplayLink::~TimerDisplayLink()
 
 int TimerDisplayLink::dispatch(GSource* source, GSourceFunc, gpointer)
 {
-    reinterpret_cast<LinkSource*>(source)->link->fire();
+    reinterpret_cast<LinkSource*>(source)->link->fire(g_get_monotonic_time());
     return G_SOURCE_CONTINUE;
 }
 
@@ -265,18 +268,19 @@ void TimerDisplayLink::scheduleAfter(int64_t after)
     rearm();
 }
 
-void TimerDisplayLink::fire()
+void TimerDisplayLink::fire(int64_t woken)
 {
     core::assertMainThread();
-    const int64_t now = g_get_monotonic_time();
-    // The latest boundary that has passed: a late wake-up shows the newest frame, not a backlog.
+    // The latest boundary that had passed when the loop woke: a late wake-up shows the newest frame,
+    // not a backlog.
     const double period = periodMicroseconds();
     int64_t boundary = m_nextBoundary;
-    if (now - boundary >= period)
-        boundary = static_cast<int64_t>(std::llround(std::floor(static_cast<double>(now) / period) * period));
+    if (woken - boundary >= period)
+        boundary
+            = static_cast<int64_t>(std::llround(std::floor(static_cast<double>(woken) / period) * period));
     m_lastDelivered = boundary;
     m_frameRequested = false;
-    scheduleAfter(std::max(now, boundary));
+    scheduleAfter(std::max(g_get_monotonic_time(), boundary));
     // The handler may stop or destroy this link, or replace the handler; a copy keeps the call
     // valid and nothing here touches the link afterwards.
     auto handler = onFrame;

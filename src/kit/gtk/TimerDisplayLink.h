@@ -119,7 +119,8 @@ protected:
 private:
     friend class RefreshGroup;
     static int dispatch(_GSource* source, int (*)(void*), void*);
-    void fire();
+    // Delivers the frame of the latest refresh boundary that had passed at `woken`.
+    void fire(int64_t woken);
     // Whether the link has a frame to deliver at `now` (monotonic microseconds).
     bool isDue(int64_t now) const;
     // The refresh the link waits for (monotonic microseconds), or -1 when it waits for none.

@@ -320,6 +320,27 @@ TEST(TimerDisplayLink, AGroupMemberMayGoWhileTheGroupRuns)
     EXPECT_EQ(survivorFrames.front(), firstFrames.front());
 }
 
+TEST(TimerDisplayLink, EveryMemberOfAPassShowsTheSameFrameHoweverLongTheOnesBeforeItTake)
+{
+    GlibMainQueue queue;
+    kit::RefreshGroup group;
+    TimerDisplayLink tick(100, kit::FrameStage::tick, &group);
+    TimerDisplayLink draw(100, kit::FrameStage::draw, &group);
+    std::vector<double> ticks, draws;
+    tick.onFrame = [&](double t) {
+        ticks.push_back(t);
+        // A slow stage: the draw after it runs more than two refreshes later, in the same pass.
+        const int64_t until = g_get_monotonic_time() + 25'000;
+        while (g_get_monotonic_time() < until) { }
+    };
+    draw.onFrame = [&](double t) { draws.push_back(t); };
+    tick.start();
+    draw.start();
+    ASSERT_TRUE(queue.runUntil([&] { return !draws.empty(); }, 5.0));
+    ASSERT_EQ(ticks.size(), 1u);
+    EXPECT_EQ(draws.front(), ticks.front());
+}
+
 TEST(TimerDisplayLink, AGroupOfPausedLinksSleeps)
 {
     GlibMainQueue queue;
