@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -162,6 +163,21 @@ Laid layBothWays(const Case& c)
 // The worst channel difference from cairo's own bilinear paint over all of the cases below.
 constexpr int kTolerance = 2;
 
+// Lays each case both ways, expects our pixels within kTolerance of cairo's, and records the worst.
+void expectLaidAsCairoLaysThem(std::span<const Case> cases)
+{
+    int worst = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Laid laid = layBothWays(c);
+        ASSERT_TRUE(laid.taken);
+        const int difference = maxChannelDifference(laid.cairo.get(), laid.ours.get());
+        EXPECT_LE(difference, kTolerance);
+        worst = std::max(worst, difference);
+    }
+    testing::Test::RecordProperty("worstChannelDifference", worst);
+}
+
 TEST(PictureResample, MatchesCairosBilinearPaint)
 {
     const PixelBox whole { -1000, -1000, 1000, 1000 };
@@ -196,16 +212,7 @@ TEST(PictureResample, MatchesCairosBilinearPaint)
         { "a card clipped in parts", 90, 80, 20, 15, { 1.01, 0, 0, 1.01, 0.5, 0.5 }, 1,
             { { 20, 15, 112, 40 }, { 25, 41, 60, 97 }, { 61, 50, 100, 60 } }, 0, 0, true },
     };
-    int worst = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        Laid laid = layBothWays(c);
-        ASSERT_TRUE(laid.taken);
-        const int difference = maxChannelDifference(laid.cairo.get(), laid.ours.get());
-        EXPECT_LE(difference, kTolerance);
-        worst = std::max(worst, difference);
-    }
-    RecordProperty("worstChannelDifference", worst);
+    expectLaidAsCairoLaysThem(cases);
 }
 
 // A placement that turns a picture by `angle` (radians) about (cx, cy) and scales it there, then moves it
@@ -262,16 +269,7 @@ TEST(PictureResample, MatchesCairosBilinearPaintWhenTurned)
         { "a card clipped in parts", 90, 80, 30, 15, turnedAbout(75, 55, 0.04, 1, 1, 0.5, 0.5), 1,
             { { 20, 15, 112, 40 }, { 25, 41, 60, 97 }, { 61, 50, 100, 60 } }, 0, 0, true },
     };
-    int worst = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        Laid laid = layBothWays(c);
-        ASSERT_TRUE(laid.taken);
-        const int difference = maxChannelDifference(laid.cairo.get(), laid.ours.get());
-        EXPECT_LE(difference, kTolerance);
-        worst = std::max(worst, difference);
-    }
-    RecordProperty("worstChannelDifference", worst);
+    expectLaidAsCairoLaysThem(cases);
 }
 
 TEST(PictureResample, LeavesWhatTheClipExcludes)
