@@ -116,7 +116,7 @@ TEST_F(GraphReconcilerTest, RefreshesAskedDuringOneFlightGiveExactlyOneMoreFetch
         reconciler->advance(1);
         EXPECT_EQ(transport->sentCount("GET /friends"), sentBefore + 3);
         ASSERT_TRUE(
-            waitUntil([&] { return transport->answered() == static_cast<int>(transport->sent().size()); }));
+            waitUntil([&] { return transport->handedOn() == static_cast<int>(transport->sent().size()); }));
     }
 }
 
@@ -153,11 +153,11 @@ TEST_F(GraphReconcilerTest, EachKindOfFailureIsLoggedOnceUntilItsNextSuccess)
     server.failNext("GET", "/v1/friends", Fault::answer(HttpReply::error(500, "boom")), 2);
     server.failNext("GET", "/v1/presence", Fault::answer(HttpReply::error(502, "gateway")), 2);
     reconciler->advance(0.1); // roster 1 and presence 1 fail
-    ASSERT_TRUE(waitUntil([&] { return transport->answered() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return transport->handedOn() == 2; }));
     time.queue.drain();
     reconciler->requestRosterRefresh(); // roster 2 fails
     reconciler->advance(12); // presence 2 fails
-    ASSERT_TRUE(waitUntil([&] { return transport->answered() == 4; }));
+    ASSERT_TRUE(waitUntil([&] { return transport->handedOn() == 4; }));
     time.queue.drain();
     EXPECT_EQ(linesStartingWith("[live] GET /friends: "), 1);
     EXPECT_EQ(linesStartingWith("[live] GET /presence: "), 1);
@@ -169,13 +169,13 @@ TEST_F(GraphReconcilerTest, EachKindOfFailureIsLoggedOnceUntilItsNextSuccess)
     // A success re-arms each log.
     reconciler->requestRosterRefresh();
     reconciler->advance(12);
-    ASSERT_TRUE(waitUntil([&] { return transport->answered() == 6; }));
+    ASSERT_TRUE(waitUntil([&] { return transport->handedOn() == 6; }));
     time.queue.drain();
     server.failNext("GET", "/v1/friends", Fault::answer(HttpReply::error(503, "later")));
     server.failNext("GET", "/v1/presence", Fault::answer(HttpReply::error(503, "later")));
     reconciler->requestRosterRefresh();
     reconciler->advance(12);
-    ASSERT_TRUE(waitUntil([&] { return transport->answered() == 8; }));
+    ASSERT_TRUE(waitUntil([&] { return transport->handedOn() == 8; }));
     time.queue.drain();
     EXPECT_EQ(linesStartingWith("[live] GET /friends: "), 2);
     EXPECT_EQ(linesStartingWith("[live] GET /presence: "), 2);
@@ -307,7 +307,7 @@ TEST_F(GraphReconcilerTest, WithTheShelfGoneFetchesAndLogsGoOn)
     auto reconciler = make(2);
     shelf.reset();
     reconciler->advance(0.1);
-    ASSERT_TRUE(waitUntil([&] { return rosters == 1 && transport->answered() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return rosters == 1 && transport->handedOn() == 2; }));
     time.queue.drain();
     EXPECT_EQ(logs.back(), "[live] полка ← 0:Аня/away");
     reconciler->applyPresenceSnapshot({});
@@ -324,7 +324,7 @@ TEST_F(GraphReconcilerTest, AReconcilerDroppedWhileItsFetchIsOutIgnoresTheAnswer
     reconciler->requestRosterRefresh();
     reconciler.reset();
     gate->release();
-    ASSERT_TRUE(waitUntil([&] { return transport->answered() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return transport->handedOn() == 1; }));
     time.queue.drain();
     EXPECT_TRUE(shelf->calls.lines().empty());
     EXPECT_EQ(rosters, 0);

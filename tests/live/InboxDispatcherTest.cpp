@@ -110,7 +110,7 @@ protected:
     }
     bool allAnswered()
     {
-        return waitUntil([&] { return transport->answered() == static_cast<int>(transport->sent().size()); });
+        return waitUntil([&] { return transport->handedOn() == static_cast<int>(transport->sent().size()); });
     }
 
     std::string anna, boris, vera;
@@ -459,7 +459,7 @@ TEST_F(InboxDispatcherTest, AFailedBackfillIsTriedAgainLaterAndLaterBeforeAnyFra
     auto inboxRequests = [&] { return transport->sentCount("GET /inbox"); };
     // Each failure is handled once its answer is in: the wait for the next try is then pending.
     auto failureHandled = [&](int answered) {
-        return waitUntil([&] { return transport->answered() == answered && time.queue.pendingCount() > 0; });
+        return waitUntil([&] { return transport->handedOn() == answered && time.queue.pendingCount() > 0; });
     };
     const double waits[] = { 2, 4, 8 };
     for (int failure = 1; failure <= 3; ++failure) {

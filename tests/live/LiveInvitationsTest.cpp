@@ -303,6 +303,8 @@ TEST_F(LiveInvitationsTest, EveryFailedStepIsLoggedAndTheChainGoesOn)
     server.failNext("POST", "/v1/account/onboarded", Fault::answer(HttpReply::error(503, "unavailable")));
     finish(adapter->writeOnboarding(fullResult()));
     ASSERT_TRUE(waitUntil([&] { return server.requests("POST", "/v1/friend-requests").size() == 2; }));
+    // Their answers are taken in here: one left on its way would reach the next test's queue.
+    ASSERT_TRUE(settle());
     EXPECT_TRUE(server.requests("POST", "/v1/handles/commit").empty()) << "a failed reserve skips the commit";
     for (const std::string start :
         { "[live] клейм @vika не удался: ", "[live] PUT /me/appearance: ", "[live] PATCH /me: ",

@@ -47,7 +47,7 @@ protected:
     {
         return waitUntil([&] {
             return logs.size() >= lines
-                && transport->answered() == static_cast<int>(transport->sent().size());
+                && transport->handedOn() == static_cast<int>(transport->sent().size());
         });
     }
     size_t inboxTouches(const std::string& id)

@@ -51,7 +51,7 @@ protected:
     void settle()
     {
         ASSERT_TRUE(
-            waitUntil([&] { return transport->answered() == static_cast<int>(transport->sent().size()); }));
+            waitUntil([&] { return transport->handedOn() == static_cast<int>(transport->sent().size()); }));
         time.queue.drain();
     }
     std::vector<std::string> sentSince(size_t from) const
