@@ -333,7 +333,7 @@ void GtkPanel::orderOut()
     // 2) go, and the first draw after it is shown again paints everything afresh.
     m_settleTimeout.reset();
     makeCompositor();
-    m_heapReturn.look();
+    m_heapReturn.giveBack();
     m_windowSurface.reset();
     m_drawnRoot = nullptr;
 }

@@ -66,16 +66,26 @@ bool HeapReturn::look()
     const size_t slack = m_heap.residentSlack();
     if (m_hasFloor && slack < m_floor + m_threshold) {
         m_floor = std::min(m_floor, slack);
+        m_looksUp = 0;
         return false;
     }
-    // The first look trims too. What is left right after a trim is what the heap cannot give back now;
-    // taken afresh each time, so that memory that is not the heap's and grows (a new thread's stack)
-    // does not make every later look trim.
+    // The first look trims at once, to set the floor.
+    if (m_hasFloor && ++m_looksUp < kStandingLooks)
+        return false;
+    giveBack();
+    return true;
+}
+
+void HeapReturn::giveBack()
+{
     m_heap.giveBack();
     ++m_returns;
+    m_looksUp = 0;
+    // What is left right after a trim is what the heap cannot give back now; taken afresh each time, so
+    // that memory that is not the heap's and grows (a new thread's stack) does not make every later look
+    // trim.
     m_floor = m_heap.residentSlack();
     m_hasFloor = true;
-    return true;
 }
 
 } // namespace kit

@@ -13,9 +13,11 @@ namespace kit {
 //
 // What it watches is the heap's resident slack: the program's resident anonymous memory less what the
 // heap hands out. That slack never falls below what the heap cannot give back (stacks, partly used
-// pages); when it stands the threshold above the least seen, free pages are given back. A trim is not
-// free (the kernel's TLB work, and faults as the next pictures take the pages again), but trimming less
-// often holds several megabytes more, which the program's memory cannot spare.
+// pages); when it has stood the threshold above the least seen for a few looks in a row, free pages are
+// given back. A trim is not free (the kernel's TLB work, and faults as the next pictures take the pages
+// again), and a burst of frames often frees a few megabytes that the next second's pictures take again:
+// trimming at such a peak gives back pages only to fault them in at once. A slack that stays up is what
+// the heap no longer needs.
 //
 // The heap's own thresholds are fixed here too (the same for every panel): left to glibc, they
 // follow the largest block freed so far, and a heap that never frees a large block hands its top back
@@ -42,11 +44,16 @@ public:
     bool isDue(int64_t now);
     // Reads the slack; returns whether free pages were given back.
     bool look();
+    // Gives free pages back now, as when a panel lets go of its pictures and stops drawing (no look
+    // would follow).
+    void giveBack();
     // How many times pages were given back.
     size_t returnCount() const { return m_returns; }
 
 private:
     static constexpr int64_t kLookInterval = 1'000'000;
+    // Looks in a row that must find the slack up before it is given back: longer than a burst's peak.
+    static constexpr int kStandingLooks = 3;
 
     size_t m_threshold;
     Heap m_heap;
@@ -54,6 +61,7 @@ private:
     bool m_looked { false };
     bool m_hasFloor { false };
     size_t m_floor { 0 };
+    int m_looksUp { 0 };
     size_t m_returns { 0 };
 };
 

@@ -12,25 +12,41 @@ constexpr size_t kMiB = size_t { 1 } << 20;
 
 } // namespace
 
-TEST(HeapReturn, GivesPagesBackWhenTheSlackStandsTheThresholdAboveItsFloor)
+TEST(HeapReturn, GivesPagesBackWhenTheSlackStaysTheThresholdAboveItsFloor)
 {
     struct Step {
         size_t slackMiB;
         bool returns;
         size_t afterMiB; // the slack once pages were given back
+        bool now { false }; // given back when asked, without a look
     };
-    // The first look trims and sets the floor; the floor follows the slack down between trims and is
-    // read afresh after each, so a slack that rose for good (not the heap's) does not trim every time.
+    // The first look trims and sets the floor. After that, the slack must stand the threshold above the
+    // floor at three looks in a row: a peak that falls back is not given back. The floor follows the
+    // slack down between trims and is read afresh after each, so a slack that rose for good (not the
+    // heap's) does not trim every time.
     const std::vector<Step> steps {
         { 9, true, 2 },
         { 5, false, 0 },
+        { 6, false, 0 },
+        { 7, false, 0 },
         { 6, true, 3 },
         { 3, false, 0 },
         { 1, false, 0 },
-        { 4, false, 0 },
-        { 5, true, 6 },
         { 9, false, 0 },
-        { 10, true, 6 },
+        { 9, false, 0 },
+        { 4, false, 0 },
+        { 5, false, 0 },
+        { 5, false, 0 },
+        { 6, true, 6 },
+        { 9, false, 0 },
+        { 10, false, 0 },
+        { 10, false, 0 },
+        { 11, true, 6 },
+        { 10, false, 0 },
+        { 10, false, 0 },
+        { 10, true, 7, true },
+        { 11, false, 0 },
+        { 11, false, 0 },
         { 7, false, 0 },
     };
     size_t slack = 0;
@@ -45,7 +61,10 @@ TEST(HeapReturn, GivesPagesBackWhenTheSlackStandsTheThresholdAboveItsFloor)
         SCOPED_TRACE("step " + std::to_string(i) + ": " + std::to_string(steps[i].slackMiB) + " MiB");
         slack = steps[i].slackMiB * kMiB;
         afterTrim = steps[i].afterMiB * kMiB;
-        EXPECT_EQ(heap.look(), steps[i].returns);
+        if (steps[i].now)
+            heap.giveBack();
+        else
+            EXPECT_EQ(heap.look(), steps[i].returns);
         returns += steps[i].returns ? 1 : 0;
         EXPECT_EQ(heap.returnCount(), returns);
     }
@@ -73,6 +92,9 @@ TEST(HeapReturn, ReadsAndTrimsThisProcesssHeap)
         std::free(blocks[i]);
     const size_t freed = process.residentSlack();
     EXPECT_GE(freed, before + 8 * kMiB);
+    // It stays freed: the third look in a row gives it back.
+    EXPECT_FALSE(heap.look());
+    EXPECT_FALSE(heap.look());
     EXPECT_TRUE(heap.look());
     EXPECT_LE(process.residentSlack(), freed - 8 * kMiB);
     EXPECT_FALSE(heap.look());
