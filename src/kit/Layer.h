@@ -343,47 +343,51 @@ private:
     void attach(std::shared_ptr<Layer> layer, size_t index);
     bool canAdopt(const Layer& layer) const;
 
+    // What the compositor's walk and the marking of changes read of every layer they reach lies
+    // together at the object's start: the walk reads it once a frame, long after the drawing has pushed
+    // it out of the caches, so each line it spans is a miss.
+    mutable CompositorSlot m_compositorSlot;
+    uint64_t m_version { 0 };
+    uint64_t m_treeVersion { 0 };
+    uint64_t m_contentVersion { 0 };
+    uint64_t m_fillVersion { 0 };
+    uint64_t m_innerVersion { 0 };
+    // A change marks every layer above it, up to the root's observer.
+    Layer* m_superlayer { nullptr };
+    Layer* m_maskOwner { nullptr };
+    LayerTreeObserver* m_treeObserver { nullptr };
+    std::unique_ptr<std::vector<std::pair<std::string, AnimatableValue>>> m_presented;
+    std::vector<std::shared_ptr<Layer>> m_sublayers;
+    double m_opacity { 1 };
+    double m_zPosition { 0 };
+    bool m_hidden { false };
+    bool m_masksToBounds { false };
+    std::shared_ptr<Layer> m_mask;
+
     std::string m_name;
     Rect m_bounds;
     Point m_position;
     Point m_anchorPoint { 0.5, 0.5 };
-    double m_zPosition { 0 };
     Transform3D m_transform;
-    double m_opacity { 1 };
-    bool m_hidden { false };
     std::optional<Color> m_backgroundColor;
     double m_cornerRadius { 0 };
     CornerCurve m_cornerCurve { CornerCurve::circular };
     Color m_borderColor { Color::black() };
     double m_borderWidth { 0 };
-    bool m_masksToBounds { false };
     Color m_shadowColor { Color::black() };
     double m_shadowOpacity { 0 };
     Size m_shadowOffset { 0, -3 };
     double m_shadowRadius { 3 };
     std::optional<Path> m_shadowPath;
-    std::shared_ptr<Layer> m_mask;
-    Layer* m_maskOwner { nullptr };
     std::shared_ptr<const Image> m_contents;
     double m_contentsScale { 1 };
     ContentsGravity m_contentsGravity { ContentsGravity::resize };
 
-    Layer* m_superlayer { nullptr };
-    std::vector<std::shared_ptr<Layer>> m_sublayers;
     std::vector<std::string> m_disabledActions;
-    std::unique_ptr<std::vector<std::pair<std::string, AnimatableValue>>> m_presented;
     std::unique_ptr<detail::LayerAnimations> m_animations;
     bool m_viewBacking { false };
     // The commit epoch when the layer was made; until it moves on, changes do not animate implicitly.
     uint64_t m_createdEpoch { 0 };
-
-    uint64_t m_version { 0 };
-    uint64_t m_treeVersion { 0 };
-    LayerTreeObserver* m_treeObserver { nullptr };
-    uint64_t m_contentVersion { 0 };
-    uint64_t m_fillVersion { 0 };
-    uint64_t m_innerVersion { 0 };
-    mutable CompositorSlot m_compositorSlot;
 };
 
 } // namespace kit

@@ -135,55 +135,60 @@ bool drawsOnlySublayers(const Layer& layer)
 // What the compositor remembers of each layer it has seen, and the walk that finds the damage.
 class LayerCompositor::Cache final : public detail::PaintCache {
 public:
-    struct Entry {
-        // What every walk reads or counts first, together.
+    // Aligned to a cache line, so that its first fields span as few lines as they can.
+    struct alignas(64) Entry {
+        // What the walk reads of every layer it reaches, even one it passes over at once, lies
+        // together at the record's start: the records are read once a frame, long after the drawing
+        // has pushed them out of the caches, so each line they span is a miss.
         uint64_t seen { 0 };
         // Frames in a row with the same drawing, and with the same place on the device, counted up to
         // the frame `countedFrame`: a visible layer in a subtree the walk passed over as unchanged
         // counts every frame since then too (see stableFramesOf()).
+        uint64_t countedFrame { 0 };
         int stableFrames { 0 };
         int placeStableFrames { 0 };
-        uint64_t countedFrame { 0 };
         bool visible { false };
         bool placed { false };
-        // How many entries the walk reached at and under the layer the last time it went down to them:
-        // as many as it passes over with the layer while nothing under it changes.
-        size_t subtreeEntries { 1 };
-        std::weak_ptr<const Layer> layer;
-        uint64_t version { 0 };
-        uint64_t treeVersion { 0 };
-        uint64_t innerVersion { 0 };
-        uint64_t maskTreeVersion { 0 };
-        uint64_t contentVersion { 0 };
-        double zPosition { 0 };
-        // Where the layer was last drawn, and at what opacity.
-        AffineTransform toDevice;
-        double opacity { 1 };
-        // Where its presented values placed it and their opacity in the last walk, and whether it was
-        // kept where it was last drawn then (itself, or something under it).
-        AffineTransform exactToDevice;
-        double exactOpacity { 1 };
+        // Whether `exactToDevice` holds the last walk's place, whether the layer moved since the walk
+        // before, whether it lay where it was drawn, and whether it (or something under it) was kept
+        // where it was last drawn then.
         bool hasExact { false };
         bool moving { false };
         bool inPlace { false };
         bool held { false };
         bool heldInside { false };
-        PixelBox clip;
+        bool hasPlane { false };
+        // How many entries the walk reached at and under the layer the last time it went down to them:
+        // as many as it passes over with the layer while nothing under it changes.
+        size_t subtreeEntries { 1 };
+        uint64_t version { 0 };
+        uint64_t treeVersion { 0 };
+        uint64_t innerVersion { 0 };
+        uint64_t contentVersion { 0 };
+        uint64_t maskTreeVersion { 0 };
+        uint64_t planeVersion { 0 };
+        double zPosition { 0 };
+        // The opacity the layer was last drawn at, and its presented opacity in the last walk.
+        double opacity { 1 };
+        double exactOpacity { 1 };
         // When the layer came to its place on the device, on the budget's clock.
         double placedAt { 0 };
+        PixelBox clip;
+        // Where the layer was last drawn, and where its presented values placed it in the last walk.
+        AffineTransform toDevice;
+        AffineTransform exactToDevice;
+        // The map from the layer's plane into its superlayer's, for the version `planeVersion`.
+        Homography plane;
+        // localExtent(), for the inner version it was found at.
+        bool hasExtent { false };
+        uint64_t extentVersion { 0 };
+        std::optional<Rect> extent;
         // The device pixels the layer and its sublayers may touch: all of them, and within the clips of
         // its ancestors and the viewport (what a change damages).
         PixelBox whole;
-        bool bounded { false };
         PixelBox drawn;
-        // localExtent(), for the inner version it was found at.
-        std::optional<Rect> extent;
-        bool hasExtent { false };
-        uint64_t extentVersion { 0 };
-        // The map from the layer's plane into its superlayer's, for the version it was found at.
-        Homography plane;
-        uint64_t planeVersion { 0 };
-        bool hasPlane { false };
+        bool bounded { false };
+        std::weak_ptr<const Layer> layer;
         // The kept picture: the layer drawn whole under `pictureToDevice`, covering `pictureBox`.
         KeptPicture picture;
         AffineTransform pictureToDevice;
