@@ -534,13 +534,7 @@ void GtkPanel::present(const cairo_region_t* region)
     if (X11SharedImage* shared = X11SharedImage::of(buffer); shared
         && shared->display() == GDK_WINDOW_XDISPLAY(window)
         && shared->depth() == gdk_visual_get_depth(gdk_window_get_visual(window))) {
-        const int count = cairo_region_num_rectangles(region);
-        for (int i = 0; i < count; ++i) {
-            cairo_rectangle_int_t rect;
-            cairo_region_get_rectangle(region, i, &rect);
-            shared->put(xid, rect.x * scale, rect.y * scale, rect.width * scale, rect.height * scale);
-        }
-        gdk_display_flush(gdk_window_get_display(window));
+        shared->put(xid, region, scale);
         ++m_renderCount;
         return;
     }

@@ -6,6 +6,7 @@
 #include <bit>
 #include <cairo-xlib.h>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <sys/ipc.h>
 #include <sys/shm.h>
@@ -22,6 +23,11 @@ bool hasPassed(unsigned long sequence, unsigned long processed)
     return static_cast<long>(processed - sequence) >= 0;
 }
 
+bool hasPassed(uint32_t sequence, uint32_t processed)
+{
+    return static_cast<int32_t>(processed - sequence) >= 0;
+}
+
 } // namespace
 
 X11SharedImage::X11SharedImage(Display* display, int depth)
@@ -36,6 +42,9 @@ X11SharedImage::~X11SharedImage()
 {
     // The segment was marked for removal once both sides had it: it is freed when the server has let
     // go of it too, so nothing here waits for the server.
+    // The server drops the connection's segment and context with it, after whatever it was sent.
+    if (m_connection)
+        xcb_disconnect(m_connection);
     if (m_gc)
         XFreeGC(m_display, m_gc);
     if (m_attached)
@@ -89,11 +98,13 @@ cairo::SurfaceHandle X11SharedImage::createSurface(
     const bool attached = XShmAttach(display, &shared->m_segment);
     XSync(display, False);
     const bool failed = gdkDisplay ? gdk_x11_display_error_trap_pop(gdkDisplay) != 0 : false;
-    // Both sides have it mapped now (or never will): it goes away once both let go.
+    shared->m_attached = attached && !failed;
+    if (shared->m_attached)
+        shared->openConnection();
+    // Every side has it mapped now (or never will): it goes away once all let go.
     shmctl(shared->m_segment.shmid, IPC_RMID, nullptr);
-    if (!attached || failed)
+    if (!shared->m_attached)
         return {};
-    shared->m_attached = true;
 
     cairo::SurfaceHandle surface(
         cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(shared->m_segment.shmaddr),
@@ -116,9 +127,101 @@ X11SharedImage* X11SharedImage::of(cairo_surface_t* surface)
     return static_cast<X11SharedImage*>(cairo_surface_get_user_data(surface, &kSharedImageKey));
 }
 
-void X11SharedImage::put(Drawable drawable, int x, int y, int width, int height)
+bool X11SharedImage::openConnection()
 {
-    put(drawable, x, y, width, height, 0, 0);
+    xcb_connection_t* connection = xcb_connect(DisplayString(m_display), nullptr);
+    const xcb_query_extension_reply_t* shm
+        = xcb_connection_has_error(connection) ? nullptr : xcb_get_extension_data(connection, &xcb_shm_id);
+    if (!shm || !shm->present) {
+        xcb_disconnect(connection);
+        return false;
+    }
+    const xcb_shm_seg_t segment = xcb_generate_id(connection);
+    xcb_generic_error_t* error = xcb_request_check(
+        connection, xcb_shm_attach_checked(connection, segment, static_cast<uint32_t>(m_segment.shmid), 1));
+    if (error || xcb_connection_has_error(connection)) {
+        std::free(error);
+        xcb_disconnect(connection);
+        return false;
+    }
+    m_connection = connection;
+    m_connectionSegment = segment;
+    return true;
+}
+
+bool X11SharedImage::clip(int& x, int& y, int& width, int& height) const
+{
+    if (x < 0) {
+        width += x;
+        x = 0;
+    }
+    if (y < 0) {
+        height += y;
+        y = 0;
+    }
+    width = std::min(width, m_image->width - x);
+    height = std::min(height, m_image->height - y);
+    return width > 0 && height > 0;
+}
+
+void X11SharedImage::put(Drawable drawable, const cairo_region_t* region, int scale)
+{
+    const int count = cairo_region_num_rectangles(region);
+    if (!m_connection || xcb_connection_has_error(m_connection)) {
+        for (int i = 0; i < count; ++i) {
+            cairo_rectangle_int_t r;
+            cairo_region_get_rectangle(region, i, &r);
+            putThroughDisplay(drawable, r.x * scale, r.y * scale, r.width * scale, r.height * scale, 0, 0);
+        }
+        XFlush(m_display);
+        return;
+    }
+    // The server takes the two connections' requests in no fixed order: what GTK copied from a paint
+    // buffer onto the window must be done before a newer frame lands there, or it would cover it.
+    if (m_paintedThroughDisplay) {
+        if (!hasPassed(NextRequest(m_display) - 1, LastKnownRequestProcessed(m_display)))
+            XSync(m_display, False);
+        m_paintedThroughDisplay = false;
+    }
+    if (!m_connectionGc) {
+        m_connectionGc = xcb_generate_id(m_connection);
+        const uint32_t noExposures = 0;
+        xcb_create_gc(m_connection, m_connectionGc, static_cast<xcb_drawable_t>(drawable),
+            XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+    }
+    // The rectangle `i` of the region in the image's pixels; false when nothing of it is on the image.
+    auto pixels = [&](int i, int& x, int& y, int& width, int& height) {
+        cairo_rectangle_int_t r;
+        cairo_region_get_rectangle(region, i, &r);
+        x = r.x * scale;
+        y = r.y * scale;
+        width = r.width * scale;
+        height = r.height * scale;
+        return clip(x, y, width, height);
+    };
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    // Requests are taken in order, so the completion of the last put tells that all were read.
+    int last = count - 1;
+    while (last >= 0 && !pixels(last, x, y, width, height))
+        --last;
+    for (int i = 0; i <= last; ++i) {
+        if (!pixels(i, x, y, width, height))
+            continue;
+        const xcb_void_cookie_t cookie = xcb_shm_put_image(m_connection,
+            static_cast<xcb_drawable_t>(drawable), m_connectionGc, static_cast<uint16_t>(m_image->width),
+            static_cast<uint16_t>(m_image->height), static_cast<uint16_t>(x), static_cast<uint16_t>(y),
+            static_cast<uint16_t>(width), static_cast<uint16_t>(height), static_cast<int16_t>(x),
+            static_cast<int16_t>(y), static_cast<uint8_t>(m_depth), XCB_IMAGE_FORMAT_Z_PIXMAP,
+            i == last ? 1 : 0, m_connectionSegment, 0);
+        if (i == last) {
+            m_lastConnectionPut = cookie.sequence;
+            m_connectionPutPending = true;
+        }
+    }
+    xcb_flush(m_connection);
 }
 
 bool X11SharedImage::paint(cairo_t* cr, int scale)
@@ -146,6 +249,9 @@ bool X11SharedImage::paint(cairo_t* cr, int scale)
     cairo_surface_get_device_offset(target, &offsetX, &offsetY);
     const int dx = static_cast<int>(std::lround(offsetX));
     const int dy = static_cast<int>(std::lround(offsetY));
+    // A put still in flight on the image's own connection must land on the window before this paint
+    // does, or the older frame would cover it.
+    waitForConnection();
     cairo_surface_flush(target);
     const Drawable drawable = cairo_xlib_surface_get_drawable(target);
     for (int i = 0; i < clip->num_rectangles; ++i) {
@@ -154,25 +260,16 @@ bool X11SharedImage::paint(cairo_t* cr, int scale)
         const int y0 = static_cast<int>(std::floor(r.y * scale));
         const int x1 = static_cast<int>(std::ceil((r.x + r.width) * scale));
         const int y1 = static_cast<int>(std::ceil((r.y + r.height) * scale));
-        put(drawable, x0, y0, x1 - x0, y1 - y0, dx, dy);
+        putThroughDisplay(drawable, x0, y0, x1 - x0, y1 - y0, dx, dy);
     }
+    m_paintedThroughDisplay = true;
     cairo_surface_mark_dirty(target);
     return true;
 }
 
-void X11SharedImage::put(Drawable drawable, int x, int y, int width, int height, int dx, int dy)
+void X11SharedImage::putThroughDisplay(Drawable drawable, int x, int y, int width, int height, int dx, int dy)
 {
-    if (x < 0) {
-        width += x;
-        x = 0;
-    }
-    if (y < 0) {
-        height += y;
-        y = 0;
-    }
-    width = std::min(width, m_image->width - x);
-    height = std::min(height, m_image->height - y);
-    if (width <= 0 || height <= 0)
+    if (!clip(x, y, width, height))
         return;
     if (!m_gc) {
         XGCValues values {};
@@ -185,7 +282,40 @@ void X11SharedImage::put(Drawable drawable, int x, int y, int width, int height,
         static_cast<unsigned>(height), False);
 }
 
-void X11SharedImage::waitUntilRead()
+bool X11SharedImage::takeConnectionAnswers()
+{
+    if (!m_connection)
+        return true;
+    // The completion carries the put's number; an error for it (a window gone meanwhile) tells as
+    // much, and so does anything the server sent after either.
+    while (xcb_generic_event_t* answer = xcb_poll_for_event(m_connection)) {
+        if (hasPassed(m_lastConnectionPut, answer->full_sequence))
+            m_connectionPutPending = false;
+        std::free(answer);
+    }
+    // A broken connection has nothing more coming, and its server reads nothing more of ours.
+    if (xcb_connection_has_error(m_connection))
+        m_connectionPutPending = false;
+    return !m_connectionPutPending;
+}
+
+void X11SharedImage::waitForConnection()
+{
+    if (!m_connectionPutPending || takeConnectionAnswers())
+        return;
+    while (m_connectionPutPending) {
+        xcb_generic_event_t* answer = xcb_wait_for_event(m_connection);
+        if (!answer) {
+            m_connectionPutPending = false;
+            break;
+        }
+        if (hasPassed(m_lastConnectionPut, answer->full_sequence))
+            m_connectionPutPending = false;
+        std::free(answer);
+    }
+}
+
+void X11SharedImage::waitForDisplay()
 {
     if (!m_putPending)
         return;
@@ -196,6 +326,24 @@ void X11SharedImage::waitUntilRead()
             XSync(m_display, False);
     }
     m_putPending = false;
+}
+
+bool X11SharedImage::isRead()
+{
+    const bool connectionRead = takeConnectionAnswers();
+    if (m_putPending && !hasPassed(m_lastPut, LastKnownRequestProcessed(m_display))) {
+        XEventsQueued(m_display, QueuedAfterReading);
+        if (!hasPassed(m_lastPut, LastKnownRequestProcessed(m_display)))
+            return false;
+    }
+    m_putPending = false;
+    return connectionRead;
+}
+
+void X11SharedImage::waitUntilRead()
+{
+    waitForConnection();
+    waitForDisplay();
 }
 
 } // namespace kit
