@@ -7,6 +7,7 @@
 #include "kit/PictureCopy.h"
 #include "kit/PictureInk.h"
 #include "kit/PictureResample.h"
+#include "kit/RepaintRegion.h"
 #include "kit/ScratchSurfaces.h"
 
 #include <algorithm>
@@ -42,8 +43,8 @@ constexpr double kMaximumRescale = 1.05;
 // they draw, in at most so many rectangles.
 constexpr double kSparseRun = 0.6;
 constexpr size_t kMaximumRunParts = 48;
-// Past this many rectangles the damaged region is repainted as one box.
-constexpr int kMaximumDamageRects = 16;
+// Past this many rectangles the damaged region is repainted in fewer, larger boxes (see repaintBoxesOf()).
+constexpr size_t kMaximumDamageRects = 16;
 constexpr int kMaximumPictureSide = 4096;
 // A layer whose drawing has not changed stays where it was last drawn while every corner of what it
 // draws lies within this many device pixels of its true place, and its opacity within one step of
@@ -554,6 +555,8 @@ public:
     // The region an update repaints, filled by the update before it paints and emptied after; kept
     // here so that its storage lasts from one update to the next.
     std::vector<PixelBox>& repaintBoxes() { return m_repaint; }
+    // The damaged region's rectangles, kept between updates as the repaint boxes are.
+    std::vector<PixelBox>& damageRectangles() { return m_damageRectangles; }
     size_t picturesDrawn() const { return m_picturesDrawn; }
     size_t shadowsDrawn() const { return m_shadowsDrawn; }
     size_t outlinesDrawn() const { return m_outlinesDrawn; }
@@ -1217,6 +1220,7 @@ private:
     PixelBox m_viewportBox;
     std::vector<PixelBox> m_damage;
     std::vector<PixelBox> m_repaint;
+    std::vector<PixelBox> m_damageRectangles;
     // paintSublayerRun()'s working storage, kept so that it does not allocate at every frame.
     std::vector<std::pair<const Layer*, uint64_t>> m_runKey;
     std::vector<PixelBox> m_runParts;
@@ -1330,19 +1334,15 @@ const std::vector<DeviceRect>& LayerCompositor::update(const Layer& root, const 
                 cairo_rectangle_int_t rect { box.x0, box.y0, box.width(), box.height() };
                 cairo_region_union_rectangle(region.get(), &rect);
             }
-            int count = cairo_region_num_rectangles(region.get());
-            if (count > kMaximumDamageRects) {
-                cairo_rectangle_int_t extents;
-                cairo_region_get_extents(region.get(), &extents);
-                repaint.push_back(
-                    { extents.x, extents.y, extents.x + extents.width, extents.y + extents.height });
-            } else {
-                for (int i = 0; i < count; ++i) {
-                    cairo_rectangle_int_t rect;
-                    cairo_region_get_rectangle(region.get(), i, &rect);
-                    repaint.push_back({ rect.x, rect.y, rect.x + rect.width, rect.y + rect.height });
-                }
+            const int count = cairo_region_num_rectangles(region.get());
+            auto& rectangles = m_cache->damageRectangles();
+            rectangles.clear();
+            for (int i = 0; i < count; ++i) {
+                cairo_rectangle_int_t rect;
+                cairo_region_get_rectangle(region.get(), i, &rect);
+                rectangles.push_back({ rect.x, rect.y, rect.x + rect.width, rect.y + rect.height });
             }
+            detail::repaintBoxesOf(rectangles, kMaximumDamageRects, repaint);
         }
     }
     m_fullRepaint = false;

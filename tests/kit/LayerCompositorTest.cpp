@@ -1414,3 +1414,102 @@ TEST(LayerCompositor, LayersThatComeBackAndCompositorsThatComeAndGoDrawExactly)
         expectExact(other, 1, "second of two " + std::to_string(frame));
     }
 }
+
+namespace {
+
+// A plate with a row of cards on it at staggered heights; every other card moves, the ones between
+// stay. The moving cards' tops and bottoms cut the damage into more bands than are repainted one by one.
+struct StaggeredRow {
+    std::shared_ptr<kit::Layer> root;
+    std::vector<std::shared_ptr<kit::ShapeLayer>> cards;
+    static constexpr Size kSize { 400, 100 };
+    static constexpr int kCards = 9;
+    double step { 1 };
+
+    StaggeredRow()
+    {
+        Immediate immediate;
+        root = test::makeRoot(kSize.width, kSize.height);
+        auto plate = kit::Layer::create();
+        plate->setFrame({ 4, 4, 392, 92 });
+        plate->setBackgroundColor(Color { 0.9, 0.92, 1, 0.55 });
+        plate->setCornerRadius(14);
+        root->addSublayer(plate);
+        for (int i = 0; i < kCards; ++i) {
+            auto card
+                = shape(Path::roundedRect({ 0, 0, 30, 30 }, 6), Color::fromHex(0x4C8DFF), Color::black());
+            card->setFrame({ 12.0 + 42 * i, 20.0 + 5 * i, 30, 30 });
+            root->addSublayer(card);
+            cards.push_back(card);
+        }
+    }
+
+    bool moves(int card) const { return card % 2 == 0; }
+    void advance()
+    {
+        Immediate immediate;
+        for (int i = 0; i < kCards; i += 2) {
+            auto& card = *cards[static_cast<size_t>(i)];
+            card.setPosition({ card.position().x, card.position().y + step });
+        }
+    }
+};
+
+} // namespace
+
+TEST(LayerCompositor, CardsThatMoveTogetherRepaintThemselvesAndNotTheCardsBetween)
+{
+    struct Case {
+        const char* name;
+        double step;
+        bool backdrop;
+    };
+    const Case cases[] {
+        { "whole points", 1, false },
+        { "whole points, on a backdrop", 1, true },
+        { "fractions of a point, resampled", 0.37, false },
+        { "fractions of a point, on a backdrop", 0.37, true },
+    };
+    const Color backdrop = Color::fromRGB255(28, 28, 32);
+    const double scale = 2;
+    const Rect viewport { {}, StaggeredRow::kSize };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StaggeredRow row;
+        row.step = c.step;
+        LayerCompositor compositor;
+        if (c.backdrop)
+            compositor.setBackdrop(backdrop);
+        compositor.update(*row.root, viewport, scale);
+        for (int frame = 0; frame < 8; ++frame) {
+            SCOPED_TRACE("frame " + std::to_string(frame));
+            std::vector<Rect> before;
+            for (const auto& card : row.cards)
+                before.push_back(card->frame());
+            row.advance();
+            const std::vector<DeviceRect> damage = compositor.update(*row.root, viewport, scale);
+            std::vector<DeviceRect> moved;
+            for (int i = 0; i < StaggeredRow::kCards; ++i) {
+                const auto index = static_cast<size_t>(i);
+                const DeviceRect now
+                    = devicePixels(row.cards[index]->frame(), StaggeredRow::kSize.height, scale);
+                if (row.moves(i)) {
+                    // Held while it moves by less than can be seen, a card may repaint a frame later.
+                    moved.push_back(
+                        inflated(devicePixels(before[index], StaggeredRow::kSize.height, scale), 4));
+                    moved.push_back(inflated(now, 4));
+                } else {
+                    for (const DeviceRect& r : damage)
+                        EXPECT_EQ(overlap(r, now), 0) << "card " << i;
+                }
+            }
+            EXPECT_TRUE(within(damage, moved));
+            for (size_t i = 0; i < damage.size(); ++i)
+                for (size_t j = i + 1; j < damage.size(); ++j)
+                    EXPECT_EQ(overlap(damage[i], damage[j]), 0);
+            auto reference = test::reference(*row.root, StaggeredRow::kSize, scale);
+            test::expectSamePicture(c.backdrop ? onBackdrop(reference, backdrop) : reference,
+                compositor.image(), "after the move", c.step == 1 ? 0.0 : 0.06);
+        }
+    }
+}
