@@ -570,7 +570,7 @@ public:
             for (const auto& [first, run] : e.runs)
                 total += bytes(run.picture.get()) + detail::flattenedBytes(run.picture.get());
         }
-        return total + m_scratch.bytes();
+        return total;
     }
 
     size_t keptPictureCount() const
@@ -833,8 +833,9 @@ public:
 
     cairo_surface_t* borrowScratch(int width, int height) override { return m_scratch.borrow(width, height); }
     void giveBackScratch(cairo_surface_t* scratch) override { m_scratch.giveBack(scratch); }
-    // At the end of an update: scratch pixels it did not use go.
-    void releaseUnusedScratch() { m_scratch.releaseUnused(); }
+    // Between updates: scratch pixels the last while did not need go.
+    void releaseUnusedScratch() { m_scratch.releaseUnused(m_budget.now()); }
+    size_t scratchBytes() const { return m_scratch.bytes(); }
 
     std::optional<Rect> extent(const Layer& layer) override
     {
@@ -876,25 +877,28 @@ public:
 
     // A picture of the device pixels in `box`, drawn by `paint` off screen; null when no surface can be
     // made. The picture keeps only the part of `box` that was drawn into, and `box` becomes that part.
+    // It is drawn on scratch pixels and its ink copied into a picture of its own: the one allocation
+    // is the size kept, and what is cut away was never a fresh block the heap had to fault in.
     template <typename Paint> cairo::SurfaceHandle drawPicture(PixelBox& box, Paint&& paint)
     {
-        cairo::SurfaceHandle picture(
-            cairo_image_surface_create(CAIRO_FORMAT_ARGB32, box.width(), box.height()));
-        if (cairo_surface_status(picture.get()) != CAIRO_STATUS_SUCCESS)
+        cairo_surface_t* canvas = m_scratch.borrow(box.width(), box.height());
+        if (!canvas)
             return {};
         {
             // The painter sets its own matrices; the picture's place goes beneath them.
-            cairo_surface_set_device_offset(picture.get(), -box.x0, -box.y0);
-            cairo::ContextHandle cr(cairo_create(picture.get()));
+            cairo_surface_set_device_offset(canvas, -box.x0, -box.y0);
+            cairo::ContextHandle cr(cairo_create(canvas));
             beginOffscreen();
             Painter offscreen(cr.get(), this);
             paint(offscreen);
             endOffscreen();
         }
-        cairo_surface_flush(picture.get());
-        cairo_surface_set_device_offset(picture.get(), 0, 0);
-        ++m_picturesDrawn;
-        return detail::croppedToInk(std::move(picture), box);
+        cairo_surface_flush(canvas);
+        cairo::SurfaceHandle picture = detail::inkedCopy(canvas, box);
+        m_scratch.giveBack(canvas);
+        if (picture)
+            ++m_picturesDrawn;
+        return picture;
     }
 
     void heldPlacement(const Layer& layer, Homography& toDevice, double& opacity) override
@@ -1422,6 +1426,11 @@ size_t LayerCompositor::keptPictureCount() const
 size_t LayerCompositor::keptBytes() const
 {
     return m_cache->keptBytes();
+}
+
+size_t LayerCompositor::scratchBytes() const
+{
+    return m_cache->scratchBytes();
 }
 
 size_t LayerCompositor::keptSublayerRunCount() const

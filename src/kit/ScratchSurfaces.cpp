@@ -26,31 +26,28 @@ cairo_surface_t* ScratchSurfaces::borrow(int width, int height)
     if (m_pixels.size() <= m_lent)
         m_pixels.resize(m_lent + 1);
     Pixels& pixels = m_pixels[m_lent];
-    if (pixels.width < width || pixels.height < height) {
-        // Grown to hold both, so that parts of changing sizes do not allocate by turns.
-        const int newWidth = std::max(pixels.width, width);
-        const int newHeight = std::max(pixels.height, height);
-        pixels.data.reset(
-            new (std::nothrow) uint32_t[static_cast<size_t>(newWidth) * static_cast<size_t>(newHeight)]);
-        if (!pixels.data) {
-            pixels.width = pixels.height = 0;
+    // Counted in pixels, not by side, so that a wide picture and a tall one need no more than the
+    // larger of them.
+    const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+    if (pixels.capacity < count) {
+        pixels.data.reset();
+        pixels.capacity = 0;
+        pixels.data.reset(new (std::nothrow) uint32_t[count]);
+        if (!pixels.data)
             return nullptr;
-        }
-        pixels.width = newWidth;
-        pixels.height = newHeight;
+        pixels.capacity = count;
     }
-    const int stride = pixels.width * 4;
+    pixels.needed = std::max(pixels.needed, count);
     auto* bytes = reinterpret_cast<unsigned char*>(pixels.data.get());
-    for (int y = 0; y < height; ++y)
-        std::memset(
-            bytes + static_cast<size_t>(y) * static_cast<size_t>(stride), 0, static_cast<size_t>(width) * 4);
+    std::memset(bytes, 0, count * 4);
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
+    assert(stride == width * 4);
     cairo_surface_t* surface
         = cairo_image_surface_create_for_data(bytes, CAIRO_FORMAT_ARGB32, width, height, stride);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(surface);
         return nullptr;
     }
-    pixels.used = true;
     ++m_lent;
     return surface;
 }
@@ -67,13 +64,21 @@ void ScratchSurfaces::giveBack(cairo_surface_t* surface)
         --m_lent;
 }
 
-void ScratchSurfaces::releaseUnused()
+void ScratchSurfaces::releaseUnused(double now)
 {
+    if (!m_started) {
+        m_started = true;
+        m_whileStart = now;
+    }
+    if (now - m_whileStart < kWhile)
+        return;
+    m_whileStart = now;
     for (size_t i = m_lent; i < m_pixels.size(); ++i) {
         Pixels& pixels = m_pixels[i];
-        if (!pixels.used)
+        // Borrowed again at the size needed, if it is.
+        if (2 * pixels.needed < pixels.capacity)
             pixels = Pixels {};
-        pixels.used = false;
+        pixels.needed = 0;
     }
     while (m_pixels.size() > m_lent && !m_pixels.back().data)
         m_pixels.pop_back();
@@ -83,7 +88,7 @@ size_t ScratchSurfaces::bytes() const
 {
     size_t total = 0;
     for (const Pixels& pixels : m_pixels)
-        total += static_cast<size_t>(pixels.width) * static_cast<size_t>(pixels.height) * 4;
+        total += pixels.capacity * 4;
     return total;
 }
 
