@@ -45,6 +45,11 @@ constexpr size_t kMaximumRunParts = 48;
 // Past this many rectangles the damaged region is repainted as one box.
 constexpr int kMaximumDamageRects = 16;
 constexpr int kMaximumPictureSide = 4096;
+// Kept pictures up to this many pixels are drawn on scratch pixels, which stay between updates while
+// they are needed: nearly all of them at ambient (heads, lids, cards, their runs, at most 310 x 380 px).
+// A run of a whole row of cards (1300 x 400 px) comes a few times a minute; holding scratch of its size
+// for it kept a megabyte or more resident on average, so it is drawn on pixels of its own.
+constexpr int64_t kScratchPicturePixels = 128 * 1024;
 // A layer whose drawing has not changed stays where it was last drawn while every corner of what it
 // draws lies within this many device pixels of its true place, and its opacity within one step of
 // 8-bit alpha: an antialiased edge then differs by at most a quarter of its pixel's coverage, less
@@ -881,9 +886,16 @@ public:
     // is the size kept, and what is cut away was never a fresh block the heap had to fault in.
     template <typename Paint> cairo::SurfaceHandle drawPicture(PixelBox& box, Paint&& paint)
     {
-        cairo_surface_t* canvas = m_scratch.borrow(box.width(), box.height());
+        const bool onScratch = box.area() <= kScratchPicturePixels;
+        cairo_surface_t* canvas = onScratch
+            ? m_scratch.borrow(box.width(), box.height())
+            : cairo_image_surface_create(CAIRO_FORMAT_ARGB32, box.width(), box.height());
         if (!canvas)
             return {};
+        if (cairo_surface_status(canvas) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(canvas);
+            return {};
+        }
         {
             // The painter sets its own matrices; the picture's place goes beneath them.
             cairo_surface_set_device_offset(canvas, -box.x0, -box.y0);
@@ -895,7 +907,10 @@ public:
         }
         cairo_surface_flush(canvas);
         cairo::SurfaceHandle picture = detail::inkedCopy(canvas, box);
-        m_scratch.giveBack(canvas);
+        if (onScratch)
+            m_scratch.giveBack(canvas);
+        else
+            cairo_surface_destroy(canvas);
         if (picture)
             ++m_picturesDrawn;
         return picture;
