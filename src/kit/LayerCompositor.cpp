@@ -45,11 +45,6 @@ constexpr size_t kMaximumRunParts = 48;
 // Past this many rectangles the damaged region is repainted as one box.
 constexpr int kMaximumDamageRects = 16;
 constexpr int kMaximumPictureSide = 4096;
-// Kept pictures up to this many pixels are drawn on scratch pixels, which stay between updates while
-// they are needed: nearly all of them at ambient (heads, lids, cards, their runs, at most 310 x 380 px).
-// A run of a whole row of cards (1300 x 400 px) comes a few times a minute; holding scratch of its size
-// for it kept a megabyte or more resident on average, so it is drawn on pixels of its own.
-constexpr int64_t kScratchPicturePixels = 128 * 1024;
 // A layer whose drawing has not changed stays where it was last drawn while every corner of what it
 // draws lies within this many device pixels of its true place, and its opacity within one step of
 // 8-bit alpha: an antialiased edge then differs by at most a quarter of its pixel's coverage, less
@@ -575,7 +570,7 @@ public:
             for (const auto& [first, run] : e.runs)
                 total += bytes(run.picture.get()) + detail::flattenedBytes(run.picture.get());
         }
-        return total;
+        return total + m_scratch.bytes();
     }
 
     size_t keptPictureCount() const
@@ -838,9 +833,8 @@ public:
 
     cairo_surface_t* borrowScratch(int width, int height) override { return m_scratch.borrow(width, height); }
     void giveBackScratch(cairo_surface_t* scratch) override { m_scratch.giveBack(scratch); }
-    // Between updates: scratch pixels the last while did not need go.
-    void releaseUnusedScratch() { m_scratch.releaseUnused(m_budget.now()); }
-    size_t scratchBytes() const { return m_scratch.bytes(); }
+    // At the end of an update: scratch pixels it did not use go.
+    void releaseUnusedScratch() { m_scratch.releaseUnused(); }
 
     std::optional<Rect> extent(const Layer& layer) override
     {
@@ -882,38 +876,25 @@ public:
 
     // A picture of the device pixels in `box`, drawn by `paint` off screen; null when no surface can be
     // made. The picture keeps only the part of `box` that was drawn into, and `box` becomes that part.
-    // It is drawn on scratch pixels and its ink copied into a picture of its own: the one allocation
-    // is the size kept, and what is cut away was never a fresh block the heap had to fault in.
     template <typename Paint> cairo::SurfaceHandle drawPicture(PixelBox& box, Paint&& paint)
     {
-        const bool onScratch = box.area() <= kScratchPicturePixels;
-        cairo_surface_t* canvas = onScratch
-            ? m_scratch.borrow(box.width(), box.height())
-            : cairo_image_surface_create(CAIRO_FORMAT_ARGB32, box.width(), box.height());
-        if (!canvas)
+        cairo::SurfaceHandle picture(
+            cairo_image_surface_create(CAIRO_FORMAT_ARGB32, box.width(), box.height()));
+        if (cairo_surface_status(picture.get()) != CAIRO_STATUS_SUCCESS)
             return {};
-        if (cairo_surface_status(canvas) != CAIRO_STATUS_SUCCESS) {
-            cairo_surface_destroy(canvas);
-            return {};
-        }
         {
             // The painter sets its own matrices; the picture's place goes beneath them.
-            cairo_surface_set_device_offset(canvas, -box.x0, -box.y0);
-            cairo::ContextHandle cr(cairo_create(canvas));
+            cairo_surface_set_device_offset(picture.get(), -box.x0, -box.y0);
+            cairo::ContextHandle cr(cairo_create(picture.get()));
             beginOffscreen();
             Painter offscreen(cr.get(), this);
             paint(offscreen);
             endOffscreen();
         }
-        cairo_surface_flush(canvas);
-        cairo::SurfaceHandle picture = detail::inkedCopy(canvas, box);
-        if (onScratch)
-            m_scratch.giveBack(canvas);
-        else
-            cairo_surface_destroy(canvas);
-        if (picture)
-            ++m_picturesDrawn;
-        return picture;
+        cairo_surface_flush(picture.get());
+        cairo_surface_set_device_offset(picture.get(), 0, 0);
+        ++m_picturesDrawn;
+        return detail::croppedToInk(std::move(picture), box);
     }
 
     void heldPlacement(const Layer& layer, Homography& toDevice, double& opacity) override
@@ -1441,11 +1422,6 @@ size_t LayerCompositor::keptPictureCount() const
 size_t LayerCompositor::keptBytes() const
 {
     return m_cache->keptBytes();
-}
-
-size_t LayerCompositor::scratchBytes() const
-{
-    return m_cache->scratchBytes();
 }
 
 size_t LayerCompositor::keptSublayerRunCount() const

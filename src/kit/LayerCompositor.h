@@ -107,8 +107,6 @@ public:
     // The bytes of pixels kept besides the back buffer: pictures, runs and shadow masks. A layer that is
     // hidden, fully transparent or outside the window keeps none.
     size_t keptBytes() const;
-    // The bytes of scratch pixels kept for drawing pictures between updates.
-    size_t scratchBytes() const;
     // What the kept pictures, runs and shadow masks may hold: they are let go when not drawn for a
     // while, least recently drawn first while over the cap.
     PictureBudget& pictureBudget() { return m_budget; }

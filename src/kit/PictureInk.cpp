@@ -53,45 +53,6 @@ cairo::SurfaceHandle unclearedImage(int width, int height)
     return image;
 }
 
-bool isCuttable(cairo_surface_t* picture)
-{
-    return picture && cairo_surface_get_type(picture) == CAIRO_SURFACE_TYPE_IMAGE
-        && cairo_image_surface_get_format(picture) == CAIRO_FORMAT_ARGB32;
-}
-
-// The part of `picture` to cut it to: empty when cutting would save little, or when nothing is inked (an
-// empty picture composites nothing either way).
-PixelBox inkWorthCutting(cairo_surface_t* picture)
-{
-    const PixelBox ink = inkBox(picture);
-    const int64_t whole
-        = int64_t(cairo_image_surface_get_width(picture)) * cairo_image_surface_get_height(picture);
-    if (ink.isEmpty() || static_cast<double>(whole - ink.area()) < kWorthCutting * static_cast<double>(whole))
-        return {};
-    return ink;
-}
-
-// The pixels of `part` of `picture` in an image of their own; null when none can be made.
-cairo::SurfaceHandle copyOf(cairo_surface_t* picture, const PixelBox& part)
-{
-    // Every pixel of the copy is written: clearing it first would only be undone.
-    cairo::SurfaceHandle copy = unclearedImage(part.width(), part.height());
-    if (!copy)
-        return {};
-    cairo_surface_flush(copy.get());
-    const int fromStride = cairo_image_surface_get_stride(picture);
-    const int toStride = cairo_image_surface_get_stride(copy.get());
-    const unsigned char* from = cairo_image_surface_get_data(picture);
-    unsigned char* to = cairo_image_surface_get_data(copy.get());
-    for (int y = 0; y < part.height(); ++y) {
-        std::memcpy(to + static_cast<size_t>(y) * toStride,
-            from + static_cast<size_t>(part.y0 + y) * fromStride + static_cast<size_t>(part.x0) * 4,
-            static_cast<size_t>(part.width()) * 4);
-    }
-    cairo_surface_mark_dirty(copy.get());
-    return copy;
-}
-
 } // namespace
 
 PixelBox inkBox(cairo_surface_t* picture)
@@ -127,17 +88,34 @@ PixelBox inkBox(cairo_surface_t* picture)
     return ink.isEmpty() ? PixelBox {} : ink;
 }
 
-cairo::SurfaceHandle inkedCopy(cairo_surface_t* drawn, PixelBox& box)
+cairo::SurfaceHandle croppedToInk(cairo::SurfaceHandle picture, PixelBox& box)
 {
-    if (!isCuttable(drawn))
-        return {};
-    PixelBox ink = inkWorthCutting(drawn);
-    if (ink.isEmpty())
-        ink = { 0, 0, cairo_image_surface_get_width(drawn), cairo_image_surface_get_height(drawn) };
-    cairo::SurfaceHandle copy = copyOf(drawn, ink);
-    if (copy)
-        box = { box.x0 + ink.x0, box.y0 + ink.y0, box.x0 + ink.x1, box.y0 + ink.y1 };
-    return copy;
+    if (!picture || cairo_surface_get_type(picture.get()) != CAIRO_SURFACE_TYPE_IMAGE
+        || cairo_image_surface_get_format(picture.get()) != CAIRO_FORMAT_ARGB32)
+        return picture;
+    const PixelBox ink = inkBox(picture.get());
+    const int64_t whole = int64_t(cairo_image_surface_get_width(picture.get()))
+        * cairo_image_surface_get_height(picture.get());
+    // An empty picture stays as it is: it composites nothing either way.
+    if (ink.isEmpty() || static_cast<double>(whole - ink.area()) < kWorthCutting * static_cast<double>(whole))
+        return picture;
+    // Every pixel of the cut is copied over: clearing it first would only be undone.
+    cairo::SurfaceHandle cut = unclearedImage(ink.width(), ink.height());
+    if (!cut)
+        return picture;
+    cairo_surface_flush(cut.get());
+    const int fromStride = cairo_image_surface_get_stride(picture.get());
+    const int toStride = cairo_image_surface_get_stride(cut.get());
+    const unsigned char* from = cairo_image_surface_get_data(picture.get());
+    unsigned char* to = cairo_image_surface_get_data(cut.get());
+    for (int y = 0; y < ink.height(); ++y) {
+        std::memcpy(to + static_cast<size_t>(y) * toStride,
+            from + static_cast<size_t>(ink.y0 + y) * fromStride + static_cast<size_t>(ink.x0) * 4,
+            static_cast<size_t>(ink.width()) * 4);
+    }
+    cairo_surface_mark_dirty(cut.get());
+    box = { box.x0 + ink.x0, box.y0 + ink.y0, box.x0 + ink.x1, box.y0 + ink.y1 };
+    return cut;
 }
 
 } // namespace kit::detail

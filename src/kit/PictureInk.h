@@ -12,10 +12,8 @@ PixelBox inkBox(cairo_surface_t* picture);
 // A kept picture cut down to the pixels it draws: a picture's box is found from what its layers may
 // reach, and a soft shadow's blur reaches further than its 8-bit alpha shows, so a card's picture has a
 // band of fully transparent pixels all round that would otherwise be resampled and composited at every
-// frame it moves. `drawn` (an ARGB32 image, drawn over again afterwards, such as scratch pixels) covers
-// `box` on the device; returns a picture of its own holding `drawn` cut to its ink, and sets `box` to
-// what that covers, or a copy of it whole when cutting would save little. Null when no picture can be
-// made.
-cairo::SurfaceHandle inkedCopy(cairo_surface_t* drawn, PixelBox& box);
+// frame it moves. `picture` covers `box` on the device; returns the picture cut to its ink and sets
+// `box` to what that covers, or returns it whole when cutting would save little.
+cairo::SurfaceHandle croppedToInk(cairo::SurfaceHandle picture, PixelBox& box);
 
 } // namespace kit::detail

@@ -26,28 +26,31 @@ cairo_surface_t* ScratchSurfaces::borrow(int width, int height)
     if (m_pixels.size() <= m_lent)
         m_pixels.resize(m_lent + 1);
     Pixels& pixels = m_pixels[m_lent];
-    // Counted in pixels, not by side, so that a wide picture and a tall one need no more than the
-    // larger of them.
-    const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
-    if (pixels.capacity < count) {
-        pixels.data.reset();
-        pixels.capacity = 0;
-        pixels.data.reset(new (std::nothrow) uint32_t[count]);
-        if (!pixels.data)
+    if (pixels.width < width || pixels.height < height) {
+        // Grown to hold both, so that parts of changing sizes do not allocate by turns.
+        const int newWidth = std::max(pixels.width, width);
+        const int newHeight = std::max(pixels.height, height);
+        pixels.data.reset(
+            new (std::nothrow) uint32_t[static_cast<size_t>(newWidth) * static_cast<size_t>(newHeight)]);
+        if (!pixels.data) {
+            pixels.width = pixels.height = 0;
             return nullptr;
-        pixels.capacity = count;
+        }
+        pixels.width = newWidth;
+        pixels.height = newHeight;
     }
-    pixels.needed = std::max(pixels.needed, count);
+    const int stride = pixels.width * 4;
     auto* bytes = reinterpret_cast<unsigned char*>(pixels.data.get());
-    std::memset(bytes, 0, count * 4);
-    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
-    assert(stride == width * 4);
+    for (int y = 0; y < height; ++y)
+        std::memset(
+            bytes + static_cast<size_t>(y) * static_cast<size_t>(stride), 0, static_cast<size_t>(width) * 4);
     cairo_surface_t* surface
         = cairo_image_surface_create_for_data(bytes, CAIRO_FORMAT_ARGB32, width, height, stride);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(surface);
         return nullptr;
     }
+    pixels.used = true;
     ++m_lent;
     return surface;
 }
@@ -64,21 +67,13 @@ void ScratchSurfaces::giveBack(cairo_surface_t* surface)
         --m_lent;
 }
 
-void ScratchSurfaces::releaseUnused(double now)
+void ScratchSurfaces::releaseUnused()
 {
-    if (!m_started) {
-        m_started = true;
-        m_whileStart = now;
-    }
-    if (now - m_whileStart < kWhile)
-        return;
-    m_whileStart = now;
     for (size_t i = m_lent; i < m_pixels.size(); ++i) {
         Pixels& pixels = m_pixels[i];
-        // Borrowed again at the size needed, if it is.
-        if (2 * pixels.needed < pixels.capacity)
+        if (!pixels.used)
             pixels = Pixels {};
-        pixels.needed = 0;
+        pixels.used = false;
     }
     while (m_pixels.size() > m_lent && !m_pixels.back().data)
         m_pixels.pop_back();
@@ -88,7 +83,7 @@ size_t ScratchSurfaces::bytes() const
 {
     size_t total = 0;
     for (const Pixels& pixels : m_pixels)
-        total += pixels.capacity * 4;
+        total += static_cast<size_t>(pixels.width) * static_cast<size_t>(pixels.height) * 4;
     return total;
 }
 

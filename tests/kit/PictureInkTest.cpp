@@ -75,8 +75,7 @@ TEST(PictureInk, FindsInkAtEveryPlaceOfAWideRow)
     }
 }
 
-// The cut is a copy of the inked part, pixel for pixel: nothing of it is left as it was allocated, and
-// nothing is taken from beside it.
+// The cut is a copy of the inked part, pixel for pixel: nothing of it is left as it was allocated.
 TEST(PictureInk, TheCutHoldsEveryPixelOfTheInk)
 {
     constexpr int kWidth = 23, kHeight = 17;
@@ -104,7 +103,7 @@ TEST(PictureInk, TheCutHoldsEveryPixelOfTheInk)
         }
 
     PixelBox box { 50, 60, 50 + kWidth, 60 + kHeight };
-    auto cut = kit::detail::inkedCopy(picture.get(), box);
+    auto cut = kit::detail::croppedToInk(std::move(picture), box);
     ASSERT_EQ(box, (PixelBox { 52, 63, 70, 75 }));
     ASSERT_EQ(cairo_image_surface_get_width(cut.get()), 18);
     ASSERT_EQ(cairo_image_surface_get_height(cut.get()), 12);
@@ -133,7 +132,7 @@ TEST(PictureInk, APictureIsCutToItsInkAndKeepsItsPlace)
 {
     auto picture = pictureWith(40, 30, { { 5, 7 }, { 20, 25 } });
     PixelBox box { 100, 200, 140, 230 };
-    auto cut = kit::detail::inkedCopy(picture.get(), box);
+    auto cut = kit::detail::croppedToInk(std::move(picture), box);
     EXPECT_EQ(box, (PixelBox { 105, 207, 121, 226 }));
     EXPECT_EQ(cairo_image_surface_get_width(cut.get()), 16);
     EXPECT_EQ(cairo_image_surface_get_height(cut.get()), 19);
@@ -143,42 +142,9 @@ TEST(PictureInk, APictureIsCutToItsInkAndKeepsItsPlace)
     for (const auto& inked :
         { std::vector<std::pair<int, int>> { { 0, 0 }, { 39, 28 } }, std::vector<std::pair<int, int>> {} }) {
         PixelBox whole { 100, 200, 140, 230 };
-        auto kept = kit::detail::inkedCopy(pictureWith(40, 30, inked).get(), whole);
+        auto kept = kit::detail::croppedToInk(pictureWith(40, 30, inked), whole);
         EXPECT_EQ(whole, (PixelBox { 100, 200, 140, 230 }));
         EXPECT_EQ(cairo_image_surface_get_width(kept.get()), 40);
-        EXPECT_EQ(cairo_image_surface_get_height(kept.get()), 30);
-        EXPECT_EQ(kit::detail::inkBox(kept.get()), inked.empty() ? PixelBox {} : (PixelBox { 0, 0, 40, 29 }));
-    }
-}
-
-// What is drawn is drawn over again at once (scratch pixels): the copy, cut or whole, holds what was
-// drawn when it was made, not what is drawn there later.
-TEST(PictureInk, TheCopyIsAPictureOfItsOwn)
-{
-    struct Case {
-        std::string what;
-        std::vector<std::pair<int, int>> inked;
-    };
-    const Case cases[] = {
-        { "cut", { { 5, 7 }, { 20, 25 } } },
-        { "whole", { { 0, 0 }, { 39, 29 } } },
-        { "empty", {} },
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        auto drawn = pictureWith(40, 30, c.inked);
-        PixelBox box { 0, 0, 40, 30 };
-        auto copy = kit::detail::inkedCopy(drawn.get(), box);
-        ASSERT_TRUE(copy);
-        const PixelBox ink = kit::detail::inkBox(copy.get());
-        {
-            kit::cairo::ContextHandle cr(cairo_create(drawn.get()));
-            cairo_set_source_rgba(cr.get(), 1, 0, 0, 1);
-            cairo_paint(cr.get());
-        }
-        cairo_surface_flush(drawn.get());
-        EXPECT_EQ(kit::detail::inkBox(copy.get()), ink);
-        EXPECT_NE(cairo_image_surface_get_data(copy.get()), cairo_image_surface_get_data(drawn.get()));
     }
 }
 
@@ -283,56 +249,6 @@ TEST(PictureInk, APictureIsCutAnewWhenWhatItDrawsGrows)
     }
     EXPECT_GE(drawn, 1u);
     EXPECT_EQ(compositor.keptPictureCount(), 1u);
-}
-
-// Pictures are drawn on the same scratch pixels one after another, of other shapes: none shows anything
-// of what was drawn there before it, and each is cut where its own ink is.
-TEST(PictureInk, APictureDrawnAfterAnotherShowsNothingOfIt)
-{
-    struct Case {
-        std::string what;
-        kit::Size slab;
-    };
-    // An opaque slab is drawn into its picture first, then the ring (mostly transparent) on the same
-    // pixels, of which the slab's picture needed more: a slab wider and lower than the ring's picture,
-    // narrower and taller, and larger every way.
-    const Case cases[] = {
-        { "wider and lower", { 260, 40 } },
-        { "narrower and taller", { 60, 180 } },
-        { "larger every way", { 120, 90 } },
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        Ring scene;
-        std::shared_ptr<kit::Layer> slab = kit::Layer::create();
-        // Between the two, so that they are never kept together in one picture.
-        std::shared_ptr<kit::Layer> blinker = kit::Layer::create();
-        {
-            Immediate immediate;
-            slab->setBounds({ {}, c.slab });
-            slab->setPosition({ 150, 100 });
-            slab->setBackgroundColor(Color::fromHex(0x3FA7E0));
-            blinker->setBounds({ 0, 0, 10, 10 });
-            blinker->setPosition({ 280, 20 });
-            scene.root->insertSublayer(slab, 0);
-            scene.root->insertSublayer(blinker, 1);
-        }
-        LayerCompositor compositor;
-        // When the slab first moves, it is kept, and so is the ring above it that its move repaints.
-        for (int frame = 0; frame < 4; ++frame) {
-            {
-                Immediate immediate;
-                blinker->setBackgroundColor(Color::white(frame % 2 ? 0.2 : 0.8));
-                if (frame == 3)
-                    slab->setPosition(slab->position() + Point { 1, 0 });
-            }
-            scene.update(compositor);
-            EXPECT_EQ(compositor.picturesDrawnInLastUpdate(), frame == 3 ? 2u : 0u) << frame;
-            auto reference = test::reference(*scene.root, Ring::kSize, Ring::kScale);
-            test::expectSamePicture(reference, compositor.image(), "frame " + std::to_string(frame), 0.001);
-            EXPECT_LE(test::compare(reference, compositor.image()).largest, 8) << frame;
-        }
-    }
 }
 
 } // namespace

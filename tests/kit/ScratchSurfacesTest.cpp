@@ -81,78 +81,25 @@ TEST(ScratchSurfaces, OneBorrowedWhileAnotherIsOutHasPixelsOfItsOwn)
     scratch.giveBack(outer);
 }
 
-// Pixels are let go at the end of a while that needed less than half of them; within a while, and while
-// they are lent out, they stay.
-TEST(ScratchSurfaces, PixelsAWhileNeededLessThanHalfOfGo)
-{
-    constexpr double kWhile = ScratchSurfaces::kWhile;
-    constexpr size_t kOuter = 100 * 80 * 4, kInner = 30 * 20 * 4;
-    struct Case {
-        std::string what;
-        // Borrows in the next while: the outer one's size and the inner one's (0: none).
-        int outerWidth, outerHeight, innerWidth, innerHeight;
-        size_t bytesAfter;
-    };
-    const Case cases[] = {
-        { "the same again", 100, 80, 30, 20, kOuter + kInner },
-        { "half of each, and a little more", 50, 81, 15, 21, kOuter + kInner },
-        { "under half of the outer, no inner", 49, 80, 0, 0, 0 },
-        { "the outer only", 100, 80, 0, 0, kOuter },
-        { "nothing", 0, 0, 0, 0, 0 },
-        { "an inner only half again as large: grown to it", 100, 80, 45, 20, kOuter + kInner * 3 / 2 },
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        ScratchSurfaces scratch;
-        scratch.releaseUnused(0);
-        cairo_surface_t* outer = scratch.borrow(100, 80);
-        scratch.giveBack(scratch.borrow(30, 20));
-        scratch.giveBack(outer);
-        EXPECT_EQ(scratch.bytes(), kOuter + kInner);
-        scratch.releaseUnused(kWhile);
-        EXPECT_EQ(scratch.bytes(), kOuter + kInner);
-
-        if (c.outerWidth > 0) {
-            outer = scratch.borrow(c.outerWidth, c.outerHeight);
-            if (c.innerWidth > 0)
-                scratch.giveBack(scratch.borrow(c.innerWidth, c.innerHeight));
-            scratch.giveBack(outer);
-        }
-        // Not before the while is over.
-        const size_t during = scratch.bytes();
-        scratch.releaseUnused(kWhile * 1.9);
-        EXPECT_EQ(scratch.bytes(), during);
-        scratch.releaseUnused(kWhile * 2);
-        EXPECT_EQ(scratch.bytes(), c.bytesAfter);
-    }
-}
-
-TEST(ScratchSurfaces, PixelsLentOutStayAtTheEndOfAWhile)
+TEST(ScratchSurfaces, WhatNoUpdateBorrowedGoes)
 {
     ScratchSurfaces scratch;
-    scratch.releaseUnused(0);
-    cairo_surface_t* outer = scratch.borrow(60, 40);
-    paintOpaque(outer);
-    scratch.releaseUnused(10);
-    EXPECT_EQ(scratch.bytes(), size_t { 60 * 40 * 4 });
-    cairo_surface_flush(outer);
-    uint32_t pixel;
-    std::memcpy(&pixel, cairo_image_surface_get_data(outer) + 30 * cairo_image_surface_get_stride(outer), 4);
-    EXPECT_EQ(pixel >> 24, 255u);
+    scratch.giveBack(scratch.borrow(100, 80));
+    cairo_surface_t* outer = scratch.borrow(100, 80);
+    scratch.giveBack(scratch.borrow(30, 20));
     scratch.giveBack(outer);
-}
+    EXPECT_EQ(scratch.bytes(), size_t { 100 * 80 * 4 + 30 * 20 * 4 });
 
-// Pixels are counted, not sides: a wide borrow and a tall one share what the larger needs.
-TEST(ScratchSurfaces, AWideBorrowAndATallOneNeedNoMoreThanTheLarger)
-{
-    ScratchSurfaces scratch;
-    scratch.giveBack(scratch.borrow(400, 10));
-    cairo_surface_t* tall = scratch.borrow(10, 300);
-    ASSERT_NE(tall, nullptr);
-    EXPECT_EQ(cairo_image_surface_get_stride(tall), 40);
-    EXPECT_TRUE(isClear(tall));
-    scratch.giveBack(tall);
-    EXPECT_EQ(scratch.bytes(), size_t { 400 * 10 * 4 });
+    // Used in this update: kept for the next.
+    scratch.releaseUnused();
+    EXPECT_EQ(scratch.bytes(), size_t { 100 * 80 * 4 + 30 * 20 * 4 });
+
+    // Only the first used in the next: the second goes; then neither: nothing stays.
+    scratch.giveBack(scratch.borrow(10, 10));
+    scratch.releaseUnused();
+    EXPECT_EQ(scratch.bytes(), size_t { 100 * 80 * 4 });
+    scratch.releaseUnused();
+    EXPECT_EQ(scratch.bytes(), 0u);
 }
 
 TEST(ScratchSurfaces, RefusesWhatNoPictureMayBe)
