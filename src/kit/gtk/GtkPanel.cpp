@@ -595,10 +595,10 @@ bool GtkPanel::updateBackBuffer(cairo_region_t* region)
     if (m_compositor->isSettled()) {
         m_settleTimeout.reset();
     } else {
-        // Only the deadline moves at each frame; the timer, once made, finds it moved when it fires.
-        m_settleDeadline
-            = now + std::clamp(gap + gap / 2, kSettleMinimumMicroseconds, kSettleMaximumMicroseconds);
-        armSettleTimeout(now);
+        const int64_t settle
+            = std::clamp(gap + gap / 2, kSettleMinimumMicroseconds, kSettleMaximumMicroseconds);
+        m_settleTimeout.reset(
+            g_timeout_add(static_cast<unsigned>(settle / 1000), &Signals::onSettleTimeout, this));
     }
     // Whatever this window shows moving keeps the program's frame clock at its rate.
     if (!damage.empty() || !m_compositor->isSettled())
@@ -621,16 +621,6 @@ std::optional<Color> GtkPanel::backdrop() const
     if (m_seeThrough)
         return std::nullopt;
     return m_fallbackColor;
-}
-
-void GtkPanel::armSettleTimeout(int64_t now)
-{
-    if (m_settleTimeout)
-        return;
-    // Rounded up, so that it never fires before the deadline.
-    const int64_t left = std::max<int64_t>(m_settleDeadline - now, 0);
-    m_settleTimeout.reset(
-        g_timeout_add(static_cast<unsigned>((left + 999) / 1000), &Signals::onSettleTimeout, this));
 }
 
 void GtkPanel::armAnswerTimeout()
@@ -971,11 +961,6 @@ gboolean GtkPanel::Signals::onSettleTimeout(gpointer data)
     self->m_settleTimeout.release();
     if (!self->isVisible() || !gtk_widget_get_realized(self->m_window))
         return G_SOURCE_REMOVE;
-    // Frames came since it was set: settling waits for the last of them.
-    if (const int64_t now = g_get_monotonic_time(); now < self->m_settleDeadline) {
-        self->armSettleTimeout(now);
-        return G_SOURCE_REMOVE;
-    }
     cairo::RegionHandle region(cairo_region_create());
     if (self->updateBackBuffer(region.get()))
         self->present(region.get());

@@ -121,7 +121,6 @@ private:
     // What the back buffer is drawn on: nothing on a see-through panel, else the opaque fallback colour.
     std::optional<Color> backdrop() const;
     void resizeRootToWindow();
-    void armSettleTimeout(int64_t now);
     void armAnswerTimeout();
     // Takes the geometry the server reported as the frame, telling of a move or a resize.
     void takeGeometry(const Geometry& geometry);
@@ -164,8 +163,6 @@ private:
     // Armed while the back buffer shows some layer where it was last drawn rather than where it is
     // (it moved by less than can be seen): once nothing has changed for a while it is drawn in place.
     SourceId m_settleTimeout;
-    // When the layers held off their places are drawn in place, unless another frame comes first.
-    int64_t m_settleDeadline { 0 };
     // Monotonic microseconds of the last update of the back buffer.
     int64_t m_lastUpdate { 0 };
 
