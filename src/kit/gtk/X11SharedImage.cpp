@@ -288,11 +288,8 @@ bool X11SharedImage::takeConnectionAnswers()
         return true;
     // The completion carries the put's number; an error for it (a window gone meanwhile) tells as
     // much, and so does anything the server sent after either.
-    while (xcb_generic_event_t* answer = xcb_poll_for_event(m_connection)) {
-        if (hasPassed(m_lastConnectionPut, answer->full_sequence))
-            m_connectionPutPending = false;
-        std::free(answer);
-    }
+    while (xcb_generic_event_t* answer = xcb_poll_for_event(m_connection))
+        takeConnectionAnswer(answer);
     // A broken connection has nothing more coming, and its server reads nothing more of ours.
     if (xcb_connection_has_error(m_connection))
         m_connectionPutPending = false;
@@ -309,10 +306,15 @@ void X11SharedImage::waitForConnection()
             m_connectionPutPending = false;
             break;
         }
-        if (hasPassed(m_lastConnectionPut, answer->full_sequence))
-            m_connectionPutPending = false;
-        std::free(answer);
+        takeConnectionAnswer(answer);
     }
+}
+
+void X11SharedImage::takeConnectionAnswer(xcb_generic_event_t* answer)
+{
+    if (hasPassed(m_lastConnectionPut, answer->full_sequence))
+        m_connectionPutPending = false;
+    std::free(answer);
 }
 
 void X11SharedImage::waitForDisplay()

@@ -67,6 +67,8 @@ private:
     // Takes in what the image's connection has received, without waiting; true when the last put
     // there has been read.
     bool takeConnectionAnswers();
+    // Notes one event or error of the image's connection, and frees it.
+    void takeConnectionAnswer(xcb_generic_event_t* answer);
     void waitForConnection();
     void waitForDisplay();
 
