@@ -54,10 +54,10 @@ constexpr int kMaximumPictureSide = 4096;
 constexpr double kHeldDistance = 0.25;
 // A layer that moves on past its hold is drawn this far ahead of its true place, along the way it moved
 // since the last frame: it then stays held while it travels kHeldDistance and this much more, so a card
-// whose edges breathe by 0.13 to 0.2 of a pixel a frame is drawn again every third frame instead of
-// every second. Short of kHeldDistance, so that a motion that stops or turns back is not drawn again at
-// once for it.
-constexpr double kLeadDistance = 0.15;
+// whose edges breathe by 0.13 to 0.2 of a pixel a frame is drawn again every third or fourth frame
+// instead of every second (0.15 drew the six-card shelf's pixels an eighth more often). Short of
+// kHeldDistance, so that a motion that stops or turns back is not drawn again at once for it.
+constexpr double kLeadDistance = 0.2;
 constexpr double kHeldOpacity = 1.0 / 255;
 // What kept pictures may hold. The six-card shelf at scale 2 composites about 10-12 MB of pictures
 // every few seconds and up to 16 MB within ten (cards, runs, shadow masks and the pictures nested in

@@ -194,7 +194,7 @@ TEST(LayerCompositorOutline, ARoundedRootWithPartsThatChangeAndPartsThatStayMatc
         EXPECT_GE(kept, 4 - c.changing.size());
         // Made once and kept while the root stays where it is; made again where it breathes.
         if (c.breathes)
-            EXPECT_GE(coverages, 8u);
+            EXPECT_GE(coverages, 6u);
         else
             EXPECT_EQ(coverages, 1u);
     }

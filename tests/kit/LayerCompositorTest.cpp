@@ -1099,7 +1099,7 @@ TEST(LayerCompositor, ALayerThatMovesOnIsDrawnAheadOfItsPlaceAndHeldTheLonger)
     };
     const Case cases[] {
         { "a steady slow move is drawn every fourth frame, not every third", 0.12, 12, 0, { 3, 7, 11 } },
-        { "a steadier one still less often", 0.07, 12, 0, { 4, 10 } },
+        { "a steadier one still less often", 0.07, 12, 0, { 4, 11 } },
         { "a move that turns back is drawn again as soon as it leaves the hold", 0.12, 3, -0.12, { 3, 4 } },
         { "a move too fast to hold is drawn where it is at every frame", 0.45, 4, 0, { 1, 2, 3, 4 } },
     };
