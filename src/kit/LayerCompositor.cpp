@@ -1,5 +1,6 @@
 #include "kit/LayerCompositor.h"
 
+#include "kit/FlatFill.h"
 #include "kit/Homography.h"
 #include "kit/Layer.h"
 #include "kit/LayerPainter.h"
@@ -159,6 +160,8 @@ public:
         bool held { false };
         bool heldInside { false };
         bool hasPlane { false };
+        // Whether the layer has left the place it was first drawn at since it was last shown.
+        bool moved { false };
         // How many entries the walk reached at and under the layer the last time it went down to them:
         // as many as it passes over with the layer while nothing under it changes.
         size_t subtreeEntries { 1 };
@@ -335,6 +338,7 @@ public:
         AffineTransform t = h.affine();
         const Layer* mask = layer.mask().get();
         bool placeChanged = !e.placed || t != e.toDevice;
+        e.moved = e.visible && e.placed && (e.moved || placeChanged);
         // A layer kept in place changed only where it lies and how opaque it is, by too little to see.
         bool selfChanged = !e.visible || placeChanged
             || (!e.held && !e.inPlace && layer.version() != e.version) || (!e.held && opacity != e.opacity)
@@ -633,7 +637,13 @@ public:
             return true;
         if (e.bounded && !e.whole.intersects(detail::clipBox(painter.context())))
             return true;
-        if (!m_keepsPictures || &layer == m_root || !keepsPicture(e))
+        if (!m_keepsPictures || &layer == m_root)
+            return false;
+        if (!coverage && !clip && movesOn(e)) {
+            if (auto colour = detail::flatFillOf(layer, opacity))
+                return paintFlat(painter, layer, t, *colour);
+        }
+        if (!keepsPicture(e))
             return false;
         const PixelBox& box = e.whole;
 
@@ -670,6 +680,18 @@ public:
         return true;
     }
 
+    // A layer of one colour laid as such through its outline's coverage (see flatFillOf()); false, with
+    // nothing drawn, when the painter must draw it.
+    bool paintFlat(Painter& painter, const Layer& layer, const AffineTransform& t, uint32_t colour)
+    {
+        const detail::OutlineCoverage* coverage = painter.outlineCoverageOf(layer, t);
+        if (!coverage)
+            return false;
+        if (m_offscreen == 0)
+            flushClear();
+        return detail::fillOnto(painter.context(), colour, *coverage);
+    }
+
     SublayerRun paintSublayerRun(Painter& painter, const Layer& layer, const std::vector<Layer*>& sublayers,
         size_t from, const Homography& h, const AffineTransform& t, const detail::OutlineCoverage* coverage,
         const std::function<void(cairo_t*)>* clip) override
@@ -689,11 +711,14 @@ public:
                 e.runs, [&](const auto& item) { return item.second.usedFrame < e.sublayersPaintedBefore; });
         }
         // The sublayers from here on whose drawing has stayed the same for a few frames.
+        // A layer of one colour that moves is laid apart (see paintFlat()): kept in a run, it would be
+        // resampled with the run at every move.
         auto isStable = [&](const Layer& sublayer) {
             const Entry* member = lookup(sublayer);
             return member
                 && (!member->visible
-                    || (member->placed && member->bounded && stableFramesOf(*member) >= kStableFrames));
+                    || (member->placed && member->bounded && stableFramesOf(*member) >= kStableFrames
+                        && !(movesOn(*member) && detail::flatFillOf(sublayer, 1))));
         };
         // Built in storage kept between calls: this runs for every painted layer with sublayers at
         // every frame. The pictures drawn below are painted off screen, where this returns before
@@ -1074,6 +1099,9 @@ private:
     {
         return placeStableFramesOf(e) >= kStableFrames && m_budget.now() - e.placedAt >= kRestSeconds;
     }
+
+    // Whether the layer has moved on the device since it was shown and has not come to rest since.
+    bool movesOn(const Entry& e) const { return e.moved && !isAtRest(e); }
 
     // Whether a layer that is painted is drawn from a kept picture.
     bool keepsPicture(const Entry& e) const

@@ -212,6 +212,9 @@ public:
     void paintSublayers(
         const std::vector<Layer*>& sublayers, size_t from, size_t count, const Homography& parentToDevice);
 
+    // The coverage of the layer's rounded outline on the device, from the cache; null when it keeps none.
+    const OutlineCoverage* outlineCoverageOf(const Layer& layer, const AffineTransform& t);
+
 private:
     // Where and at what opacity a layer placed by `placed` is drawn (where the cache keeps it, if it
     // holds it in place); none when it draws nothing, hidden or transparent.
@@ -234,8 +237,6 @@ private:
     // false, with nothing drawn, when it must go through the outline's clip.
     bool paintThroughOutline(const Layer& owner, const AffineTransform& ownerToDevice, const Layer& sublayer,
         const Homography& placed);
-    // The coverage of the layer's rounded outline on the device, from the cache; null when it keeps none.
-    const OutlineCoverage* outlineCoverageOf(const Layer& layer, const AffineTransform& t);
     // `sublayers` [from, to) of `owner` (placed by `parentToDevice`), each through the owner's outline:
     // one that lies inside it as it is, one drawn from its kept picture through the outline's coverage,
     // and each run of the others drawn together apart and laid through the coverage, in their order.

@@ -413,6 +413,67 @@ void resampleOver(const PicturePixels& picture, const TargetPixels& target, cons
     }
 }
 
+bool contextPixels(cairo_t* cr, ContextPixels& out)
+{
+    cairo_surface_t* target = cairo_get_group_target(cr);
+    if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE
+        || cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32
+        || cairo_surface_status(target) != CAIRO_STATUS_SUCCESS)
+        return false;
+    double scaleX, scaleY;
+    cairo_surface_get_device_scale(target, &scaleX, &scaleY);
+    cairo_matrix_t matrix;
+    cairo_get_matrix(cr, &matrix);
+    if (scaleX != 1 || scaleY != 1 || matrix.xx != 1 || matrix.yy != 1 || matrix.xy != 0 || matrix.yx != 0)
+        return false;
+    cairo_surface_get_device_offset(target, &out.offsetX, &out.offsetY);
+    // User space to the target's pixels; the clip's rectangles must land on whole pixels.
+    out.shiftX = matrix.x0 + out.offsetX;
+    out.shiftY = matrix.y0 + out.offsetY;
+    cairo_rectangle_list_t* clip = cairo_copy_clip_rectangle_list(cr);
+    out.boxes.clear();
+    bool representable = clip->status == CAIRO_STATUS_SUCCESS;
+    for (int i = 0; representable && i < clip->num_rectangles; ++i) {
+        const cairo_rectangle_t& r = clip->rectangles[i];
+        PixelBox box;
+        representable = isWholePixel(r.x + out.shiftX, box.x0) && isWholePixel(r.y + out.shiftY, box.y0)
+            && isWholePixel(r.x + r.width + out.shiftX, box.x1)
+            && isWholePixel(r.y + r.height + out.shiftY, box.y1);
+        if (!box.isEmpty())
+            out.boxes.push_back(box);
+    }
+    cairo_rectangle_list_destroy(clip);
+    if (!representable)
+        return false;
+    cairo_surface_flush(target);
+    out.surface = target;
+    out.pixels = { .data = cairo_image_surface_get_data(target),
+        .width = cairo_image_surface_get_width(target),
+        .height = cairo_image_surface_get_height(target),
+        .stride = cairo_image_surface_get_stride(target) };
+    return out.pixels.data != nullptr;
+}
+
+void markDrawn(const ContextPixels& drawn)
+{
+    const PixelBox surface { 0, 0, drawn.pixels.width, drawn.pixels.height };
+    for (const PixelBox& given : drawn.boxes) {
+        const PixelBox box = given.intersection(surface);
+        if (!box.isEmpty())
+            cairo_surface_mark_dirty_rectangle(drawn.surface,
+                box.x0 - static_cast<int>(std::round(drawn.offsetX)),
+                box.y0 - static_cast<int>(std::round(drawn.offsetY)), box.width(), box.height());
+    }
+}
+
+bool isWholePixel(double v, int& out)
+{
+    if (!(std::abs(v) < 1e8) || std::abs(v - std::round(v)) > 1e-6)
+        return false;
+    out = static_cast<int>(std::round(v));
+    return true;
+}
+
 bool resampleOnto(cairo_t* cr, cairo_surface_t* picture, int originX, int originY,
     const AffineTransform& relative, double opacity, const OutlineCoverage* coverage)
 {
@@ -421,85 +482,43 @@ bool resampleOnto(cairo_t* cr, cairo_surface_t* picture, int originX, int origin
         return false;
     const bool upright = std::abs(relative.b) <= e && std::abs(relative.c) <= e && relative.a >= kLeastScale
         && relative.d >= kLeastScale && relative.a <= 1 / kLeastScale && relative.d <= 1 / kLeastScale;
-    auto isArgbImage = [](cairo_surface_t* surface) {
-        return cairo_surface_get_type(surface) == CAIRO_SURFACE_TYPE_IMAGE
-            && cairo_image_surface_get_format(surface) == CAIRO_FORMAT_ARGB32;
-    };
-    cairo_surface_t* target = cairo_get_group_target(cr);
-    if (!isArgbImage(target) || !isArgbImage(picture) || cairo_surface_status(target) != CAIRO_STATUS_SUCCESS)
+    if (cairo_surface_get_type(picture) != CAIRO_SURFACE_TYPE_IMAGE
+        || cairo_image_surface_get_format(picture) != CAIRO_FORMAT_ARGB32)
         return false;
     if (!upright
         && !isTurnedPlaceable(
             relative, cairo_image_surface_get_width(picture), cairo_image_surface_get_height(picture)))
         return false;
-    double scaleX, scaleY;
-    cairo_surface_get_device_scale(target, &scaleX, &scaleY);
-    cairo_matrix_t matrix;
-    cairo_get_matrix(cr, &matrix);
-    if (scaleX != 1 || scaleY != 1 || matrix.xx != 1 || matrix.yy != 1 || matrix.xy != 0 || matrix.yx != 0)
+    ContextPixels target;
+    if (!contextPixels(cr, target))
         return false;
-    double offsetX, offsetY;
-    cairo_surface_get_device_offset(target, &offsetX, &offsetY);
-    // User space to the target's pixels; the clip's rectangles must land on whole pixels.
-    const double shiftX = matrix.x0 + offsetX;
-    const double shiftY = matrix.y0 + offsetY;
-    auto whole = [](double v, int& out) {
-        if (!(std::abs(v) < 1e8) || std::abs(v - std::round(v)) > 1e-6)
-            return false;
-        out = static_cast<int>(std::round(v));
-        return true;
-    };
-    cairo_rectangle_list_t* clip = cairo_copy_clip_rectangle_list(cr);
-    std::vector<PixelBox> boxes;
-    bool representable = clip->status == CAIRO_STATUS_SUCCESS;
-    for (int i = 0; representable && i < clip->num_rectangles; ++i) {
-        const cairo_rectangle_t& r = clip->rectangles[i];
-        PixelBox box;
-        representable = whole(r.x + shiftX, box.x0) && whole(r.y + shiftY, box.y0)
-            && whole(r.x + r.width + shiftX, box.x1) && whole(r.y + r.height + shiftY, box.y1);
-        if (!box.isEmpty())
-            boxes.push_back(box);
-    }
-    cairo_rectangle_list_destroy(clip);
-    if (!representable)
-        return false;
-
-    cairo_surface_flush(target);
     cairo_surface_flush(picture);
-    const TargetPixels pixels { .data = cairo_image_surface_get_data(target),
-        .width = cairo_image_surface_get_width(target),
-        .height = cairo_image_surface_get_height(target),
-        .stride = cairo_image_surface_get_stride(target) };
     const PicturePixels source { .data = cairo_image_surface_get_data(picture),
         .width = cairo_image_surface_get_width(picture),
         .height = cairo_image_surface_get_height(picture),
         .stride = cairo_image_surface_get_stride(picture) };
-    if (!pixels.data || !source.data)
+    if (!source.data)
         return false;
     PlacedCoverage placed { .coverage = coverage };
     // The coverage lies in user space; the target's pixels may start elsewhere.
-    if (coverage && (!whole(shiftX, placed.shiftX) || !whole(shiftY, placed.shiftY)))
+    if (coverage
+        && (!isWholePixel(target.shiftX, placed.shiftX) || !isWholePixel(target.shiftY, placed.shiftY)))
         return false;
     if (upright) {
         const UprightPlacement place { .scaleX = relative.a,
             .scaleY = relative.d,
-            .x = relative.a * originX + relative.tx + shiftX,
-            .y = relative.d * originY + relative.ty + shiftY };
-        resampleOver(source, pixels, place, opacity, boxes, ResampleKernel::automatic, placed);
+            .x = relative.a * originX + relative.tx + target.shiftX,
+            .y = relative.d * originY + relative.ty + target.shiftY };
+        resampleOver(source, target.pixels, place, opacity, target.boxes, ResampleKernel::automatic, placed);
     } else {
         // The picture's pixel p lies at origin + p in user space before `relative` moves it.
         const AffineTransform place { relative.a, relative.b, relative.c, relative.d,
-            relative.a * originX + relative.c * originY + relative.tx + shiftX,
-            relative.b * originX + relative.d * originY + relative.ty + shiftY };
-        resampleTurnedOver(source, pixels, place, opacity, boxes, ResampleKernel::automatic, placed);
+            relative.a * originX + relative.c * originY + relative.tx + target.shiftX,
+            relative.b * originX + relative.d * originY + relative.ty + target.shiftY };
+        resampleTurnedOver(
+            source, target.pixels, place, opacity, target.boxes, ResampleKernel::automatic, placed);
     }
-    const PixelBox surface { 0, 0, pixels.width, pixels.height };
-    for (const PixelBox& given : boxes) {
-        const PixelBox box = given.intersection(surface);
-        if (!box.isEmpty())
-            cairo_surface_mark_dirty_rectangle(target, box.x0 - static_cast<int>(std::round(offsetX)),
-                box.y0 - static_cast<int>(std::round(offsetY)), box.width(), box.height());
-    }
+    markDrawn(target);
     return true;
 }
 

@@ -71,6 +71,24 @@ void resampleOver(const PicturePixels& picture, const TargetPixels& target, cons
     double opacity, std::span<const PixelBox> boxes, ResampleKernel kernel = ResampleKernel::automatic,
     PlacedCoverage coverage = {});
 
+// The pixels a cairo context draws on, when it draws straight onto an ARGB32 image (its group's, if
+// it draws into a group) whose user space is that image's pixels moved: the clip as whole-pixel
+// rectangles of the image (`boxes`), `shift` from user space to the image's pixels, and the image's
+// device offset. contextPixels() flushes the image and is false when it cannot be drawn on so (a scale,
+// a turn, a clip that is not whole-pixel rectangles, another kind of surface); markDrawn() tells cairo
+// that the boxes were drawn on.
+struct ContextPixels {
+    cairo_surface_t* surface { nullptr };
+    TargetPixels pixels;
+    std::vector<PixelBox> boxes;
+    double shiftX { 0 }, shiftY { 0 };
+    double offsetX { 0 }, offsetY { 0 };
+};
+bool contextPixels(cairo_t* cr, ContextPixels& out);
+void markDrawn(const ContextPixels& drawn);
+// `v` as a whole number of pixels, when it is one (within a millionth).
+bool isWholePixel(double v, int& out);
+
 // resampleOver() for a cairo context: `picture` (ARGB32, covering the device pixels from `origin` on)
 // moved by `relative` in the context's user space, within the context's clip; a `relative` that turns,
 // shears or mirrors goes to resampleTurnedOver(). Does nothing and returns false when cairo must do it:

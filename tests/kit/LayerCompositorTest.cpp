@@ -317,6 +317,40 @@ TEST(LayerCompositor, StableSublayersUnderAChangingOneAreKeptInOnePicture)
     }
 }
 
+TEST(LayerCompositor, AVeilOverABreathingCardIsLaidAsItsColourThroughItsOutline)
+{
+    // A translucent rounded veil over the card's body, beneath its head. The veil is laid as its colour
+    // through its outline's coverage wherever the card moves, not kept with the shadows and the body in
+    // their run and resampled with it.
+    constexpr double kResampledShare = 0.06;
+    for (double scale : { 1.0, 2.0 }) {
+        SCOPED_TRACE(scale);
+        BreathingCard scene;
+        {
+            Immediate immediate;
+            auto veil = kit::Layer::create();
+            veil->setFrame({ 0, 0, 120, 140 });
+            veil->setBackgroundColor(Color::fromRGB255(10, 12, 30, 0.3));
+            veil->setCornerRadius(18);
+            veil->setCornerCurve(kit::CornerCurve::continuous);
+            scene.card->insertSublayer(veil, 3);
+        }
+        LayerCompositor compositor;
+        size_t coverages = 0;
+        for (int frame = 0; frame < 40; ++frame) {
+            scene.step(frame);
+            compositor.update(*scene.root, { {}, BreathingCard::kSize }, scale);
+            if (frame >= 4)
+                coverages += compositor.outlineCoveragesDrawnInLastUpdate();
+            test::expectSamePicture(test::reference(*scene.root, BreathingCard::kSize, scale),
+                compositor.image(), "frame " + std::to_string(frame), kResampledShare);
+        }
+        // Made again each time the card is drawn at a new place.
+        EXPECT_GE(coverages, 5u);
+        EXPECT_EQ(compositor.keptSublayerRunCount(), 1u);
+    }
+}
+
 // A head in a rounded frame that clips it: a body that breathes and a head that bobs at every frame,
 // and inside the head an eyelid that blinks between the face and the parts drawn over it.
 struct BlinkingHead {
