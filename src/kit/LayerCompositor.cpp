@@ -802,7 +802,9 @@ public:
         kept.picture.markDrawn();
         if (clip)
             flushClear();
-        if (clip || !layOnClear(painter.context(), kept.picture.get(), kept.box, relative, 1, coverage))
+        if (clip
+            || !layOnClear(
+                painter.context(), kept.picture.get(), kept.box, relative, 1, coverage, kept.parts))
             composite(
                 painter.context(), kept.picture.get(), kept.box, relative, 1, kept.parts, coverage, clip);
         return { count, true };
@@ -971,7 +973,8 @@ private:
     // whole onto the target at a whole-pixel move: the clear and the picture in one pass (true). Else
     // the region is cleared first, and the picture is left to composite() (false).
     bool layOnClear(cairo_t* cr, cairo_surface_t* picture, const PixelBox& box,
-        const AffineTransform& relative, double opacity, const detail::OutlineCoverage* coverage)
+        const AffineTransform& relative, double opacity, const detail::OutlineCoverage* coverage,
+        const std::vector<PixelBox>& parts = {})
     {
         if (!m_clearTarget || m_offscreen > 0)
             return false;
@@ -996,8 +999,13 @@ private:
             .width = cairo_image_surface_get_width(picture),
             .height = cairo_image_surface_get_height(picture),
             .stride = cairo_image_surface_get_stride(picture) };
-        detail::layOnFill(pixels, box.x0 + static_cast<int>(std::lround(relative.tx)),
-            box.y0 + static_cast<int>(std::lround(relative.ty)), pixelsOf(target), m_repaint, m_clearFill);
+        const int dx = static_cast<int>(std::lround(relative.tx));
+        const int dy = static_cast<int>(std::lround(relative.ty));
+        m_laidParts.clear();
+        for (const PixelBox& part : parts)
+            m_laidParts.push_back({ part.x0 + dx, part.y0 + dy, part.x1 + dx, part.y1 + dy });
+        detail::layOnFill(
+            pixels, box.x0 + dx, box.y0 + dy, pixelsOf(target), m_repaint, m_clearFill, m_laidParts);
         markDirty(target);
         return true;
     }
@@ -1252,6 +1260,8 @@ private:
     // paintSublayerRun()'s working storage, kept so that it does not allocate at every frame.
     std::vector<std::pair<const Layer*, uint64_t>> m_runKey;
     std::vector<PixelBox> m_runParts;
+    // layOnClear()'s parts where the picture is laid.
+    std::vector<PixelBox> m_laidParts;
     int m_offscreen { 0 };
     detail::ScratchSurfaces m_scratch;
     // The target whose repaint region is still to be cleared (see deferClear()), and to what.

@@ -70,11 +70,39 @@ void overFillRow(const uint32_t* in, uint32_t* out, int count, uint32_t fill)
 } // namespace
 
 void layOnFill(const PicturePixels& picture, int x, int y, const TargetPixels& target,
-    std::span<const PixelBox> boxes, uint32_t fill)
+    std::span<const PixelBox> boxes, uint32_t fill, std::span<const PixelBox> parts)
 {
     const PixelBox surface { 0, 0, target.width, target.height };
     const PixelBox lies
         = picture.data ? PixelBox { x, y, x + picture.width, y + picture.height } : PixelBox {};
+    auto rowOf = [&](int row) {
+        return reinterpret_cast<uint32_t*>(target.data + static_cast<size_t>(row) * target.stride);
+    };
+    auto pictureRowOf = [&](int row) {
+        return reinterpret_cast<const uint32_t*>(
+            picture.data + static_cast<size_t>(row - y) * picture.stride);
+    };
+    if (!parts.empty()) {
+        // A sparse picture (captions spread along a strip) is read only where it has ink: the rest of a
+        // box is filled without reading the picture's empty pixels. Parts that overlap lay the same
+        // pixels twice, each time from the picture and the fill alone.
+        for (const PixelBox& given : boxes) {
+            const PixelBox box = given.intersection(surface);
+            if (box.isEmpty())
+                continue;
+            for (int row = box.y0; row < box.y1; ++row)
+                fillRow(rowOf(row) + box.x0, box.width(), fill);
+            for (const PixelBox& part : parts) {
+                const PixelBox inside = box.intersection(part).intersection(lies);
+                if (inside.isEmpty())
+                    continue;
+                for (int row = inside.y0; row < inside.y1; ++row)
+                    overFillRow(
+                        pictureRowOf(row) + (inside.x0 - x), rowOf(row) + inside.x0, inside.width(), fill);
+            }
+        }
+        return;
+    }
     for (const PixelBox& given : boxes) {
         const PixelBox box = given.intersection(surface);
         if (box.isEmpty())

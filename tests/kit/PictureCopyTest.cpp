@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -147,6 +148,70 @@ TEST(PictureCopy, LaysExactlyWhatAClearAndACompositeLay)
             for (size_t i = 0; i < want.size(); ++i)
                 differing += want[i] != got[i];
             EXPECT_EQ(differing, 0);
+        }
+    }
+}
+
+// A sparse picture (captions along a strip) laid with the parts where it has ink: the same pixels as a
+// clear and a composite of the whole picture, and nothing read outside the parts.
+TEST(PictureCopy, ASparsePictureIsReadOnlyWhereItHasInk)
+{
+    constexpr int kWidth = 97;
+    constexpr int kHeight = 61;
+    const int x = 12, y = 7;
+    // On the target: two parts that overlap, and one apart.
+    const std::vector<PixelBox> parts { { 14, 9, 40, 30 }, { 30, 20, 52, 40 }, { 60, 45, 75, 60 } };
+    // The picture's ink only within the parts; `poisoned` has ink outside them too, which must not show.
+    SurfaceHandle picture = noise(70, 54, 9);
+    SurfaceHandle poisoned = noise(70, 54, 9);
+    cairo_surface_flush(picture.get());
+    for (int row = 0; row < 54; ++row) {
+        for (int column = 0; column < 70; ++column) {
+            const bool inked = std::any_of(parts.begin(), parts.end(), [&](const PixelBox& part) {
+                return column + x >= part.x0 && column + x < part.x1 && row + y >= part.y0
+                    && row + y < part.y1;
+            });
+            if (!inked)
+                std::memset(cairo_image_surface_get_data(picture.get())
+                        + static_cast<size_t>(row) * cairo_image_surface_get_stride(picture.get())
+                        + static_cast<size_t>(column) * 4,
+                    0, 4);
+        }
+    }
+    cairo_surface_mark_dirty(picture.get());
+    const std::vector<PixelBox> boxes { { 0, 0, 97, 12 }, { 0, 12, 35, 61 }, { 35, 25, 97, 50 } };
+    const std::vector<Backdrop> backdrops { { "clear", false, 0, 0, 0 },
+        { "dark", true, 28 / 255.0, 28 / 255.0, 32 / 255.0 } };
+    for (const Backdrop& backdrop : backdrops) {
+        SCOPED_TRACE(backdrop.name);
+        SurfaceHandle expected = noise(kWidth, kHeight, 3);
+        {
+            ContextHandle cr(cairo_create(expected.get()));
+            for (const PixelBox& box : boxes)
+                cairo_rectangle(cr.get(), box.x0, box.y0, box.width(), box.height());
+            cairo_clip(cr.get());
+            if (backdrop.opaque) {
+                cairo_set_operator(cr.get(), CAIRO_OPERATOR_SOURCE);
+                cairo_set_source_rgb(cr.get(), backdrop.red, backdrop.green, backdrop.blue);
+            } else {
+                cairo_set_operator(cr.get(), CAIRO_OPERATOR_CLEAR);
+            }
+            cairo_paint(cr.get());
+            cairo_set_operator(cr.get(), CAIRO_OPERATOR_OVER);
+            cairo_set_source_surface(cr.get(), picture.get(), x, y);
+            cairo_paint(cr.get());
+        }
+        for (cairo_surface_t* laidPicture : { picture.get(), poisoned.get() }) {
+            SurfaceHandle laid = noise(kWidth, kHeight, 3);
+            cairo_surface_flush(laidPicture);
+            const kit::detail::PicturePixels source { .data = cairo_image_surface_get_data(laidPicture),
+                .width = cairo_image_surface_get_width(laidPicture),
+                .height = cairo_image_surface_get_height(laidPicture),
+                .stride = cairo_image_surface_get_stride(laidPicture) };
+            kit::detail::layOnFill(source, x, y, targetOf(laid.get()), boxes, filled(backdrop), parts);
+            cairo_surface_mark_dirty(laid.get());
+            EXPECT_EQ(pixelsOf(expected.get()), pixelsOf(laid.get()))
+                << (laidPicture == picture.get() ? "sparse" : "ink outside the parts");
         }
     }
 }
