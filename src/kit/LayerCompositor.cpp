@@ -992,7 +992,8 @@ private:
         cairo_surface_t* target = std::exchange(m_clearTarget, nullptr);
         cairo_surface_flush(target);
         // On a backdrop, a picture laid there frame after frame is laid over it once and then copied.
-        if (cairo_surface_t* flattened = m_clearFill ? detail::flattenedOnto(picture, m_clearFill) : nullptr)
+        cairo_surface_t* flattened = m_clearFill ? detail::flattenedOnto(picture, m_clearFill) : nullptr;
+        if (flattened)
             picture = flattened;
         cairo_surface_flush(picture);
         const detail::PicturePixels pixels { .data = cairo_image_surface_get_data(picture),
@@ -1004,8 +1005,8 @@ private:
         m_laidParts.clear();
         for (const PixelBox& part : parts)
             m_laidParts.push_back({ part.x0 + dx, part.y0 + dy, part.x1 + dx, part.y1 + dy });
-        detail::layOnFill(
-            pixels, box.x0 + dx, box.y0 + dy, pixelsOf(target), m_repaint, m_clearFill, m_laidParts);
+        detail::layOnFill(pixels, box.x0 + dx, box.y0 + dy, pixelsOf(target), m_repaint, m_clearFill,
+            m_laidParts, flattened != nullptr);
         markDirty(target);
         return true;
     }

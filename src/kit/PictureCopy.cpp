@@ -32,24 +32,24 @@ void fillRow(uint32_t* out, int count, uint32_t fill)
         std::fill(out, out + count, fill);
 }
 
-// `count` pixels of `in` OVER `fill` into `out`.
-void overFillRow(const uint32_t* in, uint32_t* out, int count, uint32_t fill)
+// `count` pixels of `in` OVER `fill` into `out`; of an `opaque` picture, a copy.
+void overFillRow(const uint32_t* in, uint32_t* out, int count, uint32_t fill, bool opaque)
 {
-    if (fill == 0) {
+    if (fill == 0 || opaque) {
         std::memcpy(out, in, static_cast<size_t>(count) * 4);
         return;
     }
     int i = 0;
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
-    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xff000000u));
+    const __m128i opaqueAlpha = _mm_set1_epi32(static_cast<int>(0xff000000u));
     const __m128i filled = _mm_set1_epi32(static_cast<int>(fill));
     const __m128i fillWide = _mm_unpacklo_epi8(filled, zero);
     for (; i + 4 <= count; i += 4) {
         const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
         __m128i result;
-        const __m128i alpha = _mm_and_si128(s, opaque);
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, opaque)) == 0xffff) {
+        const __m128i alpha = _mm_and_si128(s, opaqueAlpha);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, opaqueAlpha)) == 0xffff) {
             result = s;
         } else if (_mm_movemask_epi8(_mm_cmpeq_epi32(s, zero)) == 0xffff) {
             result = filled;
@@ -70,7 +70,7 @@ void overFillRow(const uint32_t* in, uint32_t* out, int count, uint32_t fill)
 } // namespace
 
 void layOnFill(const PicturePixels& picture, int x, int y, const TargetPixels& target,
-    std::span<const PixelBox> boxes, uint32_t fill, std::span<const PixelBox> parts)
+    std::span<const PixelBox> boxes, uint32_t fill, std::span<const PixelBox> parts, bool opaque)
 {
     const PixelBox surface { 0, 0, target.width, target.height };
     const PixelBox lies
@@ -97,8 +97,8 @@ void layOnFill(const PicturePixels& picture, int x, int y, const TargetPixels& t
                 if (inside.isEmpty())
                     continue;
                 for (int row = inside.y0; row < inside.y1; ++row)
-                    overFillRow(
-                        pictureRowOf(row) + (inside.x0 - x), rowOf(row) + inside.x0, inside.width(), fill);
+                    overFillRow(pictureRowOf(row) + (inside.x0 - x), rowOf(row) + inside.x0, inside.width(),
+                        fill, opaque);
             }
         }
         return;
@@ -117,7 +117,7 @@ void layOnFill(const PicturePixels& picture, int x, int y, const TargetPixels& t
             const auto* in = reinterpret_cast<const uint32_t*>(
                 picture.data + static_cast<size_t>(row - y) * picture.stride);
             fillRow(out + box.x0, inside.x0 - box.x0, fill);
-            overFillRow(in + (inside.x0 - x), out + inside.x0, inside.width(), fill);
+            overFillRow(in + (inside.x0 - x), out + inside.x0, inside.width(), fill, opaque);
             fillRow(out + inside.x1, box.x1 - inside.x1, fill);
         }
     }

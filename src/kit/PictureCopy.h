@@ -18,10 +18,12 @@ namespace kit::detail {
 // Every pixel of `boxes` (target pixels; outside the target nothing is touched) becomes `fill`, or,
 // where `picture` lies (its top-left pixel on the target's (x, y)), the picture's pixel OVER `fill`
 // with pixman's rounding: exactly what clearing to `fill` and then compositing the picture leaves.
-// Over a transparent `fill` that is a copy. With `parts` (target pixels), the picture is transparent
-// outside them: only there is it read, and elsewhere the boxes are only filled.
+// Over a transparent `fill` that is a copy, and so is an `opaque` picture's (a flattened one's) over any.
+// With `parts` (target pixels), the picture is transparent outside them: only there is it read, and
+// elsewhere the boxes are only filled.
 void layOnFill(const PicturePixels& picture, int x, int y, const TargetPixels& target,
-    std::span<const PixelBox> boxes, uint32_t fill, std::span<const PixelBox> parts = {});
+    std::span<const PixelBox> boxes, uint32_t fill, std::span<const PixelBox> parts = {},
+    bool opaque = false);
 
 // `picture` (an ARGB32 image) laid OVER an opaque `fill` once, for a picture laid on the same backdrop
 // frame after frame: that copy, all opaque, is then laid instead, and costs a copy. Kept with the

@@ -247,6 +247,11 @@ TEST(PictureCopy, APictureFlattenedOntoABackdropLaysTheSamePixels)
     kit::detail::layOnFill(copy, 8, 6, targetOf(viaCopy.get()), boxes, dark);
     cairo_surface_mark_dirty(viaCopy.get());
     EXPECT_EQ(pixelsOf(direct.get()), pixelsOf(viaCopy.get()));
+    // All opaque, the copy is copied as it is, as the compositor lays it.
+    SurfaceHandle copied = noise(60, 40, 9);
+    kit::detail::layOnFill(copy, 8, 6, targetOf(copied.get()), boxes, dark, {}, true);
+    cairo_surface_mark_dirty(copied.get());
+    EXPECT_EQ(pixelsOf(direct.get()), pixelsOf(copied.get()));
 
     // Another backdrop starts again.
     EXPECT_EQ(kit::detail::flattenedOnto(picture.get(), 0xffeeeeeeu), nullptr);
