@@ -1,5 +1,6 @@
 #include "kit/FlatFill.h"
 
+#include "PixelSupport.h"
 #include "kit/CairoHandles.h"
 #include "kit/Image.h"
 #include "kit/Layer.h"
@@ -22,56 +23,6 @@ using kit::cairo::ContextHandle;
 using kit::cairo::SurfaceHandle;
 using kit::detail::PixelBox;
 
-// A target of every alpha and colour, so that a wrong blend shows wherever it lands.
-SurfaceHandle noisyTarget(int width, int height, uint32_t seed)
-{
-    SurfaceHandle target(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
-    cairo_surface_flush(target.get());
-    unsigned char* data = cairo_image_surface_get_data(target.get());
-    const int stride = cairo_image_surface_get_stride(target.get());
-    uint32_t state = seed;
-    auto next = [&state] {
-        state = state * 1664525u + 1013904223u;
-        return state >> 24;
-    };
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const uint32_t a = (x / 7 + y / 5) % 3 == 0 ? 255 : next();
-            const uint32_t pixel
-                = (a << 24) | ((next() * a / 255) << 16) | ((next() * a / 255) << 8) | (next() * a / 255);
-            std::memcpy(data + static_cast<size_t>(y) * stride + static_cast<size_t>(x) * 4, &pixel, 4);
-        }
-    }
-    cairo_surface_mark_dirty(target.get());
-    return target;
-}
-
-int maxChannelDifference(cairo_surface_t* one, cairo_surface_t* other)
-{
-    cairo_surface_flush(one);
-    cairo_surface_flush(other);
-    int worst = 0;
-    for (int y = 0; y < cairo_image_surface_get_height(one); ++y) {
-        const unsigned char* a = cairo_image_surface_get_data(one) + y * cairo_image_surface_get_stride(one);
-        const unsigned char* b
-            = cairo_image_surface_get_data(other) + y * cairo_image_surface_get_stride(other);
-        for (int i = 0; i < cairo_image_surface_get_width(one) * 4; ++i)
-            worst = std::max(worst, std::abs(int(a[i]) - int(b[i])));
-    }
-    return worst;
-}
-
-void roundedRectangle(cairo_t* cr, double x, double y, double w, double h, double r)
-{
-    constexpr double half = 1.5707963267948966;
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, x + w - r, y + r, r, -half, 0);
-    cairo_arc(cr, x + w - r, y + h - r, r, 0, half);
-    cairo_arc(cr, x + r, y + h - r, r, half, 2 * half);
-    cairo_arc(cr, x + r, y + r, r, 2 * half, 3 * half);
-    cairo_close_path(cr);
-}
-
 // The coverage of a rounded rectangle as cairo fills it, over the box a pixel around it.
 kit::detail::OutlineCoverage coverageOfRoundedRectangle(double x, double y, double w, double h, double r)
 {
@@ -81,7 +32,7 @@ kit::detail::OutlineCoverage coverageOfRoundedRectangle(double x, double y, doub
     cairo_surface_set_device_offset(alpha.get(), -box.x0, -box.y0);
     {
         ContextHandle cr(cairo_create(alpha.get()));
-        roundedRectangle(cr.get(), x, y, w, h, r);
+        test::roundedRectangle(cr.get(), x, y, w, h, r);
         cairo_fill(cr.get());
     }
     cairo_surface_flush(alpha.get());
@@ -130,7 +81,7 @@ TEST(FlatFill, LaysAColourAsCairoFillsItsOutline)
         ASSERT_TRUE(colour);
         SurfaceHandle results[2];
         for (int ours = 0; ours < 2; ++ours) {
-            results[ours] = noisyTarget(120, 90, 7);
+            results[ours] = test::noisePixels(120, 90, 7);
             cairo_surface_set_device_offset(results[ours].get(), c.offsetX, c.offsetY);
             ContextHandle cr(cairo_create(results[ours].get()));
             for (const PixelBox& box : c.clip)
@@ -139,7 +90,7 @@ TEST(FlatFill, LaysAColourAsCairoFillsItsOutline)
             if (ours) {
                 ASSERT_TRUE(kit::detail::fillOnto(cr.get(), *colour, coverage));
             } else {
-                roundedRectangle(cr.get(), c.x, c.y, c.width, c.height, c.radius);
+                test::roundedRectangle(cr.get(), c.x, c.y, c.width, c.height, c.radius);
                 cairo_set_source_rgba(
                     cr.get(), c.colour.red, c.colour.green, c.colour.blue, c.colour.alpha * c.opacity);
                 cairo_fill(cr.get());
@@ -147,7 +98,7 @@ TEST(FlatFill, LaysAColourAsCairoFillsItsOutline)
             cr.reset();
             cairo_surface_set_device_offset(results[ours].get(), 0, 0);
         }
-        EXPECT_LE(maxChannelDifference(results[0].get(), results[1].get()), 1);
+        EXPECT_LE(test::maxChannelDifference(results[0].get(), results[1].get()), 1);
     }
 }
 
@@ -163,7 +114,7 @@ TEST(FlatFill, EveryKernelLaysTheSamePixels)
             { ResampleKernel::portable, ResampleKernel::sse2, ResampleKernel::avx2 }) {
             if (!kit::detail::isResampleKernelAvailable(kernel))
                 continue;
-            SurfaceHandle target = noisyTarget(110, 70, 3);
+            SurfaceHandle target = test::noisePixels(110, 70, 3);
             cairo_surface_flush(target.get());
             const kit::detail::TargetPixels pixels { .data = cairo_image_surface_get_data(target.get()),
                 .width = 110,
@@ -175,7 +126,8 @@ TEST(FlatFill, EveryKernelLaysTheSamePixels)
             if (!portable)
                 portable = std::move(target);
             else
-                EXPECT_EQ(maxChannelDifference(portable.get(), target.get()), 0) << static_cast<int>(kernel);
+                EXPECT_EQ(test::maxChannelDifference(portable.get(), target.get()), 0)
+                    << static_cast<int>(kernel);
         }
     }
 }
@@ -217,8 +169,8 @@ TEST(FlatFill, OnlyALayerOfOneColourIsFlat)
 TEST(FlatFill, LeavesToCairoATargetItCannotDrawOnStraight)
 {
     const auto coverage = coverageOfRoundedRectangle(10, 10, 40, 30, 8);
-    SurfaceHandle target = noisyTarget(80, 60, 5);
-    SurfaceHandle untouched = noisyTarget(80, 60, 5);
+    SurfaceHandle target = test::noisePixels(80, 60, 5);
+    SurfaceHandle untouched = test::noisePixels(80, 60, 5);
     ContextHandle cr(cairo_create(target.get()));
     cairo_scale(cr.get(), 2, 2);
     EXPECT_FALSE(kit::detail::fillOnto(cr.get(), 0xFF4C8DFFu, coverage));
@@ -227,7 +179,7 @@ TEST(FlatFill, LeavesToCairoATargetItCannotDrawOnStraight)
     cairo_clip(cr.get());
     EXPECT_FALSE(kit::detail::fillOnto(cr.get(), 0xFF4C8DFFu, coverage));
     cr.reset();
-    EXPECT_EQ(maxChannelDifference(target.get(), untouched.get()), 0);
+    EXPECT_EQ(test::maxChannelDifference(target.get(), untouched.get()), 0);
 }
 
 } // namespace

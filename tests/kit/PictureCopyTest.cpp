@@ -89,6 +89,28 @@ uint32_t filled(const Backdrop& backdrop)
     return pixelsOf(one.get())[0];
 }
 
+// What layOnFill() stands for, by cairo: the boxes of `target` cleared (or filled with the backdrop),
+// then `picture` composited over them at the whole-pixel place (x, y).
+void clearAndComposite(cairo_surface_t* target, const std::vector<PixelBox>& boxes, const Backdrop& backdrop,
+    cairo_surface_t* picture, int x, int y)
+{
+    ContextHandle cr(cairo_create(target));
+    for (const PixelBox& box : boxes)
+        cairo_rectangle(cr.get(), box.x0, box.y0, box.width(), box.height());
+    cairo_clip(cr.get());
+    if (backdrop.opaque) {
+        cairo_set_operator(cr.get(), CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_rgb(cr.get(), backdrop.red, backdrop.green, backdrop.blue);
+    } else {
+        cairo_set_operator(cr.get(), CAIRO_OPERATOR_CLEAR);
+    }
+    cairo_paint(cr.get());
+    cairo_set_operator(cr.get(), CAIRO_OPERATOR_OVER);
+    cairo_set_source_surface(cr.get(), picture, x, y);
+    cairo_pattern_set_filter(cairo_get_source(cr.get()), CAIRO_FILTER_NEAREST);
+    cairo_paint(cr.get());
+}
+
 // What layOnFill() stands for: the boxes cleared (or filled with the backdrop) by cairo, then the
 // picture composited over them at a whole-pixel place.
 TEST(PictureCopy, LaysExactlyWhatAClearAndACompositeLay)
@@ -119,23 +141,7 @@ TEST(PictureCopy, LaysExactlyWhatAClearAndACompositeLay)
             // What the last frame left: ink everywhere, to be replaced within the boxes only.
             SurfaceHandle expected = noise(kWidth, kHeight, 3);
             SurfaceHandle laid = noise(kWidth, kHeight, 3);
-            {
-                ContextHandle cr(cairo_create(expected.get()));
-                for (const PixelBox& box : c.boxes)
-                    cairo_rectangle(cr.get(), box.x0, box.y0, box.width(), box.height());
-                cairo_clip(cr.get());
-                if (backdrop.opaque) {
-                    cairo_set_operator(cr.get(), CAIRO_OPERATOR_SOURCE);
-                    cairo_set_source_rgb(cr.get(), backdrop.red, backdrop.green, backdrop.blue);
-                } else {
-                    cairo_set_operator(cr.get(), CAIRO_OPERATOR_CLEAR);
-                }
-                cairo_paint(cr.get());
-                cairo_set_operator(cr.get(), CAIRO_OPERATOR_OVER);
-                cairo_set_source_surface(cr.get(), picture.get(), c.x, c.y);
-                cairo_pattern_set_filter(cairo_get_source(cr.get()), CAIRO_FILTER_NEAREST);
-                cairo_paint(cr.get());
-            }
+            clearAndComposite(expected.get(), c.boxes, backdrop, picture.get(), c.x, c.y);
             const kit::detail::PicturePixels source { .data = cairo_image_surface_get_data(picture.get()),
                 .width = cairo_image_surface_get_width(picture.get()),
                 .height = cairo_image_surface_get_height(picture.get()),
@@ -185,22 +191,7 @@ TEST(PictureCopy, ASparsePictureIsReadOnlyWhereItHasInk)
     for (const Backdrop& backdrop : backdrops) {
         SCOPED_TRACE(backdrop.name);
         SurfaceHandle expected = noise(kWidth, kHeight, 3);
-        {
-            ContextHandle cr(cairo_create(expected.get()));
-            for (const PixelBox& box : boxes)
-                cairo_rectangle(cr.get(), box.x0, box.y0, box.width(), box.height());
-            cairo_clip(cr.get());
-            if (backdrop.opaque) {
-                cairo_set_operator(cr.get(), CAIRO_OPERATOR_SOURCE);
-                cairo_set_source_rgb(cr.get(), backdrop.red, backdrop.green, backdrop.blue);
-            } else {
-                cairo_set_operator(cr.get(), CAIRO_OPERATOR_CLEAR);
-            }
-            cairo_paint(cr.get());
-            cairo_set_operator(cr.get(), CAIRO_OPERATOR_OVER);
-            cairo_set_source_surface(cr.get(), picture.get(), x, y);
-            cairo_paint(cr.get());
-        }
+        clearAndComposite(expected.get(), boxes, backdrop, picture.get(), x, y);
         for (cairo_surface_t* laidPicture : { picture.get(), poisoned.get() }) {
             SurfaceHandle laid = noise(kWidth, kHeight, 3);
             cairo_surface_flush(laidPicture);

@@ -1,5 +1,6 @@
 #include "kit/PictureResample.h"
 
+#include "PixelSupport.h"
 #include "kit/CairoHandles.h"
 #include "kit/PictureResampleAffine.h"
 
@@ -19,6 +20,8 @@ using kit::AffineTransform;
 using kit::cairo::ContextHandle;
 using kit::cairo::SurfaceHandle;
 using kit::detail::PixelBox;
+using test::maxChannelDifference;
+using test::roundedRectangle;
 
 // Premultiplied pixels that change sharply from one to the next (where a misplaced sample shows most):
 // noise of every alpha, an opaque block, a transparent hole and a hard bright edge.
@@ -81,23 +84,6 @@ SurfaceHandle cardPicture(int width, int height)
     }
     cairo_surface_mark_dirty(picture.get());
     return picture;
-}
-
-int maxChannelDifference(cairo_surface_t* one, cairo_surface_t* other)
-{
-    cairo_surface_flush(one);
-    cairo_surface_flush(other);
-    const int width = cairo_image_surface_get_width(one);
-    const int height = cairo_image_surface_get_height(one);
-    int worst = 0;
-    for (int y = 0; y < height; ++y) {
-        const unsigned char* a = cairo_image_surface_get_data(one) + y * cairo_image_surface_get_stride(one);
-        const unsigned char* b
-            = cairo_image_surface_get_data(other) + y * cairo_image_surface_get_stride(other);
-        for (int i = 0; i < width * 4; ++i)
-            worst = std::max(worst, std::abs(int(a[i]) - int(b[i])));
-    }
-    return worst;
 }
 
 // Cairo's own bilinear paint of a picture at `origin`, moved by `r`.
@@ -532,18 +518,6 @@ TEST(PictureResample, LaysAPictureWiderThanItsScratchOnTheStack)
 }
 
 } // namespace
-
-// A rounded rectangle (corner radius r) of user space, as the painter's outlines are.
-void roundedRectangle(cairo_t* cr, double x, double y, double w, double h, double r)
-{
-    constexpr double half = 1.5707963267948966;
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, x + w - r, y + r, r, -half, 0);
-    cairo_arc(cr, x + w - r, y + h - r, r, 0, half);
-    cairo_arc(cr, x + r, y + h - r, r, half, 2 * half);
-    cairo_arc(cr, x + r, y + r, r, 2 * half, 3 * half);
-    cairo_close_path(cr);
-}
 
 struct OutlineCase {
     std::string what;
