@@ -74,14 +74,7 @@ void fillOver(const TargetPixels& target, uint32_t colour, std::span<const Pixel
 {
     if ((colour >> 24) == 0 || !coverage.coverage)
         return;
-    if (kernel == ResampleKernel::automatic) {
-        kernel = isResampleKernelAvailable(ResampleKernel::avx2)
-            ? ResampleKernel::avx2
-            : (isResampleKernelAvailable(ResampleKernel::sse2) ? ResampleKernel::sse2
-                                                               : ResampleKernel::portable);
-    }
-    if (!isResampleKernelAvailable(kernel))
-        kernel = ResampleKernel::portable;
+    kernel = resolvedKernel(kernel);
     void (*fillRun)(uint8_t*, int, uint32_t) = fillRunPortable;
 #if defined(__SSE2__)
     if (kernel == ResampleKernel::sse2)

@@ -109,15 +109,13 @@ void layOnFill(const PicturePixels& picture, int x, int y, const TargetPixels& t
             continue;
         const PixelBox inside = box.intersection(lies);
         for (int row = box.y0; row < box.y1; ++row) {
-            auto* out = reinterpret_cast<uint32_t*>(target.data + static_cast<size_t>(row) * target.stride);
+            uint32_t* out = rowOf(row);
             if (inside.isEmpty() || row < inside.y0 || row >= inside.y1) {
                 fillRow(out + box.x0, box.width(), fill);
                 continue;
             }
-            const auto* in = reinterpret_cast<const uint32_t*>(
-                picture.data + static_cast<size_t>(row - y) * picture.stride);
             fillRow(out + box.x0, inside.x0 - box.x0, fill);
-            overFillRow(in + (inside.x0 - x), out + inside.x0, inside.width(), fill, opaque);
+            overFillRow(pictureRowOf(row) + (inside.x0 - x), out + inside.x0, inside.width(), fill, opaque);
             fillRow(out + inside.x1, box.x1 - inside.x1, fill);
         }
     }

@@ -253,6 +253,17 @@ bool isResampleKernelAvailable(ResampleKernel kernel)
     return false;
 }
 
+ResampleKernel resolvedKernel(ResampleKernel kernel)
+{
+    if (kernel == ResampleKernel::automatic) {
+        static const bool avx2 = isResampleKernelAvailable(ResampleKernel::avx2);
+        return avx2 ? ResampleKernel::avx2
+                    : (isResampleKernelAvailable(ResampleKernel::sse2) ? ResampleKernel::sse2
+                                                                       : ResampleKernel::portable);
+    }
+    return isResampleKernelAvailable(kernel) ? kernel : ResampleKernel::portable;
+}
+
 OutlineCoverage coverageOf(const uint8_t* data, int stride, PixelBox box)
 {
     OutlineCoverage coverage { .box = box, .alpha = {}, .rows = {} };
@@ -273,14 +284,7 @@ void resampleOver(const PicturePixels& picture, const TargetPixels& target, cons
     double opacity, std::span<const PixelBox> boxes, ResampleKernel kernel, PlacedCoverage placed)
 {
     const OutlineCoverage* coverage = placed.coverage;
-    if (kernel == ResampleKernel::automatic) {
-        static const bool avx2 = isResampleKernelAvailable(ResampleKernel::avx2);
-        kernel = avx2 ? ResampleKernel::avx2
-                      : (isResampleKernelAvailable(ResampleKernel::sse2) ? ResampleKernel::sse2
-                                                                         : ResampleKernel::portable);
-    }
-    if (!isResampleKernelAvailable(kernel))
-        kernel = ResampleKernel::portable;
+    kernel = resolvedKernel(kernel);
     const uint32_t alpha = fadeOf(opacity);
     if (alpha == 0 || picture.width <= 0 || picture.height <= 0 || !(place.scaleX >= kLeastScale)
         || !(place.scaleY >= kLeastScale) || !(place.scaleX <= 1 / kLeastScale)

@@ -44,6 +44,9 @@ struct UprightPlacement {
 // The kernel that does the work: the widest the processor runs by default; all give the same pixels.
 enum class ResampleKernel { automatic, portable, sse2, avx2 };
 bool isResampleKernelAvailable(ResampleKernel kernel);
+// The kernel that does the work when `kernel` is asked for: the widest available for `automatic`, the
+// portable one for a kernel this processor lacks.
+ResampleKernel resolvedKernel(ResampleKernel kernel);
 
 // How much of each target pixel a convex outline (a rounded rectangle) covers, in target pixels: within
 // `box`, row y covers pixels [full0, full1) wholly, the rest of [ink0, ink1) partly (as `alpha`, one byte

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
@@ -189,38 +190,36 @@ void X11SharedImage::put(Drawable drawable, const cairo_region_t* region, int sc
         xcb_create_gc(m_connection, m_connectionGc, static_cast<xcb_drawable_t>(drawable),
             XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
     }
-    // The rectangle `i` of the region in the image's pixels; false when nothing of it is on the image.
-    auto pixels = [&](int i, int& x, int& y, int& width, int& height) {
-        cairo_rectangle_int_t r;
-        cairo_region_get_rectangle(region, i, &r);
-        x = r.x * scale;
-        y = r.y * scale;
-        width = r.width * scale;
-        height = r.height * scale;
-        return clip(x, y, width, height);
+    // Requests are taken in order, so the completion of the last put tells that all were read: each
+    // rectangle is sent once the next is known, and the last one asks for the completion.
+    struct Put {
+        int x { 0 }, y { 0 }, width { 0 }, height { 0 };
     };
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-    // Requests are taken in order, so the completion of the last put tells that all were read.
-    int last = count - 1;
-    while (last >= 0 && !pixels(last, x, y, width, height))
-        --last;
-    for (int i = 0; i <= last; ++i) {
-        if (!pixels(i, x, y, width, height))
-            continue;
+    std::optional<Put> held;
+    auto send = [&](const Put& p, bool last) {
         const xcb_void_cookie_t cookie = xcb_shm_put_image(m_connection,
             static_cast<xcb_drawable_t>(drawable), m_connectionGc, static_cast<uint16_t>(m_image->width),
-            static_cast<uint16_t>(m_image->height), static_cast<uint16_t>(x), static_cast<uint16_t>(y),
-            static_cast<uint16_t>(width), static_cast<uint16_t>(height), static_cast<int16_t>(x),
-            static_cast<int16_t>(y), static_cast<uint8_t>(m_depth), XCB_IMAGE_FORMAT_Z_PIXMAP,
-            i == last ? 1 : 0, m_connectionSegment, 0);
-        if (i == last) {
+            static_cast<uint16_t>(m_image->height), static_cast<uint16_t>(p.x), static_cast<uint16_t>(p.y),
+            static_cast<uint16_t>(p.width), static_cast<uint16_t>(p.height), static_cast<int16_t>(p.x),
+            static_cast<int16_t>(p.y), static_cast<uint8_t>(m_depth), XCB_IMAGE_FORMAT_Z_PIXMAP, last ? 1 : 0,
+            m_connectionSegment, 0);
+        if (last) {
             m_lastConnectionPut = cookie.sequence;
             m_connectionPutPending = true;
         }
+    };
+    for (int i = 0; i < count; ++i) {
+        cairo_rectangle_int_t r;
+        cairo_region_get_rectangle(region, i, &r);
+        Put put { r.x * scale, r.y * scale, r.width * scale, r.height * scale };
+        if (!clip(put.x, put.y, put.width, put.height))
+            continue;
+        if (held)
+            send(*held, false);
+        held = put;
     }
+    if (held)
+        send(*held, true);
     xcb_flush(m_connection);
 }
 
