@@ -368,6 +368,13 @@ bool GtkPanel::hasBackBuffer() const
     return m_compositor->surface() != nullptr;
 }
 
+void GtkPanel::waitUntilPresented()
+{
+    if (cairo_surface_t* buffer = m_compositor->surface())
+        if (X11SharedImage* shared = X11SharedImage::of(buffer))
+            shared->waitUntilRead();
+}
+
 bool GtkPanel::isOnScreen() const
 {
     return m_onScreen;

@@ -87,6 +87,9 @@ public:
     bool hasBackBuffer() const;
     // Whether the back buffer is an image shared with the X server, put onto the window without a copy.
     bool presentsFromSharedMemory() const;
+    // Returns once the X server has taken everything put onto the window so far: the puts travel on a
+    // connection of their own, so a request on GDK's (a screenshot) may otherwise be served first.
+    void waitUntilPresented();
     // Whether the window has a visual with alpha under a compositor.
     bool isSeeThrough() const { return m_seeThrough; }
     // The X window, for tests and tools.
