@@ -183,10 +183,10 @@ public:
         AffineTransform exactToDevice;
         // The map from the layer's plane into its superlayer's, for the version `planeVersion`.
         Homography plane;
-        // localExtent(), for the inner version it was found at.
+        // localExtents(), for the inner version they were found at.
         bool hasExtent { false };
         uint64_t extentVersion { 0 };
-        std::optional<Rect> extent;
+        std::optional<detail::Extents> extents;
         // The device pixels the layer and its sublayers may touch: all of them, and within the clips of
         // its ancestors and the viewport (what a change damages).
         PixelBox whole;
@@ -457,13 +457,16 @@ public:
         }
         if (atRest || parentMoved || std::abs(opacity - e.opacity) > kHeldOpacity)
             return placed;
-        auto localExtent = extent(layer);
-        // The entry may have moved while the extent was found.
+        // Held by the edges of its drawing: the blur of a shadow, spread over many pixels, changes
+        // too little across one for its place to show (it moves with what casts it, by at most the
+        // quarter pixel and the change of scale times its reach: hundredths of a pixel).
+        auto localExtents = extents(layer);
+        // The entry may have moved while the extents were found.
         Entry& kept = *lookup(layer);
-        if (!localExtent)
+        if (!localExtents)
             return placed;
-        if (!isNearlyInPlace(kept.toDevice, exact, *localExtent))
-            return leadPlacement(kept, exact, placed, before, *localExtent);
+        if (!isNearlyInPlace(kept.toDevice, exact, localExtents->sharp))
+            return leadPlacement(kept, exact, placed, before, localExtents->sharp);
         kept.held = true;
         opacity = kept.opacity;
         return Homography::fromAffine(kept.toDevice);
@@ -873,14 +876,21 @@ public:
 
     std::optional<Rect> extent(const Layer& layer) override
     {
+        auto found = extents(layer);
+        return found ? std::optional<Rect>(found->drawn) : std::nullopt;
+    }
+
+    // localExtents(), remembered between frames.
+    std::optional<detail::Extents> extents(const Layer& layer)
+    {
         Entry& e = entryFor(layer);
         if (e.hasExtent && e.extentVersion == layer.innerVersion())
-            return e.extent;
-        auto result = detail::composeExtent(
-            layer, [this](const Layer& sublayer) { return extent(sublayer); },
+            return e.extents;
+        auto result = detail::composeExtents(
+            layer, [this](const Layer& sublayer) { return extents(sublayer); },
             [this](const Layer& sublayer) { return planeOf(sublayer); });
         Entry& kept = entryFor(layer);
-        kept.extent = result;
+        kept.extents = result;
         kept.hasExtent = true;
         kept.extentVersion = layer.innerVersion();
         return result;

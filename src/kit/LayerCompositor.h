@@ -43,8 +43,10 @@ struct DeviceRect {
 //   changes at every frame (a card's shadows and body under a breathing head, a head's parts around a
 //   blinking eyelid) are kept together in one picture and composited once.
 // - Moves too small to see: a layer whose drawing has not changed stays where it was last drawn
-//   (and at that opacity) while every corner of it lies within a quarter of a device pixel of its
-//   true place and its opacity within 1/255 of the true one. Each layer is measured against where
+//   (and at that opacity) while every corner of its drawing lies within a quarter of a device pixel of
+//   its true place and its opacity within 1/255 of the true one. The blur of a shadow counts as the
+//   shape that casts it: spread over many pixels, it changes too little across one for a few
+//   hundredths of a pixel more to show. Each layer is measured against where
 //   it was drawn, never against the last frame, so the error never grows past that; a layer that
 //   comes to rest is drawn exactly where it is at the next update.
 // - Budget: kept pictures not composited for a few seconds are let go, and so are the least recently

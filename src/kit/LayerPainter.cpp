@@ -148,6 +148,12 @@ bool hasShadow(const Layer& layer)
     return isVisibleAlpha(opacity) && isVisibleAlpha(layer.presentedShadowColor().alpha);
 }
 
+double strokedMiterLimit(const ShapeLayer& layer)
+{
+    const double limit = layer.miterLimit();
+    return std::isfinite(limit) && limit >= 1 ? limit : 10;
+}
+
 // The area of its own coordinates that a layer and its sublayers may draw into, or none when a
 // perspective makes it unbounded.
 
@@ -169,8 +175,10 @@ Rect ownExtent(const Layer& layer)
             double pad = 1;
             double width = shape.presentedLineWidth();
             if (isVisible(shape.presentedStrokeColor()) && width > 0 && std::isfinite(width)) {
-                double joinFactor
-                    = shape.lineJoin() == LineJoin::miter ? std::clamp(shape.miterLimit(), 1.5, 10.0) : 1.5;
+                // At least what a square cap reaches past an open end, √2 half widths.
+                double joinFactor = shape.lineJoin() == LineJoin::miter
+                    ? std::max(path->miterReach(strokedMiterLimit(shape)), 1.5)
+                    : 1.5;
                 pad += width / 2 * joinFactor;
             }
             extent = extent.united(path->bounds().insetBy(-pad, -pad));
@@ -179,7 +187,7 @@ Rect ownExtent(const Layer& layer)
     return extent;
 }
 
-std::optional<Rect> shadowExtent(const Layer& layer, const Rect& drawn)
+std::optional<Rect> shadowSource(const Layer& layer, const Rect& drawn)
 {
     if (!hasShadow(layer))
         return std::nullopt;
@@ -188,55 +196,79 @@ std::optional<Rect> shadowExtent(const Layer& layer, const Rect& drawn)
         source = shadowPath->bounds();
     else if (drawn.isEmpty())
         return std::nullopt;
-    double radius = std::abs(layer.presentedShadowRadius());
     Size offset = layer.presentedShadowOffset();
-    if (!std::isfinite(radius) || !std::isfinite(offset.width) || !std::isfinite(offset.height))
+    if (!std::isfinite(layer.presentedShadowRadius()) || !std::isfinite(offset.width)
+        || !std::isfinite(offset.height))
         return std::nullopt;
-    double spread = radius * 1.6 + 1;
-    return source.offsetBy(offset.width, offset.height).insetBy(-spread, -spread);
+    return source.offsetBy(offset.width, offset.height);
 }
 
-std::optional<Rect> composeExtent(const Layer& layer,
-    FunctionRef<std::optional<Rect>(const Layer&)> sublayerExtent,
+std::optional<Rect> shadowExtent(const Layer& layer, const Rect& drawn)
+{
+    auto source = shadowSource(layer, drawn);
+    if (!source)
+        return std::nullopt;
+    double spread = std::abs(layer.presentedShadowRadius()) * 1.6 + 1;
+    return source->insetBy(-spread, -spread);
+}
+
+std::optional<Extents> composeExtents(const Layer& layer,
+    FunctionRef<std::optional<Extents>(const Layer&)> sublayerExtents,
     FunctionRef<Homography(const Layer&)> sublayerPlane)
 {
-    if (layer.masksToBounds())
-        return layer.presentedBounds().standardized();
-    Rect extent = ownExtent(layer);
+    if (layer.masksToBounds()) {
+        const Rect bounds = layer.presentedBounds().standardized();
+        return Extents { .drawn = bounds, .sharp = bounds };
+    }
+    const Rect own = ownExtent(layer);
+    Extents extents { .drawn = own, .sharp = own };
     for (const auto& sublayer : layer.sublayers()) {
         if (sublayer->presentedHidden())
             continue;
-        auto inner = sublayerExtent(*sublayer);
+        auto inner = sublayerExtents(*sublayer);
         if (!inner)
             return std::nullopt;
-        if (inner->isEmpty())
+        if (inner->drawn.isEmpty())
             continue;
-        Homography h = sublayerPlane(*sublayer);
-        double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
-        for (Point corner : { Point { inner->minX(), inner->minY() }, Point { inner->maxX(), inner->minY() },
-                 Point { inner->minX(), inner->maxY() }, Point { inner->maxX(), inner->maxY() } }) {
-            auto mapped = h.apply(corner);
-            if (!mapped)
-                return std::nullopt;
-            x0 = std::min(x0, mapped->x);
-            y0 = std::min(y0, mapped->y);
-            x1 = std::max(x1, mapped->x);
-            y1 = std::max(y1, mapped->y);
+        const Homography h = sublayerPlane(*sublayer);
+        for (auto [from, into] :
+            { std::pair { &inner->drawn, &extents.drawn }, std::pair { &inner->sharp, &extents.sharp } }) {
+            if (from->isEmpty())
+                continue;
+            double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+            for (Point corner : { Point { from->minX(), from->minY() }, Point { from->maxX(), from->minY() },
+                     Point { from->minX(), from->maxY() }, Point { from->maxX(), from->maxY() } }) {
+                auto mapped = h.apply(corner);
+                if (!mapped)
+                    return std::nullopt;
+                x0 = std::min(x0, mapped->x);
+                y0 = std::min(y0, mapped->y);
+                x1 = std::max(x1, mapped->x);
+                y1 = std::max(y1, mapped->y);
+            }
+            *into = into->united({ x0, y0, x1 - x0, y1 - y0 });
         }
-        extent = extent.united({ x0, y0, x1 - x0, y1 - y0 });
     }
-    if (auto shadow = shadowExtent(layer, extent))
-        extent = extent.united(*shadow);
-    return extent;
+    if (auto shadow = shadowExtent(layer, extents.drawn))
+        extents.drawn = extents.drawn.united(*shadow);
+    if (auto source = shadowSource(layer, extents.sharp))
+        extents.sharp = extents.sharp.united(*source);
+    return extents;
+}
+
+std::optional<Extents> localExtents(const Layer& layer)
+{
+    return composeExtents(
+        layer, [](const Layer& sublayer) { return localExtents(sublayer); },
+        [](const Layer& sublayer) {
+            return Homography::fromTransform(sublayer.presentedTransformToSuperlayer());
+        });
 }
 
 std::optional<Rect> localExtent(const Layer& layer)
 {
-    return composeExtent(
-        layer, [](const Layer& sublayer) { return localExtent(sublayer); },
-        [](const Layer& sublayer) {
-            return Homography::fromTransform(sublayer.presentedTransformToSuperlayer());
-        });
+    auto extents = localExtents(layer);
+    return extents ? std::optional<Rect>(extents->drawn) : std::nullopt;
 }
 
 namespace {
@@ -988,8 +1020,7 @@ void Painter::paintShape(const ShapeLayer& layer)
         cairo_set_line_join(m_cr, CAIRO_LINE_JOIN_BEVEL);
         break;
     }
-    double miterLimit = layer.miterLimit();
-    cairo_set_miter_limit(m_cr, std::isfinite(miterLimit) && miterLimit >= 1 ? miterLimit : 10);
+    cairo_set_miter_limit(m_cr, strokedMiterLimit(layer));
     // Cairo refuses (and stops drawing) on negative dashes or an all-zero pattern; such patterns draw solid.
     const auto& dashes = layer.lineDashPattern();
     double total = 0;

@@ -63,18 +63,27 @@ PixelBox clipBox(cairo_t* cr);
 bool hasShadow(const Layer& layer);
 // How many device pixels past its source a layer's shadow may reach, blur and offset together.
 int shadowReach(const Layer& layer, const AffineTransform& t);
+// The miter limit a shape layer's stroke is drawn with.
+double strokedMiterLimit(const ShapeLayer& layer);
 // The area of its own coordinates that a layer alone (no sublayers) may draw into, its shadow apart.
 Rect ownExtent(const Layer& layer);
-// How far a shadow reaches past its source, and where its source lies, in the layer's coordinates;
-// none when the layer casts no shadow.
+// Where a layer's shadow falls before it is blurred (its source moved by the offset), and how far its
+// blur reaches past that, in the layer's coordinates; none when the layer casts no shadow.
+std::optional<Rect> shadowSource(const Layer& layer, const Rect& drawn);
 std::optional<Rect> shadowExtent(const Layer& layer, const Rect& drawn);
-// The area of its own coordinates that a layer and its sublayers may draw into, or none when a
-// perspective makes it unbounded; composeExtent() takes the sublayers' extents from `sublayerExtent`
+// The area of its own coordinates that a layer and its sublayers may draw into (`drawn`), and the same
+// with the blur of their shadows left out (`sharp`: what the drawing's edges lie within), or none when a
+// perspective makes it unbounded. composeExtents() takes the sublayers' extents from `sublayerExtents`
 // and their maps into the layer's plane (Homography of presentedTransformToSuperlayer()) from
 // `sublayerPlane`.
+struct Extents {
+    Rect drawn;
+    Rect sharp;
+};
 std::optional<Rect> localExtent(const Layer& layer);
-std::optional<Rect> composeExtent(const Layer& layer,
-    FunctionRef<std::optional<Rect>(const Layer&)> sublayerExtent,
+std::optional<Extents> localExtents(const Layer& layer);
+std::optional<Extents> composeExtents(const Layer& layer,
+    FunctionRef<std::optional<Extents>(const Layer&)> sublayerExtents,
     FunctionRef<Homography(const Layer&)> sublayerPlane);
 
 class Painter;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 namespace kit {
 
@@ -416,6 +417,86 @@ std::vector<std::vector<Point>> Path::flattened(double tolerance) const
         }
     }
     return polylines;
+}
+
+double Path::miterReach(double miterLimit) const
+{
+    double reach = 1;
+    // The unit directions in which a subpath's segments leave their start and reach their end, in order.
+    struct Segment {
+        Point leaves;
+        Point arrives;
+    };
+    std::vector<Segment> segments;
+    auto direction = [](Point from, std::initializer_list<Point> towards) -> std::optional<Point> {
+        for (Point to : towards) {
+            const double dx = to.x - from.x;
+            const double dy = to.y - from.y;
+            const double length = std::hypot(dx, dy);
+            if (length > 1e-9 && std::isfinite(length))
+                return Point { dx / length, dy / length };
+        }
+        return std::nullopt;
+    };
+    bool undirected = false;
+    auto join = [&](const Segment& in, const Segment& out) {
+        // The cosine of the turn from one to the other: the mitre is 1/sin(θ/2) = 1/cos(turn/2).
+        const double turn = std::clamp(in.arrives.x * out.leaves.x + in.arrives.y * out.leaves.y, -1.0, 1.0);
+        const double halfCosine = std::sqrt((1 + turn) / 2);
+        if (halfCosine * miterLimit >= 1)
+            reach = std::max(reach, 1 / halfCosine);
+    };
+    auto finish = [&](bool closed) {
+        for (size_t i = 1; i < segments.size(); ++i)
+            join(segments[i - 1], segments[i]);
+        if (closed && segments.size() > 1)
+            join(segments.back(), segments.front());
+        segments.clear();
+    };
+    Point start;
+    Point current;
+    for (const Element& element : m_elements) {
+        std::optional<Point> from;
+        std::optional<Point> to;
+        Point end = current;
+        switch (element.kind) {
+        case Element::Kind::moveTo:
+            finish(false);
+            start = current = element.points[0];
+            continue;
+        case Element::Kind::closeSubpath:
+            if (std::hypot(start.x - current.x, start.y - current.y) > 1e-9) {
+                from = to = direction(current, { start });
+                segments.push_back({ *from, *to });
+            }
+            finish(true);
+            current = start;
+            continue;
+        case Element::Kind::lineTo:
+            end = element.points[0];
+            from = to = direction(current, { end });
+            break;
+        case Element::Kind::quadCurveTo:
+            end = element.points[1];
+            from = direction(current, { element.points[0], end });
+            if (auto back = direction(end, { element.points[0], current }))
+                to = Point { -back->x, -back->y };
+            break;
+        case Element::Kind::curveTo:
+            end = element.points[2];
+            from = direction(current, { element.points[0], element.points[1], end });
+            if (auto back = direction(end, { element.points[1], element.points[0], current }))
+                to = Point { -back->x, -back->y };
+            break;
+        }
+        if (!from || !to)
+            undirected = true;
+        else
+            segments.push_back({ *from, *to });
+        current = end;
+    }
+    finish(false);
+    return undirected ? std::max(miterLimit, 1.0) : reach;
 }
 
 bool Path::contains(Point point, FillRule rule) const

@@ -90,6 +90,11 @@ public:
     // The smallest rectangle holding the drawn outline (curve extremes, not control points); Rect() when
     // the path is empty.
     Rect bounds() const;
+    // How far a stroke with mitred joins reaches past the outline at its sharpest mitred join, in half
+    // line widths: 1/sin(θ/2) for a join of interior angle θ, where that stays within `miterLimit` (a
+    // join past it is bevelled). 1 for a path whose joins are all smooth (rounded rectangles, ellipses),
+    // `miterLimit` when a segment has no direction.
+    double miterReach(double miterLimit) const;
     // Whether a fill of the path covers the point; open subpaths count as closed.
     bool contains(Point point, FillRule rule = FillRule::nonZero) const;
 

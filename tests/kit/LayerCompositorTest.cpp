@@ -1166,6 +1166,76 @@ TEST(LayerCompositor, ALayerThatMovesOnIsDrawnAheadOfItsPlaceAndHeldTheLonger)
     }
 }
 
+TEST(LayerCompositor, ABreathingCardIsHeldByTheEdgesOfItsDrawingNotByTheReachOfItsShadowsBlur)
+{
+    // A card that swells from its bottom centre, as the shelf's do: a face, and then the same face
+    // with a soft shadow beneath it and a hairline stroked round it (mitred, as strokes are by default).
+    // Its edges, not the blur's far corners nor a mitre its smooth outline never makes, decide when it
+    // is drawn again, and the fresh render stays within the tolerance all the way.
+    constexpr Size kSize { 160, 170 };
+    constexpr double kScale = 2;
+    constexpr Rect kFace { 0, 0, 92, 112 };
+    auto drawsOf = [&](bool shadowAndHairline) {
+        std::shared_ptr<kit::Layer> root;
+        std::shared_ptr<kit::Layer> card;
+        {
+            Immediate immediate;
+            root = test::makeRoot(kSize.width, kSize.height);
+            root->setBackgroundColor(Color::fromHex(0x1B1B24));
+            card = kit::Layer::create();
+            card->setBounds(kFace);
+            card->setAnchorPoint({ 0.5, 0 });
+            card->setPosition({ 80, 30 });
+            root->addSublayer(card);
+            if (shadowAndHairline) {
+                auto shadow = kit::Layer::create();
+                shadow->setFrame(kFace);
+                shadow->setShadowPath(Path::roundedRect(kFace, 24));
+                shadow->setShadowColor(Color::black());
+                shadow->setShadowOpacity(0.32f);
+                shadow->setShadowOffset({ 0, -8 });
+                shadow->setShadowRadius(12);
+                card->addSublayer(shadow);
+            }
+            auto face = kit::Layer::create();
+            face->setFrame(kFace);
+            face->setBackgroundColor(Color::fromHex(0x7AC6F0));
+            face->setCornerRadius(24);
+            card->addSublayer(face);
+            if (shadowAndHairline) {
+                auto hairline = kit::ShapeLayer::create();
+                hairline->setFrame(kFace);
+                hairline->setPath(Path::roundedRect(kFace.insetBy(-0.5, -0.5), 24.5));
+                hairline->setFillColor(std::nullopt);
+                hairline->setStrokeColor(Color::white(0.3));
+                hairline->setLineWidth(1);
+                card->addSublayer(hairline);
+            }
+        }
+        LayerCompositor compositor;
+        compositor.update(*root, { {}, kSize }, kScale);
+        int draws = 0;
+        for (int frame = 1; frame <= 90; ++frame) {
+            {
+                Immediate immediate;
+                const double scale = 1 + 0.00035 * frame;
+                card->setTransform(Transform3D::makeScale(scale, scale, 1));
+            }
+            if (!compositor.update(*root, { {}, kSize }, kScale).empty())
+                ++draws;
+            test::expectSamePicture(test::reference(*root, kSize, kScale), compositor.image(),
+                (shadowAndHairline ? "dressed, frame " : "bare, frame ") + std::to_string(frame), 0.04);
+        }
+        return draws;
+    };
+    const int bare = drawsOf(false);
+    const int dressed = drawsOf(true);
+    // About every sixth frame: the top corners move 0.085 of a pixel a frame and are held over 0.45.
+    EXPECT_GE(bare, 12);
+    // The hairline reaches a point past the face, the blur 20 past it (which would draw 18 times).
+    EXPECT_LE(dressed, bare + 1);
+}
+
 TEST(LayerCompositor, AContentChangeDrawsALayerWhereItIsHoweverLittleItMoved)
 {
     Plate scene;

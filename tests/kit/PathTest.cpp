@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <numbers>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -236,6 +239,46 @@ TEST(Path, ContinuousCornersShareTheCircularStructureAndStayInside)
     // The continuous corner starts further along the edge.
     EXPECT_TRUE(circular.contains({ 25, 0.2 }));
     EXPECT_FALSE(continuous.contains({ 25, 0.2 }));
+}
+
+TEST(Path, MiterReachIsTheSharpestJoinThatStaysMitred)
+{
+    Path wedge;
+    wedge.moveTo({ 0, 0 });
+    wedge.addLineTo({ 100, 5 });
+    wedge.addLineTo({ 0, 10 });
+    wedge.closeSubpath();
+    Path corner;
+    corner.addLines(std::vector<Point> { { 0, 0 }, { 10, 0 }, { 10, 10 } });
+    Path stalled;
+    stalled.moveTo({ 0, 0 });
+    stalled.addLineTo({ 10, 0 });
+    stalled.addLineTo({ 10, 0 });
+    stalled.addLineTo({ 10, 10 });
+    const double wedgeTip = 1 / std::sin(std::atan2(5.0, 100.0));
+    const double wedgeBase = 1 / std::sin((std::numbers::pi / 2 - std::atan2(5.0, 100.0)) / 2);
+    struct Case {
+        std::string what;
+        Path path;
+        double limit;
+        double reach;
+    };
+    const Case cases[] {
+        { "a rounded rectangle's joins are smooth", Path::roundedRect({ 0, 0, 92, 112 }, 24), 10, 1 },
+        { "and so are a continuous one's",
+            Path::roundedRect({ 0, 0, 92, 112 }, 24, kit::CornerCurve::continuous), 10, 1 },
+        { "an ellipse's", Path::ellipse({ 0, 0, 40, 20 }), 10, 1 },
+        { "a rectangle's corners reach √2", Path::rect({ 0, 0, 10, 10 }), 10, std::sqrt(2.0) },
+        { "a corner beyond the limit is bevelled", Path::rect({ 0, 0, 10, 10 }), 1.4, 1 },
+        { "a thin wedge's tip past the limit leaves its base", wedge, 10, wedgeBase },
+        { "within a larger limit the tip counts", wedge, 25, wedgeTip },
+        { "an open polyline's one corner", corner, 10, std::sqrt(2.0) },
+        { "a segment without a direction may join anyhow", stalled, 10, 10 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_NEAR(c.path.miterReach(c.limit), c.reach, 1e-9);
+    }
 }
 
 } // namespace
