@@ -104,6 +104,9 @@ struct Columns {
     const int32_t* at { nullptr };
     const uint16_t* leftWeights { nullptr };
     const uint16_t* rightWeights { nullptr };
+    // Per target column, non-zero where it and the seven after it sample consecutive pairs (at a scale
+    // near 1, nearly everywhere): their pairs are read in one stream instead of one by one.
+    const uint8_t* straight { nullptr };
 };
 
 // One row of the picture blended vertically, for the picture's columns [from, to): element c + 1 holds
@@ -217,14 +220,30 @@ __attribute__((target("avx2"))) inline __m256i blendedQuad(const uint16_t* row, 
         _mm256_add_epi16(_mm256_mulhi_epu16(left, wl), _mm256_mulhi_epu16(right, wr)), kWeightBits);
 }
 
+// blendedQuad() for columns whose pairs are consecutive: the left samples of the four pixels are one
+// stretch of the row, the right ones the same a pixel on.
+__attribute__((target("avx2"))) inline __m256i blendedStraightQuad(
+    const uint16_t* row, Columns columns, size_t c)
+{
+    const uint16_t* first = row + columns.at[c];
+    const __m256i left = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first));
+    const __m256i right = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first + 4));
+    const __m256i wl = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(columns.leftWeights + c * 4));
+    const __m256i wr = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(columns.rightWeights + c * 4));
+    return _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_mulhi_epu16(left, wl), _mm256_mulhi_epu16(right, wr)), kWeightBits);
+}
+
 __attribute__((target("avx2"))) void layAvx2(
     const uint16_t* row, Columns columns, int x, int count, uint32_t alpha, uint8_t* out)
 {
     for (; count > 0; x += 8, count -= 8) {
         const size_t c = static_cast<size_t>(x - columns.x0);
-        const __m256i s = _mm256_permute4x64_epi64(
-            _mm256_packus_epi16(blendedQuad(row, columns, c), blendedQuad(row, columns, c + 4)), 0xd8);
-        over8(s, out + x * 4, count, alpha);
+        const __m256i packed = columns.straight[c]
+            ? _mm256_packus_epi16(
+                blendedStraightQuad(row, columns, c), blendedStraightQuad(row, columns, c + 4))
+            : _mm256_packus_epi16(blendedQuad(row, columns, c), blendedQuad(row, columns, c + 4));
+        over8(_mm256_permute4x64_epi64(packed, 0xd8), out + x * 4, count, alpha);
     }
 }
 #endif
@@ -313,7 +332,7 @@ void resampleOver(const PicturePixels& picture, const TargetPixels& target, cons
     const size_t rowSize = static_cast<size_t>(picture.width + 4) * 4;
     Scratch scratch(Scratch::bytesFor<Sample>(width) + Scratch::bytesFor<Sample>(height)
         + Scratch::bytesFor<int32_t>(padded) + 2 * Scratch::bytesFor<uint16_t>(padded * 4)
-        + Scratch::bytesFor<uint16_t>(rowSize));
+        + Scratch::bytesFor<uint8_t>(padded) + Scratch::bytesFor<uint16_t>(rowSize));
 
     int usedX0, usedX1, usedY0, usedY1;
     Sample* samples = scratch.take<Sample>(width);
@@ -342,9 +361,21 @@ void resampleOver(const PicturePixels& picture, const TargetPixels& target, cons
     std::fill(at + reach1, at + reach1 + kGroupSlack, 0);
     std::fill(leftWeights + reach1 * 4, leftWeights + (reach1 + kGroupSlack) * 4, uint16_t(0));
     std::fill(rightWeights + reach1 * 4, rightWeights + (reach1 + kGroupSlack) * 4, uint16_t(0));
-    const Columns columns {
-        .x0 = extents.x0, .at = at, .leftWeights = leftWeights, .rightWeights = rightWeights
-    };
+    // Whether the pairs of each column and of the seven after it follow one another: counted back from
+    // the end, `following` is how many such steps start at the column.
+    auto* straight = scratch.take<uint8_t>(padded);
+    uint8_t following = 0;
+    for (size_t i = reach1 + kGroupSlack; i-- > reach0;) {
+        following = i + 1 < reach1 + kGroupSlack && at[i + 1] == at[i] + 4
+            ? static_cast<uint8_t>(std::min(following + 1, 255))
+            : uint8_t { 0 };
+        straight[i] = following >= kGroupSlack - 1;
+    }
+    const Columns columns { .x0 = extents.x0,
+        .at = at,
+        .leftWeights = leftWeights,
+        .rightWeights = rightWeights,
+        .straight = straight };
     auto* row = scratch.take<uint16_t>(rowSize);
     std::fill(row, row + rowSize, uint16_t(0));
     auto pictureRow = [&](int y) { return picture.data + static_cast<size_t>(y) * picture.stride; };
