@@ -24,11 +24,7 @@ TEST(LayerExtent, AStrokedShapesExtentHoldsItsInkAndNoMitreItNeverMakes)
     constexpr Size kSize { 160, 160 };
     constexpr double kScale = 2;
     // Its tip mitres 8 half widths out.
-    Path wedge;
-    wedge.moveTo({ 20, 20 });
-    wedge.addLineTo({ 100, 30 });
-    wedge.addLineTo({ 20, 40 });
-    wedge.closeSubpath();
+    const Path wedge = Path::polygon(std::vector<Point> { { 20, 20 }, { 100, 30 }, { 20, 40 } });
     Path corner;
     corner.addLines(std::vector<Point> { { 30, 30 }, { 120, 30 }, { 120, 120 } });
     struct Case {

@@ -243,11 +243,7 @@ TEST(Path, ContinuousCornersShareTheCircularStructureAndStayInside)
 
 TEST(Path, MiterReachIsTheSharpestJoinThatStaysMitred)
 {
-    Path wedge;
-    wedge.moveTo({ 0, 0 });
-    wedge.addLineTo({ 100, 5 });
-    wedge.addLineTo({ 0, 10 });
-    wedge.closeSubpath();
+    const Path wedge = Path::polygon(std::vector<Point> { { 0, 0 }, { 100, 5 }, { 0, 10 } });
     Path corner;
     corner.addLines(std::vector<Point> { { 0, 0 }, { 10, 0 }, { 10, 10 } });
     Path stalled;
