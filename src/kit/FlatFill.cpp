@@ -33,21 +33,15 @@ void fillRunPortable(uint8_t* out, int count, uint32_t colour)
 void fillRunSse2(uint8_t* out, int count, uint32_t colour)
 {
     const __m128i s = _mm_set1_epi32(static_cast<int>(colour));
-    int i = 0;
-    for (; i + 4 <= count; i += 4)
-        over4(s, out + static_cast<size_t>(i) * 4, 4, 255);
-    if (i < count)
-        over4(s, out + static_cast<size_t>(i) * 4, count - i, 255);
+    for (int i = 0; i < count; i += 4)
+        over4(s, out + static_cast<size_t>(i) * 4, std::min(count - i, 4), 255);
 }
 
 __attribute__((target("avx2"))) void fillRunAvx2(uint8_t* out, int count, uint32_t colour)
 {
     const __m256i s = _mm256_set1_epi32(static_cast<int>(colour));
-    int i = 0;
-    for (; i + 8 <= count; i += 8)
-        over8(s, out + static_cast<size_t>(i) * 4, 8, 255);
-    if (i < count)
-        over8(s, out + static_cast<size_t>(i) * 4, count - i, 255);
+    for (int i = 0; i < count; i += 8)
+        over8(s, out + static_cast<size_t>(i) * 4, std::min(count - i, 8), 255);
 }
 #endif
 

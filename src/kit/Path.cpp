@@ -421,13 +421,11 @@ std::vector<std::vector<Point>> Path::flattened(double tolerance) const
 
 double Path::miterReach(double miterLimit) const
 {
-    double reach = 1;
-    // The unit directions in which a subpath's segments leave their start and reach their end, in order.
+    // The unit directions in which a segment leaves its start and reaches its end.
     struct Segment {
         Point leaves;
         Point arrives;
     };
-    std::vector<Segment> segments;
     auto direction = [](Point from, std::initializer_list<Point> towards) -> std::optional<Point> {
         for (Point to : towards) {
             const double dx = to.x - from.x;
@@ -438,7 +436,7 @@ double Path::miterReach(double miterLimit) const
         }
         return std::nullopt;
     };
-    bool undirected = false;
+    double reach = 1;
     auto join = [&](const Segment& in, const Segment& out) {
         // The cosine of the turn from one to the other: the mitre is 1/sin(θ/2) = 1/cos(turn/2).
         const double turn = std::clamp(in.arrives.x * out.leaves.x + in.arrives.y * out.leaves.y, -1.0, 1.0);
@@ -446,57 +444,59 @@ double Path::miterReach(double miterLimit) const
         if (halfCosine * miterLimit >= 1)
             reach = std::max(reach, 1 / halfCosine);
     };
-    auto finish = [&](bool closed) {
-        for (size_t i = 1; i < segments.size(); ++i)
-            join(segments[i - 1], segments[i]);
-        if (closed && segments.size() > 1)
-            join(segments.back(), segments.front());
-        segments.clear();
+    // The current subpath's first and last segments, and how many it has.
+    Segment first;
+    Segment last;
+    int count = 0;
+    auto add = [&](const Segment& segment) {
+        if (count++ > 0)
+            join(last, segment);
+        else
+            first = segment;
+        last = segment;
     };
     Point start;
     Point current;
     for (const Element& element : m_elements) {
-        std::optional<Point> from;
-        std::optional<Point> to;
+        std::optional<Point> leaves;
+        std::optional<Point> arrives;
         Point end = current;
         switch (element.kind) {
         case Element::Kind::moveTo:
-            finish(false);
+            count = 0;
             start = current = element.points[0];
             continue;
         case Element::Kind::closeSubpath:
-            if (std::hypot(start.x - current.x, start.y - current.y) > 1e-9) {
-                from = to = direction(current, { start });
-                segments.push_back({ *from, *to });
-            }
-            finish(true);
+            if (auto closing = direction(current, { start }))
+                add({ *closing, *closing });
+            if (count > 1)
+                join(last, first);
+            count = 0;
             current = start;
             continue;
         case Element::Kind::lineTo:
             end = element.points[0];
-            from = to = direction(current, { end });
+            leaves = arrives = direction(current, { end });
             break;
         case Element::Kind::quadCurveTo:
             end = element.points[1];
-            from = direction(current, { element.points[0], end });
+            leaves = direction(current, { element.points[0], end });
             if (auto back = direction(end, { element.points[0], current }))
-                to = Point { -back->x, -back->y };
+                arrives = Point { -back->x, -back->y };
             break;
         case Element::Kind::curveTo:
             end = element.points[2];
-            from = direction(current, { element.points[0], element.points[1], end });
+            leaves = direction(current, { element.points[0], element.points[1], end });
             if (auto back = direction(end, { element.points[1], element.points[0], current }))
-                to = Point { -back->x, -back->y };
+                arrives = Point { -back->x, -back->y };
             break;
         }
-        if (!from || !to)
-            undirected = true;
-        else
-            segments.push_back({ *from, *to });
+        if (!leaves || !arrives)
+            return std::max(miterLimit, 1.0);
+        add({ *leaves, *arrives });
         current = end;
     }
-    finish(false);
-    return undirected ? std::max(miterLimit, 1.0) : reach;
+    return reach;
 }
 
 bool Path::contains(Point point, FillRule rule) const

@@ -244,6 +244,7 @@ TEST(Path, ContinuousCornersShareTheCircularStructureAndStayInside)
 TEST(Path, MiterReachIsTheSharpestJoinThatStaysMitred)
 {
     const Path wedge = Path::polygon(std::vector<Point> { { 0, 0 }, { 100, 5 }, { 0, 10 } });
+    const Path wedgeFromItsTip = Path::polygon(std::vector<Point> { { 100, 5 }, { 0, 10 }, { 0, 0 } });
     Path corner;
     corner.addLines(std::vector<Point> { { 0, 0 }, { 10, 0 }, { 10, 10 } });
     Path stalled;
@@ -268,6 +269,7 @@ TEST(Path, MiterReachIsTheSharpestJoinThatStaysMitred)
         { "a corner beyond the limit is bevelled", Path::rect({ 0, 0, 10, 10 }), 1.4, 1 },
         { "a thin wedge's tip past the limit leaves its base", wedge, 10, wedgeBase },
         { "within a larger limit the tip counts", wedge, 25, wedgeTip },
+        { "so does the corner where the closed outline starts", wedgeFromItsTip, 25, wedgeTip },
         { "an open polyline's one corner", corner, 10, std::sqrt(2.0) },
         { "a segment without a direction may join anyhow", stalled, 10, 10 },
     };

@@ -1,5 +1,6 @@
 #include "kit/PictureCopy.h"
 
+#include "PixelSupport.h"
 #include "kit/CairoHandles.h"
 
 #include <gtest/gtest.h>
@@ -19,31 +20,18 @@ using kit::detail::PixelBox;
 // kernel takes its shortcuts) and single odd pixels between them.
 SurfaceHandle noise(int width, int height, uint32_t seed)
 {
-    SurfaceHandle surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
-    cairo_surface_flush(surface.get());
-    unsigned char* data = cairo_image_surface_get_data(surface.get());
-    const int stride = cairo_image_surface_get_stride(surface.get());
-    uint32_t state = seed;
-    auto next = [&state] {
-        state = state * 1664525u + 1013904223u;
-        return state >> 24;
-    };
-    for (int y = 0; y < height; ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * stride);
-        for (int x = 0; x < width; ++x) {
-            uint32_t a = next();
-            if ((x / 5 + y) % 4 == 1)
-                a = 255;
-            else if ((x / 7 + y) % 5 == 2)
-                a = 0;
-            uint32_t pixel = a << 24;
-            for (int c = 0; c < 3; ++c)
-                pixel |= (a == 0 ? 0 : next() % (a + 1)) << (8 * c);
-            row[x] = pixel;
-        }
-    }
-    cairo_surface_mark_dirty(surface.get());
-    return surface;
+    test::RandomBytes random(seed);
+    return test::pixelsMadeBy(width, height, [&](int x, int y) {
+        uint32_t a = random.next();
+        if ((x / 5 + y) % 4 == 1)
+            a = 255;
+        else if ((x / 7 + y) % 5 == 2)
+            a = 0;
+        uint32_t pixel = a << 24;
+        for (int c = 0; c < 3; ++c)
+            pixel |= (a == 0 ? 0 : random.next() % (a + 1)) << (8 * c);
+        return pixel;
+    });
 }
 
 std::vector<uint32_t> pixelsOf(cairo_surface_t* surface)

@@ -3,6 +3,7 @@
 
 #include "kit/PictureOver.h"
 
+#include "PixelSupport.h"
 #include "kit/CairoHandles.h"
 
 #include <gtest/gtest.h>
@@ -18,33 +19,21 @@ using kit::cairo::ContextHandle;
 using kit::cairo::SurfaceHandle;
 using kit::detail::PixelBox;
 using kit::detail::ResampleKernel;
+using test::roundedRectangle;
 
 // Premultiplied pixels of every alpha, with an opaque block and a transparent hole.
 SurfaceHandle noise(int width, int height, uint32_t seed)
 {
-    SurfaceHandle picture(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
-    cairo_surface_flush(picture.get());
-    unsigned char* data = cairo_image_surface_get_data(picture.get());
-    const int stride = cairo_image_surface_get_stride(picture.get());
-    uint32_t state = seed;
-    auto next = [&state] {
-        state = state * 1664525u + 1013904223u;
-        return state >> 24;
-    };
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            uint32_t a = next();
-            if (x >= width / 4 && x < width / 2 && y >= height / 4 && y < height / 2)
-                a = 255;
-            else if (x >= width / 2 && x < 3 * width / 4 && y >= height / 2)
-                a = 0;
-            const uint32_t pixel
-                = (a << 24) | ((next() * a / 255) << 16) | ((next() * a / 255) << 8) | (next() * a / 255);
-            std::memcpy(data + static_cast<size_t>(y) * stride + static_cast<size_t>(x) * 4, &pixel, 4);
-        }
-    }
-    cairo_surface_mark_dirty(picture.get());
-    return picture;
+    test::RandomBytes random(seed);
+    return test::pixelsMadeBy(width, height, [&](int x, int y) {
+        uint32_t a = random.next();
+        if (x >= width / 4 && x < width / 2 && y >= height / 4 && y < height / 2)
+            a = 255;
+        else if (x >= width / 2 && x < 3 * width / 4 && y >= height / 2)
+            a = 0;
+        const uint32_t r = random.next() * a / 255, g = random.next() * a / 255, b = random.next() * a / 255;
+        return (a << 24) | (r << 16) | (g << 8) | b;
+    });
 }
 
 std::vector<uint8_t> pixelsOf(cairo_surface_t* surface)
@@ -77,18 +66,6 @@ struct Case {
     // A rounded outline to lay through (device pixels), or none when `radius` is 0.
     double outlineX { 0 }, outlineY { 0 }, outlineWidth { 0 }, outlineHeight { 0 }, radius { 0 };
 };
-
-// A rounded rectangle, as the painter's outlines are.
-void roundedRectangle(cairo_t* cr, double x, double y, double w, double h, double r)
-{
-    constexpr double half = 1.5707963267948966;
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, x + w - r, y + r, r, -half, 0);
-    cairo_arc(cr, x + w - r, y + h - r, r, 0, half);
-    cairo_arc(cr, x + r, y + h - r, r, half, 2 * half);
-    cairo_arc(cr, x + r, y + r, r, 2 * half, 3 * half);
-    cairo_close_path(cr);
-}
 
 TEST(PictureOver, LaysWholePixelMovesAsPixmanDoesWithEveryKernel)
 {

@@ -27,32 +27,19 @@ using test::roundedRectangle;
 // noise of every alpha, an opaque block, a transparent hole and a hard bright edge.
 SurfaceHandle testPicture(int width, int height, uint32_t seed)
 {
-    SurfaceHandle picture(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
-    cairo_surface_flush(picture.get());
-    unsigned char* data = cairo_image_surface_get_data(picture.get());
-    const int stride = cairo_image_surface_get_stride(picture.get());
-    uint32_t state = seed;
-    auto next = [&state] {
-        state = state * 1664525u + 1013904223u;
-        return state >> 24;
-    };
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            uint32_t a = next();
-            if (x >= width / 4 && x < width / 2 && y >= height / 4 && y < height / 2)
-                a = 255;
-            else if (x >= width / 2 && x < 3 * width / 4 && y >= height / 2 && y < 3 * height / 4)
-                a = 0;
-            else if (x == width - 1 || y == 0)
-                a = 255;
-            const uint32_t r = next() * a / 255, g = next() * a / 255,
-                           b = (x == width - 1) ? a : next() * a / 255;
-            const uint32_t pixel = (a << 24) | (r << 16) | (g << 8) | b;
-            std::memcpy(data + static_cast<size_t>(y) * stride + static_cast<size_t>(x) * 4, &pixel, 4);
-        }
-    }
-    cairo_surface_mark_dirty(picture.get());
-    return picture;
+    test::RandomBytes random(seed);
+    return test::pixelsMadeBy(width, height, [&](int x, int y) {
+        uint32_t a = random.next();
+        if (x >= width / 4 && x < width / 2 && y >= height / 4 && y < height / 2)
+            a = 255;
+        else if (x >= width / 2 && x < 3 * width / 4 && y >= height / 2 && y < 3 * height / 4)
+            a = 0;
+        else if (x == width - 1 || y == 0)
+            a = 255;
+        const uint32_t r = random.next() * a / 255, g = random.next() * a / 255,
+                       b = (x == width - 1) ? a : random.next() * a / 255;
+        return (a << 24) | (r << 16) | (g << 8) | b;
+    });
 }
 
 // A picture as the shelf keeps them: transparent margins, a soft edge whose alpha changes from pixel to

@@ -11,29 +11,50 @@
 
 namespace test {
 
-// Premultiplied ARGB32 pixels of every alpha and colour, with opaque patches, so that a wrong blend
-// shows wherever it lands; the same for the same seed.
-inline kit::cairo::SurfaceHandle noisePixels(int width, int height, uint32_t seed)
+// Bytes from a linear congruential generator: the same for the same seed.
+class RandomBytes {
+public:
+    explicit RandomBytes(uint32_t seed)
+        : m_state(seed)
+    {
+    }
+    uint32_t next()
+    {
+        m_state = m_state * 1664525u + 1013904223u;
+        return m_state >> 24;
+    }
+
+private:
+    uint32_t m_state;
+};
+
+// An ARGB32 image whose pixels `pixelAt(x, y)` gives, row by row from the top.
+template <typename PixelAt> kit::cairo::SurfaceHandle pixelsMadeBy(int width, int height, PixelAt&& pixelAt)
 {
     kit::cairo::SurfaceHandle surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
     cairo_surface_flush(surface.get());
     unsigned char* data = cairo_image_surface_get_data(surface.get());
     const int stride = cairo_image_surface_get_stride(surface.get());
-    uint32_t state = seed;
-    auto next = [&state] {
-        state = state * 1664525u + 1013904223u;
-        return state >> 24;
-    };
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            const uint32_t a = (x / 7 + y / 5) % 3 == 0 ? 255 : next();
-            const uint32_t pixel
-                = (a << 24) | ((next() * a / 255) << 16) | ((next() * a / 255) << 8) | (next() * a / 255);
+            const uint32_t pixel = pixelAt(x, y);
             std::memcpy(data + static_cast<size_t>(y) * stride + static_cast<size_t>(x) * 4, &pixel, 4);
         }
     }
     cairo_surface_mark_dirty(surface.get());
     return surface;
+}
+
+// Premultiplied ARGB32 pixels of every alpha and colour, with opaque patches, so that a wrong blend
+// shows wherever it lands; the same for the same seed.
+inline kit::cairo::SurfaceHandle noisePixels(int width, int height, uint32_t seed)
+{
+    RandomBytes random(seed);
+    return pixelsMadeBy(width, height, [&](int x, int y) {
+        const uint32_t a = (x / 7 + y / 5) % 3 == 0 ? 255 : random.next();
+        const uint32_t r = random.next() * a / 255, g = random.next() * a / 255, b = random.next() * a / 255;
+        return (a << 24) | (r << 16) | (g << 8) | b;
+    });
 }
 
 // The largest difference of one channel between two ARGB32 images of one size.
