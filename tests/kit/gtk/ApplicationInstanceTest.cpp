@@ -6,6 +6,7 @@
 #include "kit/gtk/ProcessRelauncher.h"
 #include "support/Patience.h"
 
+#include <gio/gio.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -93,6 +94,47 @@ TEST_F(ApplicationInstanceTest, AnInstanceThatGoesLetsTheNextLaunchBeTheInstance
         ASSERT_EQ(registration->role, kit::ApplicationInstance::Role::primary);
     }
     EXPECT_EQ(secondLaunch({}), 3);
+}
+
+// Whether the bus names an owner of `name`, asked on a connection of its own: what a process just
+// launched would be told, whatever this process's connection still has to send.
+bool nameHasOwnerSeenFromOutside(const std::string& name)
+{
+    GError* error = nullptr;
+    kit::GMemory<char> address(g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error));
+    EXPECT_TRUE(address) << (error ? error->message : "");
+    g_clear_error(&error);
+    kit::GObjectHandle<GDBusConnection> outside(g_dbus_connection_new_for_address_sync(address.get(),
+        static_cast<GDBusConnectionFlags>(
+            G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, &error));
+    EXPECT_TRUE(outside) << (error ? error->message : "");
+    g_clear_error(&error);
+    if (!outside)
+        return true;
+    GVariant* reply = g_dbus_connection_call_sync(outside.get(), "org.freedesktop.DBus",
+        "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner", g_variant_new("(s)", name.c_str()),
+        G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
+    EXPECT_TRUE(reply) << (error ? error->message : "");
+    g_clear_error(&error);
+    gboolean owned = TRUE;
+    if (reply) {
+        g_variant_get(reply, "(b)", &owned);
+        g_variant_unref(reply);
+    }
+    return owned;
+}
+
+TEST_F(ApplicationInstanceTest, AnInstanceGivesItsNameUpBeforeItIsGone)
+{
+    {
+        auto registration = kit::ApplicationInstance::registerInstance(applicationId, {});
+        ASSERT_TRUE(registration.has_value()) << registration.error();
+        ASSERT_EQ(registration->role, kit::ApplicationInstance::Role::primary);
+        ASSERT_TRUE(nameHasOwnerSeenFromOutside(applicationId));
+    }
+    // A relaunch starts the next process right here: it must find the name free.
+    EXPECT_FALSE(nameHasOwnerSeenFromOutside(applicationId));
 }
 
 TEST_F(ApplicationInstanceTest, RefusesAnInvalidIdentifier)
