@@ -3,6 +3,7 @@
 #include "ProcessSupport.h"
 #include "core/MainQueue.h"
 #include "kit/gtk/GlibMainQueue.h"
+#include "kit/gtk/Handles.h"
 #include "kit/gtk/ProcessRelauncher.h"
 #include "support/Patience.h"
 
@@ -100,28 +101,30 @@ TEST_F(ApplicationInstanceTest, AnInstanceThatGoesLetsTheNextLaunchBeTheInstance
 // launched would be told, whatever this process's connection still has to send.
 bool nameHasOwnerSeenFromOutside(const std::string& name)
 {
-    GError* error = nullptr;
-    kit::GMemory<char> address(g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error));
-    EXPECT_TRUE(address) << (error ? error->message : "");
-    g_clear_error(&error);
+    kit::GlibError error;
+    kit::GMemory<char> address(g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, error.out()));
+    if (!address) {
+        ADD_FAILURE() << error.message();
+        return true;
+    }
     kit::GObjectHandle<GDBusConnection> outside(g_dbus_connection_new_for_address_sync(address.get(),
         static_cast<GDBusConnectionFlags>(
             G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, &error));
-    EXPECT_TRUE(outside) << (error ? error->message : "");
-    g_clear_error(&error);
-    if (!outside)
+        nullptr, nullptr, error.out()));
+    if (!outside) {
+        ADD_FAILURE() << error.message();
         return true;
+    }
     GVariant* reply = g_dbus_connection_call_sync(outside.get(), "org.freedesktop.DBus",
         "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner", g_variant_new("(s)", name.c_str()),
-        G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
-    EXPECT_TRUE(reply) << (error ? error->message : "");
-    g_clear_error(&error);
-    gboolean owned = TRUE;
-    if (reply) {
-        g_variant_get(reply, "(b)", &owned);
-        g_variant_unref(reply);
+        G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, error.out());
+    if (!reply) {
+        ADD_FAILURE() << error.message();
+        return true;
     }
+    gboolean owned = TRUE;
+    g_variant_get(reply, "(b)", &owned);
+    g_variant_unref(reply);
     return owned;
 }
 
