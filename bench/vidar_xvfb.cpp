@@ -13,8 +13,8 @@
 // Conditions (--only takes their keys): ambient2 (the default profile at scale 2), ambient1 (scale 1),
 // hovered (the pointer over a card, which switches the frame clock to 60 steps a second), idle (the
 // owner-idle profile pinned with VIDAR_PROFILE), hidden (the shelf hidden from the status item's menu),
-// compact (compact mode, from the saved profile). With --memory the program runs alone at scale 2 for
-// that many minutes at VIDAR_TIMESCALE (60 by default), and its resident memory is followed instead.
+// compact (compact mode, from the saved profile). With --memory every build runs at once at scale 2 for
+// that many minutes at VIDAR_TIMESCALE (60 by default), and their resident memory is followed instead.
 //
 // Without an executable the `vidar` built beside the bench is measured. Run it on an otherwise empty X
 // server large enough for the shelf at scale 2 (Xvfb :N -screen 0 2560x1440x24 -nolisten tcp).
@@ -263,59 +263,82 @@ double slope(const std::vector<std::pair<double, double>>& samples)
     return denominator == 0 ? 0 : (n * sxy - sx * sy) / denominator;
 }
 
+// One build's run of the memory mode and what has been read of it.
+struct MemoryRun {
+    const Build* build { nullptr };
+    std::optional<ShelfProcess> process;
+    std::vector<std::pair<double, double>> samples;
+    double peak { 0 };
+    double nextReport { 0 };
+};
+
 int runMemory(const Settings& settings, WindowWatch& watch)
 {
     const double minutes = *settings.memoryMinutes;
-    std::printf("resident memory at scale 2, VIDAR_TIMESCALE=%g, %.0f minutes per build, one build after the "
-                "other\n",
+    std::printf("resident memory at scale 2, VIDAR_TIMESCALE=%g, %.0f minutes, all builds at once\n",
         settings.timescale, minutes);
+    parkPointer(watch);
+    // All at once, so that an hour compares the builds under the same load and takes an hour.
+    std::vector<MemoryRun> runs;
     for (const auto& build : settings.builds) {
-        parkPointer(watch);
         std::string error;
-        auto run = ShelfProcess::launch(
+        auto process = ShelfProcess::launch(
             ShelfProcess::Options {
                 .executable = build.executable,
                 .timescale = settings.timescale,
                 .seed = settings.seed,
             },
             error);
-        if (!run) {
+        if (!process) {
             std::fprintf(stderr, "%s: %s\n", build.label.c_str(), error.c_str());
             continue;
         }
-        if (!watch.waitForWindow(run->pid(), 60)) {
-            std::fprintf(stderr, "%s: no shelf window within a minute\n", build.label.c_str());
+        if (!watch.waitForWindow(process->pid(), 60)) {
+            std::fprintf(stderr, "%s: no shelf window within a minute (log: %s)\n", build.label.c_str(),
+                process->logFile().c_str());
             continue;
         }
-        const auto start = std::chrono::steady_clock::now();
-        std::vector<std::pair<double, double>> samples;
-        double nextReport = 0;
-        double peak = 0;
-        while (run->isRunning()) {
-            const double minute
-                = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / 60;
-            const double megabytes = ProcessProbe::residentBytes(run->pid()).value_or(0) / 1e6;
-            samples.emplace_back(minute, megabytes);
-            peak = std::max(peak, megabytes);
-            if (minute >= nextReport) {
-                std::printf("%-10s minute %5.1f  RSS %7.1f MB  load %5.1f\n", build.label.c_str(), minute,
-                    megabytes, ProcessProbe::loadAverage());
+        MemoryRun run;
+        run.build = &build;
+        run.process.emplace(std::move(*process));
+        runs.push_back(std::move(run));
+    }
+    const auto start = std::chrono::steady_clock::now();
+    while (true) {
+        const double minute
+            = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / 60;
+        bool anyRunning = false;
+        for (auto& run : runs) {
+            if (!run.process->isRunning())
+                continue;
+            anyRunning = true;
+            const double megabytes = ProcessProbe::residentBytes(run.process->pid()).value_or(0) / 1e6;
+            run.samples.emplace_back(minute, megabytes);
+            run.peak = std::max(run.peak, megabytes);
+            if (minute >= run.nextReport) {
+                std::printf("%-10s minute %5.1f  RSS %7.1f MB  load %5.1f\n", run.build->label.c_str(),
+                    minute, megabytes, ProcessProbe::loadAverage());
                 std::fflush(stdout);
-                nextReport += minutes >= 30 ? 5 : 1;
+                run.nextReport += minutes >= 30 ? 5 : 1;
             }
-            if (minute >= minutes)
-                break;
-            watch.countFrames(10);
         }
-        if (samples.empty())
+        if (!anyRunning || minute >= minutes)
+            break;
+        watch.countFrames(10);
+    }
+    for (auto& run : runs) {
+        if (!run.process->isRunning())
+            std::fprintf(stderr, "%s: the program ended during the run (log: %s)\n", run.build->label.c_str(),
+                run.process->logFile().c_str());
+        if (run.samples.empty())
             continue;
         std::vector<std::pair<double, double>> lastHalf;
-        for (const auto& sample : samples) {
-            if (sample.first >= samples.back().first / 2)
+        for (const auto& sample : run.samples) {
+            if (sample.first >= run.samples.back().first / 2)
                 lastHalf.push_back(sample);
         }
         std::printf("%-10s at the end %.1f MB, peak %.1f MB, over the last half %+.3f MB a minute\n",
-            build.label.c_str(), samples.back().second, peak, slope(lastHalf));
+            run.build->label.c_str(), run.samples.back().second, run.peak, slope(lastHalf));
     }
     return 0;
 }
