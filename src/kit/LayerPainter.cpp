@@ -212,6 +212,27 @@ std::optional<Rect> shadowExtent(const Layer& layer, const Rect& drawn)
     return source->insetBy(-spread, -spread);
 }
 
+namespace {
+
+// The box of `box` mapped by `h`; none when a perspective makes it unbounded.
+std::optional<Rect> mappedBox(const Homography& h, const Rect& box)
+{
+    double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    for (Point corner : { Point { box.minX(), box.minY() }, Point { box.maxX(), box.minY() },
+             Point { box.minX(), box.maxY() }, Point { box.maxX(), box.maxY() } }) {
+        auto point = h.apply(corner);
+        if (!point)
+            return std::nullopt;
+        x0 = std::min(x0, point->x);
+        y0 = std::min(y0, point->y);
+        x1 = std::max(x1, point->x);
+        y1 = std::max(y1, point->y);
+    }
+    return Rect { x0, y0, x1 - x0, y1 - y0 };
+}
+
+} // namespace
+
 std::optional<Extents> composeExtents(const Layer& layer,
     FunctionRef<std::optional<Extents>(const Layer&)> sublayerExtents,
     FunctionRef<Homography(const Layer&)> sublayerPlane)
@@ -231,22 +252,18 @@ std::optional<Extents> composeExtents(const Layer& layer,
         if (inner->drawn.isEmpty())
             continue;
         const Homography h = sublayerPlane(*sublayer);
-        for (auto [from, into] :
-            { std::pair { &inner->drawn, &extents.drawn }, std::pair { &inner->sharp, &extents.sharp } }) {
-            if (from->isEmpty())
-                continue;
-            double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
-            for (Point corner : { Point { from->minX(), from->minY() }, Point { from->maxX(), from->minY() },
-                     Point { from->minX(), from->maxY() }, Point { from->maxX(), from->maxY() } }) {
-                auto mapped = h.apply(corner);
-                if (!mapped)
-                    return std::nullopt;
-                x0 = std::min(x0, mapped->x);
-                y0 = std::min(y0, mapped->y);
-                x1 = std::max(x1, mapped->x);
-                y1 = std::max(y1, mapped->y);
-            }
-            *into = into->united({ x0, y0, x1 - x0, y1 - y0 });
+        const auto drawn = mappedBox(h, inner->drawn);
+        if (!drawn)
+            return std::nullopt;
+        extents.drawn = extents.drawn.united(*drawn);
+        // Without a shadow under it the sublayer's two extents are one (most layers): mapped once.
+        if (inner->sharp == inner->drawn) {
+            extents.sharp = extents.sharp.united(*drawn);
+        } else if (!inner->sharp.isEmpty()) {
+            const auto sharp = mappedBox(h, inner->sharp);
+            if (!sharp)
+                return std::nullopt;
+            extents.sharp = extents.sharp.united(*sharp);
         }
     }
     if (auto shadow = shadowExtent(layer, extents.drawn))
