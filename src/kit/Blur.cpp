@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <numbers>
 #include <vector>
 
 namespace kit {
@@ -162,6 +163,25 @@ void blurAlpha(uint8_t* data, int width, int height, int stride, double sigma)
     boxPassDown(data, dataStride, first.get(), rowBytes, width, height, radii[0], sums);
     boxPassDown(first.get(), rowBytes, second.get(), rowBytes, width, height, radii[1], sums);
     boxPassDown(second.get(), rowBytes, data, dataStride, width, height, radii[2], sums);
+}
+
+double blurInkReach(double sigma, double alpha)
+{
+    alpha = std::clamp(alpha, 0.0, 1.0);
+    // The share of the source's coverage below which a pixel rounds back to what lay under it.
+    const double unseen = 0.5 / (255 * alpha);
+    if (!(sigma > 0) || !std::isfinite(sigma) || !(unseen < 0.5))
+        return 0;
+    // The Gaussian's tail, erfc(x / √2) / 2, falls with x: halved until it meets `unseen`.
+    double lower = 0, upper = 8;
+    for (int i = 0; i < 32; ++i) {
+        const double middle = (lower + upper) / 2;
+        (std::erfc(middle / std::numbers::sqrt2) / 2 > unseen ? lower : upper) = middle;
+    }
+    // Nearer in (a faint shadow's), three equal boxes reach a little past the Gaussian: their tail
+    // is (3 - x)³ / 48 from one deviation out to three.
+    const double boxes = 3 - std::cbrt(48 * unseen);
+    return std::max(upper, boxes) * sigma;
 }
 
 } // namespace kit

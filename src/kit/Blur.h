@@ -10,4 +10,9 @@ namespace kit {
 // kept apart from what spreads past the edges.
 void blurAlpha(uint8_t* data, int width, int height, int stride, double sigma);
 
+// How far past the edge of an opaque source its blur of `sigma` still shows once laid at `alpha` (0 to
+// 1), in the units of `sigma`: where the tail of the Gaussian, and of the boxes that stand in for it,
+// falls under half a level of 8-bit colour. No pixel beyond is changed.
+double blurInkReach(double sigma, double alpha);
+
 } // namespace kit

@@ -208,7 +208,10 @@ std::optional<Rect> shadowExtent(const Layer& layer, const Rect& drawn)
     auto source = shadowSource(layer, drawn);
     if (!source)
         return std::nullopt;
-    double spread = std::abs(layer.presentedShadowRadius()) * 1.6 + 1;
+    // The blur's reach as far as it shows at the shadow's opacity, and a point for the pixels its
+    // edges and a fractional offset spread into.
+    const double alpha = layer.presentedShadowOpacity() * layer.presentedShadowColor().alpha;
+    double spread = blurInkReach(std::abs(layer.presentedShadowRadius()) / 2, alpha) + 1;
     return source->insetBy(-spread, -spread);
 }
 

@@ -68,7 +68,8 @@ double strokedMiterLimit(const ShapeLayer& layer);
 // The area of its own coordinates that a layer alone (no sublayers) may draw into, its shadow apart.
 Rect ownExtent(const Layer& layer);
 // Where a layer's shadow falls before it is blurred (its source moved by the offset), and how far its
-// blur reaches past that, in the layer's coordinates; none when the layer casts no shadow.
+// blur shows past that at the shadow's opacity, in the layer's coordinates; none when the layer casts
+// no shadow.
 std::optional<Rect> shadowSource(const Layer& layer, const Rect& drawn);
 std::optional<Rect> shadowExtent(const Layer& layer, const Rect& drawn);
 // The area of its own coordinates that a layer and its sublayers may draw into (`drawn`), and the same

@@ -1,3 +1,4 @@
+#include "kit/Homography.h"
 #include "kit/LayerPainter.h"
 #include "kit/Path.h"
 #include "kit/ShapeLayer.h"
@@ -6,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -85,6 +87,101 @@ TEST(LayerExtent, AStrokedShapesExtentHoldsItsInkAndNoMitreItNeverMakes)
         EXPECT_LE(y0 - extent->minY(), c.slack);
         EXPECT_LE(extent->maxX() - x1, c.slack);
         EXPECT_LE(extent->maxY() - y1, c.slack);
+    }
+}
+
+// Every pixel a shadow changes lies within the device box of its layer's extent, at any blur, opacity,
+// shape, turn and scale; and the extent reaches past the shadow's ink by little more than its margin,
+// since every repaint of a moving card covers it.
+TEST(LayerExtent, AShadowsExtentHoldsEveryPixelItChangesAndLittleMore)
+{
+    constexpr Size kSize { 320, 320 };
+    struct Case {
+        double scale;
+        double radius;
+        double opacity;
+        double colorAlpha;
+        int shape; // 0 a rectangle, 1 a rounded rectangle, 2 an ellipse, 3 the layer's own drawing
+        double turn;
+    };
+    std::vector<Case> cases;
+    for (double scale : { 1.0, 2.0 })
+        for (double radius : { 3.0, 12.0, 40.0 })
+            for (double opacity : { 1.0, 0.32, 0.03 })
+                for (int shape = 0; shape < 4; ++shape)
+                    for (double turn : { 0.0, 0.6 })
+                        cases.push_back({ scale, radius, opacity, 1, shape, turn });
+    cases.push_back({ 2, 12, 1, 0.3, 1, 0 });
+    cases.push_back({ 2, 0.2, 1, 1, 1, 0 });
+    cases.push_back({ 0.5, 12, 1, 1, 1, 0.6 });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+            << "scale " << c.scale << ", radius " << c.radius << ", opacity " << c.opacity
+            << ", colour alpha " << c.colorAlpha << ", shape " << c.shape << ", turn " << c.turn);
+        auto root = kit::Layer::create();
+        root->setBounds({ {}, kSize });
+        root->setAnchorPoint({ 0, 0 });
+        auto caster = kit::Layer::create();
+        caster->setFrame({ 110, 120, 100, 80 });
+        caster->setAffineTransform(kit::AffineTransform::makeRotation(c.turn));
+        const kit::Rect local { 0, 0, 100, 80 };
+        if (c.shape == 3)
+            caster->setBackgroundColor(Color::white());
+        else
+            caster->setShadowPath(c.shape == 0 ? Path::rect(local)
+                    : c.shape == 1             ? Path::roundedRect(local, 20)
+                                               : Path::ellipse(local));
+        caster->setShadowColor(Color::black().withAlpha(c.colorAlpha));
+        caster->setShadowOpacity(c.opacity);
+        caster->setShadowRadius(c.radius);
+        caster->setShadowOffset({ 3, -5 });
+        root->addSublayer(caster);
+        const auto image = test::reference(*root, kSize, c.scale);
+        const auto extent = kit::detail::localExtent(*caster);
+        ASSERT_TRUE(extent);
+
+        // The extent on the device, as the compositor damages it: the box of its mapped corners.
+        const auto plane = kit::Homography::fromTransform(caster->presentedTransformToSuperlayer());
+        double bx0 = INFINITY, by0 = INFINITY, bx1 = -INFINITY, by1 = -INFINITY;
+        for (Point corner :
+            { Point { extent->minX(), extent->minY() }, Point { extent->maxX(), extent->minY() },
+                Point { extent->minX(), extent->maxY() }, Point { extent->maxX(), extent->maxY() } }) {
+            const auto p = plane.apply(corner);
+            ASSERT_TRUE(p);
+            bx0 = std::min(bx0, p->x * c.scale);
+            bx1 = std::max(bx1, p->x * c.scale);
+            by0 = std::min(by0, (kSize.height - p->y) * c.scale);
+            by1 = std::max(by1, (kSize.height - p->y) * c.scale);
+        }
+        const int x0 = static_cast<int>(std::floor(bx0)), x1 = static_cast<int>(std::ceil(bx1));
+        const int y0 = static_cast<int>(std::floor(by0)), y1 = static_cast<int>(std::ceil(by1));
+        ASSERT_GT(x0, 0);
+        ASSERT_GT(y0, 0);
+        ASSERT_LT(x1, image.width());
+        ASSERT_LT(y1, image.height());
+        int outside = 0;
+        int ix0 = image.width(), iy0 = image.height(), ix1 = 0, iy1 = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (image.pixels()[y * image.width() + x] == 0)
+                    continue;
+                outside += x < x0 || x >= x1 || y < y0 || y >= y1;
+                ix0 = std::min(ix0, x);
+                iy0 = std::min(iy0, y);
+                ix1 = std::max(ix1, x + 1);
+                iy1 = std::max(iy1, y + 1);
+            }
+        }
+        EXPECT_EQ(outside, 0);
+        if (c.turn == 0 && ix0 < ix1) {
+            // Half a deviation and a point and a half, and the pixel the box rounds out to: what the
+            // extent may leave past the ink.
+            const double slack = (c.radius / 2 * 0.5 + 1.5) * c.scale + 1;
+            EXPECT_LE(ix0 - x0, slack);
+            EXPECT_LE(iy0 - y0, slack);
+            EXPECT_LE(x1 - ix1, slack);
+            EXPECT_LE(y1 - iy1, slack);
+        }
     }
 }
 
