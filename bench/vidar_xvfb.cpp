@@ -15,6 +15,8 @@
 // owner-idle profile pinned with VIDAR_PROFILE), hidden (the shelf hidden from the status item's menu),
 // compact (compact mode, from the saved profile). With --memory every build runs at once at scale 2 for
 // that many minutes at VIDAR_TIMESCALE (60 by default), and their resident memory is followed instead.
+// Unless a run hovers, the pointer is nudged a pixel and back every 20 s (10 s in the memory mode), so
+// that the owner stays at the machine as far as the program can tell.
 //
 // Without an executable the `vidar` built beside the bench is measured. Run it on an otherwise empty X
 // server large enough for the shelf at scale 2 (Xvfb :N -screen 0 2560x1440x24 -nolisten tcp).
@@ -107,6 +109,23 @@ double median(std::vector<double> values)
 void parkPointer(WindowWatch& watch)
 {
     watch.movePointer(watch.screenWidth() - 2, 2);
+    watch.nudgePointer();
+}
+
+// Frames drawn over `seconds`, with the owner at the machine throughout: without input the server's
+// idle time grows over a session of runs, and the program sees its owner drowse and go away (fewer
+// frames, other work) in the middle of what is meant to be the ambient shelf. A run that hovers
+// stays still, so as not to stir the card under the pointer.
+long countFramesPresent(WindowWatch& watch, double seconds, bool nudge)
+{
+    constexpr double kNudgeEvery = 20;
+    long frames = 0;
+    for (double left = seconds; left > 0; left -= kNudgeEvery) {
+        if (nudge && left < seconds)
+            watch.nudgePointer();
+        frames += watch.countFrames(std::min(left, kNudgeEvery));
+    }
+    return frames;
 }
 
 std::optional<Figures> measureOnce(const Settings& settings, const Condition& condition, const Build& build,
@@ -160,7 +179,7 @@ std::optional<Figures> measureOnce(const Settings& settings, const Condition& co
     const long long sleepsBefore = ProcessProbe::mainThreadSleeps(pid).value_or(0);
     const double loadBefore = ProcessProbe::loadAverage();
     const auto start = std::chrono::steady_clock::now();
-    const long frames = watch.countFrames(settings.seconds);
+    const long frames = countFramesPresent(watch, settings.seconds, condition.action != Action::hover);
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     Figures figures;
     figures.program = (ProcessProbe::cpuSeconds(pid).value_or(0) - programBefore) / elapsed * 100;
@@ -324,6 +343,7 @@ int runMemory(const Settings& settings, WindowWatch& watch)
         }
         if (!anyRunning || minute >= minutes)
             break;
+        watch.nudgePointer();
         watch.countFrames(10);
     }
     for (auto& run : runs) {

@@ -180,6 +180,13 @@ void WindowWatch::movePointer(int x, int y)
     XSync(m_display, False);
 }
 
+void WindowWatch::nudgePointer()
+{
+    XTestFakeRelativeMotionEvent(m_display, -1, 0, CurrentTime);
+    XTestFakeRelativeMotionEvent(m_display, 1, 0, CurrentTime);
+    XSync(m_display, False);
+}
+
 int WindowWatch::screenWidth() const
 {
     return DisplayWidth(m_display, DefaultScreen(m_display));

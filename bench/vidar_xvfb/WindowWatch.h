@@ -36,6 +36,9 @@ public:
     long countFrames(double seconds);
     // Moves the pointer to (x, y) on the root window, as a device would.
     void movePointer(int x, int y);
+    // Moves the pointer a pixel and back, as a hand on the mouse does: the server counts it as input,
+    // so its idle time (what the program reads as the owner's presence) starts again.
+    void nudgePointer();
     int screenWidth() const;
     int screenHeight() const;
 
