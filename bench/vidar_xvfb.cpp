@@ -86,7 +86,9 @@ struct Figures {
 };
 
 struct Settings {
-    double seconds { 20 };
+    // Long enough to hold one of the mock's social moments, which come about every 40 s: a shorter
+    // window after the settling ends before the second and measures only the quiet between them.
+    double seconds { 40 };
     double settle { 4 };
     int rounds { 3 };
     unsigned long long seed { 7 };
