@@ -86,8 +86,8 @@ struct Figures {
 };
 
 struct Settings {
-    // Long enough to hold one of the mock's social moments, which come about every 40 s: a shorter
-    // window after the settling ends before the second and measures only the quiet between them.
+    // Long enough to hold one of the mock's social moments, which come about every 40 s: a 20-s window
+    // after the settling ends before the second moment and measures only the quiet between them.
     double seconds { 40 };
     double settle { 4 };
     int rounds { 3 };
