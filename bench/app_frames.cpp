@@ -42,6 +42,7 @@
 #include "shelf/ShelfPanel.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -103,6 +104,7 @@ public:
         link = made.get();
         return made;
     }
+    void setAnimationFrameRate(double fps) override { animationFrameRate = fps; }
     kit::GlobalEventMonitor* globalEventMonitor() override { return nullptr; }
     std::unique_ptr<kit::StatusItem> makeStatusItem() override
     {
@@ -131,6 +133,7 @@ public:
     vidar::Date date { 800'000'000 };
     vidar::ShelfPanel* panel { nullptr };
     kit::HeadlessDisplayLink* link { nullptr };
+    double animationFrameRate { 0 };
 
 private:
     double m_scale;
@@ -258,12 +261,20 @@ int main(int argc, char** argv)
         long long pixels = 0;
         long pictures = 0;
         uint64_t drawnVersion = 0;
+        double nextAnimationFrame = 0;
         const std::function<void()> step = [&] {
             clock.advance(refresh);
             queue.advance(0);
             if (platform.link)
                 platform.link->fire(clock.now());
-            engine.evaluate(clock.now());
+            // Animations on the first refresh at or after each multiple of the period asked for, as
+            // the desktop's display link paces them.
+            const double rate = platform.animationFrameRate;
+            if (!(rate > 0 && rate < 1 / refresh) || clock.now() >= nextAnimationFrame - 1e-9) {
+                engine.evaluate(clock.now());
+                if (rate > 0)
+                    nextAnimationFrame = (std::floor(clock.now() * rate + 1e-6) + 1) / rate;
+            }
             if (!panel.isVisible())
                 return;
             if (panel.onWillDraw)

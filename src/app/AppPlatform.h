@@ -49,6 +49,10 @@ public:
     virtual kit::ScreenService& screens() = 0;
     // The display link of the shelf window's content view.
     virtual std::unique_ptr<kit::DisplayLink> makeDisplayLink(ShelfPanel&) = 0;
+    // Layers' animations are brought forward about `fps` times a second (0: at every refresh): the
+    // frame clock's rate, so that a moment's motion does not draw the shelf more often than the rest
+    // of it moves, and lands in the same refreshes as the clock's steps.
+    virtual void setAnimationFrameRate(double fps) = 0;
     // Pointer movements over other programs; none when the desktop cannot report them.
     virtual kit::GlobalEventMonitor* globalEventMonitor() = 0;
     virtual std::unique_ptr<kit::StatusItem> makeStatusItem() = 0;

@@ -140,6 +140,8 @@ void TickLoop::setProfile(Profile profile)
     m_log.systemLog(
         format("profile → %s (%.*f fps)", std::string(profile.rawValue()).c_str(), 0, profile.fps()),
         core::LogLevel::info);
+    if (onProfileChange)
+        onProfileChange(profile);
 }
 
 void TickLoop::step(double timestamp)

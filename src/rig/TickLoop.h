@@ -85,6 +85,9 @@ public:
     // Switches the rate; the same profile again does nothing at all. Compact pauses the display
     // link, any other profile resumes it; the next refresh after a switch only records its time.
     void setProfile(Profile);
+    // Told after every switch (not for the same profile again), for what should keep pace with the
+    // shelf's rate though the clock does not drive it: the layers' own animations.
+    std::function<void(Profile)> onProfileChange;
 
     Profile profile() const { return m_profile; }
     // Steps delivered per second over the last finished 5 s window.

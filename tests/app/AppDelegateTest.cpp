@@ -137,6 +137,7 @@ public:
         link = made.get();
         return made;
     }
+    void setAnimationFrameRate(double fps) override { animationFrameRate = fps; }
     kit::GlobalEventMonitor* globalEventMonitor() override
     {
         calls.add("globalEventMonitor()");
@@ -197,6 +198,8 @@ public:
     // The first-run window's panel, once one has been made.
     kit::HeadlessPanel* onboardingDesktop { nullptr };
     kit::HeadlessDisplayLink* link { nullptr };
+    // The rate layers' animations were last asked to run at; -1 before any was set.
+    double animationFrameRate { -1 };
     kit::HeadlessStatusItem* statusItem { nullptr };
     kit::HeadlessNotificationCenter notificationService;
     bool hasNotifications { true };
@@ -495,24 +498,33 @@ TEST_F(AppDelegateTest, TheStudioSaysTheLookWasSavedOnlyWhenItWas)
 
 TEST_F(AppDelegateTest, HoverSwitchesTheFrameProfileUnlessOneIsPinned)
 {
+    // The layers' animations keep the clock's pace all along.
     launch();
     auto& clock = *delegate->tickLoop();
+    EXPECT_EQ(platform.animationFrameRate, 24);
     ASSERT_TRUE(delegate->scene()->onHoverChange);
     delegate->scene()->onHoverChange(true);
     EXPECT_EQ(clock.profile(), vidar::TickLoop::Profile::onset);
+    EXPECT_EQ(platform.animationFrameRate, 60);
     delegate->scene()->onHoverChange(false);
     EXPECT_EQ(clock.profile(), vidar::TickLoop::Profile::ambient);
+    EXPECT_EQ(platform.animationFrameRate, 24);
 
     // Pinned from the menu: hovering leaves the clock alone.
     delegate->statusController()->pinnedProfile = vidar::TickLoop::Profile::frozen;
     clock.setProfile(vidar::TickLoop::Profile::frozen);
     delegate->scene()->onHoverChange(true);
     EXPECT_EQ(clock.profile(), vidar::TickLoop::Profile::frozen);
+    EXPECT_EQ(platform.animationFrameRate, 12);
+    // The compact clock stands still; the strip's animations are left every refresh.
+    clock.setProfile(vidar::TickLoop::Profile::compact);
+    EXPECT_EQ(platform.animationFrameRate, 0);
     delegate.reset();
 
     launch({ { "VIDAR_PROFILE", "ownerIdle" } });
     EXPECT_EQ(delegate->tickLoop()->profile(), vidar::TickLoop::Profile::ownerIdle);
     EXPECT_FALSE(delegate->scene()->onHoverChange);
+    EXPECT_EQ(platform.animationFrameRate, 3);
 }
 
 TEST_F(AppDelegateTest, TheMenuAndTheShelfReachTheMockAndTheStatusItem)

@@ -94,6 +94,11 @@ std::unique_ptr<kit::DisplayLink> DesktopPlatform::makeDisplayLink(ShelfPanel&)
     return m_desktop.makeDisplayLink();
 }
 
+void DesktopPlatform::setAnimationFrameRate(double fps)
+{
+    m_desktop.setAnimationFrameRate(fps);
+}
+
 std::unique_ptr<kit::StatusItem> DesktopPlatform::makeStatusItem()
 {
     return std::make_unique<kit::AppIndicatorStatusItem>("vidar", m_iconDirectory);

@@ -38,6 +38,7 @@ public:
     kit::UserDefaults& defaults() override { return m_defaults; }
     kit::ScreenService& screens() override;
     std::unique_ptr<kit::DisplayLink> makeDisplayLink(ShelfPanel&) override;
+    void setAnimationFrameRate(double fps) override;
     kit::GlobalEventMonitor* globalEventMonitor() override { return m_globalMonitor.get(); }
     std::unique_ptr<kit::StatusItem> makeStatusItem() override;
     kit::SignalEvents& signals() override;

@@ -72,6 +72,7 @@ void GtkDesktop::installAsCurrent()
     if (m_animationFrame)
         return;
     m_animationFrame = makeDisplayLink(FrameStage::animation);
+    m_animationFrame->setPreferredFrameRate(m_animationFrameRate);
     m_animationEngine = std::make_unique<AnimationEngine>(m_clock);
     AnimationEngine::install(m_animationEngine.get());
     // The timer sleeps whenever the engine has nothing to evaluate, and the engine wakes it.
@@ -84,6 +85,13 @@ void GtkDesktop::installAsCurrent()
     engine.onNeedsFrame = [this] { m_animationFrame->setPaused(false); };
     m_animationFrame->setPaused(!engine.needsFrame());
     m_animationFrame->start();
+}
+
+void GtkDesktop::setAnimationFrameRate(double fps)
+{
+    m_animationFrameRate = fps;
+    if (m_animationFrame)
+        m_animationFrame->setPreferredFrameRate(fps);
 }
 
 std::unique_ptr<TimerDisplayLink> GtkDesktop::makeDisplayLink(int priority)

@@ -25,9 +25,9 @@ class AnimationEngine;
 // The program makes it the current desktop once, right after opening it (installAsCurrent()): from
 // then on CurrentInput and GeneralPasteboard answer from this desktop, and the desktop's animation
 // engine, on the monotonic clock its display link's timestamps are read from, is the installed one:
-// the animations of every layer are evaluated once per refresh of the main screen, between the program's
-// display links and the panels' drawing, whether or not any window is shown, and only while some layer
-// animates or a frame was asked for.
+// the animations of every layer are evaluated once per refresh of the main screen (or at the rate set
+// with setAnimationFrameRate()), between the program's display links and the panels' drawing, whether
+// or not any window is shown, and only while some layer animates or a frame was asked for.
 class GtkDesktop {
 public:
     // An error text when DISPLAY is unset or names no X server we can reach.
@@ -44,11 +44,14 @@ public:
 
     // Installs the input state as CurrentInput's source, the clipboard as the general pasteboard, the
     // pointer shapes as CurrentCursor's stack and the desktop's animation engine, and starts evaluating
-    // animations at every refresh. Destroying the desktop takes all of it back (each only while it is
+    // animations. Destroying the desktop takes all of it back (each only while it is
     // still this desktop's).
     void installAsCurrent();
     // Whether installAsCurrent() was called and the frame of animations runs.
     bool isCurrent() const { return m_animationFrame != nullptr; }
+    // Animations are evaluated only about `fps` times a second (0, the default: at every refresh), on
+    // the refreshes a display link preferring that rate fires at, so they keep the frame clock's pace.
+    void setAnimationFrameRate(double fps);
 
     // The refreshes of the main screen: every display link made on this desktop (the program's, the
     // animations', the panels') fires in one turn of the main loop at each refresh it is due at.
@@ -76,6 +79,7 @@ private:
     RefreshGroup m_refreshGroup;
     std::unique_ptr<AnimationEngine> m_animationEngine;
     std::unique_ptr<TimerDisplayLink> m_animationFrame;
+    double m_animationFrameRate { 0 };
 };
 
 } // namespace kit

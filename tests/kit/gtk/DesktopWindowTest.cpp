@@ -447,6 +447,42 @@ TEST_F(DesktopWindowTest, AnIdleViewTreeIsNotRedrawnAndAnAnimationIsDrawnUntilIt
     EXPECT_EQ(panel->renderCount(), after);
 }
 
+TEST_F(DesktopWindowTest, AnimationsAreDrawnAtTheRateTheDesktopIsGiven)
+{
+    desktop->installAsCurrent();
+    // Eight a second: a one-second fade draws at most nine or ten frames (the rate, plus the first and
+    // the one that ends it), where every refresh would draw sixty.
+    desktop->setAnimationFrameRate(8);
+    open({ 300, 300, 320, 240 });
+    auto content = window->contentView();
+    content->layer()->setBackgroundColor(kit::Color::fromHex(0x202028));
+    auto card = Recorder::create("card", { 20, 20, 120, 100 }, log);
+    card->layer()->setBackgroundColor(kit::Color::fromHex(0xFF8A5B));
+    content->addSubview(card);
+    ASSERT_TRUE(runUntil([&] { return panel->renderCount() > 0; }));
+    ASSERT_TRUE(waitUntilQuiet());
+
+    const auto fade = [&] {
+        const uint64_t before = panel->renderCount();
+        auto ended = std::make_shared<bool>(false);
+        {
+            kit::Transaction transaction;
+            kit::Transaction::setCompletion([ended] { *ended = true; });
+            card->layer()->addAnimation(kit::BasicAnimation("opacity", 1.0, 0.2, 1.0), "fade");
+        }
+        EXPECT_TRUE(runUntil([&] { return *ended; }));
+        EXPECT_TRUE(waitUntilQuiet());
+        return panel->renderCount() - before;
+    };
+    const uint64_t slow = fade();
+    EXPECT_GE(slow, 4u);
+    EXPECT_LE(slow, 10u);
+
+    // Back to every refresh.
+    desktop->setAnimationFrameRate(0);
+    EXPECT_GT(fade(), 12u);
+}
+
 TEST_F(DesktopWindowTest, AShownWindowWithNothingMovingWakesNothing)
 {
     desktop->installAsCurrent();
