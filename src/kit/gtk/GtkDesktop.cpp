@@ -73,6 +73,10 @@ void GtkDesktop::installAsCurrent()
         return;
     m_animationFrame = makeDisplayLink(FrameStage::animation);
     m_animationFrame->setPreferredFrameRate(m_animationFrameRate);
+    // Animations of windows that are not shown (a moment's bubble on the hidden shelf) need only come
+    // to their ends, for what waits on those; nobody sees their frames. One that begins in a shown
+    // window changes its layer, whose drawing brings the link back to its full rate at once.
+    m_animationFrame->setRestingFrameRate(kUnseenAnimationRate);
     m_animationEngine = std::make_unique<AnimationEngine>(m_clock);
     AnimationEngine::install(m_animationEngine.get());
     // The timer sleeps whenever the engine has nothing to evaluate, and the engine wakes it.

@@ -52,6 +52,8 @@ public:
     // Animations are evaluated only about `fps` times a second (0, the default: at every refresh), on
     // the refreshes a display link preferring that rate fires at, so they keep the frame clock's pace.
     void setAnimationFrameRate(double fps);
+    // Evaluations a second while nothing shown moves (every window hidden or still).
+    static constexpr double kUnseenAnimationRate = 2;
 
     // The refreshes of the main screen: every display link made on this desktop (the program's, the
     // animations', the panels') fires in one turn of the main loop at each refresh it is due at.

@@ -95,6 +95,32 @@ private:
     Log& m_log;
 };
 
+// An animation that changes nothing and counts how often it is shown, and when first.
+class CountingAnimation final : public kit::Animation {
+public:
+    struct Count {
+        int evaluations { 0 };
+        int64_t first { 0 };
+    };
+    CountingAnimation(std::shared_ptr<Count> count, double seconds)
+        : m_count(std::move(count))
+    {
+        duration = seconds;
+    }
+    std::unique_ptr<kit::Animation> clone() const override
+    {
+        return std::make_unique<CountingAnimation>(*this);
+    }
+    void apply(double, double, kit::AnimationTarget&) const override
+    {
+        if (m_count->evaluations++ == 0)
+            m_count->first = g_get_monotonic_time();
+    }
+
+private:
+    std::shared_ptr<Count> m_count;
+};
+
 // Sets the display's keyboard layouts for its lifetime and then puts back the ones it had.
 class KeyboardLayouts {
 public:
@@ -481,6 +507,45 @@ TEST_F(DesktopWindowTest, AnimationsAreDrawnAtTheRateTheDesktopIsGiven)
     // Back to every refresh.
     desktop->setAnimationFrameRate(0);
     EXPECT_GT(fade(), 12u);
+}
+
+TEST_F(DesktopWindowTest, AnimationsNobodySeesComeToTheirEndsAtTheUnseenRate)
+{
+    desktop->installAsCurrent();
+    open({ 300, 300, 320, 240 });
+    auto card = Recorder::create("card", { 20, 20, 120, 100 }, log);
+    card->layer()->setBackgroundColor(kit::Color::fromHex(0xFF8A5B));
+    window->contentView()->addSubview(card);
+    ASSERT_TRUE(runUntil([&] { return panel->renderCount() > 0; }));
+    ASSERT_TRUE(waitUntilQuiet());
+    kit::RefreshGroup& group = desktop->refreshGroup();
+    const auto isStill = [&] { return group.isStill(g_get_monotonic_time()); };
+    const auto animate = [&](double seconds) {
+        auto count = std::make_shared<CountingAnimation::Count>();
+        auto ended = std::make_shared<bool>(false);
+        kit::Transaction transaction;
+        kit::Transaction::setCompletion([ended] { *ended = true; });
+        card->layer()->addAnimation(CountingAnimation(count, seconds), "count");
+        return std::pair { count, ended };
+    };
+
+    // Shown but still: an animation that begins is shown at once, not at the next resting wake-up (half
+    // a second apart, on the half seconds of the monotonic clock; it begins just past one).
+    ASSERT_TRUE(runUntil(isStill));
+    ASSERT_TRUE(runUntil([] { return g_get_monotonic_time() % 500'000 < 50'000; }));
+    const int64_t began = g_get_monotonic_time();
+    auto [shown, shownEnded] = animate(0.5);
+    ASSERT_TRUE(runUntil([&] { return *shownEnded; }));
+    EXPECT_LT(shown->first - began, 400'000);
+
+    // Hidden, once nothing shown has moved for a while: two seconds of animation are evaluated a few
+    // times, not at every refresh, and still end.
+    panel->orderOut();
+    ASSERT_TRUE(runUntil(isStill));
+    auto [unseen, unseenEnded] = animate(2.0);
+    ASSERT_TRUE(runUntil([&] { return *unseenEnded; }));
+    EXPECT_GE(unseen->evaluations, 2);
+    EXPECT_LE(unseen->evaluations, 2 * kit::GtkDesktop::kUnseenAnimationRate + 3);
 }
 
 TEST_F(DesktopWindowTest, AShownWindowWithNothingMovingWakesNothing)
