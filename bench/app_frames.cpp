@@ -27,6 +27,7 @@
 #include "kit/Layer.h"
 #include "kit/LayerCompositor.h"
 #include "kit/Window.h"
+#include "kit/gtk/HeapReturn.h"
 #include "kit/headless/HeadlessAlertPresenter.h"
 #include "kit/headless/HeadlessDisplayLink.h"
 #include "kit/headless/HeadlessInputState.h"
@@ -224,6 +225,12 @@ int main(int argc, char** argv)
     std::filesystem::create_directories(state);
     std::ofstream(state / "profile.json") << R"({"appearance":{},"onboarded":true,"settings":{"compact":)"
                                           << (options.compact ? "true" : "false") << "}}";
+
+    // The heap's thresholds as the program's windows fix them: left to glibc, the first large block
+    // freed (the window's buffer, when the shelf grows for a room) raises the threshold, and its next
+    // buffer comes from the heap, where it reads as 7 MB of growth that the program does not have.
+    mallopt(M_MMAP_THRESHOLD, static_cast<int>(kit::HeapReturn::kDefaultThreshold));
+    mallopt(M_TRIM_THRESHOLD, static_cast<int>(kit::HeapReturn::kDefaultThreshold));
 
     core::ManualMediaClock clock;
     core::ManualMainQueue queue { clock };
