@@ -227,8 +227,8 @@ int main(int argc, char** argv)
                                           << (options.compact ? "true" : "false") << "}}";
 
     // The heap's thresholds as the program's windows fix them: left to glibc, the first large block
-    // freed (the window's buffer, when the shelf grows for a room) raises the threshold, and its next
-    // buffer comes from the heap, where it reads as 7 MB of growth that the program does not have.
+    // freed (a buffer the size of the window) raises the threshold, and the next such buffer comes
+    // from the heap, where it reads as 7 MB of growth that the program does not have.
     mallopt(M_MMAP_THRESHOLD, static_cast<int>(kit::HeapReturn::kDefaultThreshold));
     mallopt(M_TRIM_THRESHOLD, static_cast<int>(kit::HeapReturn::kDefaultThreshold));
 

@@ -44,8 +44,8 @@ public:
 
     // Installs the input state as CurrentInput's source, the clipboard as the general pasteboard, the
     // pointer shapes as CurrentCursor's stack and the desktop's animation engine, and starts evaluating
-    // animations. Destroying the desktop takes all of it back (each only while it is
-    // still this desktop's).
+    // animations. Destroying the desktop takes all of it back (each only while it is still this
+    // desktop's).
     void installAsCurrent();
     // Whether installAsCurrent() was called and the frame of animations runs.
     bool isCurrent() const { return m_animationFrame != nullptr; }
