@@ -14,7 +14,10 @@
 // hovered (the pointer over a card, which switches the frame clock to 60 steps a second), idle (the
 // owner-idle profile pinned with VIDAR_PROFILE), hidden (the shelf hidden from the status item's menu),
 // compact (compact mode, from the saved profile). With --memory every build runs at once at scale 2 for
-// that many minutes at VIDAR_TIMESCALE (60 by default), and their resident memory is followed instead.
+// that many minutes at VIDAR_TIMESCALE (60 by default), and their resident memory is followed instead:
+// read every 10 s, printed every 5 minutes (every minute in runs under half an hour) as the last reading
+// and the median of the readings since the line before, and at the end as the median of the last five
+// minutes.
 // Unless a run hovers, the pointer is nudged a pixel and back every 20 s (10 s in the memory mode), so
 // that the owner stays at the machine as far as the program can tell.
 //
@@ -291,7 +294,20 @@ struct MemoryRun {
     std::vector<std::pair<double, double>> samples;
     double peak { 0 };
     double nextReport { 0 };
+    double lastReport { 0 };
 };
+
+// The median of the samples read from minute `from` on: one reading lands anywhere in the swing of the
+// pictures a moment draws and lets go, some megabytes wide.
+double medianSince(const std::vector<std::pair<double, double>>& samples, double from)
+{
+    std::vector<double> values;
+    for (const auto& [minute, megabytes] : samples) {
+        if (minute >= from)
+            values.push_back(megabytes);
+    }
+    return median(std::move(values));
+}
 
 int runMemory(const Settings& settings, WindowWatch& watch)
 {
@@ -337,9 +353,12 @@ int runMemory(const Settings& settings, WindowWatch& watch)
             run.samples.emplace_back(minute, megabytes);
             run.peak = std::max(run.peak, megabytes);
             if (minute >= run.nextReport) {
-                std::printf("%-10s minute %5.1f  RSS %7.1f MB  load %5.1f\n", run.build->label.c_str(),
-                    minute, megabytes, ProcessProbe::loadAverage());
+                std::printf(
+                    "%-10s minute %5.1f  RSS %7.1f MB, median since the last line %7.1f MB  load %5.1f\n",
+                    run.build->label.c_str(), minute, megabytes, medianSince(run.samples, run.lastReport),
+                    ProcessProbe::loadAverage());
                 std::fflush(stdout);
+                run.lastReport = minute;
                 run.nextReport += minutes >= 30 ? 5 : 1;
             }
         }
@@ -359,8 +378,12 @@ int runMemory(const Settings& settings, WindowWatch& watch)
             if (sample.first >= run.samples.back().first / 2)
                 lastHalf.push_back(sample);
         }
-        std::printf("%-10s at the end %.1f MB, peak %.1f MB, over the last half %+.3f MB a minute\n",
-            run.build->label.c_str(), run.samples.back().second, run.peak, slope(lastHalf));
+        const double end = run.samples.back().first;
+        std::printf(
+            "%-10s at the end %.1f MB, median of the last five minutes %.1f MB, peak %.1f MB, over the "
+            "last half %+.3f MB a minute\n",
+            run.build->label.c_str(), run.samples.back().second, medianSince(run.samples, end - 5), run.peak,
+            slope(lastHalf));
     }
     return 0;
 }
