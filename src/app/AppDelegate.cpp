@@ -106,10 +106,11 @@ void AppDelegate::applicationDidFinishLaunching()
     m_tickLoop->attach(m_platform.makeDisplayLink(*m_panel));
     // A bubble's spring or a reaction's burst moves at the pace of the heads around it. Compact's
     // clock stands still (0), and the strip's animations then take every refresh.
-    m_platform.setAnimationFrameRate(m_tickLoop->profile().fps());
-    m_tickLoop->onProfileChange = [&platform = m_platform](TickLoop::Profile profile) {
+    const auto paceAnimations = [&platform = m_platform](TickLoop::Profile profile) {
         platform.setAnimationFrameRate(profile.fps());
     };
+    paceAnimations(m_tickLoop->profile());
+    m_tickLoop->onProfileChange = paceAnimations;
     m_scene->registerIn(m_tickLoop);
     m_clickThrough = ClickThroughController::create(
         m_panel->window().weak_from_this(), m_scene, m_platform.globalEventMonitor());

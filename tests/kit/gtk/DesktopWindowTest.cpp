@@ -208,6 +208,21 @@ protected:
 
     bool clickAt(Point point) { return xdotool("mousemove " + pixel(point) + " click 1"); }
 
+    // A shown window holding one orange card, drawn and with the loop come to rest: a layer to
+    // animate.
+    std::shared_ptr<Recorder> openWithCard()
+    {
+        open({ 300, 300, 320, 240 });
+        auto content = window->contentView();
+        content->layer()->setBackgroundColor(kit::Color::fromHex(0x202028));
+        auto card = Recorder::create("card", { 20, 20, 120, 100 }, log);
+        card->layer()->setBackgroundColor(kit::Color::fromHex(0xFF8A5B));
+        content->addSubview(card);
+        EXPECT_TRUE(runUntil([&] { return panel->renderCount() > 0; }));
+        EXPECT_TRUE(waitUntilQuiet());
+        return card;
+    }
+
     // Runs until the log holds `count` lines (or gives up), then returns it.
     const Log& waitForLog(size_t count)
     {
@@ -479,14 +494,7 @@ TEST_F(DesktopWindowTest, AnimationsAreDrawnAtTheRateTheDesktopIsGiven)
     // Eight a second: a one-second fade draws at most nine or ten frames (the rate, plus the first and
     // the one that ends it), where every refresh would draw sixty.
     desktop->setAnimationFrameRate(8);
-    open({ 300, 300, 320, 240 });
-    auto content = window->contentView();
-    content->layer()->setBackgroundColor(kit::Color::fromHex(0x202028));
-    auto card = Recorder::create("card", { 20, 20, 120, 100 }, log);
-    card->layer()->setBackgroundColor(kit::Color::fromHex(0xFF8A5B));
-    content->addSubview(card);
-    ASSERT_TRUE(runUntil([&] { return panel->renderCount() > 0; }));
-    ASSERT_TRUE(waitUntilQuiet());
+    auto card = openWithCard();
 
     const auto fade = [&] {
         const uint64_t before = panel->renderCount();
@@ -512,12 +520,7 @@ TEST_F(DesktopWindowTest, AnimationsAreDrawnAtTheRateTheDesktopIsGiven)
 TEST_F(DesktopWindowTest, AnimationsNobodySeesComeToTheirEndsAtTheUnseenRate)
 {
     desktop->installAsCurrent();
-    open({ 300, 300, 320, 240 });
-    auto card = Recorder::create("card", { 20, 20, 120, 100 }, log);
-    card->layer()->setBackgroundColor(kit::Color::fromHex(0xFF8A5B));
-    window->contentView()->addSubview(card);
-    ASSERT_TRUE(runUntil([&] { return panel->renderCount() > 0; }));
-    ASSERT_TRUE(waitUntilQuiet());
+    auto card = openWithCard();
     kit::RefreshGroup& group = desktop->refreshGroup();
     const auto isStill = [&] { return group.isStill(g_get_monotonic_time()); };
     const auto animate = [&](double seconds) {
