@@ -1,19 +1,17 @@
 #include "net/CurlTransport.h"
 
+#include "net/CurlLibrary.h"
+
 #include <curl/curl.h>
 
 #include <algorithm>
 #include <map>
+#include <mutex>
+#include <vector>
 
 namespace vidar {
 
 namespace {
-
-void initCurlOnce()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 std::string trimmed(std::string_view text)
 {
@@ -28,6 +26,14 @@ std::string trimmed(std::string_view text)
 } // namespace
 
 struct CurlTransport::Transfer {
+    explicit Transfer(const CurlLibrary& library)
+        : curl(library)
+    {
+    }
+    Transfer(const Transfer&) = delete;
+    Transfer& operator=(const Transfer&) = delete;
+
+    const CurlLibrary& curl;
     HttpRequest request;
     std::function<void(HttpResult)> done;
     CURL* easy { nullptr };
@@ -40,9 +46,9 @@ struct CurlTransport::Transfer {
     ~Transfer()
     {
         if (easy)
-            curl_easy_cleanup(easy);
+            curl.easyCleanup(easy);
         if (headerList)
-            curl_slist_free_all(headerList);
+            curl.slistFreeAll(headerList);
     }
 
     static size_t onBody(char* data, size_t size, size_t count, void* user)
@@ -76,15 +82,17 @@ struct CurlTransport::Transfer {
 };
 
 struct CurlTransport::State {
-    explicit State(Options o)
-        : options(o)
-        , multi(curl_multi_init())
+    State(const CurlLibrary& library, Options o)
+        : curl(library)
+        , options(o)
+        , multi(curl.multiInit())
     {
     }
-    ~State() { curl_multi_cleanup(multi); }
+    ~State() { curl.multiCleanup(multi); }
     State(const State&) = delete;
     State& operator=(const State&) = delete;
 
+    const CurlLibrary curl;
     const Options options;
     CURLM* const multi;
     std::mutex mutex;
@@ -98,19 +106,29 @@ CurlTransport::CurlTransport()
 }
 
 CurlTransport::CurlTransport(Options options)
+    : CurlTransport(CurlLibrary::system(), options)
 {
-    initCurlOnce();
-    m_state = std::make_shared<State>(options);
+}
+
+CurlTransport::CurlTransport(const std::expected<CurlLibrary, std::string>& library, Options options)
+{
+    if (!library) {
+        m_unavailable = library.error();
+        return;
+    }
+    m_state = std::make_shared<State>(*library, options);
     m_worker = std::thread([state = m_state] { run(state); });
 }
 
 CurlTransport::~CurlTransport()
 {
+    if (!m_state)
+        return;
     {
         std::lock_guard lock(m_state->mutex);
         m_state->stopping = true;
     }
-    curl_multi_wakeup(m_state->multi);
+    m_state->curl.multiWakeup(m_state->multi);
     if (std::this_thread::get_id() == m_worker.get_id()) {
         m_worker.detach();
         return;
@@ -120,7 +138,12 @@ CurlTransport::~CurlTransport()
 
 void CurlTransport::send(HttpRequest request, std::function<void(HttpResult)> done)
 {
-    auto transfer = std::make_unique<Transfer>();
+    if (!m_state) {
+        done(std::unexpected(
+            HttpFailure { .kind = HttpFailure::Kind::transport, .description = m_unavailable }));
+        return;
+    }
+    auto transfer = std::make_unique<Transfer>(m_state->curl);
     transfer->request = std::move(request);
     transfer->done = std::move(done);
     transfer->maxBytes = m_state->options.maxResponseBytes;
@@ -138,11 +161,12 @@ void CurlTransport::send(HttpRequest request, std::function<void(HttpResult)> do
             HttpFailure { .kind = HttpFailure::Kind::transport, .description = "cancelled" }));
         return;
     }
-    curl_multi_wakeup(m_state->multi);
+    m_state->curl.multiWakeup(m_state->multi);
 }
 
 void CurlTransport::run(const std::shared_ptr<State>& state)
 {
+    const CurlLibrary& curl = state->curl;
     CURLM* multi = state->multi;
     std::map<CURL*, std::unique_ptr<Transfer>> running;
 
@@ -166,7 +190,7 @@ void CurlTransport::run(const std::shared_ptr<State>& state)
                     std::unexpected(
                         HttpFailure { .kind = HttpFailure::Kind::transport, .description = "cancelled" }));
             for (auto& [easy, transfer] : running) {
-                curl_multi_remove_handle(multi, easy);
+                curl.multiRemoveHandle(multi, easy);
                 finish(std::move(transfer),
                     std::unexpected(
                         HttpFailure { .kind = HttpFailure::Kind::transport, .description = "cancelled" }));
@@ -175,66 +199,66 @@ void CurlTransport::run(const std::shared_ptr<State>& state)
         }
 
         for (auto& transfer : incoming) {
-            CURL* easy = curl_easy_init();
+            CURL* easy = curl.easyInit();
             transfer->easy = easy;
             const auto& request = transfer->request;
-            curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
-            curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-            curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
-            curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-            curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-            curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-            curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, state->options.connectTimeoutSeconds);
+            curl.easySetopt(easy, CURLOPT_URL, request.url.c_str());
+            curl.easySetopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+            curl.easySetopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+            curl.easySetopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+            curl.easySetopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+            curl.easySetopt(easy, CURLOPT_NOSIGNAL, 1L);
+            curl.easySetopt(easy, CURLOPT_CONNECTTIMEOUT, state->options.connectTimeoutSeconds);
             // "No data for this long" rather than a cap on the whole exchange: below one byte per second for
             // the whole window counts as silence.
-            curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-            curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, state->options.idleTimeoutSeconds);
-            curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorBuffer);
-            curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::onBody);
-            curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
-            curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
-            curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
-            curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
+            curl.easySetopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+            curl.easySetopt(easy, CURLOPT_LOW_SPEED_TIME, state->options.idleTimeoutSeconds);
+            curl.easySetopt(easy, CURLOPT_ERRORBUFFER, transfer->errorBuffer);
+            curl.easySetopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::onBody);
+            curl.easySetopt(easy, CURLOPT_WRITEDATA, transfer.get());
+            curl.easySetopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
+            curl.easySetopt(easy, CURLOPT_HEADERDATA, transfer.get());
+            curl.easySetopt(easy, CURLOPT_PRIVATE, transfer.get());
 
             if (request.method == "GET") {
-                curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+                curl.easySetopt(easy, CURLOPT_HTTPGET, 1L);
             } else {
-                curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+                curl.easySetopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
             }
             if (request.body) {
-                curl_easy_setopt(
+                curl.easySetopt(
                     easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));
-                curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.body->data());
+                curl.easySetopt(easy, CURLOPT_POSTFIELDS, request.body->data());
             }
 
             for (const auto& [name, value] : request.headers)
-                transfer->headerList = curl_slist_append(transfer->headerList, (name + ": " + value).c_str());
+                transfer->headerList = curl.slistAppend(transfer->headerList, (name + ": " + value).c_str());
             // curl's own defaults stay out of the request: no "Expect: 100-continue", no form content type.
-            transfer->headerList = curl_slist_append(transfer->headerList, "Expect:");
+            transfer->headerList = curl.slistAppend(transfer->headerList, "Expect:");
             if (!request.body)
-                transfer->headerList = curl_slist_append(transfer->headerList, "Content-Type:");
-            curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headerList);
+                transfer->headerList = curl.slistAppend(transfer->headerList, "Content-Type:");
+            curl.easySetopt(easy, CURLOPT_HTTPHEADER, transfer->headerList);
 
-            curl_multi_add_handle(multi, easy);
+            curl.multiAddHandle(multi, easy);
             running.emplace(easy, std::move(transfer));
         }
 
         int stillRunning = 0;
-        curl_multi_perform(multi, &stillRunning);
+        curl.multiPerform(multi, &stillRunning);
         int queued = 0;
-        while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+        while (CURLMsg* message = curl.multiInfoRead(multi, &queued)) {
             if (message->msg != CURLMSG_DONE)
                 continue;
             CURL* easy = message->easy_handle;
             const CURLcode code = message->data.result;
-            curl_multi_remove_handle(multi, easy);
+            curl.multiRemoveHandle(multi, easy);
             auto node = running.extract(easy);
             if (node.empty())
                 continue;
             auto transfer = std::move(node.mapped());
             if (code == CURLE_OK) {
                 long status = 0;
-                curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+                curl.easyGetinfo(easy, CURLINFO_RESPONSE_CODE, &status);
                 if (status <= 0) {
                     finish(std::move(transfer),
                         std::unexpected(
@@ -252,7 +276,7 @@ void CurlTransport::run(const std::shared_ptr<State>& state)
                         HttpFailure { .kind = HttpFailure::Kind::invalidResponse, .description = {} }));
                 continue;
             }
-            std::string description = transfer->tooLarge ? "response too large" : curl_easy_strerror(code);
+            std::string description = transfer->tooLarge ? "response too large" : curl.easyStrerror(code);
             if (!transfer->tooLarge && transfer->errorBuffer[0])
                 description += std::string(": ") + transfer->errorBuffer;
             finish(std::move(transfer),
@@ -260,7 +284,7 @@ void CurlTransport::run(const std::shared_ptr<State>& state)
                     HttpFailure { .kind = HttpFailure::Kind::transport, .description = description }));
         }
 
-        curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+        curl.multiPoll(multi, nullptr, 0, 1000, nullptr);
     }
 }
 

@@ -2,19 +2,21 @@
 
 #include "net/HttpTransport.h"
 
-#include <condition_variable>
 #include <cstddef>
+#include <expected>
 #include <memory>
-#include <mutex>
+#include <string>
 #include <thread>
-#include <vector>
 
 namespace vidar {
+
+struct CurlLibrary;
 
 // HTTP over libcurl on one worker thread that drives any number of transfers at once (curl's multi
 // interface, connections kept alive and reused). Redirects are never followed, only http and https are
 // spoken, TLS peers and host names are always verified, and nothing is cached. A transfer fails when no data
-// has moved for `idleTimeoutSeconds`; there is no limit on a transfer that keeps moving.
+// has moved for `idleTimeoutSeconds`; there is no limit on a transfer that keeps moving. libcurl is loaded
+// when the first transport is made; where it cannot be, every request fails with the reason.
 class CurlTransport final : public HttpTransport {
 public:
     struct Options {
@@ -26,6 +28,8 @@ public:
 
     CurlTransport();
     explicit CurlTransport(Options options);
+    // Over `library` instead of the system's libcurl.
+    CurlTransport(const std::expected<CurlLibrary, std::string>& library, Options options);
     // Ends every transfer still running with a transport failure ("cancelled") and joins the worker (let go
     // on the worker itself, from a callback, it leaves the worker to finish alone).
     ~CurlTransport() override;
@@ -41,7 +45,9 @@ private:
     struct State;
     static void run(const std::shared_ptr<State>& state);
 
+    // Null when libcurl could not be loaded, and then why.
     std::shared_ptr<State> m_state;
+    std::string m_unavailable;
     std::thread m_worker;
 };
 

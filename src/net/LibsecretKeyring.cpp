@@ -1,10 +1,37 @@
+#include "net/SharedLibrary.h"
 #include "net/TokenStore.h"
 
 #include <libsecret/secret.h>
 
+#include <optional>
+
 namespace vidar {
 
 namespace {
+
+// The libsecret functions the keyring calls, from the library loaded at the first lookup, store or clear.
+struct SecretLibrary {
+    decltype(&secret_password_lookup_sync) lookup {};
+    decltype(&secret_password_store_sync) store {};
+    decltype(&secret_password_clear_sync) clear {};
+    decltype(&secret_password_free) free {};
+
+    // Null where libsecret cannot be loaded: then there is no keyring, as without a Secret Service.
+    static const SecretLibrary* system()
+    {
+        static const std::optional<SecretLibrary> library = []() -> std::optional<SecretLibrary> {
+            auto loaded = SharedLibrary::open("libsecret-1.so.0");
+            SecretLibrary secret;
+            if (!loaded || !loaded->bind(secret.lookup, "secret_password_lookup_sync")
+                || !loaded->bind(secret.store, "secret_password_store_sync")
+                || !loaded->bind(secret.clear, "secret_password_clear_sync")
+                || !loaded->bind(secret.free, "secret_password_free"))
+                return std::nullopt;
+            return secret;
+        }();
+        return library ? &*library : nullptr;
+    }
+};
 
 const SecretSchema* sessionSchema()
 {
@@ -43,31 +70,40 @@ class LibsecretKeyring final : public Keyring {
 public:
     Lookup lookup(const std::string& service, const std::string& account) override
     {
+        const SecretLibrary* library = SecretLibrary::system();
+        if (!library)
+            return { .status = Status::unavailable, .secret = {} };
         GError* error = nullptr;
-        gchar* secret = secret_password_lookup_sync(sessionSchema(), nullptr, &error, "service",
-            service.c_str(), "account", account.c_str(), nullptr);
+        gchar* secret = library->lookup(sessionSchema(), nullptr, &error, "service", service.c_str(),
+            "account", account.c_str(), nullptr);
         if (error)
             return { .status = statusOf(error), .secret = {} };
         if (!secret)
             return { .status = Status::notFound, .secret = {} };
         Lookup found { .status = Status::ok, .secret = secret };
-        secret_password_free(secret);
+        library->free(secret);
         return found;
     }
 
     Status store(const std::string& service, const std::string& account, const std::string& secret) override
     {
+        const SecretLibrary* library = SecretLibrary::system();
+        if (!library)
+            return Status::unavailable;
         GError* error = nullptr;
         // Storing under the same attributes replaces the item in one step; a failure leaves the old one.
-        secret_password_store_sync(sessionSchema(), SECRET_COLLECTION_DEFAULT, "Vidar session",
-            secret.c_str(), nullptr, &error, "service", service.c_str(), "account", account.c_str(), nullptr);
+        library->store(sessionSchema(), SECRET_COLLECTION_DEFAULT, "Vidar session", secret.c_str(), nullptr,
+            &error, "service", service.c_str(), "account", account.c_str(), nullptr);
         return statusOf(error);
     }
 
     Status clear(const std::string& service, const std::string& account) override
     {
+        const SecretLibrary* library = SecretLibrary::system();
+        if (!library)
+            return Status::unavailable;
         GError* error = nullptr;
-        secret_password_clear_sync(sessionSchema(), nullptr, &error, "service", service.c_str(), "account",
+        library->clear(sessionSchema(), nullptr, &error, "service", service.c_str(), "account",
             account.c_str(), nullptr);
         return statusOf(error);
     }

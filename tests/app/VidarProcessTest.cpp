@@ -153,6 +153,17 @@ public:
     bool started() const { return m_pid > 0; }
     pid_t pid() const { return m_pid; }
 
+    // Whether the program has a file whose path holds `name` mapped into its memory (a loaded library).
+    bool maps(const std::string& name) const
+    {
+        std::ifstream maps("/proc/" + std::to_string(m_pid) + "/maps");
+        for (std::string line; std::getline(maps, line);) {
+            if (line.find(name) != std::string::npos)
+                return true;
+        }
+        return false;
+    }
+
     // The first line of standard output that starts with `prefix`, waiting up to `limit`.
     std::optional<std::string> waitForLine(const std::string& prefix, std::chrono::milliseconds limit)
     {
@@ -536,6 +547,28 @@ TEST_F(VidarProcessTest, SIGUSR1WritesASnapshotOfTheShelfAndSIGTERMLeavesAReadab
     EXPECT_TRUE(history.is_array());
 }
 
+// The offline shelf never speaks to the network: the HTTP client and the keyring, and the TLS, Kerberos
+// and LDAP libraries they bring, stay unloaded (a few megabytes the shelf would hold all day). The live
+// test below finds libcurl loaded once the program has used it.
+TEST_F(VidarProcessTest, TheOfflineShelfLoadsNoNetworkLibrary)
+{
+    std::filesystem::create_directories(dir / "snaps");
+    std::filesystem::create_directories(dir / "state");
+    auto profile = vidar::OwnerProfileData::default_();
+    profile.onboarded = true;
+    std::ofstream(dir / "state" / "profile.json") << profile.toJson().dump();
+    VidarRun run(dir / "state", { "VIDAR_SNAP=" + (dir / "snaps").string(), "VIDAR_TIMESCALE=60" });
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.waitForLine("[mock] seed=7", kLimit));
+    ASSERT_TRUE(run.waitUntilCatching(SIGUSR1, kLimit));
+    run.send(SIGUSR1);
+    ASSERT_TRUE(run.waitForLine("[snap] ", kLimit));
+    ASSERT_TRUE(run.maps("libgtk-3.so"));
+    for (const char* library : { "libcurl", "libsecret", "libgnutls", "libkrb5", "libldap" })
+        EXPECT_FALSE(run.maps(library)) << library;
+    ASSERT_TRUE(run.quitsCleanlyOn(SIGTERM, kLimit));
+}
+
 // The live mode end to end against the loopback backend: a session left by the previous run is restored,
 // the roster's names go onto the cards, presence comes from the socket's snapshot, a friend's reaction the
 // server pushes plays on that friend's card, and a quit writes the history with it.
@@ -579,6 +612,8 @@ TEST_F(VidarProcessTest, TheLiveShelfShowsTheRosterPresenceAndAFriendsReaction)
     const auto snap = run.waitForLine("[snap] ", kLimit);
     ASSERT_TRUE(snap);
     ASSERT_TRUE(readPicture(snap->substr(7)));
+    // The HTTP client was loaded when the session was first used.
+    EXPECT_TRUE(run.maps("libcurl"));
 
     // A quit writes the history at once, the reaction in it.
     ASSERT_TRUE(run.quitsCleanlyOn(SIGTERM, kLimit));

@@ -1,5 +1,6 @@
 #include "net/ApiClient.h"
 
+#include "net/CurlLibrary.h"
 #include "net/CurlTransport.h"
 #include "net/NetTestSupport.h"
 
@@ -504,6 +505,27 @@ TEST(CurlTransport, ATransportLetGoOnItsOwnWorkerEndsWhole)
     ASSERT_TRUE(result);
     EXPECT_EQ(result->status, 200);
     EXPECT_TRUE(test::waitWithoutRunning([&] { return watch.expired(); }));
+}
+
+// libcurl is loaded when the first transport is made: where it cannot be, every request fails at once
+// with the reason, and nothing waits for a worker that never started.
+TEST(CurlTransport, WithoutTheLibraryEveryRequestFailsSayingWhy)
+{
+    const auto missing = CurlLibrary::open("libvidar-missing-curl.so.4");
+    ASSERT_FALSE(missing);
+    EXPECT_NE(missing.error().find("libvidar-missing-curl.so.4"), std::string::npos) << missing.error();
+
+    CurlTransport transport(missing, {});
+    std::vector<HttpResult> results;
+    for (int i = 0; i < 2; ++i)
+        transport.send({ "GET", "http://127.0.0.1:9/health", {}, std::nullopt },
+            [&](HttpResult result) { results.push_back(std::move(result)); });
+    ASSERT_EQ(results.size(), 2u);
+    for (const auto& result : results) {
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error().kind, HttpFailure::Kind::transport);
+        EXPECT_EQ(result.error().description, missing.error());
+    }
 }
 
 TEST(CurlTransport, RefusesSchemesOtherThanHttp)
