@@ -450,6 +450,14 @@ protected:
         if (!std::getenv("DISPLAY"))
             GTEST_SKIP() << "needs an X display";
     }
+    // An owner who has been through the first run, in `state`: the shelf is what comes up.
+    static void writeOnboardedProfile(const std::filesystem::path& state)
+    {
+        std::filesystem::create_directories(state);
+        auto profile = vidar::OwnerProfileData::default_();
+        profile.onboarded = true;
+        std::ofstream(state / "profile.json") << profile.toJson().dump();
+    }
     test::TempDir dir { "vidar-process" };
 };
 
@@ -507,11 +515,7 @@ TEST_F(VidarProcessTest, SIGUSR2StagesTheDemoSceneTheEnvironmentNames)
 TEST_F(VidarProcessTest, SIGUSR1WritesASnapshotOfTheShelfAndSIGTERMLeavesAReadableHistory)
 {
     std::filesystem::create_directories(dir / "snaps");
-    // An owner who has been through the first run: the shelf is what is on the screen.
-    std::filesystem::create_directories(dir / "state");
-    auto profile = vidar::OwnerProfileData::default_();
-    profile.onboarded = true;
-    std::ofstream(dir / "state" / "profile.json") << profile.toJson().dump();
+    writeOnboardedProfile(dir / "state");
     VidarRun run(dir / "state", { "VIDAR_SNAP=" + (dir / "snaps").string() });
     ASSERT_TRUE(run.started());
     ASSERT_TRUE(run.waitForLine("[mock] seed=7", kLimit));
@@ -553,10 +557,7 @@ TEST_F(VidarProcessTest, SIGUSR1WritesASnapshotOfTheShelfAndSIGTERMLeavesAReadab
 TEST_F(VidarProcessTest, TheOfflineShelfLoadsNoNetworkLibrary)
 {
     std::filesystem::create_directories(dir / "snaps");
-    std::filesystem::create_directories(dir / "state");
-    auto profile = vidar::OwnerProfileData::default_();
-    profile.onboarded = true;
-    std::ofstream(dir / "state" / "profile.json") << profile.toJson().dump();
+    writeOnboardedProfile(dir / "state");
     VidarRun run(dir / "state", { "VIDAR_SNAP=" + (dir / "snaps").string(), "VIDAR_TIMESCALE=60" });
     ASSERT_TRUE(run.started());
     ASSERT_TRUE(run.waitForLine("[mock] seed=7", kLimit));
@@ -1434,10 +1435,7 @@ TEST_F(VidarProcessTest, TheOwnersTouchesKeepTheirIdAcrossRetriesAndARejectedOne
     const auto [owner, mila] = ownerWithMila(server);
     const auto state = dir / "state";
     storeSession(state, server.signIn(owner));
-    // An owner who has been through the first run: the shelf is what comes up.
-    auto profile = vidar::OwnerProfileData::default_();
-    profile.onboarded = true;
-    std::ofstream(state / "profile.json") << profile.toJson().dump();
+    writeOnboardedProfile(state);
     std::filesystem::create_directories(dir / "snaps");
     const TouchPoints points = touchPointsOfTheFirstCard();
 
