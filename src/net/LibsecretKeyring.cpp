@@ -14,7 +14,7 @@ struct SecretLibrary {
     decltype(&secret_password_lookup_sync) lookup {};
     decltype(&secret_password_store_sync) store {};
     decltype(&secret_password_clear_sync) clear {};
-    decltype(&secret_password_free) free {};
+    decltype(&secret_password_free) freePassword {};
 
     // Null where libsecret cannot be loaded: then there is no keyring, as without a Secret Service.
     static const SecretLibrary* system()
@@ -25,7 +25,7 @@ struct SecretLibrary {
             if (!loaded || !loaded->bind(secret.lookup, "secret_password_lookup_sync")
                 || !loaded->bind(secret.store, "secret_password_store_sync")
                 || !loaded->bind(secret.clear, "secret_password_clear_sync")
-                || !loaded->bind(secret.free, "secret_password_free"))
+                || !loaded->bind(secret.freePassword, "secret_password_free"))
                 return std::nullopt;
             return secret;
         }();
@@ -81,7 +81,7 @@ public:
         if (!secret)
             return { .status = Status::notFound, .secret = {} };
         Lookup found { .status = Status::ok, .secret = secret };
-        library->free(secret);
+        library->freePassword(secret);
         return found;
     }
 
