@@ -1347,9 +1347,14 @@ const std::vector<DeviceRect>& LayerCompositor::update(const Layer& root, const 
         if (!isImageOfSize(m_surface.get(), width, height))
             m_surface.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
         m_fullRepaint = true;
+        m_plainPages.reset(nullptr, 0, 0, nullptr);
+        if (cairo_surface_status(m_surface.get()) == CAIRO_STATUS_SUCCESS)
+            m_plainPages.reset(cairo_image_surface_get_data(m_surface.get()),
+                cairo_image_surface_get_stride(m_surface.get()), height, m_pageRelease);
     }
     if (cairo_surface_status(m_surface.get()) != CAIRO_STATUS_SUCCESS) {
         m_surface.reset();
+        m_plainPages.reset(nullptr, 0, 0, nullptr);
         return m_damage;
     }
     // A root freed and another made at the same address is a new root.
@@ -1405,6 +1410,7 @@ const std::vector<DeviceRect>& LayerCompositor::update(const Layer& root, const 
     for (const PixelBox& box : repaint) {
         cairo_rectangle(cr.get(), box.x0, box.y0, box.width(), box.height());
         m_damage.push_back({ box.x0, box.y0, box.width(), box.height() });
+        m_plainPages.restore(m_damage.back());
     }
     cairo_clip(cr.get());
     // The first kept picture laid on the region may clear it in the same pass: the root must draw
@@ -1453,10 +1459,16 @@ void LayerCompositor::setBackdrop(const std::optional<Color>& color)
     m_fullRepaint = true;
 }
 
+size_t LayerCompositor::giveBackPlainPages()
+{
+    return m_surface ? m_plainPages.giveBack(m_backdropPixel) : 0;
+}
+
 Image LayerCompositor::image() const
 {
     if (!m_surface)
         return {};
+    m_plainPages.restoreAll();
     int width = cairo_image_surface_get_width(m_surface.get());
     int height = cairo_image_surface_get_height(m_surface.get());
     int stride = cairo_image_surface_get_stride(m_surface.get());

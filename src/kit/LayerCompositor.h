@@ -2,9 +2,11 @@
 
 #include "kit/CairoHandles.h"
 #include "kit/Color.h"
+#include "kit/DeviceRect.h"
 #include "kit/Geometry.h"
 #include "kit/Image.h"
 #include "kit/PictureBudget.h"
+#include "kit/PlainPages.h"
 
 #include <cstdint>
 #include <functional>
@@ -15,17 +17,6 @@
 namespace kit {
 
 class Layer;
-
-// A rectangle of device pixels, rows from the top.
-struct DeviceRect {
-    int x { 0 };
-    int y { 0 };
-    int width { 0 };
-    int height { 0 };
-
-    bool isEmpty() const { return width <= 0 || height <= 0; }
-    bool operator==(const DeviceRect&) const = default;
-};
 
 // Keeps a layer tree's picture between frames in a back buffer of its own (an image surface of the
 // viewport's size in device pixels) and brings it up to date with as little drawing as it can:
@@ -90,6 +81,14 @@ public:
     // an image surface of the compositor's own.
     using SurfaceFactory = std::function<cairo::SurfaceHandle(int width, int height)>;
     void setSurfaceFactory(SurfaceFactory factory) { m_surfaceFactory = std::move(factory); }
+    // How whole pages of the back buffer are freed, for giveBackPlainPages(); none (the default)
+    // keeps them. Applies from the next buffer made.
+    void setPageRelease(PlainPages::Release release) { m_pageRelease = std::move(release); }
+    // Gives back the pages of the back buffer that hold only the backdrop (see PlainPages), while
+    // nobody else reads the buffer. The buffer keeps its pixels: updates and image() fill in what they
+    // touch, and whoever reads it otherwise calls prepareToRead() first. Returns the bytes given back.
+    size_t giveBackPlainPages();
+    void prepareToRead(const DeviceRect& rect) { m_plainPages.restore(rect); }
 
     // Whether the last update drew every layer exactly where its presented values place it: false
     // while some layer is kept where it was last drawn because it moved by less than can be seen. An
@@ -128,6 +127,9 @@ private:
     std::unique_ptr<Cache> m_cache;
     cairo::SurfaceHandle m_surface;
     SurfaceFactory m_surfaceFactory;
+    PlainPages::Release m_pageRelease;
+    // Filled in again by image() too, which changes no pixel.
+    mutable PlainPages m_plainPages;
     const Layer* m_root { nullptr };
     std::weak_ptr<const Layer> m_rootAlive;
     Rect m_viewport;

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cairo-xlib.h>
 #include <cmath>
+#include <sys/mman.h>
 
 namespace kit {
 
@@ -351,6 +352,10 @@ void GtkPanel::makeCompositor()
         return X11SharedImage::createSurface(GDK_WINDOW_XDISPLAY(window), GDK_VISUAL_XVISUAL(visual),
             gdk_visual_get_depth(visual), width, height);
     });
+    // Freed from the shared segment itself, so that the server's view of the pages goes too; a
+    // buffer of the heap's (no MIT-SHM) refuses, and keeps its pages.
+    m_compositor->setPageRelease(
+        [](unsigned char* start, size_t bytes) { return madvise(start, bytes, MADV_REMOVE) == 0; });
 }
 
 bool GtkPanel::presentsFromSharedMemory() const
@@ -537,6 +542,13 @@ void GtkPanel::present(const cairo_region_t* region)
         gtk_widget_queue_draw_region(m_window, region);
         return;
     }
+    const int count = cairo_region_num_rectangles(region);
+    for (int i = 0; i < count; ++i) {
+        cairo_rectangle_int_t rect;
+        cairo_region_get_rectangle(region, i, &rect);
+        m_compositor->prepareToRead(
+            { rect.x * scale, rect.y * scale, rect.width * scale, rect.height * scale });
+    }
     const unsigned long xid = GDK_WINDOW_XID(window);
     if (X11SharedImage* shared = X11SharedImage::of(buffer); shared
         && shared->display() == GDK_WINDOW_XDISPLAY(window)
@@ -560,7 +572,6 @@ void GtkPanel::present(const cairo_region_t* region)
     }
     {
         cairo::ContextHandle cr(cairo_create(m_windowSurface.get()));
-        const int count = cairo_region_num_rectangles(region);
         for (int i = 0; i < count; ++i) {
             cairo_rectangle_int_t rect;
             cairo_region_get_rectangle(region, i, &rect);
@@ -590,11 +601,16 @@ bool GtkPanel::updateBackBuffer(cairo_region_t* region)
     // The server may still be reading the last frame out of a shared buffer.
     if (X11SharedImage* shared = X11SharedImage::of(m_compositor->surface()))
         shared->waitUntilRead();
+    const int64_t now = g_get_monotonic_time();
+    const bool heapLookDue = m_heapReturn.isDue(now);
+    // Now that the server has read it all: what the last frames left showing only the backdrop (the
+    // first frame's empty rows, a bubble gone) need not stay in memory.
+    if (heapLookDue)
+        m_compositor->giveBackPlainPages();
     const auto& damage = m_compositor->update(*m_root, Rect(m_root->bounds().origin, size), scale);
     m_drawnRoot = m_root.get();
     m_drawnVersion = m_root->treeVersion();
-    const int64_t now = g_get_monotonic_time();
-    if (m_heapReturn.isDue(now))
+    if (heapLookDue)
         m_heapReturn.look();
     const int64_t gap = now - m_lastUpdate;
     m_lastUpdate = now;
@@ -746,6 +762,13 @@ gboolean GtkPanel::Signals::onDraw(GtkWidget* widget, cairo_t* cr, gpointer data
             && (cairo_image_surface_get_width(buffer) != width
                 || cairo_image_surface_get_height(buffer) != height))
             buffer = nullptr;
+        GdkRectangle clip;
+        if (buffer && gdk_cairo_get_clip_rectangle(cr, &clip)) {
+            const int s = static_cast<int>(scale);
+            self->m_compositor->prepareToRead({ clip.x * s, clip.y * s, clip.width * s, clip.height * s });
+        } else if (buffer) {
+            self->m_compositor->prepareToRead({ 0, 0, width, height });
+        }
     }
     // A shared buffer goes straight onto GTK's paint buffer: painted through Cairo, it would be copied
     // into a shared-memory pool of Cairo's first, which then stays mapped for the program's life.

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
 #include <glib-unix.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -486,6 +487,16 @@ bool OtherClient::isMapped(Window window)
 {
     drain();
     return std::find(m_mapped.begin(), m_mapped.end(), window) != m_mapped.end();
+}
+
+size_t DesktopTest::residentSharedBytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.starts_with("RssShmem:"))
+            return std::stoul(line.substr(9)) * 1024;
+    return 0;
 }
 
 } // namespace test

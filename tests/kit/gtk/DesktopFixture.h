@@ -47,6 +47,8 @@ protected:
     static bool xdotool(const std::string& arguments);
     // The root window's pixel height, to turn y-up points into X rows.
     int rootHeight() const;
+    // Bytes of shared memory this process has in memory (the panels' back buffers among them).
+    static size_t residentSharedBytes();
 
     std::unique_ptr<kit::GlibMainQueue> queue;
     std::unique_ptr<kit::GtkDesktop> desktop;

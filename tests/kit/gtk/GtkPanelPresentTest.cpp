@@ -6,9 +6,11 @@
 #include "kit/gtk/GtkPanel.h"
 #include "kit/gtk/X11Capture.h"
 #include "support/CompositorSupport.h"
+#include "support/Patience.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -24,16 +26,22 @@ protected:
 
     void checkWindowShowsTheTree(kit::GtkPanel& panel, const kit::Layer& root, const std::string& what)
     {
+        checkWindowShowsTheTree(panel, root, kFrame, what);
+    }
+
+    void checkWindowShowsTheTree(
+        kit::GtkPanel& panel, const kit::Layer& root, const kit::Rect& frame, const std::string& what)
+    {
         SCOPED_TRACE(what);
         // Settled: nothing is held a fraction of a pixel off its place any more.
         ASSERT_TRUE(waitUntilQuiet());
         ASSERT_FALSE(panel.isSettling());
-        const int top = rootHeight() - static_cast<int>(kFrame.maxY());
+        const int top = rootHeight() - static_cast<int>(frame.maxY());
         auto shot = kit::captureScreen(desktop->xdisplay(),
-            kit::PixelRect { static_cast<int>(kFrame.minX()), top, static_cast<int>(kFrame.width()),
-                static_cast<int>(kFrame.height()) });
+            kit::PixelRect { static_cast<int>(frame.minX()), top, static_cast<int>(frame.width()),
+                static_cast<int>(frame.height()) });
         ASSERT_TRUE(shot.has_value()) << shot.error();
-        test::expectSamePicture(test::reference(root, kFrame.size, 1), *shot, what);
+        test::expectSamePicture(test::reference(root, frame.size, 1), *shot, what);
     }
 
     // Makes a change without animation and waits until the window has been drawn after it.
@@ -106,4 +114,58 @@ TEST_F(GtkPanelPresentTest, TheWindowShowsTheExactDrawingThroughMovesFadesAndNew
     ASSERT_TRUE(runUntil([&] { return panel.isOnScreen() && panel.renderCount() > hiddenCount; }));
     EXPECT_TRUE(panel.presentsFromSharedMemory());
     checkWindowShowsTheTree(panel, *root, "shown again");
+}
+
+// Most of a shelf's window shows only its backdrop. The pages of the back buffer that hold nothing else
+// are given back while the panel is shown, and the window still shows the exact drawing wherever
+// something is drawn there later and wherever the server asks for its pixels again.
+TEST_F(GtkPanelPresentTest, PagesOfTheBufferThatShowOnlyTheBackdropAreFreedAndTheWindowStaysExact)
+{
+    constexpr kit::Rect kLarge { 300, 200, 640, 400 };
+    kit::GtkPanel panel(*desktop, kLarge);
+    const kit::Color backdrop = kit::Color::fromHex(0x204060);
+    panel.setOpaqueFallbackColor(backdrop);
+    auto root = kit::Layer::create();
+    root->setBackgroundColor(backdrop);
+    auto dot = kit::Layer::create();
+    dot->setBackgroundColor(kit::Color::fromHex(0xd04a6a));
+    dot->setCornerRadius(6);
+    dot->setFrame({ 20, 20, 30, 24 });
+    root->addSublayer(dot);
+    panel.setRootLayer(root);
+    panel.orderFront();
+    ASSERT_TRUE(runUntil([&] { return panel.isOnScreen() && panel.renderCount() > 0; }));
+    ASSERT_TRUE(panel.presentsFromSharedMemory()) << "Xvfb offers MIT-SHM to a local client";
+    const size_t full = residentSharedBytes();
+    // 640 × 400 pixels of four bytes: a megabyte, nearly all of it the backdrop.
+    ASSERT_GE(full, size_t { 1'000'000 });
+
+    // The pages go while frames keep coming (a second or so after the first).
+    const auto deadline = std::chrono::steady_clock::now() + test::kPatienceDuration;
+    int step = 0;
+    while (residentSharedBytes() + 700'000 > full && std::chrono::steady_clock::now() < deadline)
+        change(panel, [&] { dot->setPosition(dot->position() + kit::Point { ++step % 2 ? 1.0 : -1.0, 0 }); });
+    ASSERT_LT(residentSharedBytes() + 700'000, full) << "shared memory still resident";
+
+    // Drawn again where the pages went, the window shows the tree exactly.
+    checkWindowShowsTheTree(panel, *root, kLarge, "freed");
+    change(panel, [&] { dot->setFrame({ 500, 330, 80, 50 }); });
+    checkWindowShowsTheTree(panel, *root, kLarge, "drawn where pages were freed");
+
+    // Covered and uncovered, the window is painted from the buffer for the server again.
+    Display* display = desktop->xdisplay();
+    XSetWindowAttributes attributes {};
+    attributes.override_redirect = True;
+    attributes.background_pixel = 0xffffff;
+    const int top = rootHeight() - static_cast<int>(kLarge.maxY());
+    const Window cover = XCreateWindow(display, DefaultRootWindow(display), static_cast<int>(kLarge.minX()),
+        top, static_cast<unsigned>(kLarge.width()), static_cast<unsigned>(kLarge.height()), 0, CopyFromParent,
+        InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+    XMapRaised(display, cover);
+    XSync(display, False);
+    const uint64_t before = panel.renderCount();
+    XDestroyWindow(display, cover);
+    XSync(display, False);
+    ASSERT_TRUE(runUntil([&] { return panel.renderCount() > before; }));
+    checkWindowShowsTheTree(panel, *root, kLarge, "exposed");
 }

@@ -1,12 +1,15 @@
 #include "DesktopFixture.h"
 #include "SquareOverFallback.h"
 #include "kit/Layer.h"
+#include "kit/Transaction.h"
 #include "kit/gtk/GtkPanel.h"
 #include "kit/gtk/X11Capture.h"
+#include "support/Patience.h"
 
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <chrono>
 #include <cstdlib>
 #include <spawn.h>
 #include <string>
@@ -125,4 +128,56 @@ TEST_F(GtkPanelAtScaleTwo, PointsAreTwoDevicePixels)
     ASSERT_TRUE(runUntil([&] { return !downs.empty(); }));
     EXPECT_EQ(downs.front().locationInWindow, (kit::Point { 50, 80 }));
     EXPECT_EQ(desktop->input().pointerLocation(), (kit::Point { 150, (height - top - 40) / 2.0 }));
+}
+
+// At two pixels a point, what the panel puts on the window is the repainted rows widened to whole
+// points: rows that were not repainted, on pages of the back buffer that may have been given back for
+// holding only the backdrop. Those must reach the window as the backdrop, never as the zeros a freed
+// page reads as.
+TEST_F(GtkPanelAtScaleTwo, RowsPutBesideARepaintShowTheBackdropWhereTheirPagesWereFreed)
+{
+    if (!isChild()) {
+        EXPECT_TRUE(passesInChild())
+            << "the checks at scale 2 failed in the child process (its output is above)";
+        return;
+    }
+    kit::GtkPanel panel(*desktop, { 100, 100, 200, 100 });
+    const auto [root, square] = test::squareOverFallback(panel);
+    panel.setRootLayer(root);
+    panel.orderFront();
+    ASSERT_TRUE(runUntil([&] { return panel.isOnScreen() && panel.renderCount() > 0; }));
+    ASSERT_TRUE(panel.presentsFromSharedMemory());
+    const size_t full = residentSharedBytes();
+
+    // Moved by half points, the square's repaints start and end on odd rows, at each frame somewhere
+    // else, while the backdrop's pages are given back behind it.
+    const auto deadline = std::chrono::steady_clock::now() + test::kPatienceDuration;
+    double y = 10;
+    double step = 0.5;
+    int moves = 0;
+    while ((residentSharedBytes() + 100'000 > full || moves < 100)
+        && std::chrono::steady_clock::now() < deadline) {
+        if (y + step > 60 || y + step < 0)
+            step = -step;
+        y += step;
+        const uint64_t before = panel.renderCount();
+        {
+            kit::Transaction transaction;
+            kit::Transaction::setDisableActions(true);
+            square->setFrame({ 20, y, 40, 30 });
+        }
+        ASSERT_TRUE(runUntil([&] { return panel.renderCount() > before; }));
+        ++moves;
+    }
+    ASSERT_LT(residentSharedBytes() + 100'000, full) << "the backdrop's pages were not given back";
+    ASSERT_TRUE(waitUntilQuiet());
+
+    const int top = DisplayHeight(desktop->xdisplay(), DefaultScreen(desktop->xdisplay())) - 400;
+    auto shot = kit::captureScreen(desktop->xdisplay(), kit::PixelRect { 200, top, 400, 200 });
+    ASSERT_TRUE(shot.has_value()) << shot.error();
+    int black = 0;
+    for (int row = 0; row < 200; ++row)
+        for (int column = 0; column < 400; ++column)
+            black += (shot->pixel(column, row) & 0xf0f0f0) == 0;
+    EXPECT_EQ(black, 0) << "pixels of a freed page reached the window";
 }
