@@ -43,6 +43,7 @@ void PlainPages::reset(unsigned char* data, int stride, int height, Release rele
         m_pageCount = bytes > m_firstPage ? (bytes - m_firstPage) / m_pageSize : 0;
     }
     m_given.assign(m_pageCount, false);
+    m_touched.assign(m_pageCount, false);
     m_givenCount = 0;
     m_resident.clear();
 }
@@ -78,8 +79,10 @@ size_t PlainPages::giveBack(uint32_t pixel)
         runLength = 0;
     };
     for (size_t page = 0; page < m_pageCount; ++page) {
-        // One not in memory (given back before, never written, or swapped out) is left alone.
-        if (!m_given[page] && (m_resident[page] & 1)
+        // One not in memory (given back before, never written, or swapped out) is left alone, and so
+        // is one drawn on or read since the last look: it is in use (beside a breathing card, under a
+        // bubble), and would only be taken again at once.
+        if (!m_given[page] && !m_touched[page] && (m_resident[page] & 1)
             && holdsOnly(first + page * m_pageSize, m_pageSize, pattern)) {
             if (runLength == 0)
                 runStart = page;
@@ -89,6 +92,7 @@ size_t PlainPages::giveBack(uint32_t pixel)
         }
     }
     giveRun();
+    m_touched.assign(m_pageCount, false);
     return given;
 }
 
@@ -108,7 +112,7 @@ void PlainPages::restorePage(size_t page)
 
 void PlainPages::restore(const DeviceRect& rect)
 {
-    if (m_givenCount == 0 || rect.isEmpty())
+    if ((!m_release && m_givenCount == 0) || rect.isEmpty())
         return;
     const size_t width = m_stride / 4;
     const size_t x0 = static_cast<size_t>(std::clamp(rect.x, 0, static_cast<int>(width)));
@@ -117,7 +121,7 @@ void PlainPages::restore(const DeviceRect& rect)
     const int y1 = std::clamp(rect.y + rect.height, 0, m_height);
     if (x0 >= x1)
         return;
-    for (int y = y0; y < y1 && m_givenCount > 0; ++y) {
+    for (int y = y0; y < y1; ++y) {
         const size_t row = static_cast<size_t>(y) * m_stride;
         const size_t first = row + x0 * 4;
         const size_t last = row + x1 * 4 - 1;
@@ -126,8 +130,10 @@ void PlainPages::restore(const DeviceRect& rect)
             continue;
         const size_t from = first < m_firstPage ? 0 : (first - m_firstPage) / m_pageSize;
         const size_t to = std::min((last - m_firstPage) / m_pageSize, m_pageCount - 1);
-        for (size_t page = from; page <= to; ++page)
+        for (size_t page = from; page <= to; ++page) {
+            m_touched[page] = true;
             restorePage(page);
+        }
     }
 }
 

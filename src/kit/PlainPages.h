@@ -28,11 +28,12 @@ public:
     // Follows a buffer of `height` rows `stride` bytes apart at `data`, none of it given back; a null
     // release (or none) gives nothing back.
     void reset(unsigned char* data, int stride, int height, Release release);
-    // Gives back the pages in memory that hold only `pixel` (premultiplied ARGB32) and notes that
-    // pixel as their content. The caller makes sure nobody else is reading the buffer. Returns the
-    // bytes given back.
+    // Gives back the pages in memory that hold only `pixel` (premultiplied ARGB32), unless restore()
+    // was called on them since the last time, and notes that pixel as their content. The caller makes
+    // sure nobody else is reading the buffer. Returns the bytes given back.
     size_t giveBack(uint32_t pixel);
-    // Fills in the given-back pages under `rect` before it is written or read.
+    // Fills in the given-back pages under `rect` before it is written or read; until the next
+    // giveBack(), they are in use.
     void restore(const DeviceRect& rect);
     void restoreAll();
     size_t givenBackBytes() const { return m_givenCount * m_pageSize; }
@@ -49,6 +50,7 @@ private:
     size_t m_firstPage { 0 };
     size_t m_pageCount { 0 };
     std::vector<bool> m_given;
+    std::vector<bool> m_touched;
     size_t m_givenCount { 0 };
     uint32_t m_pixel { 0 };
     // The system's answer which pages are in memory, one entry a page.

@@ -154,6 +154,30 @@ TEST(PlainPages, GivesBackWhatHoldsOnlyTheBackdropAndFillsItInBeforeItIsTouched)
     }
 }
 
+TEST(PlainPages, APageDrawnOnOrReadSinceTheLastLookIsInUseAndStays)
+{
+    SharedBuffer buffer;
+    ASSERT_NE(buffer.data(), nullptr);
+    const uint32_t backdrop = 0xff204060;
+    buffer.fill(backdrop);
+    int calls = 0;
+    PlainPages plain;
+    plain.reset(buffer.data(), kStride, kHeight, freeing(calls));
+    // Repainted with the backdrop at every frame (the margin of a breathing card): it stays while that
+    // goes on, and goes at the first look after a whole interval without.
+    const DeviceRect margin { 0, 50, kWidth, 3 };
+    for (int look = 0; look < 3; ++look) {
+        plain.restore(margin);
+        plain.giveBack(backdrop);
+        EXPECT_TRUE(buffer.isResident(0, 51)) << "look " << look;
+        EXPECT_FALSE(buffer.isResident(0, 10)) << "look " << look;
+    }
+    plain.giveBack(backdrop);
+    EXPECT_FALSE(buffer.isResident(0, 51));
+    plain.restoreAll();
+    EXPECT_EQ(buffer.pixels(), std::vector<uint32_t>(static_cast<size_t>(kWidth) * kHeight, backdrop));
+}
+
 TEST(PlainPages, APageGivenBackUnderANewBackdropHoldsItsOwnPixelAgain)
 {
     SharedBuffer buffer;
@@ -247,6 +271,7 @@ void expectExactDrawingOverPagesGivenBack(const std::optional<kit::Color>& backd
     }
     const kit::Rect viewport { {}, kSize };
     compositor.update(*root, viewport, kScale);
+    EXPECT_EQ(compositor.giveBackPlainPages(), 0u) << "every page was just painted: in use";
     ASSERT_GT(compositor.giveBackPlainPages(), size_t { 100'000 }) << "most of the window is empty";
 
     // Raw pixels of the buffer, as the server reads them: nothing filled in on the way.
