@@ -11,6 +11,7 @@
 #include <X11/Xlib.h>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -143,33 +144,36 @@ TEST_F(GtkPanelAtScaleTwo, RowsPutBesideARepaintShowTheBackdropWhereTheirPagesWe
     }
     kit::GtkPanel panel(*desktop, { 100, 100, 200, 100 });
     const auto [root, square] = test::squareOverFallback(panel);
+    // Far from the square, something that keeps frames coming while the square rests.
+    auto ticker = kit::Layer::create();
+    ticker->setBackgroundColor(kit::Color::fromHex(0xffffff));
+    ticker->setFrame({ 170, 5, 10, 10 });
+    root->addSublayer(ticker);
     panel.setRootLayer(root);
     panel.orderFront();
     ASSERT_TRUE(runUntil([&] { return panel.isOnScreen() && panel.renderCount() > 0; }));
     ASSERT_TRUE(panel.presentsFromSharedMemory());
     const size_t full = residentSharedBytes();
-
-    // Moved by half points, the square's repaints start and end on odd rows, at each frame somewhere
-    // else, while the backdrop's pages are given back behind it.
-    const auto deadline = std::chrono::steady_clock::now() + test::kPatienceDuration;
-    double y = 10;
-    double step = 0.5;
-    int moves = 0;
-    while ((residentSharedBytes() + 100'000 > full || moves < 100)
-        && std::chrono::steady_clock::now() < deadline) {
-        if (y + step > 60 || y + step < 0)
-            step = -step;
-        y += step;
+    auto change = [&](const std::function<void()>& apply) {
         const uint64_t before = panel.renderCount();
         {
             kit::Transaction transaction;
             kit::Transaction::setDisableActions(true);
-            square->setFrame({ 20, y, 40, 30 });
+            apply();
         }
-        ASSERT_TRUE(runUntil([&] { return panel.renderCount() > before; }));
-        ++moves;
-    }
+        return runUntil([&] { return panel.renderCount() > before; });
+    };
+
+    // The pages around the resting square go while the ticker moves.
+    const auto deadline = std::chrono::steady_clock::now() + test::kPatienceDuration;
+    int ticks = 0;
+    while (residentSharedBytes() + 100'000 > full && std::chrono::steady_clock::now() < deadline)
+        ASSERT_TRUE(change([&] { ticker->setFrame({ ++ticks % 2 ? 171.0 : 170.0, 5, 10, 10 }); }));
     ASSERT_LT(residentSharedBytes() + 100'000, full) << "the backdrop's pages were not given back";
+
+    // Moved into rows left alone since the start, at half a point: the repaint starts on an odd row,
+    // and the row GTK's whole points add above it lies on a page given back.
+    ASSERT_TRUE(change([&] { square->setFrame({ 100, 30.5, 40, 30 }); }));
     ASSERT_TRUE(waitUntilQuiet());
 
     const int top = DisplayHeight(desktop->xdisplay(), DefaultScreen(desktop->xdisplay())) - 400;
