@@ -112,7 +112,8 @@ void PlainPages::restorePage(size_t page)
 
 void PlainPages::restore(const DeviceRect& rect)
 {
-    if ((!m_release && m_givenCount == 0) || rect.isEmpty())
+    // A buffer smaller than a page has nothing to give back.
+    if (m_pageCount == 0 || (!m_release && m_givenCount == 0) || rect.isEmpty())
         return;
     const size_t width = m_stride / 4;
     const size_t x0 = static_cast<size_t>(std::clamp(rect.x, 0, static_cast<int>(width)));

@@ -222,6 +222,14 @@ TEST(PlainPages, MemoryThatCannotBeFreedKeepsItsPagesAndIsNotAskedAgain)
     PlainPages none;
     none.reset(buffer.data(), kStride, kHeight, nullptr);
     EXPECT_EQ(none.giveBack(0), 0u);
+
+    // A buffer within one page (a small panel's) holds no whole page to give back.
+    PlainPages small;
+    small.reset(buffer.data(), 40, 20, freeing(calls));
+    small.restore({ 0, 0, 10, 20 });
+    EXPECT_EQ(small.giveBack(0), 0u);
+    small.restore({ 0, 0, 10, 20 });
+    EXPECT_EQ(calls, 1);
 }
 
 namespace {
