@@ -1149,13 +1149,20 @@ TEST_F(VidarProcessTest, TheLiveProgramSignsInFillsTheShelfAndKeepsTheInboxWhole
 
     // The access token expires; the channel is closed with 4001 while a touch's acknowledgement is due over
     // REST: one refresh answers both, the channel comes back and the acknowledgement goes through.
+    // The refresh is held until both have asked for it, so that it is in flight for both however their
+    // turns fall on a busy machine.
     const auto refreshes = [&] { return server.requests("POST", "/v1/auth/token").size(); };
     const size_t refreshedBefore = refreshes();
+    const auto ackCount = [&] { return server.requests("POST", "/v1/inbox/ack").size(); };
+    const size_t ackedBefore = ackCount();
+    server.failNext("POST", "/v1/auth/token", test::Fault::hold());
     server.expireAccessTokens();
     const auto fifth
         = server.inState([&](test::BackendState& s) { return s.touch(mila, owner, "reaction", "🍀"); });
     server.closeWebSockets(4001);
     EXPECT_TRUE(run.waitForLine("[ws] 4001 token_expired — обновляю токен", kLimit));
+    ASSERT_TRUE(waitUntil([&] { return server.heldRequests() == 1 && ackCount() > ackedBefore; }));
+    server.releaseHeld();
     ASSERT_TRUE(waitUntil(
         [&] { return server.inState([&](test::BackendState& s) { return s.ackedSeq(owner); }) == fifth; }));
     ASSERT_TRUE(
