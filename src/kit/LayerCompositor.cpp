@@ -1347,10 +1347,8 @@ const std::vector<DeviceRect>& LayerCompositor::update(const Layer& root, const 
         if (!isImageOfSize(m_surface.get(), width, height))
             m_surface.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
         m_fullRepaint = true;
-        m_plainPages.reset(nullptr, 0, 0, nullptr);
-        if (cairo_surface_status(m_surface.get()) == CAIRO_STATUS_SUCCESS)
-            m_plainPages.reset(cairo_image_surface_get_data(m_surface.get()),
-                cairo_image_surface_get_stride(m_surface.get()), height, m_pageRelease);
+        m_plainPages.reset(cairo_image_surface_get_data(m_surface.get()),
+            cairo_image_surface_get_stride(m_surface.get()), height, m_pageRelease);
     }
     if (cairo_surface_status(m_surface.get()) != CAIRO_STATUS_SUCCESS) {
         m_surface.reset();

@@ -762,12 +762,11 @@ gboolean GtkPanel::Signals::onDraw(GtkWidget* widget, cairo_t* cr, gpointer data
             && (cairo_image_surface_get_width(buffer) != width
                 || cairo_image_surface_get_height(buffer) != height))
             buffer = nullptr;
+        // Without a clip rectangle GTK's clip is empty, and nothing is read.
         GdkRectangle clip;
         if (buffer && gdk_cairo_get_clip_rectangle(cr, &clip)) {
             const int s = static_cast<int>(scale);
             self->m_compositor->prepareToRead({ clip.x * s, clip.y * s, clip.width * s, clip.height * s });
-        } else if (buffer) {
-            self->m_compositor->prepareToRead({ 0, 0, width, height });
         }
     }
     // A shared buffer goes straight onto GTK's paint buffer: painted through Cairo, it would be copied
