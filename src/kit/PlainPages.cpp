@@ -43,7 +43,8 @@ void PlainPages::reset(unsigned char* data, int stride, int height, Release rele
         m_pageCount = bytes > m_firstPage ? (bytes - m_firstPage) / m_pageSize : 0;
     }
     m_given.assign(m_pageCount, false);
-    m_touched.assign(m_pageCount, false);
+    // Nothing was drawn through this buffer yet: every page is as idle as can be.
+    m_idleLooks.assign(m_pageCount, static_cast<uint8_t>(kIdleLooks));
     m_givenCount = 0;
     m_resident.clear();
 }
@@ -65,8 +66,10 @@ size_t PlainPages::giveBack(uint32_t pixel)
     size_t runStart = 0;
     size_t runLength = 0;
     auto giveRun = [&] {
-        if (runLength == 0 || !m_release)
+        if (runLength < kLeastRun || !m_release) {
+            runLength = 0;
             return;
+        }
         if (m_release(first + runStart * m_pageSize, runLength * m_pageSize)) {
             for (size_t page = runStart; page < runStart + runLength; ++page)
                 m_given[page] = true;
@@ -80,9 +83,11 @@ size_t PlainPages::giveBack(uint32_t pixel)
     };
     for (size_t page = 0; page < m_pageCount; ++page) {
         // One not in memory (given back before, never written, or swapped out) is left alone, and so
-        // is one drawn on or read since the last look: it is in use (beside a breathing card, under a
-        // bubble), and would only be taken again at once.
-        if (!m_given[page] && !m_touched[page] && (m_resident[page] & 1)
+        // is one drawn on or read in the last few looks: it is in use (beside a breathing card, under a
+        // bubble), and would only be taken again soon.
+        if (m_idleLooks[page] < kIdleLooks)
+            ++m_idleLooks[page];
+        if (!m_given[page] && m_idleLooks[page] >= kIdleLooks && (m_resident[page] & 1)
             && holdsOnly(first + page * m_pageSize, m_pageSize, pattern)) {
             if (runLength == 0)
                 runStart = page;
@@ -92,7 +97,6 @@ size_t PlainPages::giveBack(uint32_t pixel)
         }
     }
     giveRun();
-    m_touched.assign(m_pageCount, false);
     return given;
 }
 
@@ -132,7 +136,7 @@ void PlainPages::restore(const DeviceRect& rect)
         const size_t from = first < m_firstPage ? 0 : (first - m_firstPage) / m_pageSize;
         const size_t to = std::min((last - m_firstPage) / m_pageSize, m_pageCount - 1);
         for (size_t page = from; page <= to; ++page) {
-            m_touched[page] = true;
+            m_idleLooks[page] = 0;
             restorePage(page);
         }
     }

@@ -28,12 +28,21 @@ public:
     // Follows a buffer of `height` rows `stride` bytes apart at `data`, none of it given back; a null
     // release (or none) gives nothing back.
     void reset(unsigned char* data, int stride, int height, Release release);
-    // Gives back the pages in memory that hold only `pixel` (premultiplied ARGB32), unless restore()
-    // was called on them since the last time, and notes that pixel as their content. The caller makes
-    // sure nobody else is reading the buffer. Returns the bytes given back.
+    // Looks in a row a page must go untouched before it is given back. Giving a page back costs a
+    // call and the flush of every processor's map of it, and taking it again a fault: a page beside
+    // something that moves now and then (the rim of a breathing card, the row under a blinking head)
+    // was given back and taken again every second or two, most of them alone.
+    static constexpr int kIdleLooks = 10;
+    // Fewer pages in a row than this are not worth giving back: a page or two between drawings (a
+    // column beside a card, one row's page after another's) cost a call each, for a few kilobytes.
+    static constexpr size_t kLeastRun = 4;
+
+    // Gives back the pages in memory that hold only `pixel` (premultiplied ARGB32) and that restore()
+    // was not called on in the last kIdleLooks looks (this one included), kLeastRun or more in a row,
+    // and notes that pixel as their content. The caller makes sure nobody else is reading the buffer. Returns
+    // the bytes given back.
     size_t giveBack(uint32_t pixel);
-    // Fills in the given-back pages under `rect` before it is written or read; until the next
-    // giveBack(), they are in use.
+    // Fills in the given-back pages under `rect` before it is written or read; they are in use again.
     void restore(const DeviceRect& rect);
     void restoreAll();
     size_t givenBackBytes() const { return m_givenCount * m_pageSize; }
@@ -50,7 +59,8 @@ private:
     size_t m_firstPage { 0 };
     size_t m_pageCount { 0 };
     std::vector<bool> m_given;
-    std::vector<bool> m_touched;
+    // Looks since each page was last in use, up to kIdleLooks.
+    std::vector<uint8_t> m_idleLooks;
     size_t m_givenCount { 0 };
     uint32_t m_pixel { 0 };
     // The system's answer which pages are in memory, one entry a page.

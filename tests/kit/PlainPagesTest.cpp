@@ -154,7 +154,7 @@ TEST(PlainPages, GivesBackWhatHoldsOnlyTheBackdropAndFillsItInBeforeItIsTouched)
     }
 }
 
-TEST(PlainPages, APageDrawnOnOrReadSinceTheLastLookIsInUseAndStays)
+TEST(PlainPages, APageDrawnOnOrReadInTheLastFewLooksIsInUseAndStays)
 {
     SharedBuffer buffer;
     ASSERT_NE(buffer.data(), nullptr);
@@ -163,19 +163,54 @@ TEST(PlainPages, APageDrawnOnOrReadSinceTheLastLookIsInUseAndStays)
     int calls = 0;
     PlainPages plain;
     plain.reset(buffer.data(), kStride, kHeight, freeing(calls));
-    // Repainted with the backdrop at every frame (the margin of a breathing card): it stays while that
-    // goes on, and goes at the first look after a whole interval without.
-    const DeviceRect margin { 0, 50, kWidth, 3 };
-    for (int look = 0; look < 3; ++look) {
-        plain.restore(margin);
+    // Repainted with the backdrop now and then (the rim of a breathing card, a caption drawn again):
+    // it stays while that goes on, and goes only once it has gone a few looks without.
+    const DeviceRect margin { 0, 50, kWidth, 16 };
+    for (int look = 0; look < 3 * PlainPages::kIdleLooks; ++look) {
+        if (look % (PlainPages::kIdleLooks - 1) == 0)
+            plain.restore(margin);
         plain.giveBack(backdrop);
         EXPECT_TRUE(buffer.isResident(0, 51)) << "look " << look;
-        EXPECT_FALSE(buffer.isResident(0, 10)) << "look " << look;
+        EXPECT_FALSE(buffer.isResident(0, 10)) << "look " << look << ": a page nobody touched goes at once";
+    }
+    const int callsWhileInUse = calls;
+    plain.restore(margin);
+    for (int look = 1; look < PlainPages::kIdleLooks; ++look) {
+        plain.giveBack(backdrop);
+        EXPECT_TRUE(buffer.isResident(0, 51)) << "look " << look << " after the last use";
     }
     plain.giveBack(backdrop);
-    EXPECT_FALSE(buffer.isResident(0, 51));
+    EXPECT_FALSE(buffer.isResident(0, 51)) << "idle for long enough";
+    EXPECT_EQ(calls, callsWhileInUse + 1) << "the margin's pages go in one call";
     plain.restoreAll();
     EXPECT_EQ(buffer.pixels(), std::vector<uint32_t>(static_cast<size_t>(kWidth) * kHeight, backdrop));
+}
+
+TEST(PlainPages, AFewPlainPagesBetweenDrawingsStay)
+{
+    SharedBuffer buffer;
+    ASSERT_NE(buffer.data(), nullptr);
+    const uint32_t backdrop = 0xff204060;
+    buffer.fill(backdrop);
+    // A drawn pixel at the start of every few pages: the plain stretches between are one page short.
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    const size_t pages = static_cast<size_t>(kStride) * kHeight / page;
+    for (size_t p = 0; p < pages; p += PlainPages::kLeastRun) {
+        const size_t at = p * page;
+        buffer.pixel(static_cast<int>(at % kStride / 4), static_cast<int>(at / kStride)) = 0xffd04a6a;
+    }
+    const size_t resident = buffer.residentCount();
+    int calls = 0;
+    PlainPages plain;
+    plain.reset(buffer.data(), kStride, kHeight, freeing(calls));
+    EXPECT_EQ(plain.giveBack(backdrop), 0u);
+    EXPECT_EQ(calls, 0) << "no call for a stretch too short";
+    EXPECT_EQ(buffer.residentCount(), resident);
+
+    // With the drawings gone, the pages go together.
+    buffer.fill(backdrop);
+    EXPECT_GE(plain.giveBack(backdrop), (pages - 1) * page);
+    EXPECT_EQ(calls, 1);
 }
 
 TEST(PlainPages, APageGivenBackUnderANewBackdropHoldsItsOwnPixelAgain)
@@ -279,7 +314,8 @@ void expectExactDrawingOverPagesGivenBack(const std::optional<kit::Color>& backd
     }
     const kit::Rect viewport { {}, kSize };
     compositor.update(*root, viewport, kScale);
-    EXPECT_EQ(compositor.giveBackPlainPages(), 0u) << "every page was just painted: in use";
+    for (int look = 1; look < PlainPages::kIdleLooks; ++look)
+        EXPECT_EQ(compositor.giveBackPlainPages(), 0u) << "every page was painted lately: in use";
     ASSERT_GT(compositor.giveBackPlainPages(), size_t { 100'000 }) << "most of the window is empty";
 
     // Raw pixels of the buffer, as the server reads them: nothing filled in on the way.
