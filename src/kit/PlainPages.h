@@ -29,18 +29,18 @@ public:
     // release (or none) gives nothing back.
     void reset(unsigned char* data, int stride, int height, Release release);
     // Looks in a row a page must go untouched before it is given back. Giving a page back costs a
-    // call and the flush of every processor's map of it, and taking it again a fault: a page beside
-    // something that moves now and then (the rim of a breathing card, the row under a blinking head)
-    // was given back and taken again every second or two, most of them alone.
+    // call and a flush of every processor's map of it, and taking it again a fault: pages that a
+    // repaint touches every few seconds (a caption drawn again, the room beside a speech bubble) went
+    // and came back every second or two.
     static constexpr int kIdleLooks = 10;
     // Fewer pages in a row than this are not worth giving back: a page or two between drawings (a
     // column beside a card, one row's page after another's) cost a call each, for a few kilobytes.
     static constexpr size_t kLeastRun = 4;
 
-    // Gives back the pages in memory that hold only `pixel` (premultiplied ARGB32) and that restore()
-    // was not called on in the last kIdleLooks looks (this one included), kLeastRun or more in a row,
-    // and notes that pixel as their content. The caller makes sure nobody else is reading the buffer. Returns
-    // the bytes given back.
+    // Gives back the pages in memory that hold only `pixel` (premultiplied ARGB32), kLeastRun or more
+    // in a row, that restore() was not called on in the last kIdleLooks looks (this one included), and
+    // notes that pixel as their content. The caller makes sure nobody else is reading the buffer.
+    // Returns the bytes given back.
     size_t giveBack(uint32_t pixel);
     // Fills in the given-back pages under `rect` before it is written or read; they are in use again.
     void restore(const DeviceRect& rect);
