@@ -28,11 +28,10 @@ public:
     // Follows a buffer of `height` rows `stride` bytes apart at `data`, none of it given back; a null
     // release (or none) gives nothing back.
     void reset(unsigned char* data, int stride, int height, Release release);
-    // Looks in a row a page must go untouched before it is given back. Giving a page back costs a
-    // call and a flush of every processor's map of it, and taking it again a fault: pages that a
-    // repaint touches every few seconds (a caption drawn again, the room beside a speech bubble) went
-    // and came back every second or two.
-    static constexpr int kIdleLooks = 10;
+    // Looks in a row a page must go untouched before it is given back: giving a page back costs a call
+    // and a flush of every processor's map of it, and taking it again a fault, and a page used in one
+    // second is often used again in the next.
+    static constexpr int kIdleLooks = 2;
     // Fewer pages in a row than this are not worth giving back: a page or two between drawings (a
     // column beside a card, one row's page after another's) cost a call each, for a few kilobytes.
     static constexpr size_t kLeastRun = 4;
