@@ -423,6 +423,7 @@ TEST_F(DesktopWindowTest, TheScreenShowsTheViewTreeWhereItsFramesSay)
     ASSERT_TRUE(runUntil([&] { return panel->renderCount() > before; }));
     // The picture is read once everything asked has been drawn.
     ASSERT_TRUE(waitUntilQuiet());
+    panel->waitUntilPresented();
 
     auto shot = kit::captureScreen(desktop->xdisplay(), kit::PixelRect { 400, rootHeight() - 400, 200, 100 });
     ASSERT_TRUE(shot.has_value()) << shot.error();

@@ -36,6 +36,7 @@ protected:
         // Settled: nothing is held a fraction of a pixel off its place any more.
         ASSERT_TRUE(waitUntilQuiet());
         ASSERT_FALSE(panel.isSettling());
+        panel.waitUntilPresented();
         const int top = rootHeight() - static_cast<int>(frame.maxY());
         auto shot = kit::captureScreen(desktop->xdisplay(),
             kit::PixelRect { static_cast<int>(frame.minX()), top, static_cast<int>(frame.width()),
