@@ -44,6 +44,10 @@ constexpr double kMaximumRescale = 1.05;
 // they draw, in at most so many rectangles.
 constexpr double kSparseRun = 0.6;
 constexpr size_t kMaximumRunParts = 48;
+// A sparse run over more than this many device pixels is not kept as one picture: laid by its members'
+// boxes it saves little over their own pictures, and a change of any one member (a caption's new
+// text every few seconds, among the scene's two dozen small layers) would draw the whole box again.
+constexpr int64_t kLargestSparseRun = 64 * 1024;
 // Past this many rectangles the damaged region is repainted in fewer, larger boxes (see repaintBoxesOf()).
 constexpr size_t kMaximumDamageRects = 16;
 constexpr int kMaximumPictureSide = 4096;
@@ -776,6 +780,10 @@ public:
         if (box.isEmpty() || box.width() > kMaximumPictureSide || box.height() > kMaximumPictureSide
             || 2 * box.area() > m_viewportBox.area())
             return { count, false };
+        if (partsArea < box.area() * kSparseRun && box.area() > kLargestSparseRun) {
+            run.picture.reset();
+            return { count, false };
+        }
 
         bool reusable = false;
         AffineTransform relative;

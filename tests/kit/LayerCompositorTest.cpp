@@ -1347,34 +1347,49 @@ TEST(LayerCompositor, AVeilFadedAllButOutIsNeitherDrawnNorDamaged)
 
 TEST(LayerCompositor, ASparseRunIsDrawnWhereverItsMembersDrawAsItMoves)
 {
-    // Small badges spread along a wide strip keep drawing the same beside a card that changes at every
+    // Small badges spread along a strip keep drawing the same beside a card that changes at every
     // frame, so they are kept together in one picture that is mostly empty; the strip drifts by
     // fractions of a pixel, so that picture is laid down resampled at new places, and every badge must
-    // still show where it is, shadow and all.
+    // still show where it is, shadow and all. Spread wider, the badges are kept one by one: a new
+    // colour for any one of them would draw the whole wide picture again.
+    struct Case {
+        const char* name;
+        double spacing;
+        double scale;
+        size_t runs;
+    };
+    const Case cases[] = {
+        { "close, scale 1", 40, 1, 1 },
+        { "close, scale 2", 40, 2, 1 },
+        { "wide, scale 1", 52, 1, 1 },
+        { "wide, scale 2", 52, 2, 0 },
+    };
     const Size size { 420, 120 };
-    std::shared_ptr<kit::Layer> root;
-    std::shared_ptr<kit::Layer> strip;
-    std::shared_ptr<kit::ShapeLayer> card;
-    {
-        Immediate immediate;
-        root = test::makeRoot(size.width, size.height);
-        root->setBackgroundColor(Color::fromHex(0x1B1B24));
-        strip = kit::Layer::create();
-        strip->setFrame({ 0, 0, size.width, size.height });
-        root->addSublayer(strip);
-        card = shape(Path::roundedRect({ 0, 0, 60, 70 }, 12), Color::fromHex(0x4C8DFF), Color::white());
-        card->setFrame({ 10, 30, 60, 70 });
-        strip->addSublayer(card);
-        for (int i = 0; i < 6; ++i) {
-            auto badge = shape(Path::ellipse({ 0, 0, 14, 14 }), Color::fromHex(0xF2C879), Color::black());
-            badge->setFrame({ 90.0 + 52 * i, 10.0 + 13 * (i % 3), 14, 14 });
-            badge->setShadowOpacity(0.5);
-            badge->setShadowRadius(3);
-            strip->addSublayer(badge);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::shared_ptr<kit::Layer> root;
+        std::shared_ptr<kit::Layer> strip;
+        std::shared_ptr<kit::ShapeLayer> card;
+        std::vector<std::shared_ptr<kit::ShapeLayer>> badges;
+        {
+            Immediate immediate;
+            root = test::makeRoot(size.width, size.height);
+            root->setBackgroundColor(Color::fromHex(0x1B1B24));
+            strip = kit::Layer::create();
+            strip->setFrame({ 0, 0, size.width, size.height });
+            root->addSublayer(strip);
+            card = shape(Path::roundedRect({ 0, 0, 60, 70 }, 12), Color::fromHex(0x4C8DFF), Color::white());
+            card->setFrame({ 10, 30, 60, 70 });
+            strip->addSublayer(card);
+            for (int i = 0; i < 6; ++i) {
+                auto badge = shape(Path::ellipse({ 0, 0, 14, 14 }), Color::fromHex(0xF2C879), Color::black());
+                badge->setFrame({ 90.0 + c.spacing * i, 10.0 + 13 * (i % 3), 14, 14 });
+                badge->setShadowOpacity(0.5);
+                badge->setShadowRadius(3);
+                strip->addSublayer(badge);
+                badges.push_back(badge);
+            }
         }
-    }
-    for (double scale : { 1.0, 2.0 }) {
-        SCOPED_TRACE(scale);
         LayerCompositor compositor;
         size_t runs = 0;
         for (int frame = 0; frame < 40; ++frame) {
@@ -1382,13 +1397,15 @@ TEST(LayerCompositor, ASparseRunIsDrawnWhereverItsMembersDrawAsItMoves)
                 Immediate immediate;
                 card->setFillColor(Color { 0.3 + 0.6 * (frame % 7) / 7.0, 0.5, 0.9, 1 });
                 strip->setPosition({ size.width / 2 + 0.37 * frame, size.height / 2 + 0.21 * frame });
+                if (frame % 10 == 9)
+                    badges[3]->setFillColor(Color { 0.9, 0.4 + 0.05 * frame / 10, 0.3, 1 });
             }
-            compositor.update(*root, { {}, size }, scale);
+            compositor.update(*root, { {}, size }, c.scale);
             runs = std::max(runs, compositor.keptSublayerRunCount());
-            test::expectSamePicture(test::reference(*root, size, scale), compositor.image(),
+            test::expectSamePicture(test::reference(*root, size, c.scale), compositor.image(),
                 "frame " + std::to_string(frame), 0.06);
         }
-        EXPECT_EQ(runs, 1u);
+        EXPECT_EQ(runs, c.runs);
     }
 }
 
