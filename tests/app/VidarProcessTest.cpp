@@ -1043,7 +1043,10 @@ TEST_F(VidarProcessTest, TheTraysSignOutLeavesNoAccountFileWithinFourSeconds)
     std::vector<pid_t> relaunched;
     EXPECT_TRUE(waitUntil([&] { return !(relaunched = programsUsing(state, run.pid())).empty(); }))
         << "the program did not start again";
-    EXPECT_TRUE(run.waitForLine("[live] ", kLimit));
+    // The new instance writes to the same pipe and may start while the first one is still ending, so its
+    // lines may have been read already while the first one's end was awaited.
+    EXPECT_TRUE(run.findLine("[live] нет сессии и env-кредов — показываю экран входа", kLimit))
+        << "the new instance did not ask for a sign-in";
     for (pid_t pid : relaunched) {
         ::kill(pid, SIGTERM);
         waitUntil([pid] { return ::kill(pid, 0) != 0; });
