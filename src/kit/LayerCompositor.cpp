@@ -780,7 +780,9 @@ public:
         if (box.isEmpty() || box.width() > kMaximumPictureSide || box.height() > kMaximumPictureSide
             || 2 * box.area() > m_viewportBox.area())
             return { count, false };
-        if (partsArea < box.area() * kSparseRun && box.area() > kLargestSparseRun) {
+        // Whether the members are sparse is judged on where they may draw, before the picture is cut.
+        const bool sparse = partsArea < box.area() * kSparseRun;
+        if (sparse && box.area() > kLargestSparseRun) {
             run.picture.reset();
             return { count, false };
         }
@@ -794,8 +796,6 @@ public:
             }
         }
         if (!reusable) {
-            // Whether the members are sparse is judged on where they may draw, before the picture is cut.
-            const int64_t reach = box.area();
             cairo::SurfaceHandle picture = drawPicture(
                 box, [&](Painter& offscreen) { offscreen.paintSublayers(sublayers, from, count, h); });
             if (!picture)
@@ -805,7 +805,7 @@ public:
             kept.toDevice = t;
             kept.box = box;
             kept.parts.clear();
-            if (parts.size() <= kMaximumRunParts && partsArea < reach * kSparseRun)
+            if (parts.size() <= kMaximumRunParts && sparse)
                 kept.parts.assign(parts.begin(), parts.end());
             relative = AffineTransform {};
         }

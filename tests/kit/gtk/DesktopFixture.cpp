@@ -203,6 +203,13 @@ int DesktopTest::rootHeight() const
     return DisplayHeight(display, DefaultScreen(display));
 }
 
+core::Expected<kit::Image, std::string> DesktopTest::captureShown(
+    kit::GtkPanel& panel, std::optional<kit::PixelRect> area)
+{
+    panel.waitUntilPresented();
+    return kit::captureScreen(desktop->xdisplay(), area);
+}
+
 OtherClient::OtherClient()
     : m_display(XOpenDisplay(nullptr))
 {

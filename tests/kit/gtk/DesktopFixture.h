@@ -2,6 +2,8 @@
 
 #include "kit/gtk/GlibMainQueue.h"
 #include "kit/gtk/GtkDesktop.h"
+#include "kit/gtk/GtkPanel.h"
+#include "kit/gtk/X11Capture.h"
 #include "support/Patience.h"
 
 #include <glib.h>
@@ -47,6 +49,11 @@ protected:
     static bool xdotool(const std::string& arguments);
     // The root window's pixel height, to turn y-up points into X rows.
     int rootHeight() const;
+    // The screen's pixels (or those of `area`) once the server has read everything the panel put: the
+    // puts go on a connection of their own, so a read on the desktop's could land between two puts of
+    // one frame.
+    core::Expected<kit::Image, std::string> captureShown(
+        kit::GtkPanel& panel, std::optional<kit::PixelRect> area = std::nullopt);
     // Bytes of shared memory this process has in memory (the panels' back buffers among them).
     static size_t residentSharedBytes();
 

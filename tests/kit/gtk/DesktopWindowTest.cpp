@@ -423,9 +423,8 @@ TEST_F(DesktopWindowTest, TheScreenShowsTheViewTreeWhereItsFramesSay)
     ASSERT_TRUE(runUntil([&] { return panel->renderCount() > before; }));
     // The picture is read once everything asked has been drawn.
     ASSERT_TRUE(waitUntilQuiet());
-    panel->waitUntilPresented();
 
-    auto shot = kit::captureScreen(desktop->xdisplay(), kit::PixelRect { 400, rootHeight() - 400, 200, 100 });
+    auto shot = captureShown(*panel, kit::PixelRect { 400, rootHeight() - 400, 200, 100 });
     ASSERT_TRUE(shot.has_value()) << shot.error();
     // Rows count from the top: the square spans window y 10..40, rows 60..90; the dot y 30..36 of
     // the window, rows 64..70, and x 50..56.

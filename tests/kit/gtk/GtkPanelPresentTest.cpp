@@ -36,9 +36,8 @@ protected:
         // Settled: nothing is held a fraction of a pixel off its place any more.
         ASSERT_TRUE(waitUntilQuiet());
         ASSERT_FALSE(panel.isSettling());
-        panel.waitUntilPresented();
         const int top = rootHeight() - static_cast<int>(frame.maxY());
-        auto shot = kit::captureScreen(desktop->xdisplay(),
+        auto shot = captureShown(panel,
             kit::PixelRect { static_cast<int>(frame.minX()), top, static_cast<int>(frame.width()),
                 static_cast<int>(frame.height()) });
         ASSERT_TRUE(shot.has_value()) << shot.error();

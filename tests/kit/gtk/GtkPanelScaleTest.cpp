@@ -118,8 +118,7 @@ TEST_F(GtkPanelAtScaleTwo, PointsAreTwoDevicePixels)
         (kit::PixelRect { 200, top, 400, 200 }));
 
     // The square covers points x 20..60, y 10..40: pixels 40..120 across, rows 120..180 from the top.
-    panel.waitUntilPresented();
-    auto shot = kit::captureScreen(display, kit::PixelRect { 200, top, 400, 200 });
+    auto shot = captureShown(panel, kit::PixelRect { 200, top, 400, 200 });
     ASSERT_TRUE(shot.has_value()) << shot.error();
     EXPECT_EQ(shot->pixel(41, 121), 0xffff0000u);
     EXPECT_EQ(shot->pixel(118, 178), 0xffff0000u);
@@ -176,10 +175,9 @@ TEST_F(GtkPanelAtScaleTwo, RowsPutBesideARepaintShowTheBackdropWhereTheirPagesWe
     // and the row GTK's whole points add above it lies on a page given back.
     ASSERT_TRUE(change([&] { square->setFrame({ 100, 30.5, 40, 30 }); }));
     ASSERT_TRUE(waitUntilQuiet());
-    panel.waitUntilPresented();
 
     const int top = DisplayHeight(desktop->xdisplay(), DefaultScreen(desktop->xdisplay())) - 400;
-    auto shot = kit::captureScreen(desktop->xdisplay(), kit::PixelRect { 200, top, 400, 200 });
+    auto shot = captureShown(panel, kit::PixelRect { 200, top, 400, 200 });
     ASSERT_TRUE(shot.has_value()) << shot.error();
     int black = 0;
     for (int row = 0; row < 200; ++row)

@@ -384,8 +384,7 @@ TEST_F(GtkPanelTest, ShowsItsLayerTreeOverTheFallbackColour)
     ASSERT_TRUE(waitUntilQuiet());
     ASSERT_FALSE(panel.isSeeThrough()) << "this check expects no compositor, as under Xvfb";
 
-    panel.waitUntilPresented();
-    auto shot = kit::captureScreen(desktop->xdisplay(), kit::PixelRect { 400, rootHeight() - 400, 200, 100 });
+    auto shot = captureShown(panel, kit::PixelRect { 400, rootHeight() - 400, 200, 100 });
     ASSERT_TRUE(shot.has_value()) << shot.error();
     // The square covers window points x 20..60, y 10..40: image rows 60..90 from the top.
     EXPECT_EQ(shot->pixel(40, 75), 0xffff0000u);
@@ -418,8 +417,7 @@ TEST_F(GtkPanelTest, OnlyTheDamagedRegionIsRedrawnAndTheRestStays)
     }
     ASSERT_TRUE(runUntil([&] { return panel.renderCount() > before; }));
     ASSERT_TRUE(waitUntilQuiet());
-    panel.waitUntilPresented();
-    auto shot = kit::captureScreen(desktop->xdisplay(), kit::PixelRect { 400, rootHeight() - 400, 200, 100 });
+    auto shot = captureShown(panel, kit::PixelRect { 400, rootHeight() - 400, 200, 100 });
     ASSERT_TRUE(shot.has_value()) << shot.error();
     EXPECT_EQ(shot->pixel(40, 75), 0xff204060u);
     EXPECT_EQ(shot->pixel(110, 75), 0xffff0000u);
@@ -452,8 +450,7 @@ TEST_F(GtkPanelTest, AMoveTooSmallToSeeIsDrawnInPlaceOnceThingsStopChanging)
     ASSERT_TRUE(runUntil([&] { return panel.renderCount() > before; }));
     EXPECT_FALSE(panel.isSettling());
     ASSERT_TRUE(waitUntilQuiet());
-    panel.waitUntilPresented();
-    auto shot = kit::captureScreen(desktop->xdisplay(), kit::PixelRect { 400, rootHeight() - 400, 200, 100 });
+    auto shot = captureShown(panel, kit::PixelRect { 400, rootHeight() - 400, 200, 100 });
     ASSERT_TRUE(shot.has_value()) << shot.error();
     EXPECT_NE(shot->pixel(20, 75), 0xffff0000u);
     EXPECT_NE(shot->pixel(20, 75), 0xff204060u);
@@ -636,8 +633,7 @@ TEST_F(GtkPanelTest, AHiddenPanelKeepsNoPictureAndIsDrawnAfreshWhenShown)
     ASSERT_TRUE(runUntil([&] { return panel.renderCount() > hidden; }));
     ASSERT_TRUE(waitUntilQuiet());
     EXPECT_TRUE(panel.hasBackBuffer());
-    panel.waitUntilPresented();
-    auto shot = kit::captureScreen(desktop->xdisplay(), kit::PixelRect { 400, rootHeight() - 400, 200, 100 });
+    auto shot = captureShown(panel, kit::PixelRect { 400, rootHeight() - 400, 200, 100 });
     ASSERT_TRUE(shot.has_value()) << shot.error();
     EXPECT_EQ(shot->pixel(40, 75), 0xff204060u);
     EXPECT_EQ(shot->pixel(110, 75), 0xffff0000u);

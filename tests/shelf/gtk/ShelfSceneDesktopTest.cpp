@@ -99,8 +99,7 @@ TEST_F(ShelfSceneDesktopTest, HoveringACardSlidesItsNeighboursAndLeavingLetsTheP
     }
     ASSERT_TRUE(runUntil([&] { return panel.renderCount() > drawn; }));
     settle();
-    panel.waitUntilPresented();
-    auto image = kit::captureScreen(desktop->xdisplay());
+    auto image = captureShown(panel);
     ASSERT_TRUE(image);
     ASSERT_TRUE(kit::writePNG(*image, std::string(VIDAR_TEST_OUTPUT) + "/shelf-scene-hover.png"));
 

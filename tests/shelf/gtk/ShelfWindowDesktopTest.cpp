@@ -109,8 +109,7 @@ protected:
     bool moveTo(Point point) { return xdotool("mousemove " + pixel(point)); }
     void snapshot(const std::string& name)
     {
-        static_cast<kit::GtkPanel&>(shelf->panel()).waitUntilPresented();
-        auto image = kit::captureScreen(desktop->xdisplay());
+        auto image = captureShown(static_cast<kit::GtkPanel&>(shelf->panel()));
         ASSERT_TRUE(image);
         ASSERT_TRUE(kit::writePNG(*image, std::string(VIDAR_TEST_OUTPUT) + "/" + name + ".png"));
     }
