@@ -15,6 +15,7 @@
 #include "rig/AppearanceEditorView.h"
 #include "shelf/ShelfGeometry.h"
 #include "shelf/ShelfSceneView.h"
+#include "support/DisplayTurn.h"
 #include "support/Patience.h"
 #include "support/TestOutput.h"
 #include "support/VirtualTime.h"
@@ -459,6 +460,9 @@ protected:
         std::ofstream(state / "profile.json") << profile.toJson().dump();
     }
     test::TempDir dir { "vidar-process" };
+    // The program's windows are sized from the screen and typed into: the window tests of other binaries
+    // that add monitors, reserve work areas or take the focus wait meanwhile.
+    test::DisplayTurn turn;
 };
 
 TEST_F(VidarProcessTest, AQuitBySignalLeavesACompleteHistoryAndTheNextLaunchLoadsTheProfile)

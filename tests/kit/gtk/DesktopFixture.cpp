@@ -5,10 +5,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <fcntl.h>
 #include <fstream>
 #include <glib-unix.h>
-#include <sys/file.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -20,11 +18,8 @@ void DesktopTest::SetUp()
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display)
         GTEST_SKIP() << "DISPLAY is not set: this test needs an X server (scripts/test starts Xvfb for it)";
-    std::string lockName = std::string("/tmp/vidar-display-") + display + ".lock";
-    std::replace(lockName.begin() + 5, lockName.end(), ':', '_');
-    m_lockFd = ::open(lockName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    ASSERT_GE(m_lockFd, 0) << lockName;
-    ASSERT_EQ(::flock(m_lockFd, LOCK_EX), 0);
+    m_turn.emplace();
+    ASSERT_TRUE(m_turn->isHeld()) << "no turn at display " << display;
 
     m_criticals.clear();
     m_previousLogHandler = g_log_set_default_handler(&DesktopTest::onLog, this);
@@ -53,10 +48,7 @@ void DesktopTest::TearDown()
     }
     for (const auto& critical : m_criticals)
         ADD_FAILURE() << "GLib critical: " << critical;
-    if (m_lockFd >= 0) {
-        ::flock(m_lockFd, LOCK_UN);
-        ::close(m_lockFd);
-    }
+    m_turn.reset();
 }
 
 void DesktopTest::onLog(const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer data)

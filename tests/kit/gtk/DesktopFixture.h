@@ -4,6 +4,7 @@
 #include "kit/gtk/GtkDesktop.h"
 #include "kit/gtk/GtkPanel.h"
 #include "kit/gtk/X11Capture.h"
+#include "support/DisplayTurn.h"
 #include "support/Patience.h"
 
 #include <glib.h>
@@ -20,8 +21,7 @@
 namespace test {
 
 // A fixture for tests on a real X display. Skips when DISPLAY is unset. Tests on one display take
-// turns (a lock file per display), because CTest runs them in parallel and they share the pointer,
-// the keyboard focus and the root window's properties. Installs a GLib main queue as the main queue.
+// turns (DisplayTurn). Installs a GLib main queue as the main queue.
 // A critical that GLib, GDK or GTK logs while the test runs (a failed check inside them, which they
 // survive but which says the program misused them) fails the test.
 class DesktopTest : public ::testing::Test {
@@ -63,7 +63,7 @@ protected:
 private:
     static void onLog(const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer self);
 
-    int m_lockFd { -1 };
+    std::optional<DisplayTurn> m_turn;
     GLogFunc m_previousLogHandler { nullptr };
     gpointer m_previousLogData { nullptr };
     std::vector<std::string> m_criticals;
