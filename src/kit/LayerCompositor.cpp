@@ -1057,35 +1057,43 @@ private:
     // on are composited.
     // With `coverage`, only through it (our kernel), or through the clip `clip` sets where the kernel
     // cannot lay the picture.
-    static void composite(cairo_t* cr, cairo_surface_t* picture, const PixelBox& box,
+    void composite(cairo_t* cr, cairo_surface_t* picture, const PixelBox& box,
         const AffineTransform& relative, double opacity, const std::vector<PixelBox>& parts = {},
         const detail::OutlineCoverage* coverage = nullptr,
         const std::function<void(cairo_t*)>* clip = nullptr)
     {
-        cairo_save(cr);
+        // Where the picture may land, as boxes that share no pixel (a pixel laid twice would darken).
+        auto& landing = m_landing;
+        landing.clear();
         if (parts.empty()) {
-            PixelBox target
-                = pixelBox(relative.apply(Rect(box.x0, box.y0, box.width(), box.height()))).inflated(1);
-            cairo_rectangle(cr, target.x0, target.y0, target.width(), target.height());
+            landing.push_back(
+                pixelBox(relative.apply(Rect(box.x0, box.y0, box.width(), box.height()))).inflated(1));
         } else {
             // Only where the parts land: the rest of the picture is transparent.
-            const PixelBox clip = clipBox(cr);
-            bool any = false;
+            cairo::RegionHandle region(cairo_region_create());
             for (const PixelBox& part : parts) {
-                PixelBox target
+                const PixelBox target
                     = pixelBox(relative.apply(Rect(part.x0, part.y0, part.width(), part.height())))
-                          .inflated(1)
-                          .intersection(clip);
-                if (target.isEmpty())
-                    continue;
-                cairo_rectangle(cr, target.x0, target.y0, target.width(), target.height());
-                any = true;
+                          .inflated(1);
+                const cairo_rectangle_int_t rect { target.x0, target.y0, target.width(), target.height() };
+                cairo_region_union_rectangle(region.get(), &rect);
             }
-            if (!any) {
-                cairo_restore(cr);
+            for (int i = 0, count = cairo_region_num_rectangles(region.get()); i < count; ++i) {
+                cairo_rectangle_int_t rect;
+                cairo_region_get_rectangle(region.get(), i, &rect);
+                landing.push_back({ rect.x, rect.y, rect.x + rect.width, rect.y + rect.height });
+            }
+            if (landing.empty())
                 return;
-            }
         }
+        // Onto an image our kernels lay it, moved by whole pixels or resampled, within the context's clip
+        // and those boxes at once: through cairo the boxes would become a clip, read back by our kernels
+        // or laid by pixman, at several times the cost for the few thousand pixels of most pictures.
+        if (detail::resampleOnto(cr, picture, box.x0, box.y0, relative, opacity, coverage, landing))
+            return;
+        cairo_save(cr);
+        for (const PixelBox& target : landing)
+            cairo_rectangle(cr, target.x0, target.y0, target.width(), target.height());
         cairo_clip(cr);
         if (coverage) {
             // Through a rounded outline pixman would rasterise the clip at every paint and take its
@@ -1275,6 +1283,8 @@ private:
     PixelBox m_viewportBox;
     std::vector<PixelBox> m_damage;
     std::vector<PixelBox> m_repaint;
+    // composite()'s boxes, kept between calls.
+    std::vector<PixelBox> m_landing;
     std::vector<PixelBox> m_damageRectangles;
     // paintSublayerRun()'s working storage, kept so that it does not allocate at every frame.
     std::vector<std::pair<const Layer*, uint64_t>> m_runKey;

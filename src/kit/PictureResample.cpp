@@ -510,7 +510,8 @@ bool isWholePixel(double v, int& out)
 }
 
 bool resampleOnto(cairo_t* cr, cairo_surface_t* picture, int originX, int originY,
-    const AffineTransform& relative, double opacity, const OutlineCoverage* coverage)
+    const AffineTransform& relative, double opacity, const OutlineCoverage* coverage,
+    std::span<const PixelBox> within)
 {
     constexpr double e = 1e-9;
     if (!std::isfinite(relative.tx) || !std::isfinite(relative.ty))
@@ -535,10 +536,24 @@ bool resampleOnto(cairo_t* cr, cairo_surface_t* picture, int originX, int origin
     if (!source.data)
         return false;
     PlacedCoverage placed { .coverage = coverage };
-    // The coverage lies in user space; the target's pixels may start elsewhere.
-    if (coverage
+    // The coverage and `within` lie in user space; the target's pixels may start elsewhere.
+    if ((coverage || !within.empty())
         && (!isWholePixel(target.shiftX, placed.shiftX) || !isWholePixel(target.shiftY, placed.shiftY)))
         return false;
+    if (!within.empty()) {
+        std::vector<PixelBox> clipped;
+        for (const PixelBox& clip : target.boxes)
+            for (const PixelBox& box : within) {
+                const PixelBox shifted { box.x0 + placed.shiftX, box.y0 + placed.shiftY,
+                    box.x1 + placed.shiftX, box.y1 + placed.shiftY };
+                const PixelBox both = shifted.intersection(clip);
+                if (!both.isEmpty())
+                    clipped.push_back(both);
+            }
+        target.boxes = std::move(clipped);
+        if (target.boxes.empty())
+            return true;
+    }
     if (upright) {
         const UprightPlacement place { .scaleX = relative.a,
             .scaleY = relative.d,

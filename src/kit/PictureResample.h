@@ -97,8 +97,10 @@ bool isWholePixel(double v, int& out);
 // shears or mirrors goes to resampleTurnedOver(). Does nothing and returns false when cairo must do it:
 // `relative` stretches by more than 64 either way, the target is not an ARGB32 image, the context's matrix
 // is not a whole-pixel translation, or the clip is not whole-pixel rectangles.
-// With `coverage` (in the context's device pixels), within it as well.
+// With `coverage` (in the context's device pixels), within it as well; with `within` (whole-pixel boxes
+// of the context's user space), only there too.
 bool resampleOnto(cairo_t* cr, cairo_surface_t* picture, int originX, int originY,
-    const AffineTransform& relative, double opacity, const OutlineCoverage* coverage = nullptr);
+    const AffineTransform& relative, double opacity, const OutlineCoverage* coverage = nullptr,
+    std::span<const PixelBox> within = {});
 
 } // namespace kit::detail

@@ -1351,18 +1351,23 @@ TEST(LayerCompositor, ASparseRunIsDrawnWhereverItsMembersDrawAsItMoves)
     // frame, so they are kept together in one picture that is mostly empty; the strip drifts by
     // fractions of a pixel, so that picture is laid down resampled at new places, and every badge must
     // still show where it is, shadow and all. Spread wider, the badges are kept one by one: a new
-    // colour for any one of them would draw the whole wide picture again.
+    // colour for any one of them would draw the whole wide picture again. Translucent badges that overlap
+    // in pairs are laid once where their boxes overlap.
     struct Case {
         const char* name;
         double spacing;
         double scale;
         size_t runs;
+        // How far the second badge of each pair lies from the first; 0 for badges spaced one by one.
+        double pair { 0 };
     };
     const Case cases[] = {
         { "close, scale 1", 40, 1, 1 },
         { "close, scale 2", 40, 2, 1 },
         { "wide, scale 1", 52, 1, 1 },
         { "wide, scale 2", 52, 2, 0 },
+        { "overlapping pairs, scale 1", 80, 1, 1, 8 },
+        { "overlapping pairs, scale 2", 80, 2, 1, 8 },
     };
     const Size size { 420, 120 };
     for (const auto& c : cases) {
@@ -1382,8 +1387,12 @@ TEST(LayerCompositor, ASparseRunIsDrawnWhereverItsMembersDrawAsItMoves)
             card->setFrame({ 10, 30, 60, 70 });
             strip->addSublayer(card);
             for (int i = 0; i < 6; ++i) {
-                auto badge = shape(Path::ellipse({ 0, 0, 14, 14 }), Color::fromHex(0xF2C879), Color::black());
-                badge->setFrame({ 90.0 + c.spacing * i, 10.0 + 13 * (i % 3), 14, 14 });
+                // Paired badges are translucent, so a pixel laid twice shows.
+                auto badge = shape(Path::ellipse({ 0, 0, 14, 14 }),
+                    Color::fromHex(0xF2C879).withAlpha(c.pair > 0 ? 0.5 : 1), Color::black());
+                const double x
+                    = c.pair > 0 ? 90.0 + c.spacing * (i / 2) + c.pair * (i % 2) : 90.0 + c.spacing * i;
+                badge->setFrame({ x, 10.0 + 13 * (i % 3), 14, 14 });
                 badge->setShadowOpacity(0.5);
                 badge->setShadowRadius(3);
                 strip->addSublayer(badge);
