@@ -22,7 +22,8 @@
 // that the owner stays at the machine as far as the program can tell.
 //
 // Without an executable the `vidar` built beside the bench is measured. Run it on an otherwise empty X
-// server large enough for the shelf at scale 2 (Xvfb :N -screen 0 2560x1440x24 -nolisten tcp).
+// server large enough for the shelf at scale 2 (Xvfb :N -screen 0 2560x1440x24 -nolisten tcp -noreset:
+// a server that resets when its last client leaves can refuse the next run's program).
 
 #include "vidar_xvfb/ProcessProbe.h"
 #include "vidar_xvfb/ShelfProcess.h"

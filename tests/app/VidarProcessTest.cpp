@@ -154,6 +154,20 @@ public:
     bool started() const { return m_pid > 0; }
     pid_t pid() const { return m_pid; }
 
+    // Whether the program has ended (it is then reaped, and pid() is 0); how, in `ending`.
+    bool hasEnded()
+    {
+        int status = 0;
+        if (m_pid > 0 && ::waitpid(m_pid, &status, WNOHANG) == m_pid) {
+            m_pid = 0;
+            m_endedCleanly = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+            m_ending = WIFEXITED(status) ? "exited with " + std::to_string(WEXITSTATUS(status))
+                                         : "ended by signal " + std::to_string(WTERMSIG(status));
+        }
+        return m_pid == 0;
+    }
+    const std::string& ending() const { return m_ending; }
+
     // Whether the program has a file whose path holds `name` mapped into its memory (a loaded library).
     bool maps(const std::string& name) const
     {
@@ -203,7 +217,12 @@ public:
         return waitForLine(prefix, limit);
     }
 
-    void send(int signalNumber) { ::kill(m_pid, signalNumber); }
+    // Once the program has ended there is no one to send it to (and pid 0 would be the test's own group).
+    void send(int signalNumber)
+    {
+        if (m_pid > 0)
+            ::kill(m_pid, signalNumber);
+    }
 
     // Every line read so far; once the program has ended, every line it wrote.
     const std::vector<std::string>& lines()
@@ -238,6 +257,9 @@ public:
     // Sends the signal (none for 0) and waits for the program to end; true when it exited with status 0.
     bool quitsCleanlyOn(int signalNumber, std::chrono::milliseconds limit)
     {
+        // Seen to end already (see hasEnded()).
+        if (m_pid == 0)
+            return m_endedCleanly;
         if (signalNumber != 0)
             ::kill(m_pid, signalNumber);
         const auto deadline = std::chrono::steady_clock::now() + limit;
@@ -255,6 +277,8 @@ public:
 
 private:
     pid_t m_pid { 0 };
+    std::string m_ending;
+    bool m_endedCleanly { false };
     int m_out { -1 };
     std::string m_pending;
     std::vector<std::string> m_lines;
@@ -312,19 +336,40 @@ std::vector<XWindow> visibleWindows(pid_t pid)
     return windows;
 }
 
-// Waits, up to `limit`, for a visible window of the process of that size.
+// Waits, up to `limit`, for a visible window of the program of that size, reading its output meanwhile
+// (a program blocked on a full pipe would never show it).
 std::optional<XWindow> waitForWindow(
-    pid_t pid, int width, int height, std::chrono::milliseconds limit = kLimit)
+    VidarRun& run, int width, int height, std::chrono::milliseconds limit = kLimit)
 {
     const auto deadline = std::chrono::steady_clock::now() + limit;
+    const pid_t pid = run.pid();
     do {
         for (const auto& window : visibleWindows(pid)) {
             if (window.width == width && window.height == height)
                 return window;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    } while (std::chrono::steady_clock::now() < deadline);
+        run.waitForLine("\x01", 50ms);
+    } while (!run.hasEnded() && std::chrono::steady_clock::now() < deadline);
     return std::nullopt;
+}
+
+// What a failed wait for a window saw: the program's visible windows and its last lines of output.
+std::string windowsAndOutput(VidarRun& run)
+{
+    std::string said;
+    if (run.hasEnded()) {
+        said = "the program " + run.ending();
+    } else {
+        said = "visible windows:";
+        for (const auto& window : visibleWindows(run.pid()))
+            said += " " + window.id + " " + std::to_string(window.width) + "x" + std::to_string(window.height)
+                + "+" + std::to_string(window.x) + "+" + std::to_string(window.y);
+    }
+    said += "\nlast output:";
+    const auto& lines = run.lines();
+    for (size_t i = lines.size() > 40 ? lines.size() - 40 : 0; i < lines.size(); ++i)
+        said += "\n  " + lines[i];
+    return said;
 }
 
 // Waits, up to `limit`, until `done` holds.
@@ -650,8 +695,8 @@ TEST_F(VidarProcessTest, AFirstLaunchWalksThroughTheFirstRunWindowToTheShelf)
     const pid_t pid = run.pid();
 
     // The window, centred on the 1920 x 1080 display; the shelf is not up.
-    auto window = waitForWindow(pid, 560, 700);
-    ASSERT_TRUE(window) << "no first-run window";
+    auto window = waitForWindow(run, 560, 700);
+    ASSERT_TRUE(window) << "no first-run window; " << windowsAndOutput(run);
     EXPECT_EQ(window->x, (1920 - 560) / 2);
     EXPECT_EQ(window->y, (1080 - 700) / 2);
     EXPECT_EQ(visibleWindows(pid).size(), 1u);
@@ -698,12 +743,12 @@ TEST_F(VidarProcessTest, AFirstLaunchWalksThroughTheFirstRunWindowToTheShelf)
     ASSERT_TRUE(hands.click(65 + 3 * 88 + 39, 122 + 48));
     ASSERT_TRUE(hands.next());
     // The quick editor: the window grows to its size and is centred again.
-    window = waitForWindow(pid, static_cast<int>(editorStep.width), static_cast<int>(editorStep.height));
+    window = waitForWindow(run, static_cast<int>(editorStep.width), static_cast<int>(editorStep.height));
     ASSERT_TRUE(window) << "the window did not grow for the look editor";
     EXPECT_EQ(window->x, (1920 - window->width) / 2);
     ASSERT_TRUE(hands.click(swatchAt.x, window->height - swatchAt.y));
     ASSERT_TRUE(hands.next());
-    window = waitForWindow(pid, 560, 700);
+    window = waitForWindow(run, 560, 700);
     ASSERT_TRUE(window) << "the window did not come back to its size";
 
     // Name and handle, typed into the fields once the window holds the keyboard.
@@ -715,7 +760,7 @@ TEST_F(VidarProcessTest, AFirstLaunchWalksThroughTheFirstRunWindowToTheShelf)
     EXPECT_EQ(run.waitForLine("[onboarding]", kLimit), "[onboarding] завершён: name=Вика handle=@vika");
     // The shelf comes up in the first-run window's place.
     const auto shelf = vidar::ShelfGeometry::fullPanelSize(5);
-    EXPECT_TRUE(waitForWindow(pid, static_cast<int>(shelf.width), static_cast<int>(shelf.height)));
+    EXPECT_TRUE(waitForWindow(run, static_cast<int>(shelf.width), static_cast<int>(shelf.height)));
     EXPECT_TRUE(waitUntil([pid] {
         const auto windows = visibleWindows(pid);
         return std::ranges::none_of(
@@ -1219,19 +1264,18 @@ TEST_F(VidarProcessTest, TheLiveFirstRunIsWrittenToTheServerBeforeTheTransportSt
         { "VIDAR_BACKEND=live", "VIDAR_API_BASE=" + server.baseURL(), "VIDAR_EMAIL=owner@example.com",
             "VIDAR_PASSWORD=secret123" });
     ASSERT_TRUE(run.started());
-    const pid_t pid = run.pid();
     // Signed in, the window opens at the look grid.
-    auto window = waitForWindow(pid, 560, 700);
-    ASSERT_TRUE(window) << "no first-run window";
+    auto window = waitForWindow(run, 560, 700);
+    ASSERT_TRUE(window) << "no first-run window; " << windowsAndOutput(run);
     EXPECT_TRUE(server.requests("POST", "/v1/account/onboarded").empty());
 
     const FirstRunHands hands { window };
     ASSERT_TRUE(hands.click(65 + 3 * 88 + 39, 122 + 48));
     ASSERT_TRUE(hands.next());
-    window = waitForWindow(pid, static_cast<int>(editorStep.width), static_cast<int>(editorStep.height));
+    window = waitForWindow(run, static_cast<int>(editorStep.width), static_cast<int>(editorStep.height));
     ASSERT_TRUE(window) << "the window did not grow for the look editor";
     ASSERT_TRUE(hands.next());
-    window = waitForWindow(pid, 560, 700);
+    window = waitForWindow(run, 560, 700);
     ASSERT_TRUE(window) << "the window did not come back to its size";
     ASSERT_TRUE(hands.nameStatusAndFinish("Vika"));
 
@@ -1462,7 +1506,7 @@ TEST_F(VidarProcessTest, TheOwnersTouchesKeepTheirIdAcrossRetriesAndARejectedOne
     ASSERT_TRUE(run.waitForLine("[live] транспорт поднят: ws=", kLimit));
     ASSERT_TRUE(run.waitForLine("[live] полка ← 0:Мила", kLimit));
     const auto full = vidar::ShelfGeometry::fullPanelSize(5);
-    const auto shelf = waitForWindow(run.pid(), static_cast<int>(full.width), static_cast<int>(full.height));
+    const auto shelf = waitForWindow(run, static_cast<int>(full.width), static_cast<int>(full.height));
     ASSERT_TRUE(shelf) << "no shelf window";
     ASSERT_TRUE(run.waitUntilCatching(SIGUSR1, kLimit));
 
