@@ -1095,19 +1095,14 @@ private:
         for (const PixelBox& target : landing)
             cairo_rectangle(cr, target.x0, target.y0, target.width(), target.height());
         cairo_clip(cr);
-        if (coverage) {
-            // Through a rounded outline pixman would rasterise the clip at every paint and take its
-            // general path; whole-pixel moves too are laid by our kernel then (exactly, at weight 0).
-            if (detail::resampleOnto(cr, picture, box.x0, box.y0, relative, opacity, coverage)) {
-                cairo_restore(cr);
-                return;
-            }
-            if (clip)
-                (*clip)(cr);
-        }
-        // Resampling onto an image is ours, upright or turned: pixman's general bilinear path costs twice
-        // as much upright, and several times as much turned.
-        if (!isWholeTranslation(relative)
+        // Where the kernels could not lay it through a rounded outline, they cannot here either: cairo
+        // lays it within the outline's clip.
+        if (coverage && clip)
+            (*clip)(cr);
+        // A context whose user space lies a fraction of a pixel off its image could not take the boxes,
+        // but its clip may still be whole pixels there: resampling onto an image is ours, as pixman's
+        // general bilinear path costs twice as much upright, and several times as much turned.
+        if (!coverage && !isWholeTranslation(relative)
             && detail::resampleOnto(cr, picture, box.x0, box.y0, relative, opacity)) {
             cairo_restore(cr);
             return;
