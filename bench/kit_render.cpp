@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -220,8 +221,10 @@ BENCHMARK(BM_ResampleCardPicture)
 
 // The card's run as the shelf lays it at ambient: a 238 x 276 picture (soft shadow, flat opaque body)
 // rescaled by 1.013 and moved by 0.37 px, opacity 1, clipped to where it lands, straight through
-// resampleOver() with one kernel. Argument: 0 the plain portable kernel, 1 SSE2, 2 AVX2. Reports the time
-// a laid pixel.
+// resampleOver() with one kernel. Argument 0: 0 the plain portable kernel, 1 SSE2, 2 AVX2; argument 1: 0
+// with the picture and the target in the caches, 1 with 64 MB written between frames (untimed), as in the
+// program, where a card's picture is laid again a fifth of a second later, after the rest of the shelf and
+// the X server went through the caches. Reports the time a laid pixel.
 void BM_ResampleCardRun(benchmark::State& state)
 {
     using kit::detail::ResampleKernel;
@@ -242,7 +245,15 @@ void BM_ResampleCardRun(benchmark::State& state)
     const double x = 600.37, y = 300.37;
     const kit::detail::PixelBox clip { 599, 299, static_cast<int>(std::ceil(x + 238 * scale)) + 1,
         static_cast<int>(std::ceil(y + 276 * scale)) + 1 };
+    std::vector<char> elsewhere(state.range(1) ? size_t { 64 } << 20 : 0);
     for (auto _ : state) {
+        if (!elsewhere.empty()) {
+            state.PauseTiming();
+            for (size_t i = 0; i < elsewhere.size(); i += 64)
+                ++elsewhere[i];
+            benchmark::DoNotOptimize(elsewhere.data());
+            state.ResumeTiming();
+        }
         kit::detail::resampleOver({ .data = cairo_image_surface_get_data(picture),
                                       .width = 238,
                                       .height = 276,
@@ -260,7 +271,13 @@ void BM_ResampleCardRun(benchmark::State& state)
     cairo_surface_destroy(target);
     cairo_surface_destroy(picture);
 }
-BENCHMARK(BM_ResampleCardRun)->ArgName("kernel")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ResampleCardRun)
+    ->ArgNames({ "kernel", "cold" })
+    ->Args({ 0, 0 })
+    ->Args({ 1, 0 })
+    ->Args({ 2, 0 })
+    ->Args({ 2, 1 })
+    ->Unit(benchmark::kMicrosecond);
 
 // A kept picture that sways as a rig's head group does: turned by up to two degrees about its bottom centre
 // and moved by fractions of a pixel at every frame, clipped to where it lands. Argument 0: 0 pixman through
