@@ -138,8 +138,9 @@ TEST_F(X11ScreensTest, EveryMonitorIsAScreenInYUpPointsWithItsOwnIdentifier)
     EXPECT_NE(all[1].displayUUID, before.displayUUID);
     EXPECT_EQ(all[1].displayUUID, kit::displayUUID({}, "VIDAR-TEST-1"));
 
-    // The screen showing most of a rectangle.
-    const Rect straddling { rootWidth() - 100.0, 200, 400, 100 };
+    // The screen showing most of a rectangle: a quarter of it on the first, the rest on the second, near
+    // their common top edge whatever the first's height.
+    const Rect straddling { rootWidth() - 100.0, rootHeight() - 300.0, 400, 100 };
     EXPECT_EQ(screens.screenShowing(straddling)->name, "VIDAR-TEST-1");
     EXPECT_EQ(screens.screenShowing({ -500, -500, 100, 100 }), std::nullopt);
 }
