@@ -29,10 +29,14 @@ struct VariantRelease {
 };
 using Variant = std::unique_ptr<GVariant, VariantRelease>;
 
+// A directory of its own for each call: the icon theme keeps every directory an item added to its search
+// path for the rest of the process, so a repeated test must not meet the last one's.
 std::filesystem::path scratchDirectory(const char* name)
 {
+    static int made = 0;
     auto path = std::filesystem::temp_directory_path()
-        / (std::string("vidar-status-test-") + name + "-" + std::to_string(::getpid()));
+        / (std::string("vidar-status-test-") + name + "-" + std::to_string(::getpid()) + "-"
+            + std::to_string(++made));
     std::filesystem::remove_all(path);
     return path;
 }
