@@ -84,13 +84,12 @@ bool isWholeTranslation(const AffineTransform& m)
         && std::abs(m.tx - std::round(m.tx)) < 1e-6 && std::abs(m.ty - std::round(m.ty)) < 1e-6;
 }
 
-// How far apart `a` and `b` place the corners of `extent`, at the farthest; NaN for a map that is not
-// finite.
-double cornerDistance(const AffineTransform& a, const AffineTransform& b, const Rect& extent)
+// How far apart `a` and `b` place the corners of `reach`, at the farthest (no point within it moves
+// further); NaN for a map that is not finite.
+double cornerDistance(const AffineTransform& a, const AffineTransform& b, const detail::DrawingReach& reach)
 {
     double largest = 0;
-    for (Point corner : { Point { extent.minX(), extent.minY() }, Point { extent.maxX(), extent.minY() },
-             Point { extent.minX(), extent.maxY() }, Point { extent.maxX(), extent.maxY() } }) {
+    for (Point corner : reach.corners()) {
         Point p = a.apply(corner);
         Point q = b.apply(corner);
         double distance = std::hypot(p.x - q.x, p.y - q.y);
@@ -101,10 +100,11 @@ double cornerDistance(const AffineTransform& a, const AffineTransform& b, const 
     return largest;
 }
 
-// Whether `drawn` places every corner of `extent` within kHeldDistance of where `exact` does.
-bool isNearlyInPlace(const AffineTransform& drawn, const AffineTransform& exact, const Rect& extent)
+// Whether `drawn` places every corner of `reach` within kHeldDistance of where `exact` does.
+bool isNearlyInPlace(
+    const AffineTransform& drawn, const AffineTransform& exact, const detail::DrawingReach& reach)
 {
-    return cornerDistance(drawn, exact, extent) <= kHeldDistance;
+    return cornerDistance(drawn, exact, reach) <= kHeldDistance;
 }
 
 // `from` moved by `share` of the way from `exact` to `next`, element by element: for maps a frame apart
@@ -480,7 +480,7 @@ public:
     // way it moved from `before` to `exact` when that stays within kHeldDistance of `exact`, else at
     // `placed`. Drawn ahead, the layer is kept off its true place, as a held one is.
     Homography leadPlacement(Entry& e, const AffineTransform& exact, const Homography& placed,
-        const std::optional<AffineTransform>& before, const Rect& extent)
+        const std::optional<AffineTransform>& before, const detail::DrawingReach& extent)
     {
         if (!before || !placed.isAffine())
             return placed;

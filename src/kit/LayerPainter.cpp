@@ -10,6 +10,7 @@
 #include "kit/TextPainter.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <memory>
@@ -157,6 +158,64 @@ double strokedMiterLimit(const ShapeLayer& layer)
 // The area of its own coordinates that a layer and its sublayers may draw into, or none when a
 // perspective makes it unbounded.
 
+namespace {
+
+// How far a shape layer's stroke may reach past its path, and a point for antialiasing.
+double strokePad(const ShapeLayer& shape, const Path& path)
+{
+    double pad = 1;
+    double width = shape.presentedLineWidth();
+    if (isVisible(shape.presentedStrokeColor()) && width > 0 && std::isfinite(width)) {
+        // At least what a square cap reaches past an open end, √2 half widths.
+        double joinFactor = shape.lineJoin() == LineJoin::miter
+            ? std::max(path.miterReach(strokedMiterLimit(shape)), 1.5)
+            : 1.5;
+        pad += width / 2 * joinFactor;
+    }
+    return pad;
+}
+
+// The outline of what a layer draws itself (ownExtent()), with the corners cut where what it draws is
+// rounded: a background and a border follow the rounded corners, contents, gradients and text fill the
+// whole bounds.
+DrawingReach ownReach(const Layer& layer, const Rect& own)
+{
+    if (own.isEmpty())
+        return {};
+    const Rect bounds = layer.presentedBounds().standardized();
+    const auto& contents = layer.contents();
+    DrawingReach reach;
+    if (layer.kind() == Layer::Kind::gradient || layer.kind() == Layer::Kind::text
+        || (contents && !contents->isEmpty())) {
+        reach = DrawingReach::of(bounds);
+    } else {
+        if (isVisible(layer.presentedBackgroundColor()))
+            reach = DrawingReach::ofPath(boundsPath(layer, bounds));
+        const double borderWidth = layer.presentedBorderWidth();
+        if (borderWidth > 0 && std::isfinite(borderWidth)
+            && isVisibleAlpha(layer.presentedBorderColor().alpha) && !bounds.isEmpty()) {
+            // As paintOwn() strokes it.
+            const double width = std::min(borderWidth, std::min(bounds.width(), bounds.height()) / 2);
+            const double radius = std::max(clampedRadius(layer, bounds) - width / 2, 0.0);
+            reach = reach.united(DrawingReach::ofPath(
+                Path::roundedRect(bounds.insetBy(width / 2, width / 2), radius, layer.cornerCurve()),
+                width / 2));
+        }
+    }
+    if (layer.kind() == Layer::Kind::shape) {
+        const auto& shape = static_cast<const ShapeLayer&>(layer);
+        if (auto path = shape.presentedPath(); path && !path->isEmpty() && isFinite(*path))
+            reach = reach.united(DrawingReach::ofPath(*path, strokePad(shape, *path)));
+    }
+    // What the layer draws lies within its extent too.
+    if (reach.isEmpty())
+        return DrawingReach::of(own);
+    reach.box = reach.box.intersection(own);
+    return reach.isEmpty() ? DrawingReach::of(own) : reach;
+}
+
+} // namespace
+
 Rect ownExtent(const Layer& layer)
 {
     // A layer that only groups others (no background, border, contents or drawing of its own) adds
@@ -172,15 +231,7 @@ Rect ownExtent(const Layer& layer)
     if (layer.kind() == Layer::Kind::shape) {
         const auto& shape = static_cast<const ShapeLayer&>(layer);
         if (auto path = shape.presentedPath(); path && !path->isEmpty() && isFinite(*path)) {
-            double pad = 1;
-            double width = shape.presentedLineWidth();
-            if (isVisible(shape.presentedStrokeColor()) && width > 0 && std::isfinite(width)) {
-                // At least what a square cap reaches past an open end, √2 half widths.
-                double joinFactor = shape.lineJoin() == LineJoin::miter
-                    ? std::max(path->miterReach(strokedMiterLimit(shape)), 1.5)
-                    : 1.5;
-                pad += width / 2 * joinFactor;
-            }
+            const double pad = strokePad(shape, *path);
             extent = extent.united(path->bounds().insetBy(-pad, -pad));
         }
     }
@@ -217,21 +268,51 @@ std::optional<Rect> shadowExtent(const Layer& layer, const Rect& drawn)
 
 namespace {
 
-// The box of `box` mapped by `h`; none when a perspective makes it unbounded.
-std::optional<Rect> mappedBox(const Homography& h, const Rect& box)
+// The corners of `box` placed by `h`; none when a perspective makes it unbounded.
+std::optional<std::array<Point, 4>> mappedCorners(const Homography& h, const Rect& box)
 {
-    double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
-    for (Point corner : { Point { box.minX(), box.minY() }, Point { box.maxX(), box.minY() },
-             Point { box.minX(), box.maxY() }, Point { box.maxX(), box.maxY() } }) {
-        auto point = h.apply(corner);
+    std::array<Point, 4> placed {};
+    const Point corners[] { { box.minX(), box.minY() }, { box.maxX(), box.minY() },
+        { box.maxX(), box.maxY() }, { box.minX(), box.maxY() } };
+    for (size_t i = 0; i < placed.size(); ++i) {
+        auto point = h.apply(corners[i]);
         if (!point)
             return std::nullopt;
-        x0 = std::min(x0, point->x);
-        y0 = std::min(y0, point->y);
-        x1 = std::max(x1, point->x);
-        y1 = std::max(y1, point->y);
+        placed[i] = *point;
+    }
+    return placed;
+}
+
+Rect boxAround(const std::array<Point, 4>& points)
+{
+    double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    for (const Point& p : points) {
+        x0 = std::min(x0, p.x);
+        y0 = std::min(y0, p.y);
+        x1 = std::max(x1, p.x);
+        y1 = std::max(y1, p.y);
     }
     return Rect { x0, y0, x1 - x0, y1 - y0 };
+}
+
+// shadowSource() for the outline of what casts the shadow.
+DrawingReach shadowSourceReach(const Layer& layer, const DrawingReach& sharp)
+{
+    if (!hasShadow(layer))
+        return {};
+    const Size offset = layer.presentedShadowOffset();
+    if (!std::isfinite(layer.presentedShadowRadius()) || !std::isfinite(offset.width)
+        || !std::isfinite(offset.height))
+        return {};
+    if (auto shadowPath = layer.presentedShadowPath(); shadowPath && isFinite(*shadowPath)) {
+        const Rect bounds = shadowPath->bounds();
+        DrawingReach source = DrawingReach::ofPath(*shadowPath);
+        source.box = source.box.intersection(bounds);
+        if (source.isEmpty())
+            source = DrawingReach::of(bounds);
+        return source.offsetBy(offset.width, offset.height);
+    }
+    return sharp.offsetBy(offset.width, offset.height);
 }
 
 } // namespace
@@ -241,11 +322,16 @@ std::optional<Extents> composeExtents(const Layer& layer,
     FunctionRef<Homography(const Layer&)> sublayerPlane)
 {
     if (layer.masksToBounds()) {
+        // Nothing shows past the layer's (rounded) bounds.
         const Rect bounds = layer.presentedBounds().standardized();
-        return Extents { .drawn = bounds, .sharp = bounds };
+        DrawingReach sharp = DrawingReach::ofPath(boundsPath(layer, bounds));
+        sharp.box = sharp.box.intersection(bounds);
+        if (sharp.isEmpty())
+            sharp = DrawingReach::of(bounds);
+        return Extents { .drawn = bounds, .sharp = sharp };
     }
     const Rect own = ownExtent(layer);
-    Extents extents { .drawn = own, .sharp = own };
+    Extents extents { .drawn = own, .sharp = ownReach(layer, own) };
     for (const auto& sublayer : layer.sublayers()) {
         if (sublayer->presentedHidden())
             continue;
@@ -255,15 +341,16 @@ std::optional<Extents> composeExtents(const Layer& layer,
         if (inner->drawn.isEmpty())
             continue;
         const Homography h = sublayerPlane(*sublayer);
-        const auto drawn = mappedBox(h, inner->drawn);
-        if (!drawn)
+        const auto corners = mappedCorners(h, inner->drawn);
+        if (!corners)
             return std::nullopt;
-        extents.drawn = extents.drawn.united(*drawn);
-        // Without a shadow under it the sublayer's two extents are one (most layers): mapped once.
-        if (inner->sharp == inner->drawn) {
-            extents.sharp = extents.sharp.united(*drawn);
+        extents.drawn = extents.drawn.united(boxAround(*corners));
+        // A sublayer that draws its whole box without a shadow under it (most layers): its outline is
+        // that box, placed once.
+        if (inner->sharp == DrawingReach::of(inner->drawn)) {
+            extents.sharp = extents.sharp.united(DrawingReach::around(corners->data(), 4));
         } else if (!inner->sharp.isEmpty()) {
-            const auto sharp = mappedBox(h, inner->sharp);
+            const auto sharp = inner->sharp.mapped(h);
             if (!sharp)
                 return std::nullopt;
             extents.sharp = extents.sharp.united(*sharp);
@@ -271,8 +358,7 @@ std::optional<Extents> composeExtents(const Layer& layer,
     }
     if (auto shadow = shadowExtent(layer, extents.drawn))
         extents.drawn = extents.drawn.united(*shadow);
-    if (auto source = shadowSource(layer, extents.sharp))
-        extents.sharp = extents.sharp.united(*source);
+    extents.sharp = extents.sharp.united(shadowSourceReach(layer, extents.sharp));
     return extents;
 }
 

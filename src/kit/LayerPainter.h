@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kit/AffineTransform.h"
+#include "kit/DrawingReach.h"
 #include "kit/FunctionRef.h"
 #include "kit/Geometry.h"
 #include "kit/Homography.h"
@@ -72,14 +73,15 @@ Rect ownExtent(const Layer& layer);
 // no shadow.
 std::optional<Rect> shadowSource(const Layer& layer, const Rect& drawn);
 std::optional<Rect> shadowExtent(const Layer& layer, const Rect& drawn);
-// The area of its own coordinates that a layer and its sublayers may draw into (`drawn`), and the same
-// with the blur of their shadows left out (`sharp`: what the drawing's edges lie within), or none when a
+// The area of its own coordinates that a layer and its sublayers may draw into (`drawn`), and the outline
+// of the same with the blur of their shadows left out (`sharp`: what the drawing's edges lie within, its
+// rounded corners cut off along the diagonals), or none when a
 // perspective makes it unbounded. composeExtents() takes the sublayers' extents from `sublayerExtents`
 // and their maps into the layer's plane (Homography of presentedTransformToSuperlayer()) from
 // `sublayerPlane`.
 struct Extents {
     Rect drawn;
-    Rect sharp;
+    DrawingReach sharp;
 };
 std::optional<Rect> localExtent(const Layer& layer);
 std::optional<Extents> localExtents(const Layer& layer);

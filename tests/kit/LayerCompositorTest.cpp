@@ -1035,15 +1035,16 @@ struct Plate {
         return test::compare(test::reference(*root, kSize, kScale), compositor.image()).beyondTolerance;
     }
     // The picture matches a fresh render but on edges, none of which is off by more than a quarter
-    // of a pixel: about a quarter of full coverage in any channel (a little more where two edges meet
-    // in one pixel).
+    // of a pixel: a quarter of full coverage in any channel where an edge runs along the pixels, up to
+    // a quarter of a diagonal's (√2 / 4 of 255, 90 levels) where it runs across them, as the plate's
+    // rounded corners do.
     void expectCloseToAFreshRender(const LayerCompositor& compositor, const std::string& what) const
     {
         SCOPED_TRACE(what);
         auto reference = test::reference(*root, kSize, kScale);
         // Every edge of this small picture may be off when the plate is kept in place.
         test::expectSamePicture(reference, compositor.image(), what, 0.08);
-        EXPECT_LE(test::compare(reference, compositor.image()).largest, 76);
+        EXPECT_LE(test::compare(reference, compositor.image()).largest, 90);
     }
 };
 
@@ -1052,8 +1053,8 @@ TEST(LayerCompositor, ASlowScaleRampIsDrawnEveryFewFramesAndStaysCloseToAFreshRe
     Plate scene;
     LayerCompositor compositor;
     scene.update(compositor);
-    // The plate's sides lie 100 and 60 device pixels from its centre: its corners move by about 0.09
-    // of a pixel a frame.
+    // The plate's sides lie 100 and 60 device pixels from its centre: the far ends of its rounded
+    // corners move by about 0.09 of a pixel a frame.
     constexpr int kFrames = 36;
     int drawn = 0;
     for (int frame = 1; frame <= kFrames; ++frame) {
@@ -1066,7 +1067,7 @@ TEST(LayerCompositor, ASlowScaleRampIsDrawnEveryFewFramesAndStaysCloseToAFreshRe
             ++drawn;
         scene.expectCloseToAFreshRender(compositor, "frame " + std::to_string(frame));
     }
-    EXPECT_GE(drawn, kFrames / 5);
+    EXPECT_GE(drawn, kFrames / 7);
     EXPECT_LE(drawn, kFrames / 2);
 
     // The ramp has ended: the next update leaves nothing off its place.
@@ -1234,6 +1235,47 @@ TEST(LayerCompositor, ABreathingCardIsHeldByTheEdgesOfItsDrawingNotByTheReachOfI
     EXPECT_GE(bare, 12);
     // The hairline reaches a point past the face, the blur 20 past it (which would draw 18 times).
     EXPECT_LE(dressed, bare + 1);
+}
+
+TEST(LayerCompositor, ARoundedCardIsHeldByItsRoundedCornersNotByItsBox)
+{
+    // A card swollen from its bottom centre by so little that its box's corners would move by 0.254 of
+    // a device pixel, past the hold, while the far ends of rounded corners move by 0.245.
+    constexpr Size kSize { 160, 170 };
+    constexpr double kScale = 2;
+    constexpr Rect kFace { 0, 0, 92, 112 };
+    for (const double radius : { 0.0, 24.0 }) {
+        SCOPED_TRACE(testing::Message() << "corner radius " << radius);
+        std::shared_ptr<kit::Layer> root;
+        std::shared_ptr<kit::Layer> card;
+        {
+            Immediate immediate;
+            root = test::makeRoot(kSize.width, kSize.height);
+            root->setBackgroundColor(Color::fromHex(0x1B1B24));
+            card = kit::Layer::create();
+            card->setBounds(kFace);
+            card->setAnchorPoint({ 0.5, 0 });
+            card->setPosition({ 80, 30 });
+            card->setBackgroundColor(Color::fromHex(0x7AC6F0));
+            card->setCornerRadius(radius);
+            root->addSublayer(card);
+        }
+        LayerCompositor compositor;
+        compositor.update(*root, { {}, kSize }, kScale);
+        {
+            Immediate immediate;
+            card->setTransform(Transform3D::makeScale(1.00105, 1.00105, 1));
+        }
+        const bool drawn = !compositor.update(*root, { {}, kSize }, kScale).empty();
+        EXPECT_EQ(drawn, radius == 0);
+        test::expectSamePicture(test::reference(*root, kSize, kScale), compositor.image(), "swollen", 0.04);
+        // Held, or drawn a little ahead: off its place either way until it comes to rest, and then
+        // drawn where it is.
+        EXPECT_FALSE(compositor.isSettled());
+        compositor.update(*root, { {}, kSize }, kScale);
+        EXPECT_TRUE(compositor.isSettled());
+        test::expectSamePicture(test::reference(*root, kSize, kScale), compositor.image(), "at rest", 0.01);
+    }
 }
 
 TEST(LayerCompositor, AContentChangeDrawsALayerWhereItIsHoweverLittleItMoved)

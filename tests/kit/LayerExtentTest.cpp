@@ -1,3 +1,4 @@
+#include "kit/GradientLayer.h"
 #include "kit/Homography.h"
 #include "kit/LayerPainter.h"
 #include "kit/Path.h"
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -186,3 +188,115 @@ TEST(LayerExtent, AShadowsExtentHoldsEveryPixelItChangesAndLittleMore)
 }
 
 } // namespace
+
+// Every pixel a layer and its sublayers ink lies within the sharp outline of their extents (the pixels'
+// antialiasing apart), and that outline's corners are cut where the drawing is rounded: a layer held by
+// the corners of its outline is held by where it draws.
+TEST(LayerExtent, TheSharpOutlineHoldsEveryPixelDrawnAndCutsRoundedCorners)
+{
+    constexpr Size kSize { 240, 240 };
+    constexpr double kScale = 2;
+    const kit::Rect card { 0, 0, 92, 112 };
+    struct Case {
+        std::string name;
+        std::function<void(kit::Layer&)> dress;
+        bool rounded;
+    };
+    const std::vector<Case> cases {
+        { "rounded background",
+            [&](kit::Layer& layer) {
+                layer.setBackgroundColor(Color::white());
+                layer.setCornerRadius(24);
+                layer.setCornerCurve(kit::CornerCurve::continuous);
+            },
+            true },
+        { "rounded border",
+            [&](kit::Layer& layer) {
+                layer.setBorderColor(Color::white());
+                layer.setBorderWidth(3);
+                layer.setCornerRadius(24);
+            },
+            true },
+        { "masked to rounded bounds, a square sublayer past them",
+            [&](kit::Layer& layer) {
+                layer.setMasksToBounds(true);
+                layer.setCornerRadius(24);
+                auto inside = kit::Layer::create();
+                inside->setFrame(card.insetBy(-10, -10));
+                inside->setBackgroundColor(Color::white());
+                layer.addSublayer(inside);
+            },
+            true },
+        { "stroked rounded path, mitred",
+            [&](kit::Layer& layer) {
+                auto shape = kit::ShapeLayer::create();
+                shape->setFrame(card);
+                shape->setPath(Path::roundedRect(card.insetBy(-0.5, -0.5), 24.5));
+                shape->setFillColor(std::nullopt);
+                shape->setStrokeColor(Color::white());
+                shape->setLineWidth(4);
+                layer.addSublayer(shape);
+            },
+            true },
+        { "rounded corners over contents that fill the bounds",
+            [&](kit::Layer& layer) {
+                auto gradient = kit::GradientLayer::create();
+                gradient->setFrame(card);
+                gradient->setColors({ Color::white(), Color::white(0.5) });
+                gradient->setCornerRadius(24);
+                layer.addSublayer(gradient);
+            },
+            false },
+        { "a turned rounded sublayer",
+            [&](kit::Layer& layer) {
+                auto turned = kit::Layer::create();
+                turned->setFrame(card.insetBy(10, 10));
+                turned->setBackgroundColor(Color::white());
+                turned->setCornerRadius(20);
+                turned->setAffineTransform(kit::AffineTransform::makeRotation(0.4));
+                layer.addSublayer(turned);
+            },
+            true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto root = kit::Layer::create();
+        root->setBounds({ {}, kSize });
+        root->setAnchorPoint({ 0, 0 });
+        auto layer = kit::Layer::create();
+        layer->setAnchorPoint({ 0, 0 });
+        layer->setFrame({ 70, 60, card.width(), card.height() });
+        c.dress(*layer);
+        root->addSublayer(layer);
+        const auto extents = kit::detail::localExtents(*layer);
+        ASSERT_TRUE(extents.has_value());
+        const auto& reach = extents->sharp;
+        // A pixel's centre lies within half a pixel's diagonal of what inks it.
+        const double slack = 1 / kScale;
+        auto holds = [&](Point p) {
+            return p.x >= reach.box.minX() - slack && p.x <= reach.box.maxX() + slack
+                && p.y >= reach.box.minY() - slack && p.y <= reach.box.maxY() + slack
+                && p.x + p.y >= reach.sumLow - 2 * slack && p.x + p.y <= reach.sumHigh + 2 * slack
+                && p.x - p.y >= reach.differenceLow - 2 * slack
+                && p.x - p.y <= reach.differenceHigh + 2 * slack;
+        };
+        const auto image = test::reference(*root, kSize, kScale);
+        int inked = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if ((image.pixels()[y * image.width() + x] >> 24) == 0)
+                    continue;
+                ++inked;
+                // Device pixels run down from the top; the layer's points up from its bottom.
+                const Point p { (x + 0.5) / kScale - 70, kSize.height - (y + 0.5) / kScale - 60 };
+                ASSERT_TRUE(holds(p)) << "pixel " << x << ", " << y;
+            }
+        }
+        EXPECT_GT(inked, 1000);
+        bool cornersCut = true;
+        for (Point corner : { Point { card.minX(), card.minY() }, Point { card.maxX(), card.minY() },
+                 Point { card.maxX(), card.maxY() }, Point { card.minX(), card.maxY() } })
+            cornersCut = cornersCut && !holds(corner);
+        EXPECT_EQ(cornersCut, c.rounded);
+    }
+}
