@@ -1167,27 +1167,54 @@ TEST(LayerCompositor, ALayerThatMovesOnIsDrawnAheadOfItsPlaceAndHeldTheLonger)
     }
 }
 
+namespace {
+
+// A card of 92 × 112 points on a dark plate, swelling from its bottom centre as the shelf's cards do.
+struct SwellingCard {
+    static constexpr Size kSize { 160, 170 };
+    static constexpr double kScale = 2;
+    static constexpr Rect kFace { 0, 0, 92, 112 };
+    std::shared_ptr<kit::Layer> root;
+    std::shared_ptr<kit::Layer> card;
+    LayerCompositor compositor;
+
+    SwellingCard()
+    {
+        Immediate immediate;
+        root = test::makeRoot(kSize.width, kSize.height);
+        root->setBackgroundColor(Color::fromHex(0x1B1B24));
+        card = kit::Layer::create();
+        card->setBounds(kFace);
+        card->setAnchorPoint({ 0.5, 0 });
+        card->setPosition({ 80, 30 });
+        root->addSublayer(card);
+    }
+    // Whether the update drew anything.
+    bool update() { return !compositor.update(*root, { {}, kSize }, kScale).empty(); }
+    void swell(double scale)
+    {
+        Immediate immediate;
+        card->setTransform(Transform3D::makeScale(scale, scale, 1));
+    }
+    void expectExact(const std::string& what, double edgeShare) const
+    {
+        test::expectSamePicture(test::reference(*root, kSize, kScale), compositor.image(), what, edgeShare);
+    }
+};
+
+} // namespace
+
 TEST(LayerCompositor, ABreathingCardIsHeldByTheEdgesOfItsDrawingNotByTheReachOfItsShadowsBlur)
 {
-    // A card that swells from its bottom centre, as the shelf's do: a face, and then the same face
-    // with a soft shadow beneath it and a hairline stroked round it (mitred, as strokes are by default).
-    // Its edges, not the blur's far corners nor a mitre its smooth outline never makes, decide when it
-    // is drawn again, and the fresh render stays within the tolerance all the way.
-    constexpr Size kSize { 160, 170 };
-    constexpr double kScale = 2;
-    constexpr Rect kFace { 0, 0, 92, 112 };
+    // A face, and then the same face with a soft shadow beneath it and a hairline stroked round it
+    // (mitred, as strokes are by default). Its edges, not the blur's far corners nor a mitre its smooth
+    // outline never makes, decide when it is drawn again, and the fresh render stays within the
+    // tolerance all the way.
+    constexpr Rect kFace = SwellingCard::kFace;
     auto drawsOf = [&](bool shadowAndHairline) {
-        std::shared_ptr<kit::Layer> root;
-        std::shared_ptr<kit::Layer> card;
+        SwellingCard scene;
         {
             Immediate immediate;
-            root = test::makeRoot(kSize.width, kSize.height);
-            root->setBackgroundColor(Color::fromHex(0x1B1B24));
-            card = kit::Layer::create();
-            card->setBounds(kFace);
-            card->setAnchorPoint({ 0.5, 0 });
-            card->setPosition({ 80, 30 });
-            root->addSublayer(card);
             if (shadowAndHairline) {
                 auto shadow = kit::Layer::create();
                 shadow->setFrame(kFace);
@@ -1196,13 +1223,13 @@ TEST(LayerCompositor, ABreathingCardIsHeldByTheEdgesOfItsDrawingNotByTheReachOfI
                 shadow->setShadowOpacity(0.32f);
                 shadow->setShadowOffset({ 0, -8 });
                 shadow->setShadowRadius(12);
-                card->addSublayer(shadow);
+                scene.card->addSublayer(shadow);
             }
             auto face = kit::Layer::create();
             face->setFrame(kFace);
             face->setBackgroundColor(Color::fromHex(0x7AC6F0));
             face->setCornerRadius(24);
-            card->addSublayer(face);
+            scene.card->addSublayer(face);
             if (shadowAndHairline) {
                 auto hairline = kit::ShapeLayer::create();
                 hairline->setFrame(kFace);
@@ -1210,21 +1237,16 @@ TEST(LayerCompositor, ABreathingCardIsHeldByTheEdgesOfItsDrawingNotByTheReachOfI
                 hairline->setFillColor(std::nullopt);
                 hairline->setStrokeColor(Color::white(0.3));
                 hairline->setLineWidth(1);
-                card->addSublayer(hairline);
+                scene.card->addSublayer(hairline);
             }
         }
-        LayerCompositor compositor;
-        compositor.update(*root, { {}, kSize }, kScale);
+        scene.update();
         int draws = 0;
         for (int frame = 1; frame <= 90; ++frame) {
-            {
-                Immediate immediate;
-                const double scale = 1 + 0.00035 * frame;
-                card->setTransform(Transform3D::makeScale(scale, scale, 1));
-            }
-            if (!compositor.update(*root, { {}, kSize }, kScale).empty())
+            scene.swell(1 + 0.00035 * frame);
+            if (scene.update())
                 ++draws;
-            test::expectSamePicture(test::reference(*root, kSize, kScale), compositor.image(),
+            scene.expectExact(
                 (shadowAndHairline ? "dressed, frame " : "bare, frame ") + std::to_string(frame), 0.04);
         }
         return draws;
@@ -1239,42 +1261,26 @@ TEST(LayerCompositor, ABreathingCardIsHeldByTheEdgesOfItsDrawingNotByTheReachOfI
 
 TEST(LayerCompositor, ARoundedCardIsHeldByItsRoundedCornersNotByItsBox)
 {
-    // A card swollen from its bottom centre by so little that its box's corners would move by 0.254 of
-    // a device pixel, past the hold, while the far ends of rounded corners move by 0.245.
-    constexpr Size kSize { 160, 170 };
-    constexpr double kScale = 2;
-    constexpr Rect kFace { 0, 0, 92, 112 };
+    // Swollen by so little that the box's corners would move by 0.254 of a device pixel, past the hold,
+    // while the far ends of rounded corners move by 0.245.
     for (const double radius : { 0.0, 24.0 }) {
         SCOPED_TRACE(testing::Message() << "corner radius " << radius);
-        std::shared_ptr<kit::Layer> root;
-        std::shared_ptr<kit::Layer> card;
+        SwellingCard scene;
         {
             Immediate immediate;
-            root = test::makeRoot(kSize.width, kSize.height);
-            root->setBackgroundColor(Color::fromHex(0x1B1B24));
-            card = kit::Layer::create();
-            card->setBounds(kFace);
-            card->setAnchorPoint({ 0.5, 0 });
-            card->setPosition({ 80, 30 });
-            card->setBackgroundColor(Color::fromHex(0x7AC6F0));
-            card->setCornerRadius(radius);
-            root->addSublayer(card);
+            scene.card->setBackgroundColor(Color::fromHex(0x7AC6F0));
+            scene.card->setCornerRadius(radius);
         }
-        LayerCompositor compositor;
-        compositor.update(*root, { {}, kSize }, kScale);
-        {
-            Immediate immediate;
-            card->setTransform(Transform3D::makeScale(1.00105, 1.00105, 1));
-        }
-        const bool drawn = !compositor.update(*root, { {}, kSize }, kScale).empty();
-        EXPECT_EQ(drawn, radius == 0);
-        test::expectSamePicture(test::reference(*root, kSize, kScale), compositor.image(), "swollen", 0.04);
+        scene.update();
+        scene.swell(1.00105);
+        EXPECT_EQ(scene.update(), radius == 0);
+        scene.expectExact("swollen", 0.04);
         // Held, or drawn a little ahead: off its place either way until it comes to rest, and then
         // drawn where it is.
-        EXPECT_FALSE(compositor.isSettled());
-        compositor.update(*root, { {}, kSize }, kScale);
-        EXPECT_TRUE(compositor.isSettled());
-        test::expectSamePicture(test::reference(*root, kSize, kScale), compositor.image(), "at rest", 0.01);
+        EXPECT_FALSE(scene.compositor.isSettled());
+        scene.update();
+        EXPECT_TRUE(scene.compositor.isSettled());
+        scene.expectExact("at rest", 0.01);
     }
 }
 
