@@ -191,8 +191,54 @@ DrawingReach::Corners DrawingReach::corners() const
     Corners out;
     if (isEmpty())
         return out;
-    // The box clipped by the four diagonal half-planes, one after another: at most one more corner
-    // each.
+    // The hold asks for these at every frame for every kept picture: where each diagonal cuts only its
+    // own corner of the box, they are found directly, a cut corner giving the two ends of its cut.
+    const double x0 = box.minX(), x1 = box.maxX(), y0 = box.minY(), y1 = box.maxY();
+    // How far along the corner's two sides each diagonal cuts in: x + y at the corners where it is
+    // least and most, x - y at the other two.
+    const double topLeftCut = sumLow - (x0 + y0);
+    const double bottomRightCut = (x1 + y1) - sumHigh;
+    const double topRightCut = (x1 - y0) - differenceHigh;
+    const double bottomLeftCut = differenceLow - (x0 - y1);
+    const double width = x1 - x0, height = y1 - y0;
+    auto cut = [](double c) { return std::max(c, 0.0); };
+    // The two cuts on each side must not cross.
+    if (cut(topLeftCut) + cut(topRightCut) <= width && cut(topRightCut) + cut(bottomRightCut) <= height
+        && cut(bottomRightCut) + cut(bottomLeftCut) <= width
+        && cut(bottomLeftCut) + cut(topLeftCut) <= height) {
+        auto add = [&](Point p) { out.points[static_cast<size_t>(out.count++)] = p; };
+        // (x0, y0): cut along x + y = sumLow.
+        if (topLeftCut > 0) {
+            add({ x0, y0 + topLeftCut });
+            add({ x0 + topLeftCut, y0 });
+        } else {
+            add({ x0, y0 });
+        }
+        // (x1, y0): cut along x - y = differenceHigh.
+        if (topRightCut > 0) {
+            add({ x1 - topRightCut, y0 });
+            add({ x1, y0 + topRightCut });
+        } else {
+            add({ x1, y0 });
+        }
+        // (x1, y1): cut along x + y = sumHigh.
+        if (bottomRightCut > 0) {
+            add({ x1, y1 - bottomRightCut });
+            add({ x1 - bottomRightCut, y1 });
+        } else {
+            add({ x1, y1 });
+        }
+        // (x0, y1): cut along x - y = differenceLow.
+        if (bottomLeftCut > 0) {
+            add({ x0 + bottomLeftCut, y1 });
+            add({ x0, y1 - bottomLeftCut });
+        } else {
+            add({ x0, y1 });
+        }
+        return out;
+    }
+    // Cuts that pass a neighbouring corner: the box clipped by the four diagonal half-planes, one after
+    // another: at most one more corner each.
     std::array<Point, 8> polygon { Point { box.minX(), box.minY() }, Point { box.maxX(), box.minY() },
         Point { box.maxX(), box.maxY() }, Point { box.minX(), box.maxY() } };
     int count = 4;

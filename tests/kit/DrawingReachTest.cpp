@@ -108,4 +108,61 @@ TEST(DrawingReach, PlacedByAMapOrMovedItStillHoldsWhatItHeld)
     EXPECT_EQ(DrawingReach {}.corners().count, 0);
 }
 
+TEST(DrawingReach, ItsCornersAreTheOutlinesOwnHoweverDeepTheCuts)
+{
+    // Outlines of points: a rounded card's (shallow cuts at every corner), a turned square's (each cut
+    // ends at the middle of a side), a thin diagonal bar's and a triangle's (two cuts meeting on a side).
+    // The corners lie on the outline and span exactly it, in order round it.
+    struct Case {
+        const char* name;
+        std::vector<Point> points;
+    };
+    const Case cases[] {
+        { "rounded card", outlinePoints(Path::roundedRect({ 0, 0, 92, 112 }, 24), 0) },
+        { "turned square", { { 0, 10 }, { 10, 0 }, { 20, 10 }, { 10, 20 } } },
+        { "diagonal bar", { { 0, 0 }, { 1, 0 }, { 30, 29 }, { 30, 30 } } },
+        { "triangle", { { 0, 0 }, { 40, 0 }, { 0, 25 } } },
+        { "box", { { -3, 4 }, { 17, 4 }, { 17, 9 }, { -3, 9 } } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DrawingReach reach = DrawingReach::around(c.points.data(), static_cast<int>(c.points.size()));
+        const auto corners = reach.corners();
+        ASSERT_GE(corners.count, 3);
+        for (const Point& corner : corners)
+            EXPECT_TRUE(holds(reach, corner)) << corner.x << ", " << corner.y;
+        const DrawingReach spanned = DrawingReach::around(corners.points.data(), corners.count);
+        EXPECT_NEAR(spanned.box.minX(), reach.box.minX(), 1e-9);
+        EXPECT_NEAR(spanned.box.maxX(), reach.box.maxX(), 1e-9);
+        EXPECT_NEAR(spanned.box.minY(), reach.box.minY(), 1e-9);
+        EXPECT_NEAR(spanned.box.maxY(), reach.box.maxY(), 1e-9);
+        EXPECT_NEAR(spanned.sumLow, reach.sumLow, 1e-9);
+        EXPECT_NEAR(spanned.sumHigh, reach.sumHigh, 1e-9);
+        EXPECT_NEAR(spanned.differenceLow, reach.differenceLow, 1e-9);
+        EXPECT_NEAR(spanned.differenceHigh, reach.differenceHigh, 1e-9);
+        // In order round the outline: every turn from one edge to the next goes the same way.
+        for (int i = 0; i < corners.count; ++i) {
+            const Point& a = corners.points[static_cast<size_t>(i)];
+            const Point& b = corners.points[static_cast<size_t>((i + 1) % corners.count)];
+            const Point& d = corners.points[static_cast<size_t>((i + 2) % corners.count)];
+            const double turn = (b.x - a.x) * (d.y - b.y) - (b.y - a.y) * (d.x - b.x);
+            EXPECT_GE(turn, -1e-9) << "at corner " << i;
+        }
+    }
+
+    // A reach whose diagonal cuts past two corners of its box: the corners are those of what is left,
+    // a triangle.
+    const DrawingReach deep {
+        .box = { 0, 0, 10, 10 }, .sumLow = 12, .sumHigh = 20, .differenceLow = -10, .differenceHigh = 10
+    };
+    const auto corners = deep.corners();
+    const DrawingReach left = DrawingReach::around(corners.points.data(), corners.count);
+    EXPECT_NEAR(left.box.minX(), 2, 1e-9);
+    EXPECT_NEAR(left.box.minY(), 2, 1e-9);
+    EXPECT_NEAR(left.box.maxX(), 10, 1e-9);
+    EXPECT_NEAR(left.box.maxY(), 10, 1e-9);
+    for (const Point& corner : corners)
+        EXPECT_TRUE(holds(deep, corner)) << corner.x << ", " << corner.y;
+}
+
 } // namespace
