@@ -44,9 +44,7 @@ DrawingReach DrawingReach::around(const Point* points, int count)
 
 namespace {
 
-// The least and the most of `f` along a curve from `p0` through `p1` (and `p2`) to its end `p3` (a
-// quadratic when `quadratic`, its control `p1` and end `p2`): at its ends, or where its derivative, a
-// polynomial of at most second degree, has a root within it.
+// The least and the most of one measure (x, y, x + y or x - y) along an outline.
 struct Span {
     double low { INFINITY }, high { -INFINITY };
     void add(double v)
@@ -56,6 +54,8 @@ struct Span {
     }
 };
 
+// A curve's measure from its start `a` through its controls to its end: its extremes lie at its ends or
+// where its derivative, a polynomial of at most second degree, has a root within it.
 void addCubic(Span& span, double a, double b, double c, double d)
 {
     span.add(a);
@@ -184,6 +184,13 @@ DrawingReach DrawingReach::offsetBy(double dx, double dy) const
         .sumHigh = sumHigh + dx + dy,
         .differenceLow = differenceLow + dx - dy,
         .differenceHigh = differenceHigh + dx - dy };
+}
+
+DrawingReach DrawingReach::within(const Rect& bounds) const
+{
+    DrawingReach cut = *this;
+    cut.box = box.intersection(bounds);
+    return cut.isEmpty() ? of(bounds) : cut;
 }
 
 DrawingReach::Corners DrawingReach::corners() const

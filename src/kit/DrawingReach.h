@@ -42,6 +42,9 @@ struct DrawingReach {
     bool isEmpty() const { return box.isEmpty(); }
     DrawingReach united(const DrawingReach& other) const;
     DrawingReach offsetBy(double dx, double dy) const;
+    // The reach with its box cut to `bounds` (what is drawn lies within both); the whole of `bounds` when
+    // nothing is left of it.
+    DrawingReach within(const Rect& bounds) const;
     Corners corners() const;
     // The reach of the corners placed by `h`; none when `h` sends one to infinity.
     std::optional<DrawingReach> mapped(const Homography& h) const;

@@ -84,12 +84,13 @@ bool isWholeTranslation(const AffineTransform& m)
         && std::abs(m.tx - std::round(m.tx)) < 1e-6 && std::abs(m.ty - std::round(m.ty)) < 1e-6;
 }
 
-// How far apart `a` and `b` place the corners of `reach`, at the farthest (no point within it moves
-// further); NaN for a map that is not finite.
-double cornerDistance(const AffineTransform& a, const AffineTransform& b, const detail::DrawingReach& reach)
+// How far apart `a` and `b` place the corners of a drawing's outline, at the farthest (no point within
+// it moves further); NaN for a map that is not finite.
+double cornerDistance(
+    const AffineTransform& a, const AffineTransform& b, const detail::DrawingReach::Corners& corners)
 {
     double largest = 0;
-    for (Point corner : reach.corners()) {
+    for (Point corner : corners) {
         Point p = a.apply(corner);
         Point q = b.apply(corner);
         double distance = std::hypot(p.x - q.x, p.y - q.y);
@@ -100,11 +101,11 @@ double cornerDistance(const AffineTransform& a, const AffineTransform& b, const 
     return largest;
 }
 
-// Whether `drawn` places every corner of `reach` within kHeldDistance of where `exact` does.
+// Whether `drawn` places every one of `corners` within kHeldDistance of where `exact` does.
 bool isNearlyInPlace(
-    const AffineTransform& drawn, const AffineTransform& exact, const detail::DrawingReach& reach)
+    const AffineTransform& drawn, const AffineTransform& exact, const detail::DrawingReach::Corners& corners)
 {
-    return cornerDistance(drawn, exact, reach) <= kHeldDistance;
+    return cornerDistance(drawn, exact, corners) <= kHeldDistance;
 }
 
 // `from` moved by `share` of the way from `exact` to `next`, element by element: for maps a frame apart
@@ -469,8 +470,9 @@ public:
         Entry& kept = *lookup(layer);
         if (!localExtents)
             return placed;
-        if (!isNearlyInPlace(kept.toDevice, exact, localExtents->sharp))
-            return leadPlacement(kept, exact, placed, before, localExtents->sharp);
+        const auto corners = localExtents->sharp.corners();
+        if (!isNearlyInPlace(kept.toDevice, exact, corners))
+            return leadPlacement(kept, exact, placed, before, corners);
         kept.held = true;
         opacity = kept.opacity;
         return Homography::fromAffine(kept.toDevice);
@@ -480,7 +482,7 @@ public:
     // way it moved from `before` to `exact` when that stays within kHeldDistance of `exact`, else at
     // `placed`. Drawn ahead, the layer is kept off its true place, as a held one is.
     Homography leadPlacement(Entry& e, const AffineTransform& exact, const Homography& placed,
-        const std::optional<AffineTransform>& before, const detail::DrawingReach& extent)
+        const std::optional<AffineTransform>& before, const detail::DrawingReach::Corners& corners)
     {
         if (!before || !placed.isAffine())
             return placed;
@@ -491,11 +493,11 @@ public:
         const AffineTransform next = exact.concatenating(inverse->concatenating(exact));
         // A layer that moves further in a frame than it could be held over is drawn where it is (a
         // move by whole pixels stays a copy).
-        const double step = cornerDistance(next, exact, extent);
+        const double step = cornerDistance(next, exact, corners);
         if (!(step > 0) || !(step < kHeldDistance + kLeadDistance))
             return placed;
         const AffineTransform lead = ahead(placed.affine(), exact, next, kLeadDistance / step);
-        if (!isNearlyInPlace(lead, exact, extent))
+        if (!isNearlyInPlace(lead, exact, corners))
             return placed;
         e.held = true;
         return Homography::fromAffine(lead);

@@ -208,10 +208,7 @@ DrawingReach ownReach(const Layer& layer, const Rect& own)
             reach = reach.united(DrawingReach::ofPath(*path, strokePad(shape, *path)));
     }
     // What the layer draws lies within its extent too.
-    if (reach.isEmpty())
-        return DrawingReach::of(own);
-    reach.box = reach.box.intersection(own);
-    return reach.isEmpty() ? DrawingReach::of(own) : reach;
+    return reach.within(own);
 }
 
 } // namespace
@@ -283,18 +280,6 @@ std::optional<std::array<Point, 4>> mappedCorners(const Homography& h, const Rec
     return placed;
 }
 
-Rect boxAround(const std::array<Point, 4>& points)
-{
-    double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
-    for (const Point& p : points) {
-        x0 = std::min(x0, p.x);
-        y0 = std::min(y0, p.y);
-        x1 = std::max(x1, p.x);
-        y1 = std::max(y1, p.y);
-    }
-    return Rect { x0, y0, x1 - x0, y1 - y0 };
-}
-
 // shadowSource() for the outline of what casts the shadow.
 DrawingReach shadowSourceReach(const Layer& layer, const DrawingReach& sharp)
 {
@@ -304,14 +289,10 @@ DrawingReach shadowSourceReach(const Layer& layer, const DrawingReach& sharp)
     if (!std::isfinite(layer.presentedShadowRadius()) || !std::isfinite(offset.width)
         || !std::isfinite(offset.height))
         return {};
-    if (auto shadowPath = layer.presentedShadowPath(); shadowPath && isFinite(*shadowPath)) {
-        const Rect bounds = shadowPath->bounds();
-        DrawingReach source = DrawingReach::ofPath(*shadowPath);
-        source.box = source.box.intersection(bounds);
-        if (source.isEmpty())
-            source = DrawingReach::of(bounds);
-        return source.offsetBy(offset.width, offset.height);
-    }
+    if (auto shadowPath = layer.presentedShadowPath(); shadowPath && isFinite(*shadowPath))
+        return DrawingReach::ofPath(*shadowPath)
+            .within(shadowPath->bounds())
+            .offsetBy(offset.width, offset.height);
     return sharp.offsetBy(offset.width, offset.height);
 }
 
@@ -324,11 +305,8 @@ std::optional<Extents> composeExtents(const Layer& layer,
     if (layer.masksToBounds()) {
         // Nothing shows past the layer's (rounded) bounds.
         const Rect bounds = layer.presentedBounds().standardized();
-        DrawingReach sharp = DrawingReach::ofPath(boundsPath(layer, bounds));
-        sharp.box = sharp.box.intersection(bounds);
-        if (sharp.isEmpty())
-            sharp = DrawingReach::of(bounds);
-        return Extents { .drawn = bounds, .sharp = sharp };
+        return Extents { .drawn = bounds,
+            .sharp = DrawingReach::ofPath(boundsPath(layer, bounds)).within(bounds) };
     }
     const Rect own = ownExtent(layer);
     Extents extents { .drawn = own, .sharp = ownReach(layer, own) };
@@ -344,11 +322,12 @@ std::optional<Extents> composeExtents(const Layer& layer,
         const auto corners = mappedCorners(h, inner->drawn);
         if (!corners)
             return std::nullopt;
-        extents.drawn = extents.drawn.united(boxAround(*corners));
+        const DrawingReach placed = DrawingReach::around(corners->data(), 4);
+        extents.drawn = extents.drawn.united(placed.box);
         // A sublayer that draws its whole box without a shadow under it (most layers): its outline is
         // that box, placed once.
         if (inner->sharp == DrawingReach::of(inner->drawn)) {
-            extents.sharp = extents.sharp.united(DrawingReach::around(corners->data(), 4));
+            extents.sharp = extents.sharp.united(placed);
         } else if (!inner->sharp.isEmpty()) {
             const auto sharp = inner->sharp.mapped(h);
             if (!sharp)
