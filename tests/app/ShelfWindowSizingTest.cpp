@@ -10,7 +10,7 @@
 #include "shelf/ShelfPanel.h"
 #include "shelf/ShelfSceneFixture.h"
 
-namespace {
+namespace shelf_window_sizing_test {
 
 using vidar::ShelfGeometry;
 using Extent = vidar::ShelfSceneView::OverlayExtent;
@@ -236,4 +236,4 @@ TEST_F(ShelfWindowSizingTest, CompactShelfNeverGrows)
     EXPECT_EQ(frame(), plain);
 }
 
-} // namespace
+} // namespace shelf_window_sizing_test

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace status_item_controller_test {
 
 using vidar::StatusItemController;
 using vidar::TickLoop;
@@ -336,4 +336,4 @@ TEST_F(StatusItemControllerTest, UnsetCallbacksAndOddValuesDoNothing)
     EXPECT_EQ(shelf->window().frame(), frame);
 }
 
-} // namespace
+} // namespace status_item_controller_test

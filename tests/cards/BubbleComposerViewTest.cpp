@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace bubble_composer_view_test {
 
 using vidar::BubbleComposerView;
 
@@ -234,4 +234,4 @@ TEST_F(BubbleComposerViewTest, AHandlerThatReleasesTheComposerIsSafe)
     EXPECT_TRUE(weak.expired());
 }
 
-} // namespace
+} // namespace bubble_composer_view_test

@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace card_action_tray_test {
 
 using vidar::CardActionTray;
 using vidar::TrayButton;
@@ -267,4 +267,4 @@ TEST_F(CardActionTrayTest, ATapAfterTheTrayIsGoneReportsNothing)
     EXPECT_EQ(reports, 0);
 }
 
-} // namespace
+} // namespace card_action_tray_test

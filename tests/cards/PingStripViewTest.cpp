@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace ping_strip_view_test {
 
 using vidar::PingGesture;
 using vidar::PingStripView;
@@ -312,4 +312,4 @@ TEST(PingStripView, ButtonAtFindsTheCloseGlyphWithinFourPoints)
     EXPECT_EQ(strip->button({ 1, 1 }), nullptr);
 }
 
-} // namespace
+} // namespace ping_strip_view_test

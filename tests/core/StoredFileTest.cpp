@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 #include <vector>
 
-namespace {
+namespace stored_file_test {
 
 using core::AtomicFile;
 using core::StoredFile;
@@ -210,4 +210,4 @@ TEST(StoredFile, SideFilesAreWhatTheStoresLeaveBesideTheFile)
     EXPECT_TRUE(StoredFile::sideFiles(dir / "missing" / "history.json").empty());
 }
 
-} // namespace
+} // namespace stored_file_test

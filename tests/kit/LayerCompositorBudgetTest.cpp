@@ -17,7 +17,7 @@
 // that left the window, or were not composited for a while, or were composited least recently while
 // the pictures hold more than the budget's cap, are let go, and drawn again exactly when needed.
 
-namespace {
+namespace layer_compositor_budget_test {
 
 using kit::Color;
 using kit::LayerCompositor;
@@ -280,4 +280,4 @@ TEST(LayerCompositorBudget, OverTheCapThePictureCompositedLeastRecentlyGoes)
     EXPECT_EQ(shelf.compositor.keptPictureCount(), 2u);
 }
 
-} // namespace
+} // namespace layer_compositor_budget_test

@@ -15,7 +15,7 @@
 // (places, extents, the frames each layer kept its drawing) without visiting it. Whatever then
 // changes in the subtree, or above it, must still be drawn exactly.
 
-namespace {
+namespace layer_compositor_pass_over_test {
 
 using kit::Color;
 using kit::LayerCompositor;
@@ -265,4 +265,4 @@ TEST_F(LayerCompositorPassOver, LayersInsideAPassedOverSubtreeComeToBeKeptAsPict
     EXPECT_GE(compositor.keptPictureCount(), 3u);
 }
 
-} // namespace
+} // namespace layer_compositor_pass_over_test

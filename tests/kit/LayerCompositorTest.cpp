@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace layer_compositor_test {
 
 using kit::Color;
 using kit::DeviceRect;
@@ -1000,8 +1000,6 @@ TEST(LayerCompositor, TheFirstKeptPictureLaidOnAClearedRegionLeavesWhatAClearAnd
     }
 }
 
-} // namespace
-
 // A plate with a panel on it, both too large to be kept as pictures (so every draw of them is exact).
 struct Plate {
     std::shared_ptr<kit::Layer> root;
@@ -1167,8 +1165,6 @@ TEST(LayerCompositor, ALayerThatMovesOnIsDrawnAheadOfItsPlaceAndHeldTheLonger)
     }
 }
 
-namespace {
-
 // A card of 92 × 112 points on a dark plate, swelling from its bottom centre as the shelf's cards do.
 struct SwellingCard {
     static constexpr Size kSize { 160, 170 };
@@ -1201,8 +1197,6 @@ struct SwellingCard {
         test::expectSamePicture(test::reference(*root, kSize, kScale), compositor.image(), what, edgeShare);
     }
 };
-
-} // namespace
 
 TEST(LayerCompositor, ABreathingCardIsHeldByTheEdgesOfItsDrawingNotByTheReachOfItsShadowsBlur)
 {
@@ -1593,8 +1587,6 @@ TEST(LayerCompositor, LayersThatComeBackAndCompositorsThatComeAndGoDrawExactly)
     }
 }
 
-namespace {
-
 // A plate with a row of cards on it at staggered heights; every other card moves, the ones between
 // stay. The moving cards' tops and bottoms cut the damage into more bands than are repainted one by one.
 struct StaggeredRow {
@@ -1632,8 +1624,6 @@ struct StaggeredRow {
         }
     }
 };
-
-} // namespace
 
 TEST(LayerCompositor, CardsThatMoveTogetherRepaintThemselvesAndNotTheCardsBetween)
 {
@@ -1691,3 +1681,5 @@ TEST(LayerCompositor, CardsThatMoveTogetherRepaintThemselvesAndNotTheCardsBetwee
         }
     }
 }
+
+} // namespace layer_compositor_test

@@ -12,7 +12,7 @@
 #include <numbers>
 #include <thread>
 
-namespace {
+namespace layer_test {
 
 using kit::Layer;
 using kit::Point;
@@ -522,4 +522,4 @@ TEST(LayerTreeDeathTest, TreesChangeOnlyOnTheMainThread)
 }
 #endif
 
-} // namespace
+} // namespace layer_test

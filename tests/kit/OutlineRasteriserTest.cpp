@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace outline_rasteriser_test {
 
 using kit::CornerCurve;
 using kit::detail::OutlineCoverage;
@@ -31,8 +31,6 @@ OutlineCoverage rasterised(const PaintCache::OutlineKey& key, PixelBox box)
 
 constexpr CornerCurve kCircular = CornerCurve::circular;
 constexpr CornerCurve kContinuous = CornerCurve::continuous;
-
-} // namespace
 
 TEST(OutlineRasteriser, RasterisesAnUprightRoundedRectangleAsCairoFillsIt)
 {
@@ -121,3 +119,5 @@ TEST(OutlineRasteriser, TakesOnlyUprightRoundedRectanglesOnTheFixedPointsRange)
         EXPECT_EQ(rasteriser.setOutline(c.key), c.taken);
     }
 }
+
+} // namespace outline_rasteriser_test

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace path_test {
 
 using kit::ArcDirection;
 using kit::FillRule;
@@ -279,4 +279,4 @@ TEST(Path, MiterReachIsTheSharpestJoinThatStaysMitred)
     }
 }
 
-} // namespace
+} // namespace path_test

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace picture_over_test {
 
 using kit::cairo::ContextHandle;
 using kit::cairo::SurfaceHandle;
@@ -156,4 +156,4 @@ TEST(PictureOver, LaysWholePixelMovesAsPixmanDoesWithEveryKernel)
     }
 }
 
-} // namespace
+} // namespace picture_over_test

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace picture_resample_test {
 
 using kit::AffineTransform;
 using kit::cairo::ContextHandle;
@@ -504,8 +504,6 @@ TEST(PictureResample, LaysAPictureWiderThanItsScratchOnTheStack)
     }
 }
 
-} // namespace
-
 struct OutlineCase {
     std::string what;
     int pictureWidth { 0 }, pictureHeight { 0 };
@@ -590,3 +588,5 @@ TEST(PictureResample, LaysThroughAnOutlinesCoverageAsCairoDoesThroughItsClip)
         EXPECT_LE(maxChannelDifference(results[0].get(), results[1].get()), kTolerance);
     }
 }
+
+} // namespace picture_resample_test

@@ -19,7 +19,7 @@
 // buffer is shared with the X server, so pages given back are truly freed and read as zero until
 // filled in.
 
-namespace {
+namespace plain_pages_test {
 
 using kit::DeviceRect;
 using kit::PlainPages;
@@ -98,8 +98,6 @@ PlainPages::Release freeing(int& calls)
         return madvise(start, bytes, MADV_REMOVE) == 0;
     };
 }
-
-} // namespace
 
 TEST(PlainPages, GivesBackWhatHoldsOnlyTheBackdropAndFillsItInBeforeItIsTouched)
 {
@@ -267,8 +265,6 @@ TEST(PlainPages, MemoryThatCannotBeFreedKeepsItsPagesAndIsNotAskedAgain)
     EXPECT_EQ(calls, 1);
 }
 
-namespace {
-
 void expectExactDrawingOverPagesGivenBack(const std::optional<kit::Color>& backdrop)
 {
     SCOPED_TRACE(backdrop ? "opaque" : "see-through");
@@ -361,8 +357,6 @@ void expectExactDrawingOverPagesGivenBack(const std::optional<kit::Color>& backd
     test::expectSamePicture(part(reference, top), buffered(top), "prepared");
 }
 
-} // namespace
-
 // The compositor gives back the pages of its back buffer that show only the backdrop, and whatever it
 // draws there later, and whatever is read, holds the exact drawing.
 TEST(PlainPages, TheCompositorsBufferHoldsTheExactDrawingWhereverPagesWereGivenBack)
@@ -372,3 +366,5 @@ TEST(PlainPages, TheCompositorsBufferHoldsTheExactDrawingWhereverPagesWereGivenB
         { std::optional<kit::Color>(), std::optional<kit::Color>(kit::Color::fromHex(0x204060)) })
         expectExactDrawingOverPagesGivenBack(backdrop);
 }
+
+} // namespace plain_pages_test

@@ -10,7 +10,7 @@
 
 #include <numbers>
 
-namespace {
+namespace renderer_test {
 
 using kit::Color;
 using kit::Path;
@@ -526,4 +526,4 @@ TEST(Snapshot, WritesAReadablePNGAndReportsFailures)
     EXPECT_FALSE(kit::renderToImage(*root, { 1e9, 20 }, 1));
 }
 
-} // namespace
+} // namespace renderer_test

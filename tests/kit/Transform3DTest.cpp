@@ -4,7 +4,7 @@
 
 #include <numbers>
 
-namespace {
+namespace transform_3d_test {
 
 using kit::Point;
 using kit::Transform3D;
@@ -88,4 +88,4 @@ TEST(Transform3D, InverseAndAffineRoundTrip)
     EXPECT_TRUE(Transform3D::makeAffine(affine).isAffine());
 }
 
-} // namespace
+} // namespace transform_3d_test

@@ -12,7 +12,7 @@ using namespace vidar;
 using Payload = DurableEvent::Payload;
 using json = nlohmann::json;
 
-namespace {
+namespace durable_event_test {
 
 const std::string kFriend = "aaaaaaaa-0000-4000-8000-000000000001";
 const std::string kByFriend = "bbbbbbbb-0000-4000-8000-000000000002";
@@ -408,4 +408,4 @@ TEST(DurableEvent, OnlyTheNineRoomPayloadsHaveARoomEvenAnEmptyOne)
     }
 }
 
-} // namespace
+} // namespace durable_event_test

@@ -19,7 +19,7 @@ using test::Fault;
 using test::Gate;
 using test::HttpReply;
 
-namespace {
+namespace graph_reconciler_test {
 
 core::Uuid uuid(const std::string& text)
 {
@@ -470,4 +470,4 @@ TEST(GraphReconcilerStates, TheShelfSummaryNamesEachOccupiedSlotWithItsModeWord)
     EXPECT_EQ(GraphReconciler::shelfSummary(states, {}), "пусто");
 }
 
-} // namespace
+} // namespace graph_reconciler_test

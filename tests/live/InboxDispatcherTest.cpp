@@ -20,7 +20,7 @@ using test::Fault;
 using test::HttpReply;
 using StreamItem = InboxDispatcher::StreamItem;
 
-namespace {
+namespace inbox_dispatcher_test {
 
 core::Uuid uuid(const std::string& text)
 {
@@ -703,4 +703,4 @@ TEST_F(InboxDispatcherTest, AnEventTheRealtimeChannelDropsForItsSizeIsFetchedOve
     EXPECT_TRUE(waitUntil([&] { return ended > endedBefore; }));
 }
 
-} // namespace
+} // namespace inbox_dispatcher_test

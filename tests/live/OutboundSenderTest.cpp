@@ -14,7 +14,7 @@ using namespace vidar;
 using test::Fault;
 using test::HttpReply;
 
-namespace {
+namespace outbound_sender_test {
 
 core::Uuid uuid(const std::string& text)
 {
@@ -274,4 +274,4 @@ TEST_F(OutboundSenderTest, SeenMarksGoInChunksOfTwoHundredAndAFailedChunkStopsNo
     EXPECT_TRUE(logs.empty());
 }
 
-} // namespace
+} // namespace outbound_sender_test

@@ -13,7 +13,7 @@ using namespace vidar;
 using test::Fault;
 using test::HttpReply;
 
-namespace {
+namespace owner_sync_test {
 
 std::string repeat(const std::string& piece, int times)
 {
@@ -376,4 +376,4 @@ TEST_F(OwnerSyncTest, ASavedAppearanceGoesAtOnceAndOnlyWhenItChanged)
     EXPECT_EQ(transport->sent().size(), 1u);
 }
 
-} // namespace
+} // namespace owner_sync_test

@@ -13,7 +13,7 @@ using namespace vidar;
 using test::Fault;
 using test::HttpReply;
 
-namespace {
+namespace presence_heartbeat_test {
 
 // 2024-05-09 12:00 UTC and 02:00 UTC: day and night for a sensor in UTC.
 const Date kNoon = Date::fromUnixTime(1715256000);
@@ -336,4 +336,4 @@ TEST_F(PresenceHeartbeatTest, AnAnswerAfterTheHeartbeatIsGoneIsDropped)
     EXPECT_TRUE(logs.empty());
 }
 
-} // namespace
+} // namespace presence_heartbeat_test

@@ -7,7 +7,7 @@
 
 #include <limits>
 
-namespace {
+namespace history_entry_test {
 
 using vidar::Date;
 using vidar::DecodingError;
@@ -459,4 +459,4 @@ TEST(HistoryEntry, RoomDurations)
     }
 }
 
-} // namespace
+} // namespace history_entry_test

@@ -9,7 +9,7 @@
 
 #include <sys/stat.h>
 
-namespace {
+namespace history_log_test {
 
 using core::Uuid;
 using vidar::Date;
@@ -855,4 +855,4 @@ TEST_F(HistoryLogTest, AFailedSaveLeavesOneLogLine)
     EXPECT_EQ(ids(log->entries()), numberedIds({ 1 }));
 }
 
-} // namespace
+} // namespace history_log_test

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace {
+namespace owner_profile_data_test {
 
 using nlohmann::json;
 using vidar::AppSettings;
@@ -163,4 +163,4 @@ TEST(OwnerProfileData, WithoutAnAppearanceKeyItIsNotAProfile)
     }
 }
 
-} // namespace
+} // namespace owner_profile_data_test

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace phrase_library_test {
 
 using vidar::PhraseLibrary;
 
@@ -50,4 +50,4 @@ TEST(PhraseLibrary, ClampTrimsThenLimitsByScalars)
     }
 }
 
-} // namespace
+} // namespace phrase_library_test

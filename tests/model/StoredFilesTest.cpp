@@ -24,7 +24,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace {
+namespace stored_files_test {
 
 using core::AtomicFile;
 using vidar::Date;
@@ -410,4 +410,4 @@ TEST(StoredFiles, FiftyKillsDuringSavesLeaveEveryFileReadableAndNoTemporaryFileA
     EXPECT_EQ(modeOf(folder / "profile.json"), 0600u);
 }
 
-} // namespace
+} // namespace stored_files_test

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace text_clamp_test {
 
 using vidar::TextClamp;
 
@@ -41,4 +41,4 @@ TEST(TextClamp, LimitsByScalarsKeepingWholeCharacters)
     }
 }
 
-} // namespace
+} // namespace text_clamp_test

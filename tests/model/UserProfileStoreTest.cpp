@@ -15,7 +15,7 @@
 #include <string>
 #include <sys/stat.h>
 
-namespace {
+namespace user_profile_store_test {
 
 using nlohmann::json;
 using vidar::AppSettings;
@@ -360,4 +360,4 @@ TEST(UserProfileStore, DefaultLocation)
     EXPECT_EQ(info.st_mode & 0777, 0700u);
 }
 
-} // namespace
+} // namespace user_profile_store_test

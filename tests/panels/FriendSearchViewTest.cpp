@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace friend_search_view_test {
 
 using vidar::AddPill;
 using vidar::FriendSearchView;
@@ -453,4 +453,4 @@ TEST_F(FriendSearchViewTest, TheControlsUnderAPoint)
     }
 }
 
-} // namespace
+} // namespace friend_search_view_test

@@ -15,7 +15,7 @@
 
 #include <string>
 
-namespace {
+namespace invite_join_view_test {
 
 using vidar::InviteJoinView;
 using vidar::OnboardingButton;
@@ -293,4 +293,4 @@ TEST_F(InviteJoinViewTest, TheButtonsRaiseTheirCallbacks)
     }
 }
 
-} // namespace
+} // namespace invite_join_view_test

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace invite_panel_view_test {
 
 using vidar::InvitePanelView;
 using vidar::OnboardingButton;
@@ -364,4 +364,4 @@ TEST_F(InvitePanelViewTest, TheControlsUnderAPoint)
     }
 }
 
-} // namespace
+} // namespace invite_panel_view_test

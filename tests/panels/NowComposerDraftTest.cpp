@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace {
+namespace now_composer_draft_test {
 
 using vidar::NowComposerDraft;
 using vidar::NowElementKind;
@@ -157,4 +157,4 @@ TEST(NowComposerDraft, TabsSwitchTheirColumnButNotTheEditedAxis)
     EXPECT_EQ(draft.shownAxes()[1], NowElementKind::availability);
 }
 
-} // namespace
+} // namespace now_composer_draft_test

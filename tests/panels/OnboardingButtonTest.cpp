@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace onboarding_button_test {
 
 using vidar::OnboardingButton;
 using Kind = OnboardingButton::Kind;
@@ -158,4 +158,4 @@ TEST(OnboardingButton, TakesTheFirstClickAndATapMayReleaseTheButton)
     EXPECT_TRUE(weak.expired());
 }
 
-} // namespace
+} // namespace onboarding_button_test

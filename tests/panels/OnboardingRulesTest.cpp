@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-namespace {
+namespace onboarding_rules_test {
 
 namespace Rules = vidar::OnboardingRules;
 
@@ -164,4 +164,4 @@ TEST(OnboardingRules, OwnWordsAreTrimmedAndBeginUpperCased)
     }
 }
 
-} // namespace
+} // namespace onboarding_rules_test

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace onboarding_view_test {
 
 using vidar::HeadPresets;
 using vidar::OnboardingButton;
@@ -976,4 +976,4 @@ TEST_F(OnboardingViewTest, ThePasswordIsDrawnAsBulletsOnlyAndCanBeForgotten)
     EXPECT_EQ(view.emailField()->text(), "vika@example.com");
 }
 
-} // namespace
+} // namespace onboarding_view_test

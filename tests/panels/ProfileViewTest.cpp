@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace profile_view_test {
 
 using namespace vidar;
 using Plate = ProfileBento::Plate;
@@ -558,4 +558,4 @@ TEST_F(ProfileViewTest, EachActionAndTheChipFireTheirOwnCallback)
     EXPECT_TRUE(profile->ownerNowPlate(std::nullopt));
 }
 
-} // namespace
+} // namespace profile_view_test

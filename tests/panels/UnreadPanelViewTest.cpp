@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace unread_panel_view_test {
 
 using vidar::Date;
 using vidar::HistoryEntry;
@@ -288,4 +288,4 @@ TEST_F(UnreadPanelViewTest, ShowAndHideAsTheHistoryPanelDoes)
     EXPECT_EQ(panel->alpha(), 0);
 }
 
-} // namespace
+} // namespace unread_panel_view_test

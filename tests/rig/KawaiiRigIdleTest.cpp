@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace kawaii_rig_idle_test {
 
 using vidar::KawaiiRig;
 using vidar::Mood;
@@ -499,4 +499,4 @@ TEST(KawaiiRigIdle, ARestyleKeepsTheRunningStateAndRewritesTheNewLayers)
     EXPECT_NEAR(std::asin(layer(*rig, "browL").transform().m12), 0.18, 0.01);
 }
 
-} // namespace
+} // namespace kawaii_rig_idle_test

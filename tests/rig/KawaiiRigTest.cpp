@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace kawaii_rig_test {
 
 using kit::Color;
 using vidar::Animate;
@@ -1029,9 +1029,9 @@ TEST(KawaiiRig, SurvivesWildLevels)
     }
 }
 
-} // namespace
+} // namespace kawaii_rig_test
 
-namespace {
+namespace kawaii_rig_test {
 
 TEST(KawaiiRig, AnimatedRestyleAddsOnePop)
 {
@@ -1089,9 +1089,9 @@ TEST(KawaiiRig, ANewMoodMovesTheMouth)
     EXPECT_FALSE(newMouth->hasAnimations());
 }
 
-} // namespace
+} // namespace kawaii_rig_test
 
-namespace {
+namespace kawaii_rig_test {
 
 bool anyAnimations(const kit::Layer& layer)
 {
@@ -1122,9 +1122,9 @@ TEST(KawaiiRig, FramesAndSceneChangesNeverAnimateBehindTheRigsBack)
     EXPECT_FALSE(anyAnimations(*rig->rootLayer()));
 }
 
-} // namespace
+} // namespace kawaii_rig_test
 
-namespace {
+namespace kawaii_rig_test {
 
 // The x where the sticker face's fill begins (left) or ends (right) at height y.
 double stickerFaceEdge(double y, bool left)
@@ -1216,4 +1216,4 @@ TEST(KawaiiRig, TheRoundFacesKeepTheirEarsAndBeards)
     }
 }
 
-} // namespace
+} // namespace kawaii_rig_test

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace rig_compositor_test {
 
 using kit::Color;
 using kit::LayerCompositor;
@@ -192,4 +192,4 @@ TEST(RigCompositor, AnEyelidChangeDamagesOnlyTheEyelid)
     test::expectSamePicture(test::reference(*sheet.root, sheet.size, 2), compositor.image(), "lid");
 }
 
-} // namespace
+} // namespace rig_compositor_test

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-namespace {
+namespace chat_note_timers_test {
 
 using vidar::ChatNoteTimers;
 
@@ -142,4 +142,4 @@ TEST_F(ChatNoteTimersTest, NothingFiresOnceTheOwnerLetGo)
     EXPECT_TRUE(scene.read.empty());
 }
 
-} // namespace
+} // namespace chat_note_timers_test

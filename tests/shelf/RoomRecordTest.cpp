@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace room_record_test {
 
 using vidar::Date;
 using vidar::HistoryEntry;
@@ -140,4 +140,4 @@ TEST_F(RoomRecordTest, AVanishedEntryIsForgottenQuietly)
     EXPECT_TRUE(rooms().empty());
 }
 
-} // namespace
+} // namespace room_record_test

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace shelf_feed_test {
 
 using core::Uuid;
 using Ids = std::vector<std::optional<Uuid>>;
@@ -96,4 +96,4 @@ TEST(ShelfFeed, LadderSlotsInviteUntilThreeFriendsStand)
     }
 }
 
-} // namespace
+} // namespace shelf_feed_test

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 namespace vidar {
-namespace {
+namespace shelf_panel_test {
 
 const kit::Rect kScreen { 0, 0, 1440, 900 };
 
@@ -216,5 +216,5 @@ TEST_F(ShelfPanelWindowTest, ConstrainUsesTheInsetsAndFallsBackToTheMainScreen)
         kit::Rect(0, -261, 992, 460));
 }
 
-} // namespace
+} // namespace shelf_panel_test
 } // namespace vidar

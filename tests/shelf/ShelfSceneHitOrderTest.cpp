@@ -31,7 +31,7 @@
 // Which surface of the shelf gets the pointer and the click where several lie under it, and what an
 // open profile, an open card sub-panel and a drag in progress do to that.
 
-namespace {
+namespace shelf_scene_hit_order_test {
 
 using vidar::ShelfSceneView;
 using Scene = std::shared_ptr<ShelfSceneView>;
@@ -438,4 +438,4 @@ TEST_F(ShelfSceneHitOrderTest, TheLadderRowLightsTheSlotUnderThePointerAndTakesI
     }
 }
 
-} // namespace
+} // namespace shelf_scene_hit_order_test

@@ -11,7 +11,7 @@
 
 #include <algorithm>
 
-namespace {
+namespace shelf_scene_owner_room_test {
 
 using vidar::HistoryEntry;
 using vidar::PingGesture;
@@ -460,4 +460,4 @@ TEST_F(ShelfSceneOwnerRoomTest, TheRoomEntryIsRemovedForAnEmptyShortRoomAndKeeps
     EXPECT_FALSE(scene->roomRecord());
 }
 
-} // namespace
+} // namespace shelf_scene_owner_room_test

@@ -22,7 +22,7 @@
 #include <array>
 #include <functional>
 
-namespace {
+namespace shelf_scene_popovers_test {
 
 using vidar::ShelfSceneView;
 using Scene = std::shared_ptr<ShelfSceneView>;
@@ -383,4 +383,4 @@ TEST_F(ShelfScenePopoversTest, TheProfileFollowsItsCardOnEveryLayoutPass)
     EXPECT_EQ(profile.frame().size, (kit::Size { 1, 1 }));
 }
 
-} // namespace
+} // namespace shelf_scene_popovers_test

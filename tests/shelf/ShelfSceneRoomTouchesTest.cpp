@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace shelf_scene_room_touches_test {
 
 using vidar::AppSettings;
 using vidar::PingGesture;
@@ -212,4 +212,4 @@ TEST_F(ShelfSceneRoomTouchesTest, TheRoomStripAndComposerOpenUnderTheCardWithSom
         EXPECT_TRUE(scene->subIsRoom);
     }
 }
-} // namespace
+} // namespace shelf_scene_room_touches_test

@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-namespace {
+namespace shelf_scene_view_chat_notes_test {
 
 using vidar::HistoryEntry;
 using vidar::ShelfSceneView;
@@ -347,4 +347,4 @@ TEST_F(ShelfSceneViewChatNotesTest, ANotesTailLeavesTheCardsTopBadgesUncovered)
     EXPECT_TRUE(tailFill());
 }
 
-} // namespace
+} // namespace shelf_scene_view_chat_notes_test

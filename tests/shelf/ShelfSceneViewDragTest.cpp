@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace shelf_scene_view_drag_test {
 
 using vidar::ShelfSceneView;
 using Scene = std::shared_ptr<ShelfSceneView>;
@@ -438,4 +438,4 @@ TEST_F(ShelfSceneViewDragGestureTest, AReleaseAfterACancelledDragIsNeitherADropN
     EXPECT_EQ(scene->pinnedOrder(), Ids {});
 }
 
-} // namespace
+} // namespace shelf_scene_view_drag_test

@@ -3,7 +3,7 @@
 #include "together/TogetherCardView.h"
 #include "together/TogetherHubView.h"
 
-namespace {
+namespace shelf_scene_view_feed_test {
 
 using Slots = std::vector<int64_t>;
 using Ids = std::vector<std::optional<core::Uuid>>;
@@ -108,4 +108,4 @@ TEST_F(ShelfSceneViewFeedTest, PresentSlotsAndTheShownPairMakeTheFeed)
     EXPECT_EQ(scene->feedItems(), (std::vector<Item> { Item::single(0), Item::single(2), Item::pair() }));
 }
 
-} // namespace
+} // namespace shelf_scene_view_feed_test

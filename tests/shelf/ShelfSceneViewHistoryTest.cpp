@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace shelf_scene_view_history_test {
 
 using test::ShelfSceneProbe;
 using vidar::HistoryEntry;
@@ -245,4 +245,4 @@ TEST_F(ShelfSceneViewHistoryTest, EachAnswerDoesWhatItsKindAndStateSay)
     }
 }
 
-} // namespace
+} // namespace shelf_scene_view_history_test

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace shelf_scene_view_hub_test {
 
 using vidar::ShelfSceneView;
 using vidar::TogetherActivity;
@@ -374,4 +374,4 @@ TEST_F(ShelfSceneViewHubTest, CarryingTheSecondRowDownReordersTheShelfAndStoresT
     EXPECT_FALSE(scene->profileView->isShown());
 }
 
-} // namespace
+} // namespace shelf_scene_view_hub_test

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <functional>
 
-namespace {
+namespace shelf_scene_view_ingest_test {
 
 using vidar::HistoryEntry;
 using Kind = vidar::HistoryEntry::Kind;
@@ -218,4 +218,4 @@ TEST_F(ShelfSceneViewIngestTest, AStatusChangeLeavesOnlyTheNewestStatusOfThatFri
     }
 }
 
-} // namespace
+} // namespace shelf_scene_view_ingest_test

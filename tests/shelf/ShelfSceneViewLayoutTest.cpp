@@ -22,7 +22,7 @@
 #include "together/TogetherCardView.h"
 #include "together/TogetherEndButton.h"
 
-namespace {
+namespace shelf_scene_view_layout_test {
 
 using vidar::ShelfSceneView;
 using Slots = std::vector<int64_t>;
@@ -380,4 +380,4 @@ TEST_F(ShelfSceneViewLayoutTest, TheHoverEndsWhenTheHoveredCardOrThePairLeavesTh
     EXPECT_FALSE(scene->pairHovered);
 }
 
-} // namespace
+} // namespace shelf_scene_view_layout_test

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace shelf_scene_view_new_slot_test {
 
 using vidar::CardView;
 using vidar::HistoryEntry;
@@ -694,4 +694,4 @@ TEST_F(ShelfSceneViewNewSlotTest, EveryMomentOfAFriendWithoutAKnownLookAsksForIt
     EXPECT_EQ(looksAsked.size(), 2u);
 }
 
-} // namespace
+} // namespace shelf_scene_view_new_slot_test

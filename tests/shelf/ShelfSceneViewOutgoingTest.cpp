@@ -3,7 +3,7 @@
 #include "rig/KawaiiRig.h"
 #include "together/TogetherCardView.h"
 
-namespace {
+namespace shelf_scene_view_outgoing_test {
 
 using vidar::HistoryEntry;
 using vidar::PingGesture;
@@ -310,4 +310,4 @@ TEST_F(ShelfSceneViewOutgoingTest, RoomTouchesNeedTheOwnerInTheRoomWithSomeone)
     EXPECT_TRUE(mine(*scene).empty());
 }
 
-} // namespace
+} // namespace shelf_scene_view_outgoing_test

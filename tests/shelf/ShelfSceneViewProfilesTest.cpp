@@ -15,7 +15,7 @@
 #include "rig/TickLoop.h"
 #include "together/TogetherCardView.h"
 
-namespace {
+namespace shelf_scene_view_profiles_test {
 
 using vidar::AppCategory;
 using vidar::KawaiiRig;
@@ -559,4 +559,4 @@ TEST_F(ShelfSceneViewProfileSubjectTest, ASlotGivenToSomeoneElseClosesItsProfile
     EXPECT_EQ(unfriended, std::vector<int64_t> { 2 });
 }
 
-} // namespace
+} // namespace shelf_scene_view_profiles_test

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-namespace {
+namespace shelf_scene_view_seating_test {
 
 using test::ShelfSceneProbe;
 using vidar::HistoryEntry;
@@ -413,4 +413,4 @@ TEST_F(ShelfSceneViewSeatingTest, TheHubsHandlersReachTheShelfAndDoNothingOnceIt
     hub->onReorderFriend(1, 0);
 }
 
-} // namespace
+} // namespace shelf_scene_view_seating_test

@@ -7,7 +7,7 @@
 #include "rig/HeadStudioView.h"
 #include "shelf/ShelfGeometry.h"
 
-namespace {
+namespace shelf_scene_view_studio_test {
 
 using vidar::OwnerProfileData;
 using vidar::ShelfSceneView;
@@ -425,4 +425,4 @@ TEST(ShelfGeometry, OverlayNudge)
     }
 }
 
-} // namespace
+} // namespace shelf_scene_view_studio_test

@@ -32,7 +32,7 @@
 #include <utility>
 #include <vector>
 
-namespace {
+namespace shelf_scene_view_test {
 
 using vidar::ShelfSceneView;
 using Scene = std::shared_ptr<ShelfSceneView>;
@@ -560,4 +560,4 @@ TEST_F(ShelfSceneViewTest, TheOwnerBadgeInTheStripLeavesCompactModeBeforeOpening
     EXPECT_EQ(compactReports.size(), 1u);
 }
 
-} // namespace
+} // namespace shelf_scene_view_test

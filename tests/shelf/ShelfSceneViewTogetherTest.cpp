@@ -11,7 +11,7 @@
 
 #include <algorithm>
 
-namespace {
+namespace shelf_scene_view_together_test {
 
 using test::ShelfSceneProbe;
 using vidar::HistoryEntry;
@@ -379,4 +379,4 @@ TEST_F(ShelfSceneViewTogetherTest, RoomNamesAndWords)
         "lo-fi");
 }
 
-} // namespace
+} // namespace shelf_scene_view_together_test

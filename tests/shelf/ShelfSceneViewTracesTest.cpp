@@ -9,7 +9,7 @@
 #include <cmath>
 #include <numbers>
 
-namespace {
+namespace shelf_scene_view_traces_test {
 
 using vidar::CardView;
 using vidar::HistoryEntry;
@@ -327,4 +327,4 @@ TEST_F(ShelfSceneViewTracesTest, TheProfileAnchorIsTheCardsHeadElseTheTogetherCa
     EXPECT_EQ(scene->profileAnchorRig(-1), nullptr);
 }
 
-} // namespace
+} // namespace shelf_scene_view_traces_test

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace shelf_scene_view_unread_test {
 
 using test::ShelfSceneProbe;
 using vidar::HistoryEntry;
@@ -332,4 +332,4 @@ TEST_F(ShelfSceneViewUnreadTest, ThePanelOpensCentredOnTheCardWithinTheShelf)
     EXPECT_DOUBLE_EQ(scene->unreadPanel->frame().origin.y, scene->popoverY(height));
 }
 
-} // namespace
+} // namespace shelf_scene_view_unread_test

@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 
-namespace {
+namespace unread_card_controller_test {
 
 using vidar::UnreadCardController;
 
@@ -145,4 +145,4 @@ TEST_F(UnreadCardControllerTest, WhatThePanelShowedIsTakenOnce)
     EXPECT_TRUE(unread->takeShown().empty());
 }
 
-} // namespace
+} // namespace unread_card_controller_test

@@ -7,7 +7,7 @@
 
 using namespace vidar;
 
-namespace {
+namespace wire_inbox_test {
 
 std::string item(const std::string& members)
 {
@@ -130,4 +130,4 @@ TEST(EventEnvelope, IsAPlainValue)
     EXPECT_NE(a, b);
 }
 
-} // namespace
+} // namespace wire_inbox_test

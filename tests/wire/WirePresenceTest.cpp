@@ -8,7 +8,7 @@ using namespace vidar;
 using wiretest::canonical;
 using MoodPatch = WireHeartbeatBody::MoodPatch;
 
-namespace {
+namespace wire_presence_test {
 
 const char* kItem = R"({"friendId":"f1","freshness":"live","mode":"active","dim":0.25,"music":true})";
 const char* kPair = R"({"a":"f1","b":"f2","activity":"coffee","startedAt":"2025-03-01T12:30:45Z"})";
@@ -182,4 +182,4 @@ TEST(WirePresenceRealtimeSnapshots, Decode)
     EXPECT_TRUE(wiretest::fails<WirePairsSnapshotWS>(R"({"pairs":null})"));
 }
 
-} // namespace
+} // namespace wire_presence_test

@@ -9,7 +9,7 @@
 using namespace vidar;
 using wiretest::canonical;
 
-namespace {
+namespace wire_profile_test {
 
 const char* kAppearance = R"({"skinIndex":1,"hairStyle":2,"hairIndex":3,"hoodieIndex":4,"blush":5,"tattoo":6,
     "beard":7,"earring":8,"glasses":9,"eyeSymbol":10,"chestIcon":11,"browWeight":12,"jaw":13,"eyeScale":14,
@@ -270,4 +270,4 @@ TEST(WireProfileMe, SettingsWithoutShowTogetherReadAsTrue)
     EXPECT_TRUE(decoded->settings.showTogether);
 }
 
-} // namespace
+} // namespace wire_profile_test
