@@ -70,10 +70,10 @@ void MiniHeadBadge::update(int index, const std::shared_ptr<const kit::Image>& i
 {
     m_index = index;
     // The strip is filled again whenever anything on the shelf changes (twice a second while friends
-    // come and go), with head tokens drawn afresh: one drawn the same as the one shown keeps the one
-    // shown, so that the badge is not drawn again for nothing.
+    // come and go): the kept portrait, or one drawn the same as the one shown, keeps the one shown, so
+    // that the badge is not drawn again for nothing. The kept one is known by its address alone.
     const auto& shown = m_head->contents();
-    if (!(shown && image && *shown == *image))
+    if (shown != image && !(shown && image && *shown == *image))
         m_head->setContents(image);
     m_head->setContentsScale(backingScale());
     m_ring->setStrokeColor(ring);

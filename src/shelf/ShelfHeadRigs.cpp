@@ -35,11 +35,16 @@ bool ShelfHeadRigs::replace(int64_t slot, std::shared_ptr<HeadPuppet> rig)
     return true;
 }
 
-std::optional<kit::Image> ShelfHeadRigs::token(int64_t index) const
+std::shared_ptr<const kit::Image> ShelfHeadRigs::token(int64_t index) const
 {
     if (const auto kept = m_tokens.find(index); kept != m_tokens.end())
         return kept->second;
-    return std::nullopt;
+    return nullptr;
+}
+
+void ShelfHeadRigs::keepToken(int64_t index, kit::Image token)
+{
+    m_tokens.insert_or_assign(index, std::make_shared<const kit::Image>(std::move(token)));
 }
 
 void ShelfHeadRigs::forgetToken(std::optional<int64_t> index)

@@ -31,9 +31,10 @@ public:
     size_t size() const { return m_rigs.size(); }
     bool empty() const { return m_rigs.empty(); }
 
-    // The portrait kept for a friend index, if any.
-    std::optional<kit::Image> token(int64_t index) const;
-    void keepToken(int64_t index, const kit::Image& token) { m_tokens.insert_or_assign(index, token); }
+    // The portrait kept for a friend index, if any: the same one at every call until it is forgotten,
+    // so that whoever shows it can tell it is still the one shown without comparing pixels.
+    std::shared_ptr<const kit::Image> token(int64_t index) const;
+    void keepToken(int64_t index, kit::Image token);
     // A friend index's look changed; none forgets every portrait, since the list's indices moved.
     void forgetToken(std::optional<int64_t> index);
 
@@ -42,7 +43,7 @@ private:
 
     std::vector<std::shared_ptr<HeadPuppet>> m_rigs;
     std::vector<int64_t> m_slots;
-    std::map<int64_t, kit::Image> m_tokens;
+    std::map<int64_t, std::shared_ptr<const kit::Image>> m_tokens;
 };
 
 } // namespace vidar

@@ -190,18 +190,25 @@ void ShelfSceneView::dismissIncoming(int64_t key)
 
 std::optional<kit::Image> ShelfSceneView::headToken(int64_t index)
 {
+    if (auto kept = keptHeadToken(index))
+        return *kept;
+    return std::nullopt;
+}
+
+std::shared_ptr<const kit::Image> ShelfSceneView::keptHeadToken(int64_t index)
+{
     if (index < 0)
-        return std::nullopt;
+        return nullptr;
     if (auto kept = m_headRigs.token(index))
         return kept;
     auto rig = makeFriendRig(index);
     if (!rig)
-        return std::nullopt;
+        return nullptr;
     auto token = portrait(*rig, window() ? window()->backingScaleFactor() : 2);
     if (!token)
-        return std::nullopt;
-    m_headRigs.keepToken(index, *token);
-    return token;
+        return nullptr;
+    m_headRigs.keepToken(index, std::move(*token));
+    return m_headRigs.token(index);
 }
 
 void ShelfSceneView::forgetHeadToken(std::optional<int64_t> index)

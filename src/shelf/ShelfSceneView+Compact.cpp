@@ -159,8 +159,7 @@ void ShelfSceneView::reloadMiniStrip()
             .index = static_cast<int>(slot),
             .ring = miniRing(slot),
         };
-        if (auto token = headToken(slot))
-            item.image = std::make_shared<const kit::Image>(std::move(*token));
+        item.image = keptHeadToken(slot);
         // The badge carries the newest mark the friend left.
         const auto received = traces(slot);
         if (!received.empty()) {
@@ -178,8 +177,7 @@ void ShelfSceneView::reloadMiniStrip()
         .index = static_cast<int>(cardCount()),
         .ring = ownerRing(),
     };
-    if (auto token = headToken(cardCount()))
-        owner.image = std::make_shared<const kit::Image>(std::move(*token));
+    owner.image = keptHeadToken(cardCount());
 
     miniStrip->configure(items, inbox, owner);
     if (peekIndex)

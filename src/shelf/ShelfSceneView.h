@@ -675,6 +675,8 @@ public:
     // The 44 x 44 portrait of a friend index, made once from a calm head and kept; none for a negative
     // index or one without a head.
     std::optional<kit::Image> headToken(int64_t index);
+    // The same portrait as kept: one image shared until the friend's look changes.
+    std::shared_ptr<const kit::Image> keptHeadToken(int64_t index);
     // The portrait of a search candidate's preset look; none while heads are vector animations.
     std::optional<kit::Image> candidateToken(int64_t index);
     // The chip shown under each key.

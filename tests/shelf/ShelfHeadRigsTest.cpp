@@ -54,17 +54,20 @@ TEST(ShelfHeadRigsTest, APortraitIsKeptUntilItsFriendOrTheWholeListIsForgotten)
     const kit::Image large(88, 88);
     heads.keepToken(3, small);
     heads.keepToken(7, large);
-    EXPECT_EQ(heads.token(3), small);
-    EXPECT_EQ(heads.token(5), std::nullopt);
+    ASSERT_NE(heads.token(3), nullptr);
+    EXPECT_EQ(*heads.token(3), small);
+    EXPECT_EQ(heads.token(3), heads.token(3)) << "one kept image, handed out at every call";
+    EXPECT_EQ(heads.token(5), nullptr);
 
+    const auto before = heads.token(7);
     heads.forgetToken(3);
-    EXPECT_EQ(heads.token(3), std::nullopt);
-    EXPECT_EQ(heads.token(7), large) << "only that friend's portrait goes";
+    EXPECT_EQ(heads.token(3), nullptr);
+    EXPECT_EQ(heads.token(7), before) << "only that friend's portrait goes";
 
     heads.keepToken(3, small);
     heads.forgetToken(std::nullopt);
-    EXPECT_EQ(heads.token(3), std::nullopt);
-    EXPECT_EQ(heads.token(7), std::nullopt);
+    EXPECT_EQ(heads.token(3), nullptr);
+    EXPECT_EQ(heads.token(7), nullptr);
 }
 
 } // namespace

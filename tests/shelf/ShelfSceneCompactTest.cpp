@@ -1,4 +1,5 @@
 #include "ShelfSceneFixture.h"
+#include "ShelfSceneProbe.h"
 #include "cards/BubbleComposerView.h"
 #include "cards/CaptionView.h"
 #include "cards/CardActionTray.h"
@@ -345,6 +346,37 @@ TEST_F(ShelfSceneCompactTest, TheStripFollowsCardStatesAndTheInbox)
         scene->apply({ state(VitalMode::awake(1)), state(VitalMode::night()), state(VitalMode::awake(1)) });
         EXPECT_EQ(scene->miniStrip->ember()->plate()->shadowColor(), c.glow);
     }
+}
+
+TEST_F(ShelfSceneCompactTest, TheBadgesShowTheKeptPortraitsAndAReloadLeavesThemAsTheyAre)
+{
+    auto scene = makeScene(3, compact());
+    const auto& badges = scene->miniStrip->badges();
+    ASSERT_EQ(badges.size(), 3u);
+    std::vector<uint64_t> versions;
+    for (size_t i = 0; i < badges.size(); ++i) {
+        SCOPED_TRACE(i);
+        const auto kept = scene->keptHeadToken(static_cast<int64_t>(i));
+        ASSERT_NE(kept, nullptr);
+        EXPECT_EQ(badges[i]->head()->contents(), kept) << "the kept image itself, not a copy";
+        versions.push_back(badges[i]->head()->version());
+    }
+    EXPECT_EQ(scene->miniStrip->ownerBadge()->head()->contents(), scene->keptHeadToken(3));
+
+    using vidar::VitalMode;
+    auto state = [](VitalMode mode) { return ShelfSceneView::CardState { .name = "Аня", .mode = mode }; };
+    const std::vector<ShelfSceneView::CardState> states { state(VitalMode::awake(1)),
+        state(VitalMode::night()), state(VitalMode::awake(1)) };
+    scene->apply(states);
+    // A portrait drawn afresh the same as the one shown keeps the one shown.
+    test::ShelfSceneProbe::forgetHeadToken(*scene, 0);
+    scene->apply(states);
+    for (size_t i = 0; i < badges.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(badges[i]->head()->version(), versions[i]);
+    }
+    EXPECT_NE(scene->keptHeadToken(0), badges[0]->head()->contents());
+    EXPECT_EQ(*scene->keptHeadToken(0), *badges[0]->head()->contents());
 }
 
 TEST_F(ShelfSceneCompactTest, AReloadKeepsThePeekedCardOverItsBadge)

@@ -30,6 +30,7 @@ struct ShelfSceneProbe {
     static void cancelCardDrag(Scene& s) { s.cancelCardDrag(); }
     static void openInboxForDecision(Scene& s) { s.openInboxForDecision(); }
     static void letIn(Scene& s, int64_t slot) { s.letIn(slot); }
+    static void forgetHeadToken(Scene& s, int64_t index) { s.forgetHeadToken(index); }
 };
 
 } // namespace test
