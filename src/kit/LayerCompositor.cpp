@@ -192,6 +192,12 @@ public:
         bool hasExtent { false };
         uint64_t extentVersion { 0 };
         std::optional<detail::Extents> extents;
+        // The same placed in the superlayer's plane, for the version and inner version they were
+        // placed at.
+        bool hasPlacedExtents { false };
+        uint64_t placedExtentsVersion { 0 };
+        uint64_t placedExtentsInnerVersion { 0 };
+        std::optional<detail::PlacedExtents> placedExtents;
         // The device pixels the layer and its sublayers may touch: all of them, and within the clips of
         // its ancestors and the viewport (what a change damages).
         PixelBox whole;
@@ -897,13 +903,34 @@ public:
         if (e.hasExtent && e.extentVersion == layer.innerVersion())
             return e.extents;
         auto result = detail::composeExtents(
-            layer, [this](const Layer& sublayer) { return extents(sublayer); },
-            [this](const Layer& sublayer) { return planeOf(sublayer); });
+            layer, [this](const Layer& sublayer) { return placedExtents(sublayer); });
         Entry& kept = entryFor(layer);
         kept.extents = result;
         kept.hasExtent = true;
         kept.extentVersion = layer.innerVersion();
         return result;
+    }
+
+    // extents() placed in the superlayer's plane, kept while the layer stays the same: a layer with a
+    // sublayer that changes at every frame (the shelf's container, a card's) unites the others' as they
+    // were placed.
+    std::optional<detail::PlacedExtents> placedExtents(const Layer& layer)
+    {
+        {
+            const Entry& e = entryFor(layer);
+            if (e.hasPlacedExtents && e.placedExtentsVersion == layer.version()
+                && e.placedExtentsInnerVersion == layer.innerVersion())
+                return e.placedExtents;
+        }
+        const auto inner = extents(layer);
+        auto placed = inner ? detail::placedExtents(*inner, planeOf(layer)) : std::nullopt;
+        // The entry may have moved while the extents were found.
+        Entry& kept = entryFor(layer);
+        kept.placedExtents = placed;
+        kept.hasPlacedExtents = true;
+        kept.placedExtentsVersion = layer.version();
+        kept.placedExtentsInnerVersion = layer.innerVersion();
+        return placed;
     }
 
     std::optional<ShadowMask> shadowMask(const Layer& layer, const ShadowKey& key) override

@@ -298,9 +298,30 @@ DrawingReach shadowSourceReach(const Layer& layer, const DrawingReach& sharp)
 
 } // namespace
 
-std::optional<Extents> composeExtents(const Layer& layer,
-    FunctionRef<std::optional<Extents>(const Layer&)> sublayerExtents,
-    FunctionRef<Homography(const Layer&)> sublayerPlane)
+std::optional<PlacedExtents> placedExtents(const Extents& inner, const Homography& plane)
+{
+    if (inner.drawn.isEmpty())
+        return PlacedExtents {};
+    const auto corners = mappedCorners(plane, inner.drawn);
+    if (!corners)
+        return std::nullopt;
+    const DrawingReach placed = DrawingReach::around(corners->data(), 4);
+    PlacedExtents result { .draws = true, .extents = { .drawn = placed.box, .sharp = {} } };
+    // A sublayer that draws its whole box without a shadow under it (most layers): its outline is that
+    // box, placed once.
+    if (inner.sharp == DrawingReach::of(inner.drawn)) {
+        result.extents.sharp = placed;
+    } else if (!inner.sharp.isEmpty()) {
+        const auto sharp = inner.sharp.mapped(plane);
+        if (!sharp)
+            return std::nullopt;
+        result.extents.sharp = *sharp;
+    }
+    return result;
+}
+
+std::optional<Extents> composeExtents(
+    const Layer& layer, FunctionRef<std::optional<PlacedExtents>(const Layer&)> placedSublayer)
 {
     if (layer.masksToBounds()) {
         // Nothing shows past the layer's (rounded) bounds.
@@ -313,27 +334,13 @@ std::optional<Extents> composeExtents(const Layer& layer,
     for (const auto& sublayer : layer.sublayers()) {
         if (sublayer->presentedHidden())
             continue;
-        auto inner = sublayerExtents(*sublayer);
-        if (!inner)
+        const auto placed = placedSublayer(*sublayer);
+        if (!placed)
             return std::nullopt;
-        if (inner->drawn.isEmpty())
+        if (!placed->draws)
             continue;
-        const Homography h = sublayerPlane(*sublayer);
-        const auto corners = mappedCorners(h, inner->drawn);
-        if (!corners)
-            return std::nullopt;
-        const DrawingReach placed = DrawingReach::around(corners->data(), 4);
-        extents.drawn = extents.drawn.united(placed.box);
-        // A sublayer that draws its whole box without a shadow under it (most layers): its outline is
-        // that box, placed once.
-        if (inner->sharp == DrawingReach::of(inner->drawn)) {
-            extents.sharp = extents.sharp.united(placed);
-        } else if (!inner->sharp.isEmpty()) {
-            const auto sharp = inner->sharp.mapped(h);
-            if (!sharp)
-                return std::nullopt;
-            extents.sharp = extents.sharp.united(*sharp);
-        }
+        extents.drawn = extents.drawn.united(placed->extents.drawn);
+        extents.sharp = extents.sharp.united(placed->extents.sharp);
     }
     if (auto shadow = shadowExtent(layer, extents.drawn))
         extents.drawn = extents.drawn.united(*shadow);
@@ -343,11 +350,12 @@ std::optional<Extents> composeExtents(const Layer& layer,
 
 std::optional<Extents> localExtents(const Layer& layer)
 {
-    return composeExtents(
-        layer, [](const Layer& sublayer) { return localExtents(sublayer); },
-        [](const Layer& sublayer) {
-            return Homography::fromTransform(sublayer.presentedTransformToSuperlayer());
-        });
+    return composeExtents(layer, [](const Layer& sublayer) -> std::optional<PlacedExtents> {
+        const auto inner = localExtents(sublayer);
+        if (!inner)
+            return std::nullopt;
+        return placedExtents(*inner, Homography::fromTransform(sublayer.presentedTransformToSuperlayer()));
+    });
 }
 
 std::optional<Rect> localExtent(const Layer& layer)

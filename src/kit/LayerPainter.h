@@ -76,18 +76,24 @@ std::optional<Rect> shadowExtent(const Layer& layer, const Rect& drawn);
 // The area of its own coordinates that a layer and its sublayers may draw into (`drawn`), and the outline
 // of the same with the blur of their shadows left out (`sharp`: what the drawing's edges lie within, its
 // rounded corners cut off along the diagonals), or none when a
-// perspective makes it unbounded. composeExtents() takes the sublayers' extents from `sublayerExtents`
-// and their maps into the layer's plane (Homography of presentedTransformToSuperlayer()) from
-// `sublayerPlane`.
+// perspective makes it unbounded. composeExtents() unites the sublayers' extents placed in the layer's
+// plane as `placedSublayer` gives them: placedExtents() of their own extents and their maps into the
+// layer's plane (Homography of presentedTransformToSuperlayer()).
 struct Extents {
     Rect drawn;
     DrawingReach sharp;
 };
+// A sublayer's extents in its superlayer's plane; `draws` false when it draws nothing there.
+struct PlacedExtents {
+    bool draws { false };
+    Extents extents;
+};
 std::optional<Rect> localExtent(const Layer& layer);
 std::optional<Extents> localExtents(const Layer& layer);
-std::optional<Extents> composeExtents(const Layer& layer,
-    FunctionRef<std::optional<Extents>(const Layer&)> sublayerExtents,
-    FunctionRef<Homography(const Layer&)> sublayerPlane);
+// Extents placed by `plane`; none when the plane sends a corner of them to infinity.
+std::optional<PlacedExtents> placedExtents(const Extents& inner, const Homography& plane);
+std::optional<Extents> composeExtents(
+    const Layer& layer, FunctionRef<std::optional<PlacedExtents>(const Layer&)> placedSublayer);
 
 class Painter;
 struct OutlineCoverage;

@@ -809,6 +809,51 @@ TEST(LayerCompositor, AGroupThatDrawsNothingDamagesOnlyWhatItsSublayersDraw)
     }
 }
 
+TEST(LayerCompositor, ASublayerMovedAloneCarriesItsGroupsPictureWithIt)
+{
+    // A group that draws nothing itself keeps a picture of a block and a dot while it slides by whole
+    // pixels. The dot alone jumps across the group: its drawing is the same, only its place changed, and
+    // the group's picture drawn afterwards must reach it there.
+    auto root = test::makeRoot(240, 160);
+    auto group = kit::Layer::create();
+    auto block = shape(Path::rect({ 0, 0, 30, 30 }), Color::fromHex(0x4C8DFF));
+    auto dot = shape(Path::ellipse({ 0, 0, 12, 12 }), Color::fromHex(0x9FE0C4));
+    {
+        Immediate immediate;
+        root->setBackgroundColor(Color::fromHex(0x1B1B24));
+        group->setFrame({ 10, 10, 200, 120 });
+        block->setFrame({ 10, 10, 30, 30 });
+        dot->setFrame({ 20, 60, 12, 12 });
+        group->addSublayer(block);
+        group->addSublayer(dot);
+        root->addSublayer(group);
+    }
+    const Rect viewport { 0, 0, 240, 160 };
+    const double scale = 2;
+    LayerCompositor compositor;
+    auto slide = [&](int frame) {
+        {
+            Immediate immediate;
+            group->setPosition(group->position() + Point { frame % 2 ? 1.0 : -1.0, 0 });
+            if (frame == 6)
+                dot->setPosition(dot->position() + Point { 140, 20 });
+        }
+        compositor.update(*root, viewport, scale);
+    };
+    size_t kept = 0;
+    for (int frame = 0; frame < 6; ++frame) {
+        slide(frame);
+        kept = std::max(kept, compositor.keptPictureCount());
+    }
+    ASSERT_GT(kept, 0u) << "the group is laid from a kept picture before the dot jumps";
+    for (int frame = 6; frame < 14; ++frame) {
+        slide(frame);
+        test::expectSamePicture(test::reference(*root, { 240, 160 }, scale), compositor.image(),
+            "frame " + std::to_string(frame));
+    }
+    EXPECT_GT(compositor.keptPictureCount(), 0u) << "and again after it";
+}
+
 // The reference picture laid on an opaque colour, as the buffer of a panel that shows no desktop.
 kit::Image onBackdrop(kit::Image image, const Color& color)
 {
