@@ -924,7 +924,6 @@ public:
         }
         const auto inner = extents(layer);
         auto placed = inner ? detail::placedExtents(*inner, planeOf(layer)) : std::nullopt;
-        // The entry may have moved while the extents were found.
         Entry& kept = entryFor(layer);
         kept.placedExtents = placed;
         kept.hasPlacedExtents = true;

@@ -42,9 +42,10 @@ std::shared_ptr<const kit::Image> ShelfHeadRigs::token(int64_t index) const
     return nullptr;
 }
 
-void ShelfHeadRigs::keepToken(int64_t index, kit::Image token)
+std::shared_ptr<const kit::Image> ShelfHeadRigs::keepToken(int64_t index, kit::Image token)
 {
-    m_tokens.insert_or_assign(index, std::make_shared<const kit::Image>(std::move(token)));
+    return m_tokens.insert_or_assign(index, std::make_shared<const kit::Image>(std::move(token)))
+        .first->second;
 }
 
 void ShelfHeadRigs::forgetToken(std::optional<int64_t> index)

@@ -34,7 +34,8 @@ public:
     // The portrait kept for a friend index, if any: the same one at every call until it is forgotten,
     // so that whoever shows it can tell it is still the one shown without comparing pixels.
     std::shared_ptr<const kit::Image> token(int64_t index) const;
-    void keepToken(int64_t index, kit::Image token);
+    // Keeps the portrait and returns it as token() will.
+    std::shared_ptr<const kit::Image> keepToken(int64_t index, kit::Image token);
     // A friend index's look changed; none forgets every portrait, since the list's indices moved.
     void forgetToken(std::optional<int64_t> index);
 

@@ -207,8 +207,7 @@ std::shared_ptr<const kit::Image> ShelfSceneView::keptHeadToken(int64_t index)
     auto token = portrait(*rig, window() ? window()->backingScaleFactor() : 2);
     if (!token)
         return nullptr;
-    m_headRigs.keepToken(index, std::move(*token));
-    return m_headRigs.token(index);
+    return m_headRigs.keepToken(index, std::move(*token));
 }
 
 void ShelfSceneView::forgetHeadToken(std::optional<int64_t> index)

@@ -52,9 +52,10 @@ TEST(ShelfHeadRigsTest, APortraitIsKeptUntilItsFriendOrTheWholeListIsForgotten)
     ShelfHeadRigs heads;
     const kit::Image small(44, 44);
     const kit::Image large(88, 88);
-    heads.keepToken(3, small);
+    const auto kept = heads.keepToken(3, small);
     heads.keepToken(7, large);
     ASSERT_NE(heads.token(3), nullptr);
+    EXPECT_EQ(heads.token(3), kept) << "the portrait kept is the one handed out";
     EXPECT_EQ(*heads.token(3), small);
     EXPECT_EQ(heads.token(3), heads.token(3)) << "one kept image, handed out at every call";
     EXPECT_EQ(heads.token(5), nullptr);
