@@ -24,8 +24,8 @@ function(vidar_test folder)
     file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
     string(REPLACE "/" "_" target "${folder}")
     add_executable(${target}_tests ${sources})
-    target_link_libraries(${target}_tests PRIVATE ${ARG_DEPS} vidar_test_support GTest::gtest GTest::gmock
-                                                  GTest::gtest_main)
+    target_link_libraries(${target}_tests PRIVATE ${ARG_DEPS} vidar_test_support vidar_test_main GTest::gtest
+                                                  GTest::gmock)
     target_include_directories(${target}_tests PRIVATE "${CMAKE_SOURCE_DIR}/tests")
     target_compile_definitions(${target}_tests PRIVATE VIDAR_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data"
                                                        VIDAR_TEST_OUTPUT="${CMAKE_BINARY_DIR}/test-output")

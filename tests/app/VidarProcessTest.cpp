@@ -158,12 +158,8 @@ public:
     bool hasEnded()
     {
         int status = 0;
-        if (m_pid > 0 && ::waitpid(m_pid, &status, WNOHANG) == m_pid) {
-            m_pid = 0;
-            m_endedCleanly = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-            m_ending = WIFEXITED(status) ? "exited with " + std::to_string(WEXITSTATUS(status))
-                                         : "ended by signal " + std::to_string(WTERMSIG(status));
-        }
+        if (m_pid > 0 && ::waitpid(m_pid, &status, WNOHANG) == m_pid)
+            noteEnding(status);
         return m_pid == 0;
     }
     const std::string& ending() const { return m_ending; }
@@ -268,14 +264,23 @@ public:
             // Keep the pipe drained so that the program never blocks on a full pipe.
             waitForLine("\x01", 20ms);
             if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
-                m_pid = 0;
-                return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+                noteEnding(status);
+                return m_endedCleanly;
             }
         }
         return false;
     }
 
 private:
+    // The program was reaped with `status`.
+    void noteEnding(int status)
+    {
+        m_pid = 0;
+        m_endedCleanly = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        m_ending = WIFEXITED(status) ? "exited with " + std::to_string(WEXITSTATUS(status))
+                                     : "ended by signal " + std::to_string(WTERMSIG(status));
+    }
+
     pid_t m_pid { 0 };
     std::string m_ending;
     bool m_endedCleanly { false };
@@ -353,7 +358,8 @@ std::optional<XWindow> waitForWindow(
     return std::nullopt;
 }
 
-// What a failed wait for a window saw: the program's visible windows and its last lines of output.
+// What a failed wait for a window or a quit that was not clean saw: the program's visible windows (or how
+// it ended), the start of a sanitizer's report and its last lines of output.
 std::string windowsAndOutput(VidarRun& run)
 {
     std::string said;
@@ -365,10 +371,22 @@ std::string windowsAndOutput(VidarRun& run)
             said += " " + window.id + " " + std::to_string(window.width) + "x" + std::to_string(window.height)
                 + "+" + std::to_string(window.x) + "+" + std::to_string(window.y);
     }
-    said += "\nlast output:";
     const auto& lines = run.lines();
-    for (size_t i = lines.size() > 40 ? lines.size() - 40 : 0; i < lines.size(); ++i)
-        said += "\n  " + lines[i];
+    // A report's first lines name what went wrong and where; its end is all most of the last lines show.
+    const auto report = std::ranges::find_if(
+        lines, [](const std::string& line) { return line.find("Sanitizer") != std::string::npos; });
+    if (report != lines.end()) {
+        said += "\nsanitizer report:";
+        for (auto line = report; line != lines.end() && line - report < 40; ++line)
+            said += "\n  " + *line;
+    }
+    // The pictures a test asked for say nothing of what went wrong.
+    std::vector<std::string> told;
+    std::ranges::copy_if(lines, std::back_inserter(told),
+        [](const std::string& line) { return !line.starts_with("[snap] "); });
+    said += "\nlast output:";
+    for (size_t i = told.size() > 40 ? told.size() - 40 : 0; i < told.size(); ++i)
+        said += "\n  " + told[i];
     return said;
 }
 
@@ -519,7 +537,8 @@ TEST_F(VidarProcessTest, AQuitBySignalLeavesACompleteHistoryAndTheNextLaunchLoad
             ASSERT_TRUE(run.started());
             EXPECT_EQ(run.waitForLine("[profile]", kLimit), "[profile] внешность: дефолт (первый запуск)");
             ASSERT_TRUE(run.waitForLine("[mock] seed=7", kLimit));
-            ASSERT_TRUE(run.quitsCleanlyOn(signalNumber, kLimit)) << signalNumber;
+            ASSERT_TRUE(run.quitsCleanlyOn(signalNumber, kLimit))
+                << signalNumber << "; " << windowsAndOutput(run);
         }
         std::ifstream file(dir / "state" / "history.json");
         ASSERT_TRUE(file) << "no history written on signal " << signalNumber;
@@ -534,7 +553,7 @@ TEST_F(VidarProcessTest, AQuitBySignalLeavesACompleteHistoryAndTheNextLaunchLoad
     VidarRun again(dir / "state", {});
     ASSERT_TRUE(again.started());
     EXPECT_EQ(again.waitForLine("[profile]", kLimit), "[profile] внешность: загружена с диска");
-    EXPECT_TRUE(again.quitsCleanlyOn(SIGTERM, kLimit));
+    EXPECT_TRUE(again.quitsCleanlyOn(SIGTERM, kLimit)) << windowsAndOutput(again);
 }
 
 TEST_F(VidarProcessTest, ADemoRunWritesNothingOfTheOwners)
@@ -542,7 +561,7 @@ TEST_F(VidarProcessTest, ADemoRunWritesNothingOfTheOwners)
     VidarRun run(dir / "state", { "VIDAR_DEMO=" });
     ASSERT_TRUE(run.started());
     ASSERT_TRUE(run.waitForLine("[mock] seed=7", kLimit));
-    ASSERT_TRUE(run.quitsCleanlyOn(SIGTERM, kLimit));
+    ASSERT_TRUE(run.quitsCleanlyOn(SIGTERM, kLimit)) << windowsAndOutput(run);
     EXPECT_FALSE(std::filesystem::exists(dir / "state" / "history.json"));
     EXPECT_FALSE(std::filesystem::exists(dir / "state" / "profile.json"));
 }
@@ -556,7 +575,7 @@ TEST_F(VidarProcessTest, SIGUSR2StagesTheDemoSceneTheEnvironmentNames)
     run.send(SIGUSR2);
     EXPECT_EQ(run.waitForLine("[ping7] ", kLimit), "[ping7] wave 👋 → карточка 0");
     EXPECT_EQ(run.waitForLine("[ping7] ", kLimit), "[ping7] hiFive 🖐 → карточка 1");
-    ASSERT_TRUE(run.quitsCleanlyOn(SIGTERM, kLimit));
+    ASSERT_TRUE(run.quitsCleanlyOn(SIGTERM, kLimit)) << windowsAndOutput(run);
 }
 
 // The shelf as the program draws it: the PNG's size is the shelf window's at a whole scale, and the cards
@@ -593,7 +612,7 @@ TEST_F(VidarProcessTest, SIGUSR1WritesASnapshotOfTheShelfAndSIGTERMLeavesAReadab
     EXPECT_GT(picture.opaque, static_cast<size_t>(picture.width * picture.height) / 20) << "opaque pixels";
     EXPECT_GT(picture.colours, 200u) << "colours";
 
-    ASSERT_TRUE(run.quitsCleanlyOn(SIGTERM, kLimit));
+    ASSERT_TRUE(run.quitsCleanlyOn(SIGTERM, kLimit)) << windowsAndOutput(run);
     std::ifstream file(dir / "state" / "history.json");
     ASSERT_TRUE(file);
     auto history = nlohmann::json::parse(file, nullptr, false);
@@ -616,7 +635,7 @@ TEST_F(VidarProcessTest, TheOfflineShelfLoadsNoNetworkLibrary)
     ASSERT_TRUE(run.maps("libgtk-3.so"));
     for (const char* library : { "libcurl", "libsecret", "libgnutls", "libkrb5", "libldap" })
         EXPECT_FALSE(run.maps(library)) << library;
-    ASSERT_TRUE(run.quitsCleanlyOn(SIGTERM, kLimit));
+    ASSERT_TRUE(run.quitsCleanlyOn(SIGTERM, kLimit)) << windowsAndOutput(run);
 }
 
 // The live mode end to end against the loopback backend: a session left by the previous run is restored,
@@ -666,7 +685,7 @@ TEST_F(VidarProcessTest, TheLiveShelfShowsTheRosterPresenceAndAFriendsReaction)
     EXPECT_TRUE(run.maps("libcurl"));
 
     // A quit writes the history at once, the reaction in it.
-    ASSERT_TRUE(run.quitsCleanlyOn(SIGTERM, kLimit));
+    ASSERT_TRUE(run.quitsCleanlyOn(SIGTERM, kLimit)) << windowsAndOutput(run);
     std::ifstream file(dir / "state" / "history.json");
     const std::string history((std::istreambuf_iterator<char>(file)), {});
     EXPECT_NE(history.find("🔥"), std::string::npos);
@@ -791,7 +810,7 @@ TEST_F(VidarProcessTest, AFirstLaunchWalksThroughTheFirstRunWindowToTheShelf)
     })) << "the shelf never came up in full";
     ASSERT_GT(shown.width, 0);
     EXPECT_EQ(shown.height * static_cast<int>(shelf.width), shown.width * static_cast<int>(shelf.height));
-    EXPECT_TRUE(run.quitsCleanlyOn(SIGTERM, kLimit));
+    EXPECT_TRUE(run.quitsCleanlyOn(SIGTERM, kLimit)) << windowsAndOutput(run);
 }
 
 // A first instance running on the session bus, for a second launch to find.
@@ -817,11 +836,11 @@ TEST_F(SecondLaunchTest, ASecondLaunchHandsItsLinkToTheFirstAndExits)
 {
     VidarRun second(dir / "second", {}, { "vidar://join/Ab3dEf" });
     ASSERT_TRUE(second.started());
-    EXPECT_TRUE(second.exitsCleanly(kLimit));
+    EXPECT_TRUE(second.exitsCleanly(kLimit)) << windowsAndOutput(second);
     EXPECT_FALSE(std::filesystem::exists(dir / "second")) << "the second launch opened stores of its own";
     // The running instance took the link: its line shows the link with the code masked.
     EXPECT_EQ(first->waitForLine("[invite]", kLimit), "[invite] ссылка: vidar://join/***");
-    EXPECT_TRUE(first->quitsCleanlyOn(SIGTERM, kLimit));
+    EXPECT_TRUE(first->quitsCleanlyOn(SIGTERM, kLimit)) << windowsAndOutput(*first);
 }
 
 TEST_F(SecondLaunchTest, ASecondLaunchWithALinkThatIsNotUtf8SaysItCannotReadIt)
@@ -830,11 +849,11 @@ TEST_F(SecondLaunchTest, ASecondLaunchWithALinkThatIsNotUtf8SaysItCannotReadIt)
     ASSERT_TRUE(second.started());
     EXPECT_EQ(second.waitForLine("[invite]", kLimit),
         "[invite] ссылка не читается: в ней байты не в UTF-8 (20 байт)");
-    EXPECT_TRUE(second.exitsCleanly(kLimit));
+    EXPECT_TRUE(second.exitsCleanly(kLimit)) << windowsAndOutput(second);
     // The link was never put on the bus, so GLib had nothing to complain of.
     for (const auto& line : second.lines())
         EXPECT_EQ(line.find("CRITICAL"), std::string::npos) << line;
-    EXPECT_TRUE(first->quitsCleanlyOn(SIGTERM, kLimit));
+    EXPECT_TRUE(first->quitsCleanlyOn(SIGTERM, kLimit)) << windowsAndOutput(*first);
 }
 
 TEST_F(VidarProcessTest, WithoutASessionBusTheProgramRunsAloneAndSaysSo)
@@ -843,7 +862,7 @@ TEST_F(VidarProcessTest, WithoutASessionBusTheProgramRunsAloneAndSaysSo)
     ASSERT_TRUE(run.started());
     EXPECT_TRUE(run.waitForLine("[app] нет сеанса D-Bus", kLimit));
     ASSERT_TRUE(run.waitForLine("[mock] seed=7", kLimit));
-    EXPECT_TRUE(run.quitsCleanlyOn(SIGTERM, kLimit));
+    EXPECT_TRUE(run.quitsCleanlyOn(SIGTERM, kLimit)) << windowsAndOutput(run);
 }
 
 // The tray's side of a running program: its menu, read and chosen over com.canonical.dbusmenu on the session
@@ -1088,7 +1107,7 @@ TEST_F(VidarProcessTest, TheTraysSignOutLeavesNoAccountFileWithinFourSeconds)
     EXPECT_EQ(server.requests("POST", "/v1/auth/logout").size(), 1u);
 
     // The first instance ends; another starts in its place and stays signed out.
-    EXPECT_TRUE(run.exitsCleanly(kLimit));
+    EXPECT_TRUE(run.exitsCleanly(kLimit)) << windowsAndOutput(run);
     std::vector<pid_t> relaunched;
     EXPECT_TRUE(waitUntil([&] { return !(relaunched = programsUsing(state, run.pid())).empty(); }))
         << "the program did not start again";
@@ -1230,7 +1249,7 @@ TEST_F(VidarProcessTest, TheLiveProgramSignsInFillsTheShelfAndKeepsTheInboxWhole
     EXPECT_EQ(server.webSocketConnections(), connections);
     EXPECT_EQ(server.openWebSockets(), 0);
 
-    ASSERT_TRUE(run.quitsCleanlyOn(SIGTERM, kLimit));
+    ASSERT_TRUE(run.quitsCleanlyOn(SIGTERM, kLimit)) << windowsAndOutput(run);
     // Every touch the server sent is in the history once.
     std::ifstream file(state / "history.json");
     const std::string history((std::istreambuf_iterator<char>(file)), {});
@@ -1305,7 +1324,7 @@ TEST_F(VidarProcessTest, TheLiveFirstRunIsWrittenToTheServerBeforeTheTransportSt
     EXPECT_TRUE(me.onboarded);
     ASSERT_TRUE(me.nowStatus);
     EXPECT_EQ((*me.nowStatus)["activity"]["key"], "working");
-    EXPECT_TRUE(run.quitsCleanlyOn(SIGTERM, kLimit));
+    EXPECT_TRUE(run.quitsCleanlyOn(SIGTERM, kLimit)) << windowsAndOutput(run);
 }
 
 // Where the owner points to touch the friend of the first card, worked out on a scene of the program's
@@ -1531,13 +1550,16 @@ TEST_F(VidarProcessTest, TheOwnersTouchesKeepTheirIdAcrossRetriesAndARejectedOne
         return kit::Point { points.stripX + chip.within.x, stripY + chip.within.y };
     };
 
+    const auto failed = [&](const char* what) {
+        return ::testing::AssertionFailure() << what << "; " << windowsAndOutput(run);
+    };
     // The pointer rests on the card until its tray is drawn under it, presses the tray's reaction button,
     // and once the strip is drawn presses a chip of it; the strip closes with the touch.
     const auto touch = [&](const TouchPoints::Chip& chip) -> ::testing::AssertionResult {
         // Something of the strip is drawn at that point.
         const auto shown = [&](kit::Point at) { return picture().count({ at, { 1, 1 } }, full, opaque) > 0; };
         if (!xdotool("mousemove " + root(points.card)))
-            return ::testing::AssertionFailure() << "xdotool";
+            return failed("xdotool");
         // The tray is drawn when each of its buttons shows the light strokes of its glyph.
         if (!waitUntil([&] {
                 const Pixels shelfNow = picture();
@@ -1546,18 +1568,18 @@ TEST_F(VidarProcessTest, TheOwnersTouchesKeepTheirIdAcrossRetriesAndARejectedOne
                         >= 20;
                 });
             }))
-            return ::testing::AssertionFailure() << "no tray under the card";
+            return failed("no tray under the card");
         if (!xdotool("mousemove " + root(points.trayPing) + " click 1"))
-            return ::testing::AssertionFailure() << "xdotool";
+            return failed("xdotool");
         if (!waitUntil([&] { return shown(onStrip(points.firstReaction)) && shown(onStrip(chip)); }))
-            return ::testing::AssertionFailure() << "no strip";
+            return failed("no strip");
         if (!xdotool("mousemove " + root(onStrip(chip)) + " click 1"))
-            return ::testing::AssertionFailure() << "xdotool";
+            return failed("xdotool");
         if (!waitUntil([&] { return !shown(onStrip(points.firstReaction)); }))
-            return ::testing::AssertionFailure() << "the strip stayed";
+            return failed("the strip stayed");
         // Away over the other program's window: the card lets go of its hover.
         if (!xdotool("mousemove 30 30"))
-            return ::testing::AssertionFailure() << "xdotool";
+            return failed("xdotool");
         return ::testing::AssertionSuccess();
     };
 
@@ -1591,7 +1613,7 @@ TEST_F(VidarProcessTest, TheOwnersTouchesKeepTheirIdAcrossRetriesAndARejectedOne
     ASSERT_TRUE(touch(points.firstReaction));
     const auto sent
         = run.findLine("[live] отправлено " + points.firstReaction.label + " → slot=0 seq=", kLimit);
-    ASSERT_TRUE(sent) << "the touch after a 503 was not delivered";
+    ASSERT_TRUE(sent) << "the touch after a 503 was not delivered; " << windowsAndOutput(run);
     const auto retried = idsSent("reactions");
     ASSERT_EQ(retried.size(), 2u);
     EXPECT_EQ(retried[0], retried[1]);
@@ -1605,11 +1627,13 @@ TEST_F(VidarProcessTest, TheOwnersTouchesKeepTheirIdAcrossRetriesAndARejectedOne
     server.failNext("POST", path("gestures"), rejection);
     ASSERT_TRUE(touch(points.firstGesture));
     ASSERT_TRUE(waitUntil([&] { return server.requests("POST", path("gestures")).size() == 1; }));
-    EXPECT_TRUE(waitUntil([&] { return traces() > 0; })) << "no trace drawn for the touches";
+    EXPECT_TRUE(waitUntil([&] { return traces() > 0; }))
+        << "no trace drawn for the touches; " << windowsAndOutput(run);
     rejection.gate->release();
     EXPECT_EQ(run.findLine("[live] " + points.firstGesture.label + " ", kLimit),
         "[live] " + points.firstGesture.label + " отклонено (invalid_request) — откат оптимистичного следа");
-    EXPECT_TRUE(waitUntil([&] { return traces() == 0; })) << "the rejected touch's trace stayed";
+    EXPECT_TRUE(waitUntil([&] { return traces() == 0; }))
+        << "the rejected touch's trace stayed; " << windowsAndOutput(run);
     const auto rejected = idsSent("gestures");
     ASSERT_EQ(rejected.size(), 1u);
     EXPECT_EQ(delivered(rejected[0]), 0);
@@ -1622,7 +1646,7 @@ TEST_F(VidarProcessTest, TheOwnersTouchesKeepTheirIdAcrossRetriesAndARejectedOne
     EXPECT_EQ(run.findLine("[live] 429 на ", kLimit),
         "[live] 429 на " + points.secondReaction.label + " — back-off 2c, ретрай тем же id");
     ASSERT_TRUE(run.findLine("[live] отправлено " + points.secondReaction.label + " → slot=0 seq=", kLimit))
-        << "the touch after a 429 was not delivered";
+        << "the touch after a 429 was not delivered; " << windowsAndOutput(run);
     const auto requests = server.requests("POST", path("reactions"));
     ASSERT_EQ(requests.size(), 4u);
     EXPECT_EQ(requests[2].jsonBody().value("id", ""), requests[3].jsonBody().value("id", ""));
@@ -1630,11 +1654,12 @@ TEST_F(VidarProcessTest, TheOwnersTouchesKeepTheirIdAcrossRetriesAndARejectedOne
     EXPECT_GE(requests[3].receivedAt - requests[2].receivedAt, 2s);
     EXPECT_EQ(delivered(requests[2].jsonBody().value("id", "")), 1);
     // A delivered touch keeps its trace.
-    EXPECT_TRUE(waitUntil([&] { return traces() > 0; })) << "the delivered touch lost its trace";
+    EXPECT_TRUE(waitUntil([&] { return traces() > 0; }))
+        << "the delivered touch lost its trace; " << windowsAndOutput(run);
 
     // The keyboard stayed with the other program throughout.
     EXPECT_TRUE(other.holdsTheFocus());
-    ASSERT_TRUE(run.quitsCleanlyOn(SIGTERM, kLimit));
+    ASSERT_TRUE(run.quitsCleanlyOn(SIGTERM, kLimit)) << windowsAndOutput(run);
     // The owner's three touches are in the history, the rejected one too: only its trace went.
     std::ifstream file(state / "history.json");
     const auto history = nlohmann::json::parse(file, nullptr, false);
