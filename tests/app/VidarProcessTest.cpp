@@ -1553,6 +1553,13 @@ TEST_F(VidarProcessTest, TheOwnersTouchesKeepTheirIdAcrossRetriesAndARejectedOne
     const auto failed = [&](const char* what) {
         return ::testing::AssertionFailure() << what << "; " << windowsAndOutput(run);
     };
+    // The tray is drawn when each of its buttons shows the light strokes of its glyph.
+    const auto trayDrawn = [&] {
+        const Pixels shelfNow = picture();
+        return std::ranges::all_of(points.trayButtons, [&](kit::Point button) {
+            return shelfNow.count({ { button.x - 12, button.y - 12 }, { 24, 24 } }, full, light) >= 20;
+        });
+    };
     // The pointer rests on the card until its tray is drawn under it, presses the tray's reaction button,
     // and once the strip is drawn presses a chip of it; the strip closes with the touch.
     const auto touch = [&](const TouchPoints::Chip& chip) -> ::testing::AssertionResult {
@@ -1560,14 +1567,7 @@ TEST_F(VidarProcessTest, TheOwnersTouchesKeepTheirIdAcrossRetriesAndARejectedOne
         const auto shown = [&](kit::Point at) { return picture().count({ at, { 1, 1 } }, full, opaque) > 0; };
         if (!xdotool("mousemove " + root(points.card)))
             return failed("xdotool");
-        // The tray is drawn when each of its buttons shows the light strokes of its glyph.
-        if (!waitUntil([&] {
-                const Pixels shelfNow = picture();
-                return std::ranges::all_of(points.trayButtons, [&](kit::Point button) {
-                    return shelfNow.count({ { button.x - 12, button.y - 12 }, { 24, 24 } }, full, light)
-                        >= 20;
-                });
-            }))
+        if (!waitUntil(trayDrawn))
             return failed("no tray under the card");
         if (!xdotool("mousemove " + root(points.trayPing) + " click 1"))
             return failed("xdotool");
@@ -1577,9 +1577,13 @@ TEST_F(VidarProcessTest, TheOwnersTouchesKeepTheirIdAcrossRetriesAndARejectedOne
             return failed("xdotool");
         if (!waitUntil([&] { return !shown(onStrip(points.firstReaction)); }))
             return failed("the strip stayed");
-        // Away over the other program's window: the card lets go of its hover.
+        // Away over the other program's window: the card lets go of its hover and its tray goes. Until a
+        // frame shows it gone, the picture still shows a tray that no longer takes a click, and the next
+        // touch would press on nothing.
         if (!xdotool("mousemove 30 30"))
             return failed("xdotool");
+        if (!waitUntil([&] { return !trayDrawn(); }))
+            return failed("the tray stayed");
         return ::testing::AssertionSuccess();
     };
 
