@@ -137,6 +137,29 @@ bool ShelfSceneView::resolvePointer(kit::Point p)
         clearOwnerHover();
         return true;
     }
+    // A shown popover lies over the row: what it covers must not swell, slide or light up under a
+    // pointer that is on the popover.
+    if (overlays().anyHolds(OverlayStack::popovers, p, kPopoverSlop)) {
+        for (int64_t i = 0; i < cardCount(); ++i) {
+            if (!card(i)->isHidden())
+                card(i)->setNoteHovered(false);
+        }
+        noteDwell(std::nullopt);
+        if (hoveredIndex() || pairHovered)
+            setHovered(std::nullopt);
+        if (newCard)
+            newCard->setHoverTarget(0);
+        if (unreadCard)
+            unreadCard->setHovered(false);
+        if (!placeholder->isHidden())
+            placeholder->layer()->setBackgroundColor(Tokens::Chrome::cellFill());
+        for (auto& slot : m_ladderSlots) {
+            if (!slot->isHidden() && slot->isHovered())
+                slot->setHovered(false);
+        }
+        clearOwnerHover();
+        return true;
+    }
 
     // A chat note under the pointer wins over the card itself.
     std::optional<int64_t> note;
@@ -177,8 +200,6 @@ bool ShelfSceneView::resolvePointer(kit::Point p)
     if (unreadCard)
         unreadCard->setHovered(unreadHit);
 
-    bool popoverHit = overlays().anyHolds(OverlayStack::popovers, p, kPopoverSlop);
-
     bool placeholderHit = false;
     if (!placeholder->isHidden()) {
         placeholderHit = placeholder->frame().contains(p);
@@ -212,8 +233,8 @@ bool ShelfSceneView::resolvePointer(kit::Point p)
             studioConsole->setHovered(std::nullopt);
         }
     }
-    return h || pairHit || newHit || unreadHit || popoverHit || placeholderHit || ladderHit || demoHit
-        || consoleHit || ownerHit;
+    return h || pairHit || newHit || unreadHit || placeholderHit || ladderHit || demoHit || consoleHit
+        || ownerHit;
 }
 
 bool ShelfSceneView::resolveCompactPointer(kit::Point p)

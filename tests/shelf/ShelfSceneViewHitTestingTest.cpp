@@ -1,4 +1,6 @@
 #include "ShelfSceneFixture.h"
+#include "cards/CardActionTray.h"
+#include "cards/CardView.h"
 #include "cards/DemoCardView.h"
 #include "cards/StudioCardView.h"
 #include "cards/StudioConsoleView.h"
@@ -6,10 +8,19 @@
 #include "kit/Layer.h"
 #include "kit/Window.h"
 #include "kit/headless/HeadlessInputState.h"
+#include "kit/headless/HeadlessPanel.h"
 #include "kit/headless/HeadlessWindowHost.h"
+#include "panels/HistoryPanelView.h"
+#include "panels/InvitePanelView.h"
 #include "rig/MiniStripBadges.h"
 #include "rig/MiniStripView.h"
 #include "shelf/ShelfPlaceholderView.h"
+#include "together/TogetherCardView.h"
+#include "together/TogetherEndButton.h"
+#include "together/TogetherHubView.h"
+
+#include <functional>
+#include <string>
 
 namespace {
 
@@ -141,6 +152,114 @@ TEST_F(ShelfSceneViewHitTestingTest, TheNearestHeadWithinReachLooksAtThePointer)
     EXPECT_EQ(targets(), (std::vector<bool> { false, false, false, false, false }));
     scene->updateLook(std::nullopt);
     EXPECT_EQ(targets(), (std::vector<bool> { false, false, false, false, false }));
+}
+
+TEST_F(ShelfSceneViewHitTestingTest, AShownPopoverTakesThePointerBeforeTheCardsItCovers)
+{
+    // The shelf stands on the bottom of the screen, so the popovers open upwards over the card row.
+    kit::HeadlessWindowHost host({ 992, 420 });
+    host.panel().setScreen(kit::Screen { .name = "main",
+        .frame = { 0, 0, 1920, 1080 },
+        .visibleFrame = { 0, 0, 1920, 1080 },
+        .backingScaleFactor = 2,
+        .refreshRate = 60,
+        .displayUUID = std::nullopt });
+    struct Case {
+        std::string name;
+        std::function<void(ShelfSceneView&)> open;
+        std::function<const kit::View&(const ShelfSceneView&)> panel;
+    };
+    const Case cases[] = {
+        { "together hub", [](ShelfSceneView& s) { s.openTogetherHub(false); },
+            [](const ShelfSceneView& s) -> const kit::View& { return *s.togetherHub; } },
+        { "history", [](ShelfSceneView& s) { s.openHistory(); },
+            [](const ShelfSceneView& s) -> const kit::View& { return *s.historyPanel; } },
+        { "invitation popover", [](ShelfSceneView& s) { s.openInvitePanel(); },
+            [](const ShelfSceneView& s) -> const kit::View& { return *s.invitePanel; } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto scene = makeScene();
+        host.contentView().addSubview(scene);
+        // The owner and a friend together: the together card stands beside the owner's card.
+        scene->acceptTogether(0, vidar::TogetherActivity::coffee, std::nullopt);
+        scene->relayout(false);
+        c.open(*scene);
+        const kit::View& panel = c.panel(*scene);
+        ASSERT_GT(panel.frame().maxY(), 142 + 20);
+
+        // Every card and the together card where the panel covers them.
+        std::vector<const kit::View*> covered;
+        for (const auto& card : scene->cards())
+            covered.push_back(card.get());
+        covered.push_back(scene->together().get());
+        bool tested = false;
+        for (const kit::View* view : covered) {
+            const kit::Rect under = view->frame().intersection(panel.frame().insetBy(2, 2));
+            if (view->isHidden() || under.isEmpty())
+                continue;
+            tested = true;
+            // The pointer rests on a card outside the panel first, then moves onto the panel.
+            ASSERT_TRUE(scene->resolvePointer(scene->cards()[1]->frame().center()));
+            ASSERT_EQ(scene->hoveredIndex(), 1);
+            EXPECT_TRUE(scene->resolvePointer(under.center()));
+            EXPECT_FALSE(scene->hoveredIndex());
+            EXPECT_FALSE(scene->pairHovered);
+            for (const auto& card : scene->cards()) {
+                EXPECT_EQ(card->hoverTarget(), 0);
+                EXPECT_EQ(card->slideTarget(), 0);
+            }
+            EXPECT_EQ(scene->together()->hoverTarget, 0);
+            time.advance(1);
+            EXPECT_FALSE(scene->actionTray->isShown());
+            EXPECT_FALSE(scene->roomTray->isShown());
+            EXPECT_FALSE(scene->togetherEnd->isShown());
+        }
+        EXPECT_TRUE(tested);
+        scene->removeFromSuperview();
+    }
+}
+
+TEST_F(ShelfSceneViewHitTestingTest, AHeadGlancingAtATouchOrAnInvitationKeepsItsLookWhileThePointerMoves)
+{
+    kit::HeadlessWindowHost host({ 992, 420 });
+    struct Case {
+        const char* what;
+        std::function<void(ShelfSceneView&)> arrive;
+    };
+    const Case cases[] = {
+        { "a touch", [](ShelfSceneView& s) { s.receiveReaction(1, "🔥"); } },
+        { "a together invitation",
+            [](ShelfSceneView& s) { s.receiveTogetherInvite(1, vidar::TogetherActivity::coffee); } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto scene = makeScene();
+        host.contentView().addSubview(scene);
+        auto screen = [&](kit::Point scenePoint) { return scene->convertPointToScreen(scenePoint); };
+        auto& head = *scene->headRigs()[1];
+        c.arrive(*scene);
+        // The head turns towards what arrived a moment later.
+        time.advance(0.2);
+        ASSERT_TRUE(head.isGlancing());
+        const auto glance = head.lookTarget();
+        ASSERT_TRUE(glance);
+
+        // The pointer passes right over the card, then goes away: the glance holds.
+        scene->updateLook(screen(center(*scene, 1) + kit::Point { 30, 20 }));
+        EXPECT_EQ(head.lookTarget(), glance);
+        scene->updateLook(screen(center(*scene, 4)));
+        EXPECT_EQ(head.lookTarget(), glance);
+        scene->updateLook(std::nullopt);
+        EXPECT_EQ(head.lookTarget(), glance);
+
+        // Once the glance is over, the head follows the pointer again.
+        head.advance(1.3);
+        ASSERT_FALSE(head.isGlancing());
+        scene->updateLook(screen(center(*scene, 1) + kit::Point { 30, 20 }));
+        EXPECT_EQ(head.lookTarget(), (kit::Point { 46 + 30 - 6, 56 + 20 - 6 }));
+        scene->removeFromSuperview();
+    }
 }
 
 } // namespace
