@@ -269,8 +269,9 @@ bool ShelfSceneView::knockRoom()
         showNotice(fullRoomNotice(room->count));
         return false;
     }
-    // Friends' pairs carry no room id, and an unbound knock has nowhere to go: the door stays shut.
-    if (!onKnockRoom || !room->roomId) {
+    // An unbound knock has nowhere to go. Where the server owns the rooms it can only take a knock on
+    // a room it named: friends' pairs carry no id there. The simulation's rooms never have one.
+    if (!onKnockRoom || (serverAuthoritativeTogether && !room->roomId)) {
         showNotice("в закрытую дверь пока не постучаться");
         return false;
     }

@@ -6,6 +6,7 @@
 #include "rig/KawaiiRig.h"
 #include "shelf/ShelfSceneFixture.h"
 #include "together/TogetherCardView.h"
+#include "together/TogetherEndButton.h"
 
 #include <algorithm>
 
@@ -356,6 +357,38 @@ TEST_F(MockLifeMomentsTest, TwoFriendsSitDownTogether)
         EXPECT_EQ(scene->together()->members(), shown);
         EXPECT_EQ(log.back().find("пингует 👋 wave") != std::string::npos, true) << log.back();
     }
+}
+
+TEST_F(MockLifeMomentsTest, TheHostOfAStagedClosedRoomAnswersTheOwnersKnock)
+{
+    setActivities({ kActive, kIdle, kActive, kAway, kActive });
+    time.advance(40);
+    // A pair behind a closed door: r, the shuffle, the activity (coffee break), the door.
+    emit({ 0.19, 0.99, 0.99, 0.0, 0.99, 0.99 });
+    ASSERT_TRUE(scene->shownRoom());
+    ASSERT_FALSE(scene->shownRoom()->openDoor);
+    ASSERT_EQ(scene->togetherWord(), "постучаться");
+
+    // The owner knocks with the word under the card; the host opens after 2 s.
+    random->draws = { 0.5, 0.0 };
+    scene->togetherEnd->onTap();
+    EXPECT_EQ(scene->studioNotice(), "постучались в «Coffee Break»");
+    time.advance(2);
+    EXPECT_TRUE(random->draws.empty());
+    EXPECT_EQ(scene->together()->members(), (std::vector<int64_t> { 1, 0, 5 }));
+    EXPECT_EQ(log.back(), "[комната] дверь открыли — вошёл");
+    scene->endTogether();
+
+    // Another closed room whose host keeps the door shut.
+    time.advance(40);
+    emit({ 0.19, 0.99, 0.99, 0.0, 0.99, 0.99 });
+    ASSERT_TRUE(scene->shownRoom());
+    random->draws = { 0.9, 0.0 };
+    scene->togetherEnd->onTap();
+    time.advance(2);
+    EXPECT_TRUE(random->draws.empty());
+    EXPECT_FALSE(scene->isOwnerTogether());
+    EXPECT_EQ(scene->studioNotice(), "в этот раз не открыли");
 }
 
 TEST_F(MockLifeMomentsTest, TouchesByTheDraw)

@@ -310,42 +310,55 @@ TEST_F(MockLifeAdapterTest, KnockRule)
     settle();
     // With the hub open every notice lands there; each case starts with none shown.
     scene->togetherHub->show({ 0, 0 });
-    auto noticeShown = [&] {
+    auto notice = [&] {
         const auto& hub = *scene->togetherHub;
-        return !hub.noticeBox()->isHidden() && hub.notice()->text() == "в этот раз не открыли";
+        return hub.noticeBox()->isHidden() ? std::string() : hub.notice()->text();
     };
-    // Opened, but the shelf shows no room to enter: the notice.
+    // A closed friends' room as the simulation stages it: no room id.
+    auto showClosedRoom = [&] {
+        scene->startRoom({ 1, 2 }, vidar::TogetherActivity::work, std::nullopt, std::nullopt, std::nullopt,
+            false, std::nullopt, 24);
+    };
+
+    // Opened, but the room was gone by the answer: the notice.
+    showClosedRoom();
     random->draws = { 0.5, 0.0 };
-    scene->onKnockRoom(std::nullopt);
+    ASSERT_TRUE(scene->knockRoom());
+    EXPECT_EQ(notice(), "постучались в «работать»");
+    scene->endTogether();
     time.advance(2);
     EXPECT_FALSE(scene->isOwnerTogether());
-    EXPECT_TRUE(noticeShown());
+    EXPECT_EQ(notice(), "в этот раз не открыли");
     scene->togetherHub->showNotice("");
 
-    // Not opened: the notice without trying, though a closed room is shown.
-    scene->startRoom({ 1, 2 }, vidar::TogetherActivity::work, std::nullopt, std::nullopt, std::nullopt, false,
-        std::string("room"), 24);
+    // Not opened: the notice without trying.
+    showClosedRoom();
     random->draws = { 0.7, 0.0 };
-    scene->onKnockRoom(std::string("room"));
+    ASSERT_TRUE(scene->knockRoom());
     time.advance(2);
     EXPECT_FALSE(scene->isOwnerTogether());
-    EXPECT_TRUE(noticeShown());
+    EXPECT_EQ(notice(), "в этот раз не открыли");
     scene->togetherHub->showNotice("");
 
     // Opened: the owner walks into the closed room.
     random->draws = { 0.5, 0.0 };
-    scene->onKnockRoom(std::string("room"));
+    ASSERT_TRUE(scene->knockRoom());
     time.advance(2);
     EXPECT_EQ(scene->together()->members(), (std::vector<int64_t> { 1, 2, 5 }));
     EXPECT_EQ(log.back(), "[комната] дверь открыли — вошёл");
-    EXPECT_FALSE(noticeShown());
+    EXPECT_EQ(notice(), "постучались в «работать»");
+    scene->endTogether();
+    scene->togetherHub->showNotice("");
 
-    // The owner is in a room meanwhile: nothing.
+    // The owner went into a pair meanwhile: nothing.
+    showClosedRoom();
     random->draws = { 0.0, 1.0 };
-    scene->onKnockRoom(std::nullopt);
+    ASSERT_TRUE(scene->knockRoom());
+    scene->togetherHub->showNotice("");
+    scene->acceptTogether(3, vidar::TogetherActivity::coffee, std::nullopt);
     time.advance(6);
-    EXPECT_EQ(scene->together()->members(), (std::vector<int64_t> { 1, 2, 5 }));
-    EXPECT_FALSE(noticeShown());
+    EXPECT_EQ(scene->together()->members(), (std::vector<int64_t> { 5, 3 }));
+    EXPECT_EQ(notice(), "");
 }
 
 TEST_F(MockLifeAdapterTest, RoomInvitationRule)

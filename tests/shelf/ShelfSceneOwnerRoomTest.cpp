@@ -270,6 +270,7 @@ TEST_F(ShelfSceneOwnerRoomTest, KnockingOnAFriendsRoomTellsWhatHappened)
         std::optional<std::string> label;
         bool sent;
         std::optional<std::string> notice;
+        bool live = false;
     };
     const std::string words30 = repeat("с", 30);
     const Case cases[] = {
@@ -277,12 +278,16 @@ TEST_F(ShelfSceneOwnerRoomTest, KnockingOnAFriendsRoomTellsWhatHappened)
         { "long words", true, 2, "r-1", words30, true, "постучались в «" + repeat("с", 21) + "…»" },
         { "full", true, 5, "r-1", std::nullopt, false, "в комнате уже 5 — мест нет" },
         { "unbound", false, 2, "r-1", std::nullopt, false, "в закрытую дверь пока не постучаться" },
-        { "a pair has no room", true, 2, std::nullopt, std::nullopt, false,
-            "в закрытую дверь пока не постучаться" },
+        { "the server's pair has no room", true, 2, std::nullopt, std::nullopt, false,
+            "в закрытую дверь пока не постучаться", true },
+        { "the server's room", true, 2, "r-1", std::nullopt, true, "постучались в «учиться»", true },
+        // The simulation's rooms never carry an id; its host answers all the same.
+        { "a simulated room", true, 2, std::nullopt, std::nullopt, true, "постучались в «учиться»" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto scene = makeRoomScene();
+        scene->serverAuthoritativeTogether = c.live;
         EXPECT_FALSE(scene->knockRoom());
         std::vector<std::string> knocks;
         if (c.bound)
