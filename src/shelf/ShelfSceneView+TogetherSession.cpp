@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
+#include <variant>
 
 // The session the together card shows: the owner's pair request, the owner's pair, friends' sessions,
 // and the one end path of every session. The card's member list says what is shown; the scene's
@@ -165,7 +167,14 @@ void ShelfSceneView::endTogether(bool resumeCircle)
 
     auto& session = m_togetherSession;
     session.roomTraffic.reset();
-    ownerRoom.reset();
+    // An invitation into a room that is over is no longer open: its note leaves the guest's card.
+    if (auto room = std::exchange(ownerRoom, std::nullopt)) {
+        for (int64_t guest : room->invited) {
+            const auto note = cardNotes().find(guest);
+            if (note != cardNotes().end() && std::holds_alternative<CardNote::Together>(note->second.value))
+                clearCardNote(guest);
+        }
+    }
     session.shownRoom.reset();
     m_roomGestures.clear();
     clearRoomChat();

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace shelf_scene_owner_room_test {
 
@@ -205,6 +206,42 @@ TEST_F(ShelfSceneOwnerRoomTest, ARestoredRoomShowsItsMembersAndContinuesTheRecor
     EXPECT_EQ(scene->roomRecord()->seen, (std::vector<int64_t> { kOwner, 1, 2 }));
     EXPECT_FALSE(scene->restoreOwnerRoom(TogetherActivity::idle, std::nullopt, false, {}, {}, std::nullopt));
     EXPECT_NE(scene->roomRecord()->id, first);
+}
+
+TEST_F(ShelfSceneOwnerRoomTest, EndingTheRoomTakesItsOpenInvitationsOffTheCards)
+{
+    struct Case {
+        const char* how;
+        std::function<void(ShelfSceneView&)> end;
+    };
+    const Case cases[] = {
+        { "the owner leaves", [](ShelfSceneView& s) { s.leaveTogether(); } },
+        { "the server ends it", [](ShelfSceneView& s) { s.endTogether(); } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        auto scene = makeRoomScene();
+        scene->createRoom(TogetherActivity::work, "созвон", { 1, 2, 3 }, false);
+        scene->roomGuestJoined(1);
+        scene->roomInviteDeclined(3);
+        scene->addGuests({ 4 });
+        ASSERT_EQ(note(*scene, 2), "созвон");
+        ASSERT_EQ(note(*scene, 4), "созвон");
+        c.end(*scene);
+        EXPECT_EQ(note(*scene, 2), std::nullopt);
+        EXPECT_EQ(note(*scene, 4), std::nullopt);
+        EXPECT_FALSE(scene->noteSceneRect(2));
+
+        // The same room back from the server brings its open invitation back.
+        scene->restoreOwnerRoom(TogetherActivity::work, "созвон", false, { 1 }, { 2 }, std::nullopt);
+        EXPECT_EQ(note(*scene, 2), "созвон");
+        c.end(*scene);
+        EXPECT_EQ(note(*scene, 2), std::nullopt);
+
+        // A pair request the owner sends afterwards keeps its note.
+        scene->requestTogether(0, TogetherActivity::coffee, std::nullopt);
+        EXPECT_EQ(note(*scene, 0), "кофе");
+    }
 }
 
 TEST_F(ShelfSceneOwnerRoomTest, KnocksOnTheOwnersRoomAreWrittenOnceAndAnnounced)
