@@ -389,6 +389,8 @@ void AppDelegate::applicationWillTerminate()
 {
     if (m_signingOut)
         return;
+    if (m_scene)
+        m_scene->finishRoomRecordAtQuit();
     if (m_liveLife)
         m_liveLife->flushDurable();
     else if (m_profileStore)

@@ -28,6 +28,26 @@ void addUnseen(std::vector<int64_t>& seen, const std::vector<int64_t>& members)
     }
 }
 
+std::optional<std::string> trimmedTopic(const std::optional<std::string>& topic)
+{
+    if (!topic)
+        return std::nullopt;
+    std::string trimmed = core::trimWhitespaceAndNewlines(*topic);
+    if (trimmed.empty())
+        return std::nullopt;
+    return trimmed;
+}
+
+// An open entry is the same room when it has the session's topic and already saw everybody the
+// session starts with: another room begun within the same two minutes keeps an entry of its own.
+bool sameRoom(const HistoryEntry::Kind::Room& room, const std::optional<std::string>& topic,
+    const std::vector<int64_t>& members)
+{
+    return room.topic == topic && std::ranges::all_of(members, [&](int64_t member) {
+        return std::ranges::find(room.members, member) != room.members.end();
+    });
+}
+
 } // namespace
 
 RoomRecord::Began RoomRecord::begin(
@@ -35,6 +55,7 @@ RoomRecord::Began RoomRecord::begin(
 {
     std::vector<int64_t> seen { begin.owner };
     addUnseen(seen, begin.members);
+    const std::optional<std::string> topic = trimmedTopic(begin.topic);
 
     // Only the newest open room entry is a candidate; an older open one stays as it is.
     const auto& entries = log.entries();
@@ -42,18 +63,14 @@ RoomRecord::Began RoomRecord::begin(
         const auto* room = entry.kind.as<HistoryEntry::Kind::Room>();
         return room && !room->minutes;
     });
-    if (open != entries.rend() && begin.startedAt && std::abs(open->ts - *begin.startedAt) < continuation) {
+    if (open != entries.rend() && begin.startedAt && std::abs(open->ts - *begin.startedAt) < continuation
+        && sameRoom(*open->kind.as<HistoryEntry::Kind::Room>(), topic, withoutOwner(seen, begin.owner))) {
         addUnseen(seen, open->kind.as<HistoryEntry::Kind::Room>()->members);
         m_open = Open { .id = open->id, .seen = std::move(seen) };
         rewrite(log, names, std::nullopt);
         return Began::continued;
     }
 
-    std::optional<std::string> topic;
-    if (begin.topic) {
-        if (std::string trimmed = core::trimWhitespaceAndNewlines(*begin.topic); !trimmed.empty())
-            topic = std::move(trimmed);
-    }
     HistoryEntry entry = stamp(HistoryEntry {
         .id = core::randomUuid(),
         .ts = begin.startedAt.value_or(begin.now),
@@ -83,8 +100,15 @@ void RoomRecord::finish(HistoryLog& log, std::optional<Date> startedAt, Date now
         return;
     const double elapsed = std::max(0.0, now - startedAt.value_or(now));
     const auto minutes = static_cast<int64_t>(std::trunc(elapsed / 60));
+    // Whoever the stored entry names stays named, and an entry that holds minutes or guests is never
+    // removed, whatever this session saw.
+    const auto stored = log.entry(m_open->id);
+    const auto* room = stored ? stored->kind.as<HistoryEntry::Kind::Room>() : nullptr;
+    if (room)
+        addUnseen(m_open->seen, room->members);
+    const bool holdsSomething = room && (room->minutes || !room->members.empty());
     // The owner alone: an empty room closed within a minute leaves no trace.
-    if (minutes == 0 && m_open->seen.size() <= 1)
+    if (minutes == 0 && m_open->seen.size() <= 1 && !holdsSomething)
         log.remove(m_open->id);
     else
         rewrite(log, names, minutes);

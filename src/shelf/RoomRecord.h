@@ -49,14 +49,15 @@ public:
         written,
     };
 
-    // Starts the record of a session: continues the newest open room entry when the session's start
-    // lies within 120 s of that entry's time (its members join the seen list, its topic stays), else
-    // writes a new entry read at once. An open record is replaced without being finished.
+    // Starts the record of a session: continues the newest open room entry when it is the same room
+    // (the same topic, everybody the session starts with already among its members) and the session's
+    // start lies within 120 s of that entry's time (its members join the seen list), else writes a new
+    // entry read at once. An open record is replaced without being finished.
     Began begin(HistoryLog& log, const Begin& begin, const Names& names, const Stamp& stamp);
     // Somebody was seen in the session; false when there is no record or they were seen already.
     bool note(HistoryLog& log, int64_t index, const Names& names);
     // Ends the record: the whole minutes since the start are written, and an empty room closed within a
-    // minute is removed. Nothing without a record.
+    // minute is removed, unless its entry already holds minutes or guests. Nothing without a record.
     void finish(HistoryLog& log, std::optional<Date> startedAt, Date now, const Names& names);
 
     const std::optional<Open>& open() const { return m_open; }

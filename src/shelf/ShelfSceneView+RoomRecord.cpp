@@ -44,4 +44,12 @@ void ShelfSceneView::finishRoomRecord()
     m_roomRecord.finish(*history(), togetherSession().startedAt, now(), roomNamesFunction());
 }
 
+void ShelfSceneView::finishRoomRecordAtQuit()
+{
+    // A server keeps the room going while the program is away and gives it back at the next start,
+    // which continues the open entry. The simulation's sessions end with the program.
+    if (!serverAuthoritativeTogether)
+        finishRoomRecord();
+}
+
 } // namespace vidar

@@ -872,6 +872,9 @@ public:
     kit::Point roomSubPanelOrigin(kit::Size size) const;
     // The history record of the session the owner is in.
     const std::optional<RoomRecord::Open>& roomRecord() const { return m_roomRecord.open(); }
+    // The program quits: without a server to bring the session back at the next start, its record is
+    // finished now, as the history is written for the last time.
+    void finishRoomRecordAtQuit();
     bool isRoomOfferArmed() const { return m_roomOffer.isArmed(); }
 
     // ---- In-room touches and the room chat (ShelfSceneView+RoomTouches.cpp, +RoomChat.cpp) ----

@@ -28,6 +28,7 @@
 #include "live/LiveLifeAdapter.h"
 #include "mock/MockLifeAdapter.h"
 #include "model/HeadPresets.h"
+#include "model/HistoryLog.h"
 #include "model/OwnerProfileData.h"
 #include "model/UserProfileStore.h"
 #include "net/TokenStore.h"
@@ -765,6 +766,61 @@ TEST_F(AppDelegateTest, OwnerEditsOnTheShelfAreOnDiskBeforeQuitAndSurviveARelaun
     EXPECT_TRUE(delegate->scene()->ownerDND());
     EXPECT_EQ(delegate->scene()->ownerNowStatus(), stored.nowStatus);
     EXPECT_EQ(delegate->scene()->studioCaption()->label()->text(), "Ты · не беспокоить");
+}
+
+TEST_F(AppDelegateTest, QuittingInTheMiddleOfARoomFinishesItsHistoryEntry)
+{
+    storeProfile(vidar::OwnerProfileData::default_());
+    using Room = vidar::HistoryEntry::Kind::Room;
+    // The rooms of history.json as the next start reads them.
+    auto storedRooms = [&] {
+        const auto stored = vidar::HistoryLog::create(
+            dir / "state" / "history.json", platform.date, [this] { return platform.date; },
+            core::LogSink {});
+        std::vector<Room> rooms;
+        for (const auto& entry : stored->entries()) {
+            if (const auto* room = entry.kind.as<Room>())
+                rooms.push_back(*room);
+        }
+        return rooms;
+    };
+    auto later
+        = [&](double seconds) { platform.date = vidar::Date { platform.date.sinceReferenceDate + seconds }; };
+
+    // Alone in a room for 16 s: an empty room under a minute leaves no trace.
+    launch();
+    delegate->scene()->createRoom(vidar::TogetherActivity::work, "первая", {}, false);
+    later(16);
+    delegate->applicationWillTerminate();
+    EXPECT_TRUE(storedRooms().empty());
+    delegate.reset();
+
+    // With a guest, the entry keeps who came and its whole minutes.
+    launch();
+    delegate->scene()->createRoom(vidar::TogetherActivity::work, "первая", { 1 }, false);
+    delegate->scene()->roomGuestJoined(1);
+    later(70);
+    delegate->applicationWillTerminate();
+    auto rooms = storedRooms();
+    ASSERT_EQ(rooms.size(), 1u);
+    EXPECT_EQ(rooms[0].topic, "первая");
+    EXPECT_EQ(rooms[0].members, (std::vector<int64_t> { 1 }));
+    EXPECT_EQ(rooms[0].minutes, 1);
+    delegate.reset();
+
+    // Relaunched within two minutes, another room gets an entry of its own and leaves the first alone.
+    later(20);
+    launch();
+    auto& scene = *delegate->scene();
+    scene.createRoom(vidar::TogetherActivity::work, "вторая", {}, false);
+    EXPECT_EQ(scene.togetherCaption()->label()->text(), "ты · вторая");
+    later(10);
+    scene.leaveTogether();
+    delegate->applicationWillTerminate();
+    rooms = storedRooms();
+    ASSERT_EQ(rooms.size(), 1u);
+    EXPECT_EQ(rooms[0].topic, "первая");
+    EXPECT_EQ(rooms[0].members, (std::vector<int64_t> { 1 }));
 }
 
 TEST_F(AppDelegateTest, QuittingSavesTheHistoryAtOnceExceptInADemoRun)

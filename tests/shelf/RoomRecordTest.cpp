@@ -88,21 +88,23 @@ TEST_F(RoomRecordTest, AnEmptyRoomUnderAMinuteLeavesNoTraceAndLongerOnesKeepThei
     }
 }
 
-TEST_F(RoomRecordTest, ARestartWithin120SecondsContinuesTheOpenEntry)
+TEST_F(RoomRecordTest, ARestartWithin120SecondsContinuesTheOpenEntryOfTheSameRoom)
 {
     begin("курсач", { 1 }, start);
+    record.note(*log, 3, names);
     const auto first = record.open()->id;
     // The program restarts: a new record finds the open entry by the server's start.
     record = RoomRecord {};
-    EXPECT_EQ(begin("другая тема", { 2 }, start + 119), RoomRecord::Began::continued);
+    EXPECT_EQ(begin(" курсач ", { 3 }, start + 119), RoomRecord::Began::continued);
     EXPECT_EQ(record.open()->id, first);
+    EXPECT_EQ(record.open()->seen, (std::vector<int64_t> { kOwner, 3, 1 }));
     ASSERT_EQ(rooms().size(), 1u);
     EXPECT_EQ(rooms()[0].topic, "курсач");
-    EXPECT_EQ(rooms()[0].members, (std::vector<int64_t> { 2, 1 }));
+    EXPECT_EQ(rooms()[0].members, (std::vector<int64_t> { 3, 1 }));
 
     // 120 s away is another session: a second entry, and the first stays open.
     record = RoomRecord {};
-    EXPECT_EQ(begin(std::nullopt, {}, start + 120 + 119), RoomRecord::Began::written);
+    EXPECT_EQ(begin("курсач", {}, start + 120 + 119), RoomRecord::Began::written);
     ASSERT_EQ(rooms().size(), 2u);
     EXPECT_FALSE(rooms()[0].minutes);
     EXPECT_NE(record.open()->id, first);
@@ -111,6 +113,69 @@ TEST_F(RoomRecordTest, ARestartWithin120SecondsContinuesTheOpenEntry)
     record = RoomRecord {};
     EXPECT_EQ(begin(std::nullopt, {}, std::nullopt), RoomRecord::Began::written);
     EXPECT_EQ(rooms().size(), 3u);
+}
+
+TEST_F(RoomRecordTest, AnotherRoomWithinTheSameTwoMinutesWritesItsOwnEntry)
+{
+    struct Case {
+        const char* what;
+        std::optional<std::string> topic;
+        std::vector<int64_t> members;
+    };
+    const Case cases[] = {
+        { "another topic", "вторая", {} },
+        { "no topic", std::nullopt, {} },
+        { "a guest the entry never saw", "первая", { 2 } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        log = HistoryLog::create(std::nullopt, start, [this] { return start; });
+        record = RoomRecord {};
+        begin("первая", {}, start);
+        const auto first = record.open()->id;
+        // The program went away without finishing it.
+        record = RoomRecord {};
+        EXPECT_EQ(begin(c.topic, c.members, start + 30), RoomRecord::Began::written);
+        ASSERT_EQ(rooms().size(), 2u);
+        EXPECT_EQ(rooms()[0].topic, "первая");
+        EXPECT_EQ(rooms()[1].topic, c.topic);
+        // Ending the new room at once leaves the first entry as it was; the new one goes unless a guest
+        // came.
+        record.finish(*log, start + 30, start + 40, names);
+        ASSERT_EQ(rooms().size(), c.members.empty() ? 1u : 2u);
+        EXPECT_EQ(log->entries()[0].id, first);
+        EXPECT_EQ(rooms()[0].topic, "первая");
+        EXPECT_FALSE(rooms()[0].minutes);
+        EXPECT_TRUE(rooms()[0].members.empty());
+    }
+}
+
+TEST_F(RoomRecordTest, AnEntryHoldingMinutesOrGuestsIsNeverRemoved)
+{
+    struct Case {
+        const char* what;
+        std::vector<int64_t> guests;
+        std::optional<int64_t> minutes;
+    };
+    const Case cases[] = {
+        { "a guest", { 3 }, std::nullopt },
+        { "minutes", {}, 2 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        log = HistoryLog::create(std::nullopt, start, [this] { return start; });
+        record = RoomRecord {};
+        begin("первая", {}, start);
+        // Somebody else wrote into the entry meanwhile.
+        std::vector<int64_t> seen { kOwner };
+        seen.insert(seen.end(), c.guests.begin(), c.guests.end());
+        log->updateRoom(record.open()->id, names(seen), c.guests, c.minutes);
+        record.finish(*log, start, start + 10, names);
+        ASSERT_EQ(rooms().size(), 1u);
+        EXPECT_EQ(rooms()[0].members, c.guests);
+        EXPECT_EQ(rooms()[0].names, names(seen));
+        EXPECT_EQ(rooms()[0].minutes, c.minutes.value_or(0));
+    }
 }
 
 TEST_F(RoomRecordTest, AFinishedEntryIsNeverContinuedOrRewritten)

@@ -502,4 +502,58 @@ TEST_F(ShelfSceneOwnerRoomTest, TheRoomEntryIsRemovedForAnEmptyShortRoomAndKeeps
     EXPECT_FALSE(scene->roomRecord());
 }
 
+TEST_F(ShelfSceneOwnerRoomTest, AnEntryLeftOpenByAnEarlierRunIsContinuedOnlyByTheSameRoom)
+{
+    auto history = vidar::HistoryLog::create(std::nullopt, date, [this] { return date; });
+    core::Uuid first;
+    {
+        auto earlier = makeNamedFriendsScene(vidar::OwnerProfileData::default_(), history);
+        earlier->createRoom(TogetherActivity::work, "первая", {}, false);
+        first = earlier->roomRecord()->id;
+        // That run ended without quitting: its entry stays open.
+    }
+    date = date + 30;
+    auto scene = makeNamedFriendsScene(vidar::OwnerProfileData::default_(), history);
+    scene->createRoom(TogetherActivity::work, "вторая", {}, false);
+    auto rooms = entriesOf(*scene, isRoom);
+    ASSERT_EQ(rooms.size(), 2u);
+    EXPECT_EQ(rooms[1].kind.as<HistoryEntry::Kind::Room>()->topic, "вторая");
+    EXPECT_EQ(scene->togetherCaption()->label()->text(), "ты · вторая");
+    date = date + 10;
+    scene->leaveTogether();
+    rooms = entriesOf(*scene, isRoom);
+    ASSERT_EQ(rooms.size(), 1u);
+    EXPECT_EQ(rooms[0].id, first);
+
+    // The same room within the two minutes is the same session: it goes on in the open entry.
+    scene->createRoom(TogetherActivity::work, "первая", {}, false);
+    EXPECT_EQ(scene->roomRecord()->id, first);
+    scene->roomGuestJoined(2);
+    date = date + 10;
+    scene->leaveTogether();
+    rooms = entriesOf(*scene, isRoom);
+    ASSERT_EQ(rooms.size(), 1u);
+    EXPECT_EQ(rooms[0].kind.as<HistoryEntry::Kind::Room>()->members, (std::vector<int64_t> { 2 }));
+    EXPECT_EQ(rooms[0].kind.as<HistoryEntry::Kind::Room>()->minutes, 0);
+}
+
+TEST_F(ShelfSceneOwnerRoomTest, QuittingFinishesTheRecordOnlyWhereNoServerBringsTheRoomBack)
+{
+    for (const bool live : { false, true }) {
+        SCOPED_TRACE(live ? "live" : "simulation");
+        auto scene = makeRoomScene();
+        scene->serverAuthoritativeTogether = live;
+        scene->createRoom(TogetherActivity::work, "первая", { 1 }, false);
+        scene->roomGuestJoined(1);
+        date = date + 70;
+        scene->finishRoomRecordAtQuit();
+        const auto rooms = entriesOf(*scene, isRoom);
+        ASSERT_EQ(rooms.size(), 1u);
+        const auto& room = *rooms[0].kind.as<HistoryEntry::Kind::Room>();
+        // The server keeps the room while the program is away; the next start continues the entry.
+        EXPECT_EQ(room.minutes, live ? std::nullopt : std::optional<int64_t>(1));
+        EXPECT_EQ(scene->roomRecord().has_value(), live);
+    }
+}
+
 } // namespace shelf_scene_owner_room_test
