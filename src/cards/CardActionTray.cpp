@@ -7,6 +7,8 @@
 #include "kit/Layer.h"
 #include "kit/Transaction.h"
 
+#include <algorithm>
+
 namespace vidar {
 
 std::shared_ptr<CardActionTray> CardActionTray::create(std::vector<Action> actions)
@@ -19,6 +21,7 @@ std::shared_ptr<CardActionTray> CardActionTray::create(std::vector<Action> actio
 CardActionTray::CardActionTray(std::vector<Action> actions)
     : kit::View({ 0, 0, static_cast<double>(actions.size()) * TrayButton::cellWidth, height })
     , m_actions(std::move(actions))
+    , m_offered(m_actions)
 {
     layer()->setBackgroundColor(kit::Color::fromRGB255(28, 28, 36, 0.94));
     layer()->setCornerRadius(11);
@@ -59,17 +62,41 @@ void CardActionTray::layoutCells()
     double x = 0;
     size_t next = 0;
     for (Action action : m_actions) {
+        const bool offered = offers(action);
         if (action == Action::leave) {
             if (m_word) {
+                m_word->setHidden(!offered);
                 m_word->setFrameOrigin({ x, 0 });
-                x += m_word->frame().width();
+                if (offered)
+                    x += m_word->frame().width();
             }
         } else {
-            m_buttons[next++]->setFrame({ x, 0, TrayButton::cellWidth, height });
-            x += TrayButton::cellWidth;
+            auto& button = *m_buttons[next++];
+            button.setHidden(!offered);
+            button.setFrame({ x, 0, TrayButton::cellWidth, height });
+            if (offered)
+                x += TrayButton::cellWidth;
         }
     }
     setFrameSize({ x, height });
+}
+
+void CardActionTray::setOffered(const std::vector<Action>& offered)
+{
+    std::vector<Action> kept;
+    for (Action action : m_actions) {
+        if (std::ranges::find(offered, action) != offered.end())
+            kept.push_back(action);
+    }
+    if (kept == m_offered)
+        return;
+    m_offered = std::move(kept);
+    layoutCells();
+}
+
+bool CardActionTray::offers(Action action) const
+{
+    return std::ranges::find(m_offered, action) != m_offered.end();
 }
 
 void CardActionTray::setWord(std::string title)
@@ -102,10 +129,10 @@ void CardActionTray::hide()
 
 kit::View* CardActionTray::button(kit::Point point) const
 {
-    if (m_word && m_word->frame().contains(point))
+    if (m_word && !m_word->isHidden() && m_word->frame().contains(point))
         return m_word.get();
     for (const auto& button : m_buttons) {
-        if (button->frame().contains(point))
+        if (!button->isHidden() && button->frame().contains(point))
             return button.get();
     }
     return nullptr;

@@ -42,6 +42,10 @@ public:
     // A new title for the word button; the tray grows or shrinks with it. Nothing without a word
     // button or with the title already shown.
     void setWord(std::string title);
+    // Offers only these of the tray's actions, in the tray's own order: the other buttons are hidden
+    // and take no room, so the tray shrinks. Every action is offered at creation.
+    void setOffered(const std::vector<Action>& offered);
+    bool offers(Action action) const;
 
     // CardPanel: always moves the tray; pops it in only when it was hidden.
     bool isShown() const override { return m_isShown; }
@@ -63,6 +67,7 @@ private:
     std::vector<std::shared_ptr<TrayButton>> m_buttons;
     std::shared_ptr<TrayWordButton> m_word;
     std::vector<Action> m_actions;
+    std::vector<Action> m_offered;
     bool m_isShown { false };
 };
 

@@ -277,10 +277,8 @@ void ShelfSceneView::buildChildren()
             s.createRoom(activity, topic, invite, openDoor);
             s.closeSubPanels();
         });
-    togetherPick->onInviteMore = guarded(weak, [](ShelfSceneView& s, const std::vector<int64_t>& friends) {
-        s.addGuests(friends);
-        s.closeSubPanels();
-    });
+    togetherPick->onInviteMore = guarded(
+        weak, [](ShelfSceneView& s, const std::vector<int64_t>& friends) { s.inviteFromPanel(friends); });
     togetherPick->onClose = guarded(weak, [](ShelfSceneView& s) { s.closeSubPanels(); });
     add(*this, togetherPick, 212);
     m_composer = BubbleComposerView::create();

@@ -27,10 +27,20 @@ void ShelfSceneView::openTogetherPanel(int64_t friendIndex, std::optional<Togeth
         setHovered(friendIndex);
 }
 
+bool ShelfSceneView::canInviteMore() const
+{
+    return isOwnerTogether() && ownerRoom && static_cast<int64_t>(together()->members().size()) < roomCap;
+}
+
 void ShelfSceneView::openRoomInvitePanel()
 {
     if (!isOwnerTogether())
         return;
+    // A pair has no room to invite into, and it does not become one: nobody could be called.
+    if (!ownerRoom) {
+        showNotice(std::string(kPairInviteNotice));
+        return;
+    }
     const auto members = static_cast<int64_t>(together()->members().size());
     if (members >= roomCap) {
         // The room's size, whoever is counted on the card.
@@ -52,6 +62,26 @@ void ShelfSceneView::openRoomInvitePanel()
     togetherPick->show(roomSubPanelOrigin(togetherPick->frame().size));
     syncOverlayPanel();
     setPairHovered(true);
+}
+
+void ShelfSceneView::inviteFromPanel(const std::vector<int64_t>& picked)
+{
+    auto protect = shared_from_this();
+    const bool invited = !addGuests(picked).empty();
+    closeSubPanels();
+    if (invited || picked.empty())
+        return;
+    // The room changed while the panel was open: the owner learns why the pick went nowhere instead of
+    // taking a closed panel for invitations sent.
+    const auto members = static_cast<int64_t>(together()->members().size());
+    if (!isOwnerTogether())
+        showNotice("этой комнаты уже нет");
+    else if (!ownerRoom)
+        showNotice(std::string(kPairInviteNotice));
+    else if (members >= roomCap)
+        showNotice("в комнате уже " + std::to_string(members) + " — мест нет");
+    else
+        showNotice("звать больше некого");
 }
 
 } // namespace vidar

@@ -110,10 +110,20 @@ void ShelfSceneView::updateTogetherActions(std::optional<double> centerX, bool a
         return;
     }
     const double centre = centerX.value_or(together()->frame().midX());
+    // The tray offers what works: touches with somebody to share them, "+" while the owner's room has a
+    // free seat. The owner alone in a room keeps the tray for its "+"; with neither only the pill is left.
     const bool ownerWithOthers = isOwnerTogether() && together()->members().size() >= 2;
-    if (ownerWithOthers) {
+    const bool invites = canInviteMore();
+    if (ownerWithOthers || invites) {
         if (togetherEnd->isShown())
             togetherEnd->hide();
+        std::vector<CardActionTray::Action> offered;
+        if (ownerWithOthers)
+            offered = { CardActionTray::Action::ping, CardActionTray::Action::message };
+        if (invites)
+            offered.push_back(CardActionTray::Action::invite);
+        offered.push_back(CardActionTray::Action::leave);
+        roomTray->setOffered(offered);
         roomTray->setWord(*word);
         place(*roomTray, *roomTray, { centre - roomTray->frame().width() / 2, kActionsY }, animated);
         return;

@@ -841,6 +841,11 @@ public:
         const std::vector<int64_t>& invite, bool openDoor);
     void openRoomInvitePanel();
     void openTogetherPanel(int64_t friendIndex, std::optional<TogetherActivity> activity);
+    // Whether more guests can be invited: the owner is in a room of their own (not a pair) with a free
+    // seat.
+    bool canInviteMore() const;
+    // The notice the owner gets when no guest went out from the panel: why nobody was invited.
+    static constexpr std::string_view kPairInviteNotice = "звать ещё можно только в комнату";
 
     // ---- The together hub (ShelfSceneView+Hub.cpp) ----
 
@@ -1442,6 +1447,8 @@ private:
     // Ends a shown server pair and drops the owner's pending pair request before the owner's own room.
     void clearForOwnerRoom();
     void inviteNotes(const std::vector<int64_t>& guests, const std::string& label, bool readFirst);
+    // The guests picked on the invite panel: invited, or the owner is told why nobody was.
+    void inviteFromPanel(const std::vector<int64_t>& picked);
     enum class RoomHead {
         created,
         restored,

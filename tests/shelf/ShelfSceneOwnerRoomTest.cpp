@@ -467,6 +467,45 @@ TEST_F(ShelfSceneOwnerRoomTest, TheInvitePanelOffersTheRestWithTheFreeSeats)
     EXPECT_EQ(scene->roomNotice(), "в комнате уже 5 — мест нет");
 }
 
+TEST_F(ShelfSceneOwnerRoomTest, APickThatInvitesNobodySaysWhy)
+{
+    struct Case {
+        const char* what;
+        std::function<void(ShelfSceneView&)> meanwhile;
+        std::string notice;
+    };
+    const Case cases[] = {
+        { "the room ended", [](ShelfSceneView& s) { s.endTogether(); }, "этой комнаты уже нет" },
+        { "a pair instead of the room",
+            [](ShelfSceneView& s) {
+                s.endTogether();
+                s.acceptTogether(0, TogetherActivity::coffee, std::nullopt);
+            },
+            "звать ещё можно только в комнату" },
+        { "the room filled up",
+            [](ShelfSceneView& s) {
+                for (int64_t guest : { 0, 1, 2, 3 })
+                    s.roomGuestJoined(guest);
+            },
+            "в комнате уже 5 — мест нет" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto scene = makeRoomScene();
+        scene->createRoom(TogetherActivity::work, std::nullopt, {}, false);
+        calls.clear();
+        scene->openRoomInvitePanel();
+        ASSERT_TRUE(scene->togetherPick->isShown());
+        ASSERT_TRUE(scene->togetherPick->toggle(4));
+        c.meanwhile(*scene);
+        scene->togetherPick->commit();
+        EXPECT_FALSE(scene->togetherPick->isShown());
+        EXPECT_EQ(scene->studioNotice(), c.notice);
+        EXPECT_EQ(note(*scene, 4), std::nullopt);
+        EXPECT_TRUE(calls.empty());
+    }
+}
+
 TEST_F(ShelfSceneOwnerRoomTest, ARoomSubPanelKeepsInsideTheShelfRightEdgeLast)
 {
     auto scene = makeRoomScene();

@@ -1,5 +1,6 @@
 #include "ShelfTouchFixture.h"
 #include "cards/BubbleComposerView.h"
+#include "cards/CardActionTray.h"
 #include "cards/PingStripView.h"
 #include "kit/Layer.h"
 #include "model/ReactionCatalog.h"
@@ -7,6 +8,8 @@
 #include "together/TogetherCardView.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace shelf_scene_room_touches_test {
 
@@ -212,4 +215,47 @@ TEST_F(ShelfSceneRoomTouchesTest, TheRoomStripAndComposerOpenUnderTheCardWithSom
         EXPECT_TRUE(scene->subIsRoom);
     }
 }
+
+TEST_F(ShelfSceneRoomTouchesTest, WithOneOtherPersonTheOwnerStillSendsTouchesAndLinesFromTheTray)
+{
+    struct Case {
+        const char* what;
+        std::function<void(ShelfSceneView&)> start;
+    };
+    const Case cases[] = {
+        { "a room with one guest",
+            [](ShelfSceneView& s) {
+                s.createRoom(TogetherActivity::work, std::nullopt, { 2 }, false);
+                s.roomGuestJoined(2);
+            } },
+        { "a pair", [](ShelfSceneView& s) { s.acceptTogether(2, TogetherActivity::coffee, std::nullopt); } },
+    };
+    using Action = vidar::CardActionTray::Action;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto scene = makeScene();
+        c.start(*scene);
+        ASSERT_EQ(scene->together()->members().size(), 2u);
+        std::vector<std::string> sent;
+        scene->onSendRoomReaction = [&](const std::string& emoji) { sent.push_back("reaction " + emoji); };
+        scene->onSendRoomBubble = [&](const std::string& text) { sent.push_back("line " + text); };
+
+        // The tray under the hovered card offers both, and both open.
+        scene->setPairHovered(true);
+        ASSERT_TRUE(scene->roomTray->isShown());
+        ASSERT_TRUE(scene->roomTray->offers(Action::ping));
+        ASSERT_TRUE(scene->roomTray->offers(Action::message));
+        scene->roomTray->onAction(Action::ping);
+        ASSERT_TRUE(scene->pingStrip->isShown());
+        EXPECT_TRUE(scene->subIsRoom);
+        scene->pingStrip->onPing("🔥");
+        scene->roomTray->onAction(Action::message);
+        ASSERT_TRUE(scene->composer()->isShown());
+        EXPECT_TRUE(scene->subIsRoom);
+        scene->composer()->onSend("  привет  ");
+        EXPECT_EQ(sent, (std::vector<std::string> { "reaction 🔥", "line привет" }));
+        EXPECT_EQ(scene->roomChat(), (std::vector<ShelfSceneView::RoomMessage> { { kOwner, "привет" } }));
+    }
+}
+
 } // namespace shelf_scene_room_touches_test

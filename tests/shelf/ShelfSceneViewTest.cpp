@@ -382,10 +382,16 @@ TEST_F(ShelfSceneViewTest, TheRoomTrayLeavesOnlyARoomTheOwnerIsIn)
     scene->roomTray->onAction(vidar::CardActionTray::Action::leave);
     EXPECT_EQ(leaves, 1);
     EXPECT_TRUE(scene->together()->members().empty());
-    // Out of the room there is nobody to invite; in the owner's pair the invite panel opens.
+    // Out of the room there is nobody to invite; a pair has no room to invite into, and says so.
     scene->roomTray->onAction(vidar::CardActionTray::Action::invite);
     EXPECT_FALSE(scene->togetherPick->isShown());
     scene->acceptTogether(1, vidar::TogetherActivity::work, std::nullopt);
+    scene->roomTray->onAction(vidar::CardActionTray::Action::invite);
+    EXPECT_FALSE(scene->togetherPick->isShown());
+    EXPECT_EQ(scene->studioNotice(), "звать ещё можно только в комнату");
+    // In the owner's room the invite panel opens.
+    scene->leaveTogether();
+    scene->createRoom(vidar::TogetherActivity::work, std::nullopt, {}, false);
     scene->roomTray->onAction(vidar::CardActionTray::Action::invite);
     EXPECT_TRUE(scene->togetherPick->isShown());
     EXPECT_TRUE(scene->togetherPick->addMode());

@@ -1,6 +1,7 @@
 #include "ShelfSceneFixture.h"
 #include "cards/CaptionView.h"
 #include "cards/CardActionTray.h"
+#include "cards/TrayButton.h"
 #include "cards/TrayWordButton.h"
 #include "kit/Label.h"
 #include "kit/Layer.h"
@@ -14,6 +15,7 @@ namespace {
 using vidar::ShelfSceneView;
 using vidar::TogetherActivity;
 using CardState = ShelfSceneView::CardState;
+using Action = vidar::CardActionTray::Action;
 
 class ShelfSceneViewTogetherCaptionTest : public test::ShelfSceneTest {
 protected:
@@ -118,10 +120,38 @@ TEST_F(ShelfSceneViewTogetherCaptionTest, TheHoveredCardOffersOneWordOnThePillOr
         std::function<void(ShelfSceneView&)> setup;
         std::optional<std::string> pill;
         std::optional<std::string> tray;
+        std::vector<Action> offered = {};
     };
+    const std::vector<Action> touches { Action::ping, Action::message, Action::leave };
+    const std::vector<Action> everything { Action::ping, Action::message, Action::invite, Action::leave };
+    const std::vector<Action> inviting { Action::invite, Action::leave };
     const Case cases[] = {
+        // A pair does not become a room: nobody can be invited into it.
         { "owner pair", [](ShelfSceneView& s) { s.acceptTogether(1, TogetherActivity::work, std::nullopt); },
-            std::nullopt, "выйти" },
+            std::nullopt, "выйти", touches },
+        { "the owner alone in a new room",
+            [](ShelfSceneView& s) { s.createRoom(TogetherActivity::work, std::nullopt, {}, false); },
+            std::nullopt, "выйти", inviting },
+        { "the owner alone after every guest declined",
+            [](ShelfSceneView& s) {
+                s.createRoom(TogetherActivity::work, std::nullopt, { 1, 2 }, false);
+                s.roomInviteDeclined(1);
+                s.roomInviteDeclined(2);
+            },
+            std::nullopt, "выйти", inviting },
+        { "the owner's room with a guest",
+            [](ShelfSceneView& s) {
+                s.createRoom(TogetherActivity::work, std::nullopt, { 1 }, false);
+                s.roomGuestJoined(1);
+            },
+            std::nullopt, "выйти", everything },
+        { "the owner's full room",
+            [](ShelfSceneView& s) {
+                s.createRoom(TogetherActivity::work, std::nullopt, { 0, 1, 2, 3 }, false);
+                for (int64_t guest : { 0, 1, 2, 3 })
+                    s.roomGuestJoined(guest);
+            },
+            std::nullopt, "выйти", touches },
         { "closed friends' room",
             [](ShelfSceneView& s) {
                 s.startRoom({ 1, 2 }, std::nullopt, std::nullopt, std::nullopt, std::nullopt, false,
@@ -167,6 +197,18 @@ TEST_F(ShelfSceneViewTogetherCaptionTest, TheHoveredCardOffersOneWordOnThePillOr
         if (c.tray) {
             EXPECT_EQ(scene->roomTray->word()->title(), *c.tray);
             EXPECT_DOUBLE_EQ(scene->roomTray->frame().midX(), centre);
+            std::vector<Action> offered;
+            for (Action action : scene->roomTray->actions()) {
+                if (scene->roomTray->offers(action))
+                    offered.push_back(action);
+            }
+            EXPECT_EQ(offered, c.offered);
+            // What is not offered takes no room in the tray.
+            double width = 0;
+            for (const auto& button : scene->roomTray->buttons())
+                width += button->isHidden() ? 0 : button->frame().width();
+            EXPECT_DOUBLE_EQ(
+                scene->roomTray->frame().width(), width + scene->roomTray->word()->frame().width());
         }
         scene->setPairHovered(false);
         EXPECT_FALSE(scene->togetherEnd->isShown());
