@@ -197,6 +197,11 @@ void ShelfSceneView::refreshOwnerRig()
         m_studioRig->set(m_ownerMood.value_or(Mood::neutral));
         m_studioRig->setScene(sceneFamily(cardCount()), Animate::no);
     }
+    // The together card keeps a head of the owner of its own, made with the look of its day: it takes
+    // the new look too.
+    const OwnerAppearance appearance = m_owner.appearance;
+    together()->refreshRig(cardCount(), appearance,
+        [appearance] { return KawaiiRig::create(appearance.preset(), appearance.style()); });
     if (m_owner.settings.compact)
         reloadMiniStrip();
 }

@@ -5,7 +5,9 @@
 #include "kit/Label.h"
 #include "panels/ProfileView.h"
 #include "rig/HeadStudioView.h"
+#include "rig/KawaiiRig.h"
 #include "shelf/ShelfGeometry.h"
+#include "together/TogetherCardView.h"
 
 namespace shelf_scene_view_studio_test {
 
@@ -422,6 +424,57 @@ TEST(ShelfGeometry, OverlayNudge)
         if (shift) {
             EXPECT_NEAR(*shift, *c.shift, 1e-9);
         }
+    }
+}
+
+TEST_F(ShelfSceneViewStudioTest, TheTogetherCardShowsTheOwnerWithTheOwnersOwnLook)
+{
+    struct Case {
+        const char* how;
+        std::string style;
+        bool inPair;
+    };
+    const Case cases[] = {
+        { "the same style", "kawaii", false },
+        { "another style", "sticker", false },
+        { "the same style, in a pair", "kawaii", true },
+        { "another style, in a pair", "hybrid", true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        auto scene = makeScene();
+        constexpr int64_t owner = 5;
+        if (c.inPair)
+            scene->acceptTogether(1, vidar::TogetherActivity::coffee, std::nullopt);
+        auto look = vidar::OwnerAppearance::default_();
+        look.skinIndex = 3;
+        look.hairIndex = 4;
+        look.glasses = 2;
+        look.styleRaw = c.style;
+        // The first run hands the look over with the rest of the profile.
+        auto profile = scene->ownerProfileData();
+        profile.appearance = look;
+        scene->applyOwnerProfile(profile);
+        // A head of another style is changed between sessions, never under the owner's eyes.
+        if (c.inPair && look.style() != vidar::RigStyle::kawaii) {
+            scene->endTogether();
+            time.advance(1);
+            time.engine.evaluate(time.now());
+        }
+        const auto* rig = dynamic_cast<const vidar::KawaiiRig*>(
+            scene->together()->rigs()[static_cast<size_t>(owner)].get());
+        ASSERT_TRUE(rig);
+        EXPECT_EQ(rig->preset(), look.preset());
+        EXPECT_EQ(rig->style(), look.style());
+
+        // And the next session shows it.
+        scene->endTogether();
+        scene->acceptTogether(2, vidar::TogetherActivity::work, std::nullopt);
+        EXPECT_EQ(scene->together()->members(), (std::vector<int64_t> { owner, 2 }));
+        rig = dynamic_cast<const vidar::KawaiiRig*>(
+            scene->together()->rigs()[static_cast<size_t>(owner)].get());
+        ASSERT_TRUE(rig);
+        EXPECT_EQ(rig->preset(), look.preset());
     }
 }
 
