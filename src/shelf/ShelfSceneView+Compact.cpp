@@ -147,6 +147,7 @@ void ShelfSceneView::resizeSubviews(kit::Size oldSize)
     const kit::Size strip = miniStrip->frame().size;
     miniStrip->setFrameSize(
         { strip.width + now.width - oldSize.width, strip.height + now.height - oldSize.height });
+    refitOverlays(oldSize);
 }
 
 void ShelfSceneView::reloadMiniStrip()

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 // How far the shown popovers and card overlays reach outside the scene, reported after every change so
 // that the application can grow the window, and where popovers stand given the room the screen leaves
@@ -65,19 +66,48 @@ void ShelfSceneView::syncOverlayPanel()
     if (top <= 0) {
         m_overlays.setDrop(0);
         syncScrimFrames();
-        if (onOverlayExtent)
-            onOverlayExtent(std::nullopt);
+        reportOverlayExtent(std::nullopt);
         return;
     }
     m_overlays.setDrop(OverlayWindowGrowth::dropBelow(bottom));
     syncScrimFrames();
-    if (onOverlayExtent)
-        onOverlayExtent(OverlayExtent { bottom, top });
+    reportOverlayExtent(OverlayExtent { bottom, top });
+}
+
+void ShelfSceneView::reportOverlayExtent(std::optional<OverlayExtent> extent)
+{
+    if (!onOverlayExtent)
+        return;
+    // The application resizes the window, and with it the scene, from inside the report: a profile laid
+    // out again right then would report once more from inside the first report.
+    const bool outermost = !std::exchange(m_reportingExtent, true);
+    onOverlayExtent(extent);
+    if (!outermost)
+        return;
+    m_reportingExtent = false;
+    if (std::exchange(m_profileAwaitsPlacing, false) && profileView->isShown())
+        repositionProfileCluster();
 }
 
 void ShelfSceneView::syncScrimFrames()
 {
     overlays().fitScrims(frame().size, kHoleRadius);
+}
+
+void ShelfSceneView::refitOverlays(kit::Size oldSize)
+{
+    if (!profileView)
+        return;
+    // The band the window grew by is dimmed with the rest at once.
+    syncScrimFrames();
+    // The profile's plates spread across the scene's width; the height takes nothing from them.
+    if (!profileView->isShown() || frame().size.width == oldSize.width)
+        return;
+    if (m_reportingExtent) {
+        m_profileAwaitsPlacing = true;
+        return;
+    }
+    repositionProfileCluster();
 }
 
 std::optional<PopoverRoom> ShelfSceneView::popoverRoom() const

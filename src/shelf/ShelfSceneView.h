@@ -1386,6 +1386,12 @@ private:
     void syncOverlayPanel();
     // Both catchers cover the scene and what the window grew below it; the profile's hole follows.
     void syncScrimFrames();
+    // The scene took a new size (the window grew for the overlays, or moved between its compact and
+    // full sizes): the scrims cover the new size and a shown profile is laid out for the new width.
+    void refitOverlays(kit::Size oldSize);
+    // Hands the extent to the application; a profile that the report's resize left for the old width is
+    // laid out again once the report is through.
+    void reportOverlayExtent(std::optional<OverlayExtent> extent);
 
     // Feed (ShelfSceneView+Feed.cpp).
     void reprojectFeedOrder(bool animated);
@@ -1627,6 +1633,9 @@ private:
     std::optional<int64_t> m_profileAnchorSlot;
     bool m_profileAnchorPair { false };
     std::optional<kit::Rect> m_lastProfileAnchor;
+    // The overlay extent is being reported: a resize it causes places the profile once it is through.
+    bool m_reportingExtent { false };
+    bool m_profileAwaitsPlacing { false };
 
     // Owner, studio and profile.
     std::shared_ptr<CaptionView> m_studioCaption;

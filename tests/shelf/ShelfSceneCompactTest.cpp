@@ -511,6 +511,52 @@ TEST_F(ShelfSceneCompactTest, AClickOnTheStripReachesTheBadgeUnderIt)
     EXPECT_EQ(scene->profileFriendShown(), 2);
 }
 
+TEST_F(ShelfSceneCompactTest, AProfileOpenedFromTheStripIsLaidOutForTheWindowTheSwitchEndsIn)
+{
+    const kit::Size full = ShelfSceneView::create(5, setup())->fullPanelSize();
+    struct Case {
+        const char* tapped;
+        std::function<void(ShelfSceneView&)> tap;
+    };
+    const Case cases[] = {
+        { "a friend's head", [](ShelfSceneView& s) { s.miniStrip->onTapHead(2); } },
+        { "the owner's badge", [](ShelfSceneView& s) { s.miniStrip->onTapOwner(); } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tapped);
+        // The compact window: the application resizes it over a short time after the switch, so the
+        // profile opens while the scene still has the strip's size.
+        auto scene = makeScene(5, compact());
+        scene->setFrame({ 0, 0, 430, 168 });
+        c.tap(*scene);
+        ASSERT_TRUE(scene->profileView->isShown());
+        ASSERT_FALSE(scene->ownerSettings().compact);
+
+        // The window's resize ends.
+        scene->setFrame({ { 0, 0 }, full });
+        ASSERT_TRUE(scene->profileView->plan());
+        const auto placed = *scene->profileView->plan();
+        EXPECT_EQ(scene->profileView->frame().size, full);
+        // The scrim dims the whole scene and what hangs below it.
+        const double drop = scene->popoverDrop();
+        EXPECT_EQ(scene->profileScrim()->frame(), (kit::Rect { 0, -drop, full.width, full.height + drop }));
+        // The same profile opened on the full shelf stands exactly there.
+        const bool owner = scene->profileIsOwner();
+        scene->closeProfile();
+        if (owner)
+            scene->openOwnerProfile();
+        else
+            scene->openProfile(2);
+        EXPECT_EQ(*scene->profileView->plan(), placed);
+
+        // The window rises for the plates: the band it rose by is dimmed as well.
+        scene->setFrame({ 0, 0, full.width, full.height + 25 });
+        EXPECT_EQ(scene->profileScrim()->frame(),
+            (kit::Rect { 0, -scene->popoverDrop(), full.width, full.height + 25 + scene->popoverDrop() }));
+        EXPECT_EQ(*scene->profileView->plan(), placed);
+    }
+}
+
 TEST_F(ShelfSceneCompactTest, EnteringDropsTheChatPillsUnreadAndKeepsTogetherRequests)
 {
     auto scene = makeScene();
