@@ -142,7 +142,11 @@ void ShelfSceneView::refreshTimeBadges()
 
     {
         const double centerX = togetherCaption()->frame().midX();
-        if (togetherCaption()->setTime(togetherBadgeText()))
+        // The arrival line carries an age of its own beside the badge: while it may show, both are
+        // written again from this one moment, and a line that ran out gives way to the title.
+        if (pairHovered && togetherSession().roomTraffic && !roomNotice())
+            layoutTogetherCaption(centerX, false);
+        else if (togetherCaption()->setTime(togetherBadgeText()))
             recentre(*togetherCaption(), centerX);
     }
 

@@ -96,6 +96,35 @@ TEST_F(ShelfSceneViewTogetherCaptionTest, TheTrafficLineShowsOnlyOnTheHoveredOwn
     EXPECT_EQ(text(*scene), "Аня и Вера · работают");
 }
 
+TEST_F(ShelfSceneViewTogetherCaptionTest, TheArrivalLineAndTheBadgeAreWrittenFromOneMoment)
+{
+    auto scene = makeNamedScene();
+    const vidar::Date start = date;
+    scene->createRoom(TogetherActivity::work, std::nullopt, { 3 }, false);
+    // Гоша comes in as the room opens: the line's age and the badge count from the same moment.
+    scene->roomGuestJoined(3);
+    date = start + 150;
+    scene->setPairHovered(true);
+    EXPECT_EQ(text(*scene), "зашёл Гоша · 2 мин назад");
+    EXPECT_EQ(scene->togetherCaption()->time(), "2m");
+
+    // The frames go on under the hovered card; the relative times are rewritten every 20 s.
+    auto runTo = [&](double seconds) {
+        while (date < start + seconds) {
+            date = date + 0.5;
+            scene->advance(0.5);
+        }
+    };
+    runTo(200);
+    EXPECT_EQ(scene->togetherCaption()->time(), "3m");
+    EXPECT_EQ(text(*scene), "зашёл Гоша · 3 мин назад");
+    // A quarter of an hour on the line gives way to the title.
+    runTo(930);
+    EXPECT_EQ(scene->togetherCaption()->time(), "15m");
+    EXPECT_EQ(text(*scene), "ты и Гоша · работаете");
+    EXPECT_DOUBLE_EQ(scene->togetherCaption()->frame().maxY(), ShelfSceneView::togetherCaptionTop);
+}
+
 TEST_F(ShelfSceneViewTogetherCaptionTest, TheCaptionKeepsWithinThePairSlot)
 {
     const std::string label = "очень длинное название для проверки ширины подписи под карточкой";
