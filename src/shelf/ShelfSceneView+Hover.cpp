@@ -58,6 +58,29 @@ void ShelfSceneView::followHover()
     slideCaptions();
 }
 
+void ShelfSceneView::reaimHoverSlides(
+    const std::map<int64_t, double>& cardCentres, std::optional<double> pairCentre)
+{
+    std::optional<double> around;
+    if (hoveredIndex()) {
+        // A hovered card that has no place any more loses the hover at the end of the pass.
+        const auto hovered = cardCentres.find(*hoveredIndex());
+        if (hovered == cardCentres.end())
+            return;
+        around = hovered->second;
+    } else if (pairHovered) {
+        around = pairCentre;
+    }
+    if (!around)
+        return;
+    for (int64_t j = 0; j < cardCount(); ++j) {
+        const auto centre = cardCentres.find(j);
+        const bool aside = centre != cardCentres.end() && j != hoveredIndex();
+        card(j)->setSlideTarget(aside ? slideAway(centre->second, *around) : 0);
+    }
+    together()->slideTarget = hoveredIndex() && pairCentre ? slideAway(*pairCentre, *around) : 0;
+}
+
 void ShelfSceneView::setHovered(std::optional<int64_t> index)
 {
     // A stale index names no card.

@@ -87,6 +87,15 @@ void ShelfSceneView::relayout(bool animated)
 
     applyLadder(plan.ladder);
 
+    // A card that comes back or moves while a card or the pair stays hovered (a pair splitting under an
+    // open strip) takes its place beside the hover, not under it.
+    std::map<int64_t, double> heading;
+    for (size_t i = 0; i < feed.size() && i < plan.pins.size(); ++i) {
+        if (feed[i].kind == FeedItem::Kind::single)
+            heading[feed[i].slot] = plan.pins[i].x + kHalfCard;
+    }
+    reaimHoverSlides(heading, plan.pair ? std::optional(plan.pair->midX()) : std::nullopt);
+
     std::set<int64_t> placed;
     for (size_t i = 0; i < feed.size() && i < plan.pins.size(); ++i) {
         if (feed[i].kind != FeedItem::Kind::single)
@@ -189,9 +198,10 @@ void ShelfSceneView::moveCard(int64_t slot, double x, int64_t position, bool ani
     caption->setHidden(false);
     caption->setAlpha(captionsMuted ? 0 : 1);
 
+    // The caption hangs under where the card is heading, beside a hovered card too.
     if (!animated) {
         card(slot)->setFrameOrigin({ x, ShelfGeometry::cardRowY });
-        caption->setFrameOrigin(captionOrigin(slot, x));
+        caption->setFrameOrigin(captionOrigin(slot, x + card(slot)->slideTarget()));
         if (hoveredIndex() == slot && actionTray->isShown())
             actionTray->setFrameOrigin(trayOrigin(x + kHalfCard));
         return;
@@ -205,7 +215,7 @@ void ShelfSceneView::moveCard(int64_t slot, double x, int64_t position, bool ani
         auto& s = *scene;
         kit::ViewAnimationGroup::run(kMoveDuration, kit::TimingFunction::easeInEaseOut(), [&] {
             s.card(slot)->setFrameOrigin({ x, ShelfGeometry::cardRowY });
-            s.caption(slot)->setFrameOrigin(s.captionOrigin(slot, x));
+            s.caption(slot)->setFrameOrigin(s.captionOrigin(slot, x + s.card(slot)->slideTarget()));
             if (s.hoveredIndex() == slot && s.actionTray->isShown())
                 s.actionTray->setFrameOrigin(trayOrigin(x + kHalfCard));
             s.followInviteBanner(slot);

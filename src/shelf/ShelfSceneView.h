@@ -1334,6 +1334,9 @@ private:
     static kit::Point trayOrigin(double cardCenterX);
     // Re-places the owner's cards and the unread card, slides the captions (after a hover change).
     void followHover();
+    // A hover that lasts through a layout pass keeps the row open around the hovered card or the pair,
+    // measured at the centres the cards and the pair are heading to.
+    void reaimHoverSlides(const std::map<int64_t, double>& cardCentres, std::optional<double> pairCentre);
 
     // Compact mode (ShelfSceneView+Compact.cpp).
     // The layout pass of the current mode: hides or brings back everything the strip replaces.

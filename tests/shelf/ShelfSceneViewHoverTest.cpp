@@ -2,6 +2,7 @@
 #include "cards/CaptionView.h"
 #include "cards/CardActionTray.h"
 #include "cards/CardView.h"
+#include "cards/PingStripView.h"
 #include "cards/StudioCardView.h"
 #include "cards/StudioConsoleView.h"
 #include "together/TogetherCardView.h"
@@ -55,6 +56,53 @@ TEST_F(ShelfSceneViewHoverTest, HoveringTheMiddleCardSlidesItsNeighboursAndMoves
     EXPECT_EQ(slides(*scene), (std::vector<double> { 0, 0, 0, 0, 0 }));
     EXPECT_EQ(hovers(*scene), (std::vector<double> { 0, 0, 0, 0, 0 }));
     EXPECT_EQ(scene->studioCard->frame().origin.x, studioX);
+}
+
+TEST_F(ShelfSceneViewHoverTest, APairSplittingUnderAnOpenStripLeavesTheRowOpenAroundTheHoveredCard)
+{
+    struct Case {
+        const char* hovered;
+        std::vector<int64_t> pair;
+    };
+    // The strip open over the third card; the pair beside it, or further along the row.
+    const Case cases[] = {
+        { "a card after the pair's slots", { 1, 2 } },
+        { "a card before the pair's slots", { 0, 4 } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hovered);
+        auto scene = makeHoverScene();
+        scene->startRoom(c.pair, vidar::TogetherActivity::work, std::nullopt, std::nullopt, std::nullopt,
+            false, std::nullopt, 24);
+        time.advance(1);
+        scene->setHovered(3);
+        scene->openPingPanel(3);
+        ASSERT_EQ(scene->hoveredIndex(), 3);
+        // The simulation's pair ends after its 24 s while the strip stays open.
+        time.advance(24);
+        ASSERT_TRUE(scene->together()->members().empty());
+        time.advance(2);
+        ASSERT_TRUE(scene->pingStrip->isShown());
+        ASSERT_EQ(scene->hoveredIndex(), 3);
+
+        // Every card stands aside the hovered one, its caption under it, and no two overlap.
+        const double hoveredCentre = scene->cards()[3]->frame().midX();
+        std::vector<kit::Rect> resting;
+        for (int64_t j = 0; j < 5; ++j) {
+            SCOPED_TRACE(j);
+            const auto& card = *scene->cards()[static_cast<size_t>(j)];
+            ASSERT_FALSE(card.isHidden());
+            const double centre = card.frame().midX();
+            const double expected = j == 3 ? 0 : (centre < hoveredCentre ? -30 : 30);
+            EXPECT_EQ(card.slideTarget(), expected);
+            EXPECT_DOUBLE_EQ(scene->captions()[static_cast<size_t>(j)]->frame().midX(), centre + expected);
+            resting.push_back(card.frame().offsetBy(card.slideTarget(), 0));
+        }
+        for (size_t a = 0; a < resting.size(); ++a) {
+            for (size_t b = a + 1; b < resting.size(); ++b)
+                EXPECT_FALSE(resting[a].intersects(resting[b])) << a << " and " << b;
+        }
+    }
 }
 
 TEST_F(ShelfSceneViewHoverTest, OneReportPerEnterAndLeave)
