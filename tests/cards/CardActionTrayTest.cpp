@@ -116,6 +116,33 @@ TEST(CardActionTray, ButtonAtBoundariesBelongsToTheRightHandCell)
     }
 }
 
+TEST(CardActionTray, ActionsNotOfferedAreHiddenAndTakeNeitherRoomNorClicks)
+{
+    auto tray = CardActionTray::create(kRoomActions);
+    const double third = 118.0 / 3;
+    const double word = wordWidth("выйти") + 22;
+
+    tray->setOffered({ Action::leave, Action::invite });
+    EXPECT_FALSE(tray->offers(Action::ping));
+    EXPECT_TRUE(tray->offers(Action::invite));
+    EXPECT_TRUE(tray->buttons()[0]->isHidden());
+    EXPECT_TRUE(tray->buttons()[1]->isHidden());
+    // The tray's own order: "+" first, then the word, closed up.
+    EXPECT_DOUBLE_EQ(tray->buttons()[2]->frame().minX(), 0);
+    EXPECT_DOUBLE_EQ(tray->word()->frame().minX(), third);
+    EXPECT_DOUBLE_EQ(tray->frame().width(), third + word);
+    EXPECT_EQ(tray->button({ 5, 20 }), tray->buttons()[2].get());
+    EXPECT_EQ(tray->button({ third + 2, 20 }), tray->word().get());
+
+    // Offered again, the buttons come back where they stood; an action the tray lacks is ignored.
+    tray->setOffered({ Action::ping, Action::message, Action::together, Action::invite, Action::leave });
+    EXPECT_FALSE(tray->offers(Action::together));
+    EXPECT_FALSE(tray->buttons()[0]->isHidden());
+    EXPECT_DOUBLE_EQ(tray->word()->frame().minX(), 118);
+    EXPECT_DOUBLE_EQ(tray->frame().width(), 118 + word);
+    EXPECT_EQ(tray->button({ 5, 20 }), tray->buttons()[0].get());
+}
+
 TEST(CardActionTray, GlyphsDrawEachAction)
 {
     const kit::Rect square { 0, 0, 22, 22 };
