@@ -86,6 +86,11 @@ void LiveLifeAdapter::startLiveTransport()
     if (!cursorURL)
         cursorURL = EventCursorStore::defaultStorageURL();
     m_cursor = EventCursorStore::create(cursorURL, m_log);
+    // The history is what the events leave behind: it reaches the disk before the cursor passes them.
+    m_cursor->setWriteGate([weakScene = m_scene] {
+        auto shelf = weakScene.lock();
+        return !shelf || shelf->history()->saveIfPending();
+    });
 
     if (scene) {
         const std::weak_ptr<GraphReconciler> graph = m_graph;
