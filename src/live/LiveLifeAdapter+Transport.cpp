@@ -77,7 +77,7 @@ void LiveLifeAdapter::startLiveTransport()
     auto identityURL = m_config.persistFileURL("identity.json");
     if (!identityURL)
         identityURL = IdentityMap::defaultStorageURL();
-    m_identity = std::make_shared<IdentityMap>(m_cardCount, identityURL);
+    m_identity = std::make_shared<IdentityMap>(m_cardCount, identityURL, m_log);
 
     auto scene = m_scene.lock();
     m_graph = scene ? GraphReconciler::create(m_api, m_identity, m_scene, m_cardCount, m_log) : nullptr;
