@@ -2,6 +2,7 @@
 
 #include "core/PercentEncoding.h"
 #include "core/Unicode.h"
+#include "net/Url.h"
 #include "panels/InviteLinkText.h"
 
 #include <algorithm>
@@ -106,8 +107,10 @@ void InvitationLinks::previewIfReady()
         m_dependencies.preview(code);
 }
 
-std::string InvitationLinks::linkLine(const std::string& url, const std::string& code)
+std::string InvitationLinks::linkLine(const std::string& link, const std::string& code)
 {
+    // A "user:password@" before the host is nobody's business in a log.
+    const std::string url = redactUserinfo(link);
     // The link is cut where its parts end ("/", "?", "#", "&"); a part that holds the code, as written or
     // once its escapes are decoded, is masked whole. Both, because an escape may hide the code from
     // either reading: "%4ABCdef" holds "ABCdef" as written and "JBCdef" decoded.
@@ -128,7 +131,7 @@ std::string InvitationLinks::linkLine(const std::string& url, const std::string&
     // Masked before the cut, so that a cut can never leave part of the code unrecognised.
     std::string line = "[invite] ссылка: " + escapedForLog(cut(masked, kShownLinkBytes));
     if (masked.size() > kShownLinkBytes)
-        line += "… (" + std::to_string(url.size()) + " байт)";
+        line += "… (" + std::to_string(link.size()) + " байт)";
     return line;
 }
 

@@ -48,13 +48,19 @@ std::optional<int64_t> readCardCount(const std::optional<std::string>& text, con
     return count;
 }
 
+// The shortest text that reads back as the number ("100", "1e+308", "-inf", "nan").
+std::string shownNumber(double number)
+{
+    char text[32];
+    const auto written = std::to_chars(text, text + sizeof text, number);
+    return std::string(text, written.ptr);
+}
+
 double boundedTimescale(double timescale, const core::LogSink& warn)
 {
     if (timescale <= LaunchEnvironment::maxTimescale)
         return timescale;
-    char number[32];
-    const auto written = std::to_chars(number, number + sizeof number, timescale);
-    warn("[config] VIDAR_TIMESCALE=" + std::string(number, written.ptr) + " is above "
+    warn("[config] VIDAR_TIMESCALE=" + shownNumber(timescale) + " is above "
         + std::to_string(static_cast<int>(LaunchEnvironment::maxTimescale)) + "; the simulation runs at "
         + std::to_string(static_cast<int>(LaunchEnvironment::maxTimescale)) + "×");
     return LaunchEnvironment::maxTimescale;
@@ -162,8 +168,16 @@ LaunchEnvironment LaunchEnvironment::read(const Environment& environment, const 
         // A pace that is negative, infinite or not a number would run the simulation backwards or
         // lose its clock: it is ignored like one that does not read. Zero freezes the simulation.
         auto timescale = readFloatingPoint(*text);
-        if (timescale && std::isfinite(*timescale) && *timescale >= 0)
+        if (!timescale) {
+            warn("[config] VIDAR_TIMESCALE is not a number; the simulation keeps its own pace");
+        } else if (!std::isfinite(*timescale) || *timescale < 0) {
+            warn("[config] VIDAR_TIMESCALE=" + shownNumber(*timescale)
+                + " is not a pace the simulation can run; it keeps its own");
+        } else {
+            if (*timescale == 0)
+                warn("[config] VIDAR_TIMESCALE=0 freezes the simulation: friends stand still");
             launch.timescale = boundedTimescale(*timescale, warn);
+        }
     }
     if (auto text = value(environment, "VIDAR_PROFILE"))
         launch.pinnedProfile = TickLoop::Profile::fromRawValue(*text);

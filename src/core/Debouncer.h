@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace core {
 
@@ -20,7 +21,8 @@ class Debouncer {
 public:
     enum class Deadline { afterLastRequest, afterFirstRequest };
 
-    Debouncer(double delay, std::function<void()> action, Deadline = Deadline::afterLastRequest);
+    Debouncer(double delay, std::function<void()> action, Deadline = Deadline::afterLastRequest,
+        std::optional<double> longestWait = std::nullopt);
     ~Debouncer();
     Debouncer(const Debouncer&) = delete;
     Debouncer& operator=(const Debouncer&) = delete;
@@ -30,6 +32,7 @@ public:
     void cancel();
     bool isPending() const { return m_pending != nullptr; }
     double delay() const { return m_delay; }
+    std::optional<double> longestWait() const { return m_longestWait; }
 
 private:
     void fire();
@@ -37,6 +40,9 @@ private:
     double m_delay;
     std::function<void()> m_action;
     Deadline m_deadline;
+    std::optional<double> m_longestWait;
+    // Main-queue time of the first request the pending run folds in.
+    double m_firstRequestAt { 0 };
     std::shared_ptr<WorkItem> m_pending;
 };
 

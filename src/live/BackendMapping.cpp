@@ -129,7 +129,7 @@ WireSettings BackendMapping::settingsForWire(const OwnerProfileData& profile)
 
 OwnerProfileData BackendMapping::ownerProfile(const WireProfileMe& wire, const OwnerProfileData& local)
 {
-    return OwnerProfileData {
+    OwnerProfileData merged {
         .appearance = ownerAppearance(wire.appearance),
         .name = wire.name,
         .handle = wire.handle,
@@ -144,6 +144,11 @@ OwnerProfileData BackendMapping::ownerProfile(const WireProfileMe& wire, const O
         .onboarded = wire.onboarded,
         .pinnedOrder = local.pinnedOrder,
     };
+    // A ghost's "false" on the server is what this program sent to hide the owner, not the owner's choice:
+    // taken over, it would keep the owner hidden after leaving ghost mode.
+    if (isGhost(merged))
+        merged.settings.showPresence = local.settings.showPresence;
+    return merged;
 }
 
 } // namespace vidar

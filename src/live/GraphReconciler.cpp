@@ -3,6 +3,7 @@
 #include "live/BackendMapping.h"
 #include "live/IdentityMap.h"
 #include "live/LiveScene.h"
+#include "live/PeerText.h"
 #include "live/ServerTime.h"
 #include "model/AppCategory.h"
 #include "model/Mood.h"
@@ -194,9 +195,13 @@ void GraphReconciler::ingestRoster(const WireRoster& roster)
         auto id = core::parseUuid(card.friendId);
         if (!id)
             continue;
-        if (card.displayName && !card.displayName->empty())
-            m_names[*id] = *card.displayName;
-        else if (card.handle && !card.handle->empty())
+        if (card.displayName && !card.displayName->empty()) {
+            std::string name = *card.displayName;
+            // Said once, when the name comes; the roster comes again and again.
+            if (PeerText::clamp(name, PeerText::kNameLimit) && m_names[*id] != name)
+                m_log("[live] имя друга " + core::uppercaseString(*id) + " длиннее допустимого — обрезано");
+            m_names[*id] = std::move(name);
+        } else if (card.handle && !card.handle->empty())
             m_names[*id] = *card.handle;
         else
             m_names[*id] = kFriendFallbackName;

@@ -1,6 +1,6 @@
 #include "live/IdentityMap.h"
 
-#include "core/AtomicFile.h"
+#include "core/StoredJson.h"
 #include "net/BackendConfig.h"
 #include "net/Files.h"
 
@@ -10,10 +10,12 @@
 
 namespace vidar {
 
-IdentityMap::IdentityMap(int64_t capacity, std::optional<std::filesystem::path> storageURL)
+IdentityMap::IdentityMap(int64_t capacity, std::optional<std::filesystem::path> storageURL, core::LogSink log)
     : m_capacity(std::max<int64_t>(capacity, 0))
     , m_storageURL(std::move(storageURL))
 {
+    if (m_storageURL)
+        m_file.emplace(*m_storageURL, "[identity]", std::move(log));
     load();
     m_slots.resize(static_cast<size_t>(m_capacity));
 }
@@ -36,46 +38,73 @@ std::optional<std::filesystem::path> IdentityMap::defaultStorageURL(
 
 void IdentityMap::load()
 {
-    if (!m_storageURL)
+    if (!m_file)
         return;
-    const auto bytes = files::readWhole(*m_storageURL);
-    if (!bytes)
+    constexpr auto kOutcome = "места на полке, что не прочлись, свободны";
+    const auto opened = m_file->open(kOutcome);
+    if (opened.found != core::StoredFile::Found::read)
         return;
-    const auto json = nlohmann::json::parse(*bytes, nullptr, false);
-    if (json.is_discarded() || !json.is_object())
-        return;
-    const auto stored = json.find("slots");
-    if (stored == json.end() || !stored->is_array())
-        return;
-    // The file is taken whole or not at all: one element of another type means it was not written by us.
-    if (!std::ranges::all_of(
-            *stored, [](const auto& element) { return element.is_null() || element.is_string(); }))
-        return;
-    for (const auto& element : *stored) {
+    std::string problem;
+    auto slots = read(opened.contents, problem);
+    // What reads is kept; the text goes aside before the next change replaces it.
+    if (!problem.empty())
+        m_file->setAside(opened.contents, problem, kOutcome);
+    for (auto& slot : slots) {
         if (static_cast<int64_t>(m_slots.size()) == m_capacity)
             break;
-        std::optional<core::Uuid> id;
-        if (element.is_string())
-            id = core::parseUuid(element.template get_ref<const std::string&>());
-        // A friend listed twice (a file edited by hand or a fault) keeps the earlier slot only: two cards of
-        // one friend would show the same head twice and the slot could never be given to anyone else.
-        if (id
-            && std::ranges::find_if(m_slots, [&](const auto& seat) { return seat == id; }) != m_slots.end())
-            id = std::nullopt;
-        m_slots.push_back(id);
+        m_slots.push_back(slot);
     }
 }
 
-void IdentityMap::save() const
+std::vector<std::optional<core::Uuid>> IdentityMap::read(const std::string& text, std::string& problem) const
 {
-    if (!m_storageURL || m_persistenceOff)
+    // Read part by part, so that a hostile nesting is measured before anything recurses into it.
+    const auto document = core::StoredJson::read(text);
+    if (document.damaged(core::StoredJson::Shape::object)) {
+        problem = document.describe(core::StoredJson::Shape::object);
+        return {};
+    }
+    const auto stored = std::ranges::find_if(
+        document.parts, [](const core::StoredJson::Part& part) { return part.key == "slots"; });
+    if (stored == document.parts.end() || !stored->value || !stored->value->is_array()) {
+        problem = "без списка мест";
+        return {};
+    }
+    // One element of another type means the file was not written by this map: it is taken not at all.
+    if (!std::ranges::all_of(
+            *stored->value, [](const auto& element) { return element.is_null() || element.is_string(); })) {
+        problem = "с местом не из строки";
+        return {};
+    }
+    std::vector<std::optional<core::Uuid>> slots;
+    for (const auto& element : *stored->value) {
+        std::optional<core::Uuid> id;
+        if (element.is_string()) {
+            id = core::parseUuid(element.template get_ref<const std::string&>());
+            if (!id)
+                problem = "с местом не из UUID";
+        }
+        // A friend listed twice keeps the earlier slot only: two cards of one friend would show the same
+        // head twice, and the slot could never be given to anyone else.
+        if (id && std::ranges::find(slots, id) != slots.end()) {
+            problem = "с другом на двух местах";
+            id = std::nullopt;
+        }
+        slots.push_back(id);
+    }
+    return slots;
+}
+
+void IdentityMap::save()
+{
+    if (!m_file || m_persistenceOff)
         return;
     auto slots = nlohmann::json::array();
     for (const auto& slot : m_slots)
         slots.push_back(slot ? nlohmann::json(core::uppercaseString(*slot)) : nlohmann::json(nullptr));
     const nlohmann::json stored { { "slots", std::move(slots) } };
-    // A failed write keeps the new seats in memory; the next change tries again.
-    (void)core::AtomicFile::write(*m_storageURL, stored.dump());
+    // A failed write keeps the new seats in memory and leaves one line; the next change tries again.
+    (void)m_file->write(stored.dump());
 }
 
 bool IdentityMap::reconcile(const std::vector<core::Uuid>& circle)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/LogSink.h"
+#include "core/StoredFile.h"
 #include "core/Uuid.h"
 
 #include <cstdint>
@@ -16,14 +18,18 @@ namespace vidar {
 // cards. Every live coordinator turns slots into user ids and back through it.
 //
 // The assignment survives restarts in identity.json: {"slots": [UUID or null, ...]}, one element per slot,
-// upper-case UUIDs, written whole and atomically after each change; nothing else writes it. A missing,
-// unreadable or malformed file loads as all slots free and is never reported. One per live transport, shared
-// by the coordinators; main thread only.
+// upper-case UUIDs, written whole, atomically and owner-only (0600) after each change; nothing else writes
+// it. Like every stored file: temporary files of interrupted saves go at the start; a file that does not
+// read whole (not JSON, too deep, a friend seated twice, elements that are no ids) keeps the seats that
+// read and is first copied aside; something that is not a regular file is never read nor written over;
+// each case, and a write that fails, leaves one line. One per live transport, shared by the coordinators;
+// main thread only.
 class IdentityMap final {
 public:
     // `capacity` is the shelf size (a negative one counts as 0); without a storage location the map lives in
     // memory only. Loading never writes.
-    IdentityMap(int64_t capacity, std::optional<std::filesystem::path> storageURL);
+    IdentityMap(int64_t capacity, std::optional<std::filesystem::path> storageURL,
+        core::LogSink log = core::LogSink::standardOutput());
 
     // identity.json in the live mode's folder under the data home ($XDG_DATA_HOME or ~/.local/share, then
     // "Vidar/live", created): the folder sign-out clears. Nothing when no data home is known.
@@ -50,11 +56,14 @@ public:
 
 private:
     void load();
-    void save() const;
+    // The slots a file's text holds, as far as they read; `problem` says what kept the rest from reading.
+    std::vector<std::optional<core::Uuid>> read(const std::string& text, std::string& problem) const;
+    void save();
 
     std::vector<std::optional<core::Uuid>> m_slots;
     int64_t m_capacity;
     std::optional<std::filesystem::path> m_storageURL;
+    std::optional<core::StoredFile> m_file;
     bool m_persistenceOff { false };
 };
 

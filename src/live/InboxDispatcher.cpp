@@ -2,6 +2,7 @@
 
 #include "live/IdentityMap.h"
 #include "live/LiveScene.h"
+#include "live/PeerText.h"
 #include "live/RetryRules.h"
 #include "live/TogetherCoordinator.h"
 #include "model/PingGesture.h"
@@ -21,6 +22,42 @@ constexpr auto kFriendFallbackName = "друг";
 core::Task<void> acknowledge(std::shared_ptr<ApiClient> api, std::int64_t seq)
 {
     (void)co_await api->ackInbox(seq);
+}
+
+// Bounds what the sender wrote; true when something was cut.
+bool clampPeerTexts(DurableEvent& event)
+{
+    auto clampOptional
+        = [](std::optional<std::string>& text, int limit) { return text && PeerText::clamp(*text, limit); };
+    if (auto bubble = event.payload.as<Payload::Bubble>()) {
+        auto clamped = *bubble;
+        if (!PeerText::clamp(clamped.text, PeerText::kBubbleLimit))
+            return false;
+        event.payload = clamped;
+        return true;
+    }
+    if (auto joined = event.payload.as<Payload::FriendJoined>()) {
+        auto clamped = *joined;
+        if (!clampOptional(clamped.displayName, PeerText::kNameLimit))
+            return false;
+        event.payload = clamped;
+        return true;
+    }
+    if (auto invite = event.payload.as<Payload::RoomInvite>()) {
+        auto clamped = *invite;
+        if (!clampOptional(clamped.customLabel, PeerText::kLineLimit))
+            return false;
+        event.payload = clamped;
+        return true;
+    }
+    if (auto declined = event.payload.as<Payload::TogetherDeclined>()) {
+        auto clamped = *declined;
+        if (!clampOptional(clamped.phrase, PeerText::kBubbleLimit))
+            return false;
+        event.payload = clamped;
+        return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -128,6 +165,7 @@ void InboxDispatcher::consumeFrame(const StreamItem::Frame& frame)
     auto event = DurableEvent::parseWS(envelope, *id, *envelope.seq, m_options.now());
     if (!m_cursor->admit(event.seq))
         return;
+    clampTexts(event);
     apply(event, frame.live);
     scheduleAck();
 }
@@ -169,11 +207,20 @@ core::Task<void> InboxDispatcher::runBackfill(std::weak_ptr<InboxDispatcher> wea
         }
         failures = 0;
         loggedFailure.reset();
+        // The server has never numbered an event this high: the cursor came from a bad frame or a damaged
+        // file, and every event below it would be dropped as old for good.
+        if (page->latestSeq < self->m_cursor->cursor()) {
+            self->log("[live] курсор inbox " + std::to_string(self->m_cursor->cursor())
+                + " впереди сервера (latestSeq=" + std::to_string(page->latestSeq) + ") — откат к нему");
+            self->m_cursor->reset(page->latestSeq);
+        }
         for (const auto& item : page->items) {
             if (!self->m_cursor->admit(item.seq))
                 continue;
-            if (auto event = DurableEvent::parseREST(item, self->m_options.now()))
+            if (auto event = DurableEvent::parseREST(item, self->m_options.now())) {
+                self->clampTexts(*event);
                 self->apply(*event, false);
+            }
         }
         // More pages while the server has them: a next cursor, and the last event still below the newest.
         // A page that does not move forward ends the catch-up rather than asking for itself again.
@@ -188,6 +235,13 @@ core::Task<void> InboxDispatcher::runBackfill(std::weak_ptr<InboxDispatcher> wea
         self->log("[live] backfill завершён до seq=" + std::to_string(self->m_cursor->cursor()));
         co_return;
     }
+}
+
+void InboxDispatcher::clampTexts(DurableEvent& event) const
+{
+    if (clampPeerTexts(event))
+        log("[live] inbox seq=" + std::to_string(event.seq)
+            + ": присланный текст длиннее допустимого — обрезан");
 }
 
 void InboxDispatcher::remember(const core::Uuid& id)

@@ -115,6 +115,8 @@ private:
     static core::Task<void> consume(std::weak_ptr<InboxDispatcher>);
     static core::Task<void> runBackfill(std::weak_ptr<InboxDispatcher>, std::int64_t sinceSeq);
     void consumeFrame(const StreamItem::Frame&);
+    // Cuts what the sender wrote to the program's own limits, with one line.
+    void clampTexts(DurableEvent&) const;
     // Applies an event the cursor has just admitted, unless it was applied before.
     void apply(const DurableEvent&, bool live);
     void ingest(const DurableEvent&, bool live);

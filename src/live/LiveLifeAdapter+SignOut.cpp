@@ -50,15 +50,16 @@ private:
     std::shared_ptr<core::WorkItem> m_timer;
 };
 
-core::Task<void> logoutIgnoringErrors(std::shared_ptr<ApiClient> api)
+// The leave goes first and is answered before the logout starts: the logout revokes the session, and a
+// leave that reached the server after it would be refused, leaving the owner sitting in the room for the
+// friends and for the next sign-in.
+core::Task<void> leaveThenLogout(std::shared_ptr<ApiClient> api, std::optional<std::string> roomId)
 {
+    if (roomId) {
+        auto left = co_await api->leaveRoom(std::move(*roomId));
+        (void)left;
+    }
     auto result = co_await api->logout();
-    (void)result;
-}
-
-core::Task<void> leaveIgnoringErrors(std::shared_ptr<ApiClient> api, std::string roomId)
-{
-    auto result = co_await api->leaveRoom(std::move(roomId));
     (void)result;
 }
 
@@ -85,8 +86,8 @@ core::Task<void> LiveLifeAdapter::signOut(double timeoutSeconds)
         m_ws->stop();
         m_ws = nullptr;
     }
-    // The owner leaves the room here at once; the server hears it within the same limit as the logout, so
-    // that the friends do not see the owner sitting in it after the relaunch.
+    // The owner leaves the room here at once; the server hears it within the same limit as the logout, and
+    // before it, so that the friends do not see the owner sitting in it after the relaunch.
     std::optional<std::string> leaving;
     if (m_together && m_together->activeRoom()) {
         leaving = m_together->activeRoom()->roomId;
@@ -96,9 +97,7 @@ core::Task<void> LiveLifeAdapter::signOut(double timeoutSeconds)
     m_session->forgetLocally();
 
     std::vector<core::Task<void>> requests;
-    requests.push_back(logoutIgnoringErrors(m_api));
-    if (leaving)
-        requests.push_back(leaveIgnoringErrors(m_api, *leaving));
+    requests.push_back(leaveThenLogout(m_api, std::move(leaving)));
     auto wait = std::make_shared<BoundedWait>(static_cast<int>(requests.size()));
     co_await wait->run(std::move(requests), std::max(0.0, timeoutSeconds));
     log("[live] выход из аккаунта: токены стёрты, ревок отправлен");

@@ -77,7 +77,7 @@ void LiveLifeAdapter::startLiveTransport()
     auto identityURL = m_config.persistFileURL("identity.json");
     if (!identityURL)
         identityURL = IdentityMap::defaultStorageURL();
-    m_identity = std::make_shared<IdentityMap>(m_cardCount, identityURL);
+    m_identity = std::make_shared<IdentityMap>(m_cardCount, identityURL, m_log);
 
     auto scene = m_scene.lock();
     m_graph = scene ? GraphReconciler::create(m_api, m_identity, m_scene, m_cardCount, m_log) : nullptr;
@@ -86,6 +86,11 @@ void LiveLifeAdapter::startLiveTransport()
     if (!cursorURL)
         cursorURL = EventCursorStore::defaultStorageURL();
     m_cursor = EventCursorStore::create(cursorURL, m_log);
+    // The history is what the events leave behind: it reaches the disk before the cursor passes them.
+    m_cursor->setWriteGate([weakScene = m_scene] {
+        auto shelf = weakScene.lock();
+        return !shelf || shelf->history()->saveIfPending();
+    });
 
     if (scene) {
         const std::weak_ptr<GraphReconciler> graph = m_graph;

@@ -14,6 +14,8 @@ namespace vidar {
 namespace {
 
 constexpr double kSaveDelay = 1.0;
+// Events that keep coming every half second must not keep the save away for good.
+constexpr double kLongestSaveWait = 3.0;
 constexpr double kRetentionSeconds = HistoryLog::retentionDays * 86'400.0;
 
 bool isLight(const HistoryEntry& entry)
@@ -77,7 +79,8 @@ HistoryLog::HistoryLog(
     : m_storageURL(std::move(storageURL))
     , m_clock(clock ? std::move(clock) : DateSource(systemDate))
     , m_log(std::move(log))
-    , m_save(kSaveDelay, [this] { saveNow(); })
+    , m_save(
+          kSaveDelay, [this] { saveNow(); }, core::Debouncer::Deadline::afterLastRequest, kLongestSaveWait)
 {
 }
 
@@ -375,6 +378,7 @@ void HistoryLog::scheduleSave()
 {
     if (!m_storageURL || m_persistenceOff)
         return;
+    m_unsaved = true;
     m_save.schedule();
 }
 
@@ -399,7 +403,15 @@ void HistoryLog::saveNow()
         }
     }
     text += ']';
-    (void)m_file->write(text);
+    if (m_file->write(text))
+        m_unsaved = false;
+}
+
+bool HistoryLog::saveIfPending()
+{
+    if (m_unsaved)
+        saveNow();
+    return !m_unsaved;
 }
 
 bool HistoryLog::setRejectedAside()

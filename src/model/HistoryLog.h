@@ -119,6 +119,9 @@ public:
 
     // Cancels a pending save and writes the file at once (the live side calls it on quit).
     void saveNow();
+    // Writes at once when a change has not reached the file yet. True when the file holds every entry
+    // (or the log keeps no file): the inbox cursor may then move on disk past the events recorded here.
+    bool saveIfPending();
     // Cancels a pending save and never writes again (sign-out, before the state files go).
     void stopPersisting();
 
@@ -144,6 +147,8 @@ private:
     // aside.
     std::vector<std::string> m_rejected;
     core::Debouncer m_save;
+    // A change the file does not hold yet (also after a write that failed).
+    bool m_unsaved { false };
     bool m_persistenceOff { false };
 };
 

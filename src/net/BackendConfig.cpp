@@ -89,7 +89,8 @@ Url BackendConfig::resolveBase(const std::optional<std::string>& apiBase,
             }
             return *parsed;
         }
-        warn("[config] VIDAR_API_BASE невалиден (" + redactUserinfo(*apiBase) + ") — беру " + dev.toString());
+        warn(
+            "[config] VIDAR_API_BASE невалиден (" + redactedURLText(*apiBase) + ") — беру " + dev.toString());
         return dev;
     }
     if (env) {

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <deque>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -52,6 +53,8 @@ struct BeastRealtimeTransport::Engine {
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work { io.get_executor() };
     asio::ssl::context tls;
     std::thread thread;
+    // Set by the Asio thread when its loop has returned.
+    std::promise<void> ended;
     // Set on the main thread before the Asio thread is joined; after that, connections answer at once.
     std::atomic<bool> stopped { false };
     std::vector<std::weak_ptr<SessionBase>> sessions; // Asio thread only
@@ -353,7 +356,10 @@ BeastRealtimeTransport::BeastRealtimeTransport(Timeouts timeouts)
 {
     // The thread keeps the engine alive: when the transport is let go on this very thread (a callback
     // held its last owner) it cannot be joined, so it is detached and runs out of work on its own.
-    m_engine->thread = std::thread([engine = m_engine] { engine->io.run(); });
+    m_engine->thread = std::thread([engine = m_engine] {
+        engine->io.run();
+        engine->ended.set_value();
+    });
 }
 
 BeastRealtimeTransport::~BeastRealtimeTransport()
@@ -371,6 +377,24 @@ BeastRealtimeTransport::~BeastRealtimeTransport()
     if (std::this_thread::get_id() == m_engine->thread.get_id()) {
         // The posted aborts and whatever follows them run once the current handler returns.
         m_engine->thread.detach();
+        return;
+    }
+    // Every socket and timer is cancelled, so the loop runs out of work within moments. Should anything
+    // still wait (an operation that closing its socket does not end, a name lookup that hangs in the
+    // system's resolver), quitting does not wait with it: the loop is stopped outright, and a thread that
+    // still does not end (a handler that never returns) is left to itself, keeping what it uses alive.
+    auto ended = m_engine->ended.get_future();
+    const auto limit = std::chrono::duration<double>(kShutdownLimit);
+    if (ended.wait_for(limit) != std::future_status::ready) {
+        m_engine->io.stop();
+        if (ended.wait_for(limit) != std::future_status::ready) {
+            m_engine->thread.detach();
+            return;
+        }
+        m_engine->thread.join();
+        // What kept the loop busy may hold up the loop's own end too (the system resolver's thread is
+        // joined there): that end is left to a thread of its own.
+        std::thread([engine = std::move(m_engine)]() mutable { engine.reset(); }).detach();
         return;
     }
     m_engine->thread.join();

@@ -1,10 +1,12 @@
 #include "net/CurlTransport.h"
 
 #include "net/CurlLibrary.h"
+#include "net/Url.h"
 
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -41,6 +43,7 @@ struct CurlTransport::Transfer {
     HttpResponse response;
     std::size_t maxBytes { 0 };
     bool tooLarge { false };
+    std::chrono::steady_clock::time_point startedAt {};
     char errorBuffer[CURL_ERROR_SIZE] {};
 
     ~Transfer()
@@ -116,6 +119,8 @@ CurlTransport::CurlTransport(const std::expected<CurlLibrary, std::string>& libr
         m_unavailable = library.error();
         return;
     }
+    if (!options.log)
+        options.log = core::LogSink::standardOutput();
     m_state = std::make_shared<State>(*library, options);
     m_worker = std::thread([state = m_state] { run(state); });
 }
@@ -213,6 +218,8 @@ void CurlTransport::run(const std::shared_ptr<State>& state)
             // the whole window counts as silence.
             curl.easySetopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
             curl.easySetopt(easy, CURLOPT_LOW_SPEED_TIME, state->options.idleTimeoutSeconds);
+            curl.easySetopt(easy, CURLOPT_TIMEOUT, state->options.deadlineSeconds);
+            transfer->startedAt = std::chrono::steady_clock::now();
             curl.easySetopt(easy, CURLOPT_ERRORBUFFER, transfer->errorBuffer);
             curl.easySetopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::onBody);
             curl.easySetopt(easy, CURLOPT_WRITEDATA, transfer.get());
@@ -279,6 +286,19 @@ void CurlTransport::run(const std::shared_ptr<State>& state)
             std::string description = transfer->tooLarge ? "response too large" : curl.easyStrerror(code);
             if (!transfer->tooLarge && transfer->errorBuffer[0])
                 description += std::string(": ") + transfer->errorBuffer;
+            // curl says "timed out" for silence and for the deadline alike; only the time taken tells.
+            const double took
+                = std::chrono::duration<double>(std::chrono::steady_clock::now() - transfer->startedAt)
+                      .count();
+            if (code == CURLE_OPERATION_TIMEDOUT
+                && took >= static_cast<double>(state->options.deadlineSeconds)) {
+                const auto deadline = std::to_string(state->options.deadlineSeconds);
+                description = "no complete answer within " + deadline + " s";
+                const auto url = Url::parse(transfer->request.url);
+                state->options.log("[net] " + transfer->request.method + " "
+                    + (url ? url->redacted() : redactUserinfo(transfer->request.url))
+                    + ": нет полного ответа за " + deadline + " с — запрос прерван");
+            }
             finish(std::move(transfer),
                 std::unexpected(
                     HttpFailure { .kind = HttpFailure::Kind::transport, .description = description }));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/LogSink.h"
 #include "net/HttpTransport.h"
 
 #include <cstddef>
@@ -15,15 +16,20 @@ struct CurlLibrary;
 // HTTP over libcurl on one worker thread that drives any number of transfers at once (curl's multi
 // interface, connections kept alive and reused). Redirects are never followed, only http and https are
 // spoken, TLS peers and host names are always verified, and nothing is cached. A transfer fails when no data
-// has moved for `idleTimeoutSeconds`; there is no limit on a transfer that keeps moving. libcurl is loaded
-// when the first transport is made; where it cannot be, every request fails with the reason.
+// has moved for `idleTimeoutSeconds`, and in any case once `deadlineSeconds` have passed without the whole
+// answer: a server that trickles a byte now and then must not hold a request, and everything waiting on
+// it, for ever. Hitting the deadline leaves one line in the log. libcurl is loaded when the first
+// transport is made; where it cannot be, every request fails with the reason.
 class CurlTransport final : public HttpTransport {
 public:
     struct Options {
         long idleTimeoutSeconds { 60 };
         long connectTimeoutSeconds { 60 };
+        long deadlineSeconds { 90 };
         // An answer larger than this fails rather than exhaust memory.
         std::size_t maxResponseBytes { 32u << 20 };
+        // Called on the worker thread; standard output when not given.
+        core::LogSink log {};
     };
 
     CurlTransport();

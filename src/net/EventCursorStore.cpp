@@ -17,10 +17,12 @@ std::shared_ptr<EventCursorStore> EventCursorStore::create(
 EventCursorStore::EventCursorStore(std::optional<std::filesystem::path> url, core::LogSink log)
     : m_url(std::move(url))
     , m_log(std::move(log))
-    , m_save(kSaveDelay, [this] { write(); })
+    , m_save(
+          kSaveDelay, [this] { write(); }, core::Debouncer::Deadline::afterLastRequest, kLongestSaveWait)
 {
     if (!m_url)
         return;
+    core::AtomicFile::removeStaleTemporaries(*m_url);
     auto bytes = files::readWhole(*m_url);
     if (!bytes)
         return;
@@ -70,11 +72,21 @@ void EventCursorStore::write()
 {
     if (!m_url || m_persistenceOff)
         return;
+    if (m_writeGate && !m_writeGate()) {
+        if (!m_gateLogged)
+            m_log("[inbox] курсор не сохранён: история событий ещё не на диске");
+        m_gateLogged = true;
+        return;
+    }
     nlohmann::json json = nlohmann::json::object();
     json["appliedSeq"] = m_appliedSeq;
     if (auto written = core::AtomicFile::write(*m_url, dumpJSON(json), std::filesystem::perms(0600));
-        !written)
+        !written) {
         m_log("[inbox] не удалось сохранить курсор в " + m_url->string() + ": " + written.error().message());
+        return;
+    }
+    if (auto callback = onWritten)
+        callback(m_appliedSeq);
 }
 
 void EventCursorStore::flush()

@@ -61,8 +61,12 @@ public:
 
     BeastRealtimeTransport();
     explicit BeastRealtimeTransport(Timeouts timeouts);
-    // Aborts every connection (their receives end with -1) and joins the Asio thread; let go on that
-    // thread itself (from a callback), it leaves the thread to finish alone.
+    // How long the end waits for the Asio thread to run out of work before it stops the thread's loop.
+    static constexpr double kShutdownLimit = 2.0;
+
+    // Aborts every connection (their receives end with -1) and joins the Asio thread, within twice
+    // kShutdownLimit whatever the peers do; let go on that thread itself (from a callback), it leaves the
+    // thread to finish alone.
     ~BeastRealtimeTransport() override;
     BeastRealtimeTransport(const BeastRealtimeTransport&) = delete;
     BeastRealtimeTransport& operator=(const BeastRealtimeTransport&) = delete;

@@ -38,10 +38,29 @@ std::string StoredSession::toJSON() const
 
 std::optional<StoredSession> FileTokenStore::load()
 {
-    auto bytes = files::readWhole(m_url);
-    if (!bytes)
+    if (!m_temporariesChecked) {
+        m_temporariesChecked = true;
+        // A kill between writing a temporary file and renaming it leaves both tokens in it for good.
+        if (const size_t removed = core::AtomicFile::removeStaleTemporaries(m_url))
+            m_log("[session] убраны временные файлы прерванных сохранений " + m_url.filename().string() + ": "
+                + std::to_string(removed));
+    }
+    auto bytes = core::AtomicFile::read(m_url);
+    if (!bytes) {
+        // No file, or no folder for it: nothing was ever stored there.
+        if (bytes.error() != std::errc::no_such_file_or_directory
+            && bytes.error() != std::errc::not_a_directory) {
+            const std::string reason = bytes.error() == core::AtomicFile::notARegularFile()
+                ? "не обычный файл"
+                : bytes.error().message();
+            m_log("[session] " + m_url.string() + " не читается (" + reason + ") — сохранённой сессии нет");
+        }
         return std::nullopt;
-    return StoredSession::fromJSON(*bytes);
+    }
+    auto session = bytes->size() <= kMaxFileBytes ? StoredSession::fromJSON(*bytes) : std::nullopt;
+    if (!session)
+        m_log("[session] " + m_url.string() + " повреждён — сохранённой сессии нет");
+    return session;
 }
 
 void FileTokenStore::save(const StoredSession& session)

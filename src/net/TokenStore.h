@@ -46,13 +46,19 @@ public:
     }
 
     const std::filesystem::path& url() const { return m_url; }
+    // Nothing when there is no file; a file that cannot be read or does not hold a session leaves one line.
+    // The first load removes the temporary files of saves a crash interrupted.
     std::optional<StoredSession> load() override;
     void save(const StoredSession&) override;
     void wipe() override;
 
 private:
+    // Far above any session the server hands out.
+    static constexpr size_t kMaxFileBytes = 1u << 20;
+
     std::filesystem::path m_url;
     core::LogSink m_log;
+    bool m_temporariesChecked { false };
 };
 
 // The desktop keyring as the session store needs it: one secret text per service and account.

@@ -134,8 +134,31 @@ std::optional<Url> Url::parse(std::string_view text)
     return url;
 }
 
-static std::string build(const Url& url, bool withUserinfo)
+// Each query item keeps its name and loses its value ("token=***"); an item without a name is masked
+// whole. Names say what a URL is about; values are where tokens and codes travel.
+static std::string maskedQuery(std::string_view query)
 {
+    std::string out;
+    size_t start = 0;
+    while (start <= query.size()) {
+        const size_t end = std::min(query.find('&', start), query.size());
+        const std::string_view item = query.substr(start, end - start);
+        const size_t equals = item.find('=');
+        if (!item.empty())
+            out += equals == std::string_view::npos || equals == 0
+                ? std::string("***")
+                : std::string(item.substr(0, equals + 1)) + "***";
+        if (end == query.size())
+            break;
+        out += '&';
+        start = end + 1;
+    }
+    return out;
+}
+
+static std::string build(const Url& url, bool withSecrets)
+{
+    const bool withUserinfo = withSecrets;
     std::string out = url.scheme + ":";
     const bool hasAuthority = !url.host.empty() || url.userinfo || url.port;
     if (hasAuthority) {
@@ -148,9 +171,9 @@ static std::string build(const Url& url, bool withUserinfo)
     }
     out += url.path;
     if (url.query)
-        out += "?" + *url.query;
+        out += "?" + (withSecrets ? *url.query : maskedQuery(*url.query));
     if (url.fragment)
-        out += "#" + *url.fragment;
+        out += "#" + (withSecrets || url.fragment->empty() ? *url.fragment : std::string("***"));
     return out;
 }
 
@@ -188,6 +211,21 @@ bool Url::isLoopbackHost() const
 {
     const std::string name = lowercased(hostName());
     return name == "localhost" || name == "::1" || isDottedQuadLoopback(name);
+}
+
+std::string redactedURLText(std::string_view text)
+{
+    // Read as text, not parsed: the value may be no URL at all and must still show what it is.
+    std::string out = redactUserinfo(text);
+    const size_t hash = out.find('#');
+    std::string fragment;
+    if (hash != std::string::npos) {
+        fragment = hash + 1 < out.size() ? "#***" : "#";
+        out.resize(hash);
+    }
+    if (const size_t question = out.find('?'); question != std::string::npos)
+        out = out.substr(0, question + 1) + maskedQuery(std::string_view(out).substr(question + 1));
+    return out + fragment;
 }
 
 std::string redactUserinfo(std::string_view text)

@@ -22,7 +22,8 @@ struct Url {
     static std::optional<Url> parse(std::string_view text);
 
     std::string toString() const;
-    // The same without the userinfo: the form every log line and warning shows.
+    // The same without the userinfo, with every query value and the fragment as "***": the form every log
+    // line and warning shows.
     std::string redacted() const;
 
     // The scheme lower-cased.
@@ -40,5 +41,8 @@ struct Url {
 // Removes "user:password@" from something that looks like a URL; used where a value that did not parse is
 // shown in a warning.
 std::string redactUserinfo(std::string_view text);
+// Any text meant to be a URL, for a log line, read as text: without its userinfo, with every query value
+// and the fragment as "***".
+std::string redactedURLText(std::string_view text);
 
 } // namespace vidar

@@ -80,6 +80,11 @@ TEST(InvitationLinksLine, ControlCharactersAreEscapedAndTheCodeIsMaskedWhereverI
         "[invite] ссылка: https://vidar.app/join/***");
     EXPECT_EQ(InvitationLinks::linkLine("vidar://join/Ab3dEf/\x1b[2J\n", "Ab3dEf"),
         "[invite] ссылка: vidar://join/***/\\x1B[2J\\x0A");
+    // Whatever stands before the host goes, a password above all.
+    EXPECT_EQ(InvitationLinks::linkLine("https://anna:hunter2@vidar.app/join/Ab3dEf", "Ab3dEf"),
+        "[invite] ссылка: https://vidar.app/join/***");
+    EXPECT_EQ(InvitationLinks::linkLine("vidar://anna:hunter2@join/Ab3dEf", "Ab3dEf"),
+        "[invite] ссылка: vidar://join/***");
 }
 
 TEST(InvitationLinksLine, NoCodeShowsThroughAnEscapeALongLinkIsCutAndBadBytesAreEscaped)

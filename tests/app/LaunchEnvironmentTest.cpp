@@ -184,7 +184,35 @@ TEST(LaunchEnvironmentTest, TimescaleReadsNumbersAndIgnoresPacesThatCannotRun)
         Caught caught;
         auto launch = readWith({ { "VIDAR_TIMESCALE", text } }, caught);
         EXPECT_EQ(launch.timescale, timescale) << '"' << text << '"';
-        EXPECT_TRUE(caught.lines.empty()) << '"' << text << '"';
+        // A pace that is ignored, or that freezes the simulation, is said in one line.
+        EXPECT_EQ(caught.lines.size(), timescale && *timescale != 0 ? 0u : 1u) << '"' << text << '"';
+    }
+}
+
+TEST(LaunchEnvironmentTest, APaceThatIsIgnoredOrFreezesTheSimulationIsSaidInOneLine)
+{
+    struct Case {
+        const char* text;
+        std::optional<double> timescale;
+        std::string line;
+    };
+    const Case cases[] = {
+        { "nan", std::nullopt,
+            "[config] VIDAR_TIMESCALE=nan is not a pace the simulation can run; it keeps its own" },
+        { "inf", std::nullopt,
+            "[config] VIDAR_TIMESCALE=inf is not a pace the simulation can run; it keeps its own" },
+        { "-2.5", std::nullopt,
+            "[config] VIDAR_TIMESCALE=-2.5 is not a pace the simulation can run; it keeps its own" },
+        { "fast", std::nullopt,
+            "[config] VIDAR_TIMESCALE is not a number; the simulation keeps its own pace" },
+        { "0", 0.0, "[config] VIDAR_TIMESCALE=0 freezes the simulation: friends stand still" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        Caught caught;
+        auto launch = readWith({ { "VIDAR_TIMESCALE", c.text } }, caught);
+        EXPECT_EQ(launch.timescale, c.timescale);
+        EXPECT_EQ(caught.lines, std::vector<std::string> { c.line });
     }
 }
 

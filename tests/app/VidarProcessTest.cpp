@@ -1261,6 +1261,29 @@ TEST_F(VidarProcessTest, TheLiveProgramSignsInFillsTheShelfAndKeepsTheInboxWhole
     }
 }
 
+// The realtime socket stalls in the middle of a frame: the watchdog gives it up and the program connects
+// again; quitting afterwards ends promptly, whatever the stalled socket still waits for.
+TEST_F(VidarProcessTest, QuittingAfterTheRealtimeSocketStalledMidFrameEndsPromptly)
+{
+    test::LoopbackServer server;
+    test::WebSocketBehaviour behaviour;
+    behaviour.heartbeatSec = 1;
+    server.setWebSocketBehaviour(behaviour);
+    ownerWithMila(server);
+    const auto state = dir / "state";
+    VidarRun run(state,
+        { "VIDAR_BACKEND=live", "VIDAR_API_BASE=" + server.baseURL(), "VIDAR_EMAIL=owner@example.com",
+            "VIDAR_PASSWORD=secret123" });
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.waitForLine("[live] resumeComplete", kLimit)) << windowsAndOutput(run);
+    server.stallWebSocketsMidFrame(5000, 28);
+    ASSERT_TRUE(run.waitForLine("[ws] нет фреймов > ", kLimit)) << windowsAndOutput(run);
+    ASSERT_TRUE(
+        waitUntil([&] { return server.webSocketConnections() == 2 && server.openWebSockets() == 1; }));
+    EXPECT_TRUE(run.quitsCleanlyOn(SIGTERM, kLimit)) << windowsAndOutput(run);
+    EXPECT_TRUE(std::filesystem::exists(state / "history.json"));
+}
+
 // The first run of an account the server has not yet seen through it, walked through with the pointer and the
 // keyboard: when it ends, its choices are written to the server in order (handle, look, name, status, the
 // onboarded flag), and only then does the live transport start and the friend request go out.

@@ -56,6 +56,40 @@ TEST_F(DebouncerTest, TheFirstRequestFixesTheRunWhenAskedTo)
     EXPECT_THAT(runs, ElementsAre(DoubleNear(0.5, 1e-9), DoubleNear(1.0, 1e-9)));
 }
 
+TEST_F(DebouncerTest, RequestsThatNeverStopStillRunWithinTheLongestWait)
+{
+    struct Case {
+        std::string name;
+        double every; // seconds between requests
+        std::vector<double> runs; // within the first 9.9 seconds
+    };
+    const Case cases[] = {
+        // Every request moves the run, but never past three seconds after the first unsaved one.
+        { "every half second", 0.5, { 3.0, 6.0, 9.0 } },
+        { "every 0.7 s", 0.7, { 3.0, 6.5 } },
+        // Quiet enough for the ordinary delay: a run one second after each request.
+        { "every two seconds", 2.0, { 1.0, 3.0, 5.0, 7.0, 9.0 } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double begin = time.now();
+        std::vector<double> seen;
+        Debouncer debouncer(
+            1.0, [&] { seen.push_back(time.now() - begin); }, Deadline::afterLastRequest, 3.0);
+        double now = 0;
+        for (int step = 0; step * c.every < 9.9; ++step) {
+            time.advance(step * c.every - now);
+            now = step * c.every;
+            debouncer.schedule();
+        }
+        time.advance(9.9 - now);
+        ASSERT_EQ(seen.size(), c.runs.size()) << testing::PrintToString(seen);
+        for (size_t i = 0; i < seen.size(); ++i)
+            EXPECT_NEAR(seen[i], c.runs[i], 1e-6) << i;
+        debouncer.cancel();
+    }
+}
+
 TEST_F(DebouncerTest, CancellingOrDestroyingWithdrawsThePendingRun)
 {
     Debouncer cancelled(1.0, record());

@@ -180,6 +180,42 @@ TEST(BackendMapping, ServerSettingsApplyTheSharedSwitchesAndKnownPrivacyOnly)
     }
 }
 
+TEST(BackendMapping, WhileTheServersNowStatusIsAGhostTheLocalShowPresenceStays)
+{
+    struct Case {
+        std::string name;
+        std::optional<std::string> availability; // of the server's now-status
+        bool serverShows;
+        bool localShows;
+        bool merged;
+    };
+    const Case cases[] = {
+        // The server's "false" is the ghost's doing: the owner's own choice stays.
+        { "ghost, hidden by the ghost", "ghost_mode", false, true, true },
+        { "ghost, hidden by the owner too", "ghost_mode", false, false, false },
+        // Without a ghost the server's switch is the owner's, from any device.
+        { "no ghost, hidden on another device", "focused", false, true, false },
+        { "no ghost, shown on another device", std::nullopt, true, false, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OwnerProfileData local;
+        local.settings.showPresence = c.localShows;
+        WireProfileMe wire;
+        wire.settings.showPresence = c.serverShows;
+        wire.nowStatus = WireNowStatus { .activity = { .key = "deep_work", .text = std::nullopt },
+            .availability = c.availability ? std::optional<WireNowElement>(
+                                WireNowElement { .key = *c.availability, .text = std::nullopt })
+                                           : std::nullopt };
+        const auto merged = BackendMapping::ownerProfile(wire, local);
+        EXPECT_EQ(merged.settings.showPresence, c.merged);
+        // Leaving ghost mode sends the owner's own choice again.
+        auto left = merged;
+        left.nowStatus = OwnerNowStatus(OwnerNowElement("deep_work"));
+        EXPECT_EQ(BackendMapping::settingsForWire(left).showPresence, c.merged);
+    }
+}
+
 TEST(BackendMapping, TheServerProfileMergesIntoTheLocalOneKeepingWhatOnlyThisMachineKnows)
 {
     OwnerProfileData local;

@@ -258,6 +258,28 @@ TEST_F(GraphReconcilerTest, TheShelfShowsTheCircleSeatedWithNamesPresenceAndPair
     EXPECT_TRUE(shelf->remotePairs.back().empty());
 }
 
+TEST_F(GraphReconcilerTest, AFriendsHugeNameIsCutToANamesRoomWithOneLine)
+{
+    std::string huge;
+    for (int i = 0; i < 200000; ++i)
+        huge += i % 2 ? "я" : "Z";
+    const auto anya = addFriend("anya", huge);
+    auto reconciler = make(3);
+    reconciler->advance(0.1);
+    ASSERT_TRUE(waitUntil([&] { return rosters == 1 && !shelf->applied.empty(); }));
+    const auto name = reconciler->name(uuid(anya));
+    ASSERT_TRUE(name);
+    EXPECT_EQ(*name, huge.substr(0, 32 * 3)); // 64 scalars: 32 of one byte and 32 of two
+    EXPECT_EQ(shelf->applied.back()[0].name, *name);
+    const std::string line
+        = "[live] имя друга " + core::uppercaseString(uuid(anya)) + " длиннее допустимого — обрезано";
+    EXPECT_EQ(std::ranges::count(logs, line), 1);
+    // The next roster brings the same name: nothing more is said.
+    reconciler->requestRosterRefresh();
+    ASSERT_TRUE(waitUntil([&] { return rosters == 2; }));
+    EXPECT_EQ(std::ranges::count(logs, line), 1);
+}
+
 TEST_F(GraphReconcilerTest, AnEmptyCircleShowsAnEmptySetOfSlotsNeverAll)
 {
     auto reconciler = make(2);

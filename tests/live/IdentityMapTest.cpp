@@ -1,5 +1,6 @@
 #include "live/IdentityMap.h"
 
+#include "support/FifoGuard.h"
 #include "support/TestOutput.h"
 
 #include <gtest/gtest.h>
@@ -181,6 +182,98 @@ TEST(IdentityMap, AStoredFileLoadsTolerantlyAndIsRewrittenOnlyWithTheNextChange)
         else
             EXPECT_FALSE(std::filesystem::exists(file));
     }
+}
+
+TEST(IdentityMap, AFileThatDoesNotReadWholeIsSetAsideWithOneLineBeforeItIsReplaced)
+{
+    const std::string a = core::uppercaseString(person('A'));
+    const std::string b = core::uppercaseString(person('B'));
+    std::string deep = "{\"slots\":";
+    for (int i = 0; i < 100000; ++i)
+        deep += "[";
+    for (int i = 0; i < 100000; ++i)
+        deep += "]";
+    deep += "}";
+    struct Case {
+        std::string name;
+        std::string file;
+        std::string seats;
+    };
+    const Case cases[] = {
+        { "a hundred thousand levels deep", deep, "..." },
+        { "the same friend twice", "{\"slots\":[\"" + a + "\",\"" + a + "\",\"" + b + "\"]}", "A.B" },
+        { "a huge name instead of an id",
+            "{\"slots\":[\"" + std::string(2u << 20, 'x') + "\",\"" + b + "\"]}", ".B." },
+        { "not JSON", "{\"slots\": [", "..." },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        const auto file = dir / "identity.json";
+        writeFile(file, c.file);
+        std::vector<std::string> lines;
+        IdentityMap map(3, file, [&](const std::string& line) { lines.push_back(line); });
+        EXPECT_EQ(seats(map), c.seats);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_TRUE(lines[0].starts_with("[identity] " + file.string() + " ")) << lines[0];
+        EXPECT_NE(
+            lines[0].find("копия файла: " + (dir / "identity.json.corrupt").string()), std::string::npos)
+            << lines[0];
+        EXPECT_EQ(readFile(dir / "identity.json.corrupt"), c.file);
+        // The next change replaces the file; the copy stays.
+        ASSERT_TRUE(map.reconcile(people("C")));
+        EXPECT_EQ(nlohmann::json::parse(readFile(file))["slots"].size(), 3u);
+        EXPECT_EQ(readFile(dir / "identity.json.corrupt"), c.file);
+    }
+}
+
+TEST(IdentityMap, TheFileIsPrivateOnlyARegularFileIsReadAndStaleTemporariesGo)
+{
+    test::TempDir dir;
+    const auto file = dir / "identity.json";
+    // Temporary files of saves a kill interrupted.
+    writeFile(dir / ".identity.json.a1B2c3", "{}");
+    writeFile(dir / ".identity.json.Zz9Yy8", "{}");
+    std::vector<std::string> lines;
+    {
+        IdentityMap map(3, file, [&](const std::string& line) { lines.push_back(line); });
+        ASSERT_TRUE(map.reconcile(people("A")));
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / ".identity.json.a1B2c3"));
+    EXPECT_FALSE(std::filesystem::exists(dir / ".identity.json.Zz9Yy8"));
+    EXPECT_EQ(lines,
+        (std::vector<std::string> {
+            "[identity] убраны временные файлы прерванных сохранений identity.json: 2" }));
+    EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::all,
+        std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+    // A FIFO is never opened (that would block) nor replaced.
+    std::filesystem::remove(file);
+    test::FifoGuard fifo(file);
+    lines.clear();
+    IdentityMap map(3, file, [&](const std::string& line) { lines.push_back(line); });
+    EXPECT_FALSE(fifo.unblocked());
+    EXPECT_TRUE(map.reconcile(people("AB")));
+    EXPECT_EQ(seats(map), "AB.");
+    EXPECT_EQ(std::filesystem::status(file).type(), std::filesystem::file_type::fifo);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("не обычный файл"), std::string::npos) << lines[0];
+}
+
+TEST(IdentityMap, AWriteThatFailsLeavesOneLine)
+{
+    test::TempDir dir;
+    const auto folder = dir / "gone";
+    std::filesystem::create_directory(folder);
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+    std::vector<std::string> lines;
+    IdentityMap map(3, folder / "identity.json", [&](const std::string& line) { lines.push_back(line); });
+    std::filesystem::remove(folder);
+    EXPECT_TRUE(map.reconcile(people("A")));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(
+        lines[0].starts_with("[identity] не удалось сохранить " + (folder / "identity.json").string()))
+        << lines[0];
 }
 
 TEST(IdentityMap, ALongerFileIsCutToTheShelfAtTheNextWrite)

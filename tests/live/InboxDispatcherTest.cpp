@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -332,6 +334,8 @@ TEST_F(InboxDispatcherTest, ABackfillPagesWhileTheServerNamesANextCursorAndHasNe
         { "450 events: three pages", 450, { 0, 200, 400 } },
         // The second page is full and has a next cursor, but its last event is the newest.
         { "400 events: two pages", 400, { 0, 200 } },
+        // Exactly one event is left for a page of its own.
+        { "201 events: a second page for the last one", 201, { 0, 200 } },
         { "199 events: one page", 199, { 0 } },
         { "nothing new", 0, { 0 } },
     };
@@ -436,6 +440,53 @@ TEST_F(InboxDispatcherTest, ABackfillThatRewindsTheCursorAppliesNoEventTwice)
     EXPECT_EQ(shelf->history()->entries(), entries);
     EXPECT_EQ(rosterRefreshes, refreshes);
     EXPECT_EQ(cursor->cursor(), seqs.back());
+}
+
+TEST_F(InboxDispatcherTest, ACursorAheadOfTheServerGoesBackToItsNewestEvent)
+{
+    struct Case {
+        std::string name;
+        std::function<void(int64_t latest)> misplace;
+    };
+    const Case cases[] = {
+        { "a frame a million ahead",
+            [&](int64_t latest) {
+                dispatcher->yield(StreamItem::frame(
+                    *WireEnvelope::parse(nlohmann::json { { "t", "reactionReceived" },
+                        { "seq", latest + 1000000 }, { "id", core::lowercaseString(core::randomUuid()) },
+                        { "d", { { "emoji", "🎈" }, { "friendId", anna } } } }
+                                             .dump()),
+                    true));
+                time.queue.drain();
+            } },
+        { "the largest number", [&](int64_t) { cursor->reset(std::numeric_limits<int64_t>::max()); } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto latest = touch(anna, "reaction", "🔥");
+        send(latest);
+        c.misplace(latest);
+        ASSERT_GT(cursor->cursor(), latest);
+        // A touch the realtime channel brings now is dropped as old: the cursor is past it.
+        const auto lost = touch(boris, "gesture", "wave");
+        send(lost);
+        EXPECT_EQ(historyCount(idOf(lost)), 0u);
+        // The next catch-up from the cursor finds the server's newest event below it.
+        logs.clear();
+        const auto wrong = cursor->cursor();
+        dispatcher->yield(StreamItem::gap());
+        time.queue.drain();
+        ASSERT_TRUE(
+            waitUntil([&] { return hasLog("[live] backfill завершён до seq=" + std::to_string(lost)); }));
+        EXPECT_TRUE(hasLog("[live] курсор inbox " + std::to_string(wrong)
+            + " впереди сервера (latestSeq=" + std::to_string(lost) + ") — откат к нему"));
+        EXPECT_EQ(cursor->cursor(), lost);
+        // From here on the inbox is heard again.
+        const auto next = touch(anna, "bubble", "снова слышно");
+        send(next);
+        EXPECT_EQ(historyCount(idOf(next)), 1u);
+        EXPECT_EQ(cursor->cursor(), next);
+    }
 }
 
 TEST_F(InboxDispatcherTest, AFailedBackfillIsTriedAgainLaterAndLaterBeforeAnyFrameBehindIt)
@@ -654,6 +705,44 @@ TEST_F(InboxDispatcherTest, NoLogLineHoldsTheTextOfAnIncomingBubble)
 
 // A durable event too big for the realtime channel is dropped by the client; the dispatcher fetches it over
 // REST before the events behind it can move the cursor past it.
+TEST_F(InboxDispatcherTest, TextsOfOtherPeopleAreCutToTheComposersLimitsWithOneLine)
+{
+    const std::string huge(1u << 20, 'a');
+    struct Case {
+        std::string name;
+        bool overRest;
+    };
+    for (const Case& c : { Case { "a live frame", false }, Case { "a catch-up page", true } }) {
+        SCOPED_TRACE(c.name);
+        logs.clear();
+        const auto since = cursor->cursor();
+        const auto bubble = touch(anna, "bubble", huge);
+        const auto glebId = server.inState([&](test::BackendState& state) {
+            return state.addUser("gleb" + std::to_string(c.overRest), std::nullopt);
+        });
+        const auto joined = event("friendRequestAccepted", "friendRequestAccepted", glebId,
+            { { "handle", "gleb" }, { "displayName", std::string(300, 'G') } });
+        if (c.overRest) {
+            dispatcher->yield(StreamItem::backfill(since));
+            time.queue.drain();
+            ASSERT_TRUE(waitUntil([&] { return cursor->cursor() == joined && dispatcher->queued() == 0; }));
+        } else {
+            send(bubble, false);
+            send(joined, false);
+        }
+        const auto& entries = shelf->history()->entries();
+        auto entryOf = [&](int64_t seq) {
+            return *std::ranges::find_if(entries, [&](const HistoryEntry& e) { return e.seq == seq; });
+        };
+        EXPECT_EQ(entryOf(bubble).kind, HistoryEntry::Kind::bubble(std::string(120, 'a')));
+        EXPECT_EQ(entryOf(joined).name, std::string(64, 'G'));
+        EXPECT_TRUE(hasLog("[live] inbox seq=" + std::to_string(bubble)
+            + ": присланный текст длиннее допустимого — обрезан"));
+        EXPECT_TRUE(hasLog("[live] inbox seq=" + std::to_string(joined)
+            + ": присланный текст длиннее допустимого — обрезан"));
+    }
+}
+
 TEST_F(InboxDispatcherTest, AnEventTheRealtimeChannelDropsForItsSizeIsFetchedOverRest)
 {
     std::atomic<bool> resumed { false };

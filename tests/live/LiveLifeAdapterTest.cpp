@@ -18,10 +18,12 @@
 #include "support/TestOutput.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 // The live adapter against the loopback backend, with a recording shelf: how the session start ends, the
 // sign-in, the transport it builds once with the shelf's bindings, and the sign-out.
@@ -190,15 +192,21 @@ TEST_F(LiveLifeAdapterTest, AnAccountNotYetOnboardedAsksForOnboardingWithoutTheT
 
 TEST_F(LiveLifeAdapterTest, TheBackendLineNeverShowsCredentialsOfTheURL)
 {
+    // A token in the query reaches the server with every request, and never the log.
     auto made = config();
-    auto withUser = made.apiBaseURL;
-    withUser.userinfo = "dev:hunter2";
-    made.apiBaseURL = withUser;
-    makeAdapter(made, false);
+    made.apiBaseURL.userinfo = "dev:hunter2";
+    made.apiBaseURL.query = "token=s3cr3t-t0ken";
+    made.wsURL.query = "token=s3cr3t-t0ken";
+    storeSession();
+    makeAdapter(made);
     ASSERT_TRUE(waitForOutcome());
-    EXPECT_EQ(logs.front(), "[live] backend=" + server.baseURL());
-    for (const auto& line : logs)
+    ASSERT_TRUE(waitUntil([&] { return loggedStart("[live] транспорт поднят: ws="); }));
+    EXPECT_EQ(logs.front(), "[live] backend=" + server.baseURL() + "?token=***");
+    EXPECT_TRUE(logged("[live] транспорт поднят: ws=" + server.wsURL() + "?token=*** + heartbeat"));
+    for (const auto& line : logs) {
         EXPECT_EQ(line.find("hunter2"), std::string::npos) << line;
+        EXPECT_EQ(line.find("s3cr3t"), std::string::npos) << line;
+    }
 }
 
 TEST(LiveLifeAdapterAuth, ServerRefusalsReadAsTextsForTheOwner)
@@ -455,6 +463,53 @@ TEST_F(LiveLifeAdapterTest, SignOutSilencesEverythingWipesTheTokensAndRevokes)
     EXPECT_EQ(transport->sentCount("PATCH /me"), 0u);
 }
 
+// The owner sits in a room with Anna on the server when signing out.
+class SignOutFromARoomTest : public LiveLifeAdapterTest {
+protected:
+    void signOutFrom(bool pair)
+    {
+        startSignedIn();
+        const auto anna = addFriend("anna", "Анна");
+        const auto room = server.inState([&](test::BackendState& state) {
+            return state.addRoom(test::Room { .id = {},
+                .pairId = pair ? std::optional<std::string>("pair-" + anna) : std::nullopt,
+                .status = "active",
+                .activity = "study",
+                .customLabel = {},
+                .topic = {},
+                .openDoor = false,
+                .inviter = anna,
+                .invitee = pair ? std::optional<std::string>(owner) : std::nullopt,
+                .participants = { anna, owner },
+                .invited = {},
+                .startedAt = std::string("2025-01-01T10:00:00Z"),
+                .expiresAt = "2099-01-01T00:00:00Z" });
+        });
+        adapter->together()->setActiveRoom(TogetherCoordinator::ActiveRoom { .roomId = room, .pair = pair });
+        finish(adapter->signOut(4));
+        EXPECT_FALSE(adapter->together()->activeRoom());
+        // The server has the owner out, and the session revoked by one logout after the leave.
+        const auto participants
+            = server.inState([&](test::BackendState& state) { return state.room(room)->participants; });
+        EXPECT_EQ(participants, (std::vector<std::string> { anna }));
+        ASSERT_EQ(server.requests("POST", "/v1/rooms/" + room + "/leave").size(), 1u);
+        ASSERT_EQ(server.requests("POST", "/v1/auth/logout").size(), 1u);
+        EXPECT_LE(server.requests("POST", "/v1/rooms/" + room + "/leave")[0].receivedAt,
+            server.requests("POST", "/v1/auth/logout")[0].receivedAt);
+        EXPECT_TRUE(logged("[live] выход из аккаунта: токены стёрты, ревок отправлен"));
+    }
+};
+
+TEST_F(SignOutFromARoomTest, TheOwnerLeavesAGroupRoomBeforeTheSessionIsRevoked)
+{
+    signOutFrom(false);
+}
+
+TEST_F(SignOutFromARoomTest, TheOwnerLeavesAPairBeforeTheSessionIsRevoked)
+{
+    signOutFrom(true);
+}
+
 TEST_F(LiveLifeAdapterTest, SignOutLeavesTheActiveRoomWithinTheSameLimit)
 {
     startSignedIn();
@@ -464,13 +519,14 @@ TEST_F(LiveLifeAdapterTest, SignOutLeavesTheActiveRoomWithinTheSameLimit)
     auto task = adapter->signOut(4);
     task.start();
     EXPECT_FALSE(adapter->together()->activeRoom());
-    // The logout is answered at once; the leave keeps the sign-out waiting until the limit.
-    ASSERT_TRUE(waitUntil([&] { return server.heldRequests() == 1 && transport->answered() >= 1; }));
+    // A leave that is never answered holds the sign-out until the limit, and the logout behind it is not
+    // sent: a revoked session could not leave the room any more.
+    ASSERT_TRUE(waitUntil([&] { return server.heldRequests() == 1; }));
     EXPECT_FALSE(task.isDone());
     time.advance(4);
     EXPECT_TRUE(task.isDone());
-    EXPECT_EQ(transport->sentCount("POST /auth/logout"), 1u);
     EXPECT_EQ(transport->sentCount("POST /rooms/" + room + "/leave"), 1u);
+    EXPECT_EQ(transport->sentCount("POST /auth/logout"), 0u);
     server.releaseHeld();
 }
 
@@ -510,6 +566,77 @@ TEST_F(LiveLifeAdapterTest, SignOutBeforeTheTransportStillWipesAndRevokes)
     EXPECT_FALSE(std::filesystem::exists(dir / "session.json"));
     EXPECT_EQ(transport->sentCount("POST /auth/logout"), 1u);
     EXPECT_TRUE(logged("[live] выход из аккаунта: токены стёрты, ревок отправлен"));
+}
+
+// The shelf's history in the state folder, as the program keeps it.
+class LiveDurabilityTest : public LiveLifeAdapterTest {
+protected:
+    LiveDurabilityTest()
+    {
+        shelf = std::make_shared<test::RecordingShelf>(systemDate(), dir / "history.json");
+    }
+
+    // The sequence numbers of the history on disk.
+    std::set<int64_t> seqsOnDisk() const
+    {
+        std::set<int64_t> seqs;
+        std::ifstream in(dir / "history.json");
+        const auto json = nlohmann::json::parse(in, nullptr, false);
+        if (!json.is_array())
+            return seqs;
+        for (const auto& entry : json) {
+            if (entry.is_object() && entry.contains("seq") && entry["seq"].is_number_integer())
+                seqs.insert(entry["seq"].get<int64_t>());
+        }
+        return seqs;
+    }
+};
+
+// Touches keep coming every half second for ten seconds. A kill may come right after any write of the
+// cursor: the history on disk must then hold every touch the cursor on disk has passed, or the next launch
+// resumes behind them and they are lost for good. And the saves must happen at all while touches keep
+// coming.
+TEST_F(LiveDurabilityTest, TheCursorOnDiskNeverPassesATouchTheHistoryOnDiskLacks)
+{
+    const auto anna = addFriend("anna", "Анна");
+    startSignedIn();
+    std::vector<int64_t> touches;
+    std::vector<std::string> lostAtKill;
+    int cursorWrites = 0;
+    adapter->cursor()->onWritten = [&](int64_t written) {
+        ++cursorWrites;
+        const auto onDisk = seqsOnDisk();
+        for (auto seq : touches) {
+            if (seq <= written && !onDisk.contains(seq))
+                lostAtKill.push_back("cursor " + std::to_string(written) + " passes " + std::to_string(seq));
+        }
+    };
+    for (int i = 0; i < 20; ++i) {
+        const auto seq = server.inState(
+            [&](test::BackendState& state) { return state.touch(anna, owner, "reaction", "👍"); });
+        touches.push_back(seq);
+        ASSERT_TRUE(waitUntil([&] { return adapter->cursor()->cursor() == seq; }));
+        time.advance(0.5);
+    }
+    EXPECT_EQ(lostAtKill, std::vector<std::string> {});
+    // At the latest three seconds after the first unsaved touch, whatever follows it.
+    EXPECT_GE(cursorWrites, 3);
+    EXPECT_GE(seqsOnDisk().size(), 10u);
+}
+
+// A history that cannot be written: the cursor stays where the file's events end.
+TEST_F(LiveDurabilityTest, TheCursorWaitsForAHistoryThatCannotBeWritten)
+{
+    const auto anna = addFriend("anna", "Анна");
+    std::filesystem::create_directory(dir / "history.json");
+    shelf = std::make_shared<test::RecordingShelf>(systemDate(), dir / "history.json");
+    startSignedIn();
+    const auto seq = server.inState(
+        [&](test::BackendState& state) { return state.touch(anna, owner, "reaction", "👍"); });
+    ASSERT_TRUE(waitUntil([&] { return adapter->cursor()->cursor() == seq; }));
+    time.advance(5);
+    EXPECT_FALSE(std::filesystem::exists(dir / "inbox-cursor.json"));
+    EXPECT_TRUE(logged("[inbox] курсор не сохранён: история событий ещё не на диске"));
 }
 
 TEST_F(LiveLifeAdapterTest, QuittingWritesTheHistoryAndTheCursorAtOnce)

@@ -61,9 +61,9 @@ std::string RecordingShelf::text(const std::set<int64_t>& set)
     return out + "}";
 }
 
-RecordingShelf::RecordingShelf(Date now)
+RecordingShelf::RecordingShelf(Date now, std::optional<std::filesystem::path> historyFile)
     : m_history(HistoryLog::create(
-        std::nullopt, now, [now] { return now; }, core::LogSink {}))
+        std::move(historyFile), now, [now] { return now; }, core::LogSink {}))
     , m_now(now)
 {
 }

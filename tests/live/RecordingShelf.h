@@ -3,6 +3,7 @@
 #include "core/CallRecord.h"
 #include "live/LiveScene.h"
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <set>
@@ -36,7 +37,9 @@ public:
         bool operator==(const NewSlot&) const = default;
     };
 
-    explicit RecordingShelf(vidar::Date now = vidar::systemDate());
+    // The history lives in memory, or in `historyFile` as the program keeps it.
+    explicit RecordingShelf(vidar::Date now = vidar::systemDate(),
+        std::optional<std::filesystem::path> historyFile = std::nullopt);
 
     // ---- What was asked ----
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -286,6 +287,31 @@ TEST_F(ApiClientTest, TheTimeoutCountsSilenceNotTheLengthOfTheExchange)
     auto silent = test::await(time.queue, client->health());
     ASSERT_FALSE(silent);
     EXPECT_EQ(silent.error().kind(), VidarNetError::Kind::transport);
+}
+
+TEST_F(ApiClientTest, AnAnswerThatTricklesFailsAtTheDeadlineWithOneLine)
+{
+    std::mutex mutex;
+    std::vector<std::string> lines;
+    core::LogSink log([&](const std::string& line) {
+        std::lock_guard lock(mutex);
+        lines.push_back(line);
+    });
+    auto transport = std::make_shared<CurlTransport>(
+        CurlTransport::Options { .idleTimeoutSeconds = 60, .deadlineSeconds = 2, .log = log });
+    auto client = ApiClient::create(*Url::parse(server.baseURL() + "?token=s3cr3t"), transport);
+    // An answer begun and then moving a byte every 0.2 s: never silent, never done within the deadline.
+    server.failNext(
+        "GET", "/v1/health", Fault::trickle(HttpReply::json({ { "items", std::string(200, ' ') } }), 0.2));
+    auto trickled = test::await(time.queue, client->health());
+    ASSERT_FALSE(trickled);
+    EXPECT_EQ(trickled.error().kind(), VidarNetError::Kind::transport);
+    EXPECT_NE(trickled.error().description().find("no complete answer within 2 s"), std::string::npos)
+        << trickled.error().description();
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(lines,
+        (std::vector<std::string> { "[net] GET " + server.baseURL()
+            + "/health?token=***: нет полного ответа за 2 с — запрос прерван" }));
 }
 
 TEST_F(ApiClientTest, RequestsRunConcurrently)

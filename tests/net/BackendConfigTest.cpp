@@ -72,6 +72,12 @@ TEST(BackendConfig, ResolvesTheBaseURLAndWarnsAboutUnusableValues)
             { "[config] VIDAR_API_BASE невалиден (https:///v1) — беру " + dev } },
         { "https://user:secret@ex ample.com", std::nullopt, dev,
             { "[config] VIDAR_API_BASE невалиден (https://ex ample.com) — беру " + dev } },
+        { "ftp://user:secret@api.example.com/v1?token=abc", std::nullopt, dev,
+            { "[config] VIDAR_API_BASE невалиден (ftp://api.example.com/v1?token=***) — беру " + dev } },
+        { "http://api.example.com/v1?token=abc", std::nullopt, "http://api.example.com/v1?token=abc",
+            { "[config] VIDAR_API_BASE без TLS (http://api.example.com/v1?token=***) — токены и пароль "
+              "пойдут "
+              "открытым текстом" } },
         { "", "dev", dev, {} },
         { std::nullopt, "Dev", dev, {} },
         { std::nullopt, "", dev, {} },
@@ -202,8 +208,30 @@ TEST(Url, ParsesAndRebuildsExactly)
         EXPECT_EQ(url->effectivePort(), c.port);
         EXPECT_EQ(url->isLoopbackHost(), c.loopback);
     }
-    EXPECT_EQ(Url::parse("http://u:p@h:1/p?q#f")->redacted(), "http://h:1/p?q#f");
     EXPECT_EQ(redactUserinfo("https://user:secret@ex ample.com/x@y"), "https://ex ample.com/x@y");
+}
+
+TEST(BackendURL, TheLoggedFormShowsNoUserinfoQueryValueOrFragment)
+{
+    struct Case {
+        std::string text, logged;
+    };
+    const Case cases[] = {
+        { "http://u:p@h:1/p?q#f", "http://h:1/p?***#***" },
+        { "https://api.example.com/v1?token=abc123&mode=x", "https://api.example.com/v1?token=***&mode=***" },
+        { "wss://user@api.example.com/v1/ws?=bare&&k=", "wss://api.example.com/v1/ws?***&&k=***" },
+        { "https://api.example.com/v1", "https://api.example.com/v1" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        ASSERT_TRUE(Url::parse(c.text));
+        EXPECT_EQ(Url::parse(c.text)->redacted(), c.logged);
+        EXPECT_EQ(redactedURLText(c.text), c.logged);
+    }
+    // Text that is no URL at all still loses what may be secret.
+    EXPECT_EQ(redactedURLText("https://user:pw@ex ample.com/v1?token=abc#x"),
+        "https://ex ample.com/v1?token=***#***");
+    EXPECT_EQ(redactedURLText("https:///v1"), "https:///v1");
 }
 
 } // namespace

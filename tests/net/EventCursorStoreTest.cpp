@@ -8,6 +8,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -157,6 +158,67 @@ TEST_F(EventCursorStoreTest, TheDefaultLocationIsInTheMockFolderOfTheDataHome)
         ::setenv("XDG_DATA_HOME", saved.c_str(), 1);
     else
         ::unsetenv("XDG_DATA_HOME");
+}
+
+TEST_F(EventCursorStoreTest, TemporaryFilesOfInterruptedSavesGoAtTheStart)
+{
+    writeText(file, R"({"appliedSeq":9})");
+    writeText(temp.path() / ".inbox-cursor.json.Ab12Cd", R"({"appliedSeq":10})");
+    writeText(temp.path() / ".inbox-cursor.json.zz99ZZ", "");
+    // Not one of the store's temporary files: it stays.
+    writeText(temp.path() / ".inbox-cursor.json.toolong1", "");
+    auto store = EventCursorStore::create(file, core::LogSink {});
+    EXPECT_EQ(store->cursor(), 9);
+    EXPECT_FALSE(std::filesystem::exists(temp.path() / ".inbox-cursor.json.Ab12Cd"));
+    EXPECT_FALSE(std::filesystem::exists(temp.path() / ".inbox-cursor.json.zz99ZZ"));
+    EXPECT_TRUE(std::filesystem::exists(temp.path() / ".inbox-cursor.json.toolong1"));
+}
+
+TEST_F(EventCursorStoreTest, TheGateDecidesWhetherTheCursorReachesTheDisk)
+{
+    std::vector<std::string> lines;
+    auto store = EventCursorStore::create(file, [&](const std::string& line) { lines.push_back(line); });
+    bool durable = false;
+    int asked = 0;
+    std::vector<int64_t> written;
+    store->setWriteGate([&] {
+        ++asked;
+        return durable;
+    });
+    store->onWritten = [&](int64_t seq) { written.push_back(seq); };
+    store->admit(5);
+    time.advance(1);
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(std::filesystem::exists(file));
+    store->admit(6);
+    time.advance(1);
+    // Said once, not at every save.
+    EXPECT_EQ(
+        lines, std::vector<std::string> { "[inbox] курсор не сохранён: история событий ещё не на диске" });
+    durable = true;
+    store->admit(7);
+    time.advance(1);
+    EXPECT_EQ(nlohmann::json::parse(readText(file)), (nlohmann::json { { "appliedSeq", 7 } }));
+    EXPECT_EQ(written, std::vector<int64_t> { 7 });
+}
+
+TEST_F(EventCursorStoreTest, ChangesThatNeverStopAreStillWrittenWithinThreeSeconds)
+{
+    auto store = EventCursorStore::create(file, core::LogSink {});
+    std::vector<std::pair<double, int64_t>> written;
+    const double start = time.now();
+    store->onWritten = [&](int64_t seq) { written.emplace_back(time.now() - start, seq); };
+    for (int i = 1; i <= 14; ++i) {
+        store->admit(i);
+        time.advance(0.5);
+    }
+    // Admitted at 0, 0.5, ... 6.5 s: written three seconds after the first unsaved number each time, with
+    // what was admitted by then (the sixth at 3 s, the twelfth at 6 s).
+    ASSERT_EQ(written.size(), 2u);
+    EXPECT_NEAR(written[0].first, 3.0, 1e-9);
+    EXPECT_EQ(written[0].second, 6);
+    EXPECT_NEAR(written[1].first, 6.0, 1e-9);
+    EXPECT_EQ(written[1].second, 12);
 }
 
 TEST_F(EventCursorStoreTest, AFailedSaveLeavesOneLogLine)

@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -89,6 +90,50 @@ TEST(FileTokenStore, SavesOwnerOnlyLoadsAndWipes)
     store.wipe();
     EXPECT_EQ(store.load(), std::nullopt);
     EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+TEST(FileTokenStore, StaleTemporariesGoAndAFileThatDoesNotReadIsSaidInOneLine)
+{
+    test::TempDir temp;
+    const auto file = temp.path() / "session.json";
+    // A kill between writing and renaming leaves both tokens in a temporary file.
+    writeFile(temp.path() / ".session.json.q1W2e3", kSession.toJSON());
+    struct Case {
+        std::string name;
+        std::function<void()> make;
+        std::string reason;
+    };
+    const Case cases[] = {
+        { "no file", [] {}, "" },
+        { "not JSON", [&] { writeFile(file, "{\"accessToken\""); }, "повреждён" },
+        { "a key missing",
+            [&] { writeFile(file, R"({"accessToken":"a","refreshToken":"r","accountId":"x"})"); },
+            "повреждён" },
+        { "a folder", [&] { std::filesystem::create_directory(file); }, "не читается" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(file);
+        c.make();
+        std::vector<std::string> lines;
+        FileTokenStore store(file, [&](const std::string& line) { lines.push_back(line); });
+        EXPECT_EQ(store.load(), std::nullopt);
+        std::vector<std::string> sessionLines;
+        for (const auto& line : lines) {
+            if (!line.starts_with("[session] убраны временные файлы"))
+                sessionLines.push_back(line);
+        }
+        if (c.reason.empty()) {
+            EXPECT_TRUE(sessionLines.empty());
+        } else {
+            ASSERT_EQ(sessionLines.size(), 1u);
+            EXPECT_TRUE(sessionLines[0].starts_with("[session] " + file.string() + " " + c.reason))
+                << sessionLines[0];
+            // Never a token.
+            EXPECT_EQ(sessionLines[0].find("at-1"), std::string::npos);
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(temp.path() / ".session.json.q1W2e3"));
 }
 
 TEST(FileTokenStore, TightensAnOlderWorldReadableFile)

@@ -640,6 +640,73 @@ TEST_F(WebSocketClientTest, AnUnreachableServerIsAnOrdinaryDisconnect)
     EXPECT_EQ(logs, (std::vector<std::string> { "[ws] реконнект через 0.5 c (n=1)" }));
 }
 
+// A server that sent the beginning of a frame and then nothing: the watchdog gives the connection up, and
+// quitting must end at once, whatever that connection's socket is still waiting for.
+TEST_F(WebSocketClientTest, AConnectionStalledMidFrameNeitherHoldsTheReconnectNorTheEnd)
+{
+    enum class QuitWhen { stalled, givenUp, reconnected };
+    struct Case {
+        std::string name;
+        QuitWhen when;
+    };
+    const Case cases[] = {
+        { "while the frame is awaited", QuitWhen::stalled },
+        { "once the watchdog gave the connection up", QuitWhen::givenUp },
+        { "after the next connection came up", QuitWhen::reconnected },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        events.clear();
+        logs.clear();
+        transport = std::make_shared<CountingTransport>();
+        test::WebSocketBehaviour behaviour;
+        behaviour.heartbeatSec = 8;
+        server.setWebSocketBehaviour(behaviour);
+        const int connectionsBefore = server.webSocketConnections();
+        makeClient();
+        client->start();
+        ASSERT_TRUE(waitFor([&] { return hasEvent("resumed 0"); }));
+        server.stallWebSocketsMidFrame(5000, 28);
+        if (c.when != QuitWhen::stalled) {
+            // The stalled frame is never whole: only the watchdog ends the connection.
+            for (int step = 0; step < 8 && !hasEvent("down"); ++step) {
+                time.advance(8);
+                waitFor([&] { return hasEvent("down"); }, 0.2);
+            }
+            ASSERT_TRUE(hasEvent("down"));
+            EXPECT_TRUE(std::ranges::any_of(logs, [](const std::string& line) {
+                return line.starts_with("[ws] нет фреймов > ") && line.ends_with(" — рву сокет");
+            }));
+        }
+        if (c.when == QuitWhen::reconnected) {
+            time.advance(1);
+            ASSERT_TRUE(waitFor([&] {
+                return server.webSocketConnections() == connectionsBefore + 2 && events.back() == "resumed 0";
+            }));
+        }
+
+        // Quitting: the client stops and the transport goes, on another thread so that a hang fails the
+        // test instead of holding it.
+        client->stop();
+        client = nullptr;
+        auto ended = std::make_shared<std::atomic<bool>>(false);
+        const auto started = std::chrono::steady_clock::now();
+        std::thread quitting([transport = std::exchange(transport, nullptr), ended]() mutable {
+            transport = nullptr;
+            *ended = true;
+        });
+        if (!test::waitUntil(
+                time.queue, [&] { return ended->load(); }, test::kPatience)) {
+            quitting.detach();
+            FAIL() << "the realtime transport did not end";
+        }
+        quitting.join();
+        // The bound holds with room to spare for a busy machine.
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(),
+            BeastRealtimeTransport::kShutdownLimit + 10.0);
+    }
+}
+
 // A callback can hold the transport's last owner; let go there, on the transport's own thread, the
 // transport cannot join that thread and must still shut down whole instead of ending the program.
 TEST_F(WebSocketClientTest, ATransportLetGoOnItsOwnThreadShutsDown)

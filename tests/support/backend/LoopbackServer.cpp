@@ -48,6 +48,8 @@ public:
     void drop()
     {
         closed = true;
+        if (stallTimer)
+            stallTimer->cancel();
         beast::error_code ignored;
         beast::get_lowest_layer(ws).socket().shutdown(tcp::socket::shutdown_both, ignored);
         beast::get_lowest_layer(ws).socket().close(ignored);
@@ -59,6 +61,24 @@ public:
     std::set<std::string> rooms; // subscribed with "sub"
     bool live { false }; // greeted and replayed: new inbox events go out at once
     bool closed { false };
+    // Stalled: the bytes of a frame's beginning went out and nothing else ever will; the connection stays
+    // open and unread until the server goes.
+    bool stalled { false };
+    std::shared_ptr<asio::steady_timer> stallTimer;
+
+    // Sends `bytes` as they are, under the WebSocket framing, and then falls silent for good: whatever
+    // the client sends is never read, so not even a close frame is answered.
+    void stall(std::string bytes)
+    {
+        closed = true;
+        stalled = true;
+        beast::error_code ignored;
+        // The pending read ends; the session's loop sees `stalled` and waits instead of closing.
+        beast::get_lowest_layer(ws).socket().cancel(ignored);
+        auto raw = std::make_shared<std::string>(std::move(bytes));
+        asio::async_write(beast::get_lowest_layer(ws).socket(), asio::buffer(*raw),
+            [self = shared_from_this(), raw](beast::error_code, size_t) {});
+    }
 
 private:
     struct Item {
@@ -238,8 +258,12 @@ struct LoopbackServer::Impl : std::enable_shared_from_this<LoopbackServer::Impl>
         if (auto* refused = std::get_if<HttpReply>(&authorised))
             return *refused;
         const auto& account = std::get<std::string>(authorised);
-        if (m == "POST" && p == "/v1/auth/logout")
+        if (m == "POST" && p == "/v1/auth/logout") {
+            // As the service does: the session's access token is dead from here on.
+            if (auto header = request.header("Authorization"))
+                accessTokens.erase(header->substr(7));
             return HttpReply::empty(204);
+        }
         RecordedRequest local = request;
         local.path = p.substr(3);
         if (auto answered = state.answer(local, account))
@@ -415,6 +439,12 @@ struct LoopbackServer::Impl : std::enable_shared_from_this<LoopbackServer::Impl>
         beast::flat_buffer buffer;
         for (int count = 0; count < kMaxFramesPerConnection; ++count) {
             auto [error, n] = co_await ws.async_read(buffer, kNoThrow);
+            if (error && session->stalled) {
+                session->stallTimer = std::make_shared<asio::steady_timer>(io);
+                session->stallTimer->expires_at(asio::steady_timer::time_point::max());
+                co_await session->stallTimer->async_wait(kNoThrow);
+                co_return;
+            }
             if (error) {
                 std::lock_guard lock(mutex);
                 closeCodes.push_back(
@@ -602,8 +632,10 @@ LoopbackServer::~LoopbackServer()
     m_impl->onServerThread([&] {
         beast::error_code ignored;
         m_impl->acceptor.close(ignored);
-        for (auto& session : m_impl->liveSessions())
-            session->drop();
+        for (auto& weak : m_impl->sessions) {
+            if (auto session = weak.lock())
+                session->drop();
+        }
         for (auto& weak : m_impl->httpStreams) {
             if (auto stream = weak.lock())
                 stream->socket().close(ignored);
@@ -769,6 +801,27 @@ void LoopbackServer::pushFrame(std::string text)
     m_impl->onServerThread([&] {
         for (auto& session : m_impl->liveSessions())
             session->send(text);
+    });
+}
+
+void LoopbackServer::stallWebSocketsMidFrame(std::size_t declaredBytes, std::size_t sentBytes)
+{
+    // An unmasked text frame's header with a 16-bit or 64-bit length, then the first bytes of its payload.
+    std::string bytes;
+    bytes += static_cast<char>(0x81);
+    if (declaredBytes < 65536) {
+        bytes += static_cast<char>(126);
+        for (int shift = 8; shift >= 0; shift -= 8)
+            bytes += static_cast<char>((declaredBytes >> shift) & 0xff);
+    } else {
+        bytes += static_cast<char>(127);
+        for (int shift = 56; shift >= 0; shift -= 8)
+            bytes += static_cast<char>((static_cast<std::uint64_t>(declaredBytes) >> shift) & 0xff);
+    }
+    bytes += std::string(std::min(sentBytes, declaredBytes), 'x');
+    m_impl->onServerThread([&] {
+        for (auto& session : m_impl->liveSessions())
+            session->stall(bytes);
     });
 }
 

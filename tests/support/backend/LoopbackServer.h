@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -104,6 +105,9 @@ public:
     void pushPairsSnapshot(const std::string& accountId);
     void closeWebSockets(int code); // with a close frame
     void dropWebSockets(); // the TCP connection goes without a close frame
+    // Every open connection gets the header of a text frame of `declaredBytes` and the first `sentBytes` of
+    // its payload, and then nothing ever again: the connection stays open, unread and silent.
+    void stallWebSocketsMidFrame(std::size_t declaredBytes, std::size_t sentBytes);
     // Every text frame received, per connection in order of connection.
     std::vector<std::vector<std::string>> framesReceived() const;
     // How each ended connection ended: the client's close code, or -1 without a close frame.
