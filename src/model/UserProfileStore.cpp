@@ -49,6 +49,7 @@ void UserProfileStore::load()
     using Shape = core::StoredJson::Shape;
     const auto document = core::StoredJson::read(opened.contents);
     bool read = false;
+    bool withoutLook = false;
     if (document.shape == Shape::object) {
         nlohmann::json object = nlohmann::json::object();
         for (const auto& part : document.parts) {
@@ -65,7 +66,8 @@ void UserProfileStore::load()
         } else {
             // A profile without its look is still the owner's name, handle and tags: only the look
             // takes its default, as any other missing key does.
-            if (!object.contains("appearance"))
+            withoutLook = !object.contains("appearance");
+            if (withoutLook)
                 object["appearance"] = nlohmann::json::object();
             if (auto profile = OwnerProfileData::fromJson(object)) {
                 m_data = std::move(*profile);
@@ -73,7 +75,7 @@ void UserProfileStore::load()
             }
         }
     }
-    m_source = read ? Source::file : Source::unreadableFile;
+    m_source = !read ? Source::unreadableFile : withoutLook ? Source::fileWithoutLook : Source::file;
     // Any object reads as a profile, as far as its keys go: only a file that is not one whole object
     // is set aside.
     if (document.damaged(Shape::object)) {

@@ -39,6 +39,8 @@ public:
         noFile,
         // The file, whole or as far as it still read.
         file,
+        // The file, as far as it read, with no look in it: the look is the default's.
+        fileWithoutLook,
         // A file that could not be read as a profile: the default profile.
         unreadableFile,
     };

@@ -235,7 +235,7 @@ TEST(UserProfileStore, AProfileWithoutItsLookKeepsEverythingElse)
         std::vector<std::string> lines;
         UserProfileStore store(path, [&](const std::string& line) { lines.push_back(line); });
         EXPECT_EQ(store.data(), c.read);
-        EXPECT_EQ(store.source(), UserProfileStore::Source::file);
+        EXPECT_EQ(store.source(), UserProfileStore::Source::fileWithoutLook);
         EXPECT_EQ(std::filesystem::exists(dir / "profile.json.corrupt"), c.setAside);
         EXPECT_EQ(lines.size(), c.setAside ? 1u : 0u);
 
