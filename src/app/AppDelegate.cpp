@@ -433,8 +433,11 @@ void AppDelegate::installNotificationRelay()
     m_notifications = std::make_unique<NotificationRelay>(
         std::move(sink),
         [weak] {
+            // While the first-run window is up the owner has not met the shelf yet: its friends'
+            // moments wait in the history instead of reaching the desktop.
             auto self = weak.lock();
-            return self && self->m_scene && self->m_scene->ownerSettings().systemNotifications;
+            return self && self->m_scene && !self->m_onboardingPanel
+                && self->m_scene->ownerSettings().systemNotifications;
         },
         [weak] {
             auto self = weak.lock();
