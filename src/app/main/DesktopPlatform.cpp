@@ -51,7 +51,7 @@ kit::UserNotificationCenter* DesktopPlatform::notificationCenter()
         if (made)
             m_notifications = std::move(*made);
         else
-            errors()("[notify] " + made.error());
+            errors()(made.error());
     }
     return m_notifications.get();
 }
