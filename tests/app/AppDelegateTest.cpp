@@ -1183,6 +1183,21 @@ TEST_F(AppDelegateTest, NothingReachesTheDesktopUntilTheFirstRunHasEnded)
     EXPECT_FALSE(platform.notificationService.posted().empty());
 }
 
+TEST_F(AppDelegateTest, TheOfflineInvitePanelSaysWhyNoLinkComes)
+{
+    storeProfile(vidar::OwnerProfileData::default_());
+    launch();
+    auto& scene = *delegate->scene();
+    scene.openInvitePanel();
+    ASSERT_TRUE(scene.invitePanel->isShown());
+    scene.invitePanel->createButton()->onTap();
+    time.queue.drain();
+    EXPECT_FALSE(scene.invitePanel->scopeHint()->isHidden());
+    EXPECT_EQ(scene.invitePanel->scopeHint()->text(), "Ссылка появится после входа");
+    EXPECT_FALSE(scene.invitePanel->createButton()->isHidden());
+    EXPECT_TRUE(scene.invitePanel->joinHint()->isHidden());
+}
+
 TEST_F(AppDelegateTest, FinishingWithoutANameOrHandleOrStatusPrintsDashes)
 {
     launch();
