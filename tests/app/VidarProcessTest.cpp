@@ -813,6 +813,31 @@ TEST_F(VidarProcessTest, AFirstLaunchWalksThroughTheFirstRunWindowToTheShelf)
     EXPECT_TRUE(run.quitsCleanlyOn(SIGTERM, kLimit)) << windowsAndOutput(run);
 }
 
+TEST_F(VidarProcessTest, WithAStateDirectoryTheWindowPositionIsKeptThereToo)
+{
+    const auto state = dir / "state";
+    const auto config = dir / "config";
+    writeOnboardedProfile(state);
+    VidarRun run(state, { "XDG_CONFIG_HOME=" + config.string() });
+    ASSERT_TRUE(run.started());
+    const auto size = vidar::ShelfGeometry::fullPanelSize(5);
+    auto shelf = waitForWindow(run, static_cast<int>(size.width), static_cast<int>(size.height));
+    ASSERT_TRUE(shelf) << "no shelf; " << windowsAndOutput(run);
+
+    // The owner moves the shelf: its place is kept beside the other state files.
+    ASSERT_TRUE(xdotool("windowmove " + shelf->id + " 300 200"));
+    EXPECT_TRUE(waitUntil([&] {
+        run.waitForLine("\x01", 20ms);
+        return std::filesystem::exists(state / "defaults.json");
+    })) << windowsAndOutput(run);
+    EXPECT_TRUE(run.quitsCleanlyOn(SIGTERM, kLimit)) << windowsAndOutput(run);
+    const auto kept = nlohmann::json::parse(std::ifstream(state / "defaults.json"), nullptr, false);
+    ASSERT_TRUE(kept.is_object());
+    EXPECT_FALSE(kept.empty());
+    // Nothing of this run went to the desktop's configuration folder.
+    EXPECT_FALSE(std::filesystem::exists(config));
+}
+
 // A first instance running on the session bus, for a second launch to find.
 class SecondLaunchTest : public VidarProcessTest {
 protected:
@@ -863,6 +888,12 @@ TEST_F(VidarProcessTest, WithoutASessionBusTheProgramRunsAloneAndSaysSo)
     EXPECT_TRUE(run.waitForLine("[app] нет сеанса D-Bus", kLimit));
     ASSERT_TRUE(run.waitForLine("[mock] seed=7", kLimit));
     EXPECT_TRUE(run.quitsCleanlyOn(SIGTERM, kLimit)) << windowsAndOutput(run);
+    // The notifications say why there are none, each line with its tag once.
+    const auto& lines = run.lines();
+    EXPECT_TRUE(std::ranges::any_of(lines,
+        [](const std::string& line) { return line.starts_with("[notify] нет сессионной шины D-Bus"); }));
+    EXPECT_TRUE(std::ranges::none_of(
+        lines, [](const std::string& line) { return line.starts_with("[notify] [notify]"); }));
 }
 
 // The tray's side of a running program: its menu, read and chosen over com.canonical.dbusmenu on the session
