@@ -99,9 +99,11 @@ void checkProfile(std::string_view bytes)
     LineCount said;
     vidar::UserProfileStore store(path, said.sink());
     using Source = vidar::UserProfileStore::Source;
-    check(store.source() == Source::file || store.source() == Source::unreadableFile);
+    check(store.source() == Source::file || store.source() == Source::fileWithoutLook
+        || store.source() == Source::unreadableFile);
+    // A profile without its look is not damaged: only the look takes its default.
     const bool damaged
-        = core::StoredJson::read(bytes).damaged(Shape::object) || store.source() != Source::file;
+        = core::StoredJson::read(bytes).damaged(Shape::object) || store.source() == Source::unreadableFile;
     checkCopy(path, bytes, damaged);
     check(said.lines == (damaged ? 1u : 0u));
 

@@ -88,7 +88,7 @@ void AppDelegate::createInviteDuringOnboarding()
     if (!m_liveLife) {
         // No link is coming, so the link line stops promising one.
         if (m_onboardingPanel)
-            m_onboardingPanel->onboarding()->showInviteFailed("Ссылка появится после входа");
+            m_onboardingPanel->onboarding()->showInviteFailed(kLinkAfterSignIn);
         return;
     }
     const std::weak_ptr<AppDelegate> weak = weak_from_this();
@@ -200,13 +200,8 @@ void AppDelegate::finishOnboarding(const OnboardingView::Result& result)
     const bool demoDismissed = m_profileStore && m_profileStore->profile().settings.demoDismissed;
     if (!invitesSomeone && !demoDismissed)
         m_scene->setDemoCardShown(true);
-    if (result.startState) {
-        std::optional<OwnerNowElement> availability;
-        if (result.startState->availability)
-            availability = OwnerNowElement(*result.startState->availability);
-        m_scene->applyOwnerNowStatus(
-            OwnerNowStatus(OwnerNowElement(result.startState->activity), availability));
-    }
+    if (auto status = result.startNowStatus())
+        m_scene->applyOwnerNowStatus(std::move(*status));
     m_platform.log()("[onboarding] завершён: name=" + result.name.value_or("—")
         + " handle=" + result.handle.value_or("—"));
     if (m_liveLife) {

@@ -21,6 +21,7 @@
 #include "live/InboxDispatcher.h"
 #include "live/LiveLifeAdapter.h"
 #include "mock/MockLifeAdapter.h"
+#include "panels/InvitePanelView.h"
 #include "panels/OnboardingPanel.h"
 #include "rig/TickLoop.h"
 #include "shelf/ClickThroughController.h"
@@ -285,8 +286,14 @@ void AppDelegate::wireShelfInvites()
     };
     m_scene->onCreateInvite = [weak] {
         core::MainQueue::main().async([weak] {
-            if (auto self = weak.lock(); self && self->m_liveLife)
+            auto self = weak.lock();
+            if (!self)
+                return;
+            if (self->m_liveLife)
                 self->m_liveLife->createInviteLink();
+            // Offline there is no account to make a link for: the panel says so instead of nothing.
+            else if (self->m_scene)
+                self->m_scene->invitePanel->showCreateNotice(kLinkAfterSignIn);
         });
     };
     m_scene->onJoinByCode = [weak](const std::string& code) {
@@ -435,8 +442,11 @@ void AppDelegate::installNotificationRelay()
     m_notifications = std::make_unique<NotificationRelay>(
         std::move(sink),
         [weak] {
+            // While the first-run window is up the owner has not met the shelf yet: its friends'
+            // moments wait in the history instead of reaching the desktop.
             auto self = weak.lock();
-            return self && self->m_scene && self->m_scene->ownerSettings().systemNotifications;
+            return self && self->m_scene && !self->m_onboardingPanel
+                && self->m_scene->ownerSettings().systemNotifications;
         },
         [weak] {
             auto self = weak.lock();

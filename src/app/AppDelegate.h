@@ -38,6 +38,10 @@ class TickLoop;
 // gone. Main thread only.
 class AppDelegate final : public std::enable_shared_from_this<AppDelegate> {
 public:
+    // Why no invitation link can be made without an account: the first run's words, also in the
+    // offline shelf's invite panel.
+    static constexpr const char* kLinkAfterSignIn = "Ссылка появится после входа";
+
     // Every field starts empty; nothing else happens until the launch. `platform` must outlive it.
     static std::shared_ptr<AppDelegate> create(AppPlatform& platform);
     ~AppDelegate();

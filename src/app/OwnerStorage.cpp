@@ -50,6 +50,9 @@ std::string OwnerStorage::profileLine() const
     case Source::file:
         origin = "загружена с диска";
         break;
+    case Source::fileWithoutLook:
+        origin = "дефолт (в файле профиля её нет)";
+        break;
     case Source::unreadableFile:
         origin = "дефолт (файл профиля не прочитан)";
         break;

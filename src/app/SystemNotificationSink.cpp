@@ -42,7 +42,13 @@ void SystemNotificationSink::checkService()
         m_log(kNoServiceLine);
         return;
     }
-    m_center->checkService([log = m_log](bool available) {
+    m_center->checkService([log = m_log, state = std::weak_ptr(m_state)](bool available) {
+        auto known = state.lock();
+        // A note shown before the answer came already told.
+        if (known && known->service == Service::present)
+            return;
+        if (known)
+            known->service = available ? Service::present : Service::missing;
         if (!available)
             log(kNoServiceLine);
     });
@@ -50,7 +56,9 @@ void SystemNotificationSink::checkService()
 
 void SystemNotificationSink::authorizeIfNeeded()
 {
-    if (!m_center || m_asked)
+    // Nobody to grant it: asking now would only report a permission nothing can use. The first note
+    // after a service has appeared asks.
+    if (!m_center || m_asked || m_state->service == Service::missing)
         return;
     m_asked = true;
     m_center->requestAuthorization(
@@ -77,9 +85,22 @@ void SystemNotificationSink::post(const NotificationNote& note)
             .userInfo = { { opensHistoryKey, note.opensHistory } },
         },
     };
-    m_center->add(request, [log = m_log](std::optional<std::string> error) {
-        if (error)
-            log("[notify] отправка: " + *error);
+    m_center->add(request, [log = m_log, state = std::weak_ptr(m_state)](std::optional<std::string> error) {
+        auto known = state.lock();
+        if (!error) {
+            if (known) {
+                known->service = Service::present;
+                known->failureLogged = false;
+            }
+            return;
+        }
+        // The start already said there is no service; while that stays so, each moment's failure
+        // would only repeat it. Any other failure is said once until a note gets through again.
+        if (known && (known->service == Service::missing || known->failureLogged))
+            return;
+        if (known)
+            known->failureLogged = true;
+        log("[notify] отправка: " + *error);
     });
 }
 

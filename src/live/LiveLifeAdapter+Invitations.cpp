@@ -241,11 +241,8 @@ core::Task<void> LiveLifeAdapter::writeOnboarding(OnboardingView::Result result)
             self->log("[live] PATCH /me: " + identity.error().description());
     }
 
-    if (result.startState) {
-        const auto& start = *result.startState;
-        const OwnerNowStatus status(OwnerNowElement(start.activity),
-            start.availability ? std::optional(OwnerNowElement(*start.availability)) : std::nullopt);
-        WireNowStatus wire = BackendMapping::toWire(status);
+    if (auto status = result.startNowStatus()) {
+        WireNowStatus wire = BackendMapping::toWire(*status);
         auto now = co_await self->m_api->putNow(std::move(wire));
         if (!now)
             self->log("[live] PUT /me/now (стартовый статус): " + now.error().description());

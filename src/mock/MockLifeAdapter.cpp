@@ -418,6 +418,8 @@ void MockLifeAdapter::inviteCandidate(const std::string& handle)
             self.m_log("[friend] " + candidate.name + " принял приглашение — теперь в списке");
         } else {
             scene.declineFriend();
+            // The row offers the request again; the owner hears why it is back.
+            scene.showNotice(candidate.name + " — не сейчас");
             self.m_log("[friend] " + handle + " не сейчас");
         }
     });

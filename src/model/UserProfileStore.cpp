@@ -10,7 +10,7 @@ namespace vidar {
 namespace {
 
 // Whether every key of the object is one of the appearance's own: only then is it the older form of the
-// file, which held the look alone. Anything else without an appearance is a damaged profile.
+// file, which held the look alone. Anything else without an appearance is a profile that lacks its look.
 bool holdsOnlyAppearanceKeys(const nlohmann::json& object)
 {
     static const nlohmann::json appearanceKeys = OwnerAppearance::default_().toJson();
@@ -49,29 +49,38 @@ void UserProfileStore::load()
     using Shape = core::StoredJson::Shape;
     const auto document = core::StoredJson::read(opened.contents);
     bool read = false;
+    bool withoutLook = false;
     if (document.shape == Shape::object) {
         nlohmann::json object = nlohmann::json::object();
         for (const auto& part : document.parts) {
             if (part.value)
                 object[part.key] = *part.value;
         }
-        if (auto profile = OwnerProfileData::fromJson(object)) {
-            m_data = std::move(*profile);
-            read = true;
-        } else if (!object.empty() && holdsOnlyAppearanceKeys(object)) {
+        const bool olderForm
+            = !object.contains("appearance") && !object.empty() && holdsOnlyAppearanceKeys(object);
+        if (olderForm) {
             if (auto look = OwnerAppearance::fromJson(object)) {
                 m_data.appearance = std::move(*look);
                 read = true;
             }
+        } else {
+            // A profile without its look is still the owner's name, handle and tags: only the look
+            // takes its default, as any other missing key does.
+            withoutLook = !object.contains("appearance");
+            if (withoutLook)
+                object["appearance"] = nlohmann::json::object();
+            if (auto profile = OwnerProfileData::fromJson(object)) {
+                m_data = std::move(*profile);
+                read = true;
+            }
         }
     }
-    m_source = read ? Source::file : Source::unreadableFile;
+    m_source = !read ? Source::unreadableFile : withoutLook ? Source::fileWithoutLook : Source::file;
+    // Any object reads as a profile, as far as its keys go: only a file that is not one whole object
+    // is set aside.
     if (document.damaged(Shape::object)) {
         m_file->setAside(opened.contents, document.describe(Shape::object),
             read ? "прочитано, что уцелело" : kDefaultProfile);
-    } else if (!read) {
-        m_file->setAside(
-            opened.contents, "не читается как профиль: нет внешности (appearance)", kDefaultProfile);
     }
 }
 

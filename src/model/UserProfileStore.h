@@ -17,7 +17,8 @@ namespace vidar {
 class UserProfileStore final {
 public:
     // Loads the profile at `storageURL`: a missing file gives the default profile, a file holding only
-    // appearance keys (the older form) the default profile with that look. A file that cannot be read
+    // appearance keys (the older form) the default profile with that look, and a profile without its
+    // look everything else it holds with the default look. A file that cannot be read
     // whole gives what still reads of it (or the default profile), says so in one line and is copied
     // beside itself before the first save can replace it; when that copy or the file itself cannot be
     // read or written, the store never writes the file in this run (see core::StoredFile).
@@ -38,6 +39,8 @@ public:
         noFile,
         // The file, whole or as far as it still read.
         file,
+        // The file, as far as it read, with no look in it: the look is the default's.
+        fileWithoutLook,
         // A file that could not be read as a profile: the default profile.
         unreadableFile,
     };

@@ -205,6 +205,15 @@ void InvitePanelView::showInvite(const std::string& url, const std::string& code
     setInviteShown(true);
 }
 
+void InvitePanelView::showCreateNotice(const std::string& text)
+{
+    // Where the invitation's hint would stand, under the create button, which stays offered.
+    if (m_invite)
+        return;
+    m_scopeHint->setText(text);
+    m_scopeHint->setHidden(false);
+}
+
 void InvitePanelView::showJoinError(const std::string& text)
 {
     m_joinHint->setText(text);

@@ -51,6 +51,9 @@ public:
     // is full, the friend lands in the list), with the copy and share buttons in place of the create
     // button. A further invitation replaces it.
     void showInvite(const std::string& url, const std::string& code, const std::string& scope);
+    // Why no invitation comes of "Создать ссылку" (the offline mode has no account to make one), under
+    // the create button while no invitation is on display; gone with the next invitation or hide().
+    void showCreateNotice(const std::string& text);
     // The text of an error of creating or redeeming an invitation, in the join hint.
     void showJoinError(const std::string& text);
     void setInviterName(std::optional<std::string> name) { inviterName = std::move(name); }

@@ -328,6 +328,16 @@ void OnboardingView::showInviteNotice(const std::string& text)
     }
 }
 
+std::optional<OwnerNowStatus> OnboardingView::Result::startNowStatus() const
+{
+    if (!startState)
+        return std::nullopt;
+    std::optional<OwnerNowElement> availability;
+    if (startState->availability)
+        availability = OwnerNowElement(*startState->availability);
+    return OwnerNowStatus(OwnerNowElement(startState->activity, ownWords), availability);
+}
+
 void OnboardingView::finish()
 {
     // One result for the life of the flow: a second press of "Готово" would make the owner's
@@ -343,11 +353,12 @@ void OnboardingView::finish()
         result.startState = states[static_cast<size_t>(*m_startIndex)];
     if (std::string words = OnboardingRules::ownWords(m_customStatusField->text()); !words.empty()) {
         if (result.startState)
-            result.startState->title = std::move(words);
+            result.startState->title = words;
         else
             result.startState = HeadPresets::StartState {
-                .title = std::move(words), .emoji = "💬", .activity = "around", .availability = std::nullopt
+                .title = words, .emoji = "💬", .activity = "around", .availability = std::nullopt
             };
+        result.ownWords = std::move(words);
     }
     result.addFriendBot = m_addBot;
     m_finished = true;

@@ -5,6 +5,7 @@
 #include "kit/View.h"
 #include "model/HeadPresets.h"
 #include "model/OwnerAppearance.h"
+#include "model/OwnerNowStatus.h"
 #include "panels/OnboardingButton.h"
 #include "rig/Tickable.h"
 
@@ -53,9 +54,17 @@ public:
         // Begins with the at sign.
         std::optional<std::string> handle;
         OwnerAppearance appearance { OwnerAppearance::default_() };
+        // With own words typed, their title is those words.
         std::optional<HeadPresets::StartState> startState;
         bool addFriendBot { true };
         std::optional<std::string> inviteHandle;
+        // The words typed for the first status, tidied; none when the field was left empty.
+        std::optional<std::string> ownWords {};
+
+        // The first now-status, as the shelf and the server keep it: the start state's activity, with
+        // the own words as its text exactly as the now-status composer keeps typed words, and its
+        // availability. None without a start state.
+        std::optional<OwnerNowStatus> startNowStatus() const;
 
         bool operator==(const Result&) const = default;
     };

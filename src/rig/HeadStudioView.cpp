@@ -155,6 +155,12 @@ HeadStudioView::HeadStudioView()
     m_previewBox->setBackgroundColor(kPreviewFill);
     layer()->addSublayer(m_previewBox);
 
+    m_tagsHint = kit::Label::create(std::string(tagsHintText));
+    m_tagsHint->setFont(kit::Font::rounded(9, kit::FontWeight::semibold));
+    m_tagsHint->setTextColor(kit::Color::fromHex(0xFFB37A, 0.9));
+    m_tagsHint->sizeToFit();
+    m_tagsHint->setHidden(true);
+
     m_scroll->setKnobStyle(kit::ScrollView::KnobStyle::light);
     m_scroll->setDocumentView(m_doc);
     addSubview(m_scroll);
@@ -260,6 +266,13 @@ void HeadStudioView::layoutIdentity(bool preserveScroll)
         label->sizeToFit();
         label->setFrameOrigin({ 8, y });
         m_doc->addSubview(label);
+        if (form.tag == kTagsTag) {
+            // Beside the label of the field it is about, so it is read while the tags are typed. The
+            // field shows the kept tags, never more.
+            m_tagsHint->setFrameOrigin({ label->frame().maxX() + 6, y });
+            m_tagsHint->setHidden(true);
+            m_doc->addSubview(m_tagsHint);
+        }
         y += 15;
 
         auto box = kit::View::create({ 8, y, 272, 26 });
@@ -361,6 +374,7 @@ void HeadStudioView::textDidChange(const kit::TextField& field)
         break;
     case kTagsTag:
         m_editedTags = parseTags(field.text());
+        m_tagsHint->setHidden(!exceedsTagLimit(field.text()));
         break;
     default:
         break;
@@ -375,6 +389,19 @@ void HeadStudioView::endEditing()
 
 std::vector<std::string> HeadStudioView::parseTags(std::string_view text)
 {
+    std::vector<std::string> tags = allTags(text);
+    if (tags.size() > kMaximumTags)
+        tags.resize(kMaximumTags);
+    return tags;
+}
+
+bool HeadStudioView::exceedsTagLimit(std::string_view text)
+{
+    return allTags(text).size() > kMaximumTags;
+}
+
+std::vector<std::string> HeadStudioView::allTags(std::string_view text)
+{
     std::vector<std::string> tags;
     const std::vector<size_t> boundaries = core::graphemeBoundaries(text);
     // Characters [first, last) of the current piece, as indices into the boundaries.
@@ -386,7 +413,7 @@ std::vector<std::string> HeadStudioView::parseTags(std::string_view text)
         while (last > first
             && isSpaceCharacter(text.substr(boundaries[last - 1], boundaries[last] - boundaries[last - 1])))
             --last;
-        if (first < last && tags.size() < kMaximumTags)
+        if (first < last)
             tags.emplace_back(text.substr(boundaries[first], boundaries[last] - boundaries[first]));
     };
     const size_t characters = boundaries.size() - 1;

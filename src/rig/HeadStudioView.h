@@ -13,6 +13,7 @@
 #include <vector>
 
 namespace kit {
+class Label;
 class Layer;
 class ScrollView;
 class TextField;
@@ -85,6 +86,10 @@ public:
     // at most the first six. Commas, spaces and tabs count only as whole characters: a comma that
     // carries a combining mark is part of its tag.
     static std::vector<std::string> parseTags(std::string_view text);
+    // Whether the text holds more tags than parseTags() keeps.
+    static bool exceedsTagLimit(std::string_view text);
+    // Said beside the tags field's label while what is typed there holds more tags than are kept.
+    static constexpr std::string_view tagsHintText = "сохранятся первые 6";
 
     const std::shared_ptr<AppearanceEditorView>& editor() const { return m_editor; }
     const std::shared_ptr<kit::Layer>& previewBox() const { return m_previewBox; }
@@ -97,6 +102,7 @@ public:
         std::shared_ptr<kit::TextField> field;
     };
     const std::vector<FieldBox>& fieldBoxes() const { return m_fieldBoxes; }
+    const std::shared_ptr<kit::Label>& tagsHint() const { return m_tagsHint; }
 
     // Every edit made in the embedded editor, with the new look.
     std::function<void(const OwnerAppearance&)> onChange;
@@ -114,6 +120,8 @@ private:
     void layoutIdentityHeader(double topY, double previewRight);
     void rebuildIdentityPreview();
     void textDidChange(const kit::TextField&);
+    // Every tag of the text, without the limit.
+    static std::vector<std::string> allTags(std::string_view text);
     void endEditing();
 
     bool m_isShown { false };
@@ -130,6 +138,7 @@ private:
     std::shared_ptr<StudioDoc> m_doc;
     std::vector<std::shared_ptr<kit::View>> m_interactives;
     std::vector<FieldBox> m_fieldBoxes;
+    std::shared_ptr<kit::Label> m_tagsHint;
     double m_heightCap { 868 };
 };
 

@@ -277,7 +277,10 @@ kit::Point ShelfSceneView::studioCaptionOrigin() const
     // A caption wider than the card hangs from the card's right edge instead, but never off the scene.
     if (size.width > Tokens::Card::size.width)
         originX = std::max(x + Tokens::Card::size.width - size.width, 0.0);
-    return { originX, ShelfGeometry::captionTop - size.height };
+    const kit::Point origin { originX, ShelfGeometry::captionTop - size.height };
+    if (auto lifted = noticeClearance({ origin, size }))
+        return { originX, *lifted };
+    return origin;
 }
 
 void ShelfSceneView::syncPanelInsets()

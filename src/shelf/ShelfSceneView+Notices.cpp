@@ -1,10 +1,20 @@
 #include "cards/CaptionView.h"
 #include "cards/StudioCardView.h"
 #include "cards/TimeBadge.h"
+#include "kit/Layer.h"
 #include "model/NowCatalog.h"
 #include "model/Tokens.h"
+#include "panels/FriendSearchView.h"
+#include "panels/HistoryPanelView.h"
+#include "panels/InviteJoinView.h"
+#include "panels/InvitePanelView.h"
+#include "panels/NowComposerView.h"
+#include "panels/SettingsView.h"
+#include "panels/UnreadPanelView.h"
+#include "rig/HeadStudioView.h"
 #include "shelf/ShelfSceneView.h"
 #include "together/TogetherHubView.h"
+#include "together/TogetherPickPanel.h"
 
 // The owner's caption under the studio card, the availability dot, and the short notices any part of
 // the shelf raises: each lasts 6 s, and a newer one replaces it.
@@ -15,6 +25,12 @@ namespace {
 constexpr double kNoticeLifetime = 6.0;
 constexpr double kNoticeMaxWidth = 196;
 constexpr int kNoticeMaxLines = 3;
+// The caption's place among the scene's children, and while it carries a notice: above every popover,
+// sub-panel and scrim, so that a notice raised while one is open is read rather than hidden under it.
+constexpr double kCaptionZ = 190;
+constexpr double kNoticeZ = 240;
+// Between a popover's top edge and a notice lifted clear of it.
+constexpr double kNoticeGap = 4;
 } // namespace
 
 std::optional<std::string> ShelfSceneView::studioNotice() const
@@ -56,6 +72,41 @@ void ShelfSceneView::updateStudioCaption()
         studioCaption()->set(text, CaptionView::Form::status, time);
     }
     studioCaption()->setAlpha(captionsMuted && !notice ? 0 : 1);
+    studioCaption()->layer()->setZPosition(notice ? kNoticeZ : kCaptionZ);
+}
+
+void ShelfSceneView::placeNoticeCaption()
+{
+    if (studioNotice())
+        studioCaption()->setFrameOrigin(studioCaptionOrigin());
+}
+
+std::optional<double> ShelfSceneView::noticeClearance(const kit::Rect& caption) const
+{
+    if (!studioNotice())
+        return std::nullopt;
+    // The popovers that hang where the caption is; the hub shows notices itself, and the profile,
+    // as large as the scene, is only stood over.
+    const std::pair<const kit::View*, bool> popovers[] = {
+        { friendSearch.get(), friendSearch->isShown() },
+        { invitePanel.get(), invitePanel->isShown() },
+        { inviteJoin.get(), inviteJoin->isShown() },
+        { historyPanel.get(), historyPanel->isShown() },
+        { unreadPanel.get(), unreadPanel->isShown() },
+        { settingsView.get(), settingsView->isShown() },
+        { headStudio.get(), headStudio->isShown() },
+        { nowComposer().get(), nowComposer()->isShown() },
+        { togetherPick.get(), togetherPick->isShown() },
+    };
+    std::optional<double> top;
+    for (const auto& [view, shown] : popovers) {
+        if (shown && view->frame().intersects(caption))
+            top = std::max(top.value_or(view->frame().maxY()), view->frame().maxY());
+    }
+    // No room above it within the scene: the notice stays where it is, drawn over the popover.
+    if (!top || *top + kNoticeGap + caption.height() > bounds().height())
+        return std::nullopt;
+    return *top + kNoticeGap;
 }
 
 void ShelfSceneView::refreshStudioDot()

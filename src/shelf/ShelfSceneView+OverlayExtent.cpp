@@ -38,6 +38,7 @@ constexpr double kHoleRadius = 24;
 
 void ShelfSceneView::syncOverlayPanel()
 {
+    placeNoticeCaption();
     double top = 0;
     double bottom = std::numeric_limits<double>::max();
     if (const auto shown = overlays().reach()) {

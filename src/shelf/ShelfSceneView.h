@@ -1484,6 +1484,10 @@ private:
     kit::Point unreadPanelOrigin() const;
     std::optional<int64_t> unreadProfileIndex(const HistoryEntry&) const;
     void updateStudioCaption();
+    // Where the owner's caption goes up to while it carries a notice that an open popover would cover.
+    std::optional<double> noticeClearance(const kit::Rect& caption) const;
+    // A popover opened or closed: a notice in the owner's caption moves clear of it, or back.
+    void placeNoticeCaption();
 
     void configureOwnerProfileView();
     void letIn(int64_t friendIndex);

@@ -252,6 +252,8 @@ protected:
     {
         server = std::make_unique<test::LoopbackServer>();
         owner = server->addAccount("owner@example.com", "secret123");
+        if (!ownerOnboarded)
+            server->withState([&](test::BackendState& s) { s.user(owner)->onboarded = false; });
         if (signedIn) {
             const auto tokens = server->signIn(owner);
             std::filesystem::create_directories(dir / "state");
@@ -280,6 +282,27 @@ protected:
         return done();
     }
 
+    // Walks the open first-run window to its end with a name and handle, the start state titled `pick`
+    // (none: nothing picked) and `words` typed under "или своими словами".
+    void walkFirstRun(const std::string& pick, const std::string& words)
+    {
+        auto view = delegate->onboardingPanel()->onboarding();
+        view->nameField()->setText("Вика");
+        view->handleField()->setText("vika");
+        while (view->step() < 4)
+            view->goNext();
+        if (!pick.empty()) {
+            auto button = view->button(pick);
+            ASSERT_TRUE(button) << pick;
+            button->onTap();
+        }
+        view->customStatusField()->setText(words);
+        while (delegate->onboardingPanel())
+            view->goNext();
+    }
+
+    // Whether the live account has been through the first run.
+    bool ownerOnboarded { true };
     kit::HeadlessInputState input;
     test::TempDir dir { "vidar-delegate" };
     std::unique_ptr<test::LoopbackServer> server;
@@ -1127,6 +1150,107 @@ TEST_F(AppDelegateTest, FinishingTheFirstRunDressesTheOwnerAndShowsTheDemoCardOn
         time.queue.drain();
         delegate.reset();
     }
+}
+
+TEST_F(AppDelegateTest, OwnWordsTypedInTheFirstRunAreTheActivitysTextOnTheShelfAndOnDisk)
+{
+    struct Case {
+        const char* pick;
+        const char* words;
+        vidar::OwnerNowStatus status;
+        const char* caption;
+    };
+    const Case cases[] = {
+        { "🎮  Gaming", "играю в шахматы ♟️",
+            vidar::OwnerNowStatus(vidar::OwnerNowElement("gaming", "Играю в шахматы ♟️")),
+            "Ты · 🎮 Играю в шахматы ♟️" },
+        { "", "на созвоне", vidar::OwnerNowStatus(vidar::OwnerNowElement("around", "На созвоне")),
+            "Ты · 👀 На созвоне" },
+        { "🎮  Gaming", "", vidar::OwnerNowStatus(vidar::OwnerNowElement("gaming")), "Ты · 🎮 Gaming" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.words);
+        std::filesystem::remove_all(dir / "state");
+        launch();
+        ASSERT_TRUE(delegate->onboardingPanel());
+        walkFirstRun(c.pick, c.words);
+        time.queue.drain();
+        ASSERT_FALSE(delegate->onboardingPanel());
+        const auto& scene = *delegate->scene();
+        EXPECT_EQ(scene.ownerNowStatus(), c.status);
+        EXPECT_EQ(scene.studioCaption()->label()->text(), c.caption);
+        EXPECT_EQ(vidar::UserProfileStore(dir / "state" / "profile.json").data().nowStatus, c.status);
+        delegate.reset();
+        time.queue.drain();
+    }
+}
+
+TEST_F(AppDelegateTest, TheLiveFirstRunSendsTheOwnWordsWithTheFirstStatus)
+{
+    ownerOnboarded = false;
+    launchLive(true);
+    ASSERT_TRUE(waitUntil([&] { return delegate->onboardingPanel() != nullptr; }));
+    walkFirstRun("🎮  Gaming", "играю в шахматы ♟️");
+    ASSERT_TRUE(waitUntil([&] { return !server->requests("PUT", "/v1/me/now").empty(); }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return server->inState([&](test::BackendState& s) { return s.user(owner)->onboarded; }); }));
+    const auto me = server->inState([&](test::BackendState& s) { return *s.user(owner); });
+    ASSERT_TRUE(me.nowStatus);
+    EXPECT_EQ((*me.nowStatus)["activity"]["key"], "gaming");
+    EXPECT_EQ(
+        (*me.nowStatus)["activity"].value("text", std::string()), "Играю в шахматы ♟️");
+    EXPECT_EQ(delegate->scene()->ownerNowStatus(),
+        vidar::OwnerNowStatus(vidar::OwnerNowElement("gaming", "Играю в шахматы ♟️")));
+}
+
+TEST_F(AppDelegateTest, NothingReachesTheDesktopUntilTheFirstRunHasEnded)
+{
+    launch();
+    ASSERT_TRUE(delegate->onboardingPanel());
+    ASSERT_TRUE(delegate->notifications());
+    auto mock = delegate->mockLife();
+    auto scene = delegate->scene();
+    mock->director().setTimescale(600);
+    // The simulated friends live on while the owner chooses a look: moments that would notify arrive.
+    const auto notifying = [&] {
+        return std::ranges::count_if(scene->history()->entries(),
+            [](const vidar::HistoryEntry& e) { return vidar::NotificationRelay::note(e).has_value(); });
+    };
+    for (int i = 0; i < 40000 && notifying() < 3; ++i) {
+        mock->advance(0.5);
+        time.advance(0.5);
+    }
+    ASSERT_GE(notifying(), 3);
+    ASSERT_FALSE(platform.panel->panel().isVisible());
+    EXPECT_TRUE(platform.notificationService.posted().empty());
+    EXPECT_TRUE(platform.notificationService.authorizationRequests().empty());
+
+    // Once the first run is over, a moment while the shelf is away reaches the desktop.
+    walkFirstRun("", "");
+    time.queue.drain();
+    delegate->panel()->panel().orderOut();
+    const auto before = notifying();
+    for (int i = 0; i < 40000 && notifying() == before; ++i) {
+        mock->advance(0.5);
+        time.advance(0.5);
+    }
+    ASSERT_GT(notifying(), before);
+    EXPECT_FALSE(platform.notificationService.posted().empty());
+}
+
+TEST_F(AppDelegateTest, TheOfflineInvitePanelSaysWhyNoLinkComes)
+{
+    storeProfile(vidar::OwnerProfileData::default_());
+    launch();
+    auto& scene = *delegate->scene();
+    scene.openInvitePanel();
+    ASSERT_TRUE(scene.invitePanel->isShown());
+    scene.invitePanel->createButton()->onTap();
+    time.queue.drain();
+    EXPECT_FALSE(scene.invitePanel->scopeHint()->isHidden());
+    EXPECT_EQ(scene.invitePanel->scopeHint()->text(), "Ссылка появится после входа");
+    EXPECT_FALSE(scene.invitePanel->createButton()->isHidden());
+    EXPECT_TRUE(scene.invitePanel->joinHint()->isHidden());
 }
 
 TEST_F(AppDelegateTest, FinishingWithoutANameOrHandleOrStatusPrintsDashes)

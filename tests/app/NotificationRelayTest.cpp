@@ -205,6 +205,48 @@ TEST(NotificationRelay, AClickTellsWhetherTheNoteOpensTheHistory)
     EXPECT_EQ(opened.size(), 2u);
 }
 
+TEST(NotificationRelay, WithoutAServiceTheStartSaysSoOnceAndNoMomentRepeatsIt)
+{
+    const std::string noService = vidar::SystemNotificationSink::kNoServiceLine;
+    Relay r;
+    r.center.setServiceAvailable(false);
+    r.center.setPostError("org.freedesktop.DBus.Error.ServiceUnknown");
+    r.sink->checkService();
+    r.queue.drain();
+    EXPECT_EQ(r.lines, (std::vector<std::string> { noService }));
+
+    // Every moment is still tried, but nothing asks for a permission nobody can grant, and no failure
+    // repeats the start's line.
+    for (const char* emoji : { "🔥", "❤️", "😂" })
+        r.relay->entryAdded(entry(Kind::reaction(emoji)));
+    r.queue.drain();
+    EXPECT_EQ(r.center.posted().size(), 3u);
+    EXPECT_TRUE(r.center.authorizationRequests().empty());
+    EXPECT_EQ(r.lines, (std::vector<std::string> { noService }));
+
+    // A service started later shows the next moment; from then on a failure is said, once until a note
+    // gets through again.
+    r.center.setPostError(std::nullopt);
+    r.relay->entryAdded(entry(Kind::reaction("👋")));
+    r.queue.drain();
+    EXPECT_EQ(r.center.shown().size(), 1u);
+    r.center.setPostError("сервис пропал");
+    r.relay->entryAdded(entry(Kind::reaction("🌙")));
+    r.relay->entryAdded(entry(Kind::reaction("⭐")));
+    r.queue.drain();
+    EXPECT_EQ(r.lines,
+        (std::vector<std::string> {
+            noService, "[notify] разрешение: дано", "[notify] отправка: сервис пропал" }));
+    EXPECT_EQ(r.center.authorizationRequests().size(), 1u);
+    r.center.setPostError(std::nullopt);
+    r.relay->entryAdded(entry(Kind::reaction("🌞")));
+    r.center.setPostError("снова");
+    r.relay->entryAdded(entry(Kind::reaction("🌧")));
+    r.queue.drain();
+    EXPECT_EQ(r.lines.back(), "[notify] отправка: снова");
+    EXPECT_EQ(r.lines.size(), 4u);
+}
+
 TEST(SystemNotificationSink, WithoutACentreNothingIsAskedOrPosted)
 {
     test::VirtualTime time;

@@ -156,8 +156,9 @@ TEST_F(OwnerStorageTest, TheProfileLineSaysFirstLaunchOnlyWhenThereWasNoFile)
         { "an empty file", "", "[profile] внешность: дефолт (файл профиля не прочитан)", false, true },
         { "a file cut short", R"({"appearance": {"skinIndex": 2}, "name": "Ол)",
             "[profile] внешность: загружена с диска", false, true },
+        // Everything else in it is read: nothing to set aside.
         { "a file without a look", R"({"name": "Оля", "onboarded": true})",
-            "[profile] внешность: дефолт (файл профиля не прочитан)", false, true },
+            "[profile] внешность: дефолт (в файле профиля её нет)", false, false },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

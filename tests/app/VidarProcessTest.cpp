@@ -424,12 +424,13 @@ struct FirstRunHands {
             return false;
         return xdotool("type --delay 40 '" + text + "'").has_value();
     }
-    // The last steps once the look is chosen: the name and handle "vika", the status "💼  Working",
-    // then "Это ты" and "Готово".
-    bool nameStatusAndFinish(const std::string& name) const
+    // The last steps once the look is chosen: the name and handle "vika", the status "💼  Working" with
+    // `words` typed under "или своими словами" (none when empty), then "Это ты" and "Готово".
+    bool nameStatusAndFinish(const std::string& name, const std::string& words = {}) const
     {
         return typeInto(224, name) && typeInto(282, "vika") && next()
-            && click((560 - 434) / 2 + 105, 200 + 23) && next() && next() && next();
+            && click((560 - 434) / 2 + 105, 200 + 23) && (words.empty() || typeInto(386, words)) && next()
+            && next() && next();
     }
 };
 
@@ -770,11 +771,16 @@ TEST_F(VidarProcessTest, AFirstLaunchWalksThroughTheFirstRunWindowToTheShelf)
     window = waitForWindow(run, 560, 700);
     ASSERT_TRUE(window) << "the window did not come back to its size";
 
-    // Name and handle, typed into the fields once the window holds the keyboard.
+    // Name and handle, typed into the fields once the window holds the keyboard, and own words for the
+    // first status.
     const CyrillicKeys keys({ { "Cyrillic_ve", "Cyrillic_VE" }, { "Cyrillic_i", "Cyrillic_I" },
-        { "Cyrillic_ka", "Cyrillic_KA" }, { "Cyrillic_a", "Cyrillic_A" } });
+        { "Cyrillic_ka", "Cyrillic_KA" }, { "Cyrillic_a", "Cyrillic_A" }, { "Cyrillic_ghe", "Cyrillic_GHE" },
+        { "Cyrillic_er", "Cyrillic_ER" }, { "Cyrillic_yu", "Cyrillic_YU" },
+        { "Cyrillic_sha", "Cyrillic_SHA" }, { "Cyrillic_ha", "Cyrillic_HA" },
+        { "Cyrillic_em", "Cyrillic_EM" }, { "Cyrillic_te", "Cyrillic_TE" },
+        { "Cyrillic_yeru", "Cyrillic_YERU" } });
     ASSERT_TRUE(keys.ready()) << "no spare keys on the display for the Cyrillic letters";
-    ASSERT_TRUE(hands.nameStatusAndFinish("Вика"));
+    ASSERT_TRUE(hands.nameStatusAndFinish("Вика", "играю в шахматы"));
 
     EXPECT_EQ(run.waitForLine("[onboarding]", kLimit), "[onboarding] завершён: name=Вика handle=@vika");
     // The shelf comes up in the first-run window's place.
@@ -798,8 +804,8 @@ TEST_F(VidarProcessTest, AFirstLaunchWalksThroughTheFirstRunWindowToTheShelf)
     EXPECT_EQ(stored.handle, "@vika");
     EXPECT_TRUE(stored.onboarded);
     EXPECT_EQ(stored.appearance, expected);
-    ASSERT_TRUE(stored.nowStatus);
-    EXPECT_EQ((*stored.nowStatus)[vidar::NowElementKind::activity]->key, "working");
+    // The own words are the activity's text.
+    EXPECT_EQ(stored.nowStatus, vidar::OwnerNowStatus(vidar::OwnerNowElement("working", "Играю в шахматы")));
 
     // What is on the screen now is the shelf: a snapshot has its size, and once it has faded in its
     // cards are drawn in full.
@@ -811,6 +817,31 @@ TEST_F(VidarProcessTest, AFirstLaunchWalksThroughTheFirstRunWindowToTheShelf)
     ASSERT_GT(shown.width, 0);
     EXPECT_EQ(shown.height * static_cast<int>(shelf.width), shown.width * static_cast<int>(shelf.height));
     EXPECT_TRUE(run.quitsCleanlyOn(SIGTERM, kLimit)) << windowsAndOutput(run);
+}
+
+TEST_F(VidarProcessTest, WithAStateDirectoryTheWindowPositionIsKeptThereToo)
+{
+    const auto state = dir / "state";
+    const auto config = dir / "config";
+    writeOnboardedProfile(state);
+    VidarRun run(state, { "XDG_CONFIG_HOME=" + config.string() });
+    ASSERT_TRUE(run.started());
+    const auto size = vidar::ShelfGeometry::fullPanelSize(5);
+    auto shelf = waitForWindow(run, static_cast<int>(size.width), static_cast<int>(size.height));
+    ASSERT_TRUE(shelf) << "no shelf; " << windowsAndOutput(run);
+
+    // The owner moves the shelf: its place is kept beside the other state files.
+    ASSERT_TRUE(xdotool("windowmove " + shelf->id + " 300 200"));
+    EXPECT_TRUE(waitUntil([&] {
+        run.waitForLine("\x01", 20ms);
+        return std::filesystem::exists(state / "defaults.json");
+    })) << windowsAndOutput(run);
+    EXPECT_TRUE(run.quitsCleanlyOn(SIGTERM, kLimit)) << windowsAndOutput(run);
+    const auto kept = nlohmann::json::parse(std::ifstream(state / "defaults.json"), nullptr, false);
+    ASSERT_TRUE(kept.is_object());
+    EXPECT_FALSE(kept.empty());
+    // Nothing of this run went to the desktop's configuration folder.
+    EXPECT_FALSE(std::filesystem::exists(config));
 }
 
 // A first instance running on the session bus, for a second launch to find.
@@ -863,6 +894,12 @@ TEST_F(VidarProcessTest, WithoutASessionBusTheProgramRunsAloneAndSaysSo)
     EXPECT_TRUE(run.waitForLine("[app] нет сеанса D-Bus", kLimit));
     ASSERT_TRUE(run.waitForLine("[mock] seed=7", kLimit));
     EXPECT_TRUE(run.quitsCleanlyOn(SIGTERM, kLimit)) << windowsAndOutput(run);
+    // The notifications say why there are none, each line with its tag once.
+    const auto& lines = run.lines();
+    EXPECT_TRUE(std::ranges::any_of(lines,
+        [](const std::string& line) { return line.starts_with("[notify] нет сессионной шины D-Bus"); }));
+    EXPECT_TRUE(std::ranges::none_of(
+        lines, [](const std::string& line) { return line.starts_with("[notify] [notify]"); }));
 }
 
 // The tray's side of a running program: its menu, read and chosen over com.canonical.dbusmenu on the session

@@ -450,6 +450,8 @@ TEST_F(MockLifeAdapterTest, FriendInvitation)
     EXPECT_FALSE(scene->pendingFriendHandle.has_value());
     EXPECT_TRUE(scene->addedFriends().empty());
     EXPECT_EQ(log.back(), "[friend] @nina не сейчас");
+    // The owner hears it too, not only the log.
+    EXPECT_EQ(scene->studioNotice(), "Нина — не сейчас");
     EXPECT_FALSE(adapter->pendingCandidate().has_value());
     EXPECT_EQ(adapter->outgoingPool().size(), 6u);
 

@@ -176,9 +176,6 @@ std::vector<Shape> damagedShapes()
             "вложен глубже 32 уровней",
             R"({"appearance": {}, "name": "Оля", "extra": )" + nested(100'000) + "}", "name Оля",
             "вложен глубже 32 уровней" },
-        { "a profile without its appearance", std::nullopt, "", "",
-            R"({"name": "Оля", "handle": "olya", "tagline": "пою", "tags": ["a"], "onboarded": true})",
-            "default profile", "не читается как профиль: нет внешности (appearance)" },
     };
 }
 

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 namespace user_profile_store_test {
 
@@ -185,6 +186,66 @@ TEST(UserProfileStore, BadValuesCostOnlyThemselves)
     EXPECT_EQ(data.settings, AppSettings { .quietHours = true });
     ASSERT_EQ(data.pinnedOrder.size(), 1u);
     EXPECT_EQ(core::uppercaseString(data.pinnedOrder[0]), "A1B2C3D4-0000-4000-8000-00000000000F");
+}
+
+TEST(UserProfileStore, AProfileWithoutItsLookKeepsEverythingElse)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        OwnerProfileData read;
+        // Damaged beyond the missing look: kept aside, with one line.
+        bool setAside;
+    };
+    OwnerProfileData named;
+    named.name = "Оля";
+    named.handle = "@olya";
+    named.tags = { "кофе", "джаз" };
+    named.onboarded = true;
+    named.nowStatus = OwnerNowStatus(OwnerNowElement("gaming", "шахматы"));
+    named.nowMigrated = true;
+    OwnerProfileData cutOff;
+    cutOff.name = "Оля";
+    cutOff.handle = "@olya";
+    cutOff.nowMigrated = true;
+    OwnerProfileData nothing;
+    nothing.nowMigrated = true;
+    const Case cases[] = {
+        { "name, handle, tags and status",
+            R"({"name": "Оля", "handle": "@olya", "tags": ["кофе", "джаз"], "onboarded": true,)"
+            R"( "nowStatus": {"activity": {"key": "gaming", "text": "шахматы"}}})",
+            named, false },
+        { "a look's key beside the profile's", R"({"skinIndex": 4, "name": "Оля", "handle": "@olya"})",
+            [] {
+                OwnerProfileData profile;
+                profile.name = "Оля";
+                profile.handle = "@olya";
+                profile.nowMigrated = true;
+                return profile;
+            }(),
+            false },
+        { "cut off as well", R"({"name": "Оля", "handle": "@olya", "tags": ["ко)", cutOff, true },
+        { "an empty object", "{}", nothing, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        auto path = dir / "profile.json";
+        ASSERT_TRUE(core::AtomicFile::write(path, c.text));
+        std::vector<std::string> lines;
+        UserProfileStore store(path, [&](const std::string& line) { lines.push_back(line); });
+        EXPECT_EQ(store.data(), c.read);
+        EXPECT_EQ(store.source(), UserProfileStore::Source::fileWithoutLook);
+        EXPECT_EQ(std::filesystem::exists(dir / "profile.json.corrupt"), c.setAside);
+        EXPECT_EQ(lines.size(), c.setAside ? 1u : 0u);
+
+        // The next save writes the look beside what was kept.
+        store.saveTagline("снова здесь");
+        const auto again = UserProfileStore(path).data();
+        EXPECT_EQ(again.name, c.read.name);
+        EXPECT_EQ(again.tags, c.read.tags);
+        EXPECT_EQ(fileJson(path)["appearance"], OwnerAppearance::default_().toJson());
+    }
 }
 
 TEST(UserProfileStore, AnUnreadableFileIsKeptAsideBeforeItIsOverwritten)

@@ -174,6 +174,35 @@ TEST_F(InvitePanelViewTest, ACreatedInvitationTakesThePlaceOfTheCreateButton)
     EXPECT_EQ(w.panel->scopeHint()->text(), "друг встанет на полку");
 }
 
+TEST_F(InvitePanelViewTest, WhyNoLinkComesIsSaidUnderTheCreateButtonUntilAnInvitationOrTheNextOpening)
+{
+    Window w;
+    w.click(*w.panel->createButton());
+    EXPECT_EQ(w.creates, 1);
+    w.panel->showCreateNotice("Ссылка появится после входа");
+    const auto& note = w.panel->scopeHint();
+    EXPECT_FALSE(note->isHidden());
+    EXPECT_EQ(note->text(), "Ссылка появится после входа");
+    // Under the button, which is still offered; nothing of an invitation shows.
+    EXPECT_FALSE(w.panel->createButton()->isHidden());
+    EXPECT_LT(note->frame().maxY(), w.panel->createButton()->frame().minY());
+    EXPECT_TRUE(w.panel->codeLabel()->isHidden());
+    EXPECT_TRUE(w.panel->copyButton()->isHidden());
+    EXPECT_TRUE(w.panel->joinHint()->isHidden());
+
+    // The next opening starts without it.
+    w.panel->hide();
+    w.panel->show(kOrigin);
+    EXPECT_TRUE(note->isHidden());
+
+    // An invitation on display says where the friend lands; a late notice does not replace that.
+    w.panel->showCreateNotice("Ссылка появится после входа");
+    w.panel->showInvite(kUrl, "Ab3dEf", "roster");
+    EXPECT_EQ(note->text(), "полка занята — друг попадёт в список");
+    w.panel->showCreateNotice("Ссылка появится после входа");
+    EXPECT_EQ(note->text(), "полка занята — друг попадёт в список");
+}
+
 TEST_F(InvitePanelViewTest, CopyPutsTheMessageOnTheClipboardAndOnlyTheLatestCopyRestoresTheTitle)
 {
     Window w;

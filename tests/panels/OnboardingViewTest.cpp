@@ -675,22 +675,25 @@ TEST_F(OnboardingViewTest, TheResultCarriesTheChoicesTidied)
     const HeadPresets::StartState own {
         .title = "Пилю питч", .emoji = "💬", .activity = "around", .availability = std::nullopt
     };
-    const auto result = [](std::optional<std::string> name, std::optional<std::string> handle,
-                            std::optional<HeadPresets::StartState> start) {
-        OnboardingView::Result r;
-        r.name = std::move(name);
-        r.handle = std::move(handle);
-        r.startState = std::move(start);
-        return r;
-    };
+    const auto result
+        = [](std::optional<std::string> name, std::optional<std::string> handle,
+              std::optional<HeadPresets::StartState> start, std::optional<std::string> words = std::nullopt) {
+              OnboardingView::Result r;
+              r.name = std::move(name);
+              r.handle = std::move(handle);
+              r.startState = std::move(start);
+              r.ownWords = std::move(words);
+              return r;
+          };
     const Case cases[] = {
         { "nothing typed", "", "", std::nullopt, "", result(std::nullopt, std::nullopt, std::nullopt) },
         { "trimmed, at sign put in front", " Вика ", "  vika ", std::nullopt, "",
             result("Вика", "@vika", std::nullopt) },
         { "one at sign kept", "Вика", "@vika", 0, "", result("Вика", "@vika", state(0)) },
-        { "own words alone", "", "", std::nullopt, "  пилю питч ", result(std::nullopt, std::nullopt, own) },
+        { "own words alone", "", "", std::nullopt, "  пилю питч ",
+            result(std::nullopt, std::nullopt, own, "Пилю питч") },
         { "own words over a picked state", "", "", 3, "ищу компанию",
-            result(std::nullopt, std::nullopt, retitled(3, "Ищу компанию")) },
+            result(std::nullopt, std::nullopt, retitled(3, "Ищу компанию"), "Ищу компанию") },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
@@ -708,6 +711,46 @@ TEST_F(OnboardingViewTest, TheResultCarriesTheChoicesTidied)
         ASSERT_EQ(flow.results.size(), 1u);
         EXPECT_EQ(flow.results[0], c.expected);
         EXPECT_EQ(view.step(), 6);
+    }
+}
+
+TEST(OnboardingViewResult, TheFirstNowStatusKeepsTheOwnWordsAsTheActivitysText)
+{
+    using vidar::OwnerNowElement;
+    using vidar::OwnerNowStatus;
+    const auto state = [](int i) { return HeadPresets::startStates()[static_cast<size_t>(i)]; };
+    const auto with = [](std::optional<HeadPresets::StartState> start, std::optional<std::string> words) {
+        OnboardingView::Result r;
+        if (start && words)
+            start->title = *words;
+        r.startState = std::move(start);
+        r.ownWords = std::move(words);
+        return r;
+    };
+    const HeadPresets::StartState around {
+        .title = "", .emoji = "💬", .activity = "around", .availability = std::nullopt
+    };
+    struct Case {
+        const char* name;
+        OnboardingView::Result result;
+        std::optional<OwnerNowStatus> status;
+    };
+    const Case cases[] = {
+        { "nothing chosen", with(std::nullopt, std::nullopt), std::nullopt },
+        { "a picked state", with(state(2), std::nullopt), OwnerNowStatus(OwnerNowElement("gaming")) },
+        { "a picked state with its availability", with(state(3), std::nullopt),
+            OwnerNowStatus(OwnerNowElement("around"), OwnerNowElement("available")) },
+        { "own words over a picked state", with(state(2), "Играю в шахматы ♟️"),
+            OwnerNowStatus(OwnerNowElement("gaming", "Играю в шахматы ♟️")) },
+        { "own words alone", with(around, "На созвоне"),
+            OwnerNowStatus(OwnerNowElement("around", "На созвоне")) },
+        // The composer's rule: at most 60 scalars, cut between characters.
+        { "long words", with(state(0), std::string(70, 'x')),
+            OwnerNowStatus(OwnerNowElement("working", std::string(60, 'x'))) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.result.startNowStatus(), c.status);
     }
 }
 

@@ -143,12 +143,15 @@ TEST(HeadStudioView, IdentityLayout)
     }
     std::vector<std::string> labels;
     for (const auto& view : studio->doc()->subviews()) {
-        if (auto* label = dynamic_cast<kit::Label*>(view.get())) {
+        if (auto* label = dynamic_cast<kit::Label*>(view.get()); label && label != studio->tagsHint().get()) {
             labels.push_back(label->text());
             EXPECT_EQ(label->frame().minX(), 8);
         }
     }
     EXPECT_EQ(labels, (std::vector<std::string> { "имя", "ник", "описание", "тэги" }));
+    // The note on too many tags is there, silent.
+    EXPECT_EQ(studio->tagsHint()->superview(), studio->doc().get());
+    EXPECT_TRUE(studio->tagsHint()->isHidden());
 
     // The form fits: nothing scrolls.
     EXPECT_EQ(studio->scroll()->frame(), (Rect { 6, 12, 288, 214 }));
@@ -183,7 +186,7 @@ TEST(HeadStudioView, IdentityLayout)
     studio->layoutIdentity(false);
     EXPECT_EQ(headerButtons(*studio).size(), 2u);
     EXPECT_EQ(studio->fieldBoxes().size(), 4u);
-    EXPECT_EQ(studio->doc()->subviews().size(), 8u);
+    EXPECT_EQ(studio->doc()->subviews().size(), 9u);
 }
 
 TEST(HeadStudioView, AppearanceHeightFollowsTheListWithinTheCap)
@@ -310,6 +313,45 @@ TEST(HeadStudioView, TypingSetsTheEditedFieldsAndNothingElse)
     studio->layoutIdentity(false);
     EXPECT_EQ(field(3)->text(), "кофе, кот, музыка");
     EXPECT_EQ(field(0)->text(), "Вика");
+}
+
+TEST(HeadStudioView, ASeventhTagIsToldWhereTheTagsAreTyped)
+{
+    kit::HeadlessWindowHost host({ 400, 400 });
+    auto studio = HeadStudioView::create();
+    host.contentView().addSubview(studio);
+    studio->setMode(StudioMode::identity);
+    studio->layoutIdentity(false);
+    studio->show({ 0, 0 });
+    const auto& hint = studio->tagsHint();
+    const auto& tags = studio->fieldBoxes()[3];
+    // Beside the tags field's own label, above its box, and silent until there is something to say.
+    ASSERT_TRUE(hint->superview());
+    EXPECT_EQ(hint->superview(), tags.box->superview());
+    EXPECT_TRUE(hint->isHidden());
+    EXPECT_EQ(hint->text(), "сохранятся первые 6");
+    EXPECT_LT(hint->frame().maxY(), tags.box->frame().minY() + 1);
+    EXPECT_GT(hint->frame().minX(), 8);
+
+    host.click(centreInWindow(*tags.field));
+    host.typeText("раз, два, три, четыре, пять, шесть");
+    EXPECT_TRUE(hint->isHidden());
+    host.typeText(", семь");
+    EXPECT_FALSE(hint->isHidden());
+    EXPECT_EQ(studio->editedTags(), (Tags { "раз", "два", "три", "четыре", "пять", "шесть" }));
+    // Empty pieces are no tags: a trailing comma alone says nothing more.
+    host.typeText(",");
+    EXPECT_FALSE(hint->isHidden());
+
+    // Back to six: the note goes; the next layout shows the six kept and no note.
+    for (int i = 0; i < 7; ++i)
+        host.pressKey(kit::Key::backspace);
+    EXPECT_EQ(tags.field->text(), "раз, два, три, четыре, пять, шесть");
+    EXPECT_TRUE(hint->isHidden());
+    host.typeText(", семь");
+    studio->layoutIdentity(false);
+    EXPECT_EQ(studio->fieldBoxes()[3].field->text(), "раз, два, три, четыре, пять, шесть");
+    EXPECT_TRUE(studio->tagsHint()->isHidden());
 }
 
 TEST(HeadStudioView, ReturnAndEscapeEndEditingWithoutClosing)

@@ -4,15 +4,24 @@
 #include "cards/TimeBadge.h"
 #include "kit/Label.h"
 #include "kit/Layer.h"
+#include "kit/Window.h"
+#include "kit/headless/HeadlessPanel.h"
 #include "model/NowCatalog.h"
+#include "panels/FriendSearchView.h"
+#include "panels/HistoryPanelView.h"
+#include "panels/InvitePanelView.h"
+#include "rig/HeadStudioView.h"
 #include "together/TogetherCardView.h"
 #include "together/TogetherHubView.h"
+
+#include <functional>
 
 namespace {
 
 using vidar::CaptionView;
 using vidar::OwnerNowElement;
 using vidar::OwnerNowStatus;
+using vidar::StudioMode;
 
 class ShelfSceneViewNoticesTest : public test::ShelfSceneTest {
 protected:
@@ -112,6 +121,90 @@ TEST_F(ShelfSceneViewNoticesTest, WithTheHubOpenANoticeGoesOnlyToTheHub)
     EXPECT_EQ(captionText(*scene), "Ты · тут");
     EXPECT_EQ(scene->togetherHub->notice()->text(), "позвали");
     EXPECT_FALSE(scene->togetherHub->noticeBox()->isHidden());
+}
+
+TEST_F(ShelfSceneViewNoticesTest, ANoticeStandsClearOfAnOpenPopoverAndComesBackWhenItCloses)
+{
+    // What the owner sees at a point of the scene: the topmost of its children drawn there.
+    const auto topmostAt = [](const vidar::ShelfSceneView& scene, kit::Point point) {
+        const kit::Layer* top = nullptr;
+        for (const kit::Layer* layer : scene.layer()->sublayersInDrawingOrder()) {
+            if (!layer->isHidden() && layer->opacity() > 0 && layer->frame().contains(point))
+                top = layer;
+        }
+        return top;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(vidar::ShelfSceneView&)> open;
+        std::function<void(vidar::ShelfSceneView&)> close;
+        // On a screen with room below the shelf, or in no window (the popover stands inside the scene).
+        bool onScreen;
+        // No room above the popover within the scene: the notice stays and is drawn over it.
+        bool lifts { true };
+    };
+    const Case cases[] = {
+        { "friend search, hanging", [](auto& s) { s.openFriendSearch(); },
+            [](auto& s) { s.closeFriendSearch(); }, true },
+        { "friend search, standing", [](auto& s) { s.openFriendSearch(); },
+            [](auto& s) { s.closeFriendSearch(); }, false },
+        { "invite panel", [](auto& s) { s.openInvitePanel(); }, [](auto& s) { s.invitePanel->onClose(); },
+            true },
+        { "history", [](auto& s) { s.openHistory(); }, [](auto& s) { s.closeHistory(); }, true },
+        { "the look studio, taller than the room above",
+            [](auto& s) { s.openStudio(StudioMode::appearance, false); },
+            [](auto& s) { s.headStudio->onBack(); }, false, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto scene = makeScene();
+        std::shared_ptr<kit::Window> window;
+        if (c.onScreen) {
+            auto panel = std::make_unique<kit::HeadlessPanel>(kit::Rect { 100, 300, 992, 420 });
+            panel->setScreen(kit::Screen { .name = "A",
+                .frame = { 0, 0, 1920, 1080 },
+                .visibleFrame = { 0, 0, 1920, 1080 },
+                .displayUUID = std::nullopt });
+            window = kit::Window::create(std::move(panel));
+            window->contentView()->addSubview(scene);
+        }
+        scene->relayout(false);
+        const kit::Rect ownerLine = scene->studioCaption()->frame();
+        // Where the notice stands with nothing open: under the owner's card.
+        scene->showNotice("Нина — не сейчас");
+        const kit::Rect resting = scene->studioCaption()->frame();
+
+        c.open(*scene);
+        const kit::Rect shown = scene->studioCaption()->frame();
+        EXPECT_EQ(topmostAt(*scene, shown.center()), scene->studioCaption()->layer().get());
+        EXPECT_EQ(scene->studioCaption()->alpha(), 1);
+        // Above the popover, in line with the owner's card, and inside the scene; or, with no room
+        // there, in its place over the popover.
+        if (c.lifts) {
+            EXPECT_GT(shown.minY(), resting.minY());
+            EXPECT_EQ(shown.minX(), resting.minX());
+            EXPECT_LE(shown.maxY(), scene->bounds().height());
+        } else {
+            EXPECT_EQ(shown, resting);
+        }
+
+        // Closed while the notice lasts: back under the card; the notice ends there.
+        c.close(*scene);
+        EXPECT_EQ(scene->studioCaption()->frame(), resting);
+        run(6);
+        EXPECT_EQ(captionText(*scene), "Ты");
+        EXPECT_EQ(scene->studioCaption()->frame(), ownerLine);
+
+        // A notice raised while a popover is open stands clear of it too.
+        c.open(*scene);
+        scene->showNotice("Нина — не сейчас");
+        EXPECT_EQ(scene->studioCaption()->frame(), shown);
+        EXPECT_EQ(topmostAt(*scene, shown.center()), scene->studioCaption()->layer().get());
+        run(6);
+        // Without a notice the owner's line is back in its place, under the popover as it always was.
+        EXPECT_EQ(scene->studioCaption()->frame(), ownerLine);
+        EXPECT_NE(topmostAt(*scene, ownerLine.center()), scene->studioCaption()->layer().get());
+    }
 }
 
 TEST_F(ShelfSceneViewNoticesTest, TheOwnerCaptionLine)

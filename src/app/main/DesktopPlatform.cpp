@@ -1,5 +1,6 @@
 #include "DesktopPlatform.h"
 
+#include "app/UserDefaultsLocation.h"
 #include "kit/gtk/AppIndicatorStatusItem.h"
 #include "kit/gtk/ApplicationInstance.h"
 #include "kit/gtk/GlibMainQueue.h"
@@ -23,6 +24,10 @@ DesktopPlatform::DesktopPlatform(kit::GtkDesktop& desktop, kit::GlibMainQueue& q
     , m_queue(queue)
     , m_signals(signals)
     , m_instance(std::move(instance))
+    // The launch reads the configuration again and says what is wrong with it; here it only places the file.
+    , m_defaults(userDefaultsLocation(
+          BackendConfig::fromEnvironment(BackendConfig::processEnvironment(), core::LogSink {}),
+          kit::FileUserDefaults::standardPath()))
     , m_iconDirectory(std::filesystem::temp_directory_path() / ("vidar-icons-" + std::to_string(::getpid())))
 {
     if (const char* display = std::getenv("DISPLAY"))
@@ -51,7 +56,7 @@ kit::UserNotificationCenter* DesktopPlatform::notificationCenter()
         if (made)
             m_notifications = std::move(*made);
         else
-            errors()("[notify] " + made.error());
+            errors()(made.error());
     }
     return m_notifications.get();
 }

@@ -38,6 +38,7 @@ protected:
         busLock.reset();
     }
 
+    // The program's own joining: the sink checks for the service first, as the launch does.
     void start()
     {
         auto created = kit::FreedesktopNotificationCenter::create("Vidar", "org.vidar.Vidar");
@@ -51,7 +52,9 @@ protected:
                 vidar::ShelfSceneView::CardState { .name = name, .mode = vidar::VitalMode::awake(1) });
         scene->apply(states);
 
-        auto sink = std::make_unique<vidar::SystemNotificationSink>(center.get(), core::LogSink {});
+        auto sink = std::make_unique<vidar::SystemNotificationSink>(
+            center.get(), core::LogSink([this](const std::string& line) { lines.push_back(line); }));
+        sink->checkService();
         sink->onOpen = [this](bool opensHistory) {
             clicked = opensHistory;
             if (opensHistory)
@@ -76,6 +79,7 @@ protected:
     std::unique_ptr<vidar::NotificationRelay> relay;
     bool shelfVisible { false };
     std::optional<bool> clicked;
+    std::vector<std::string> lines;
 };
 
 TEST_F(NotificationRelayBusTest, ATouchWhileTheShelfIsHiddenPostsOneEscapedNotification)
@@ -122,6 +126,38 @@ TEST_F(NotificationRelayBusTest, AClickOnAKnockOpensTheHistory)
     ASSERT_TRUE(queue.runUntil([&] { return clicked.has_value(); }, test::kPatience));
     EXPECT_TRUE(*clicked);
     EXPECT_TRUE(scene->historyPanel->isShown());
+}
+
+TEST_F(NotificationRelayBusTest, ABusWithoutTheServiceIsNamedOnceAndALaterServiceIsUsed)
+{
+    // Nobody owns the notification name and no service file starts one on the private bus.
+    start();
+    const std::string noService = vidar::SystemNotificationSink::kNoServiceLine;
+    ASSERT_TRUE(queue.runUntil([&] { return !lines.empty(); }, test::kPatience));
+    EXPECT_EQ(lines, (std::vector<std::string> { noService }));
+
+    // A day of moments while the shelf is hidden: each is tried, and none says more. The bus answers
+    // one connection's calls in order, so once a question asked after them is answered, so are they.
+    scene->receiveReaction(0, "🔥");
+    scene->receiveBubble(2, "ты тут?");
+    scene->receiveReaction(3, "❤️");
+    std::optional<bool> available;
+    center->checkService([&](bool answer) { available = answer; });
+    ASSERT_TRUE(queue.runUntil([&] { return available.has_value(); }, test::kPatience));
+    EXPECT_FALSE(*available);
+    EXPECT_EQ(lines, (std::vector<std::string> { noService }));
+
+    // A notification service comes up: the next moment is shown, and nothing is said of it either.
+    FakeNotificationServer server({ "actions", "body" });
+    ASSERT_TRUE(server.isRunning());
+    scene->receiveBubble(4, "привет");
+    const auto shown = waitForNotifications(server, 1);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].body, "«привет»");
+    available.reset();
+    center->checkService([&](bool answer) { available = answer; });
+    ASSERT_TRUE(queue.runUntil([&] { return available.has_value(); }, test::kPatience));
+    EXPECT_EQ(lines, (std::vector<std::string> { noService }));
 }
 
 } // namespace
