@@ -655,6 +655,9 @@ TEST_F(VidarProcessTest, TheLiveShelfShowsTheRosterPresenceAndAFriendsReaction)
         .deviceId = tokens.deviceId }
                                                          .toJSON();
     std::filesystem::create_directories(dir / "snaps");
+    // The reaction plays at once only while the owner is at the computer: an X server left without input
+    // for twenty minutes (a long test run) would have the owner away and the reaction collected.
+    ASSERT_TRUE(xdotool("mousemove_relative -- 1 1"));
 
     VidarRun run(dir / "state",
         { "VIDAR_BACKEND=live", "VIDAR_API_BASE=" + server.baseURL(),
