@@ -3,7 +3,7 @@
 #include <cairo.h>
 
 #include <algorithm>
-#include <cstring>
+#include <cmath>
 
 namespace kit {
 
@@ -17,7 +17,8 @@ void DrawnShape::clear()
     m_region.reset(cairo_region_create());
 }
 
-bool DrawnShape::update(cairo_surface_t* buffer, const std::vector<DeviceRect>& damage, uint32_t emptyPixel)
+bool DrawnShape::update(
+    cairo_surface_t* buffer, const std::vector<DeviceRect>& damage, const std::optional<Color>& under)
 {
     if (!buffer || cairo_surface_status(buffer) != CAIRO_STATUS_SUCCESS || damage.empty())
         return false;
@@ -25,9 +26,25 @@ bool DrawnShape::update(cairo_surface_t* buffer, const std::vector<DeviceRect>& 
     const int width = cairo_image_surface_get_width(buffer);
     const int height = cairo_image_surface_get_height(buffer);
     const int stride = cairo_image_surface_get_stride(buffer);
-    const unsigned char* data = cairo_image_surface_get_data(buffer);
+    unsigned char* data = cairo_image_surface_get_data(buffer);
     if (!data)
         return false;
+    // The colour below, as 8-bit channels scaled by 255 (the buffer's own rounding).
+    const uint32_t belowRed
+        = under ? static_cast<uint32_t>(std::lround(std::clamp(under->red, 0.0, 1.0) * 255)) : 0;
+    const uint32_t belowGreen
+        = under ? static_cast<uint32_t>(std::lround(std::clamp(under->green, 0.0, 1.0) * 255)) : 0;
+    const uint32_t belowBlue
+        = under ? static_cast<uint32_t>(std::lround(std::clamp(under->blue, 0.0, 1.0) * 255)) : 0;
+    auto layOver = [&](uint32_t pixel) {
+        const uint32_t alpha = pixel >> 24;
+        const uint32_t rest = 255 - alpha;
+        auto channel = [&](int shift, uint32_t below) {
+            const uint32_t value = (pixel >> shift & 0xff) + (below * rest + 127) / 255;
+            return std::min<uint32_t>(value, 255) << shift;
+        };
+        return 0xff000000u | channel(16, belowRed) | channel(8, belowGreen) | channel(0, belowBlue);
+    };
     cairo::RegionHandle before(cairo_region_copy(m_region.get()));
     for (const DeviceRect& rect : damage) {
         const int x0 = std::max(0, rect.x);
@@ -44,17 +61,18 @@ bool DrawnShape::update(cairo_surface_t* buffer, const std::vector<DeviceRect>& 
         std::vector<cairo_rectangle_int_t> open;
         std::vector<cairo_rectangle_int_t> row;
         for (int y = y0; y < y1; ++y) {
-            const auto* pixels = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
+            auto* pixels = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * stride);
             row.clear();
             int x = x0;
             while (x < x1) {
-                while (x < x1 && pixels[x] == emptyPixel)
+                while (x < x1 && (pixels[x] >> 24) == 0)
                     ++x;
                 if (x == x1)
                     break;
                 const int start = x;
-                while (x < x1 && pixels[x] != emptyPixel)
-                    ++x;
+                for (; x < x1 && (pixels[x] >> 24) != 0; ++x)
+                    if (under && (pixels[x] >> 24) != 0xff)
+                        pixels[x] = layOver(pixels[x]);
                 row.push_back({ start, y, x - start, 1 });
             }
             // Runs of the row above that this row repeats grow by a row; the others end.
@@ -82,28 +100,11 @@ bool DrawnShape::update(cairo_surface_t* buffer, const std::vector<DeviceRect>& 
             cairo_region_union(m_region.get(), drawn.get());
         }
     }
+    cairo_surface_mark_dirty(buffer);
     // A buffer smaller than before draws nothing where it no longer reaches.
     const cairo_rectangle_int_t whole { 0, 0, width, height };
     cairo_region_intersect_rectangle(m_region.get(), &whole);
     return !cairo_region_equal(before.get(), m_region.get());
-}
-
-uint32_t DrawnShape::emptyPixel(const std::optional<Color>& opaque)
-{
-    if (!opaque)
-        return 0;
-    cairo::SurfaceHandle pixel(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1));
-    {
-        cairo::ContextHandle cr(cairo_create(pixel.get()));
-        cairo_set_operator(cr.get(), CAIRO_OPERATOR_SOURCE);
-        cairo_set_source_rgb(cr.get(), opaque->red, opaque->green, opaque->blue);
-        cairo_paint(cr.get());
-    }
-    cairo_surface_flush(pixel.get());
-    uint32_t value = 0;
-    if (cairo_surface_status(pixel.get()) == CAIRO_STATUS_SUCCESS)
-        std::memcpy(&value, cairo_image_surface_get_data(pixel.get()), sizeof value);
-    return value;
 }
 
 } // namespace kit

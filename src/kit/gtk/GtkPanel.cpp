@@ -664,16 +664,15 @@ bool GtkPanel::updateBackBuffer(cairo_region_t* region)
     const double scale = gtk_widget_get_scale_factor(m_window);
     const Size size { static_cast<double>(gtk_widget_get_allocated_width(m_window)),
         static_cast<double>(gtk_widget_get_allocated_height(m_window)) };
-    m_compositor->setBackdrop(backdrop());
+    // Drawn on nothing, so that what is drawn shows in the buffer's alpha: the window's shape. Where
+    // the desktop cannot show through the window, the shape takes what was laid over the backdrop.
+    if (m_shapedBackdrop != backdrop()) {
+        m_shapedBackdrop = backdrop();
+        m_compositor->setNeedsFullRepaint();
+    }
     // The server may still be reading the last frame out of a shared buffer.
     if (X11SharedImage* shared = X11SharedImage::of(m_compositor->surface()))
         shared->waitUntilRead();
-    const uint32_t emptyPixel = DrawnShape::emptyPixel(backdrop());
-    if (emptyPixel != m_emptyPixel) {
-        // What counts as drawn changed: every pixel is looked at again.
-        m_emptyPixel = emptyPixel;
-        m_compositor->setNeedsFullRepaint();
-    }
     const int64_t now = g_get_monotonic_time();
     const bool heapLookDue = m_heapReturn.isDue(now);
     // Now that the server has read it all: what the last frames left showing only the backdrop (the
@@ -684,7 +683,7 @@ bool GtkPanel::updateBackBuffer(cairo_region_t* region)
     if (!damage.empty()) {
         for (const DeviceRect& rect : damage)
             m_compositor->prepareToRead(rect);
-        if (m_drawnShape.update(m_compositor->surface(), damage, m_emptyPixel) || !m_shaped)
+        if (m_drawnShape.update(m_compositor->surface(), damage, backdrop()) || !m_shaped)
             applyBoundingShape();
     }
     m_drawnRoot = m_root.get();
@@ -836,7 +835,7 @@ gboolean GtkPanel::Signals::onDraw(GtkWidget* widget, cairo_t* cr, gpointer data
         if (self->m_root.get() != self->m_drawnRoot || self->m_root->treeVersion() != self->m_drawnVersion
             || !current || cairo_image_surface_get_width(current) != width
             || cairo_image_surface_get_height(current) != height
-            || self->m_compositor->backdrop() != self->backdrop())
+            || self->m_shapedBackdrop != self->backdrop())
             self->updateBackBuffer(nullptr);
         buffer = self->m_compositor->surface();
         if (buffer

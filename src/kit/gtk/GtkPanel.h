@@ -216,7 +216,8 @@ private:
     uint64_t m_drawnVersion { 0 };
     // Where the back buffer holds something drawn; the window's bounding shape once the tree is drawn.
     DrawnShape m_drawnShape;
-    uint32_t m_emptyPixel { 0 };
+    // The backdrop the back buffer's partly transparent pixels were last laid over.
+    std::optional<Color> m_shapedBackdrop;
     bool m_shaped { false };
     // Set while the checker runs: changes made by onWillDraw are part of the frame it asks for.
     bool m_checking { false };
