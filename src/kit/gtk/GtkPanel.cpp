@@ -12,10 +12,12 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/Xrandr.h>
 #include <X11/extensions/shape.h>
 #include <algorithm>
 #include <cairo-xlib.h>
 #include <cmath>
+#include <string_view>
 #include <sys/mman.h>
 #include <vector>
 
@@ -131,6 +133,31 @@ Key keyOf(guint keyval)
     }
 }
 
+// XWayland announces itself by an extension of its own from version 23 on; before that only its
+// outputs' names ("XWAYLAND0", ...) tell.
+bool serverIsXWayland(Display* display)
+{
+    int opcode = 0;
+    int eventBase = 0;
+    int errorBase = 0;
+    if (XQueryExtension(display, "XWAYLAND", &opcode, &eventBase, &errorBase))
+        return true;
+    if (!XRRQueryExtension(display, &eventBase, &errorBase))
+        return false;
+    XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display, DefaultRootWindow(display));
+    if (!resources)
+        return false;
+    bool found = false;
+    for (int i = 0; i < resources->noutput && !found; ++i) {
+        if (XRROutputInfo* info = XRRGetOutputInfo(display, resources, resources->outputs[i])) {
+            found = std::string_view(info->name, static_cast<size_t>(info->nameLen)).starts_with("XWAYLAND");
+            XRRFreeOutputInfo(info);
+        }
+    }
+    XRRFreeScreenResources(resources);
+    return found;
+}
+
 double windowHeight(GdkWindow* window)
 {
     return window ? gdk_window_get_height(window) : 0;
@@ -174,6 +201,8 @@ GtkPanel::GtkPanel(GtkDesktop& desktop, const Rect& frame)
           kContentCheckPriority, &desktop.refreshGroup())
 {
     makeCompositor();
+    if (Display* display = desktop.xdisplay())
+        m_underXWayland = serverIsXWayland(display);
     m_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     configureWindow();
 
@@ -215,7 +244,6 @@ void GtkPanel::configureWindow()
 {
     GtkWindow* window = GTK_WINDOW(m_window);
     gtk_window_set_decorated(window, FALSE);
-    gtk_window_set_type_hint(window, GDK_WINDOW_TYPE_HINT_UTILITY);
     applyShowingHints();
     gtk_window_set_title(window, "Vidar");
     gtk_widget_set_app_paintable(m_window, TRUE);
@@ -250,9 +278,21 @@ void GtkPanel::configureWindow()
     g_signal_connect(m_window, "realize", G_CALLBACK(&Signals::onRealize), this);
 }
 
+GtkPanel::Role GtkPanel::roleFor(bool becomesKeyOnlyIfNeeded, bool underXWayland)
+{
+    // A utility window is a palette to window managers on X11: kept off the task bar and the window
+    // cycling, never focused for being shown. weston's XWayland window manager goes further and never
+    // activates one, not even on a click, and maps it as a positioned surface of its own (see
+    // docs/desktop.md); there every panel is an ordinary window, the hints keeping it off the task bar.
+    return becomesKeyOnlyIfNeeded && !underXWayland ? Role::utility : Role::normal;
+}
+
 void GtkPanel::applyShowingHints()
 {
     GtkWindow* window = GTK_WINDOW(m_window);
+    gtk_window_set_type_hint(window,
+        roleFor(m_becomesKeyOnlyIfNeeded, m_underXWayland) == Role::utility ? GDK_WINDOW_TYPE_HINT_UTILITY
+                                                                            : GDK_WINDOW_TYPE_HINT_NORMAL);
     gtk_window_set_skip_taskbar_hint(window, TRUE);
     gtk_window_set_skip_pager_hint(window, TRUE);
     gtk_window_set_keep_above(window, m_level != WindowLevel::normal);
@@ -270,7 +310,11 @@ void GtkPanel::applyFocusHints()
 void GtkPanel::setBecomesKeyOnlyIfNeeded(bool onlyIfNeeded)
 {
     Panel::setBecomesKeyOnlyIfNeeded(onlyIfNeeded);
-    applyFocusHints();
+    // Said before the next showing; a shown window keeps the role it was mapped with.
+    if (!isVisible())
+        applyShowingHints();
+    else
+        applyFocusHints();
 }
 
 void GtkPanel::applyBoundingShape()

@@ -101,6 +101,17 @@ public:
     // The X window, for tests and tools.
     unsigned long xid() const;
 
+    // What the window tells the window manager it is.
+    enum class Role {
+        // A palette: off the window cycling, not focused for being shown.
+        utility,
+        // An ordinary window, activated on a click.
+        normal,
+    };
+    // A panel that takes the focus only when a view asks is a utility window, except under XWayland,
+    // whose window manager (weston's) never activates one.
+    static Role roleFor(bool becomesKeyOnlyIfNeeded, bool underXWayland);
+
 private:
     // A place and size in GTK's coordinates (root origin, y down).
     struct Geometry {
@@ -194,6 +205,8 @@ private:
     WindowLevel m_level { WindowLevel::floating };
     bool m_ignoresMouseEvents { false };
     bool m_seeThrough { false };
+    // The X server is XWayland (it has the XWAYLAND extension).
+    bool m_underXWayland { false };
     Color m_fallbackColor { Color::fromRGB255(28, 28, 32) };
 
     bool m_mapped { false };
