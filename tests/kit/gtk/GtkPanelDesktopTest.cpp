@@ -381,3 +381,50 @@ TEST_F(GtkPanelDesktopTest, APanelTakesTheFocusBackOnAClickOnlyWhileAViewOfItWan
     ASSERT_TRUE(waitUntilQuiet());
     EXPECT_FALSE(panel.isKey());
 }
+
+// The first-run window is an ordinary window, which window managers activate on a click; the shelf a
+// utility one, except under XWayland, where weston's window manager never activates a utility window
+// and shows one only after some input has reached the compositor.
+TEST_F(GtkPanelDesktopTest, AnOrdinaryWindowSaysSoAndAPanelIsAUtilityWindowOutsideXWayland)
+{
+    struct Case {
+        bool becomesKeyOnlyIfNeeded;
+        bool underXWayland;
+        GtkPanel::Role role;
+    };
+    const Case cases[] = {
+        { true, false, GtkPanel::Role::utility },
+        { true, true, GtkPanel::Role::normal },
+        { false, false, GtkPanel::Role::normal },
+        { false, true, GtkPanel::Role::normal },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.becomesKeyOnlyIfNeeded ? "panel" : "ordinary window")
+            + (c.underXWayland ? " under XWayland" : ""));
+        EXPECT_EQ(GtkPanel::roleFor(c.becomesKeyOnlyIfNeeded, c.underXWayland), c.role);
+    }
+
+    GtkPanel ordinary(*desktop, { 100, 100, 300, 200 });
+    ordinary.setBecomesKeyOnlyIfNeeded(false);
+    GtkPanel shelf(*desktop, { 500, 100, 300, 200 });
+    show(ordinary);
+    show(shelf);
+    auto type = [&](const GtkPanel& panel) {
+        const auto atoms = windowProperty(panel.xid(), "_NET_WM_WINDOW_TYPE", XA_ATOM);
+        if (atoms.size() != 1)
+            return std::string("(none)");
+        char* name = XGetAtomName(desktop->xdisplay(), static_cast<Atom>(atoms[0]));
+        std::string text = name;
+        XFree(name);
+        return text;
+    };
+    EXPECT_EQ(type(ordinary), "_NET_WM_WINDOW_TYPE_NORMAL");
+    EXPECT_EQ(type(shelf), "_NET_WM_WINDOW_TYPE_UTILITY");
+    // Both stay off the task bar and the pager all the same.
+    for (const GtkPanel* panel : { &ordinary, &shelf }) {
+        const auto names = stateNames(*panel);
+        EXPECT_TRUE(std::ranges::count(names, "_NET_WM_STATE_SKIP_TASKBAR") == 1
+            && std::ranges::count(names, "_NET_WM_STATE_SKIP_PAGER") == 1)
+            << testing::PrintToString(names);
+    }
+}
