@@ -4,6 +4,7 @@
 // openbox manages the windows, where the faults these tests guard against show.
 
 #include "DesktopFixture.h"
+#include "kit/Layer.h"
 #include "kit/gtk/GtkPanel.h"
 
 #include <gtest/gtest.h>
@@ -427,4 +428,40 @@ TEST_F(GtkPanelDesktopTest, AnOrdinaryWindowSaysSoAndAPanelIsAUtilityWindowOutsi
             && std::ranges::count(names, "_NET_WM_STATE_SKIP_PAGER") == 1)
             << testing::PrintToString(names);
     }
+}
+
+// A window is there, and takes clicks, only where it draws something: a catcher behind a popover that
+// must take the clicks around it is drawn, however faintly; where nothing is drawn the click goes to
+// the window below, even while the window takes the pointer.
+TEST_F(GtkPanelDesktopTest, AFaintlyDrawnCatcherTakesClicksAndWhereNothingIsDrawnTheyPassThrough)
+{
+    test::OtherClient other;
+    ASSERT_TRUE(other.isOpen());
+    const int top = rootHeight() - 500;
+    const Window below = openWindowBelow(other, 200, top, 400, 200);
+    ASSERT_TRUE(runUntil([&] { return other.isMapped(below); }));
+
+    GtkPanel panel(*desktop, { 200, 300, 400, 200 });
+    recordPresses(panel);
+    auto root = kit::Layer::create();
+    auto catcher = kit::Layer::create();
+    catcher->setBackgroundColor(kit::Color::white(2.0 / 255));
+    catcher->setFrame({ 0, 0, 200, 200 });
+    root->addSublayer(catcher);
+    panel.setRootLayer(root);
+    show(panel);
+    ASSERT_TRUE(runUntil([&] { return panel.renderCount() > 0; }));
+    ASSERT_TRUE(waitUntilQuiet());
+
+    ASSERT_TRUE(xdotool("mousemove " + at(250, top + 100) + " click 1"));
+    ASSERT_TRUE(runUntil([&] { return presses == 1 || !other.presses().empty(); }));
+    settle();
+    EXPECT_EQ(presses, 1);
+    EXPECT_TRUE(other.presses().empty());
+
+    ASSERT_TRUE(xdotool("mousemove " + at(500, top + 100) + " click 1"));
+    ASSERT_TRUE(runUntil([&] { return presses == 2 || !other.presses().empty(); }));
+    settle();
+    EXPECT_EQ(presses, 1);
+    EXPECT_EQ(other.presses(), (std::vector<test::OtherClient::Press> { { below, 300, 100, 1 } }));
 }
