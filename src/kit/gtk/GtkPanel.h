@@ -23,15 +23,18 @@ namespace kit {
 class GtkDesktop;
 class LayerCompositor;
 
-// A Panel as a GTK toplevel on X11. The window is undecorated and marked as a utility window that is
-// sticky, skips the task bar and pager, offers the window manager no functions (so it cannot be
-// moved or resized by it), refuses the focus until makeKey() and carries no compositor shadow. It is a
-// managed window, not an override-redirect one, so that a text field in it can get the keyboard focus;
-// with no window manager running it is placed and stacked exactly as asked.
+// A Panel as a GTK toplevel on X11. The window is undecorated and marked as a utility window (an
+// ordinary one when it is not becomesKeyOnlyIfNeeded(), and always under XWayland, see roleFor()) that
+// is sticky, skips the task bar and pager, offers the window manager no functions (so it cannot be
+// moved or resized by it) and asks compositors of the compton family for no shadow; these hints are
+// said again before every showing. It accepts the focus from makeKey() until resignKey() (an ordinary
+// window always). It is a managed window, not an override-redirect one, so that a text field in it can
+// get the keyboard focus; with no window manager running it is placed and stacked exactly as asked.
 //
 // See-through: with a compositing manager the window has an ARGB visual and clears to transparent;
-// without one it clears to the opaque fallback colour. Click-through: ignoring the mouse gives the
-// window an empty X input shape, so the server sends pointer events to the window below.
+// without one its partly transparent pixels lie on the opaque fallback colour. Click-through: the
+// window's X input region is always explicit (applyInputShape()): the whole window, or nothing while it
+// ignores the mouse, so that the server sends pointer events to the window below.
 //
 // Shape: once the tree is drawn, the window's X bounding shape is what it draws (DrawnShape): a
 // compositor shadows only that, and without one the rest of the window is not there at all. Clicks
