@@ -71,6 +71,8 @@ OnboardingPanel::OnboardingPanel(
 {
     auto panel = makePanel({ { 0, 0 }, OnboardingView::size });
     panel->setLevel(kit::WindowLevel::modalPanel);
+    // An ordinary window: a click on it gives it the keyboard, whatever had the focus in between.
+    panel->setBecomesKeyOnlyIfNeeded(false);
     // Where the desktop cannot show through the window, its corners take the view's own colour.
     panel->setOpaqueFallbackColor(kit::Color::fromRGB255(18, 18, 24));
     m_window = kit::Window::create(std::move(panel));

@@ -246,6 +246,8 @@ void ShelfSceneView::buildChildren()
     auto catcher = ProfileScrim::create();
     catcher->setFrame({ 0, 0, width, kSceneHeight });
     catcher->setHidden(true);
+    // Clear to the eye but drawn: a window is shaped to what it draws, and takes clicks only there.
+    catcher->layer()->setBackgroundColor(kit::Color::white(2.0 / 255));
     catcher->onClick = guarded(weak, [](ShelfSceneView& s) { s.closeSubPanels(); });
     add(*this, catcher, 208);
     m_overlays.setScrims(catcher, nullptr);

@@ -32,8 +32,13 @@ DesktopPlatform::DesktopPlatform(kit::GtkDesktop& desktop, kit::GlibMainQueue& q
 {
     if (const char* display = std::getenv("DISPLAY"))
         m_globalMonitor = std::make_unique<kit::X11GlobalEventMonitor>(display);
-    if (desktop.xdisplay())
+    if (desktop.xdisplay()) {
         m_activity = std::make_unique<kit::X11DesktopActivity>(desktop.xdisplay());
+        // XWayland, for one, has no such counter: said once, since the owner then never goes away.
+        if (!m_activity->measuresIdleTime())
+            log()("[app] у X-сервера нет расширения MIT-SCREEN-SAVER: время простоя не измеряется, владелец "
+                  "всегда на месте");
+    }
 }
 
 DesktopPlatform::~DesktopPlatform()

@@ -12,10 +12,14 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/Xrandr.h>
+#include <X11/extensions/shape.h>
 #include <algorithm>
 #include <cairo-xlib.h>
 #include <cmath>
+#include <string_view>
 #include <sys/mman.h>
+#include <vector>
 
 namespace kit {
 
@@ -129,6 +133,31 @@ Key keyOf(guint keyval)
     }
 }
 
+// XWayland announces itself by an extension of its own from version 23 on; before that only its
+// outputs' names ("XWAYLAND0", ...) tell.
+bool serverIsXWayland(Display* display)
+{
+    int opcode = 0;
+    int eventBase = 0;
+    int errorBase = 0;
+    if (XQueryExtension(display, "XWAYLAND", &opcode, &eventBase, &errorBase))
+        return true;
+    if (!XRRQueryExtension(display, &eventBase, &errorBase))
+        return false;
+    XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display, DefaultRootWindow(display));
+    if (!resources)
+        return false;
+    bool found = false;
+    for (int i = 0; i < resources->noutput && !found; ++i) {
+        if (XRROutputInfo* info = XRRGetOutputInfo(display, resources, resources->outputs[i])) {
+            found = std::string_view(info->name, static_cast<size_t>(info->nameLen)).starts_with("XWAYLAND");
+            XRRFreeOutputInfo(info);
+        }
+    }
+    XRRFreeScreenResources(resources);
+    return found;
+}
+
 double windowHeight(GdkWindow* window)
 {
     return window ? gdk_window_get_height(window) : 0;
@@ -172,6 +201,8 @@ GtkPanel::GtkPanel(GtkDesktop& desktop, const Rect& frame)
           kContentCheckPriority, &desktop.refreshGroup())
 {
     makeCompositor();
+    if (Display* display = desktop.xdisplay())
+        m_underXWayland = serverIsXWayland(display);
     m_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     configureWindow();
 
@@ -213,13 +244,7 @@ void GtkPanel::configureWindow()
 {
     GtkWindow* window = GTK_WINDOW(m_window);
     gtk_window_set_decorated(window, FALSE);
-    gtk_window_set_type_hint(window, GDK_WINDOW_TYPE_HINT_UTILITY);
-    gtk_window_set_skip_taskbar_hint(window, TRUE);
-    gtk_window_set_skip_pager_hint(window, TRUE);
-    gtk_window_set_accept_focus(window, FALSE);
-    gtk_window_set_focus_on_map(window, FALSE);
-    gtk_window_set_keep_above(window, m_level != WindowLevel::normal);
-    gtk_window_stick(window);
+    applyShowingHints();
     gtk_window_set_title(window, "Vidar");
     gtk_widget_set_app_paintable(m_window, TRUE);
 
@@ -253,6 +278,91 @@ void GtkPanel::configureWindow()
     g_signal_connect(m_window, "realize", G_CALLBACK(&Signals::onRealize), this);
 }
 
+GtkPanel::Role GtkPanel::roleFor(bool becomesKeyOnlyIfNeeded, bool underXWayland)
+{
+    // A utility window is a palette to window managers on X11: kept off the task bar and the window
+    // cycling, never focused for being shown. weston's XWayland window manager goes further and never
+    // activates one, not even on a click, and maps it as a positioned surface of its own (see
+    // docs/desktop.md); there every panel is an ordinary window, the hints keeping it off the task bar.
+    return becomesKeyOnlyIfNeeded && !underXWayland ? Role::utility : Role::normal;
+}
+
+void GtkPanel::applyShowingHints()
+{
+    GtkWindow* window = GTK_WINDOW(m_window);
+    gtk_window_set_type_hint(window,
+        roleFor(m_becomesKeyOnlyIfNeeded, m_underXWayland) == Role::utility ? GDK_WINDOW_TYPE_HINT_UTILITY
+                                                                            : GDK_WINDOW_TYPE_HINT_NORMAL);
+    gtk_window_set_skip_taskbar_hint(window, TRUE);
+    gtk_window_set_skip_pager_hint(window, TRUE);
+    gtk_window_set_keep_above(window, m_level != WindowLevel::normal);
+    gtk_window_stick(window);
+    applyFocusHints();
+}
+
+void GtkPanel::applyFocusHints()
+{
+    GtkWindow* window = GTK_WINDOW(m_window);
+    gtk_window_set_accept_focus(window, !m_becomesKeyOnlyIfNeeded || m_wantsFocus);
+    gtk_window_set_focus_on_map(window, !m_becomesKeyOnlyIfNeeded);
+}
+
+void GtkPanel::setBecomesKeyOnlyIfNeeded(bool onlyIfNeeded)
+{
+    Panel::setBecomesKeyOnlyIfNeeded(onlyIfNeeded);
+    // Said before the next showing; a shown window keeps the role it was mapped with.
+    if (!isVisible())
+        applyShowingHints();
+    else
+        applyFocusHints();
+}
+
+void GtkPanel::applyBoundingShape()
+{
+    GdkWindow* window = gtk_widget_get_window(m_window);
+    if (!window)
+        return;
+    Display* display = GDK_WINDOW_XDISPLAY(window);
+    int eventBase = 0;
+    int errorBase = 0;
+    if (!XShapeQueryExtension(display, &eventBase, &errorBase))
+        return;
+    const cairo_region_t* region = m_drawnShape.region();
+    const int count = cairo_region_num_rectangles(region);
+    std::vector<XRectangle> rectangles(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        cairo_rectangle_int_t rect;
+        cairo_region_get_rectangle(region, i, &rect);
+        rectangles[static_cast<size_t>(i)] = { static_cast<short>(rect.x), static_cast<short>(rect.y),
+            static_cast<unsigned short>(rect.width), static_cast<unsigned short>(rect.height) };
+    }
+    XShapeCombineRectangles(
+        display, GDK_WINDOW_XID(window), ShapeBounding, 0, 0, rectangles.data(), count, ShapeSet, YXBanded);
+    m_shaped = true;
+}
+
+void GtkPanel::applyInputShape()
+{
+    GdkWindow* window = gtk_widget_get_window(m_window);
+    if (!window)
+        return;
+    Display* display = GDK_WINDOW_XDISPLAY(window);
+    int eventBase = 0;
+    int errorBase = 0;
+    if (!XShapeQueryExtension(display, &eventBase, &errorBase))
+        return;
+    // As large as the window is or is about to be, whichever is larger: a window that grows takes
+    // clicks in its new part at once, one that shrinks keeps them until it has shrunk.
+    const int scale = gtk_widget_get_scale_factor(m_window);
+    const int width = std::max(m_width, m_reported.width) * scale;
+    const int height = std::max(m_height, m_reported.height) * scale;
+    XRectangle whole { 0, 0, static_cast<unsigned short>(std::min(width, 0xFFFF)),
+        static_cast<unsigned short>(std::min(height, 0xFFFF)) };
+    XShapeCombineRectangles(display, GDK_WINDOW_XID(window), ShapeInput, 0, 0, &whole,
+        m_ignoresMouseEvents ? 0 : 1, ShapeSet, Unsorted);
+    gdk_display_flush(gdk_window_get_display(window));
+}
+
 // What can only be said to a realized window; runs again whenever the window is realized anew.
 void GtkPanel::applyRealizedState()
 {
@@ -270,6 +380,7 @@ void GtkPanel::applyRealizedState()
     XChangeProperty(display, xwindow, XInternAtom(display, "_COMPTON_SHADOW", False), XA_CARDINAL, 32,
         PropModeReplace, reinterpret_cast<const unsigned char*>(&noShadow), 1);
     gtk_im_context_set_client_window(m_inputMethod.get(), window);
+    applyInputShape();
 }
 
 Rect GtkPanel::frame() const
@@ -302,6 +413,7 @@ void GtkPanel::setFrame(const Rect& frame)
     }
     applyFrame();
     resizeRootToWindow();
+    applyInputShape();
 }
 
 void GtkPanel::applyFrame()
@@ -315,7 +427,9 @@ void GtkPanel::applyFrame()
 void GtkPanel::orderFront()
 {
     if (!gtk_widget_get_visible(m_window)) {
-        // GTK forgets the position of a hidden window; say it again before mapping.
+        // GTK forgets the position of a hidden window, and the window manager what it was told of the
+        // last showing; say both again before mapping.
+        applyShowingHints();
         applyFrame();
         gtk_widget_show(m_window);
     }
@@ -400,13 +514,8 @@ void GtkPanel::setIgnoresMouseEvents(bool ignores)
     if (ignores == m_ignoresMouseEvents)
         return;
     m_ignoresMouseEvents = ignores;
-    if (ignores) {
-        // An empty input shape: the server finds no part of the window under the pointer.
-        cairo::RegionHandle empty(cairo_region_create());
-        gtk_widget_input_shape_combine_region(m_window, empty.get());
-    } else {
-        gtk_widget_input_shape_combine_region(m_window, nullptr);
-    }
+    // Ignoring: an empty input region, so the server finds no part of the window under the pointer.
+    applyInputShape();
 }
 
 double GtkPanel::backingScaleFactor() const
@@ -430,7 +539,8 @@ void GtkPanel::makeKey()
     XGetInputFocus(display, &focus, &revert);
     if (focus != GDK_WINDOW_XID(window))
         m_focusBeforeKey = focus;
-    gtk_window_set_accept_focus(GTK_WINDOW(m_window), TRUE);
+    m_wantsFocus = true;
+    applyFocusHints();
     guint32 time = gtk_get_current_event_time();
     if (time == GDK_CURRENT_TIME)
         time = gdk_x11_get_server_time(window);
@@ -439,7 +549,8 @@ void GtkPanel::makeKey()
 
 void GtkPanel::resignKey()
 {
-    gtk_window_set_accept_focus(GTK_WINDOW(m_window), FALSE);
+    m_wantsFocus = false;
+    applyFocusHints();
     GdkWindow* window = gtk_widget_get_window(m_window);
     if (!window || !m_isKey)
         return;
@@ -597,7 +708,12 @@ bool GtkPanel::updateBackBuffer(cairo_region_t* region)
     const double scale = gtk_widget_get_scale_factor(m_window);
     const Size size { static_cast<double>(gtk_widget_get_allocated_width(m_window)),
         static_cast<double>(gtk_widget_get_allocated_height(m_window)) };
-    m_compositor->setBackdrop(backdrop());
+    // Drawn on nothing, so that what is drawn shows in the buffer's alpha: the window's shape. Where
+    // the desktop cannot show through the window, the shape takes what was laid over the backdrop.
+    if (m_shapedBackdrop != backdrop()) {
+        m_shapedBackdrop = backdrop();
+        m_compositor->setNeedsFullRepaint();
+    }
     // The server may still be reading the last frame out of a shared buffer.
     if (X11SharedImage* shared = X11SharedImage::of(m_compositor->surface()))
         shared->waitUntilRead();
@@ -608,6 +724,12 @@ bool GtkPanel::updateBackBuffer(cairo_region_t* region)
     if (heapLookDue)
         m_compositor->giveBackPlainPages();
     const auto& damage = m_compositor->update(*m_root, Rect(m_root->bounds().origin, size), scale);
+    if (!damage.empty()) {
+        for (const DeviceRect& rect : damage)
+            m_compositor->prepareToRead(rect);
+        if (m_drawnShape.update(m_compositor->surface(), damage, backdrop()) || !m_shaped)
+            applyBoundingShape();
+    }
     m_drawnRoot = m_root.get();
     m_drawnVersion = m_root->treeVersion();
     if (heapLookDue)
@@ -666,6 +788,8 @@ void GtkPanel::takeGeometry(const Geometry& geometry)
     m_width = geometry.width;
     m_height = geometry.height;
     resizeRootToWindow();
+    if (resized)
+        applyInputShape();
     // The move last: its listener may do anything, even destroy the panel.
     if (resized && onResize)
         onResize();
@@ -755,7 +879,7 @@ gboolean GtkPanel::Signals::onDraw(GtkWidget* widget, cairo_t* cr, gpointer data
         if (self->m_root.get() != self->m_drawnRoot || self->m_root->treeVersion() != self->m_drawnVersion
             || !current || cairo_image_surface_get_width(current) != width
             || cairo_image_surface_get_height(current) != height
-            || self->m_compositor->backdrop() != self->backdrop())
+            || self->m_shapedBackdrop != self->backdrop())
             self->updateBackBuffer(nullptr);
         buffer = self->m_compositor->surface();
         if (buffer
@@ -1019,6 +1143,9 @@ gboolean GtkPanel::Signals::onAnswerTimeout(gpointer data)
 gboolean GtkPanel::Signals::onMap(GtkWidget*, GdkEvent*, gpointer data)
 {
     auto* self = static_cast<GtkPanel*>(data);
+    // Mapped only once a window manager has managed the window (framed it, where it frames windows):
+    // the region said before it did is said again for the frame to take.
+    self->applyInputShape();
     self->setOnScreenState(true, self->m_iconified, false);
     return FALSE;
 }
@@ -1054,8 +1181,8 @@ gboolean GtkPanel::Signals::onFocusIn(GtkWidget*, GdkEventFocus*, gpointer data)
 gboolean GtkPanel::Signals::onFocusOut(GtkWidget*, GdkEventFocus*, gpointer data)
 {
     auto* self = static_cast<GtkPanel*>(data);
-    // Once the user has moved on, the panel must not be handed the focus back by the window manager.
-    gtk_window_set_accept_focus(GTK_WINDOW(self->m_window), FALSE);
+    // The owner typed elsewhere for now; whether a click brings the focus back is still the panel's
+    // (applyFocusHints()), so a field the owner clicks again takes typing again.
     self->m_keysDown.clear();
     self->setKeyState(false);
     return FALSE;
@@ -1070,8 +1197,13 @@ gboolean GtkPanel::Signals::onDelete(GtkWidget*, GdkEvent*, gpointer)
 void GtkPanel::Signals::onRealize(GtkWidget*, gpointer data)
 {
     auto* self = static_cast<GtkPanel*>(data);
-    // A new X window (its visual may have changed too): the surface for the old one goes.
+    // A new X window (its visual may have changed too): the surface for the old one goes, and its
+    // shape is made afresh from a drawing of everything.
     self->m_windowSurface.reset();
+    self->m_shaped = false;
+    self->m_drawnShape.clear();
+    self->m_compositor->setNeedsFullRepaint();
+    self->m_drawnRoot = nullptr;
     self->applyRealizedState();
 }
 

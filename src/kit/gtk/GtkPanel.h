@@ -2,6 +2,7 @@
 
 #include "kit/CairoHandles.h"
 #include "kit/Layer.h"
+#include "kit/gtk/DrawnShape.h"
 #include "kit/gtk/Handles.h"
 #include "kit/gtk/HeapReturn.h"
 #include "kit/gtk/TimerDisplayLink.h"
@@ -22,15 +23,22 @@ namespace kit {
 class GtkDesktop;
 class LayerCompositor;
 
-// A Panel as a GTK toplevel on X11. The window is undecorated and marked as a utility window that is
-// sticky, skips the task bar and pager, offers the window manager no functions (so it cannot be
-// moved or resized by it), refuses the focus until makeKey() and carries no compositor shadow. It is a
-// managed window, not an override-redirect one, so that a text field in it can get the keyboard focus;
-// with no window manager running it is placed and stacked exactly as asked.
+// A Panel as a GTK toplevel on X11. The window is undecorated and marked as a utility window (an
+// ordinary one when it is not becomesKeyOnlyIfNeeded(), and always under XWayland, see roleFor()) that
+// is sticky, skips the task bar and pager, offers the window manager no functions (so it cannot be
+// moved or resized by it) and asks compositors of the compton family for no shadow; these hints are
+// said again before every showing. It accepts the focus from makeKey() until resignKey() (an ordinary
+// window always). It is a managed window, not an override-redirect one, so that a text field in it can
+// get the keyboard focus; with no window manager running it is placed and stacked exactly as asked.
 //
 // See-through: with a compositing manager the window has an ARGB visual and clears to transparent;
-// without one it clears to the opaque fallback colour. Click-through: ignoring the mouse gives the
-// window an empty X input shape, so the server sends pointer events to the window below.
+// without one its partly transparent pixels lie on the opaque fallback colour. Click-through: the
+// window's X input region is always explicit (applyInputShape()): the whole window, or nothing while it
+// ignores the mouse, so that the server sends pointer events to the window below.
+//
+// Shape: once the tree is drawn, the window's X bounding shape is what it draws (DrawnShape): a
+// compositor shadows only that, and without one the rest of the window is not there at all. Clicks
+// land only where something is drawn, and then only while the window takes the pointer.
 //
 // Drawing: the root layer fills the window (its bounds origin at the window's lower-left corner, its
 // size kept equal to the window's). A checker runs in a refresh in which something under the root
@@ -72,6 +80,7 @@ public:
     bool isKey() const override { return m_isKey; }
     void makeKey() override;
     void resignKey() override;
+    void setBecomesKeyOnlyIfNeeded(bool onlyIfNeeded) override;
     std::shared_ptr<Layer> rootLayer() const override { return m_root; }
     void setRootLayer(std::shared_ptr<Layer> layer) override;
     void setOpaqueFallbackColor(const Color& color) override;
@@ -95,6 +104,17 @@ public:
     // The X window, for tests and tools.
     unsigned long xid() const;
 
+    // What the window tells the window manager it is.
+    enum class Role {
+        // A palette: off the window cycling, not focused for being shown.
+        utility,
+        // An ordinary window, activated on a click.
+        normal,
+    };
+    // A panel that takes the focus only when a view asks is a utility window, except under XWayland,
+    // whose window manager (weston's) never activates one.
+    static Role roleFor(bool becomesKeyOnlyIfNeeded, bool underXWayland);
+
 private:
     // A place and size in GTK's coordinates (root origin, y down).
     struct Geometry {
@@ -108,6 +128,22 @@ private:
     // A change under the root: look for something to draw in this refresh, or the next one.
     void layerTreeDidChange() override;
     void configureWindow();
+    // The hints a window manager reads when the window is mapped: its role, staying above, on every
+    // workspace, off the task bar and the pager, and whether it takes the focus. A window manager
+    // forgets some of them (the workspace, sticking) when the window is withdrawn, and GTK follows it,
+    // so they are said again before every showing.
+    void applyShowingHints();
+    // Whether the desktop may give the window the keyboard focus on a click: always for an ordinary
+    // window, and for a panel from makeKey() until resignKey().
+    void applyFocusHints();
+    // Sets the X input region anew: the whole window while it takes the pointer, nothing while clicks
+    // pass through it. Always an explicit region, said again at every size change and once the window
+    // is mapped: a window with no input region of its own changes size without a word to anyone, so a
+    // window manager that copied the region onto its frame (xfwm4) keeps the old one, and one that
+    // manages the window after the region was set (openbox) gives its frame a full one.
+    void applyInputShape();
+    // Gives the window the shape of what it draws (DrawnShape), once it has drawn its tree.
+    void applyBoundingShape();
     // A compositor whose back buffer is shared with the X server where the server allows it.
     void makeCompositor();
     void applyRealizedState();
@@ -172,6 +208,8 @@ private:
     WindowLevel m_level { WindowLevel::floating };
     bool m_ignoresMouseEvents { false };
     bool m_seeThrough { false };
+    // The X server is XWayland (it has the XWAYLAND extension).
+    bool m_underXWayland { false };
     Color m_fallbackColor { Color::fromRGB255(28, 28, 32) };
 
     bool m_mapped { false };
@@ -179,6 +217,9 @@ private:
     bool m_obscured { false };
     bool m_onScreen { false };
     bool m_isKey { false };
+    // Between makeKey() and resignKey(): a view in the panel takes typing, so a click on the panel may
+    // give it the focus back after the owner typed elsewhere.
+    bool m_wantsFocus { false };
     unsigned long m_focusBeforeKey { 0 };
 
     std::shared_ptr<Layer> m_root;
@@ -189,6 +230,11 @@ private:
     unsigned long m_windowSurfaceXid { 0 };
     const Layer* m_drawnRoot { nullptr };
     uint64_t m_drawnVersion { 0 };
+    // Where the back buffer holds something drawn; the window's bounding shape once the tree is drawn.
+    DrawnShape m_drawnShape;
+    // The backdrop the back buffer's partly transparent pixels were last laid over.
+    std::optional<Color> m_shapedBackdrop;
+    bool m_shaped { false };
     // Set while the checker runs: changes made by onWillDraw are part of the frame it asks for.
     bool m_checking { false };
     uint64_t m_renderCount { 0 };

@@ -19,6 +19,9 @@ public:
     explicit X11DesktopActivity(_XDisplay* display);
 
     double idleSeconds() const override;
+    // Whether the server keeps an idle counter (the screen-saver extension); without it the idle time
+    // is always 0 and the owner always counts as present.
+    bool measuresIdleTime() const { return m_hasScreenSaverExtension; }
     std::optional<std::string> frontApplicationIdentifier() const override;
 
     // WM_CLASS's bytes (Latin-1 strings, each ended by a NUL) as one UTF-8 identifier; none when

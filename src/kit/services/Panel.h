@@ -66,6 +66,12 @@ public:
     virtual void makeKey() = 0;
     // Gives the focus back to the window that had it before makeKey().
     virtual void resignKey() = 0;
+    // Set (the default, as the shelf is made), the panel takes the keyboard focus only when a view in
+    // it asks for it, and keeps letting the desktop hand it back on a click until resignKey(). Unset,
+    // it is an ordinary window that the desktop may give the focus whenever the owner clicks it or it
+    // is shown (the first-run window).
+    bool becomesKeyOnlyIfNeeded() const { return m_becomesKeyOnlyIfNeeded; }
+    virtual void setBecomesKeyOnlyIfNeeded(bool onlyIfNeeded) { m_becomesKeyOnlyIfNeeded = onlyIfNeeded; }
 
     // The layer tree shown, in window points with y up, the root's superlayer space being the window.
     virtual std::shared_ptr<Layer> rootLayer() const = 0;
@@ -99,6 +105,9 @@ public:
     std::function<void()> onOcclusionChange;
     // isKey() changed.
     std::function<void()> onKeyStatusChange;
+
+protected:
+    bool m_becomesKeyOnlyIfNeeded { true };
 };
 
 } // namespace kit

@@ -193,6 +193,8 @@ protected:
         auto owned = std::make_unique<GtkPanel>(*desktop, frame);
         panel = owned.get();
         window = kit::Window::create(std::move(owned));
+        // Drawn all over: a window is there, and takes clicks, only where it draws something.
+        window->contentView()->layer()->setBackgroundColor(kit::Color::fromHex(0x202028));
         panel->orderFront();
         ASSERT_TRUE(runUntil([&] { return panel->isOnScreen(); }));
         settle();

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -29,6 +30,21 @@ protected:
         checkWindowShowsTheTree(panel, root, kFrame, what);
     }
 
+    // The tree as it shows over a white window below: where it draws nothing the window is not there.
+    static kit::Image overWhite(kit::Image image)
+    {
+        uint32_t* pixels = image.pixels();
+        for (size_t i = 0; i < static_cast<size_t>(image.width()) * static_cast<size_t>(image.height());
+             ++i) {
+            const uint32_t rest = 255 - (pixels[i] >> 24);
+            uint32_t out = 0xff000000u;
+            for (int shift = 0; shift < 24; shift += 8)
+                out |= std::min<uint32_t>((pixels[i] >> shift & 0xff) + rest, 255) << shift;
+            pixels[i] = out;
+        }
+        return image;
+    }
+
     void checkWindowShowsTheTree(
         kit::GtkPanel& panel, const kit::Layer& root, const kit::Rect& frame, const std::string& what)
     {
@@ -41,7 +57,9 @@ protected:
             kit::PixelRect { static_cast<int>(frame.minX()), top, static_cast<int>(frame.width()),
                 static_cast<int>(frame.height()) });
         ASSERT_TRUE(shot.has_value()) << shot.error();
-        test::expectSamePicture(test::reference(root, frame.size, 1), *shot, what);
+        test::expectSamePicture(m_whiteBelow ? overWhite(test::reference(root, frame.size, 1))
+                                             : test::reference(root, frame.size, 1),
+            *shot, what);
     }
 
     // Makes a change without animation and waits until the window has been drawn after it.
@@ -55,6 +73,8 @@ protected:
         }
         ASSERT_TRUE(runUntil([&] { return panel.renderCount() > before; }));
     }
+
+    bool m_whiteBelow { false };
 };
 
 } // namespace
@@ -116,17 +136,23 @@ TEST_F(GtkPanelPresentTest, TheWindowShowsTheExactDrawingThroughMovesFadesAndNew
     checkWindowShowsTheTree(panel, *root, "shown again");
 }
 
-// Most of a shelf's window shows only its backdrop. The pages of the back buffer that hold nothing else
-// are given back while the panel is shown, and the window still shows the exact drawing wherever
+// Most of a shelf's window draws nothing. The pages of the back buffer that hold nothing drawn are
+// given back while the panel is shown, and the window still shows the exact drawing wherever
 // something is drawn there later and wherever the server asks for its pixels again.
 TEST_F(GtkPanelPresentTest, PagesOfTheBufferThatShowOnlyTheBackdropAreFreedAndTheWindowStaysExact)
 {
     constexpr kit::Rect kLarge { 300, 200, 640, 400 };
+    // White below, where the window is not there since it draws nothing.
+    test::OtherClient other;
+    ASSERT_TRUE(other.isOpen());
+    const Window below
+        = other.openWindow(static_cast<int>(kLarge.minX()), rootHeight() - static_cast<int>(kLarge.maxY()),
+            static_cast<int>(kLarge.width()), static_cast<int>(kLarge.height()));
+    ASSERT_TRUE(runUntil([&] { return other.isMapped(below); }));
+    m_whiteBelow = true;
     kit::GtkPanel panel(*desktop, kLarge);
-    const kit::Color backdrop = kit::Color::fromHex(0x204060);
-    panel.setOpaqueFallbackColor(backdrop);
+    panel.setOpaqueFallbackColor(kit::Color::fromHex(0x204060));
     auto root = kit::Layer::create();
-    root->setBackgroundColor(backdrop);
     auto dot = kit::Layer::create();
     dot->setBackgroundColor(kit::Color::fromHex(0xd04a6a));
     dot->setCornerRadius(6);

@@ -93,6 +93,8 @@ TEST_F(GtkPanelAtScaleTwo, PointsAreTwoDevicePixels)
 
     kit::GtkPanel panel(*desktop, { 100, 100, 200, 100 });
     const auto root = test::squareOverFallback(panel).first;
+    // Drawn all over, so that the window is whole and takes a click anywhere.
+    root->setBackgroundColor(kit::Color::fromHex(0x102030));
     panel.setRootLayer(root);
     std::vector<kit::MouseEvent> downs;
     panel.onMouseEvent = [&](const kit::MouseEvent& event) {
@@ -122,8 +124,8 @@ TEST_F(GtkPanelAtScaleTwo, PointsAreTwoDevicePixels)
     ASSERT_TRUE(shot.has_value()) << shot.error();
     EXPECT_EQ(shot->pixel(41, 121), 0xffff0000u);
     EXPECT_EQ(shot->pixel(118, 178), 0xffff0000u);
-    EXPECT_EQ(shot->pixel(38, 150), 0xff204060u);
-    EXPECT_EQ(shot->pixel(80, 182), 0xff204060u);
+    EXPECT_EQ(shot->pixel(38, 150), 0xff102030u);
+    EXPECT_EQ(shot->pixel(80, 182), 0xff102030u);
 
     ASSERT_TRUE(xdotool("mousemove " + std::to_string(300) + " " + std::to_string(top + 40) + " click 1"));
     ASSERT_TRUE(runUntil([&] { return !downs.empty(); }));
@@ -142,6 +144,12 @@ TEST_F(GtkPanelAtScaleTwo, RowsPutBesideARepaintShowTheBackdropWhereTheirPagesWe
             << "the checks at scale 2 failed in the child process (its output is above)";
         return;
     }
+    // White below, where the window draws nothing and so is not there.
+    test::OtherClient other;
+    ASSERT_TRUE(other.isOpen());
+    const int screenHeight = DisplayHeight(desktop->xdisplay(), DefaultScreen(desktop->xdisplay()));
+    const Window below = other.openWindow(200, screenHeight - 400, 400, 200);
+    ASSERT_TRUE(runUntil([&] { return other.isMapped(below); }));
     kit::GtkPanel panel(*desktop, { 100, 100, 200, 100 });
     const auto [root, square] = test::squareOverFallback(panel);
     // Far from the square, something that keeps frames coming while the square rests.

@@ -13,6 +13,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <algorithm>
+#include <cstdlib>
 
 using kit::GtkPanel;
 using kit::MouseEvent;
@@ -373,10 +374,21 @@ TEST_F(GtkPanelTest, KeysReachThePanelOnlyOnceItIsKey)
     EXPECT_EQ(keyChanges, 2);
 }
 
-TEST_F(GtkPanelTest, ShowsItsLayerTreeOverTheFallbackColour)
+// Where the tree draws nothing the window is not there at all (its shape is what it draws): the
+// other program's white window below shows, not the fallback colour.
+TEST_F(GtkPanelTest, ShowsItsLayerTreeAndNothingWhereItDrawsNothing)
 {
+    test::OtherClient other;
+    ASSERT_TRUE(other.isOpen());
+    const Window below = other.openWindow(400, rootHeight() - 400, 200, 100);
+    ASSERT_TRUE(runUntil([&] { return other.isMapped(below); }));
     GtkPanel panel(*desktop, { 400, 300, 200, 100 });
     auto [root, square] = squareOverFallback(panel);
+    // Half-transparent green over the square's right half: drawn over the fallback colour.
+    auto veil = kit::Layer::create();
+    veil->setBackgroundColor(kit::Color::fromRGB255(0, 255, 0).withAlpha(0.5));
+    veil->setFrame({ 40, 10, 40, 30 });
+    root->addSublayer(veil);
     panel.setRootLayer(root);
     show(panel);
     ASSERT_TRUE(runUntil([&] { return panel.renderCount() > 0; }));
@@ -387,16 +399,35 @@ TEST_F(GtkPanelTest, ShowsItsLayerTreeOverTheFallbackColour)
     auto shot = captureShown(panel, kit::PixelRect { 400, rootHeight() - 400, 200, 100 });
     ASSERT_TRUE(shot.has_value()) << shot.error();
     // The square covers window points x 20..60, y 10..40: image rows 60..90 from the top.
-    EXPECT_EQ(shot->pixel(40, 75), 0xffff0000u);
+    EXPECT_EQ(shot->pixel(30, 75), 0xffff0000u);
     EXPECT_EQ(shot->pixel(21, 89), 0xffff0000u);
-    EXPECT_EQ(shot->pixel(19, 75), 0xff204060u);
-    EXPECT_EQ(shot->pixel(40, 91), 0xff204060u);
-    EXPECT_EQ(shot->pixel(150, 20), 0xff204060u);
+    EXPECT_EQ(shot->pixel(19, 75), 0xffffffffu);
+    EXPECT_EQ(shot->pixel(40, 91), 0xffffffffu);
+    EXPECT_EQ(shot->pixel(150, 20), 0xffffffffu);
+    // The veil: half green over the square, and over the fallback colour (0x204060) beside it.
+    auto channels = [](uint32_t pixel) {
+        return std::vector<int> { static_cast<int>(pixel >> 16 & 0xff), static_cast<int>(pixel >> 8 & 0xff),
+            static_cast<int>(pixel & 0xff) };
+    };
+    auto near = [&](uint32_t pixel, std::vector<int> expected) {
+        const auto found = channels(pixel);
+        for (size_t i = 0; i < 3; ++i)
+            if (std::abs(found[i] - expected[i]) > 1)
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(near(shot->pixel(50, 75), { 128, 128, 0 })) << std::hex << shot->pixel(50, 75);
+    EXPECT_TRUE(near(shot->pixel(70, 75), { 16, 160, 48 })) << std::hex << shot->pixel(70, 75);
+    EXPECT_EQ(shot->pixel(81, 75), 0xffffffffu);
     EXPECT_EQ(root->bounds(), (Rect { 0, 0, 200, 100 }));
 }
 
 TEST_F(GtkPanelTest, OnlyTheDamagedRegionIsRedrawnAndTheRestStays)
 {
+    test::OtherClient other;
+    ASSERT_TRUE(other.isOpen());
+    const Window below = other.openWindow(400, rootHeight() - 400, 200, 100);
+    ASSERT_TRUE(runUntil([&] { return other.isMapped(below); }));
     GtkPanel panel(*desktop, { 400, 300, 200, 100 });
     auto [root, square] = squareOverFallback(panel);
     auto still = kit::Layer::create();
@@ -419,11 +450,12 @@ TEST_F(GtkPanelTest, OnlyTheDamagedRegionIsRedrawnAndTheRestStays)
     ASSERT_TRUE(waitUntilQuiet());
     auto shot = captureShown(panel, kit::PixelRect { 400, rootHeight() - 400, 200, 100 });
     ASSERT_TRUE(shot.has_value()) << shot.error();
-    EXPECT_EQ(shot->pixel(40, 75), 0xff204060u);
+    // Where the square was, the window is no longer there.
+    EXPECT_EQ(shot->pixel(40, 75), 0xffffffffu);
     EXPECT_EQ(shot->pixel(110, 75), 0xffff0000u);
     EXPECT_EQ(shot->pixel(91, 89), 0xffff0000u);
     EXPECT_EQ(shot->pixel(165, 25), 0xff00ff00u);
-    EXPECT_EQ(shot->pixel(10, 10), 0xff204060u);
+    EXPECT_EQ(shot->pixel(10, 10), 0xffffffffu);
 }
 
 TEST_F(GtkPanelTest, AMoveTooSmallToSeeIsDrawnInPlaceOnceThingsStopChanging)
@@ -461,6 +493,9 @@ TEST_F(GtkPanelTest, AnUnchangedTreeIsNotRedrawnAndAChangeIsDrawnOnce)
 {
     GtkPanel panel(*desktop, { 100, 100, 200, 100 });
     auto root = kit::Layer::create();
+    // Drawn all over, so that the window's shape stays whole: a shape that grows has the server ask
+    // for the part it adds, a drawing of its own.
+    root->setBackgroundColor(kit::Color::fromHex(0x306090));
     auto dot = kit::ShapeLayer::create();
     dot->setPath(kit::Path::ellipse({ 0, 0, 20, 20 }));
     dot->setFrame({ 10, 10, 20, 20 });
@@ -606,6 +641,10 @@ TEST_F(GtkPanelTest, TheDesktopsOwnFramesPassTheConstraintOnceAndAnInsistingDesk
 
 TEST_F(GtkPanelTest, AHiddenPanelKeepsNoPictureAndIsDrawnAfreshWhenShown)
 {
+    test::OtherClient other;
+    ASSERT_TRUE(other.isOpen());
+    const Window below = other.openWindow(400, rootHeight() - 400, 200, 100);
+    ASSERT_TRUE(runUntil([&] { return other.isMapped(below); }));
     GtkPanel panel(*desktop, { 400, 300, 200, 100 });
     auto [root, square] = squareOverFallback(panel);
     panel.setRootLayer(root);
@@ -635,8 +674,8 @@ TEST_F(GtkPanelTest, AHiddenPanelKeepsNoPictureAndIsDrawnAfreshWhenShown)
     EXPECT_TRUE(panel.hasBackBuffer());
     auto shot = captureShown(panel, kit::PixelRect { 400, rootHeight() - 400, 200, 100 });
     ASSERT_TRUE(shot.has_value()) << shot.error();
-    EXPECT_EQ(shot->pixel(40, 75), 0xff204060u);
+    EXPECT_EQ(shot->pixel(40, 75), 0xffffffffu);
     EXPECT_EQ(shot->pixel(110, 75), 0xffff0000u);
     EXPECT_EQ(shot->pixel(91, 89), 0xffff0000u);
-    EXPECT_EQ(shot->pixel(150, 20), 0xff204060u);
+    EXPECT_EQ(shot->pixel(150, 20), 0xffffffffu);
 }
