@@ -68,7 +68,7 @@ void setRuns(PangoLayout* layout, const AttributedText& text, const Font& baseFo
 pango::LayoutHandle measuringLayout(const AttributedText& text, const TextStyle& style,
     std::optional<double> width, std::optional<double> height)
 {
-    pango::LayoutHandle layout(pango_layout_new(pango::measuringContext()));
+    pango::LayoutHandle layout(pango_layout_new(pango::textContext()));
     setRuns(layout.get(), text, style.font, Color::black());
     pango::applyParagraph(layout.get(), style, width, height);
     return layout;
@@ -154,9 +154,7 @@ Image drawAttributedText(const AttributedText& text, const TextStyle& style, con
     cairo_t* cr = context.get();
     cairo_scale(cr, scale, scale);
 
-    pango::LayoutHandle layout(pango_cairo_create_layout(cr));
-    pango::prepareContext(pango_layout_get_context(layout.get()));
-    pango_layout_context_changed(layout.get());
+    pango::LayoutHandle layout(pango_layout_new(pango::textContext()));
     setRuns(layout.get(), text, style.font, baseColor);
     pango::applyParagraph(layout.get(), style, size.width, size.height);
     auto extent = pango::layoutExtent(layout.get(), style.maximumLines);
@@ -179,7 +177,6 @@ Image drawAttributedText(const AttributedText& text, const TextStyle& style, con
     cairo_rectangle(
         cr, -reach, -reach, size.width + 2 * reach, std::min(size.height, extent.height + 1) + 2 * reach);
     cairo_clip(cr);
-    pango_cairo_update_layout(cr, layout.get());
     if (stroked) {
         Color c = outline->color.clamped();
         cairo_move_to(cr, x, 0);

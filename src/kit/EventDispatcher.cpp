@@ -56,7 +56,8 @@ void EventDispatcher::dispatch(const MouseEvent& event)
         auto target = hit->shared_from_this();
         if (!m_window.isKey() && !target->acceptsFirstMouse(event))
             return;
-        if (target->acceptsFirstResponder() && !target->isFirstResponder())
+        // Also when it edits already: another window may have taken the keyboard focus meanwhile.
+        if (target->acceptsFirstResponder())
             m_window.makeFirstResponder(target.get());
         m_pressed = target;
         if (target->window() == &m_window)

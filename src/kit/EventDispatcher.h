@@ -18,7 +18,9 @@ class Window;
 // Presses go to the view the content view's hit test names, drags and the release to that same view
 // wherever the pointer goes, as long as it stays in the window; a press on a view that does not accept
 // the first mouse, while the window lacks the keyboard focus, is spent and so are its drags and its
-// release. A press on a view that accepts first responder makes it the first responder. Wheel turns
+// release (a view that passes presses on answers as the view that takes them, see View). A press on a
+// view that accepts first responder makes it the first responder, and takes the keyboard focus back
+// for it when it already was one but another window has the focus. Wheel turns
 // go to the view under the pointer; key events to the first responder. Either passes on to the
 // superviews unless a view handles it.
 //

@@ -9,8 +9,8 @@ namespace kit {
 FontMetrics fontMetrics(const Font& font)
 {
     auto description = pango::fontDescription(font);
-    pango::FontMetricsHandle metrics(pango_context_get_metrics(
-        pango::measuringContext(), description.get(), pango_language_from_string("ru")));
+    pango::FontMetricsHandle metrics(
+        pango_context_get_metrics(pango::textContext(), description.get(), pango_language_from_string("ru")));
     if (!metrics)
         return {};
     const double ascent = static_cast<double>(pango_font_metrics_get_ascent(metrics.get())) / PANGO_SCALE;

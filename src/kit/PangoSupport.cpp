@@ -64,17 +64,12 @@ FontDescriptionHandle fontDescription(const Font& font)
     return description;
 }
 
-void prepareContext(PangoContext* context)
-{
-    pango_cairo_context_set_font_options(context, fontOptions());
-    pango_context_set_round_glyph_positions(context, FALSE);
-}
-
-PangoContext* measuringContext()
+PangoContext* textContext()
 {
     thread_local ContextHandle context = [] {
         ContextHandle created(pango_font_map_create_context(pango_cairo_font_map_get_default()));
-        prepareContext(created.get());
+        pango_cairo_context_set_font_options(created.get(), fontOptions());
+        pango_context_set_round_glyph_positions(created.get(), FALSE);
         return created;
     }();
     return context.get();

@@ -10,9 +10,9 @@
 
 namespace kit::pango {
 
-// Shared set-up of the kit's own Pango layouts (labels with runs of several styles, font metrics), made
-// the same way as the layouts of text layers: the same faces, no hinting, unrounded glyph positions,
-// so that what is measured here matches what the renderer draws.
+// Shared set-up of the kit's Pango layouts. Every layout, measured or drawn, is made in one context
+// (textContext()): the same faces, no hinting, unrounded glyph positions, in points whatever the device
+// scale or the transform it is drawn under, so that what is measured is exactly what is drawn.
 
 struct GObjectRelease {
     void operator()(gpointer object) const
@@ -42,10 +42,13 @@ using FontMetricsHandle = std::unique_ptr<PangoFontMetrics, FontMetricsRelease>;
 
 // A description of the font at its size (clamped to what Pango can lay out).
 FontDescriptionHandle fontDescription(const Font& font);
-// Font options and glyph positioning for a context of ours.
-void prepareContext(PangoContext* context);
-// One context per thread for measuring without drawing.
-PangoContext* measuringContext();
+// The context of every layout of the kit, one per thread, with the identity as its matrix. A layout
+// laid out through the context of a Cairo drawing would follow that drawing's transform: Pango sets
+// text under a transform that squeezes it (a view springing open) narrower or wider than at rest, so a
+// label sized to its measure would be drawn moved or cut. Laid out here and drawn with
+// pango_cairo_show_layout(), a text keeps its measure and the glyphs are still rendered at the
+// drawing's own resolution.
+PangoContext* textContext();
 
 // Applies a text block's paragraph settings to a layout: alignment, wrapping at `width` (none: one
 // unbounded line per paragraph), truncation and the line limit (or, with none, the lines that fit in

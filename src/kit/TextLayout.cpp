@@ -102,7 +102,7 @@ extern "C" const char* __lsan_default_suppressions()
 
 Size measureText(std::string_view text, const TextStyle& style, std::optional<double> maxWidth)
 {
-    pango::LayoutHandle layout(pango_layout_new(pango::measuringContext()));
+    pango::LayoutHandle layout(pango_layout_new(pango::textContext()));
     configure(layout.get(), validUTF8(text), style, style.font.size, maxWidth, std::nullopt);
     return layoutSize(layout.get(), style.maximumLines);
 }
@@ -124,9 +124,7 @@ void paintText(cairo_t* cr, const TextLayer& layer)
     auto& kept = detail::TextLayoutCache::of(layer);
     if (!kept.layout || kept.string != layer.string() || kept.style != style || kept.fontSize != fontSize
         || kept.bounds != bounds.size) {
-        pango::LayoutHandle layout(pango_cairo_create_layout(cr));
-        pango::prepareContext(pango_layout_get_context(layout.get()));
-        pango_layout_context_changed(layout.get());
+        pango::LayoutHandle layout(pango_layout_new(pango::textContext()));
         configure(layout.get(), validUTF8(layer.string()), style, fontSize, bounds.width(), bounds.height());
 
         Size size = layoutSize(layout.get(), style.maximumLines);
@@ -166,7 +164,6 @@ void paintText(cairo_t* cr, const TextLayer& layer)
     cairo_rectangle(cr, -reach, -reach, bounds.width() + 2 * reach,
         std::min(bounds.height(), size.height + 1) + 2 * reach);
     cairo_clip(cr);
-    pango_cairo_update_layout(cr, layout);
 
     if (stroked) {
         Color c = stroke->clamped();

@@ -410,9 +410,11 @@ View* View::hitTest(Point point)
     return this;
 }
 
-bool View::acceptsFirstMouse(const MouseEvent&) const
+bool View::acceptsFirstMouse(const MouseEvent& event) const
 {
-    return false;
+    // A press this view does not take goes on to its superview (mouseDown), so the superview decides
+    // whether it acts: a title on a button must not swallow the button's first click.
+    return m_superview && m_superview->acceptsFirstMouse(event);
 }
 
 bool View::acceptsFirstResponder() const

@@ -111,7 +111,9 @@ public:
     // through.
     virtual View* hitTest(Point point);
     // Whether a press that reaches the view while its window is not the key window acts at once rather
-    // than being spent on the window. No by default.
+    // than being spent on the window. The view that takes the press answers: by default a view passes
+    // presses on to its superview, and this question with them (no at the content view). A view that
+    // takes presses itself (overrides mouseDown) answers for itself.
     virtual bool acceptsFirstMouse(const MouseEvent& event) const;
     // Whether the view takes key events: a press on it makes it the window's first responder.
     virtual bool acceptsFirstResponder() const;

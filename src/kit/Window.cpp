@@ -126,6 +126,12 @@ View* Window::firstResponder() const
 bool Window::makeFirstResponder(View* view)
 {
     View* current = firstResponder();
+    if (view && view == current) {
+        // Still editing, while another window took the keyboard focus: ask for it again.
+        if (!m_panel->isKey())
+            m_panel->makeKey();
+        return true;
+    }
     if (view == current)
         return true;
     if (view && (view->window() != this || !view->acceptsFirstResponder()))

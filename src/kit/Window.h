@@ -50,7 +50,8 @@ public:
     // The view that takes key events; none when the window itself does.
     View* firstResponder() const;
     // Makes `view` (in this window, accepting first responder) the first responder, asking the panel
-    // for the keyboard focus when it lacks it; none ends editing, and a panel that has the focus gives
+    // for the keyboard focus when it lacks it (also when `view` is the first responder already); none
+    // ends editing, and a panel that has the focus gives
     // it back to the window that had it before. False when the view cannot or will not become first
     // responder, or the current one refuses to resign; nothing changes then.
     bool makeFirstResponder(View* view);

@@ -20,6 +20,7 @@ constexpr double W = InviteJoinView::size.width;
 constexpr double H = InviteJoinView::size.height;
 constexpr double kFadeIn = 0.18;
 constexpr double kButtonSlop = 4;
+constexpr double kJoinButtonY = 41;
 constexpr double kTileCorner = 16;
 // The head's own drawing box, and how it sits in its tile.
 constexpr kit::Size kHeadBox { 80, 100 };
@@ -102,7 +103,9 @@ void InviteJoinView::build()
 
     std::weak_ptr<kit::View> weak = weak_from_this();
     m_joinButton = OnboardingButton::create("Присоединиться", OnboardingButton::Kind::filled, 200);
-    m_joinButton->setFrameOrigin({ (W - 200) / 2, 44 });
+    // Its top meets the bottom of the hint's line (102 less a line of 11-point text, 15 points): any
+    // higher and the button covers the hint's descenders.
+    m_joinButton->setFrameOrigin({ (W - 200) / 2, kJoinButtonY });
     m_joinButton->onTap = [weak] {
         auto self = std::static_pointer_cast<InviteJoinView>(weak.lock());
         if (self && self->onJoin)

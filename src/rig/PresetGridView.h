@@ -43,6 +43,9 @@ public:
     // Told the index of every selection made by select() or a click; building reports nothing.
     std::function<void(int index)> onPick;
 
+    // A look is picked with the first click, also in a window without the keyboard focus.
+    bool acceptsFirstMouse(const kit::MouseEvent&) const override { return true; }
+
 protected:
     void mouseDown(const kit::MouseEvent&) override;
 

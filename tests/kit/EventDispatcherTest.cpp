@@ -1,6 +1,7 @@
 #include "kit/EventDispatcher.h"
 
 #include "kit/CurrentInput.h"
+#include "kit/Label.h"
 #include "kit/View.h"
 #include "kit/Window.h"
 #include "kit/headless/HeadlessPanel.h"
@@ -288,6 +289,81 @@ TEST_F(EventDispatcherTest, FirstClickOnAWindowWithoutFocusNeedsAcceptsFirstMous
     host.panel().setKeyFromDesktop(true);
     host.click({ 20, 20 });
     EXPECT_EQ(log, (Log { "eager:down", "eager:up", "plain:down", "plain:up" }));
+}
+
+// In a window without the focus, the view that will take a press decides whether its first click acts:
+// a view that passes presses on (a title, an icon, a plain box) answers as the view it passes them to.
+TEST_F(EventDispatcherTest, TheViewThatTakesAPressAnswersForTheFirstClick)
+{
+    struct Case {
+        const char* name;
+        bool buttonTakesFirstClick;
+        // The title is a real label, or a view that takes presses itself and refuses the first click.
+        bool titleTakesPresses;
+        // The title sits in a plain box inside the button rather than in the button itself.
+        bool boxed;
+        Log heard;
+    };
+    const Case cases[] = {
+        { "a title on a button that takes the first click", true, false, false,
+            { "button:down", "button:up" } },
+        { "a title in a box on such a button", true, false, true, { "button:down", "button:up" } },
+        { "a title on a button that does not", false, false, false, {} },
+        { "a control of its own that does not, on a button that does", true, true, false, {} },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        host.panel().setKeyFromDesktop(false);
+        auto button = Recorder::create("button", { 10, 10, 160, 46 }, log);
+        button->firstMouse = c.buttonTakesFirstClick;
+        host.contentView().addSubview(button);
+        std::shared_ptr<View> holder = button;
+        if (c.boxed) {
+            holder = View::create({ 4, 4, 152, 38 });
+            button->addSubview(holder);
+        }
+        std::shared_ptr<View> title;
+        if (c.titleTakesPresses) {
+            title = Recorder::create("title", { 40, 12, 80, 20 }, log);
+        } else {
+            auto label = kit::Label::create("Далее");
+            label->sizeToFit();
+            label->setFrameOrigin({ 40, 12 });
+            title = label;
+        }
+        holder->addSubview(title);
+        const Point centre = title->convertPointToView(title->bounds().center(), nullptr);
+        host.settle();
+        ASSERT_EQ(host.window().dispatcher().viewUnderPointer(), nullptr);
+        host.moveMouse(centre);
+        ASSERT_EQ(host.window().dispatcher().viewUnderPointer(), title.get());
+        host.click(centre);
+        EXPECT_EQ(log, c.heard);
+        button->removeFromSuperview();
+        host.leaveWindow();
+    }
+}
+
+// A click into the field that still edits, after another window took the keyboard focus, takes the
+// focus back: typing goes on where the owner clicked.
+TEST_F(EventDispatcherTest, AClickOnTheFirstResponderTakesTheFocusBack)
+{
+    auto field = Recorder::create("field", { 10, 10, 100, 20 }, log);
+    field->takesKeys = true;
+    field->firstMouse = true;
+    host.contentView().addSubview(field);
+    host.panel().setKeyFromDesktop(false);
+    host.click({ 20, 20 });
+    ASSERT_EQ(host.window().firstResponder(), field.get());
+    ASSERT_TRUE(host.panel().isKey());
+
+    host.panel().setKeyFromDesktop(false);
+    ASSERT_EQ(host.window().firstResponder(), field.get());
+    host.click({ 20, 20 });
+    EXPECT_TRUE(host.panel().isKey());
+    EXPECT_EQ(host.window().firstResponder(), field.get());
+    EXPECT_EQ(log, (Log { "field:down", "field:up", "field:down", "field:up" }));
 }
 
 TEST_F(EventDispatcherTest, KeysGoToTheFirstResponderAndUpItsChain)

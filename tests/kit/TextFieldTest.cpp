@@ -274,3 +274,42 @@ TEST_F(TextFieldTest, ProgrammaticTextReportsNoChange)
 }
 
 } // namespace
+
+namespace {
+
+// Typing, another window taking the keyboard focus, and a click back into the same field: the field
+// takes the focus back and its caret shows again, for a plain and a secure field alike.
+TEST_F(TextFieldTest, AClickBackIntoTheEditingFieldTakesTheKeyboardBack)
+{
+    struct Case {
+        const char* name;
+        std::shared_ptr<TextField> field;
+    };
+    const Case cases[] = {
+        { "plain", TextField::create({ 10, 10, 200, 17 }) },
+        { "secure", TextField::createSecure({ 10, 10, 200, 17 }) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.contentView().addSubview(c.field);
+        const auto& caretOf = *findLayer(*c.field->layer(), "field.caret");
+        host.click({ 15, 18 });
+        ASSERT_TRUE(c.field->isEditing());
+        host.typeText("аб");
+
+        host.panel().setKeyFromDesktop(false);
+        EXPECT_TRUE(c.field->isEditing());
+        EXPECT_TRUE(caretOf.isHidden());
+        // After the text, so the caret stays at its end.
+        host.click({ 180, 18 });
+        EXPECT_TRUE(host.panel().isKey());
+        EXPECT_TRUE(c.field->isEditing());
+        EXPECT_FALSE(caretOf.isHidden());
+        host.typeText("в");
+        EXPECT_EQ(c.field->text(), "абв");
+        c.field->removeFromSuperview();
+        host.panel().setKeyFromDesktop(false);
+    }
+}
+
+} // namespace

@@ -350,3 +350,81 @@ TEST(TextLayer, KeepsItsLayoutUntilTheStringStyleOrBoundsChange)
 }
 
 } // namespace
+
+namespace {
+
+// A text is laid out once, in the same units, whatever transform it is drawn under: a line given exactly
+// its measured width is neither moved nor cut while its layer is squeezed or stretched (a pill rising out
+// of its foot, a panel springing open), and text first drawn in motion comes to rest exactly where a
+// fresh layer draws it.
+TEST(TextLayer, LaysOutTheSameUnderEveryTransform)
+{
+    struct Transform {
+        const char* name;
+        kit::AffineTransform transform;
+    };
+    const Transform transforms[] = {
+        { "squeezed to 0.7 of its height", kit::AffineTransform::makeScale(1, 0.7) },
+        { "shrunk to 0.82 by 0.7", kit::AffineTransform::makeScale(0.82, 0.7) },
+        { "narrowed to 0.82", kit::AffineTransform::makeScale(0.82, 1) },
+        { "shrunk to 0.97", kit::AffineTransform::makeScale(0.97, 0.97) },
+    };
+    struct Line {
+        const char* text;
+        kit::TextAlignment alignment;
+        kit::TruncationMode truncation;
+    };
+    const Line lines[] = {
+        { "постучаться", kit::TextAlignment::center, kit::TruncationMode::none },
+        { "Роза", kit::TextAlignment::natural, kit::TruncationMode::end },
+        { "@rosa", kit::TextAlignment::natural, kit::TruncationMode::end },
+    };
+    auto make = [](const Line& line, std::optional<double> width) {
+        test::Immediate immediate;
+        auto layer = TextLayer::create();
+        layer->setString(line.text);
+        layer->setFont(Font::rounded(11, FontWeight::medium));
+        layer->setForegroundColor(Color::black());
+        layer->setAnchorPoint({ 0, 0 });
+        layer->setPosition({ 20, 10 });
+        const kit::Size size = kit::measureText(line.text, TextStyle { .font = layer->font() });
+        layer->setBounds({ 0, 0, width.value_or(size.width), size.height });
+        if (!width) {
+            layer->setAlignment(line.alignment);
+            layer->setTruncationMode(line.truncation);
+        }
+        return layer;
+    };
+    auto draw
+        = [](const std::shared_ptr<TextLayer>& layer, const kit::AffineTransform& transform, double scale) {
+              test::Immediate immediate;
+              layer->setAffineTransform(transform);
+              auto root = makeRoot(200, 40);
+              root->addSublayer(layer);
+              auto image = render(*root, { 200, 40 }, scale).image;
+              layer->removeFromSuperlayer();
+              return image;
+          };
+    for (double scale : { 1.0, 2.0 }) {
+        for (const auto& line : lines) {
+            for (const auto& t : transforms) {
+                SCOPED_TRACE(std::string(line.text) + ", " + t.name + ", scale " + std::to_string(scale));
+                // The same text in a layer far wider than it, drawn from its left edge: all of it.
+                const auto whole = test::ink(draw(make(line, 400), t.transform, scale));
+                auto fitted = make(line, std::nullopt);
+                const auto moving = test::ink(draw(fitted, t.transform, scale));
+                EXPECT_NEAR(moving.x0, whole.x0, 1);
+                EXPECT_NEAR(moving.x1, whole.x1, 1);
+                EXPECT_NEAR(moving.count, whole.count, whole.count / 50);
+
+                const auto rested = test::ink(draw(fitted, {}, scale));
+                const auto fresh = test::ink(draw(make(line, std::nullopt), {}, scale));
+                EXPECT_EQ(rested.x0, fresh.x0);
+                EXPECT_EQ(rested.x1, fresh.x1);
+                EXPECT_EQ(rested.count, fresh.count);
+            }
+        }
+    }
+}
+
+} // namespace

@@ -4,6 +4,7 @@
 #include "kit/Label.h"
 #include "kit/Layer.h"
 #include "kit/ShapeLayer.h"
+#include "kit/Snapshot.h"
 #include "kit/Transaction.h"
 #include "kit/headless/HeadlessWindowHost.h"
 #include "model/HeadPresets.h"
@@ -68,7 +69,7 @@ TEST_F(InviteJoinViewTest, IsBuiltHiddenWithTwoTilesAndItsButtons)
     EXPECT_EQ(card->title()->lineBreakMode(), kit::LineBreakMode::truncatingTail);
     EXPECT_EQ(card->hint()->frame(), (kit::Rect { 16, 72, 308, 30 }));
     EXPECT_EQ(card->hint()->lineBreakMode(), kit::LineBreakMode::wordWrapping);
-    EXPECT_EQ(card->joinButton()->frame(), (kit::Rect { 70, 44, 200, 46 }));
+    EXPECT_EQ(card->joinButton()->frame(), (kit::Rect { 70, 41, 200, 46 }));
     EXPECT_EQ(card->joinButton()->kind(), OnboardingButton::Kind::filled);
     EXPECT_EQ(card->joinButton()->title(), "Присоединиться");
     EXPECT_EQ(card->laterButton()->frame(), (kit::Rect { 110, 10, 120, 30 }));
@@ -123,6 +124,30 @@ TEST_F(InviteJoinViewTest, TheHintTellsWhereTheOwnerLands)
         auto card = InviteJoinView::create();
         card->configure("Оля", look("kawaii"), c.scope);
         EXPECT_EQ(card->hint()->text(), c.hint);
+    }
+}
+
+// The hint's line ends, descenders included, above the join button, which would otherwise cover them.
+TEST_F(InviteJoinViewTest, TheHintIsDrawnWholeAboveTheJoinButton)
+{
+    for (const char* scope : { "roster", "friends" }) {
+        SCOPED_TRACE(scope);
+        auto card = InviteJoinView::create();
+        card->configure("Оля", look("kawaii"), scope);
+        const auto& hint = *card->hint();
+        constexpr double scale = 2;
+        auto image = kit::renderToImage(*hint.layer(), hint.frame().size, scale);
+        ASSERT_TRUE(image);
+        int lowest = -1;
+        for (int y = 0; y < image->height(); ++y) {
+            for (int x = 0; x < image->width(); ++x) {
+                if (image->colorAt(x, y).alpha > 0.02)
+                    lowest = y;
+            }
+        }
+        ASSERT_GE(lowest, 0) << "the hint draws nothing";
+        const double inkBottom = hint.frame().maxY() - (lowest + 1) / scale;
+        EXPECT_GE(inkBottom, card->joinButton()->frame().maxY());
     }
 }
 

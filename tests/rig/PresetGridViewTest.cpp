@@ -2,6 +2,7 @@
 
 #include "kit/Layer.h"
 #include "kit/Transform3D.h"
+#include "kit/headless/HeadlessPanel.h"
 #include "kit/headless/HeadlessWindowHost.h"
 #include "model/HeadPresets.h"
 #include "model/OwnerAppearance.h"
@@ -173,6 +174,22 @@ TEST(PresetGridView, ClicksSelectTheCellUnderThePointerAndGapsNothing)
             EXPECT_EQ(grid->selected(), c.picked);
         }
     }
+}
+
+// A look is picked with the first click into a window that another program's window keeps the keyboard
+// focus from, wherever the grid is placed.
+TEST(PresetGridView, TheFirstClickIntoAWindowWithoutTheFocusPicks)
+{
+    kit::HeadlessWindowHost host({ 600, 400 });
+    host.panel().setKeyFromDesktop(false);
+    auto grid = PresetGridView::create(looks(10), 5);
+    grid->setFrameOrigin({ 40, 60 });
+    host.contentView().addSubview(grid);
+    std::vector<int> picks;
+    grid->onPick = [&](int index) { picks.push_back(index); };
+    host.click({ 40 + 88 + 39, 60 + 48 });
+    EXPECT_EQ(picks, (std::vector<int> { 6 }));
+    EXPECT_EQ(grid->selected(), 6);
 }
 
 } // namespace

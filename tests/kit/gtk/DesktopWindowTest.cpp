@@ -356,6 +356,70 @@ TEST_F(DesktopWindowTest, TypingCopyingAndPastingInTextFields)
     EXPECT_EQ(first->text(), typed);
 }
 
+// Another program's window takes the keyboard while a field edits; a click back into that same field
+// takes the keyboard back, so what is typed next lands in it. For a plain and a secure field alike.
+TEST_F(DesktopWindowTest, AClickBackIntoTheEditingFieldTakesTheKeyboardBack)
+{
+    desktop->installAsCurrent();
+    test::OtherClient other;
+    ASSERT_TRUE(other.isOpen());
+    const Window focused = other.openWindow(0, 0, 60, 60);
+    ASSERT_TRUE(runUntil([&] { return other.isMapped(focused); }));
+    open({ 300, 300, 320, 240 });
+    struct Case {
+        const char* name;
+        std::shared_ptr<kit::TextField> field;
+    };
+    const Case cases[] = {
+        { "plain", kit::TextField::create({ 20, 180, 280, 30 }) },
+        { "secure", kit::TextField::createSecure({ 20, 130, 280, 30 }) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        window->contentView()->addSubview(c.field);
+        const Point inside = c.field->convertPointToView({ 260, 15 }, nullptr);
+        other.takeFocus(focused);
+        ASSERT_TRUE(runUntil([&] { return other.focus() == focused && !window->isKey(); }));
+        ASSERT_TRUE(clickAt(inside));
+        ASSERT_TRUE(runUntil([&] { return window->isKey() && c.field->isEditing(); }));
+        ASSERT_TRUE(xdotool("type --delay 20 'ab'"));
+        ASSERT_TRUE(runUntil([&] { return c.field->text() == "ab"; })) << c.field->text();
+
+        other.takeFocus(focused);
+        ASSERT_TRUE(runUntil([&] { return other.focus() == focused && !window->isKey(); }));
+        EXPECT_TRUE(c.field->isEditing());
+        ASSERT_TRUE(clickAt(inside));
+        EXPECT_TRUE(runUntil([&] { return window->isKey(); }));
+        ASSERT_TRUE(xdotool("type --delay 20 'cd'"));
+        EXPECT_TRUE(runUntil([&] { return c.field->text() == "abcd"; })) << c.field->text();
+    }
+}
+
+// A press on a button's title acts at once in a window without the keyboard focus: the title passes
+// the press, and the first-click question, on to the button.
+TEST_F(DesktopWindowTest, AClickOnAButtonsTitleActsWhileAnotherWindowHasTheFocus)
+{
+    test::OtherClient other;
+    ASSERT_TRUE(other.isOpen());
+    const Window focused = other.openWindow(0, 0, 60, 60);
+    ASSERT_TRUE(runUntil([&] { return other.isMapped(focused); }));
+    open({ 300, 300, 320, 240 });
+    auto button = Recorder::create("button", { 40, 80, 200, 46 }, log);
+    auto title = kit::Label::create("Далее");
+    title->setFont(kit::Font::rounded(15, kit::FontWeight::semibold));
+    title->sizeToFit();
+    title->setFrameOrigin({ (200 - title->frame().width()) / 2, (46 - title->frame().height()) / 2 });
+    button->addSubview(title);
+    window->contentView()->addSubview(button);
+    settle();
+    other.takeFocus(focused);
+    ASSERT_TRUE(runUntil([&] { return other.focus() == focused && !window->isKey(); }));
+    ASSERT_TRUE(clickAt(title->convertPointToView(title->bounds().center(), nullptr)));
+    ASSERT_TRUE(runUntil([&] { return log.size() == 2; })) << log.size();
+    EXPECT_TRUE(log[0].starts_with("button:down ")) << log[0];
+    EXPECT_TRUE(log[1].starts_with("button:up ")) << log[1];
+}
+
 TEST_F(DesktopWindowTest, TheWheelScrollsTheScrollViewUnderThePointer)
 {
     desktop->installAsCurrent();

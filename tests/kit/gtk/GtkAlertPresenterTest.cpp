@@ -132,4 +132,39 @@ TEST_F(GtkAlertPresenterTest, EachButtonAnswersWithItsIndexAndEscapeWithNone)
     EXPECT_EQ(escaped, std::nullopt);
 }
 
+// The alert answers the first click on each of its buttons, in the middle of its title, while another
+// program's window holds the keyboard focus.
+TEST_F(GtkAlertPresenterTest, TheFirstClickOnATitleAnswersWhileAnotherWindowHasTheFocus)
+{
+    test::OtherClient other;
+    ASSERT_TRUE(other.isOpen());
+    const Window focused = other.openWindow(0, 0, 60, 60);
+    ASSERT_TRUE(runUntil([&] { return other.isMapped(focused); }));
+    for (size_t index = 0; index < kSignOut.buttons.size(); ++index) {
+        SCOPED_TRACE(kSignOut.buttons[index]);
+        bool clicked = false;
+        const auto chosen = runAnswered(kSignOut, [&](GtkWidget* dialog) {
+            other.takeFocus(focused);
+            settle();
+            if (other.focus() != focused)
+                return;
+            GtkWidget* button
+                = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), static_cast<gint>(index));
+            GtkWidget* title = gtk_bin_get_child(GTK_BIN(button));
+            GtkAllocation allocation;
+            gtk_widget_get_allocation(title ? title : button, &allocation);
+            int x = 0;
+            int y = 0;
+            gdk_window_get_origin(gtk_widget_get_window(dialog), &x, &y);
+            const int scale = gtk_widget_get_scale_factor(dialog);
+            x = (x + allocation.x + allocation.width / 2) * scale;
+            y = (y + allocation.y + allocation.height / 2) * scale;
+            settle();
+            clicked = xdotool("mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+        });
+        EXPECT_TRUE(clicked);
+        EXPECT_EQ(chosen, std::optional<size_t>(index));
+    }
+}
+
 } // namespace

@@ -13,11 +13,15 @@
 #include "cards/StudioConsoleView.h"
 #include "cards/TrayButton.h"
 #include "cards/UnreadCardView.h"
+#include "kit/Label.h"
 #include "kit/Window.h"
 #include "kit/gtk/GtkPanel.h"
 #include "kit/gtk/X11GlobalEventMonitor.h"
 #include "model/HistoryLog.h"
 #include "model/OwnerAppearance.h"
+#include "panels/AddPill.h"
+#include "panels/FooterButton.h"
+#include "panels/FriendResultRow.h"
 #include "panels/FriendSearchView.h"
 #include "panels/HistoryPanelView.h"
 #include "panels/InvitePanelView.h"
@@ -32,6 +36,8 @@
 #include "shelf/ShelfPlaceholderView.h"
 #include "shelf/ShelfSceneView.h"
 #include "together/TogetherHubView.h"
+#include "together/TogetherPickControls.h"
+#include "together/TogetherPickPanel.h"
 
 #include <gtest/gtest.h>
 
@@ -175,6 +181,18 @@ TEST_F(ShelfFirstClickDesktopTest, EverySurfaceTakesTheFirstClickWhileAnotherPro
         };
     };
     auto compact = [](ShelfSceneView& s) { s.setCompactMode(true); };
+    // The middle of a control's title, where a person aims.
+    auto titleOf = [](auto control) {
+        return [control](ShelfSceneView& s) -> std::optional<std::pair<const kit::View*, Point>> {
+            const auto& label = control(s);
+            if (!label)
+                return std::nullopt;
+            return middleOf(*label);
+        };
+    };
+    std::optional<std::string> invitedHandle;
+    std::optional<vidar::TogetherActivity> pickedBefore;
+    std::vector<int64_t> guestsBefore;
 
     const Surface surfaces[] = {
         { "a friend's card", {}, [](ShelfSceneView& s) { return std::optional(middleOf(*s.cards()[2])); },
@@ -263,6 +281,43 @@ TEST_F(ShelfFirstClickDesktopTest, EverySurfaceTakesTheFirstClickWhileAnotherPro
         { "the compact strip's owner badge", compact,
             [](ShelfSceneView& s) { return std::optional(middleOf(*s.miniStrip->ownerBadge())); },
             [](ShelfSceneView& s) { return !s.isCompact() && s.profileIsOwner(); } },
+        { "the title of the friend search's footer", [](ShelfSceneView& s) { s.openFriendSearch(); },
+            titleOf([](ShelfSceneView& s) { return s.friendSearch->linkButton()->label(); }),
+            [](ShelfSceneView& s) { return s.invitePanel->isShown(); } },
+        { "the title of a search row's pill",
+            [](ShelfSceneView& s) {
+                s.setFriendCandidates(
+                    { { .name = "Сэм", .handle = "@sam", .tagline = "", .presetStep = 1, .relation = "" } });
+                s.openFriendSearch();
+            },
+            titleOf([](ShelfSceneView& s) -> std::shared_ptr<kit::Label> {
+                const auto& rows = s.friendSearch->rows();
+                return rows.empty() ? nullptr : rows.front()->addButton()->label();
+            }),
+            [&](ShelfSceneView&) { return invitedHandle == "@sam"; } },
+        { "the title of a guest chip of the assembly panel",
+            [&](ShelfSceneView& s) {
+                s.openTogetherPanel(2, std::nullopt);
+                guestsBefore = s.togetherPick->invited();
+            },
+            titleOf([](ShelfSceneView& s) -> std::shared_ptr<kit::Label> {
+                const auto& chips = s.togetherPick->guestChips();
+                return chips.empty() ? nullptr : chips.front()->label();
+            }),
+            [&](ShelfSceneView& s) { return s.togetherPick->invited() != guestsBefore; } },
+        { "the title of an activity of the assembly panel",
+            [&](ShelfSceneView& s) {
+                s.openTogetherPanel(2, std::nullopt);
+                pickedBefore = s.togetherPick->activity();
+            },
+            titleOf([&](ShelfSceneView& s) -> std::shared_ptr<kit::Label> {
+                for (const auto& button : s.togetherPick->presetButtons()) {
+                    if (button->activity() != pickedBefore)
+                        return button->label();
+                }
+                return nullptr;
+            }),
+            [&](ShelfSceneView& s) { return s.togetherPick->activity() != pickedBefore; } },
     };
 
     for (const auto& surface : surfaces) {
@@ -274,6 +329,8 @@ TEST_F(ShelfFirstClickDesktopTest, EverySurfaceTakesTheFirstClickWhileAnotherPro
         scene->onReplyReaction = [&](int64_t friendIndex, const std::string&) { replied = friendIndex; };
         scene->onSendGesture = [&](int64_t friendIndex, vidar::PingGesture) { gestured = friendIndex; };
         scene->onSendBubble = [&](int64_t friendIndex, const std::string&) { bubbled = friendIndex; };
+        invitedHandle.reset();
+        scene->onInviteCandidate = [&](const std::string& handle) { invitedHandle = handle; };
         if (surface.prepare)
             surface.prepare(*scene);
         // What the shelf posted for later (the unread card's refresh, say) has run.
