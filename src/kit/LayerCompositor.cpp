@@ -8,10 +8,13 @@
 #include "kit/PictureCopy.h"
 #include "kit/PictureInk.h"
 #include "kit/PictureResample.h"
+#include "kit/PictureTint.h"
+#include "kit/PixelOver.h"
 #include "kit/RepaintRegion.h"
 #include "kit/ScratchSurfaces.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cmath>
 #include <cstring>
@@ -116,6 +119,20 @@ AffineTransform ahead(
     return { from.a + share * (next.a - exact.a), from.b + share * (next.b - exact.b),
         from.c + share * (next.c - exact.c), from.d + share * (next.d - exact.d),
         from.tx + share * (next.tx - exact.tx), from.ty + share * (next.ty - exact.ty) };
+}
+
+// A colour's channels as 0xRRGGBB, each as cairo hands it to pixman (how a border's kept picture holds it).
+uint32_t opaqueRgbOf(const Color& colour)
+{
+    return (detail::fadeOf(colour.red) << 16) | (detail::fadeOf(colour.green) << 8)
+        | detail::fadeOf(colour.blue);
+}
+
+// What a border's picture is kept for: the layer's face version (its bounds and corners) and the
+// border's width, apart from its colour.
+uint64_t ownShapeKey(uint64_t fillVersion, double width)
+{
+    return fillVersion * 0x9E3779B97F4A7C15ull ^ std::bit_cast<uint64_t>(width);
 }
 
 bool isModestRescale(const AffineTransform& m)
@@ -243,6 +260,8 @@ public:
             PixelBox box;
             uint64_t version { 0 };
             uint64_t seen { 0 };
+            // The opaque colour a border's picture holds (0xRRGGBB).
+            uint32_t tint { 0 };
         };
         Own own[2];
         // The kept shadow mask.
@@ -839,14 +858,20 @@ public:
 
     bool paintOwnThrough(const Layer& layer, OwnDrawing part, const AffineTransform& t, cairo_t* target,
         const detail::OutlineCoverage& coverage, const std::function<void(cairo_t*)>& clip,
-        const std::function<void(cairo_t*)>& draw) override
+        const OwnPainting& draw) override
     {
         Entry* found = lookup(layer);
         if (!m_keepsPictures || !found || !found->placed)
             return false;
-        const size_t index = part == OwnDrawing::beneath ? 0 : 1;
-        // The face beneath is kept while only the border above changes (a pulsing glow).
-        const uint64_t version = part == OwnDrawing::beneath ? layer.fillVersion() : layer.contentVersion();
+        const bool border = part == OwnDrawing::above;
+        const size_t index = border ? 1 : 0;
+        // The face beneath is kept while only the border above changes (a pulsing glow), and the border
+        // by its shape alone: its picture holds it in an opaque colour, coloured afresh when that
+        // changes and laid at the colour's alpha.
+        const Color colour = layer.presentedBorderColor();
+        const uint32_t tint = border ? opaqueRgbOf(colour) : 0;
+        const uint64_t version
+            = border ? ownShapeKey(layer.fillVersion(), layer.presentedBorderWidth()) : layer.fillVersion();
         bool reusable = false;
         AffineTransform relative;
         {
@@ -868,8 +893,9 @@ public:
             }
             // Nothing the layer draws outside its outline shows.
             PixelBox box = coverage.box;
-            cairo::SurfaceHandle picture
-                = drawPicture(box, [&](Painter& offscreen) { draw(offscreen.context()); });
+            cairo::SurfaceHandle picture = drawPicture(box, [&](Painter& offscreen) {
+                draw(offscreen.context(), border ? std::optional<Color>(colour.withAlpha(1)) : std::nullopt);
+            });
             if (!picture)
                 return false;
             Entry::Own& kept = lookup(layer)->own[index];
@@ -877,11 +903,17 @@ public:
             kept.toDevice = t;
             kept.box = box;
             kept.version = version;
+            kept.tint = tint;
             relative = AffineTransform {};
         }
         Entry::Own& kept = lookup(layer)->own[index];
+        if (kept.tint != tint) {
+            detail::tintPicture(kept.picture.get(), tint);
+            kept.tint = tint;
+        }
         kept.picture.markDrawn();
-        composite(target, kept.picture.get(), kept.box, relative, 1, {}, &coverage, &clip);
+        composite(target, kept.picture.get(), kept.box, relative,
+            border ? std::clamp(colour.alpha, 0.0, 1.0) : 1, {}, &coverage, &clip);
         return true;
     }
 

@@ -971,7 +971,9 @@ void Painter::paintOwnThroughOutline(
                 appendBoundsOnDevice(cr, layer, t);
                 cairo_clip(cr);
             },
-            [&](cairo_t* cr) { Painter(cr).paintOwn(layer, t, part); }))
+            [&](cairo_t* cr, const std::optional<Color>& borderColour) {
+                Painter(cr).paintOwn(layer, t, part, borderColour);
+            }))
         return;
     cairo_save(m_cr);
     clipToRoundedBounds(layer, t);
@@ -979,7 +981,8 @@ void Painter::paintOwnThroughOutline(
     cairo_restore(m_cr);
 }
 
-void Painter::paintOwn(const Layer& layer, const AffineTransform& t, PaintCache::OwnDrawing part)
+void Painter::paintOwn(const Layer& layer, const AffineTransform& t, PaintCache::OwnDrawing part,
+    const std::optional<Color>& borderColour)
 {
     Rect bounds = layer.presentedBounds().standardized();
     if (part == PaintCache::OwnDrawing::beneath) {
@@ -1008,7 +1011,7 @@ void Painter::paintOwn(const Layer& layer, const AffineTransform& t, PaintCache:
     }
 
     double borderWidth = layer.presentedBorderWidth();
-    Color borderColor = layer.presentedBorderColor();
+    Color borderColor = borderColour.value_or(layer.presentedBorderColor());
     if (borderWidth > 0 && std::isfinite(borderWidth) && isVisibleAlpha(borderColor.alpha)
         && !bounds.isEmpty()) {
         // The border lies inside the bounds and follows the rounded corners.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kit/AffineTransform.h"
+#include "kit/Color.h"
 #include "kit/DrawingReach.h"
 #include "kit/FunctionRef.h"
 #include "kit/Geometry.h"
@@ -185,12 +186,16 @@ public:
     }
     // A layer's own drawing (what it draws itself, beneath its sublayers, or its border, above them)
     // from a picture kept of it, laid through `coverage` (or through the clip `clip` sets where it
-    // cannot be); `draw` draws that part on a context whose user space is device pixels. False, with
-    // nothing drawn, when the painter must draw it.
+    // cannot be); `draw` draws that part on a context whose user space is device pixels, the border in
+    // the colour it is given (none: the layer's own). The border is kept by its shape alone, drawn in an
+    // opaque colour and laid at its colour's alpha, so a border whose colour changes at every frame (a
+    // pulsing glow) is coloured afresh instead of stroked again. False, with nothing drawn, when the
+    // painter must draw it.
     enum class OwnDrawing { beneath, above };
+    using OwnPainting = std::function<void(cairo_t*, const std::optional<Color>& borderColour)>;
     virtual bool paintOwnThrough(const Layer& layer, OwnDrawing part, const AffineTransform& t,
         cairo_t* target, const OutlineCoverage& coverage, const std::function<void(cairo_t*)>& clip,
-        const std::function<void(cairo_t*)>& draw)
+        const OwnPainting& draw)
     {
         (void)layer, (void)part, (void)t, (void)target, (void)coverage, (void)clip, (void)draw;
         return false;
@@ -271,8 +276,9 @@ private:
     // nothing, none when they are unbounded.
     std::optional<PixelBox> drawnBox(const Layer& layer, const Homography& placed);
     // A layer's own drawing beneath its sublayers (background, contents, shape, gradient, text) or above
-    // them (its border).
-    void paintOwn(const Layer& layer, const AffineTransform& t, PaintCache::OwnDrawing part);
+    // them (its border, in `borderColour` when one is given).
+    void paintOwn(const Layer& layer, const AffineTransform& t, PaintCache::OwnDrawing part,
+        const std::optional<Color>& borderColour = std::nullopt);
     void paintOwnThroughOutline(const Layer& layer, const AffineTransform& t, PaintCache::OwnDrawing part);
     void paintShadowOfWhole(const Layer& layer, const AffineTransform& t, const Homography& h);
     void paintContent(const Layer& layer, const AffineTransform& t, const Homography& h);
