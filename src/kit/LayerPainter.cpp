@@ -451,6 +451,8 @@ void Painter::paintMasked(
         paintBody(layer, t, toDevice);
         return;
     }
+    if (mask && paintFillThroughMask(layer, toDevice, t, opacity))
+        return;
     // The subtree is composited once and then faded or masked as a whole, so overlapping sublayers do
     // not show through each other.
     cairo_save(m_cr);
@@ -470,6 +472,75 @@ void Painter::paintMasked(
     cairo_set_source(m_cr, content.get());
     cairo_paint_with_alpha(m_cr, opacity);
     cairo_restore(m_cr);
+}
+
+namespace {
+
+// The colour a layer fills its (rounded) bounds with when that is all it draws: no contents, drawing of
+// its own kind, border, shadow or sublayer; none otherwise.
+std::optional<Color> onlyFillOf(const Layer& layer)
+{
+    const auto background = layer.presentedBackgroundColor();
+    if (layer.kind() != Layer::Kind::plain || !isVisible(background) || !layer.sublayers().empty()
+        || (layer.contents() && !layer.contents()->isEmpty()) || hasShadow(layer)
+        || (layer.presentedBorderWidth() > 0 && isVisibleAlpha(layer.presentedBorderColor().alpha)))
+        return std::nullopt;
+    return background;
+}
+
+// The path of a mask that is one shape filled in one colour and nothing else (its alpha is that
+// colour's alpha through the path), and that alpha; none for any other mask.
+std::optional<std::pair<Path, double>> filledShapeOf(const Layer& mask)
+{
+    if (mask.kind() != Layer::Kind::shape || !mask.sublayers().empty() || mask.mask()
+        || mask.presentedHidden() || mask.presentedOpacity() < 1 || hasShadow(mask)
+        || isVisible(mask.presentedBackgroundColor()) || (mask.contents() && !mask.contents()->isEmpty())
+        || (mask.presentedBorderWidth() > 0 && isVisibleAlpha(mask.presentedBorderColor().alpha)))
+        return std::nullopt;
+    const auto& shape = static_cast<const ShapeLayer&>(mask);
+    const auto stroke = shape.presentedStrokeColor();
+    const double width = shape.presentedLineWidth();
+    if (isVisible(stroke) && width > 0)
+        return std::nullopt;
+    const auto fill = shape.presentedFillColor();
+    auto path = shape.presentedPath();
+    if (!isVisible(fill) || !path || path->isEmpty() || !isFinite(*path))
+        return std::nullopt;
+    return std::pair { std::move(*path), std::clamp(fill->alpha, 0.0, 1.0) };
+}
+
+} // namespace
+
+bool Painter::paintFillThroughMask(
+    const Layer& layer, const Homography& toDevice, const AffineTransform& t, double opacity)
+{
+    // A layer that only fills its bounds, masked by one filled shape (a scrim with a hole cut for what it
+    // leaves uncovered), is its colour filled through the shape, clipped to its bounds: one fill where
+    // the general way draws the layer and the mask into two groups of the area and combines them.
+    const auto colour = onlyFillOf(layer);
+    if (!colour)
+        return false;
+    const Layer& mask = *layer.mask();
+    const auto shape = filledShapeOf(mask);
+    if (!shape)
+        return false;
+    const Homography maskToDevice
+        = Homography::fromTransform(mask.presentedTransformToSuperlayer()).concatenating(toDevice);
+    if (!maskToDevice.isAffine() || !isUsable(maskToDevice.affine()))
+        return false;
+    cairo_save(m_cr);
+    appendBoundsOnDevice(m_cr, layer, t);
+    cairo_clip(m_cr);
+    setMatrix(m_cr, maskToDevice.affine());
+    appendPath(m_cr, shape->first);
+    cairo_set_fill_rule(m_cr,
+        static_cast<const ShapeLayer&>(mask).fillRule() == FillRule::evenOdd ? CAIRO_FILL_RULE_EVEN_ODD
+                                                                             : CAIRO_FILL_RULE_WINDING);
+    setSource(
+        m_cr, colour->withAlpha(colour->clamped().alpha * shape->second * std::clamp(opacity, 0.0, 1.0)));
+    cairo_fill(m_cr);
+    cairo_restore(m_cr);
+    return true;
 }
 
 void Painter::clipToExtent(const Layer& layer, const AffineTransform& t)

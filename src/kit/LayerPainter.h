@@ -250,6 +250,10 @@ private:
     std::optional<Rect> extentOf(const Layer& layer);
     void clipToExtent(const Layer& layer, const AffineTransform& t);
     void paintMasked(const Layer& layer, const Homography& h, const AffineTransform& t, double opacity);
+    // paintMasked() of a layer that only fills its bounds, masked by one filled shape; false, with nothing
+    // drawn, for any other.
+    bool paintFillThroughMask(
+        const Layer& layer, const Homography& h, const AffineTransform& t, double opacity);
     void paintBody(const Layer& layer, const AffineTransform& t, const Homography& h);
     void paintShadowAndContent(const Layer& layer, const AffineTransform& t, const Homography& h);
     // Whether the whole of the current clip, or of a box, lies inside the layer's rounded bounds.
