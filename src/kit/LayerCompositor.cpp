@@ -287,6 +287,7 @@ public:
     void beginFrame(const Layer& root, PixelBox viewportBox)
     {
         ++m_frame;
+        m_furthest = {};
         m_seenCount = 0;
         m_passedOver.clear();
         m_root = &root;
@@ -496,11 +497,28 @@ public:
         if (!localExtents)
             return placed;
         const auto corners = localExtents->sharp.corners();
-        if (!isNearlyInPlace(kept.toDevice, exact, corners))
+        const double distance = cornerDistance(kept.toDevice, exact, corners);
+        if (!(distance <= kHeldDistance))
             return leadPlacement(kept, exact, placed, before, corners);
         kept.held = true;
         opacity = kept.opacity;
+        if (distance > m_furthest.distance)
+            m_furthest = { &layer, Homography::fromAffine(exact), clip, distance };
         return Homography::fromAffine(kept.toDevice);
+    }
+
+    // A frame in which every layer that moved stays held (nothing would be drawn) draws the one held
+    // furthest from its place there instead: the window shows the motion at every frame the clock steps,
+    // and what is drawn now is what the next frames would have drawn anyway. Its subtree is walked again
+    // from its true place; false when no layer is held.
+    bool releaseFurthest()
+    {
+        if (!m_furthest.layer || !m_damage.empty())
+            return false;
+        const Furthest furthest = m_furthest;
+        m_furthest = {};
+        walk(*furthest.layer, furthest.exact, furthest.exact, furthest.clip, false, false);
+        return true;
     }
 
     // Where a layer that has moved past its hold is drawn: kLeadDistance ahead of `placed` along the
@@ -1334,6 +1352,15 @@ private:
     // without a visit.
     size_t m_seenCount { 0 };
     std::vector<const Layer*> m_passedOver;
+    // The layer held furthest from its true place in this frame's walk, where that place is, the clip it
+    // is drawn within, and how far off it is (device pixels).
+    struct Furthest {
+        const Layer* layer { nullptr };
+        Homography exact;
+        PixelBox clip;
+        double distance { 0 };
+    };
+    Furthest m_furthest;
     const Layer* m_root { nullptr };
     PixelBox m_viewportBox;
     std::vector<PixelBox> m_damage;
@@ -1450,6 +1477,8 @@ const std::vector<DeviceRect>& LayerCompositor::update(const Layer& root, const 
         m_budget.beginFrame();
         m_cache->beginFrame(root, all);
         m_settled = !m_cache->walk(root, toDevice, toDevice, all, m_fullRepaint, false).held;
+        if (m_drawsEveryFrame)
+            m_cache->releaseFurthest();
         m_cache->prune();
         if (m_fullRepaint) {
             repaint.push_back(all);

@@ -1210,6 +1210,64 @@ TEST(LayerCompositor, ALayerThatMovesOnIsDrawnAheadOfItsPlaceAndHeldTheLonger)
     }
 }
 
+// Drawing every frame, a frame in which every moved layer stays held draws the one held furthest from its
+// place there: a slow plate is drawn at every frame, and of two moving at once the one further off,
+// each time where it truly is; at rest nothing more is drawn.
+TEST(LayerCompositor, DrawingEveryFrameDrawsTheLayerHeldFurthestOffWhenNothingElseWouldBe)
+{
+    Plate scene;
+    std::shared_ptr<kit::Layer> slower;
+    {
+        Immediate immediate;
+        slower = shape(Path::ellipse({ 0, 0, 12, 12 }), Color::fromHex(0xEF4E5F));
+        slower->setFrame({ 100, 62, 12, 12 });
+        scene.root->addSublayer(slower);
+    }
+    LayerCompositor compositor;
+    compositor.setDrawsEveryFrame(true);
+    scene.update(compositor);
+    ASSERT_TRUE(scene.update(compositor).empty());
+    // The plate covers device pixels x 20–220, the disc 200–224 and rows from the top 12–36.
+    auto drawsPlate = [](const std::vector<DeviceRect>& damage) {
+        return std::any_of(
+            damage.begin(), damage.end(), [](const DeviceRect& r) { return r.y + r.height > 40; });
+    };
+    int plateDraws = 0;
+    for (int frame = 1; frame <= 12; ++frame) {
+        const std::string what = "frame " + std::to_string(frame);
+        {
+            Immediate immediate;
+            scene.plate->setPosition(scene.plate->position() + Point { 0.12 / Plate::kScale, 0 });
+            slower->setPosition(slower->position() + Point { 0, 0.05 / Plate::kScale });
+        }
+        const auto damage = scene.update(compositor);
+        EXPECT_FALSE(damage.empty()) << what;
+        plateDraws += drawsPlate(damage);
+        scene.expectCloseToAFreshRender(compositor, what);
+    }
+    // Held, the plate would be drawn at frames 3, 7 and 11 (see above); it is drawn far more often, the
+    // slower disc filling in only where the plate was just drawn.
+    EXPECT_GE(plateDraws, 8);
+    scene.update(compositor);
+    EXPECT_TRUE(compositor.isSettled());
+    EXPECT_EQ(scene.differingPixels(compositor), 0);
+    EXPECT_TRUE(scene.update(compositor).empty()) << "nothing left to draw at rest";
+
+    // Not drawing every frame (the default), the same motion leaves frames undrawn.
+    Plate held;
+    LayerCompositor usual;
+    held.update(usual);
+    int undrawn = 0;
+    for (int frame = 1; frame <= 12; ++frame) {
+        {
+            Immediate immediate;
+            held.plate->setPosition(held.plate->position() + Point { 0.12 / Plate::kScale, 0 });
+        }
+        undrawn += held.update(usual).empty();
+    }
+    EXPECT_GE(undrawn, 8);
+}
+
 // A card of 92 × 112 points on a dark plate, swelling from its bottom centre as the shelf's cards do.
 struct SwellingCard {
     static constexpr Size kSize { 160, 170 };

@@ -34,6 +34,8 @@ constexpr int64_t kAnswerTimeoutMicroseconds = 250'000;
 // at 3 a second, the owner-idle rate, do not each bring a settling frame of their own), at least 0.2 s
 // and at most a second, short enough not to be noticed.
 constexpr int64_t kSettleMinimumMicroseconds = 200'000;
+// Frames closer than this (40 a second and more) are drawn at every frame while anything moves.
+constexpr int64_t kSmoothFrameGapMicroseconds = 25'000;
 constexpr int64_t kSettleMaximumMicroseconds = 1'000'000;
 
 double mediaNow()
@@ -607,12 +609,14 @@ bool GtkPanel::updateBackBuffer(cairo_region_t* region)
     // first frame's empty rows, a bubble gone) need not stay in memory.
     if (heapLookDue)
         m_compositor->giveBackPlainPages();
+    const int64_t gap = now - m_lastUpdate;
+    // At a hovered card's 60 frames a second a frame left undrawn shows as a stall.
+    m_compositor->setDrawsEveryFrame(gap <= kSmoothFrameGapMicroseconds);
     const auto& damage = m_compositor->update(*m_root, Rect(m_root->bounds().origin, size), scale);
     m_drawnRoot = m_root.get();
     m_drawnVersion = m_root->treeVersion();
     if (heapLookDue)
         m_heapReturn.look();
-    const int64_t gap = now - m_lastUpdate;
     m_lastUpdate = now;
     // Every update puts the settling off: while frames keep coming the layers are still moving.
     if (m_compositor->isSettled()) {
