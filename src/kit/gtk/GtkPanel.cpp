@@ -610,8 +610,11 @@ bool GtkPanel::updateBackBuffer(cairo_region_t* region)
     if (heapLookDue)
         m_compositor->giveBackPlainPages();
     const int64_t gap = now - m_lastUpdate;
-    // At a hovered card's 60 frames a second a frame left undrawn shows as a stall.
-    m_compositor->setDrawsEveryFrame(gap <= kSmoothFrameGapMicroseconds);
+    // At a hovered card's 60 frames a second a frame left undrawn shows as a stall; two short gaps in a
+    // row tell such a rate from two updates that merely came close.
+    m_compositor->setDrawsEveryFrame(
+        gap <= kSmoothFrameGapMicroseconds && m_lastGap <= kSmoothFrameGapMicroseconds);
+    m_lastGap = gap;
     const auto& damage = m_compositor->update(*m_root, Rect(m_root->bounds().origin, size), scale);
     m_drawnRoot = m_root.get();
     m_drawnVersion = m_root->treeVersion();
