@@ -2,6 +2,7 @@
 
 #include "kit/Blur.h"
 #include "kit/CairoHandles.h"
+#include "kit/FlatFill.h"
 #include "kit/GradientLayer.h"
 #include "kit/Layer.h"
 #include "kit/PictureResample.h"
@@ -509,6 +510,64 @@ std::optional<std::pair<Path, double>> filledShapeOf(const Layer& mask)
     return std::pair { std::move(*path), std::clamp(fill->alpha, 0.0, 1.0) };
 }
 
+// The part of a shape that it fills wholly whatever its fill rule, on the device (`t` upright): a path
+// that starts with a rectangle covers that rectangle outside the box around the rest of the path (a scrim
+// with a hole cut in it, off the hole). None for a path that does not start so, or a turned `t`.
+struct WhollyFilled {
+    Rect inside;
+    std::optional<Rect> besides;
+};
+std::optional<WhollyFilled> whollyFilledOf(const Path& path, const AffineTransform& t)
+{
+    const auto& elements = path.elements();
+    using Kind = Path::Element::Kind;
+    if (t.b != 0 || t.c != 0 || elements.size() < 5 || elements[0].kind != Kind::moveTo
+        || elements[4].kind != Kind::closeSubpath)
+        return std::nullopt;
+    Point corners[4];
+    for (size_t i = 0; i < 4; ++i) {
+        if (i > 0 && elements[i].kind != Kind::lineTo)
+            return std::nullopt;
+        corners[i] = elements[i].points[0];
+    }
+    // Each side along an axis.
+    for (size_t i = 0; i < 4; ++i) {
+        const Point& a = corners[i];
+        const Point& b = corners[(i + 1) % 4];
+        if (a.x != b.x && a.y != b.y)
+            return std::nullopt;
+    }
+    const Point p = t.apply(corners[0]);
+    const Point q = t.apply(corners[2]);
+    WhollyFilled filled { .inside
+        = Rect(std::min(p.x, q.x), std::min(p.y, q.y), std::abs(q.x - p.x), std::abs(q.y - p.y)) };
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool any = false;
+    for (size_t i = 5; i < elements.size(); ++i) {
+        for (int k = 0; k < elements[i].pointCount(); ++k) {
+            const Point at = t.apply(elements[i].points[static_cast<size_t>(k)]);
+            x0 = any ? std::min(x0, at.x) : at.x;
+            y0 = any ? std::min(y0, at.y) : at.y;
+            x1 = any ? std::max(x1, at.x) : at.x;
+            y1 = any ? std::max(y1, at.y) : at.y;
+            any = true;
+        }
+    }
+    if (any)
+        filled.besides = Rect(x0, y0, x1 - x0, y1 - y0);
+    return filled;
+}
+
+// Whether every pixel of `box` lies wholly inside `inside` and wholly off `besides` (and a pixel off it).
+bool coversWholly(const PixelBox& box, const Rect& inside, const std::optional<Rect>& besides)
+{
+    if (box.x0 < inside.minX() || box.x1 > inside.maxX() || box.y0 < inside.minY() || box.y1 > inside.maxY())
+        return false;
+    return !besides
+        || !(box.x1 > besides->minX() - 1 && box.x0 < besides->maxX() + 1 && box.y1 > besides->minY() - 1
+            && box.y0 < besides->maxY() + 1);
+}
+
 } // namespace
 
 bool Painter::paintFillThroughMask(
@@ -528,6 +587,30 @@ bool Painter::paintFillThroughMask(
         = Homography::fromTransform(mask.presentedTransformToSuperlayer()).concatenating(toDevice);
     if (!maskToDevice.isAffine() || !isUsable(maskToDevice.affine()))
         return false;
+    const double alpha = colour->clamped().alpha * shape->second * std::clamp(opacity, 0.0, 1.0);
+    // Where the area being drawn lies wholly inside the shape and the layer's square bounds (a scrim off
+    // its hole), the fill is the colour laid over every pixel of it.
+    const auto filled = whollyFilledOf(shape->first, maskToDevice.affine());
+    if (filled && !(clampedRadius(layer, layer.presentedBounds().standardized()) > 0) && t.b == 0
+        && t.c == 0) {
+        ContextPixels target;
+        int shiftX = 0, shiftY = 0;
+        if (contextPixels(m_cr, target) && isWholePixel(target.shiftX, shiftX)
+            && isWholePixel(target.shiftY, shiftY)) {
+            const Rect inside = filled->inside.intersection(t.apply(layer.presentedBounds().standardized()));
+            const bool whole
+                = std::all_of(target.boxes.begin(), target.boxes.end(), [&](const PixelBox& box) {
+                      return coversWholly(
+                          { box.x0 - shiftX, box.y0 - shiftY, box.x1 - shiftX, box.y1 - shiftY }, inside,
+                          filled->besides);
+                  });
+            if (whole) {
+                fillOverBoxes(target.pixels, solidPixelOf(colour->withAlpha(1), alpha), target.boxes);
+                markDrawn(target);
+                return true;
+            }
+        }
+    }
     cairo_save(m_cr);
     appendBoundsOnDevice(m_cr, layer, t);
     cairo_clip(m_cr);
@@ -536,8 +619,7 @@ bool Painter::paintFillThroughMask(
     cairo_set_fill_rule(m_cr,
         static_cast<const ShapeLayer&>(mask).fillRule() == FillRule::evenOdd ? CAIRO_FILL_RULE_EVEN_ODD
                                                                              : CAIRO_FILL_RULE_WINDING);
-    setSource(
-        m_cr, colour->withAlpha(colour->clamped().alpha * shape->second * std::clamp(opacity, 0.0, 1.0)));
+    setSource(m_cr, colour->withAlpha(alpha));
     cairo_fill(m_cr);
     cairo_restore(m_cr);
     return true;

@@ -1268,6 +1268,55 @@ TEST(LayerCompositor, DrawingEveryFrameDrawsTheLayerHeldFurthestOffWhenNothingEl
     EXPECT_GE(undrawn, 8);
 }
 
+// A scrim with a hole (a fill masked by a rectangle with a rounded hole cut in it) over a card that moves
+// under it, now away from the hole, now across it: what is repainted each frame (the colour laid over
+// whole pixels off the hole, the shape filled where the hole is) is the exact drawing.
+TEST(LayerCompositor, AScrimWithAHoleOverAMovingCardMatchesTheExactDrawing)
+{
+    constexpr Size kSize { 200, 120 };
+    for (double scale : { 1.0, 2.0 }) {
+        SCOPED_TRACE("scale " + std::to_string(scale));
+        std::shared_ptr<kit::Layer> root, card, scrim;
+        {
+            Immediate immediate;
+            root = test::makeRoot(kSize.width, kSize.height);
+            root->setBackgroundColor(Color::fromHex(0xE8E4D8));
+            card = shape(
+                Path::roundedRect({ 0, 0, 40, 50 }, 10), Color::fromHex(0x7AC6F0), Color::fromHex(0x0B0B10));
+            card->setFrame({ 10, 20, 40, 50 });
+            root->addSublayer(card);
+            scrim = kit::Layer::create();
+            scrim->setFrame({ 0, 0, kSize.width, kSize.height });
+            scrim->setBackgroundColor(Color::black(0.45));
+            auto hole = kit::ShapeLayer::create();
+            hole->setAnchorPoint({ 0, 0 });
+            hole->setFrame({ 0, 0, kSize.width, kSize.height });
+            Path path = Path::rect({ 0, 0, kSize.width, kSize.height });
+            path.addRoundedRect({ 120.3, 30.6, 50, 60 }, 14, kit::CornerCurve::continuous);
+            hole->setPath(path);
+            hole->setFillRule(kit::FillRule::evenOdd);
+            hole->setFillColor(Color::black());
+            scrim->setMask(hole);
+            root->addSublayer(scrim);
+        }
+        LayerCompositor compositor;
+        for (int frame = 0; frame < 16; ++frame) {
+            {
+                Immediate immediate;
+                // From the left, away from the hole, to across it, by whole points (a picture moved so is
+                // laid exactly).
+                card->setPosition({ 30.0 + 9 * frame, 45.0 + frame % 3 });
+            }
+            compositor.update(*root, { {}, kSize }, scale);
+            const auto exact = test::reference(*root, kSize, scale);
+            const std::string what = "frame " + std::to_string(frame);
+            // A repaint across the hole fills the shape within its clip: cairo rasterises the hole's edge a
+            // level or two apart from a fill of the whole.
+            EXPECT_LE(test::compare(exact, compositor.image()).largest, 4) << what;
+        }
+    }
+}
+
 // A card of 92 × 112 points on a dark plate, swelling from its bottom centre as the shelf's cards do.
 struct SwellingCard {
     static constexpr Size kSize { 160, 170 };
