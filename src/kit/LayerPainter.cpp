@@ -539,8 +539,10 @@ std::optional<WhollyFilled> whollyFilledOf(const Path& path, const AffineTransfo
     }
     const Point p = t.apply(corners[0]);
     const Point q = t.apply(corners[2]);
-    WhollyFilled filled { .inside
-        = Rect(std::min(p.x, q.x), std::min(p.y, q.y), std::abs(q.x - p.x), std::abs(q.y - p.y)) };
+    WhollyFilled filled {
+        .inside = Rect(std::min(p.x, q.x), std::min(p.y, q.y), std::abs(q.x - p.x), std::abs(q.y - p.y)),
+        .besides = std::nullopt,
+    };
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     bool any = false;
     for (size_t i = 5; i < elements.size(); ++i) {

@@ -1268,15 +1268,16 @@ TEST(LayerCompositor, DrawingEveryFrameDrawsTheLayerHeldFurthestOffWhenNothingEl
     EXPECT_GE(undrawn, 8);
 }
 
-// A scrim with a hole (a fill masked by a rectangle with a rounded hole cut in it) over a card that moves
-// under it, now away from the hole, now across it: what is repainted each frame (the colour laid over
-// whole pixels off the hole, the shape filled where the hole is) is the exact drawing.
-TEST(LayerCompositor, AScrimWithAHoleOverAMovingCardMatchesTheExactDrawing)
+// A scrim with a hole (a fill masked by a rectangle with a rounded hole cut in it, faded) over a card that
+// moves under it, now away from the hole, now across it: what is repainted each frame (the colour laid
+// over whole pixels off the hole, the shape filled where the hole is) is what the general way draws (the
+// scrim and its mask drawn into groups and combined; taken here for a scrim that holds an empty sublayer).
+TEST(LayerCompositor, AScrimWithAHoleOverAMovingCardDrawsWhatTheGeneralWayDraws)
 {
-    constexpr Size kSize { 200, 120 };
-    for (double scale : { 1.0, 2.0 }) {
-        SCOPED_TRACE("scale " + std::to_string(scale));
-        std::shared_ptr<kit::Layer> root, card, scrim;
+    static constexpr Size kSize { 200, 120 };
+    struct Scene {
+        std::shared_ptr<kit::Layer> root, card;
+        explicit Scene(bool general)
         {
             Immediate immediate;
             root = test::makeRoot(kSize.width, kSize.height);
@@ -1285,9 +1286,10 @@ TEST(LayerCompositor, AScrimWithAHoleOverAMovingCardMatchesTheExactDrawing)
                 Path::roundedRect({ 0, 0, 40, 50 }, 10), Color::fromHex(0x7AC6F0), Color::fromHex(0x0B0B10));
             card->setFrame({ 10, 20, 40, 50 });
             root->addSublayer(card);
-            scrim = kit::Layer::create();
+            auto scrim = kit::Layer::create();
             scrim->setFrame({ 0, 0, kSize.width, kSize.height });
             scrim->setBackgroundColor(Color::black(0.45));
+            scrim->setOpacity(0.8);
             auto hole = kit::ShapeLayer::create();
             hole->setAnchorPoint({ 0, 0 });
             hole->setFrame({ 0, 0, kSize.width, kSize.height });
@@ -1297,22 +1299,31 @@ TEST(LayerCompositor, AScrimWithAHoleOverAMovingCardMatchesTheExactDrawing)
             hole->setFillRule(kit::FillRule::evenOdd);
             hole->setFillColor(Color::black());
             scrim->setMask(hole);
+            if (general)
+                scrim->addSublayer(kit::Layer::create());
             root->addSublayer(scrim);
         }
+        void place(int frame)
+        {
+            Immediate immediate;
+            // From the left, away from the hole, to across it, by whole points (a picture moved so is
+            // laid exactly).
+            card->setPosition({ 30.0 + 9 * frame, 45.0 + frame % 3 });
+        }
+    };
+    for (double scale : { 1.0, 2.0 }) {
+        SCOPED_TRACE("scale " + std::to_string(scale));
+        Scene scene(false);
+        Scene general(true);
         LayerCompositor compositor;
         for (int frame = 0; frame < 16; ++frame) {
-            {
-                Immediate immediate;
-                // From the left, away from the hole, to across it, by whole points (a picture moved so is
-                // laid exactly).
-                card->setPosition({ 30.0 + 9 * frame, 45.0 + frame % 3 });
-            }
-            compositor.update(*root, { {}, kSize }, scale);
-            const auto exact = test::reference(*root, kSize, scale);
-            const std::string what = "frame " + std::to_string(frame);
+            scene.place(frame);
+            general.place(frame);
+            compositor.update(*scene.root, { {}, kSize }, scale);
+            const auto expected = test::reference(*general.root, kSize, scale);
             // A repaint across the hole fills the shape within its clip: cairo rasterises the hole's edge a
-            // level or two apart from a fill of the whole.
-            EXPECT_LE(test::compare(exact, compositor.image()).largest, 4) << what;
+            // level or two apart from the groups.
+            EXPECT_LE(test::compare(expected, compositor.image()).largest, 4) << "frame " << frame;
         }
     }
 }
