@@ -593,6 +593,10 @@ bool Painter::paintFillThroughMask(
     // Where the area being drawn lies wholly inside the shape and the layer's square bounds (a scrim off
     // its hole), the fill is the colour laid over every pixel of it.
     const auto filled = whollyFilledOf(shape->first, maskToDevice.affine());
+    // The boxes of the area being drawn that the shape does not cover wholly, in user space, when the rest
+    // were filled here; none when all are left to the shape's fill.
+    std::vector<PixelBox> rest;
+    bool restOnly = false;
     if (filled && !(clampedRadius(layer, layer.presentedBounds().standardized()) > 0) && t.b == 0
         && t.c == 0) {
         ContextPixels target;
@@ -600,20 +604,30 @@ bool Painter::paintFillThroughMask(
         if (contextPixels(m_cr, target) && isWholePixel(target.shiftX, shiftX)
             && isWholePixel(target.shiftY, shiftY)) {
             const Rect inside = filled->inside.intersection(t.apply(layer.presentedBounds().standardized()));
-            const bool whole
-                = std::all_of(target.boxes.begin(), target.boxes.end(), [&](const PixelBox& box) {
-                      return coversWholly(
-                          { box.x0 - shiftX, box.y0 - shiftY, box.x1 - shiftX, box.y1 - shiftY }, inside,
-                          filled->besides);
-                  });
-            if (whole) {
-                fillOverBoxes(target.pixels, solidPixelOf(colour->withAlpha(1), alpha), target.boxes);
+            std::vector<PixelBox> whole;
+            for (const PixelBox& box : target.boxes) {
+                const PixelBox user { box.x0 - shiftX, box.y0 - shiftY, box.x1 - shiftX, box.y1 - shiftY };
+                if (coversWholly(user, inside, filled->besides))
+                    whole.push_back(box);
+                else
+                    rest.push_back(user);
+            }
+            if (!whole.empty()) {
+                fillOverBoxes(target.pixels, solidPixelOf(colour->withAlpha(1), alpha), whole);
+                target.boxes = std::move(whole);
                 markDrawn(target);
-                return true;
+                if (rest.empty())
+                    return true;
+                restOnly = true;
             }
         }
     }
     cairo_save(m_cr);
+    if (restOnly) {
+        for (const PixelBox& box : rest)
+            cairo_rectangle(m_cr, box.x0, box.y0, box.width(), box.height());
+        cairo_clip(m_cr);
+    }
     appendBoundsOnDevice(m_cr, layer, t);
     cairo_clip(m_cr);
     setMatrix(m_cr, maskToDevice.affine());
