@@ -604,7 +604,8 @@ bool GtkPanel::updateBackBuffer(cairo_region_t* region)
     if (X11SharedImage* shared = X11SharedImage::of(m_compositor->surface()))
         shared->waitUntilRead();
     const int64_t now = g_get_monotonic_time();
-    const bool heapLookDue = m_heapReturn.isDue(now);
+    const bool heapLookDue
+        = m_heapReturn.isDue(now, m_lastUpdateDrew ? HeapReturn::Pace::drawing : HeapReturn::Pace::still);
     // Now that the server has read it all: what the last frames left showing only the backdrop (the
     // first frame's empty rows, a bubble gone) need not stay in memory.
     if (heapLookDue)
@@ -643,6 +644,7 @@ bool GtkPanel::updateBackBuffer(cairo_region_t* region)
             cairo_region_union_rectangle(region, &points);
         }
     }
+    m_lastUpdateDrew = !damage.empty();
     return !damage.empty();
 }
 

@@ -169,6 +169,8 @@ private:
     // Monotonic microseconds of the last update of the back buffer, and the gap before it.
     int64_t m_lastUpdate { 0 };
     int64_t m_lastGap { INT64_MAX };
+    // Whether the last update drew anything.
+    bool m_lastUpdateDrew { true };
 
     WindowLevel m_level { WindowLevel::floating };
     bool m_ignoresMouseEvents { false };
