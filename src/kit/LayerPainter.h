@@ -6,6 +6,7 @@
 #include "kit/FunctionRef.h"
 #include "kit/Geometry.h"
 #include "kit/Homography.h"
+#include "kit/Path.h"
 
 #include <cairo.h>
 
@@ -56,6 +57,15 @@ inline bool isVisibleAlpha(double alpha)
 {
     return alpha >= kInvisibleAlpha && alpha <= 1e300;
 }
+
+// Whether a colour is there and shows.
+bool isVisible(const std::optional<Color>& color);
+// Whether every point of a path is finite.
+bool isFinite(const Path& path);
+// A layer's corner radius within `bounds`: no more than half their shorter side, none when not finite.
+double clampedRadius(const Layer& layer, const Rect& bounds);
+// The outline of `bounds` with the layer's corners: what its background fills and its rounded clip cuts.
+Path boundsPath(const Layer& layer, const Rect& bounds);
 
 // The whole pixels that hold `rect` (clamped far outside any surface).
 PixelBox pixelBox(const Rect& rect);

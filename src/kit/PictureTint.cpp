@@ -30,4 +30,9 @@ void tintPicture(cairo_surface_t* picture, uint32_t rgb)
     cairo_surface_mark_dirty(picture);
 }
 
+uint32_t tintOf(const Color& colour)
+{
+    return (fadeOf(colour.red) << 16) | (fadeOf(colour.green) << 8) | fadeOf(colour.blue);
+}
+
 } // namespace kit::detail

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/Color.h"
+
 #include <cairo.h>
 
 #include <cstdint>
@@ -12,5 +14,7 @@ namespace kit::detail {
 // so the picture is byte for byte what drawing the same shape in `rgb` makes. A border whose colour
 // pulses at every frame is thus drawn once and only coloured afresh.
 void tintPicture(cairo_surface_t* picture, uint32_t rgb);
+// A colour's channels as 0xRRGGBB, each as cairo hands it to pixman: what tintPicture() takes for it.
+uint32_t tintOf(const Color& colour);
 
 } // namespace kit::detail
