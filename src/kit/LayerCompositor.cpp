@@ -180,6 +180,10 @@ public:
         // sublayers' pictures are laid through while it stays where it is.
         std::unique_ptr<detail::OutlineCoverage> outline;
         OutlineKey outlineKey;
+        // The coverage of the shape the layer is filled through (a scrim's, with its hole), made for
+        // `shapeKey` over the box around the hole.
+        std::unique_ptr<detail::OutlineCoverage> shape;
+        ShapeKey shapeKey;
         // The layer's own drawing beneath its sublayers and above them, kept apart from them while it
         // is laid through its outline part by part: drawn under `toDevice` over `box` at the version
         // `version` of that part (the fill version beneath, the content version above). A version is
@@ -604,6 +608,22 @@ public:
         found->outlineKey = key;
         ++m_outlinesDrawn;
         return found->outline.get();
+    }
+
+    const detail::OutlineCoverage* shapeCoverage(const Layer& layer, const ShapeKey& key, PixelBox box,
+        const std::function<void(cairo_t*)>& fill) override
+    {
+        Entry* found = lookup(layer);
+        if (!m_keepsPictures || !found || box.width() > kMaximumPictureSide
+            || box.height() > kMaximumPictureSide)
+            return nullptr;
+        if (found->shape && found->shapeKey == key && found->shape->box == box)
+            return found->shape.get();
+        auto made = detail::shapeCoverageOf(box, fill);
+        found->shape = made ? std::make_unique<detail::OutlineCoverage>(std::move(*made)) : nullptr;
+        found->shapeKey = key;
+        ++m_outlinesDrawn;
+        return found->shape.get();
     }
 
     // paintLayer(), through an outline's coverage (and its clip where the coverage cannot be used) when

@@ -357,6 +357,38 @@ bool coversWholly(const PixelBox& box, const Rect& inside, const std::optional<R
             && box.y0 < besides->maxY() + 1);
 }
 
+// The whole pixels that a pixel off `besides` (the box around a shape's hole) may not lie in.
+PixelBox holeBoxOf(const Rect& besides)
+{
+    return { static_cast<int>(std::floor(besides.minX() - 1)),
+        static_cast<int>(std::floor(besides.minY() - 1)), static_cast<int>(std::ceil(besides.maxX() + 1)),
+        static_cast<int>(std::ceil(besides.maxY() + 1)) };
+}
+
+// Splits `box`, not covered wholly, into its part within `hole` (`across`) and the bands around it: the
+// bands that the shape covers wholly go to `whole`, the others to `rest`. False, with nothing added, when
+// the box misses the hole (it reaches past `inside`, where the layer's bounds clip it).
+bool splitOffHole(const PixelBox& box, const PixelBox& hole, const Rect& inside,
+    const std::optional<Rect>& besides, std::vector<PixelBox>& whole, std::vector<PixelBox>& rest,
+    std::vector<PixelBox>& across)
+{
+    const PixelBox middle = box.intersection(hole);
+    if (middle.isEmpty())
+        return false;
+    const PixelBox bands[4] = {
+        { box.x0, box.y0, box.x1, middle.y0 },
+        { box.x0, middle.y1, box.x1, box.y1 },
+        { box.x0, middle.y0, middle.x0, middle.y1 },
+        { middle.x1, middle.y0, box.x1, middle.y1 },
+    };
+    for (const PixelBox& band : bands) {
+        if (!band.isEmpty())
+            (coversWholly(band, inside, besides) ? whole : rest).push_back(band);
+    }
+    across.push_back(middle);
+    return true;
+}
+
 } // namespace
 
 bool Painter::paintFillThroughMask(
@@ -391,18 +423,57 @@ bool Painter::paintFillThroughMask(
         if (contextPixels(m_cr, target) && isWholePixel(target.shiftX, shiftX)
             && isWholePixel(target.shiftY, shiftY)) {
             const Rect inside = filled->inside.intersection(t.apply(layer.presentedBounds().standardized()));
-            std::vector<PixelBox> whole;
+            // Across the hole, what the shape covers is kept (the hole stays while what shows through
+            // it moves): only the box around the hole goes through the kept coverage, the bands of a
+            // box around it are filled like the boxes off the hole.
+            const bool keepsShape = m_cache && filled->besides;
+            const PixelBox hole = keepsShape ? holeBoxOf(*filled->besides) : PixelBox {};
+            std::vector<PixelBox> whole, wholeBands, across;
             for (const PixelBox& box : target.boxes) {
                 const PixelBox user { box.x0 - shiftX, box.y0 - shiftY, box.x1 - shiftX, box.y1 - shiftY };
                 if (coversWholly(user, inside, filled->besides))
                     whole.push_back(box);
-                else
+                else if (!keepsShape
+                    || !splitOffHole(user, hole, inside, filled->besides, wholeBands, rest, across))
                     rest.push_back(user);
             }
-            if (!whole.empty()) {
-                fillOverBoxes(target.pixels, solidPixelOf(colour->withAlpha(1), alpha), whole);
+            for (const PixelBox& band : wholeBands)
+                whole.push_back({ band.x0 + shiftX, band.y0 + shiftY, band.x1 + shiftX, band.y1 + shiftY });
+            const uint32_t solid = solidPixelOf(colour->withAlpha(1), alpha);
+            bool drawn = !whole.empty();
+            if (drawn) {
+                fillOverBoxes(target.pixels, solid, whole);
                 target.boxes = std::move(whole);
                 markDrawn(target);
+            }
+            if (!across.empty()) {
+                const bool evenOdd = static_cast<const ShapeLayer&>(mask).fillRule() == FillRule::evenOdd;
+                const Rect clip = t.apply(layer.presentedBounds().standardized());
+                const PaintCache::ShapeKey key { shape->first, maskToDevice.affine(), clip.minX(),
+                    clip.minY(), clip.width(), clip.height(), evenOdd };
+                const OutlineCoverage* coverage = m_cache->shapeCoverage(layer, key, hole, [&](cairo_t* cr) {
+                    appendBoundsOnDevice(cr, layer, t);
+                    cairo_clip(cr);
+                    setMatrix(cr, maskToDevice.affine());
+                    appendPath(cr, shape->first);
+                    cairo_set_fill_rule(cr, evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+                    cairo_fill(cr);
+                });
+                bool laid = false;
+                if (coverage) {
+                    cairo_save(m_cr);
+                    for (const PixelBox& box : across)
+                        cairo_rectangle(m_cr, box.x0, box.y0, box.width(), box.height());
+                    cairo_clip(m_cr);
+                    laid = fillOnto(m_cr, solid, *coverage);
+                    cairo_restore(m_cr);
+                }
+                if (laid)
+                    drawn = true;
+                else
+                    rest.insert(rest.end(), across.begin(), across.end());
+            }
+            if (drawn) {
                 if (rest.empty())
                     return true;
                 restOnly = true;

@@ -185,6 +185,24 @@ public:
         (void)layer, (void)key, (void)box, (void)fill;
         return nullptr;
     }
+    // The coverage of a filled shape in the device pixels of `box`, kept while the shape and its place
+    // (`key`) stay the same; `fill` fills it on an A8 context whose user space is device pixels. What a
+    // still shape costs at each repaint across its edges is then our kernel's fill through it, not
+    // cairo's rasterising of its path. Null when the cache keeps none.
+    struct ShapeKey {
+        Path path;
+        AffineTransform toDevice;
+        // The layer's bounds on the device, that clip the shape.
+        double clipX { 0 }, clipY { 0 }, clipWidth { 0 }, clipHeight { 0 };
+        bool evenOdd { false };
+        bool operator==(const ShapeKey&) const = default;
+    };
+    virtual const OutlineCoverage* shapeCoverage(
+        const Layer& layer, const ShapeKey& key, PixelBox box, const std::function<void(cairo_t*)>& fill)
+    {
+        (void)layer, (void)key, (void)box, (void)fill;
+        return nullptr;
+    }
     // paintLayer(), the kept picture laid only through `coverage` (or through the clip that `clip` sets
     // where it cannot be); false, with nothing drawn, when the painter must draw the layer itself.
     virtual bool paintLayerThrough(Painter& painter, const Layer& layer, const Homography& h,

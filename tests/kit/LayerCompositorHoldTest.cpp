@@ -264,59 +264,100 @@ TEST(LayerCompositor, DrawingEveryFrameDrawsTheLayerHeldFurthestOffWhenNothingEl
 // moves under it, now away from the hole, now across it: what is repainted each frame (the colour laid
 // over whole pixels off the hole, the shape filled where the hole is) is what the general way draws (the
 // scrim and its mask drawn into groups and combined; taken here for a scrim that holds an empty sublayer).
+// A card under a scrim with a hole cut in it; `general` gives the scrim a sublayer, so that it is drawn
+// the general way (its body and its mask into groups) rather than as its colour through the hole's shape.
+struct ScrimOverCard {
+    static constexpr Size kSize { 200, 120 };
+    std::shared_ptr<kit::Layer> root, card;
+    std::shared_ptr<kit::ShapeLayer> hole;
+    explicit ScrimOverCard(bool general)
+    {
+        Immediate immediate;
+        root = test::makeRoot(kSize.width, kSize.height);
+        root->setBackgroundColor(Color::fromHex(0xE8E4D8));
+        card = shape(
+            Path::roundedRect({ 0, 0, 40, 50 }, 10), Color::fromHex(0x7AC6F0), Color::fromHex(0x0B0B10));
+        card->setFrame({ 10, 20, 40, 50 });
+        root->addSublayer(card);
+        auto scrim = kit::Layer::create();
+        scrim->setFrame({ 0, 0, kSize.width, kSize.height });
+        scrim->setBackgroundColor(Color::black(0.45));
+        scrim->setOpacity(0.8);
+        hole = kit::ShapeLayer::create();
+        hole->setAnchorPoint({ 0, 0 });
+        hole->setFrame({ 0, 0, kSize.width, kSize.height });
+        cut(14);
+        hole->setFillRule(kit::FillRule::evenOdd);
+        hole->setFillColor(Color::black());
+        scrim->setMask(hole);
+        if (general)
+            scrim->addSublayer(kit::Layer::create());
+        root->addSublayer(scrim);
+    }
+    // The hole, its corners rounded by `radius`.
+    void cut(double radius)
+    {
+        Immediate immediate;
+        Path path = Path::rect({ 0, 0, kSize.width, kSize.height });
+        path.addRoundedRect({ 120.3, 30.6, 50, 60 }, radius, kit::CornerCurve::continuous);
+        hole->setPath(path);
+    }
+    void place(int frame)
+    {
+        Immediate immediate;
+        // From the left, away from the hole, to across it, by whole points (a picture moved so is laid
+        // exactly).
+        card->setPosition({ 30.0 + 9 * frame, 45.0 + frame % 3 });
+    }
+};
+
 TEST(LayerCompositor, AScrimWithAHoleOverAMovingCardDrawsWhatTheGeneralWayDraws)
 {
-    static constexpr Size kSize { 200, 120 };
-    struct Scene {
-        std::shared_ptr<kit::Layer> root, card;
-        explicit Scene(bool general)
-        {
-            Immediate immediate;
-            root = test::makeRoot(kSize.width, kSize.height);
-            root->setBackgroundColor(Color::fromHex(0xE8E4D8));
-            card = shape(
-                Path::roundedRect({ 0, 0, 40, 50 }, 10), Color::fromHex(0x7AC6F0), Color::fromHex(0x0B0B10));
-            card->setFrame({ 10, 20, 40, 50 });
-            root->addSublayer(card);
-            auto scrim = kit::Layer::create();
-            scrim->setFrame({ 0, 0, kSize.width, kSize.height });
-            scrim->setBackgroundColor(Color::black(0.45));
-            scrim->setOpacity(0.8);
-            auto hole = kit::ShapeLayer::create();
-            hole->setAnchorPoint({ 0, 0 });
-            hole->setFrame({ 0, 0, kSize.width, kSize.height });
-            Path path = Path::rect({ 0, 0, kSize.width, kSize.height });
-            path.addRoundedRect({ 120.3, 30.6, 50, 60 }, 14, kit::CornerCurve::continuous);
-            hole->setPath(path);
-            hole->setFillRule(kit::FillRule::evenOdd);
-            hole->setFillColor(Color::black());
-            scrim->setMask(hole);
-            if (general)
-                scrim->addSublayer(kit::Layer::create());
-            root->addSublayer(scrim);
-        }
-        void place(int frame)
-        {
-            Immediate immediate;
-            // From the left, away from the hole, to across it, by whole points (a picture moved so is
-            // laid exactly).
-            card->setPosition({ 30.0 + 9 * frame, 45.0 + frame % 3 });
-        }
-    };
     for (double scale : { 1.0, 2.0 }) {
         SCOPED_TRACE("scale " + std::to_string(scale));
-        Scene scene(false);
-        Scene general(true);
+        ScrimOverCard scene(false);
+        ScrimOverCard general(true);
         LayerCompositor compositor;
         for (int frame = 0; frame < 16; ++frame) {
             scene.place(frame);
             general.place(frame);
-            compositor.update(*scene.root, { {}, kSize }, scale);
-            const auto expected = test::reference(*general.root, kSize, scale);
-            // A repaint across the hole fills the shape within its clip: cairo rasterises the hole's edge a
-            // level or two apart from the groups.
+            compositor.update(*scene.root, { {}, ScrimOverCard::kSize }, scale);
+            const auto expected = test::reference(*general.root, ScrimOverCard::kSize, scale);
+            // Across the hole the shape's coverage is cairo's, laid by our kernel: a level or two apart
+            // from the groups.
             EXPECT_LE(test::compare(expected, compositor.image()).largest, 4) << "frame " << frame;
         }
+    }
+}
+
+TEST(LayerCompositor, AStillScrimsShapeIsRasterisedOnceWhileWhatShowsThroughItsHoleMoves)
+{
+    for (double scale : { 1.0, 2.0 }) {
+        SCOPED_TRACE("scale " + std::to_string(scale));
+        ScrimOverCard scene(false);
+        ScrimOverCard general(true);
+        LayerCompositor compositor;
+        size_t made = 0;
+        for (int frame = 0; frame < 24; ++frame) {
+            SCOPED_TRACE("frame " + std::to_string(frame));
+            if (frame == 16) {
+                // The hole's corners round further within the same box: its shape is made again, and
+                // kept from then on.
+                scene.cut(24);
+                general.cut(24);
+            }
+            scene.place(frame % 16);
+            general.place(frame % 16);
+            compositor.update(*scene.root, { {}, ScrimOverCard::kSize }, scale);
+            made += compositor.outlineCoveragesDrawnInLastUpdate();
+            EXPECT_LE(made, frame < 16 ? 1u : 2u);
+            EXPECT_LE(
+                test::compare(test::reference(*general.root, ScrimOverCard::kSize, scale), compositor.image())
+                    .largest,
+                4);
+        }
+        // The card crossed the hole's edge both before the hole changed and after.
+        EXPECT_EQ(made, 2u);
     }
 }
 
