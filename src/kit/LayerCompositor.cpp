@@ -451,7 +451,12 @@ public:
             return false;
         const Furthest furthest = m_furthest;
         m_furthest = {};
+        // Every layer under it was counted as reached by the first walk, reached or passed over: only
+        // those the second walk meets for the first time count now.
+        const size_t seen = m_seenCount;
+        const size_t entries = m_entries.size();
         walk(*furthest.layer, furthest.exact, furthest.exact, furthest.clip, false, false);
+        m_seenCount = seen + (m_entries.size() - entries);
         return true;
     }
 
@@ -507,6 +512,7 @@ public:
         e.runs.clear();
         e.shadow.reset();
         e.outline.reset();
+        e.shape.reset();
         for (Entry::Own& own : e.own)
             own.picture.reset();
         e.stableFrames = 0;

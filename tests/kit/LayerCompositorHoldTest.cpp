@@ -260,10 +260,56 @@ TEST(LayerCompositor, DrawingEveryFrameDrawsTheLayerHeldFurthestOffWhenNothingEl
     EXPECT_GE(undrawn, 8);
 }
 
-// A scrim with a hole (a fill masked by a rectangle with a rounded hole cut in it, faded) over a card that
-// moves under it, now away from the hole, now across it: what is repainted each frame (the colour laid
-// over whole pixels off the hole, the shape filled where the hole is) is what the general way draws (the
-// scrim and its mask drawn into groups and combined; taken here for a scrim that holds an empty sublayer).
+// The layer held furthest off is walked again from its true place in the same frame: the layers under
+// it, reached or passed over a second time, are each still counted once, so the compositor tells
+// correctly whether every layer it keeps was reached and forgets those that are gone.
+TEST(LayerCompositor, ALayerDrawnAgainFromItsTruePlaceCountsWhatLiesUnderItOnce)
+{
+    Plate scene;
+    std::shared_ptr<kit::Layer> group;
+    {
+        Immediate immediate;
+        // A group of three dots on the panel, and a group of two in it: subtrees that do not change
+        // while the plate moves.
+        group = kit::Layer::create();
+        group->setFrame({ 10, 10, 60, 30 });
+        for (int i = 0; i < 3; ++i) {
+            auto dot = shape(Path::ellipse({ 0, 0, 8, 8 }), Color::fromHex(0x9FE0C4));
+            dot->setFrame({ 4.0 + 16 * i, 4, 8, 8 });
+            group->addSublayer(dot);
+        }
+        auto inner = kit::Layer::create();
+        inner->setFrame({ 4, 16, 40, 10 });
+        for (int i = 0; i < 2; ++i) {
+            auto dot = shape(Path::ellipse({ 0, 0, 6, 6 }), Color::fromHex(0xEF4E5F));
+            dot->setFrame({ 2.0 + 12 * i, 2, 6, 6 });
+            inner->addSublayer(dot);
+        }
+        group->addSublayer(inner);
+        scene.plate->sublayers().front()->addSublayer(group);
+    }
+    LayerCompositor compositor;
+    compositor.setDrawsEveryFrame(true);
+    scene.update(compositor);
+    ASSERT_TRUE(scene.update(compositor).empty());
+    for (int frame = 1; frame <= 12; ++frame) {
+        const std::string what = "frame " + std::to_string(frame);
+        {
+            Immediate immediate;
+            scene.plate->setPosition(scene.plate->position() + Point { 0.12 / Plate::kScale, 0 });
+        }
+        EXPECT_FALSE(scene.update(compositor).empty()) << what;
+        scene.expectCloseToAFreshRender(compositor, what);
+        if (frame == 6) {
+            // Layers gone while the plate moves: those left are still each counted once.
+            Immediate immediate;
+            group->removeFromSuperlayer();
+        }
+    }
+    scene.update(compositor);
+    EXPECT_EQ(scene.differingPixels(compositor), 0);
+}
+
 // A card under a scrim with a hole cut in it; `general` gives the scrim a sublayer, so that it is drawn
 // the general way (its body and its mask into groups) rather than as its colour through the hole's shape.
 struct ScrimOverCard {
@@ -311,6 +357,10 @@ struct ScrimOverCard {
     }
 };
 
+// A scrim with a hole (a fill masked by a rectangle with a rounded hole cut in it, faded) over a card that
+// moves under it, now away from the hole, now across it: what is repainted each frame (the colour laid
+// over whole pixels off the hole, through the shape's kept coverage across it) is what the general way
+// draws (the scrim and its mask drawn into groups and combined).
 TEST(LayerCompositor, AScrimWithAHoleOverAMovingCardDrawsWhatTheGeneralWayDraws)
 {
     for (double scale : { 1.0, 2.0 }) {
