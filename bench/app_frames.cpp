@@ -9,14 +9,17 @@
 //
 //     bench_app_frames [--frames N] [--warmup N] [--scale S] [--profile NAME] [--hover] [--compact]
 //                      [--hidden] [--timescale X] [--seed N] [--report SECONDS] [--picture-cap MB]
-//                      [--picture-idle SECONDS] [--picture-idle-frames N]
+//                      [--picture-idle SECONDS] [--picture-idle-frames N] [--cold MB]
 //
 // --frames counts refreshes (60 a second); the frame clock turns them into its profile's steps.
 // --hover puts the pointer on a card before measuring, --hidden orders the shelf out, --compact starts
 // in compact mode. --report prints the heap and the kept pictures every so many virtual seconds (for
 // following memory over a long virtual run); --picture-cap, --picture-idle and --picture-idle-frames
 // set the kept pictures' cap in MB and idle time in seconds and in frames instead of the compositor's
-// own (to see what they cost in pictures drawn again).
+// own (to see what they cost in pictures drawn again). --cold writes that many megabytes between two
+// refreshes (not counted in the time), so that each refresh finds the caches as the program finds them
+// after the 40 ms of other work between its frames: the time a refresh takes then is several times the
+// time it takes warm.
 
 #include "app/AppDelegate.h"
 #include "app/AppPlatform.h"
@@ -162,6 +165,9 @@ struct Options {
     double pictureCap { 0 };
     double pictureIdle { 0 };
     long pictureIdleFrames { -1 };
+    // Megabytes written between refreshes, so that each starts with the caches holding nothing of the
+    // last, as in the program, whose frames are 40 ms of other work apart.
+    double cold { 0 };
 };
 
 // One refresh of the measured stretch: under callgrind, --toggle-collect='*measuredRefresh*' counts
@@ -176,7 +182,8 @@ int usage()
     std::fprintf(stderr,
         "usage: bench_app_frames [--frames N] [--warmup N] [--scale S] [--profile NAME] [--hover]\n"
         "                        [--compact] [--hidden] [--timescale X] [--seed N] [--report SECONDS]\n"
-        "                        [--picture-cap MB] [--picture-idle SECONDS] [--picture-idle-frames N]\n");
+        "                        [--picture-cap MB] [--picture-idle SECONDS] [--picture-idle-frames N]\n"
+        "                        [--cold MB]\n");
     return 2;
 }
 
@@ -206,6 +213,8 @@ int main(int argc, char** argv)
             options.pictureCap = std::atof(value().c_str());
         else if (argument == "--picture-idle")
             options.pictureIdle = std::atof(value().c_str());
+        else if (argument == "--cold")
+            options.cold = std::atof(value().c_str());
         else if (argument == "--picture-idle-frames")
             options.pictureIdleFrames = std::atol(value().c_str());
         else if (argument == "--hover")
@@ -321,7 +330,15 @@ int main(int argc, char** argv)
         pictures = 0;
         const auto start = std::chrono::steady_clock::now();
         double nextReport = options.report;
+        std::vector<unsigned char> evict(static_cast<size_t>(options.cold * 1e6));
+        std::chrono::steady_clock::duration evicting {};
         for (long i = 0; i < options.frames; ++i) {
+            if (!evict.empty()) {
+                const auto before = std::chrono::steady_clock::now();
+                for (size_t at = 0; at < evict.size(); at += 64)
+                    evict[at] = static_cast<unsigned char>(evict[at] + 1);
+                evicting += std::chrono::steady_clock::now() - before;
+            }
             measuredRefresh(step);
             const double seconds = static_cast<double>(i + 1) * refresh;
             if (options.report > 0 && seconds >= nextReport) {
@@ -336,7 +353,8 @@ int main(int argc, char** argv)
                 std::fflush(stdout);
             }
         }
-        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double wall
+            = std::chrono::duration<double>(std::chrono::steady_clock::now() - start - evicting).count();
         std::printf("%ld refreshes (%.1f s virtual), %ld drawn, %.0f device pixels repainted a drawing, "
                     "%.3f ms a refresh of wall time, kept pictures %zu\n",
             options.frames, static_cast<double>(options.frames) * refresh, drawn,

@@ -8,12 +8,16 @@
 // they are compared under the same load, and prints the medians side by side.
 //
 //     bench_vidar_xvfb [--seconds S] [--settle S] [--rounds N] [--only a,b,...] [--seed N]
+//                      [--cores N,M] [--reference [COMMIT]] [--reference-dir DIR]
 //                      [--memory MINUTES [--timescale X]] [[label=]executable ...]
 //
 // Conditions (--only takes their keys): ambient2 (the default profile at scale 2), ambient1 (scale 1),
 // hovered (the pointer over a card, which switches the frame clock to 60 steps a second), idle (the
 // owner-idle profile pinned with VIDAR_PROFILE), hidden (the shelf hidden from the status item's menu),
-// compact (compact mode, from the saved profile). With --memory every build runs at once at scale 2 for
+// compact (compact mode, from the saved profile), and three with a popover open on the ambient shelf,
+// staged by the program's own demo scenes (VIDAR_DEMO and SIGUSR2, so the run starts from the default
+// profile rather than the saved one): profile (a friend's profile), history (the history panel with
+// eight entries) and hub (the friends' hub). With --memory every build runs at once at scale 2 for
 // that many minutes at VIDAR_TIMESCALE (60 by default), and their resident memory is followed instead:
 // read every 10 s, printed every 5 minutes (every minute in runs under half an hour) as the last reading
 // and the median of the readings since the line before, and at the end as the median of the last five
@@ -21,23 +25,36 @@
 // Unless a run hovers, the pointer is nudged a pixel and back every 20 s (10 s in the memory mode), so
 // that the owner stays at the machine as far as the program can tell.
 //
-// Without an executable the `vidar` built beside the bench is measured. Run it on an otherwise empty X
-// server large enough for the shelf at scale 2 (Xvfb :N -screen 0 2560x1440x24 -nolisten tcp -noreset:
-// a server that resets when its last client leaves can refuse the next run's program).
+// --reference measures the build a change is judged against beside the others: the program of COMMIT
+// (22a8bf7 unless named) of this source's repository, exported and built for Release in a directory of
+// its own (--reference-dir; build/reference-COMMIT of this source by default) the first time, found
+// there afterwards. With it, every build's program CPU is also given as a ratio to the reference's in
+// the same rounds, and a popover condition as a ratio to the same build's ambient cost at scale 2.
+// --cores pins the programs and the X server to those processors (and gives the server its own
+// affinity back at the end), so that the builds run on the same cores whatever else the machine does.
+//
+// Without an executable the `vidar` built beside the bench is measured (and the reference, with
+// --reference). Run it on an otherwise empty X server large enough for the shelf at scale 2 (Xvfb :N
+// -screen 0 2560x1440x24 -nolisten tcp -noreset: a server that resets when its last client leaves can
+// refuse the next run's program). The goals and the latest table are in docs/performance.md.
 
 #include "vidar_xvfb/ProcessProbe.h"
+#include "vidar_xvfb/ReferenceBuild.h"
 #include "vidar_xvfb/ShelfProcess.h"
 #include "vidar_xvfb/StatusMenu.h"
 #include "vidar_xvfb/WindowWatch.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <optional>
+#include <sched.h>
 #include <string>
 #include <vector>
 
@@ -47,7 +64,7 @@ using bench::ProcessProbe;
 using bench::ShelfProcess;
 using bench::WindowWatch;
 
-enum class Action { none, hover, hide };
+enum class Action { none, hover, hide, stage };
 
 struct Condition {
     const char* key;
@@ -56,6 +73,8 @@ struct Condition {
     bool compact;
     std::optional<std::string> profile;
     Action action;
+    // The demo scene Action::stage stages.
+    std::optional<std::string> demoScene {};
 };
 
 const std::vector<Condition>& allConditions()
@@ -67,6 +86,9 @@ const std::vector<Condition>& allConditions()
         { "idle", "owner idle, scale 2", 2, false, std::string("ownerIdle"), Action::none },
         { "hidden", "shelf hidden, scale 2", 2, false, std::nullopt, Action::hide },
         { "compact", "compact mode, scale 2", 2, true, std::nullopt, Action::none },
+        { "profile", "profile open, scale 2", 2, false, std::nullopt, Action::stage, "profile" },
+        { "history", "history open, scale 2", 2, false, std::nullopt, Action::stage, "history" },
+        { "hub", "hub open, scale 2", 2, false, std::nullopt, Action::stage, "friends" },
     };
     return conditions;
 }
@@ -92,15 +114,22 @@ struct Figures {
 struct Settings {
     // Long enough to hold one of the mock's social moments, which come about every 40 s: a 20-s window
     // after the settling ends before the second moment and measures only the quiet between them.
-    double seconds { 40 };
-    double settle { 4 };
+    double seconds { 35 };
+    // Long enough for the start-up's pictures, heap and page faults to be over.
+    double settle { 20 };
     int rounds { 3 };
     unsigned long long seed { 7 };
     std::vector<Condition> conditions;
     std::vector<Build> builds;
     std::optional<double> memoryMinutes;
     double timescale { 60 };
+    std::vector<int> cores;
+    // The label of the build the others are measured against (--reference).
+    std::optional<std::string> reference;
 };
+
+// Where a popover opens only after the program is up: its signal handlers are set by then.
+constexpr double kStageAfter = 2;
 
 double median(std::vector<double> values)
 {
@@ -146,6 +175,8 @@ std::optional<Figures> measureOnce(const Settings& settings, const Condition& co
             .compact = condition.compact,
             .profile = condition.profile,
             .seed = settings.seed,
+            .cores = settings.cores,
+            .demoScene = condition.demoScene,
         },
         error);
     if (!run) {
@@ -159,7 +190,18 @@ std::optional<Figures> measureOnce(const Settings& settings, const Condition& co
         return std::nullopt;
     }
     watch.watch(*window);
-    watch.countFrames(settings.settle);
+    if (condition.action == Action::stage) {
+        // Opened early, so that the popover's own motion is over within the settling too.
+        watch.countFrames(std::min(kStageAfter, settings.settle));
+        if (!run->stageDemoScene()) {
+            std::fprintf(stderr, "%s: cannot stage the scene (log: %s)\n", build.label.c_str(),
+                run->logFile().c_str());
+            return std::nullopt;
+        }
+        watch.countFrames(std::max(settings.settle - kStageAfter, 0.0));
+    } else {
+        watch.countFrames(settings.settle);
+    }
     if (condition.action == Action::hover) {
         if (const auto frame = watch.geometry(*window)) {
             watch.movePointer(frame->x + static_cast<int>(frame->width * kHoverX),
@@ -216,10 +258,83 @@ void printRow(const char* condition, const std::string& build, const Figures& fi
     std::fflush(stdout);
 }
 
+using Results = std::map<std::string, std::map<std::string, std::vector<Figures>>>;
+
+// The median of one figure over a build's runs of a condition; none without runs.
+std::optional<double> medianOf(
+    const Results& results, const std::string& condition, const std::string& build, double Figures::*field)
+{
+    const auto byCondition = results.find(condition);
+    if (byCondition == results.end())
+        return std::nullopt;
+    const auto runs = byCondition->second.find(build);
+    if (runs == byCondition->second.end() || runs->second.empty())
+        return std::nullopt;
+    std::vector<double> values;
+    for (const auto& run : runs->second)
+        values.push_back(run.*field);
+    return median(std::move(values));
+}
+
+// The table of docs/performance.md: each build's medians, and the program's CPU of every other build as
+// a ratio to the reference's in the same rounds; a popover's also to the same build's ambient cost.
+void printRatios(const Settings& settings, const Results& results)
+{
+    const std::string& reference = *settings.reference;
+    std::printf("\n| condition |");
+    for (const auto& build : settings.builds)
+        std::printf(" %s |", build.label.c_str());
+    for (const auto& build : settings.builds) {
+        if (build.label != reference)
+            std::printf(" %s ÷ %s |", build.label.c_str(), reference.c_str());
+    }
+    std::printf("\n|---|");
+    for (size_t i = 0; i < settings.builds.size() * 2 - 1; ++i)
+        std::printf("---|");
+    std::printf("\n");
+    for (const auto& condition : settings.conditions) {
+        std::printf("| %s |", condition.title);
+        for (const auto& build : settings.builds) {
+            const auto program = medianOf(results, condition.key, build.label, &Figures::program);
+            if (!program) {
+                std::printf(" — |");
+                continue;
+            }
+            const auto runs = results.at(condition.key).at(build.label);
+            double lowest = runs.front().program, highest = lowest;
+            for (const auto& run : runs) {
+                lowest = std::min(lowest, run.program);
+                highest = std::max(highest, run.program);
+            }
+            std::printf(" %.2f %% (%.2f–%.2f) + X %.2f %%, %.1f fps, %.1f wake-ups/s, %.0f MB", *program,
+                lowest, highest, *medianOf(results, condition.key, build.label, &Figures::server),
+                *medianOf(results, condition.key, build.label, &Figures::frames),
+                *medianOf(results, condition.key, build.label, &Figures::wakeUps),
+                *medianOf(results, condition.key, build.label, &Figures::residentMB));
+            const auto ambient = medianOf(results, "ambient2", build.label, &Figures::program);
+            if (condition.action == Action::stage && ambient && *ambient > 0)
+                std::printf(" (%.2f × ambient)", *program / *ambient);
+            std::printf(" |");
+        }
+        const auto base = medianOf(results, condition.key, reference, &Figures::program);
+        for (const auto& build : settings.builds) {
+            if (build.label == reference)
+                continue;
+            const auto program = medianOf(results, condition.key, build.label, &Figures::program);
+            if (program && base && *base > 0)
+                std::printf(" %.2f |", *program / *base);
+            else
+                std::printf(" — |");
+        }
+        std::printf("\n");
+    }
+    std::fflush(stdout);
+}
+
 int runConditions(const Settings& settings, WindowWatch& watch, pid_t server)
 {
     // results[condition][build] = the runs.
-    std::map<std::string, std::map<std::string, std::vector<Figures>>> results;
+    Results results;
     std::printf("%d rounds of %.0f s per condition and build, builds alternating\n", settings.rounds,
         settings.seconds);
     printHeader();
@@ -268,6 +383,8 @@ int runConditions(const Settings& settings, WindowWatch& watch, pid_t server)
                 median(column(&Figures::residentMB)), load);
         }
     }
+    if (settings.reference)
+        printRatios(settings, results);
     return 0;
 }
 
@@ -393,10 +510,67 @@ int usage()
 {
     std::fprintf(stderr,
         "usage: bench_vidar_xvfb [--seconds S] [--settle S] [--rounds N] [--only a,b,...] [--seed N]\n"
+        "                        [--cores N,M] [--reference [COMMIT]] [--reference-dir DIR]\n"
         "                        [--memory MINUTES [--timescale X]] [[label=]executable ...]\n"
-        "conditions: ambient2 ambient1 hovered idle hidden compact\n");
+        "conditions: ambient2 ambient1 hovered idle hidden compact profile history hub\n");
     return 2;
 }
+
+// Whether `text` reads as a commit's name: 7 to 40 hexadecimal digits.
+bool looksLikeCommit(const std::string& text)
+{
+    return text.size() >= 7 && text.size() <= 40 && std::all_of(text.begin(), text.end(), [](char c) {
+        return std::isxdigit(static_cast<unsigned char>(c));
+    });
+}
+
+// Comma-separated processor numbers; empty when one does not read.
+std::vector<int> coresFrom(const std::string& text)
+{
+    std::vector<int> cores;
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t comma = std::min(text.find(',', start), text.size());
+        const std::string item = text.substr(start, comma - start);
+        char* end = nullptr;
+        const long core = std::strtol(item.c_str(), &end, 10);
+        if (item.empty() || *end || core < 0 || core >= CPU_SETSIZE)
+            return {};
+        cores.push_back(static_cast<int>(core));
+        start = comma + 1;
+    }
+    return cores;
+}
+
+// Pins the X server to the bench's processors for as long as it lives, and gives it its own back after.
+class ServerAffinity {
+public:
+    ServerAffinity(pid_t server, const std::vector<int>& cores)
+        : m_server(server)
+    {
+        if (cores.empty() || sched_getaffinity(server, sizeof m_saved, &m_saved) != 0)
+            return;
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        for (int core : cores)
+            CPU_SET(core, &set);
+        m_pinned = sched_setaffinity(server, sizeof set, &set) == 0;
+        if (!m_pinned)
+            std::fprintf(stderr, "cannot pin the X server to the processors given\n");
+    }
+    ~ServerAffinity()
+    {
+        if (m_pinned)
+            sched_setaffinity(m_server, sizeof m_saved, &m_saved);
+    }
+    ServerAffinity(const ServerAffinity&) = delete;
+    ServerAffinity& operator=(const ServerAffinity&) = delete;
+
+private:
+    pid_t m_server;
+    cpu_set_t m_saved {};
+    bool m_pinned { false };
+};
 
 } // namespace
 
@@ -404,12 +578,14 @@ int main(int argc, char** argv)
 {
     Settings settings;
     settings.conditions = allConditions();
+    std::optional<std::string> referenceCommit;
+    std::string referenceDirectory;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
         if (argument == "--seconds" || argument == "--settle" || argument == "--rounds"
             || argument == "--seed" || argument == "--memory" || argument == "--timescale"
-            || argument == "--only") {
+            || argument == "--only" || argument == "--cores" || argument == "--reference-dir") {
             const char* text = value();
             if (!text)
                 return usage();
@@ -425,7 +601,13 @@ int main(int argc, char** argv)
                 settings.memoryMinutes = std::atof(text);
             else if (argument == "--timescale")
                 settings.timescale = std::atof(text);
-            else {
+            else if (argument == "--reference-dir")
+                referenceDirectory = text;
+            else if (argument == "--cores") {
+                settings.cores = coresFrom(text);
+                if (settings.cores.empty())
+                    return usage();
+            } else {
                 settings.conditions.clear();
                 std::string keys = text;
                 size_t start = 0;
@@ -441,6 +623,10 @@ int main(int argc, char** argv)
                     start = comma + 1;
                 }
             }
+        } else if (argument == "--reference") {
+            referenceCommit = "22a8bf7";
+            if (i + 1 < argc && looksLikeCommit(argv[i + 1]))
+                referenceCommit = argv[++i];
         } else if (argument.starts_with("--")) {
             return usage();
         } else {
@@ -454,7 +640,22 @@ int main(int argc, char** argv)
         }
     }
     if (settings.builds.empty())
-        settings.builds.push_back({ "vidar", VIDAR_EXECUTABLE });
+        settings.builds.push_back({ "head", VIDAR_EXECUTABLE });
+    if (referenceCommit) {
+        bench::ReferenceBuild reference { .commit = *referenceCommit,
+            .repository = VIDAR_SOURCE_DIR,
+            .directory = referenceDirectory.empty()
+                ? std::filesystem::path(VIDAR_SOURCE_DIR) / "build" / ("reference-" + *referenceCommit)
+                : std::filesystem::path(referenceDirectory) };
+        std::string error;
+        const auto executable = reference.prepare(error);
+        if (!executable) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return 1;
+        }
+        settings.reference = *referenceCommit;
+        settings.builds.insert(settings.builds.begin(), { *referenceCommit, executable->string() });
+    }
     if (!(settings.seconds > 0) || settings.rounds < 1 || !(settings.settle >= 0)
         || (settings.memoryMinutes && !(*settings.memoryMinutes > 0)))
         return usage();
@@ -464,6 +665,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no X server lock file for DISPLAY; start Xvfb :N and set DISPLAY=:N\n");
         return 2;
     }
+    const ServerAffinity pinned(*server, settings.cores);
     std::string error;
     auto watch = WindowWatch::open(error);
     if (!watch) {

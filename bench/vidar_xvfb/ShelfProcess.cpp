@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <poll.h>
+#include <sched.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -65,7 +66,7 @@ std::vector<std::string> environmentWith(const std::map<std::string, std::string
 }
 
 pid_t spawn(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
-    int outputFd, int keepFd)
+    int outputFd, int keepFd, const std::vector<int>& cores = {})
 {
     std::vector<char*> argv;
     for (const auto& argument : arguments)
@@ -90,6 +91,13 @@ pid_t spawn(const std::vector<std::string>& arguments, const std::vector<std::st
     }
     for (int fd = 4; fd < 1024; ++fd)
         close(fd);
+    if (!cores.empty()) {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        for (int core : cores)
+            CPU_SET(core, &set);
+        sched_setaffinity(0, sizeof set, &set);
+    }
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
 }
@@ -165,10 +173,16 @@ std::optional<ShelfProcess> ShelfProcess::launch(const Options& options, std::st
         set["VIDAR_PROFILE"] = *options.profile;
     if (options.timescale)
         set["VIDAR_TIMESCALE"] = std::to_string(*options.timescale);
+    if (options.demoScene) {
+        std::filesystem::create_directories(run.m_directory / "snap");
+        set["VIDAR_DEMO"] = *options.demoScene;
+        set["VIDAR_SNAP"] = (run.m_directory / "snap").string();
+    }
     const std::vector<std::string> environment = environmentWith(set);
 
     const int log = open(run.logFile().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    run.m_pid = spawn({ std::filesystem::absolute(options.executable).string() }, environment, log, -1);
+    run.m_pid = spawn(
+        { std::filesystem::absolute(options.executable).string() }, environment, log, -1, options.cores);
     close(log);
     if (run.m_pid < 0) {
         error = "fork failed";
@@ -206,6 +220,11 @@ bool ShelfProcess::isRunning()
     // Reaped: the id may be given to another process, so it is forgotten.
     m_pid = -1;
     return false;
+}
+
+bool ShelfProcess::stageDemoScene()
+{
+    return isRunning() && kill(m_pid, SIGUSR2) == 0;
 }
 
 void ShelfProcess::stop()

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 namespace bench {
 
@@ -24,6 +25,11 @@ public:
         // VIDAR_TIMESCALE; none keeps the simulation's own pace.
         std::optional<double> timescale {};
         unsigned long long seed { 7 };
+        // The processors the program may run on; empty leaves it to the system.
+        std::vector<int> cores {};
+        // A demo scene (VIDAR_DEMO, with VIDAR_SNAP) that stageDemoScene() stages: profile.json and
+        // history.json are then neither read nor written, so the run starts from the default profile.
+        std::optional<std::string> demoScene {};
     };
 
     static std::optional<ShelfProcess> launch(const Options&, std::string& error);
@@ -38,6 +44,8 @@ public:
     // The address of the run's own session bus.
     const std::string& busAddress() const { return m_busAddress; }
     std::filesystem::path logFile() const { return m_directory / "vidar.log"; }
+    // Stages the demo scene of the options (SIGUSR2); false when the program is gone.
+    bool stageDemoScene();
     // Ends the program (its history is written as at any quit) and waits for it.
     void stop();
 

@@ -57,10 +57,48 @@ std::optional<uint32_t> flatFillOf(const Layer& layer, double opacity)
     if (layer.presentedBorderWidth() > 0 && std::isfinite(layer.presentedBorderWidth())
         && isVisibleAlpha(layer.presentedBorderColor().alpha))
         return std::nullopt;
-    const Color c = background->clamped();
+    return solidPixelOf(*background, opacity);
+}
+
+uint32_t solidPixelOf(const Color& colour, double opacity)
+{
+    const Color c = colour.clamped();
     const double alpha = c.alpha * std::clamp(opacity, 0.0, 1.0);
     return (channelOf(alpha) << 24) | (channelOf(c.red * alpha) << 16) | (channelOf(c.green * alpha) << 8)
         | channelOf(c.blue * alpha);
+}
+
+namespace {
+
+using FillRun = void (*)(uint8_t*, int, uint32_t);
+
+FillRun fillRunFor(ResampleKernel kernel)
+{
+    kernel = resolvedKernel(kernel);
+#if defined(__SSE2__)
+    if (kernel == ResampleKernel::sse2)
+        return fillRunSse2;
+    if (kernel == ResampleKernel::avx2)
+        return fillRunAvx2;
+#endif
+    return fillRunPortable;
+}
+
+} // namespace
+
+void fillOverBoxes(
+    const TargetPixels& target, uint32_t colour, std::span<const PixelBox> boxes, ResampleKernel kernel)
+{
+    if ((colour >> 24) == 0)
+        return;
+    const FillRun fillRun = fillRunFor(kernel);
+    const PixelBox surface { 0, 0, target.width, target.height };
+    for (const PixelBox& given : boxes) {
+        const PixelBox box = given.intersection(surface);
+        for (int y = box.y0; y < box.y1; ++y)
+            fillRun(target.data + static_cast<size_t>(y) * target.stride + static_cast<size_t>(box.x0) * 4,
+                box.width(), colour);
+    }
 }
 
 void fillOver(const TargetPixels& target, uint32_t colour, std::span<const PixelBox> boxes,
@@ -68,14 +106,7 @@ void fillOver(const TargetPixels& target, uint32_t colour, std::span<const Pixel
 {
     if ((colour >> 24) == 0 || !coverage.coverage)
         return;
-    kernel = resolvedKernel(kernel);
-    void (*fillRun)(uint8_t*, int, uint32_t) = fillRunPortable;
-#if defined(__SSE2__)
-    if (kernel == ResampleKernel::sse2)
-        fillRun = fillRunSse2;
-    else if (kernel == ResampleKernel::avx2)
-        fillRun = fillRunAvx2;
-#endif
+    const FillRun fillRun = fillRunFor(kernel);
     const OutlineCoverage& covered = *coverage.coverage;
     const PixelBox reach { covered.box.x0 + coverage.shiftX, covered.box.y0 + coverage.shiftY,
         covered.box.x1 + coverage.shiftX, covered.box.y1 + coverage.shiftY };

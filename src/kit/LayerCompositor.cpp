@@ -7,11 +7,15 @@
 #include "kit/OutlineCoverageMaker.h"
 #include "kit/PictureCopy.h"
 #include "kit/PictureInk.h"
+#include "kit/PictureLaying.h"
 #include "kit/PictureResample.h"
+#include "kit/PictureTint.h"
+#include "kit/PlacementHold.h"
 #include "kit/RepaintRegion.h"
 #include "kit/ScratchSurfaces.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cmath>
 #include <cstring>
@@ -21,7 +25,15 @@
 
 namespace kit {
 
+using detail::ahead;
 using detail::clipBox;
+using detail::cornerDistance;
+using detail::isModestRescale;
+using detail::isNearlyInPlace;
+using detail::isWholeTranslation;
+using detail::kHeldDistance;
+using detail::kHeldOpacity;
+using detail::kLeadDistance;
 using detail::Painter;
 using detail::PixelBox;
 using detail::pixelBox;
@@ -36,10 +48,6 @@ constexpr int kStableFrames = 2;
 // walks and a blink redraws a head every two seconds: counted in walks alone, every part of every head
 // came to rest before each blink and was drawn again for it.
 constexpr double kRestSeconds = 1;
-// A kept picture is resampled while its scale on the device stays within these factors of the scale
-// it was drawn at; beyond them it would blur or alias, and it is drawn again.
-constexpr double kMinimumRescale = 0.95;
-constexpr double kMaximumRescale = 1.05;
 // A run of sublayers whose members cover less than this share of its picture is composited only where
 // they draw, in at most so many rectangles.
 constexpr double kSparseRun = 0.6;
@@ -51,19 +59,6 @@ constexpr int64_t kLargestSparseRun = 64 * 1024;
 // Past this many rectangles the damaged region is repainted in fewer, larger boxes (see repaintBoxesOf()).
 constexpr size_t kMaximumDamageRects = 16;
 constexpr int kMaximumPictureSide = 4096;
-// A layer whose drawing has not changed stays where it was last drawn while every corner of what it
-// draws lies within this many device pixels of its true place, and its opacity within one step of
-// 8-bit alpha: an antialiased edge then differs by at most a quarter of its pixel's coverage, less
-// than the filtering of a resampled picture moves it. A breathing card moves its edges by about a
-// tenth of a pixel a frame, so it is drawn again every few frames instead of at every one.
-constexpr double kHeldDistance = 0.25;
-// A layer that moves on past its hold is drawn this far ahead of its true place, along the way it moved
-// since the last frame: it then stays held while it travels kHeldDistance and this much more, so a card
-// whose edges breathe by 0.13 to 0.2 of a pixel a frame is drawn again every third or fourth frame
-// instead of every second (0.15 drew the six-card shelf's pixels an eighth more often). Short of
-// kHeldDistance, so that a motion that stops or turns back is not drawn again at once for it.
-constexpr double kLeadDistance = 0.2;
-constexpr double kHeldOpacity = 1.0 / 255;
 // What kept pictures may hold. The six-card shelf at scale 2 composites about 10-12 MB of pictures
 // every few seconds and up to 16 MB within ten (cards, runs, shadow masks and the pictures nested in
 // them); a cap of 12 MB made it draw nearly twice the pictures, 16 MB no more than with no cap. The cap
@@ -76,54 +71,6 @@ constexpr PictureBudget::Limits kPictureLimits {
     .idleFrames = 120,
     .idleSeconds = 5,
 };
-
-bool isWholeTranslation(const AffineTransform& m)
-{
-    constexpr double e = 1e-9;
-    return std::abs(m.a - 1) < e && std::abs(m.b) < e && std::abs(m.c) < e && std::abs(m.d - 1) < e
-        && std::abs(m.tx - std::round(m.tx)) < 1e-6 && std::abs(m.ty - std::round(m.ty)) < 1e-6;
-}
-
-// How far apart `a` and `b` place the corners of a drawing's outline, at the farthest (no point within
-// it moves further); NaN for a map that is not finite.
-double cornerDistance(
-    const AffineTransform& a, const AffineTransform& b, const detail::DrawingReach::Corners& corners)
-{
-    double largest = 0;
-    for (Point corner : corners) {
-        Point p = a.apply(corner);
-        Point q = b.apply(corner);
-        double distance = std::hypot(p.x - q.x, p.y - q.y);
-        if (std::isnan(distance))
-            return distance;
-        largest = std::max(largest, distance);
-    }
-    return largest;
-}
-
-// Whether `drawn` places every one of `corners` within kHeldDistance of where `exact` does.
-bool isNearlyInPlace(
-    const AffineTransform& drawn, const AffineTransform& exact, const detail::DrawingReach::Corners& corners)
-{
-    return cornerDistance(drawn, exact, corners) <= kHeldDistance;
-}
-
-// `from` moved by `share` of the way from `exact` to `next`, element by element: for maps a frame apart
-// on a smooth motion, where it goes on to.
-AffineTransform ahead(
-    const AffineTransform& from, const AffineTransform& exact, const AffineTransform& next, double share)
-{
-    return { from.a + share * (next.a - exact.a), from.b + share * (next.b - exact.b),
-        from.c + share * (next.c - exact.c), from.d + share * (next.d - exact.d),
-        from.tx + share * (next.tx - exact.tx), from.ty + share * (next.ty - exact.ty) };
-}
-
-bool isModestRescale(const AffineTransform& m)
-{
-    double sx = std::hypot(m.a, m.b);
-    double sy = std::hypot(m.c, m.d);
-    return sx >= kMinimumRescale && sx <= kMaximumRescale && sy >= kMinimumRescale && sy <= kMaximumRescale;
-}
 
 // Whether the painter draws nothing of a layer itself and lays its sublayers straight where the layer
 // is drawn (no group, clip or shadow of its own): what it draws first is one of them.
@@ -233,6 +180,10 @@ public:
         // sublayers' pictures are laid through while it stays where it is.
         std::unique_ptr<detail::OutlineCoverage> outline;
         OutlineKey outlineKey;
+        // The coverage of the shape the layer is filled through (a scrim's, with its hole), made for
+        // `shapeKey` over the box around the hole.
+        std::unique_ptr<detail::OutlineCoverage> shape;
+        ShapeKey shapeKey;
         // The layer's own drawing beneath its sublayers and above them, kept apart from them while it
         // is laid through its outline part by part: drawn under `toDevice` over `box` at the version
         // `version` of that part (the fill version beneath, the content version above). A version is
@@ -243,6 +194,8 @@ public:
             PixelBox box;
             uint64_t version { 0 };
             uint64_t seen { 0 };
+            // The opaque colour a border's picture holds (0xRRGGBB).
+            uint32_t tint { 0 };
         };
         Own own[2];
         // The kept shadow mask.
@@ -268,6 +221,7 @@ public:
     void beginFrame(const Layer& root, PixelBox viewportBox)
     {
         ++m_frame;
+        m_furthest = {};
         m_seenCount = 0;
         m_passedOver.clear();
         m_root = &root;
@@ -477,11 +431,33 @@ public:
         if (!localExtents)
             return placed;
         const auto corners = localExtents->sharp.corners();
-        if (!isNearlyInPlace(kept.toDevice, exact, corners))
+        const double distance = cornerDistance(kept.toDevice, exact, corners);
+        if (!(distance <= kHeldDistance))
             return leadPlacement(kept, exact, placed, before, corners);
         kept.held = true;
         opacity = kept.opacity;
+        if (distance > m_furthest.distance)
+            m_furthest = { &layer, Homography::fromAffine(exact), clip, distance };
         return Homography::fromAffine(kept.toDevice);
+    }
+
+    // A frame in which every layer that moved stays held (nothing would be drawn) draws the one held
+    // furthest from its place there instead: the window shows the motion at every frame the clock steps,
+    // and what is drawn now is what the next frames would have drawn anyway. Its subtree is walked again
+    // from its true place; false when no layer is held.
+    bool releaseFurthest()
+    {
+        if (!m_furthest.layer || !m_damage.empty())
+            return false;
+        const Furthest furthest = m_furthest;
+        m_furthest = {};
+        // Every layer under it was counted as reached by the first walk, reached or passed over: only
+        // those the second walk meets for the first time count now.
+        const size_t seen = m_seenCount;
+        const size_t entries = m_entries.size();
+        walk(*furthest.layer, furthest.exact, furthest.exact, furthest.clip, false, false);
+        m_seenCount = seen + (m_entries.size() - entries);
+        return true;
     }
 
     // Where a layer that has moved past its hold is drawn: kLeadDistance ahead of `placed` along the
@@ -536,6 +512,7 @@ public:
         e.runs.clear();
         e.shadow.reset();
         e.outline.reset();
+        e.shape.reset();
         for (Entry::Own& own : e.own)
             own.picture.reset();
         e.stableFrames = 0;
@@ -637,6 +614,22 @@ public:
         found->outlineKey = key;
         ++m_outlinesDrawn;
         return found->outline.get();
+    }
+
+    const detail::OutlineCoverage* shapeCoverage(const Layer& layer, const ShapeKey& key, PixelBox box,
+        const std::function<void(cairo_t*)>& fill) override
+    {
+        Entry* found = lookup(layer);
+        if (!m_keepsPictures || !found || box.width() > kMaximumPictureSide
+            || box.height() > kMaximumPictureSide)
+            return nullptr;
+        if (found->shape && found->shapeKey == key && found->shape->box == box)
+            return found->shape.get();
+        auto made = detail::shapeCoverageOf(box, fill);
+        found->shape = made ? std::make_unique<detail::OutlineCoverage>(std::move(*made)) : nullptr;
+        found->shapeKey = key;
+        ++m_outlinesDrawn;
+        return found->shape.get();
     }
 
     // paintLayer(), through an outline's coverage (and its clip where the coverage cannot be used) when
@@ -839,14 +832,22 @@ public:
 
     bool paintOwnThrough(const Layer& layer, OwnDrawing part, const AffineTransform& t, cairo_t* target,
         const detail::OutlineCoverage& coverage, const std::function<void(cairo_t*)>& clip,
-        const std::function<void(cairo_t*)>& draw) override
+        const OwnPainting& draw) override
     {
         Entry* found = lookup(layer);
         if (!m_keepsPictures || !found || !found->placed)
             return false;
-        const size_t index = part == OwnDrawing::beneath ? 0 : 1;
-        // The face beneath is kept while only the border above changes (a pulsing glow).
-        const uint64_t version = part == OwnDrawing::beneath ? layer.fillVersion() : layer.contentVersion();
+        const bool border = part == OwnDrawing::above;
+        const size_t index = border ? 1 : 0;
+        // The face beneath is kept while only the border above changes (a pulsing glow), and the border
+        // by its shape alone: its picture holds it in an opaque colour, coloured afresh when that
+        // changes and laid at the colour's alpha.
+        const Color colour = layer.presentedBorderColor();
+        const uint32_t tint = border ? detail::tintOf(colour) : 0;
+        // A border's picture is kept for the face's version (its bounds and corners) and the border's width.
+        const uint64_t version = border ? layer.fillVersion() * 0x9E3779B97F4A7C15ull
+                ^ std::bit_cast<uint64_t>(layer.presentedBorderWidth())
+                                        : layer.fillVersion();
         bool reusable = false;
         AffineTransform relative;
         {
@@ -868,8 +869,9 @@ public:
             }
             // Nothing the layer draws outside its outline shows.
             PixelBox box = coverage.box;
-            cairo::SurfaceHandle picture
-                = drawPicture(box, [&](Painter& offscreen) { draw(offscreen.context()); });
+            cairo::SurfaceHandle picture = drawPicture(box, [&](Painter& offscreen) {
+                draw(offscreen.context(), border ? std::optional<Color>(colour.withAlpha(1)) : std::nullopt);
+            });
             if (!picture)
                 return false;
             Entry::Own& kept = lookup(layer)->own[index];
@@ -877,11 +879,17 @@ public:
             kept.toDevice = t;
             kept.box = box;
             kept.version = version;
+            kept.tint = tint;
             relative = AffineTransform {};
         }
         Entry::Own& kept = lookup(layer)->own[index];
+        if (kept.tint != tint) {
+            detail::tintPicture(kept.picture.get(), tint);
+            kept.tint = tint;
+        }
         kept.picture.markDrawn();
-        composite(target, kept.picture.get(), kept.box, relative, 1, {}, &coverage, &clip);
+        composite(target, kept.picture.get(), kept.box, relative,
+            border ? std::clamp(colour.alpha, 0.0, 1.0) : 1, {}, &coverage, &clip);
         return true;
     }
 
@@ -1081,74 +1089,12 @@ private:
             cairo_surface_mark_dirty_rectangle(target, r.x0, r.y0, r.width(), r.height());
     }
 
-    // Lays a kept picture drawn over `box` on the device, moved by `relative`; only the pixels it lands
-    // on are composited.
-    // With `coverage`, only through it (our kernel), or through the clip `clip` sets where the kernel
-    // cannot lay the picture.
     void composite(cairo_t* cr, cairo_surface_t* picture, const PixelBox& box,
         const AffineTransform& relative, double opacity, const std::vector<PixelBox>& parts = {},
         const detail::OutlineCoverage* coverage = nullptr,
         const std::function<void(cairo_t*)>* clip = nullptr)
     {
-        // Where the picture may land, as boxes that share no pixel (a pixel laid twice would darken).
-        auto& landing = m_landing;
-        landing.clear();
-        if (parts.empty()) {
-            landing.push_back(
-                pixelBox(relative.apply(Rect(box.x0, box.y0, box.width(), box.height()))).inflated(1));
-        } else {
-            // Only where the parts land: the rest of the picture is transparent.
-            cairo::RegionHandle region(cairo_region_create());
-            for (const PixelBox& part : parts) {
-                const PixelBox target
-                    = pixelBox(relative.apply(Rect(part.x0, part.y0, part.width(), part.height())))
-                          .inflated(1);
-                const cairo_rectangle_int_t rect { target.x0, target.y0, target.width(), target.height() };
-                cairo_region_union_rectangle(region.get(), &rect);
-            }
-            for (int i = 0, count = cairo_region_num_rectangles(region.get()); i < count; ++i) {
-                cairo_rectangle_int_t rect;
-                cairo_region_get_rectangle(region.get(), i, &rect);
-                landing.push_back({ rect.x, rect.y, rect.x + rect.width, rect.y + rect.height });
-            }
-            if (landing.empty())
-                return;
-        }
-        // Onto an image our kernels lay it, moved by whole pixels or resampled, within the context's clip
-        // and those boxes at once: through cairo the boxes would become a clip, read back by our kernels
-        // or laid by pixman, at several times the cost for the few thousand pixels of most pictures.
-        if (detail::resampleOnto(cr, picture, box.x0, box.y0, relative, opacity, coverage, landing))
-            return;
-        cairo_save(cr);
-        for (const PixelBox& target : landing)
-            cairo_rectangle(cr, target.x0, target.y0, target.width(), target.height());
-        cairo_clip(cr);
-        // Where the kernels could not lay it through a rounded outline, they cannot here either: cairo
-        // lays it within the outline's clip.
-        if (coverage && clip)
-            (*clip)(cr);
-        // A context whose user space lies a fraction of a pixel off its image could not take the boxes,
-        // but its clip may still be whole pixels there: resampling onto an image is ours, as pixman's
-        // general bilinear path costs twice as much upright, and several times as much turned.
-        if (!coverage && !isWholeTranslation(relative)
-            && detail::resampleOnto(cr, picture, box.x0, box.y0, relative, opacity)) {
-            cairo_restore(cr);
-            return;
-        }
-        if (isWholeTranslation(relative)) {
-            cairo_set_source_surface(
-                cr, picture, box.x0 + std::round(relative.tx), box.y0 + std::round(relative.ty));
-            cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
-        } else {
-            cairo_matrix_t matrix;
-            cairo_matrix_init(
-                &matrix, relative.a, relative.b, relative.c, relative.d, relative.tx, relative.ty);
-            cairo_transform(cr, &matrix);
-            cairo_set_source_surface(cr, picture, box.x0, box.y0);
-            cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
-        }
-        cairo_paint_with_alpha(cr, opacity);
-        cairo_restore(cr);
+        detail::layPicture(cr, picture, box, relative, opacity, parts, coverage, clip, m_landing);
     }
 
     // Whether the layer has kept one place on the device for a few walks and long enough that it is
@@ -1302,6 +1248,15 @@ private:
     // without a visit.
     size_t m_seenCount { 0 };
     std::vector<const Layer*> m_passedOver;
+    // The layer held furthest from its true place in this frame's walk, where that place is, the clip it
+    // is drawn within, and how far off it is (device pixels).
+    struct Furthest {
+        const Layer* layer { nullptr };
+        Homography exact;
+        PixelBox clip;
+        double distance { 0 };
+    };
+    Furthest m_furthest;
     const Layer* m_root { nullptr };
     PixelBox m_viewportBox;
     std::vector<PixelBox> m_damage;
@@ -1418,6 +1373,8 @@ const std::vector<DeviceRect>& LayerCompositor::update(const Layer& root, const 
         m_budget.beginFrame();
         m_cache->beginFrame(root, all);
         m_settled = !m_cache->walk(root, toDevice, toDevice, all, m_fullRepaint, false).held;
+        if (m_drawsEveryFrame)
+            m_cache->releaseFurthest();
         m_cache->prune();
         if (m_fullRepaint) {
             repaint.push_back(all);

@@ -90,6 +90,13 @@ public:
     size_t giveBackPlainPages();
     void prepareToRead(const DeviceRect& rect) { m_plainPages.restore(rect); }
 
+    // Whether a frame in which every layer that moved stays held (and nothing would be drawn) draws the
+    // one held furthest from its place instead; off by default. For a window whose frames come so fast
+    // (a hovered card's 60 a second) that a frame left undrawn shows as a stall in a smooth motion: what
+    // such a frame draws is what the next frames would have drawn.
+    void setDrawsEveryFrame(bool draws) { m_drawsEveryFrame = draws; }
+    bool drawsEveryFrame() const { return m_drawsEveryFrame; }
+
     // Whether the last update drew every layer exactly where its presented values place it: false
     // while some layer is kept where it was last drawn because it moved by less than can be seen. An
     // update with nothing changed since then draws such layers in place, so whoever shows the tree
@@ -140,6 +147,7 @@ private:
     size_t m_shadowsDrawn { 0 };
     size_t m_outlinesDrawn { 0 };
     bool m_settled { true };
+    bool m_drawsEveryFrame { false };
     std::optional<Color> m_backdrop;
     // The backdrop's pixel in the buffer (transparent without one).
     uint32_t m_backdropPixel { 0 };

@@ -2,6 +2,7 @@
 
 #include "kit/Blur.h"
 #include "kit/CairoHandles.h"
+#include "kit/FlatFill.h"
 #include "kit/GradientLayer.h"
 #include "kit/Layer.h"
 #include "kit/PictureResample.h"
@@ -26,10 +27,6 @@ using cairo::SurfaceHandle;
 // Offscreen surfaces (groups, shadows, projected layers) never grow past this many pixels a side.
 constexpr double kMaxOffscreenSide = 4096;
 
-using cairo::ContextHandle;
-using cairo::PatternHandle;
-using cairo::SurfaceHandle;
-
 bool isUsable(const AffineTransform& t)
 {
     double determinant = t.a * t.d - t.b * t.c;
@@ -53,22 +50,6 @@ void setSource(cairo_t* cr, const Color& color)
 {
     Color c = color.clamped();
     cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha);
-}
-
-bool isVisible(const std::optional<Color>& color)
-{
-    return color && isVisibleAlpha(color->alpha);
-}
-
-bool isFinite(const Path& path)
-{
-    for (const auto& element : path.elements()) {
-        for (int i = 0; i < element.pointCount(); ++i) {
-            if (!std::isfinite(element.points[i].x) || !std::isfinite(element.points[i].y))
-                return false;
-        }
-    }
-    return true;
 }
 
 void appendPath(cairo_t* cr, const Path& path)
@@ -105,6 +86,32 @@ void appendPath(cairo_t* cr, const Path& path)
     }
 }
 
+// The layer's (rounded) bounds, placed on the device by `t`, as the current path of `cr`.
+void appendBoundsOnDevice(cairo_t* cr, const Layer& layer, const AffineTransform& t)
+{
+    setMatrix(cr, t);
+    appendPath(cr, boundsPath(layer, layer.presentedBounds().standardized()));
+    cairo_identity_matrix(cr);
+}
+
+} // namespace
+
+bool isVisible(const std::optional<Color>& color)
+{
+    return color && isVisibleAlpha(color->alpha);
+}
+
+bool isFinite(const Path& path)
+{
+    for (const auto& element : path.elements()) {
+        for (int i = 0; i < element.pointCount(); ++i) {
+            if (!std::isfinite(element.points[i].x) || !std::isfinite(element.points[i].y))
+                return false;
+        }
+    }
+    return true;
+}
+
 double clampedRadius(const Layer& layer, const Rect& bounds)
 {
     double radius = layer.presentedCornerRadius();
@@ -118,16 +125,6 @@ Path boundsPath(const Layer& layer, const Rect& bounds)
     double radius = clampedRadius(layer, bounds);
     return radius > 0 ? Path::roundedRect(bounds, radius, layer.cornerCurve()) : Path::rect(bounds);
 }
-
-// The layer's (rounded) bounds, placed on the device by `t`, as the current path of `cr`.
-void appendBoundsOnDevice(cairo_t* cr, const Layer& layer, const AffineTransform& t)
-{
-    setMatrix(cr, t);
-    appendPath(cr, boundsPath(layer, layer.presentedBounds().standardized()));
-    cairo_identity_matrix(cr);
-}
-
-} // namespace
 
 PixelBox pixelBox(const Rect& rect)
 {
@@ -153,215 +150,6 @@ double strokedMiterLimit(const ShapeLayer& layer)
 {
     const double limit = layer.miterLimit();
     return std::isfinite(limit) && limit >= 1 ? limit : 10;
-}
-
-// The area of its own coordinates that a layer and its sublayers may draw into, or none when a
-// perspective makes it unbounded.
-
-namespace {
-
-// How far a shape layer's stroke may reach past its path, and a point for antialiasing.
-double strokePad(const ShapeLayer& shape, const Path& path)
-{
-    double pad = 1;
-    double width = shape.presentedLineWidth();
-    if (isVisible(shape.presentedStrokeColor()) && width > 0 && std::isfinite(width)) {
-        // At least what a square cap reaches past an open end, √2 half widths.
-        double joinFactor = shape.lineJoin() == LineJoin::miter
-            ? std::max(path.miterReach(strokedMiterLimit(shape)), 1.5)
-            : 1.5;
-        pad += width / 2 * joinFactor;
-    }
-    return pad;
-}
-
-// The outline of what a layer draws itself (ownExtent()), with the corners cut where what it draws is
-// rounded: a background and a border follow the rounded corners, contents, gradients and text fill the
-// whole bounds.
-DrawingReach ownReach(const Layer& layer, const Rect& own)
-{
-    if (own.isEmpty())
-        return {};
-    const Rect bounds = layer.presentedBounds().standardized();
-    const auto& contents = layer.contents();
-    DrawingReach reach;
-    if (layer.kind() == Layer::Kind::gradient || layer.kind() == Layer::Kind::text
-        || (contents && !contents->isEmpty())) {
-        reach = DrawingReach::of(bounds);
-    } else {
-        if (isVisible(layer.presentedBackgroundColor()))
-            reach = DrawingReach::ofPath(boundsPath(layer, bounds));
-        const double borderWidth = layer.presentedBorderWidth();
-        if (borderWidth > 0 && std::isfinite(borderWidth)
-            && isVisibleAlpha(layer.presentedBorderColor().alpha) && !bounds.isEmpty()) {
-            // As paintOwn() strokes it.
-            const double width = std::min(borderWidth, std::min(bounds.width(), bounds.height()) / 2);
-            const double radius = std::max(clampedRadius(layer, bounds) - width / 2, 0.0);
-            reach = reach.united(DrawingReach::ofPath(
-                Path::roundedRect(bounds.insetBy(width / 2, width / 2), radius, layer.cornerCurve()),
-                width / 2));
-        }
-    }
-    if (layer.kind() == Layer::Kind::shape) {
-        const auto& shape = static_cast<const ShapeLayer&>(layer);
-        if (auto path = shape.presentedPath(); path && !path->isEmpty() && isFinite(*path))
-            reach = reach.united(DrawingReach::ofPath(*path, strokePad(shape, *path)));
-    }
-    // What the layer draws lies within its extent too.
-    return reach.within(own);
-}
-
-} // namespace
-
-Rect ownExtent(const Layer& layer)
-{
-    // A layer that only groups others (no background, border, contents or drawing of its own) adds
-    // nothing; its bounds would only make its pictures and its damage larger than what it draws.
-    Rect bounds = layer.presentedBounds().standardized();
-    double borderWidth = layer.presentedBorderWidth();
-    const auto& contents = layer.contents();
-    bool fillsBounds = layer.kind() == Layer::Kind::gradient || layer.kind() == Layer::Kind::text
-        || isVisible(layer.presentedBackgroundColor()) || (contents && !contents->isEmpty())
-        || (borderWidth > 0 && std::isfinite(borderWidth)
-            && isVisibleAlpha(layer.presentedBorderColor().alpha));
-    Rect extent = fillsBounds ? bounds : Rect();
-    if (layer.kind() == Layer::Kind::shape) {
-        const auto& shape = static_cast<const ShapeLayer&>(layer);
-        if (auto path = shape.presentedPath(); path && !path->isEmpty() && isFinite(*path)) {
-            const double pad = strokePad(shape, *path);
-            extent = extent.united(path->bounds().insetBy(-pad, -pad));
-        }
-    }
-    return extent;
-}
-
-std::optional<Rect> shadowSource(const Layer& layer, const Rect& drawn)
-{
-    if (!hasShadow(layer))
-        return std::nullopt;
-    Rect source = drawn;
-    if (auto shadowPath = layer.presentedShadowPath(); shadowPath && isFinite(*shadowPath))
-        source = shadowPath->bounds();
-    else if (drawn.isEmpty())
-        return std::nullopt;
-    Size offset = layer.presentedShadowOffset();
-    if (!std::isfinite(layer.presentedShadowRadius()) || !std::isfinite(offset.width)
-        || !std::isfinite(offset.height))
-        return std::nullopt;
-    return source.offsetBy(offset.width, offset.height);
-}
-
-std::optional<Rect> shadowExtent(const Layer& layer, const Rect& drawn)
-{
-    auto source = shadowSource(layer, drawn);
-    if (!source)
-        return std::nullopt;
-    // The blur's reach as far as it shows at the shadow's opacity, and a point for the pixels its
-    // edges and a fractional offset spread into.
-    const double alpha = layer.presentedShadowOpacity() * layer.presentedShadowColor().alpha;
-    double spread = blurInkReach(std::abs(layer.presentedShadowRadius()) / 2, alpha) + 1;
-    return source->insetBy(-spread, -spread);
-}
-
-namespace {
-
-// The corners of `box` placed by `h`; none when a perspective makes it unbounded.
-std::optional<std::array<Point, 4>> mappedCorners(const Homography& h, const Rect& box)
-{
-    std::array<Point, 4> placed {};
-    const Point corners[] { { box.minX(), box.minY() }, { box.maxX(), box.minY() },
-        { box.maxX(), box.maxY() }, { box.minX(), box.maxY() } };
-    for (size_t i = 0; i < placed.size(); ++i) {
-        auto point = h.apply(corners[i]);
-        if (!point)
-            return std::nullopt;
-        placed[i] = *point;
-    }
-    return placed;
-}
-
-// shadowSource() for the outline of what casts the shadow.
-DrawingReach shadowSourceReach(const Layer& layer, const DrawingReach& sharp)
-{
-    if (!hasShadow(layer))
-        return {};
-    const Size offset = layer.presentedShadowOffset();
-    if (!std::isfinite(layer.presentedShadowRadius()) || !std::isfinite(offset.width)
-        || !std::isfinite(offset.height))
-        return {};
-    if (auto shadowPath = layer.presentedShadowPath(); shadowPath && isFinite(*shadowPath))
-        return DrawingReach::ofPath(*shadowPath)
-            .within(shadowPath->bounds())
-            .offsetBy(offset.width, offset.height);
-    return sharp.offsetBy(offset.width, offset.height);
-}
-
-} // namespace
-
-std::optional<PlacedExtents> placedExtents(const Extents& inner, const Homography& plane)
-{
-    if (inner.drawn.isEmpty())
-        return PlacedExtents {};
-    const auto corners = mappedCorners(plane, inner.drawn);
-    if (!corners)
-        return std::nullopt;
-    const DrawingReach placed = DrawingReach::around(corners->data(), 4);
-    PlacedExtents result { .draws = true, .extents = { .drawn = placed.box, .sharp = {} } };
-    // A sublayer that draws its whole box without a shadow under it (most layers): its outline is that
-    // box, placed once.
-    if (inner.sharp == DrawingReach::of(inner.drawn)) {
-        result.extents.sharp = placed;
-    } else if (!inner.sharp.isEmpty()) {
-        const auto sharp = inner.sharp.mapped(plane);
-        if (!sharp)
-            return std::nullopt;
-        result.extents.sharp = *sharp;
-    }
-    return result;
-}
-
-std::optional<Extents> composeExtents(
-    const Layer& layer, FunctionRef<std::optional<PlacedExtents>(const Layer&)> placedSublayer)
-{
-    if (layer.masksToBounds()) {
-        // Nothing shows past the layer's (rounded) bounds.
-        const Rect bounds = layer.presentedBounds().standardized();
-        return Extents { .drawn = bounds,
-            .sharp = DrawingReach::ofPath(boundsPath(layer, bounds)).within(bounds) };
-    }
-    const Rect own = ownExtent(layer);
-    Extents extents { .drawn = own, .sharp = ownReach(layer, own) };
-    for (const auto& sublayer : layer.sublayers()) {
-        if (sublayer->presentedHidden())
-            continue;
-        const auto placed = placedSublayer(*sublayer);
-        if (!placed)
-            return std::nullopt;
-        if (!placed->draws)
-            continue;
-        extents.drawn = extents.drawn.united(placed->extents.drawn);
-        extents.sharp = extents.sharp.united(placed->extents.sharp);
-    }
-    if (auto shadow = shadowExtent(layer, extents.drawn))
-        extents.drawn = extents.drawn.united(*shadow);
-    extents.sharp = extents.sharp.united(shadowSourceReach(layer, extents.sharp));
-    return extents;
-}
-
-std::optional<Extents> localExtents(const Layer& layer)
-{
-    return composeExtents(layer, [](const Layer& sublayer) -> std::optional<PlacedExtents> {
-        const auto inner = localExtents(sublayer);
-        if (!inner)
-            return std::nullopt;
-        return placedExtents(*inner, Homography::fromTransform(sublayer.presentedTransformToSuperlayer()));
-    });
-}
-
-std::optional<Rect> localExtent(const Layer& layer)
-{
-    auto extents = localExtents(layer);
-    return extents ? std::optional<Rect>(extents->drawn) : std::nullopt;
 }
 
 namespace {
@@ -451,6 +239,8 @@ void Painter::paintMasked(
         paintBody(layer, t, toDevice);
         return;
     }
+    if (mask && paintFillThroughMask(layer, toDevice, t, opacity))
+        return;
     // The subtree is composited once and then faded or masked as a whole, so overlapping sublayers do
     // not show through each other.
     cairo_save(m_cr);
@@ -470,6 +260,243 @@ void Painter::paintMasked(
     cairo_set_source(m_cr, content.get());
     cairo_paint_with_alpha(m_cr, opacity);
     cairo_restore(m_cr);
+}
+
+namespace {
+
+// The colour a layer fills its (rounded) bounds with when that is all it draws: no contents, drawing of
+// its own kind, border, shadow or sublayer; none otherwise.
+std::optional<Color> onlyFillOf(const Layer& layer)
+{
+    const auto background = layer.presentedBackgroundColor();
+    if (layer.kind() != Layer::Kind::plain || !isVisible(background) || !layer.sublayers().empty()
+        || (layer.contents() && !layer.contents()->isEmpty()) || hasShadow(layer)
+        || (layer.presentedBorderWidth() > 0 && isVisibleAlpha(layer.presentedBorderColor().alpha)))
+        return std::nullopt;
+    return background;
+}
+
+// The path of a mask that is one shape filled in one colour and nothing else (its alpha is that
+// colour's alpha through the path), and that alpha; none for any other mask.
+std::optional<std::pair<Path, double>> filledShapeOf(const Layer& mask)
+{
+    if (mask.kind() != Layer::Kind::shape || !mask.sublayers().empty() || mask.mask()
+        || mask.presentedHidden() || mask.presentedOpacity() < 1 || hasShadow(mask)
+        || isVisible(mask.presentedBackgroundColor()) || (mask.contents() && !mask.contents()->isEmpty())
+        || (mask.presentedBorderWidth() > 0 && isVisibleAlpha(mask.presentedBorderColor().alpha)))
+        return std::nullopt;
+    const auto& shape = static_cast<const ShapeLayer&>(mask);
+    const auto stroke = shape.presentedStrokeColor();
+    const double width = shape.presentedLineWidth();
+    if (isVisible(stroke) && width > 0)
+        return std::nullopt;
+    const auto fill = shape.presentedFillColor();
+    auto path = shape.presentedPath();
+    if (!isVisible(fill) || !path || path->isEmpty() || !isFinite(*path))
+        return std::nullopt;
+    return std::pair { std::move(*path), std::clamp(fill->alpha, 0.0, 1.0) };
+}
+
+// The part of a shape that it fills wholly whatever its fill rule, on the device (`t` upright): a path
+// that starts with a rectangle covers that rectangle outside the box around the rest of the path (a scrim
+// with a hole cut in it, off the hole). None for a path that does not start so, or a turned `t`.
+struct WhollyFilled {
+    Rect inside;
+    std::optional<Rect> besides;
+};
+std::optional<WhollyFilled> whollyFilledOf(const Path& path, const AffineTransform& t)
+{
+    const auto& elements = path.elements();
+    using Kind = Path::Element::Kind;
+    if (t.b != 0 || t.c != 0 || elements.size() < 5 || elements[0].kind != Kind::moveTo
+        || elements[4].kind != Kind::closeSubpath)
+        return std::nullopt;
+    Point corners[4];
+    for (size_t i = 0; i < 4; ++i) {
+        if (i > 0 && elements[i].kind != Kind::lineTo)
+            return std::nullopt;
+        corners[i] = elements[i].points[0];
+    }
+    // Each side along an axis.
+    for (size_t i = 0; i < 4; ++i) {
+        const Point& a = corners[i];
+        const Point& b = corners[(i + 1) % 4];
+        if (a.x != b.x && a.y != b.y)
+            return std::nullopt;
+    }
+    const Point p = t.apply(corners[0]);
+    const Point q = t.apply(corners[2]);
+    WhollyFilled filled {
+        .inside = Rect(std::min(p.x, q.x), std::min(p.y, q.y), std::abs(q.x - p.x), std::abs(q.y - p.y)),
+        .besides = std::nullopt,
+    };
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool any = false;
+    for (size_t i = 5; i < elements.size(); ++i) {
+        for (int k = 0; k < elements[i].pointCount(); ++k) {
+            const Point at = t.apply(elements[i].points[static_cast<size_t>(k)]);
+            x0 = any ? std::min(x0, at.x) : at.x;
+            y0 = any ? std::min(y0, at.y) : at.y;
+            x1 = any ? std::max(x1, at.x) : at.x;
+            y1 = any ? std::max(y1, at.y) : at.y;
+            any = true;
+        }
+    }
+    if (any)
+        filled.besides = Rect(x0, y0, x1 - x0, y1 - y0);
+    return filled;
+}
+
+// Whether every pixel of `box` lies wholly inside `inside` and wholly off `besides` (and a pixel off it).
+bool coversWholly(const PixelBox& box, const Rect& inside, const std::optional<Rect>& besides)
+{
+    if (box.x0 < inside.minX() || box.x1 > inside.maxX() || box.y0 < inside.minY() || box.y1 > inside.maxY())
+        return false;
+    return !besides
+        || !(box.x1 > besides->minX() - 1 && box.x0 < besides->maxX() + 1 && box.y1 > besides->minY() - 1
+            && box.y0 < besides->maxY() + 1);
+}
+
+// The whole pixels that a pixel off `besides` (the box around a shape's hole) may not lie in.
+PixelBox holeBoxOf(const Rect& besides)
+{
+    return { static_cast<int>(std::floor(besides.minX() - 1)),
+        static_cast<int>(std::floor(besides.minY() - 1)), static_cast<int>(std::ceil(besides.maxX() + 1)),
+        static_cast<int>(std::ceil(besides.maxY() + 1)) };
+}
+
+// Splits `box`, not covered wholly, into its part within `hole` (`across`) and the bands around it: the
+// bands that the shape covers wholly go to `whole`, the others to `rest`. False, with nothing added, when
+// the box misses the hole (it reaches past `inside`, where the layer's bounds clip it).
+bool splitOffHole(const PixelBox& box, const PixelBox& hole, const Rect& inside,
+    const std::optional<Rect>& besides, std::vector<PixelBox>& whole, std::vector<PixelBox>& rest,
+    std::vector<PixelBox>& across)
+{
+    const PixelBox middle = box.intersection(hole);
+    if (middle.isEmpty())
+        return false;
+    const PixelBox bands[4] = {
+        { box.x0, box.y0, box.x1, middle.y0 },
+        { box.x0, middle.y1, box.x1, box.y1 },
+        { box.x0, middle.y0, middle.x0, middle.y1 },
+        { middle.x1, middle.y0, box.x1, middle.y1 },
+    };
+    for (const PixelBox& band : bands) {
+        if (!band.isEmpty())
+            (coversWholly(band, inside, besides) ? whole : rest).push_back(band);
+    }
+    across.push_back(middle);
+    return true;
+}
+
+} // namespace
+
+bool Painter::paintFillThroughMask(
+    const Layer& layer, const Homography& toDevice, const AffineTransform& t, double opacity)
+{
+    // A layer that only fills its bounds, masked by one filled shape (a scrim with a hole cut for what it
+    // leaves uncovered), is its colour filled through the shape, clipped to its bounds: one fill where
+    // the general way draws the layer and the mask into two groups of the area and combines them.
+    const auto colour = onlyFillOf(layer);
+    if (!colour)
+        return false;
+    const Layer& mask = *layer.mask();
+    const auto shape = filledShapeOf(mask);
+    if (!shape)
+        return false;
+    const Homography maskToDevice
+        = Homography::fromTransform(mask.presentedTransformToSuperlayer()).concatenating(toDevice);
+    if (!maskToDevice.isAffine() || !isUsable(maskToDevice.affine()))
+        return false;
+    const double alpha = colour->clamped().alpha * shape->second * std::clamp(opacity, 0.0, 1.0);
+    // Where the area being drawn lies wholly inside the shape and the layer's square bounds (a scrim off
+    // its hole), the fill is the colour laid over every pixel of it.
+    const auto filled = whollyFilledOf(shape->first, maskToDevice.affine());
+    // The boxes of the area being drawn that the shape does not cover wholly, in user space, when the rest
+    // were filled here; none when all are left to the shape's fill.
+    std::vector<PixelBox> rest;
+    bool restOnly = false;
+    if (filled && !(clampedRadius(layer, layer.presentedBounds().standardized()) > 0) && t.b == 0
+        && t.c == 0) {
+        ContextPixels target;
+        int shiftX = 0, shiftY = 0;
+        if (contextPixels(m_cr, target) && isWholePixel(target.shiftX, shiftX)
+            && isWholePixel(target.shiftY, shiftY)) {
+            const Rect inside = filled->inside.intersection(t.apply(layer.presentedBounds().standardized()));
+            // Across the hole, what the shape covers is kept (the hole stays while what shows through
+            // it moves): only the box around the hole goes through the kept coverage, the bands of a
+            // box around it are filled like the boxes off the hole.
+            const bool keepsShape = m_cache && filled->besides;
+            const PixelBox hole = keepsShape ? holeBoxOf(*filled->besides) : PixelBox {};
+            std::vector<PixelBox> whole, wholeBands, across;
+            for (const PixelBox& box : target.boxes) {
+                const PixelBox user { box.x0 - shiftX, box.y0 - shiftY, box.x1 - shiftX, box.y1 - shiftY };
+                if (coversWholly(user, inside, filled->besides))
+                    whole.push_back(box);
+                else if (!keepsShape
+                    || !splitOffHole(user, hole, inside, filled->besides, wholeBands, rest, across))
+                    rest.push_back(user);
+            }
+            for (const PixelBox& band : wholeBands)
+                whole.push_back({ band.x0 + shiftX, band.y0 + shiftY, band.x1 + shiftX, band.y1 + shiftY });
+            const uint32_t solid = solidPixelOf(colour->withAlpha(1), alpha);
+            bool drawn = !whole.empty();
+            if (drawn) {
+                fillOverBoxes(target.pixels, solid, whole);
+                target.boxes = std::move(whole);
+                markDrawn(target);
+            }
+            if (!across.empty()) {
+                const bool evenOdd = static_cast<const ShapeLayer&>(mask).fillRule() == FillRule::evenOdd;
+                const Rect clip = t.apply(layer.presentedBounds().standardized());
+                const PaintCache::ShapeKey key { shape->first, maskToDevice.affine(), clip.minX(),
+                    clip.minY(), clip.width(), clip.height(), evenOdd };
+                const OutlineCoverage* coverage = m_cache->shapeCoverage(layer, key, hole, [&](cairo_t* cr) {
+                    appendBoundsOnDevice(cr, layer, t);
+                    cairo_clip(cr);
+                    setMatrix(cr, maskToDevice.affine());
+                    appendPath(cr, shape->first);
+                    cairo_set_fill_rule(cr, evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+                    cairo_fill(cr);
+                });
+                bool laid = false;
+                if (coverage) {
+                    cairo_save(m_cr);
+                    for (const PixelBox& box : across)
+                        cairo_rectangle(m_cr, box.x0, box.y0, box.width(), box.height());
+                    cairo_clip(m_cr);
+                    laid = fillOnto(m_cr, solid, *coverage);
+                    cairo_restore(m_cr);
+                }
+                if (laid)
+                    drawn = true;
+                else
+                    rest.insert(rest.end(), across.begin(), across.end());
+            }
+            if (drawn) {
+                if (rest.empty())
+                    return true;
+                restOnly = true;
+            }
+        }
+    }
+    cairo_save(m_cr);
+    if (restOnly) {
+        for (const PixelBox& box : rest)
+            cairo_rectangle(m_cr, box.x0, box.y0, box.width(), box.height());
+        cairo_clip(m_cr);
+    }
+    appendBoundsOnDevice(m_cr, layer, t);
+    cairo_clip(m_cr);
+    setMatrix(m_cr, maskToDevice.affine());
+    appendPath(m_cr, shape->first);
+    cairo_set_fill_rule(m_cr,
+        static_cast<const ShapeLayer&>(mask).fillRule() == FillRule::evenOdd ? CAIRO_FILL_RULE_EVEN_ODD
+                                                                             : CAIRO_FILL_RULE_WINDING);
+    setSource(m_cr, colour->withAlpha(alpha));
+    cairo_fill(m_cr);
+    cairo_restore(m_cr);
+    return true;
 }
 
 void Painter::clipToExtent(const Layer& layer, const AffineTransform& t)
@@ -971,7 +998,9 @@ void Painter::paintOwnThroughOutline(
                 appendBoundsOnDevice(cr, layer, t);
                 cairo_clip(cr);
             },
-            [&](cairo_t* cr) { Painter(cr).paintOwn(layer, t, part); }))
+            [&](cairo_t* cr, const std::optional<Color>& borderColour) {
+                Painter(cr).paintOwn(layer, t, part, borderColour);
+            }))
         return;
     cairo_save(m_cr);
     clipToRoundedBounds(layer, t);
@@ -979,7 +1008,8 @@ void Painter::paintOwnThroughOutline(
     cairo_restore(m_cr);
 }
 
-void Painter::paintOwn(const Layer& layer, const AffineTransform& t, PaintCache::OwnDrawing part)
+void Painter::paintOwn(const Layer& layer, const AffineTransform& t, PaintCache::OwnDrawing part,
+    const std::optional<Color>& borderColour)
 {
     Rect bounds = layer.presentedBounds().standardized();
     if (part == PaintCache::OwnDrawing::beneath) {
@@ -1008,7 +1038,7 @@ void Painter::paintOwn(const Layer& layer, const AffineTransform& t, PaintCache:
     }
 
     double borderWidth = layer.presentedBorderWidth();
-    Color borderColor = layer.presentedBorderColor();
+    Color borderColor = borderColour.value_or(layer.presentedBorderColor());
     if (borderWidth > 0 && std::isfinite(borderWidth) && isVisibleAlpha(borderColor.alpha)
         && !bounds.isEmpty()) {
         // The border lies inside the bounds and follows the rounded corners.

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "kit/AffineTransform.h"
+#include "kit/Color.h"
 #include "kit/DrawingReach.h"
 #include "kit/FunctionRef.h"
 #include "kit/Geometry.h"
 #include "kit/Homography.h"
+#include "kit/Path.h"
 
 #include <cairo.h>
 
@@ -55,6 +57,15 @@ inline bool isVisibleAlpha(double alpha)
 {
     return alpha >= kInvisibleAlpha && alpha <= 1e300;
 }
+
+// Whether a colour is there and shows.
+bool isVisible(const std::optional<Color>& color);
+// Whether every point of a path is finite.
+bool isFinite(const Path& path);
+// A layer's corner radius within `bounds`: no more than half their shorter side, none when not finite.
+double clampedRadius(const Layer& layer, const Rect& bounds);
+// The outline of `bounds` with the layer's corners: what its background fills and its rounded clip cuts.
+Path boundsPath(const Layer& layer, const Rect& bounds);
 
 // The whole pixels that hold `rect` (clamped far outside any surface).
 PixelBox pixelBox(const Rect& rect);
@@ -174,6 +185,24 @@ public:
         (void)layer, (void)key, (void)box, (void)fill;
         return nullptr;
     }
+    // The coverage of a filled shape in the device pixels of `box`, kept while the shape and its place
+    // (`key`) stay the same; `fill` fills it on an A8 context whose user space is device pixels. What a
+    // still shape costs at each repaint across its edges is then our kernel's fill through it, not
+    // cairo's rasterising of its path. Null when the cache keeps none.
+    struct ShapeKey {
+        Path path;
+        AffineTransform toDevice;
+        // The layer's bounds on the device, that clip the shape.
+        double clipX { 0 }, clipY { 0 }, clipWidth { 0 }, clipHeight { 0 };
+        bool evenOdd { false };
+        bool operator==(const ShapeKey&) const = default;
+    };
+    virtual const OutlineCoverage* shapeCoverage(
+        const Layer& layer, const ShapeKey& key, PixelBox box, const std::function<void(cairo_t*)>& fill)
+    {
+        (void)layer, (void)key, (void)box, (void)fill;
+        return nullptr;
+    }
     // paintLayer(), the kept picture laid only through `coverage` (or through the clip that `clip` sets
     // where it cannot be); false, with nothing drawn, when the painter must draw the layer itself.
     virtual bool paintLayerThrough(Painter& painter, const Layer& layer, const Homography& h,
@@ -185,12 +214,16 @@ public:
     }
     // A layer's own drawing (what it draws itself, beneath its sublayers, or its border, above them)
     // from a picture kept of it, laid through `coverage` (or through the clip `clip` sets where it
-    // cannot be); `draw` draws that part on a context whose user space is device pixels. False, with
-    // nothing drawn, when the painter must draw it.
+    // cannot be); `draw` draws that part on a context whose user space is device pixels, the border in
+    // the colour it is given (none: the layer's own). The border is kept by its shape alone, drawn in an
+    // opaque colour and laid at its colour's alpha, so a border whose colour changes at every frame (a
+    // pulsing glow) is coloured afresh instead of stroked again. False, with nothing drawn, when the
+    // painter must draw it.
     enum class OwnDrawing { beneath, above };
+    using OwnPainting = std::function<void(cairo_t*, const std::optional<Color>& borderColour)>;
     virtual bool paintOwnThrough(const Layer& layer, OwnDrawing part, const AffineTransform& t,
         cairo_t* target, const OutlineCoverage& coverage, const std::function<void(cairo_t*)>& clip,
-        const std::function<void(cairo_t*)>& draw)
+        const OwnPainting& draw)
     {
         (void)layer, (void)part, (void)t, (void)target, (void)coverage, (void)clip, (void)draw;
         return false;
@@ -245,6 +278,10 @@ private:
     std::optional<Rect> extentOf(const Layer& layer);
     void clipToExtent(const Layer& layer, const AffineTransform& t);
     void paintMasked(const Layer& layer, const Homography& h, const AffineTransform& t, double opacity);
+    // paintMasked() of a layer that only fills its bounds, masked by one filled shape; false, with nothing
+    // drawn, for any other.
+    bool paintFillThroughMask(
+        const Layer& layer, const Homography& h, const AffineTransform& t, double opacity);
     void paintBody(const Layer& layer, const AffineTransform& t, const Homography& h);
     void paintShadowAndContent(const Layer& layer, const AffineTransform& t, const Homography& h);
     // Whether the whole of the current clip, or of a box, lies inside the layer's rounded bounds.
@@ -271,8 +308,9 @@ private:
     // nothing, none when they are unbounded.
     std::optional<PixelBox> drawnBox(const Layer& layer, const Homography& placed);
     // A layer's own drawing beneath its sublayers (background, contents, shape, gradient, text) or above
-    // them (its border).
-    void paintOwn(const Layer& layer, const AffineTransform& t, PaintCache::OwnDrawing part);
+    // them (its border, in `borderColour` when one is given).
+    void paintOwn(const Layer& layer, const AffineTransform& t, PaintCache::OwnDrawing part,
+        const std::optional<Color>& borderColour = std::nullopt);
     void paintOwnThroughOutline(const Layer& layer, const AffineTransform& t, PaintCache::OwnDrawing part);
     void paintShadowOfWhole(const Layer& layer, const AffineTransform& t, const Homography& h);
     void paintContent(const Layer& layer, const AffineTransform& t, const Homography& h);

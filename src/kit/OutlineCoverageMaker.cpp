@@ -165,4 +165,21 @@ bool OutlineCoverageMaker::fillWithCairo(
     return fillBand(m_scratch.data(), box.y0, topRows) && fillBand(bottomData, bands.bottomStart, bottomRows);
 }
 
+std::optional<OutlineCoverage> shapeCoverageOf(PixelBox box, const std::function<void(cairo_t*)>& fill)
+{
+    if (box.isEmpty())
+        return std::nullopt;
+    cairo::SurfaceHandle mask(cairo_image_surface_create(CAIRO_FORMAT_A8, box.width(), box.height()));
+    if (cairo_surface_status(mask.get()) != CAIRO_STATUS_SUCCESS)
+        return std::nullopt;
+    cairo_surface_set_device_offset(mask.get(), -box.x0, -box.y0);
+    {
+        cairo::ContextHandle cr(cairo_create(mask.get()));
+        fill(cr.get());
+    }
+    cairo_surface_flush(mask.get());
+    return coverageOf(
+        cairo_image_surface_get_data(mask.get()), cairo_image_surface_get_stride(mask.get()), box);
+}
+
 } // namespace kit::detail

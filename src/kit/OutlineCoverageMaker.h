@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace kit::detail {
@@ -27,6 +28,10 @@ struct OutlineBands {
     bool operator==(const OutlineBands&) const = default;
 };
 OutlineBands outlineBands(const PaintCache::OutlineKey& key, PixelBox box);
+
+// The coverage within `box` of a shape that `fill` fills on an A8 context whose user space is device
+// pixels, every row rasterised by cairo; none when cairo cannot.
+std::optional<OutlineCoverage> shapeCoverageOf(PixelBox box, const std::function<void(cairo_t*)>& fill);
 
 // Makes the coverage of layers' rounded outlines on the device, once a frame for each breathing rig
 // root: only the rows an outline's corners cross are rasterised, and the straight rows between them are

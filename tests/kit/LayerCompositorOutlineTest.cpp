@@ -320,10 +320,11 @@ TEST(LayerCompositorOutline, ARoundedLayerWithABorderWhoseSublayerChangesMatches
     }
 }
 
-// A card whose border pulses at every frame (a glow) keeps the face beneath it and follows when the
-// face itself changes: it keeps all that a card with a steady border keeps but the picture of the
-// border, which is drawn afresh (without the face, it would keep one card-sized picture less again).
-TEST(LayerCompositorOutline, ABorderThatChangesAtEveryFrameKeepsTheFaceBeneathIt)
+// A card whose border pulses at every frame (a glow) keeps the face beneath it and the border's shape,
+// and follows when the face itself changes: it keeps all that a card with a steady border keeps (the
+// border's picture only coloured afresh), where stroking the border at every frame kept one picture
+// less, and the face's picture less again.
+TEST(LayerCompositorOutline, ABorderThatChangesAtEveryFrameKeepsTheFaceBeneathItAndItsShape)
 {
     struct Case {
         const char* what;
@@ -342,9 +343,6 @@ TEST(LayerCompositorOutline, ABorderThatChangesAtEveryFrameKeepsTheFaceBeneathIt
         BorderedCard steady(c.at, 6, 18);
         LayerCompositor compositor;
         LayerCompositor reference;
-        // The most one picture of the card's own drawing holds.
-        const int64_t card = static_cast<int64_t>(std::ceil(BorderedCard::kBounds.width() * c.scale) + 4)
-            * static_cast<int64_t>(std::ceil(BorderedCard::kBounds.height() * c.scale) + 4) * 4;
         for (int frame = 0; frame < 20; ++frame) {
             const std::string what = "frame " + std::to_string(frame);
             {
@@ -365,12 +363,9 @@ TEST(LayerCompositorOutline, ABorderThatChangesAtEveryFrameKeepsTheFaceBeneathIt
             if (c.moves != 1) {
                 EXPECT_LE(test::compare(exact, compositor.image()).largest, 76) << what;
             }
-            const int64_t missing
-                = static_cast<int64_t>(reference.keptBytes()) - static_cast<int64_t>(compositor.keptBytes());
             // Its own pictures are kept once met a second time, some frames after the face changed.
             if (frame >= 14) {
-                EXPECT_GE(missing, 0) << what;
-                EXPECT_LE(missing, card) << what;
+                EXPECT_EQ(compositor.keptBytes(), reference.keptBytes()) << what;
             }
         }
     }

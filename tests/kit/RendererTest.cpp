@@ -8,6 +8,8 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <numbers>
 
 namespace renderer_test {
@@ -391,6 +393,78 @@ TEST(Renderer, HalfTransparentMaskFadesTheContent)
     root->addSublayer(tile);
     auto out = render(*root, { 100, 100 });
     EXPECT_NEAR(out.alpha({ 50, 50 }), 0.25, 0.01);
+}
+
+// A layer that only fills its bounds, masked by one filled shape (a scrim with a hole, a disc), draws what
+// the general way draws (the layer and its mask drawn into groups and combined; taken here for a layer
+// that also holds an empty sublayer), wherever the shape or the bounds end.
+TEST(Renderer, AFillMaskedByAShapeIsTheFillThroughTheShape)
+{
+    struct Case {
+        const char* what;
+        Rect frame;
+        double radius;
+        double opacity;
+        Path path;
+        kit::FillRule rule;
+        double maskAlpha;
+        Point maskAt;
+        double scale;
+    };
+    Path holed = Path::rect({ -10, -10, 140, 110 });
+    holed.addRoundedRect({ 30.3, 20.7, 46, 52 }, 12, kit::CornerCurve::continuous);
+    const Case cases[] = {
+        { "a scrim with a hole", { 10, 10, 120, 90 }, 0, 1, holed, kit::FillRule::evenOdd, 1, { 0, 0 }, 2 },
+        { "the hole, faded, the mask moved by a fraction", { 10.25, 10.5, 120, 90 }, 0, 0.6, holed,
+            kit::FillRule::evenOdd, 1, { 0.37, -0.61 }, 1.5 },
+        { "non-zero fills the hole", { 10, 10, 120, 90 }, 0, 1, holed, kit::FillRule::nonZero, 1, { 0, 0 },
+            1 },
+        { "a half-transparent disc past rounded bounds", { 20, 15, 100, 80 }, 18, 0.8,
+            Path::ellipse({ -20, -10, 110, 90 }), kit::FillRule::nonZero, 0.5, { 3.5, 2.25 }, 2 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto drawn = [&](bool general) {
+            auto root = makeRoot(140, 110);
+            root->setBackgroundColor(Color::fromHex(0xE8E4D8));
+            auto scrim = box(c.frame, Color::fromHex(0x101018).withAlpha(0.45));
+            scrim->setCornerRadius(c.radius);
+            scrim->setOpacity(c.opacity);
+            auto hole = filled(c.path, Color::black(c.maskAlpha));
+            hole->setAnchorPoint({ 0, 0 });
+            hole->setFrame({ c.maskAt, c.frame.size });
+            hole->setFillRule(c.rule);
+            scrim->setMask(hole);
+            if (general)
+                scrim->addSublayer(kit::Layer::create());
+            root->addSublayer(scrim);
+            return render(*root, { 140, 110 }, c.scale).image;
+        };
+        const kit::Image through = drawn(false);
+        const kit::Image general = drawn(true);
+        ASSERT_EQ(through.width(), general.width());
+        // Only where the shape's edge crosses rounded bounds is a pixel's cover the two edges' overlap
+        // instead of the product of their covers.
+        int largest = 0;
+        int beyondRounding = 0;
+        for (int y = 0; y < through.height(); ++y) {
+            for (int x = 0; x < through.width(); ++x) {
+                const Color a = through.colorAt(x, y), b = general.colorAt(x, y);
+                int pixel = 0;
+                for (double d : { a.red - b.red, a.green - b.green, a.blue - b.blue, a.alpha - b.alpha })
+                    pixel = std::max(pixel, static_cast<int>(std::lround(std::abs(d) * 255)));
+                largest = std::max(largest, pixel);
+                beyondRounding += pixel > 2;
+            }
+        }
+        EXPECT_LE(largest, 12);
+        EXPECT_LE(beyondRounding, c.radius > 0 ? 16 : 0);
+        // Something was drawn: within the frame, off the hole, the backdrop is darkened.
+        const Point inside { c.frame.minX() + 20, c.frame.minY() + 6 };
+        const Color at = general.colorAt(
+            static_cast<int>(inside.x * c.scale), static_cast<int>((110 - inside.y) * c.scale));
+        EXPECT_LT(at.red, 0.85);
+    }
 }
 
 // A card face: red on the left half, blue on the right.

@@ -38,6 +38,8 @@ constexpr int64_t kAnswerTimeoutMicroseconds = 250'000;
 // at 3 a second, the owner-idle rate, do not each bring a settling frame of their own), at least 0.2 s
 // and at most a second, short enough not to be noticed.
 constexpr int64_t kSettleMinimumMicroseconds = 200'000;
+// Frames closer than this (40 a second and more) are drawn at every frame while anything moves.
+constexpr int64_t kSmoothFrameGapMicroseconds = 25'000;
 constexpr int64_t kSettleMaximumMicroseconds = 1'000'000;
 
 double mediaNow()
@@ -718,11 +720,18 @@ bool GtkPanel::updateBackBuffer(cairo_region_t* region)
     if (X11SharedImage* shared = X11SharedImage::of(m_compositor->surface()))
         shared->waitUntilRead();
     const int64_t now = g_get_monotonic_time();
-    const bool heapLookDue = m_heapReturn.isDue(now);
+    const bool heapLookDue
+        = m_heapReturn.isDue(now, m_lastUpdateDrew ? HeapReturn::Pace::drawing : HeapReturn::Pace::still);
     // Now that the server has read it all: what the last frames left showing only the backdrop (the
     // first frame's empty rows, a bubble gone) need not stay in memory.
     if (heapLookDue)
         m_compositor->giveBackPlainPages();
+    const int64_t gap = now - m_lastUpdate;
+    // At a hovered card's 60 frames a second a frame left undrawn shows as a stall; two short gaps in a
+    // row tell such a rate from two updates that merely came close.
+    m_compositor->setDrawsEveryFrame(
+        gap <= kSmoothFrameGapMicroseconds && m_lastGap <= kSmoothFrameGapMicroseconds);
+    m_lastGap = gap;
     const auto& damage = m_compositor->update(*m_root, Rect(m_root->bounds().origin, size), scale);
     if (!damage.empty()) {
         for (const DeviceRect& rect : damage)
@@ -734,7 +743,6 @@ bool GtkPanel::updateBackBuffer(cairo_region_t* region)
     m_drawnVersion = m_root->treeVersion();
     if (heapLookDue)
         m_heapReturn.look();
-    const int64_t gap = now - m_lastUpdate;
     m_lastUpdate = now;
     // Every update puts the settling off: while frames keep coming the layers are still moving.
     if (m_compositor->isSettled()) {
@@ -758,6 +766,7 @@ bool GtkPanel::updateBackBuffer(cairo_region_t* region)
             cairo_region_union_rectangle(region, &points);
         }
     }
+    m_lastUpdateDrew = !damage.empty();
     return !damage.empty();
 }
 

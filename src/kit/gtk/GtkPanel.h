@@ -202,8 +202,11 @@ private:
     // Armed while the back buffer shows some layer where it was last drawn rather than where it is
     // (it moved by less than can be seen): once nothing has changed for a while it is drawn in place.
     SourceId m_settleTimeout;
-    // Monotonic microseconds of the last update of the back buffer.
+    // Monotonic microseconds of the last update of the back buffer, and the gap before it.
     int64_t m_lastUpdate { 0 };
+    int64_t m_lastGap { INT64_MAX };
+    // Whether the last update drew anything.
+    bool m_lastUpdateDrew { true };
 
     WindowLevel m_level { WindowLevel::floating };
     bool m_ignoresMouseEvents { false };

@@ -52,9 +52,9 @@ HeapReturn::HeapReturn(size_t threshold, Heap heap)
     mallopt(M_TRIM_THRESHOLD, static_cast<int>(kDefaultThreshold));
 }
 
-bool HeapReturn::isDue(int64_t now)
+bool HeapReturn::isDue(int64_t now, Pace pace)
 {
-    if (m_looked && now - m_lastLook < kLookInterval)
+    if (m_looked && now - m_lastLook < (pace == Pace::drawing ? kLookInterval : kStillLookInterval))
         return false;
     m_looked = true;
     m_lastLook = now;

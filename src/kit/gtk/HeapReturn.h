@@ -39,9 +39,12 @@ public:
 
     explicit HeapReturn(size_t threshold = kDefaultThreshold, Heap heap = processHeap());
 
-    // Whether it is time to look at the heap again: at most once a second, so that a trim waits for
-    // the releases of one burst of frames to end. `now` is monotonic microseconds.
-    bool isDue(int64_t now);
+    // How often the heap is looked at: at most once a second while frames are drawn (a trim waits for the
+    // releases of one burst of frames to end), once every ten while nothing is (a hidden shelf, a still
+    // compact strip: no picture is let go without frames, and a look costs system calls at every wake-up).
+    enum class Pace { drawing, still };
+    // Whether it is time to look at the heap again. `now` is monotonic microseconds.
+    bool isDue(int64_t now, Pace pace = Pace::drawing);
     // Reads the slack; returns whether free pages were given back.
     bool look();
     // Gives free pages back now, as when a panel lets go of its pictures and stops drawing (no look
@@ -52,6 +55,7 @@ public:
 
 private:
     static constexpr int64_t kLookInterval = 1'000'000;
+    static constexpr int64_t kStillLookInterval = 10'000'000;
     // Looks in a row that must find the slack up before it is given back: longer than a burst's peak.
     static constexpr int kStandingLooks = 3;
 

@@ -1,5 +1,7 @@
 #include "kit/gtk/X11DesktopActivity.h"
 
+#include "kit/gtk/X11IdleQuery.h"
+
 #include <gdk/gdkx.h>
 
 #include <X11/Xatom.h>
@@ -83,10 +85,27 @@ X11DesktopActivity::X11DesktopActivity(Display* display)
     m_activeWindowAtom = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
 }
 
+X11DesktopActivity::~X11DesktopActivity() = default;
+
 double X11DesktopActivity::idleSeconds() const
 {
     if (!m_hasScreenSaverExtension)
         return 0;
+    if (!m_idleQueryTried) {
+        m_idleQueryTried = true;
+        m_idleQuery = X11IdleQuery::open(DisplayString(m_display));
+    }
+    if (m_idleQuery) {
+        if (auto seconds = m_idleQuery->idleSeconds())
+            return *seconds;
+        // The connection of its own is gone: the desktop's serves from now on.
+        m_idleQuery.reset();
+    }
+    return idleSecondsNow();
+}
+
+double X11DesktopActivity::idleSecondsNow() const
+{
     XScreenSaverInfo* info = XScreenSaverAllocInfo();
     if (!info)
         return 0;

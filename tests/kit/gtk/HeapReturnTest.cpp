@@ -103,24 +103,32 @@ TEST(HeapReturn, ReadsAndTrimsThisProcesssHeap)
 #endif
 }
 
-TEST(HeapReturn, LooksAtMostOnceASecond)
+TEST(HeapReturn, LooksAtMostOnceASecondWhileDrawingAndOnceInTenWhileStill)
 {
+    using Pace = kit::HeapReturn::Pace;
     struct Case {
         int64_t now;
+        Pace pace;
         bool due;
     };
     // Monotonic microseconds; the first look is always due, whatever the clock reads.
     const std::vector<Case> cases {
-        { 5'000, true },
-        { 5'001, false },
-        { 1'004'999, false },
-        { 1'005'000, true },
-        { 1'900'000, false },
-        { 9'000'000, true },
+        { 5'000, Pace::drawing, true },
+        { 5'001, Pace::drawing, false },
+        { 1'004'999, Pace::drawing, false },
+        { 1'005'000, Pace::drawing, true },
+        { 1'900'000, Pace::drawing, false },
+        { 9'000'000, Pace::drawing, true },
+        // Nothing drawn: ten seconds after the last look, however often it is asked.
+        { 10'500'000, Pace::still, false },
+        { 18'999'999, Pace::still, false },
+        { 19'000'000, Pace::still, true },
+        // Drawing again: the second's pace at once.
+        { 20'000'000, Pace::drawing, true },
     };
     kit::HeapReturn heap;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.now);
-        EXPECT_EQ(heap.isDue(c.now), c.due);
+        EXPECT_EQ(heap.isDue(c.now, c.pace), c.due);
     }
 }

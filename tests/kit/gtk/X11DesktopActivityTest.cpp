@@ -155,3 +155,25 @@ TEST_F(X11DesktopActivityTest, IdleTimeGrowsWithoutInputAndFallsWithIt)
     EXPECT_TRUE(runUntil([&] { return activity->idleSeconds() < before; }));
     poll->cancel();
 }
+
+TEST_F(X11DesktopActivityTest, AReadingWaitsForNoAnswerAndAsksNothingOnTheDesktopsConnection)
+{
+    std::shared_ptr<core::WorkItem> poll;
+    std::function<void()> keepPolling = [&] { poll = queue->asyncAfter(0.1, [&] { keepPolling(); }); };
+    keepPolling();
+    double before = 0;
+    ASSERT_TRUE(runUntil([&] { return (before = activity->idleSeconds()) >= 1.5; })) << "idle " << before;
+
+    // The question of the last reading was on its way before the pointer moved: the next reading
+    // answers with it and the time since, instead of waiting for the server to count again.
+    Display* display = desktop->xdisplay();
+    const unsigned long firstRequest = NextRequest(display);
+    ASSERT_TRUE(xdotool("mousemove 640 420"));
+    const double oneLate = activity->idleSeconds();
+    EXPECT_GE(oneLate, before);
+    // The one after it has heard of the move.
+    double after = oneLate;
+    EXPECT_TRUE(runUntil([&] { return (after = activity->idleSeconds()) < before; })) << "idle " << after;
+    EXPECT_EQ(NextRequest(display), firstRequest) << "the readings made requests on GDK's connection";
+    poll->cancel();
+}
