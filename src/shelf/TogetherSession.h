@@ -2,7 +2,7 @@
 
 #include "core/MainQueue.h"
 #include "model/Date.h"
-#include "shelf/RemoteRoom.h"
+#include "model/RemoteRoom.h"
 
 #include <cstdint>
 #include <functional>
