@@ -94,7 +94,7 @@ OwnerAppearance ShelfLiveScene::ownerAppearance() const
 std::optional<ShelfSceneView::PendingInvite> ShelfLiveScene::pendingInvite() const
 {
     auto scene = m_scene.lock();
-    return scene ? scene->pendingInvite : std::nullopt;
+    return scene ? scene->people()->pendingInvite() : std::nullopt;
 }
 
 std::vector<std::string> ShelfLiveScene::setListFriends(
@@ -122,13 +122,13 @@ bool ShelfLiveScene::restoreOwnerRoom(TogetherActivity activity, const std::opti
 void ShelfLiveScene::setServerAuthoritativeFriends(bool on)
 {
     if (auto scene = m_scene.lock())
-        scene->serverAuthoritativeFriends = on;
+        scene->people()->setServerAuthoritativeFriends(on);
 }
 
 void ShelfLiveScene::setServerAuthoritativeTogether(bool on)
 {
     if (auto scene = m_scene.lock())
-        scene->serverAuthoritativeTogether = on;
+        scene->people()->setServerAuthoritativeTogether(on);
 }
 
 void ShelfLiveScene::endTogether()

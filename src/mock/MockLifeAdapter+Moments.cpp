@@ -109,7 +109,8 @@ void MockLifeAdapter::emitSocialMoment()
     const double r = m_random->unit();
     const bool together = scene->isOwnerTogether();
 
-    if (together && scene->ownerRoom && !scene->ownerRoom->openDoor && r < kRoomKnockBelow) {
+    if (together && scene->people()->ownerRoom() && !scene->people()->ownerRoom()->openDoor
+        && r < kRoomKnockBelow) {
         std::vector<int64_t> pool;
         for (int64_t index : candidates) {
             if (std::ranges::find(companions, index) == companions.end())
@@ -117,7 +118,7 @@ void MockLifeAdapter::emitSocialMoment()
         }
         if (!pool.empty()) {
             const int64_t who = pool[m_random->index(pool.size())];
-            scene->receiveRoomKnock(who, scene->ownerRoom->topic);
+            scene->receiveRoomKnock(who, scene->people()->ownerRoom()->topic);
             m_log("[комната] " + friendName(who) + " стучится в закрытую дверь");
             return;
         }

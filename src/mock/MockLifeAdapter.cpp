@@ -198,7 +198,7 @@ void MockLifeAdapter::install()
         = guarded([](MockLifeAdapter& self, const std::optional<std::string>&) { self.decideKnock(); });
     scene->onInviteMoreToRoom = guarded([](MockLifeAdapter& self, const std::vector<int64_t>& indices) {
         auto s = self.m_scene.lock();
-        if (!s || !s->ownerRoom)
+        if (!s || !s->people()->ownerRoom())
             return;
         for (int64_t index : indices)
             self.decideRoomInvite(index);

@@ -152,16 +152,14 @@ void ShelfPeople::setNowPrivacy(AppSettings::NowPrivacy privacy)
 {
     if (m_owner.settings.nowPrivacy == privacy)
         return;
-    const AppSettings before = m_owner.settings;
     m_owner.settings.nowPrivacy = privacy;
-    notify(&Observer::ownerSettingsChanged, before);
+    notify(&Observer::ownerSettingsChanged);
 }
 
 void ShelfPeople::updateSettings(const AppSettings& settings)
 {
-    const AppSettings before = m_owner.settings;
     m_owner.settings = settings;
-    notify(&Observer::ownerSettingsChanged, before);
+    notify(&Observer::ownerSettingsChanged);
 }
 
 void ShelfPeople::setOwnerTagline(const std::optional<std::string>& tagline)

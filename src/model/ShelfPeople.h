@@ -109,7 +109,7 @@ public:
         virtual void ownerNowStatusChanged() { }
         virtual void ownerDNDChanged() { }
         virtual void ownerStatusChanged() { }
-        virtual void ownerSettingsChanged(const AppSettings& /*before*/) { }
+        virtual void ownerSettingsChanged() { }
         virtual void ownerTaglineChanged() { }
         virtual void ownerIdentityChanged() { }
         virtual void ownerAppearanceChanged() { }

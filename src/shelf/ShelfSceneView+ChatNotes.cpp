@@ -187,7 +187,7 @@ void ShelfSceneView::deleteSentNote(int64_t friendIndex)
     if (note == cardNotes().end())
         return;
     const bool together = std::holds_alternative<CardNote::Together>(note->second.value);
-    if (together && pendingInvite && pendingInvite->friendIndex == friendIndex) {
+    if (together && m_people->pendingInvite() && m_people->pendingInvite()->friendIndex == friendIndex) {
         if (onCancelTogether)
             onCancelTogether(friendIndex);
         declineTogether(friendIndex);

@@ -70,10 +70,11 @@ std::shared_ptr<ShelfSceneView> ShelfSceneView::create(int64_t cardCount, Setup 
 
 void ShelfSceneView::build()
 {
-    if (ownerNowStatus() && ownerNowStatus()->mood)
-        m_ownerMood = NowCatalog::moodBucket(ownerNowStatus()->mood->key);
-
     std::weak_ptr<ShelfSceneView> weak = std::static_pointer_cast<ShelfSceneView>(shared_from_this());
+    // From here on the scene follows every change of its people; the observer shares the scene's life.
+    const auto self = weak.lock();
+    m_people->addObserver(
+        std::shared_ptr<ShelfPeople::Observer>(self, static_cast<ShelfPeople::Observer*>(self.get())));
     m_together = TogetherCardView::create(m_cardCount, [weak](int64_t index) -> std::shared_ptr<HeadPuppet> {
         auto scene = weak.lock();
         return scene ? scene->makeTogetherRig(index) : nullptr;
@@ -88,7 +89,6 @@ void ShelfSceneView::build()
     buildChildren();
 
     const auto count = static_cast<size_t>(m_cardCount);
-    m_slots.assign(count, SlotRecord {});
     m_feedOrder.resize(count);
     for (size_t i = 0; i < count; ++i)
         m_feedOrder[i] = static_cast<int64_t>(i);
@@ -187,8 +187,8 @@ void ShelfSceneView::buildChildren()
     if (!riveMode()) {
         m_studioRig = makeOwnerRig();
         studioCard->host(*m_studioRig);
-        if (m_ownerMood)
-            m_studioRig->set(*m_ownerMood);
+        if (ownerMood())
+            m_studioRig->set(*ownerMood());
         m_studioRig->setScene(sceneFamily(m_cardCount), Animate::no);
     }
     add(*this, studioConsole);

@@ -79,12 +79,13 @@ void ShelfSceneView::reloadTogetherHub()
     for (const auto& invite : incomingInvites())
         incoming.push_back({ .id = invite.id, .name = invite.name, .handle = invite.handle });
     std::optional<std::string> pendingName;
-    if (pendingInvite && isShelfSlot(pendingInvite->friendIndex))
-        pendingName = slots()[static_cast<size_t>(pendingInvite->friendIndex)].name;
+    if (m_people->pendingInvite() && isShelfSlot(m_people->pendingInvite()->friendIndex))
+        pendingName = slots()[static_cast<size_t>(m_people->pendingInvite()->friendIndex)].name;
 
     auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
     togetherHub->configure(m_togetherHubTab, hubFriendItems(), incoming, scene, pendingName,
-        pendingFriendHandle, otherPairLines(), [weak](int64_t index) -> std::optional<kit::Image> {
+        m_people->pendingFriendHandle(), otherPairLines(),
+        [weak](int64_t index) -> std::optional<kit::Image> {
             auto scene = weak.lock();
             return scene ? scene->headToken(index) : std::nullopt;
         });

@@ -317,7 +317,7 @@ std::shared_ptr<HeadPuppet> ShelfSceneView::makeFriendRig(int64_t index)
     }
     if (index == cardCount())
         return rigOfLook(ownerAppearance());
-    if (const auto custom = m_friendAppearances.find(index); custom != m_friendAppearances.end())
+    if (const auto custom = friendAppearances().find(index); custom != friendAppearances().end())
         return rigOfLook(custom->second);
     return KawaiiRig::create(RigPreset::slot(index), kawaiiStyle(index));
 }

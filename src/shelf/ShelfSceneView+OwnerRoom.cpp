@@ -33,7 +33,7 @@ void ShelfSceneView::clearForOwnerRoom()
         endTogether(false);
     session.remotePairShown.reset();
     // The friend of a pending pair request must not accept into a pair the owner no longer sees.
-    if (auto pending = std::exchange(pendingInvite, std::nullopt)) {
+    if (auto pending = m_people->takePendingInvite()) {
         if (onCancelTogether)
             onCancelTogether(pending->friendIndex);
         clearCardNote(pending->friendIndex);
@@ -65,8 +65,8 @@ bool ShelfSceneView::createRoom(TogetherActivity activity, const std::optional<s
         invite, cardCount(), [this](int64_t slot) { return isBusyInAnyPair(slot); });
 
     clearForOwnerRoom();
-    ownerRoom
-        = OwnerRoom { .activity = activity, .topic = normalized, .openDoor = openDoor, .invited = guests };
+    m_people->openOwnerRoom(
+        OwnerRoom { .activity = activity, .topic = normalized, .openDoor = openDoor, .invited = guests });
     auto& session = m_togetherSession;
     session.shownRoom.reset();
     session.activityLabel = normalized.value_or(std::string(activity.labelWithOwner()));
@@ -86,14 +86,15 @@ bool ShelfSceneView::createRoom(TogetherActivity activity, const std::optional<s
 
 std::vector<int64_t> ShelfSceneView::addGuests(const std::vector<int64_t>& slots)
 {
-    if (!isOwnerTogether() || !ownerRoom)
+    if (!isOwnerTogether() || !m_people->ownerRoom())
         return {};
     const auto& members = together()->members();
     const int64_t freeSeats = roomCap - static_cast<int64_t>(members.size());
-    auto kept = OwnerRoomRules::chooseMoreGuests(slots, cardCount(), members, ownerRoom->invited, freeSeats);
+    auto kept = OwnerRoomRules::chooseMoreGuests(
+        slots, cardCount(), members, m_people->ownerRoom()->invited, freeSeats);
     if (kept.empty())
         return {};
-    ownerRoom->invited.insert(ownerRoom->invited.end(), kept.begin(), kept.end());
+    m_people->addInvited(kept);
     inviteNotes(kept, togetherSession().activityLabel.value_or("вместе"), true);
     if (togetherHub->isShown())
         reloadTogetherHub();
@@ -122,8 +123,8 @@ bool ShelfSceneView::restoreOwnerRoom(TogetherActivity activity, const std::opti
     }
 
     clearForOwnerRoom();
-    ownerRoom
-        = OwnerRoom { .activity = activity, .topic = normalized, .openDoor = openDoor, .invited = waiting };
+    m_people->openOwnerRoom(
+        OwnerRoom { .activity = activity, .topic = normalized, .openDoor = openDoor, .invited = waiting });
     auto& session = m_togetherSession;
     session.shownRoom.reset();
     session.activityLabel = normalized.value_or(std::string(activity.labelWithOwner()));
@@ -180,13 +181,13 @@ void ShelfSceneView::roomGuestJoined(int64_t slot)
         || static_cast<int64_t>(members.size()) >= roomCap)
         return;
     clearCardNote(slot);
-    if (ownerRoom)
-        std::erase(ownerRoom->invited, slot);
+    if (m_people->ownerRoom())
+        m_people->dropInvited(slot);
     noteRoomMember(slot);
     noteRoomTraffic(slot, true);
     const auto count = static_cast<int64_t>(members.size()) + 1;
     const TogetherActivity activity
-        = ownerRoom ? ownerRoom->activity : TogetherActivity(TogetherActivity::idle);
+        = m_people->ownerRoom() ? m_people->ownerRoom()->activity : TogetherActivity(TogetherActivity::idle);
     together()->join(slot, TogetherCardView::Occupancy { .count = count, .cap = roomCap },
         roomHeadDressing(RoomHead::joined, activity));
     relayout(true);
@@ -209,9 +210,9 @@ void ShelfSceneView::roomGuestLeft(int64_t slot)
 
 void ShelfSceneView::roomInviteDeclined(int64_t slot)
 {
-    if (!ownerRoom)
+    if (!m_people->ownerRoom())
         return;
-    std::erase(ownerRoom->invited, slot);
+    m_people->dropInvited(slot);
     clearCardNote(slot);
     if (togetherHub->isShown())
         reloadTogetherHub();
@@ -220,14 +221,15 @@ void ShelfSceneView::roomInviteDeclined(int64_t slot)
 void ShelfSceneView::receiveRoomKnock(int64_t slot, const std::optional<std::string>& topic)
 {
     if (!isShelfSlot(slot) || !isOwnerTogether() || isTogetherMember(slot)
-        || (ownerRoom && contains(ownerRoom->invited, slot)))
+        || (m_people->ownerRoom() && contains(m_people->ownerRoom()->invited, slot)))
         return;
     const auto unread = history()->unread(slot);
     if (std::ranges::any_of(unread, [](const HistoryEntry& entry) { return entry.kind.isRoomKnock(); }))
         return;
     std::optional<std::string> entryTopic = topic;
     if (!entryTopic) {
-        entryTopic = ownerRoom ? TogetherText::trimmed(ownerRoom->topic) : std::nullopt;
+        entryTopic
+            = m_people->ownerRoom() ? TogetherText::trimmed(m_people->ownerRoom()->topic) : std::nullopt;
         if (!entryTopic)
             entryTopic = togetherSession().activityLabel;
     }
@@ -248,7 +250,7 @@ void ShelfSceneView::letIn(int64_t slot)
         showRoomNotice(togetherFriendName(slot) + " уже здесь");
         return;
     }
-    if (ownerRoom && contains(ownerRoom->invited, slot)) {
+    if (m_people->ownerRoom() && contains(m_people->ownerRoom()->invited, slot)) {
         showRoomNotice(togetherFriendName(slot) + " уже позван");
         return;
     }
@@ -271,7 +273,7 @@ bool ShelfSceneView::knockRoom()
     }
     // An unbound knock has nowhere to go. Where the server owns the rooms it can only take a knock on
     // a room it named: friends' pairs carry no id there. The simulation's rooms never have one.
-    if (!onKnockRoom || (serverAuthoritativeTogether && !room->roomId)) {
+    if (!onKnockRoom || (m_people->serverAuthoritativeTogether() && !room->roomId)) {
         showNotice("в закрытую дверь пока не постучаться");
         return false;
     }
@@ -300,10 +302,10 @@ bool ShelfSceneView::enterRoom(bool force)
     auto& session = m_togetherSession;
     session.cancelEnd();
     const TogetherActivity activity = room.activity.value_or(TogetherActivity::idle);
-    ownerRoom = OwnerRoom { .activity = activity,
+    m_people->openOwnerRoom(OwnerRoom { .activity = activity,
         .topic = TogetherText::trimmed(room.label),
         .openDoor = room.openDoor,
-        .invited = {} };
+        .invited = {} });
     session.shownRoom.reset();
     session.remotePairShown.reset();
     session.startedAt = room.startedAt;
@@ -360,10 +362,7 @@ std::vector<TogetherPickPanel::Guest> ShelfSceneView::roomGuestOptions() const
             continue;
         if (isTogetherMember(slot))
             continue;
-        const bool inPair = std::ranges::any_of(remotePairs, [&](const RemoteRoom& pair) {
-            return !pair.members.empty() && (pair.a() == slot || pair.b() == slot);
-        });
-        if (inPair)
+        if (m_people->isInRemotePair(slot))
             continue;
         options.push_back({ .slot = slot, .name = record.name, .awake = record.alive });
     }

@@ -22,8 +22,6 @@ namespace vidar {
 
 namespace {
 
-constexpr size_t kMaxMutuals = 3;
-
 // Above the scrim and every card while the profile hangs from it.
 constexpr double kAnchorZ = 228;
 
@@ -44,22 +42,17 @@ bool contains(const std::vector<int64_t>& values, int64_t value)
 
 void ShelfSceneView::setFriendProfiles(const std::vector<FriendProfile>& profiles)
 {
-    const size_t count = std::min(profiles.size(), slots().size());
-    for (size_t i = 0; i < count; ++i) {
-        m_slots[i].profile = profiles[i];
-        m_slots[i].profile.handle = displayHandle(profiles[i].handle);
-    }
+    m_people->setFriendProfiles(profiles);
 }
 
 void ShelfSceneView::setFriendAppearance(const OwnerAppearance& appearance, int64_t slot)
 {
-    if (slot < 0 || slot >= cardCount())
-        return;
-    const auto held = m_friendAppearances.find(slot);
-    const bool had = held != m_friendAppearances.end();
-    if (had && held->second == appearance)
-        return;
-    m_friendAppearances.insert_or_assign(slot, appearance);
+    m_people->setFriendAppearance(appearance, slot);
+}
+
+void ShelfSceneView::friendAppearanceSet(int64_t slot, bool hadOne)
+{
+    const OwnerAppearance appearance = friendAppearances().at(slot);
     forgetHeadToken(slot);
     together()->refreshRig(slot, appearance,
         [appearance] { return KawaiiRig::create(appearance.preset(), appearance.style()); });
@@ -68,7 +61,7 @@ void ShelfSceneView::setFriendAppearance(const OwnerAppearance& appearance, int6
         auto* kawaii = dynamic_cast<KawaiiRig*>(rig.get());
         if (kawaii && kawaii->style() == appearance.style()) {
             // The first own look of a slot replaces its default head without a visible morph.
-            kawaii->apply(appearance.preset(), had ? Animate::yes : Animate::no);
+            kawaii->apply(appearance.preset(), hadOne ? Animate::yes : Animate::no);
         } else if (!riveMode()) {
             replaceSlotRig(slot, KawaiiRig::create(appearance.preset(), appearance.style()));
         }
@@ -78,9 +71,11 @@ void ShelfSceneView::setFriendAppearance(const OwnerAppearance& appearance, int6
 
 void ShelfSceneView::clearFriendAppearance(int64_t slot)
 {
-    if (slot < 0 || slot >= cardCount() || !m_friendAppearances.contains(slot))
-        return;
-    m_friendAppearances.erase(slot);
+    m_people->clearFriendAppearance(slot);
+}
+
+void ShelfSceneView::friendAppearanceCleared(int64_t slot)
+{
     forgetHeadToken(slot);
     const RigStyle style = kawaiiStyle(slot);
     together()->refreshRig(
@@ -118,27 +113,17 @@ void ShelfSceneView::refreshHeadsAfterSlotChange(int64_t slot)
 
 int64_t ShelfSceneView::friendCount() const
 {
-    return cardCount() + static_cast<int64_t>(addedFriends().size());
+    return m_people->friendCount();
 }
 
 void ShelfSceneView::applyFriendNowStatus(
     int64_t slot, std::optional<OwnerNowStatus> status, std::optional<Date> at)
 {
-    if (slot < 0 || slot >= static_cast<int64_t>(slots().size()))
-        return;
-    const auto index = static_cast<size_t>(slot);
-    if (at && slots()[index].nowStatusAt && *at < *slots()[index].nowStatusAt)
-        return;
-    m_slots[index].nowStatus = status;
-    m_slots[index].nowStatusAt = at;
-    if (index < slots().size()) {
-        if (!status) {
-            m_slots[index].status.reset();
-        } else if (auto line = OwnerNowStatus::line(NowElementKind::activity, status->activity)) {
-            m_slots[index].status = std::move(line);
-        }
-        // A status whose activity has no line keeps the line the card already shows.
-    }
+    m_people->applyFriendNowStatus(slot, std::move(status), at);
+}
+
+void ShelfSceneView::friendNowStatusApplied(int64_t slot)
+{
     refreshFooter(slot);
     refreshAvailabilityDot(slot);
     refreshScene(slot);
@@ -149,23 +134,12 @@ void ShelfSceneView::applyFriendNowStatus(
 
 bool ShelfSceneView::isBotFriend(int64_t index) const
 {
-    if (index >= 0 && index < cardCount()) {
-        const auto bot = slotValue(&SlotRecord::isBot, index);
-        return bot && *bot;
-    }
-    const auto listed = at(addedFriends(), index - cardCount());
-    return listed && listed->isBot;
+    return m_people->isBotFriend(index);
 }
 
 ShelfSceneView::FriendProfile ShelfSceneView::friendProfileData(int64_t index) const
 {
-    if (index >= cardCount()) {
-        if (const auto listed = at(addedFriends(), index - cardCount()))
-            return listed->profile;
-    }
-    if (const auto profile = slotValue(&SlotRecord::profile, index))
-        return *profile;
-    return FriendProfile { .handle = "" };
+    return m_people->friendProfileData(index);
 }
 
 std::vector<ProfileView::Facet> ShelfSceneView::friendFacets(int64_t index) const
@@ -223,61 +197,22 @@ std::vector<ProfileView::Facet> ShelfSceneView::nowFacets(int64_t index) const
 
 std::optional<std::string> ShelfSceneView::friendNowLine(int64_t index) const
 {
-    const auto status = slotValue(&SlotRecord::nowStatus, index);
-    if (!status)
-        return std::nullopt;
-    if (*status) {
-        if (auto line = (*status)->fullLine())
-            return line;
-    }
-    if (const auto plain = slotValue(&SlotRecord::status, index))
-        return *plain;
-    return std::nullopt;
+    return m_people->friendNowLine(index);
 }
 
 std::vector<int64_t> ShelfSceneView::mutuals(int64_t index) const
 {
-    std::vector<int64_t> occupied;
-    if (presentSlots()) {
-        occupied.assign(presentSlots()->begin(), presentSlots()->end());
-    } else {
-        for (int64_t slot = 0; slot < cardCount(); ++slot)
-            occupied.push_back(slot);
-    }
-    std::vector<int64_t> result;
-    for (const int64_t slot : occupied) {
-        if (slot == index)
-            continue;
-        if (result.size() == kMaxMutuals)
-            break;
-        result.push_back(slot);
-    }
-    return result;
+    return m_people->mutuals(index);
 }
 
 std::optional<FriendIdentity> ShelfSceneView::friendIdentity(int64_t index) const
 {
-    if (index >= 0 && index < cardCount() && static_cast<size_t>(index) < slots().size()) {
-        if (const auto& id = slots()[static_cast<size_t>(index)].friendId)
-            return FriendIdentity { .userId = *id };
-        return FriendIdentity { .slot = index };
-    }
-    const int64_t position = index - cardCount();
-    if (position < 0 || position >= static_cast<int64_t>(addedFriends().size()))
-        return std::nullopt;
-    const auto& listed = addedFriends()[static_cast<size_t>(position)];
-    if (listed.userId)
-        return FriendIdentity { .userId = *listed.userId };
-    return FriendIdentity { .handle = listed.profile.handle };
+    return m_people->friendIdentity(index);
 }
 
 std::optional<int64_t> ShelfSceneView::indexOfFriend(const FriendIdentity& identity) const
 {
-    for (int64_t index = 0; index < friendCount(); ++index) {
-        if (friendIdentity(index) == identity)
-            return index;
-    }
-    return std::nullopt;
+    return m_people->indexOfFriend(identity);
 }
 
 void ShelfSceneView::closeProfileOfMovedFriend()

@@ -63,10 +63,14 @@ void ShelfSceneView::resolveIncomingInviteHistory(int64_t requestId)
 
 void ShelfSceneView::requestFriend(const std::string& handle)
 {
+    m_people->requestFriend(handle);
+}
+
+void ShelfSceneView::friendRequestPending(bool taken)
+{
     m_friendActions.requestAnswered();
-    if (pendingFriendHandle)
+    if (!taken)
         return;
-    pendingFriendHandle = handle;
     if (togetherHub->isShown())
         reloadTogetherHub();
     if (friendSearch->isShown())
@@ -75,8 +79,17 @@ void ShelfSceneView::requestFriend(const std::string& handle)
 
 void ShelfSceneView::declineFriend()
 {
+    m_people->declineFriend();
+}
+
+void ShelfSceneView::friendRequestEnded(ShelfPeople::FriendRequestEnd end)
+{
+    if (end == ShelfPeople::FriendRequestEnd::accepted) {
+        // The friend joins the list next, which reloads what shows the request.
+        m_friendActions.requestAnswered();
+        return;
+    }
     m_friendActions.requestSettled();
-    pendingFriendHandle.reset();
     if (togetherHub->isShown())
         reloadTogetherHub();
     if (friendSearch->isShown())
@@ -87,10 +100,8 @@ int64_t ShelfSceneView::addFriend(const std::string& name, const std::string& ha
     const std::optional<std::string>& tagline, const std::vector<std::string>& tags, int64_t presetStep,
     const std::string& nowText, bool alive, std::optional<core::Uuid> userId)
 {
-    m_friendActions.requestAnswered();
-    pendingFriendHandle.reset();
-    const int64_t index = cardCount() + static_cast<int64_t>(addedFriends().size());
-    m_addedFriends.push_back(AddedFriend {
+    m_people->endFriendRequest(ShelfPeople::FriendRequestEnd::accepted);
+    const int64_t index = m_people->addListFriend(AddedFriend {
         .name = name,
         .profile = FriendProfile { .handle = handle, .tagline = tagline, .tags = tags },
         .presetStep = presetStep,
@@ -100,7 +111,6 @@ int64_t ShelfSceneView::addFriend(const std::string& name, const std::string& ha
         .appearance = std::nullopt,
         .isBot = false,
     });
-    forgetHeadToken(index);
     recordAppeared(index);
     if (togetherHub->isShown())
         reloadTogetherHub();
@@ -137,7 +147,7 @@ void ShelfSceneView::reloadFriendSearch()
             befriended.insert(slot.profile.handle);
     }
     friendSearch->candidates = m_friendCandidates;
-    friendSearch->pendingHandle = pendingFriendHandle;
+    friendSearch->pendingHandle = m_people->pendingFriendHandle();
     friendSearch->addedHandles = std::move(befriended);
     auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
     friendSearch->headToken = [weak](int64_t presetStep) -> std::optional<kit::Image> {
@@ -151,7 +161,8 @@ void ShelfSceneView::reloadFriendSearch()
 void ShelfSceneView::sendFriendRequest(const std::string& handle)
 {
     // One outgoing request at a time: while one is on its way or pending, another tap sends nothing.
-    if (!onInviteCandidate || !m_friendActions.beginRequest(handle, pendingFriendHandle.has_value()))
+    if (!onInviteCandidate
+        || !m_friendActions.beginRequest(handle, m_people->pendingFriendHandle().has_value()))
         return;
     onInviteCandidate(handle);
 }
@@ -227,20 +238,21 @@ void ShelfSceneView::setWaitingForInvite(bool waiting, const std::optional<std::
 
 void ShelfSceneView::setUnlocks(const std::set<std::string>& keys)
 {
-    if (keys == m_unlockedKeys)
-        return;
-    m_unlockedKeys = keys;
-    togetherPick->setUnlocks(keys);
-    togetherHub->unlocks = keys;
-    if (togetherHub->isShown())
-        reloadTogetherHub();
+    m_people->setUnlocks(keys);
 }
 
 void ShelfSceneView::unlock(const std::string& key)
 {
-    auto keys = m_unlockedKeys;
-    keys.insert(key);
-    setUnlocks(keys);
+    m_people->unlock(key);
+}
+
+void ShelfSceneView::unlocksChanged()
+{
+    const auto& keys = unlockedKeys();
+    togetherPick->setUnlocks(keys);
+    togetherHub->unlocks = keys;
+    if (togetherHub->isShown())
+        reloadTogetherHub();
 }
 
 void ShelfSceneView::setDemoCardShown(bool shown)

@@ -29,7 +29,8 @@ void ShelfSceneView::openTogetherPanel(int64_t friendIndex, std::optional<Togeth
 
 bool ShelfSceneView::canInviteMore() const
 {
-    return isOwnerTogether() && ownerRoom && static_cast<int64_t>(together()->members().size()) < roomCap;
+    return isOwnerTogether() && m_people->ownerRoom()
+        && static_cast<int64_t>(together()->members().size()) < roomCap;
 }
 
 void ShelfSceneView::openRoomInvitePanel()
@@ -37,7 +38,7 @@ void ShelfSceneView::openRoomInvitePanel()
     if (!isOwnerTogether())
         return;
     // A pair has no room to invite into, and it does not become one: nobody could be called.
-    if (!ownerRoom) {
+    if (!m_people->ownerRoom()) {
         showNotice(std::string(kPairInviteNotice));
         return;
     }
@@ -49,7 +50,9 @@ void ShelfSceneView::openRoomInvitePanel()
     }
     std::vector<TogetherPickPanel::Guest> guests;
     for (auto& guest : roomGuestOptions()) {
-        if (!ownerRoom || std::ranges::find(ownerRoom->invited, guest.slot) == ownerRoom->invited.end())
+        if (!m_people->ownerRoom()
+            || std::ranges::find(m_people->ownerRoom()->invited, guest.slot)
+                == m_people->ownerRoom()->invited.end())
             guests.push_back(std::move(guest));
     }
     if (guests.empty()) {
@@ -76,7 +79,7 @@ void ShelfSceneView::inviteFromPanel(const std::vector<int64_t>& picked)
     const auto members = static_cast<int64_t>(together()->members().size());
     if (!isOwnerTogether())
         showNotice("этой комнаты уже нет");
-    else if (!ownerRoom)
+    else if (!m_people->ownerRoom())
         showNotice(std::string(kPairInviteNotice));
     else if (members >= roomCap)
         showNotice("в комнате уже " + std::to_string(members) + " — мест нет");

@@ -48,7 +48,7 @@ void ShelfSceneView::finishRoomRecordAtQuit()
 {
     // A server keeps the room going while the program is away and gives it back at the next start,
     // which continues the open entry. The simulation's sessions end with the program.
-    if (!serverAuthoritativeTogether)
+    if (!m_people->serverAuthoritativeTogether())
         finishRoomRecord();
 }
 

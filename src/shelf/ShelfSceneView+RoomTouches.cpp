@@ -99,7 +99,7 @@ void ShelfSceneView::openRoomPingPanel()
         return;
     prepareSubPanel(std::nullopt);
     subIsRoom = true;
-    const bool lofi = ownerRoom && ownerRoom->activity == TogetherActivity::lofi;
+    const bool lofi = m_people->ownerRoom() && m_people->ownerRoom()->activity == TogetherActivity::lofi;
     const auto gestures = PingGesture::allCases();
     pingStrip->configure(ReactionCatalog::base(),
         lofi ? ReactionCatalog::contextual(AppCategory::listening, false) : std::vector<Reaction> {},

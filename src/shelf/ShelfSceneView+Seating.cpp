@@ -30,7 +30,7 @@ void ShelfSceneView::acceptIncomingFriend(int64_t id)
     std::erase_if(m_incomingInvites, [&](const IncomingInvite& invite) { return invite.id == id; });
     resolveIncomingInviteHistory(id);
 
-    if (serverAuthoritativeFriends) {
+    if (m_people->serverAuthoritativeFriends()) {
         // The new friend arrives with the next roster from the server.
         if (onAcceptFriendRequest)
             onAcceptFriendRequest(id);

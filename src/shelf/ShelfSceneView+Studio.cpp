@@ -19,30 +19,11 @@ namespace vidar {
 
 namespace {
 constexpr double kSettingsWidth = 264;
-
-std::optional<std::string> trimmedOrNone(const std::optional<std::string>& text)
-{
-    if (!text)
-        return std::nullopt;
-    auto trimmed = core::trimWhitespaceAndNewlines(*text);
-    if (trimmed.empty())
-        return std::nullopt;
-    return trimmed;
-}
 } // namespace
 
 std::optional<std::string> ShelfSceneView::normalizedHandle(const std::optional<std::string>& handle)
 {
-    auto trimmed = trimmedOrNone(handle);
-    if (!trimmed)
-        return std::nullopt;
-    // Exactly one leading "@", whether the owner typed none, one or several.
-    const size_t start = trimmed->find_first_not_of('@');
-    if (start == std::string::npos)
-        return std::nullopt;
-    std::string normalized(1, '@');
-    normalized.append(*trimmed, start);
-    return normalized;
+    return ShelfPeople::normalizedHandle(handle);
 }
 
 // ---- The head studio ----
@@ -53,12 +34,12 @@ void ShelfSceneView::openStudio(StudioMode mode, bool returnToProfile)
 
     m_studioReturnsToProfile = returnToProfile;
     headStudio->setMode(mode);
-    headStudio->setLook(m_owner.appearance);
+    headStudio->setLook(ownerProfileData().appearance);
     headStudio->setHeightCap(popoverHeightCap());
-    headStudio->setEditedName(m_owner.name);
-    headStudio->setEditedHandle(m_owner.handle);
-    headStudio->setEditedTagline(m_owner.tagline);
-    headStudio->setEditedTags(m_owner.tags);
+    headStudio->setEditedName(ownerProfileData().name);
+    headStudio->setEditedHandle(ownerProfileData().handle);
+    headStudio->setEditedTagline(ownerProfileData().tagline);
+    headStudio->setEditedTags(ownerProfileData().tags);
     if (mode == StudioMode::appearance)
         headStudio->layoutAppearance();
     else
@@ -87,11 +68,8 @@ void ShelfSceneView::backFromStudio()
 
 void ShelfSceneView::saveAppearance(const OwnerAppearance& look)
 {
-    m_owner.appearance = look;
-    m_owner.name = trimmedOrNone(headStudio->editedName());
-    m_owner.handle = normalizedHandle(headStudio->editedHandle());
-    m_owner.tags = headStudio->editedTags();
-    refreshOwnerRig();
+    m_people->saveOwnerLook(
+        look, headStudio->editedName(), headStudio->editedHandle(), headStudio->editedTags());
     if (onSaveAppearance)
         onSaveAppearance(look);
     setOwnerTagline(headStudio->editedTagline());
@@ -108,7 +86,7 @@ void ShelfSceneView::openSettings()
 {
     closeExcluded(OverlayStack::Opening::settings);
 
-    settingsView->configure(m_owner.settings);
+    settingsView->configure(ownerProfileData().settings);
     const double width = frame().size.width;
     const double x = std::min(width - (kSettingsWidth + 4),
         std::max(studioOriginX() + Tokens::Layout::studioW - kSettingsWidth, 4.0));
@@ -131,18 +109,20 @@ void ShelfSceneView::closeSettings()
 void ShelfSceneView::setSetting(SettingsView::Toggle toggle, bool on)
 {
     using Toggle = SettingsView::Toggle;
+    AppSettings settings = ownerSettings();
     switch (toggle) {
     case Toggle::presence:
-        m_owner.settings.showPresence = on;
+        settings.showPresence = on;
         break;
     case Toggle::events:
-        m_owner.settings.showEvents = on;
+        settings.showEvents = on;
         break;
     case Toggle::quietHours:
-        m_owner.settings.quietHours = on;
+        settings.quietHours = on;
         break;
     case Toggle::alwaysOnTop:
-        m_owner.settings.alwaysOnTop = on;
+        settings.alwaysOnTop = on;
+        // The window's level follows the switch at once, before the profile is saved.
         if (onAlwaysOnTopChanged)
             onAlwaysOnTopChanged(on);
         break;
@@ -151,21 +131,23 @@ void ShelfSceneView::setSetting(SettingsView::Toggle toggle, bool on)
         setCompactMode(on);
         return;
     case Toggle::showTogether:
-        m_owner.settings.showTogether = on;
+        settings.showTogether = on;
         break;
     case Toggle::notifications:
-        m_owner.settings.systemNotifications = on;
+        settings.systemNotifications = on;
         break;
     }
-    if (onOwnerProfileChanged)
-        onOwnerProfileChanged(ownerProfileData());
+    m_people->updateSettings(settings);
 }
 
 void ShelfSceneView::setNowPrivacy(AppSettings::NowPrivacy privacy)
 {
-    if (m_owner.settings.nowPrivacy == privacy)
-        return;
-    m_owner.settings.nowPrivacy = privacy;
+    m_people->setNowPrivacy(privacy);
+}
+
+void ShelfSceneView::ownerSettingsChanged()
+{
+    // Every settings change is the owner's to save.
     if (onOwnerProfileChanged)
         onOwnerProfileChanged(ownerProfileData());
 }
@@ -174,10 +156,11 @@ void ShelfSceneView::setNowPrivacy(AppSettings::NowPrivacy privacy)
 
 void ShelfSceneView::setOwnerTagline(const std::optional<std::string>& tagline)
 {
-    auto trimmed = trimmedOrNone(tagline);
-    if (trimmed == m_owner.tagline)
-        return;
-    m_owner.tagline = std::move(trimmed);
+    m_people->setOwnerTagline(tagline);
+}
+
+void ShelfSceneView::ownerTaglineChanged()
+{
     if (profileView->isShown() && profileIsOwner())
         configureOwnerProfileView();
     if (onOwnerProfileChanged)
@@ -187,9 +170,11 @@ void ShelfSceneView::setOwnerTagline(const std::optional<std::string>& tagline)
 void ShelfSceneView::setOwnerIdentity(const std::optional<std::string>& name,
     const std::optional<std::string>& handle, std::vector<std::string> tags)
 {
-    m_owner.name = trimmedOrNone(name);
-    m_owner.handle = normalizedHandle(handle);
-    m_owner.tags = std::move(tags);
+    m_people->setOwnerIdentity(name, handle, std::move(tags));
+}
+
+void ShelfSceneView::ownerIdentityChanged()
+{
     if (profileView->isShown() && profileIsOwner())
         configureOwnerProfileView();
     if (onOwnerProfileChanged)
@@ -198,35 +183,33 @@ void ShelfSceneView::setOwnerIdentity(const std::optional<std::string>& name,
 
 void ShelfSceneView::applyOwnerAppearance(const OwnerAppearance& look)
 {
-    m_owner.appearance = look;
+    m_people->applyOwnerAppearance(look);
+}
+
+void ShelfSceneView::ownerAppearanceChanged()
+{
     refreshOwnerRig();
 }
 
 void ShelfSceneView::applyOwnerProfile(const OwnerProfileData& profile)
 {
-    // The pinned order takes effect after the demo card's layout pass, as a change of the feed.
-    auto pinned = m_owner.pinnedOrder;
-    m_owner = profile;
-    m_owner.pinnedOrder = std::move(pinned);
-    m_owner.name = trimmedOrNone(profile.name);
-    m_owner.handle = normalizedHandle(profile.handle);
-    m_owner.tagline = trimmedOrNone(profile.tagline);
-    m_owner.status = trimmedOrNone(profile.status);
-    // The window level and compact mode belong to the shell and the layout; they are not re-applied.
+    m_people->applyOwnerProfile(profile);
+}
 
+void ShelfSceneView::ownerProfileApplied(const OwnerProfileData& before)
+{
+    // The window level and compact mode belong to the shell and the layout; they are not re-applied.
+    const OwnerProfileData& profile = ownerProfileData();
     const bool demo = profile.settings.demoPending && !profile.settings.demoDismissed;
     if (demo != demoShown()) {
         m_demoShown = demo;
         relayout(false);
     }
-    if (profile.pinnedOrder != m_owner.pinnedOrder) {
-        m_owner.pinnedOrder = profile.pinnedOrder;
+    // The pinned order takes effect after the demo card's layout pass, as a change of the feed.
+    if (profile.pinnedOrder != before.pinnedOrder)
         reprojectFeedOrder(false);
-    }
-    const auto& status = profile.nowStatus;
-    m_ownerMood = status && status->mood ? NowCatalog::moodBucket(status->mood->key) : std::nullopt;
     if (onOwnerMoodChanged)
-        onOwnerMoodChanged(m_ownerMood);
+        onOwnerMoodChanged(ownerMood());
 
     refreshOwnerRig();
     updateStudioCaption();
@@ -239,23 +222,22 @@ void ShelfSceneView::applyOwnerProfile(const OwnerProfileData& profile)
 
 void ShelfSceneView::storeCompact(bool compact)
 {
-    m_owner.settings.compact = compact;
+    m_people->storeCompact(compact);
 }
 
 void ShelfSceneView::storePinnedOrder(const std::vector<core::Uuid>& order)
 {
-    m_owner.pinnedOrder = order;
+    m_people->storePinnedOrder(order);
 }
 
 void ShelfSceneView::storeDemoPending(bool pending)
 {
-    m_owner.settings.demoPending = pending;
+    m_people->storeDemoPending(pending);
 }
 
 void ShelfSceneView::storeDemoDismissed()
 {
-    m_owner.settings.demoDismissed = true;
-    m_owner.settings.demoPending = false;
+    m_people->storeDemoDismissed();
 }
 
 // ---- The owner's profile popover ----
@@ -264,14 +246,14 @@ void ShelfSceneView::configureOwnerProfileView()
 {
     // An owner who cleared the name on purpose reads in lower case, one who never gave one as "Ты".
     std::optional<std::string> line;
-    if (const auto& status = m_owner.nowStatus)
+    if (const auto& status = ownerProfileData().nowStatus)
         line = status->fullLine();
     if (!line)
-        line = m_owner.status;
+        line = ownerProfileData().status;
     auto& view = *profileView;
     // The owner's profile shows no facets and no head of its own: the owner's card is the anchor.
-    view.configureOwner(m_owner.name.value_or("Ты"), m_owner.handle.value_or(""), m_owner.tagline,
-        m_owner.tags, {}, line, m_owner.dnd, nullptr);
+    view.configureOwner(ownerProfileData().name.value_or("Ты"), ownerProfileData().handle.value_or(""),
+        ownerProfileData().tagline, ownerProfileData().tags, {}, line, ownerProfileData().dnd, nullptr);
 
     if (view.isShown())
         repositionProfileCluster();
@@ -281,12 +263,12 @@ void ShelfSceneView::configureOwnerProfileView()
 
 void ShelfSceneView::toggleCompact()
 {
-    setCompactMode(!m_owner.settings.compact);
+    setCompactMode(!ownerProfileData().settings.compact);
 }
 
 void ShelfSceneView::peekCompact(std::optional<int64_t> index)
 {
-    if (m_owner.settings.compact)
+    if (ownerProfileData().settings.compact)
         setPeek(index);
 }
 

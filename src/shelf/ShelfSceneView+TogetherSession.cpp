@@ -27,12 +27,14 @@ constexpr double kOwnerPairHold = 240;
 void ShelfSceneView::requestTogether(
     int64_t friendIndex, TogetherActivity activity, const std::optional<std::string>& customLabel)
 {
-    if (!isShelfSlot(friendIndex) || isTogetherMember(friendIndex) || isOwnerTogether() || pendingInvite)
+    if (!isShelfSlot(friendIndex) || isTogetherMember(friendIndex) || isOwnerTogether()
+        || m_people->pendingInvite())
         return;
     history()->markLightRead(friendIndex, now());
     markChatRead(friendIndex, std::nullopt);
     const auto label = TogetherText::trimmed(customLabel);
-    pendingInvite = PendingInvite { .friendIndex = friendIndex, .activity = activity, .label = label };
+    m_people->setPendingInvite(
+        PendingInvite { .friendIndex = friendIndex, .activity = activity, .label = label });
     setCardNote(friendIndex,
         CardNote {
             .value = CardNote::Together { .label = label.value_or(std::string(activity.labelButton())) } },
@@ -46,9 +48,8 @@ void ShelfSceneView::requestTogether(
 
 void ShelfSceneView::declineTogether(int64_t friendIndex)
 {
-    if (!pendingInvite || pendingInvite->friendIndex != friendIndex)
+    if (!m_people->takePendingInvite(friendIndex))
         return;
-    pendingInvite.reset();
     clearCardNote(friendIndex);
     if (togetherHub->isShown())
         reloadTogetherHub();
@@ -66,10 +67,10 @@ void ShelfSceneView::acceptTogether(
     if (isTogetherMember(friendIndex) && !togetherSession().remotePairShown)
         return;
 
+    // Whoever the waiting request was for, it is over now.
     std::optional<std::string> label;
-    if (pendingInvite && pendingInvite->friendIndex == friendIndex)
-        label = pendingInvite->label;
-    pendingInvite.reset();
+    if (auto pending = m_people->takePendingInvite(); pending && pending->friendIndex == friendIndex)
+        label = pending->label;
     clearCardNote(friendIndex);
     if (isOwnerTogether())
         return;
@@ -149,7 +150,7 @@ void ShelfSceneView::writeFriendsSession(const std::vector<int64_t>& members,
 
 void ShelfSceneView::armSessionEnd(double seconds)
 {
-    if (serverAuthoritativeTogether)
+    if (m_people->serverAuthoritativeTogether())
         return;
     auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
     m_togetherSession.armEnd(seconds, [weak] {
@@ -168,7 +169,7 @@ void ShelfSceneView::endTogether(bool resumeCircle)
     auto& session = m_togetherSession;
     session.roomTraffic.reset();
     // An invitation into a room that is over is no longer open: its note leaves the guest's card.
-    if (auto room = std::exchange(ownerRoom, std::nullopt)) {
+    if (auto room = m_people->closeOwnerRoom()) {
         for (int64_t guest : room->invited) {
             const auto note = cardNotes().find(guest);
             if (note != cardNotes().end() && std::holds_alternative<CardNote::Together>(note->second.value))

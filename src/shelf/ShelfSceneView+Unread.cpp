@@ -53,22 +53,8 @@ void ShelfSceneView::unreadRefreshDue()
 
 std::vector<HistoryEntry> ShelfSceneView::unreadOutside() const
 {
-    std::set<int64_t> slots;
-    if (presentSlots()) {
-        slots = *presentSlots();
-    } else {
-        for (int64_t slot = 0; slot < cardCount(); ++slot)
-            slots.insert(slot);
-    }
-    auto entries = history()->unread(slots);
     const auto& shown = newSlot().current();
-    std::erase_if(entries, [&](const HistoryEntry& entry) {
-        if (shown && shown->eventId == entry.id)
-            return true;
-        // An entry of someone seated on the shelf belongs to that card, whatever slot it was written for.
-        return entry.friendUserId && seatOf(*entry.friendUserId);
-    });
-    return entries;
+    return m_people->unreadOutside(*history(), shown ? shown->eventId : std::nullopt);
 }
 
 void ShelfSceneView::refreshUnreadCard()

@@ -11,6 +11,7 @@
 #include "model/AppCategory.h"
 #include "model/AppSettings.h"
 #include "model/Date.h"
+#include "model/FriendIdentity.h"
 #include "model/HistoryEntry.h"
 #include "model/HistoryLog.h"
 #include "model/Mood.h"
@@ -19,7 +20,10 @@
 #include "model/OwnerNowStatus.h"
 #include "model/OwnerProfileData.h"
 #include "model/PingGesture.h"
+#include "model/RemoteRoom.h"
 #include "model/RigPreset.h"
+#include "model/ShelfPeople.h"
+#include "model/ShelfRecords.h"
 #include "model/TogetherActivity.h"
 #include "model/Tokens.h"
 #include "model/VitalMode.h"
@@ -33,12 +37,10 @@
 #include "shelf/CardDragSession.h"
 #include "shelf/ChatNoteTimers.h"
 #include "shelf/ClickThroughController.h"
-#include "model/FriendIdentity.h"
 #include "shelf/HeadChoice.h"
 #include "shelf/OutgoingFriendActions.h"
 #include "shelf/OverlayStack.h"
 #include "shelf/OwnerRoomRules.h"
-#include "model/RemoteRoom.h"
 #include "shelf/RoomChatColumn.h"
 #include "shelf/RoomGestureQueue.h"
 #include "shelf/RoomRecord.h"
@@ -113,6 +115,7 @@ class UnreadPanelView;
 class ShelfSceneView final : public kit::View,
                              public Tickable,
                              public ClickThroughScene,
+                             private ShelfPeople::Observer,
                              private OverlayStack::Delegate,
                              private CardDragSession::Delegate,
                              private UnreadCardController::Delegate,
@@ -122,41 +125,9 @@ class ShelfSceneView final : public kit::View,
 public:
     // ---- Nested types ----
 
-    // A friend's profile as the shelf keeps it.
-    struct FriendProfile {
-        std::string handle;
-        std::optional<std::string> tagline {};
-        std::vector<std::string> tags {};
-
-        bool operator==(const FriendProfile&) const = default;
-    };
-
-    // What the scene holds about the friend in one shelf slot; the scene keeps one per slot.
-    struct SlotRecord {
-        std::string name {};
-        bool isBot { false };
-        // The category of the friend's front application.
-        std::optional<AppCategory> now {};
-        bool night { false };
-        // 0 is full presence; larger values dim the card.
-        double dim { 0 };
-        // The status line under the card.
-        std::optional<std::string> status {};
-        std::optional<OwnerNowStatus> nowStatus {};
-        // When that now-status was set.
-        std::optional<Date> nowStatusAt {};
-        // Awake and right at the computer.
-        bool alive { false };
-        // Wears headphones.
-        bool music { false };
-        FriendProfile profile { .handle = "" };
-        // The friend's user id; none while the slot has no known user.
-        std::optional<core::Uuid> friendId {};
-        // Bumped when the slot's friend changes, so that delayed work for the previous friend drops itself.
-        int64_t epoch { 0 };
-
-        bool operator==(const SlotRecord&) const = default;
-    };
+    // The records of the people on the shelf; ShelfPeople keeps them.
+    using FriendProfile = vidar::FriendProfile;
+    using SlotRecord = vidar::SlotRecord;
 
     // How far the shown overlays reach, in scene coordinates: the lowest and highest y. `bottom` may be
     // below 0.
@@ -168,28 +139,7 @@ public:
     };
 
     // What the shelf shows for one friend slot; made by the mock adapter and the roster reconciler.
-    struct CardState {
-        std::string name;
-        VitalMode mode;
-        std::optional<AppCategory> now {};
-        bool headphones { false };
-        // One-shot: the friend has just come back.
-        bool appeared { false };
-        // 0 is full presence; larger values dim the card.
-        double dim { 0 };
-        std::optional<std::string> status {};
-        std::optional<OwnerNowStatus> nowStatus {};
-        std::optional<Date> nowUpdatedAt {};
-        std::optional<Mood> mood {};
-        // The state speaks about the now-status at all, also to clear it.
-        bool carriesNowStatus { false };
-        bool isBot { false };
-
-        // Whether the state says anything about the now-status: a state with a now-status always does.
-        bool speaksOfNowStatus() const { return carriesNowStatus || nowStatus.has_value(); }
-
-        bool operator==(const CardState&) const = default;
-    };
+    using CardState = vidar::CardState;
 
     // A friends' pair or room, or the owner's, as the shelf shows it.
     using RemoteRoom = vidar::RemoteRoom;
@@ -218,34 +168,9 @@ public:
         bool operator==(const FriendCandidate&) const = default;
     };
 
-    // One off-shelf friend as the roster delivers it.
-    struct AddedFriendInput {
-        std::string name;
-        std::string handle;
-        std::optional<std::string> tagline;
-        std::vector<std::string> tags;
-        int64_t presetStep;
-        std::string nowText;
-        bool alive;
-        std::optional<core::Uuid> userId;
-        bool isBot;
-
-        bool operator==(const AddedFriendInput&) const = default;
-    };
-
-    // One stored off-shelf friend; its friend index is cardCount + its position in addedFriends.
-    struct AddedFriend {
-        std::string name;
-        FriendProfile profile;
-        int64_t presetStep { 0 };
-        std::string nowText;
-        bool alive { false };
-        std::optional<core::Uuid> userId;
-        std::optional<OwnerAppearance> appearance;
-        bool isBot { false };
-
-        bool operator==(const AddedFriend&) const = default;
-    };
+    // One off-shelf friend as the roster delivers it, and as it is stored.
+    using AddedFriendInput = ShelfPeople::AddedFriendInput;
+    using AddedFriend = ShelfPeople::AddedFriend;
 
     // One chat line on a card.
     struct CardMessage {
@@ -296,21 +221,9 @@ public:
     // The invitation the together banner shows, and one waiting without a banner.
     using IncomingTogether = TogetherInvitations::Bannered;
     using DormantInvite = TogetherInvitations::Dormant;
-    // The owner's outgoing together request.
-    struct PendingInvite {
-        int64_t friendIndex;
-        TogetherActivity activity;
-        std::optional<std::string> label {};
-        bool operator==(const PendingInvite&) const = default;
-    };
-    // The owner's own room.
-    struct OwnerRoom {
-        TogetherActivity activity;
-        std::optional<std::string> topic;
-        bool openDoor;
-        std::vector<int64_t> invited;
-        bool operator==(const OwnerRoom&) const = default;
-    };
+    // The owner's outgoing together request, and the owner's own room.
+    using PendingInvite = vidar::PendingInvite;
+    using OwnerRoom = vidar::OwnerRoom;
     // The server event being applied, for the history entry the next receive or send writes.
     struct PendingDurable {
         core::Uuid id;
@@ -335,7 +248,10 @@ public:
     struct Setup {
         // The log the scene reads and appends to; none makes one without a file, dated by `now`.
         std::shared_ptr<HistoryLog> history {};
-        // The owner as stored; the default profile when there is none.
+        // The people the scene shows and follows; none makes one for `owner`.
+        std::shared_ptr<ShelfPeople> people {};
+        // The owner as stored; the default profile when there is none. Only for a scene that makes its
+        // own people.
         OwnerProfileData owner { OwnerProfileData::default_() };
         // The shelf's one clock: relative times, captions, notices and the history entries it writes.
         DateSource now { systemDate };
@@ -388,9 +304,9 @@ public:
     std::vector<int64_t> singleSlots(const std::vector<int64_t>& order) const;
     // The row's feed: the single cards in feed order, then the pair when a pair or room is shown.
     std::vector<FeedItem> feedItems() const;
-    std::vector<std::optional<core::Uuid>> friendIds() const { return slotColumn(&SlotRecord::friendId); }
-    const std::vector<core::Uuid>& pinnedOrder() const { return m_owner.pinnedOrder; }
-    const std::vector<core::Uuid>& circleOrder() const { return m_circleOrder; }
+    std::vector<std::optional<core::Uuid>> friendIds() const { return m_people->friendIds(); }
+    const std::vector<core::Uuid>& pinnedOrder() const { return m_people->owner().pinnedOrder; }
+    const std::vector<core::Uuid>& circleOrder() const { return m_people->circleOrder(); }
 
     // ---- Hover (ShelfSceneView+Hover.cpp) ----
 
@@ -456,19 +372,19 @@ public:
     void setOwnerActivity(const std::string& key);
     // The free status line, trimmed; blank is none.
     void setOwnerStatus(const std::optional<std::string>& text);
-    const std::optional<OwnerNowStatus>& ownerNowStatus() const { return m_owner.nowStatus; }
+    const std::optional<OwnerNowStatus>& ownerNowStatus() const { return m_people->owner().nowStatus; }
     // The current activity first, then the recently used ones: at most five keys, unknown ones
     // skipped.
     std::vector<NowPreset> recentActivities() const;
-    const std::vector<std::string>& recentActivityKeys() const { return m_recentActivityKeys; }
+    const std::vector<std::string>& recentActivityKeys() const { return m_people->recentActivityKeys(); }
     // The owner is invisible to friends.
     bool isGhost() const;
     const std::optional<Date>& ownerNowAt() const { return m_ownerNowAt; }
     void openNowComposer(bool returningToProfile);
     void closeNowComposer();
     // Set before the first run's changes, so that every profile report after it carries the flag.
-    void setOwnerOnboarded(bool onboarded) { m_owner.onboarded = onboarded; }
-    const OwnerProfileData& ownerProfileData() const { return m_owner; }
+    void setOwnerOnboarded(bool onboarded) { m_people->setOwnerOnboarded(onboarded); }
+    const OwnerProfileData& ownerProfileData() const { return m_people->owner(); }
 
     // ---- The owner's studio, profile and settings (ShelfSceneView+Studio.cpp) ----
 
@@ -549,7 +465,7 @@ public:
     double popoverY(double height) const;
     // The tallest popover that fits, hanging or standing.
     double popoverHeightCap() const;
-    bool isCompact() const { return m_owner.settings.compact; }
+    bool isCompact() const { return m_people->owner().settings.compact; }
     kit::Size fullPanelSize() const;
     kit::Size compactPanelSize() const;
 
@@ -581,7 +497,7 @@ public:
     std::string friendRosterLine(int64_t index) const;
 
     // One record per slot, element i for slot i.
-    const std::vector<SlotRecord>& slots() const { return m_slots; }
+    const std::vector<SlotRecord>& slots() const { return m_people->slots(); }
     // One field of every slot's record, in slot order.
     std::vector<std::string> names() const { return slotColumn(&SlotRecord::name); }
     std::vector<bool> bots() const { return slotColumn(&SlotRecord::isBot); }
@@ -599,7 +515,7 @@ public:
     // The slot whose friend has that user id.
     std::optional<int64_t> seatOf(const core::Uuid& userId) const;
     const std::map<int64_t, std::string>& lastFooter() const { return m_lastFooter; }
-    const std::vector<AddedFriend>& addedFriends() const { return m_addedFriends; }
+    const std::vector<AddedFriend>& addedFriends() const { return m_people->addedFriends(); }
 
     // ---- Captions, footer and time badges (ShelfSceneView+Captions.cpp) ----
 
@@ -653,7 +569,10 @@ public:
     void engageProfileAnchor(std::optional<int64_t> friendIndex, bool lift);
     void releaseProfileAnchor();
     std::vector<FriendProfile> profiles() const { return slotColumn(&SlotRecord::profile); }
-    const std::map<int64_t, OwnerAppearance>& friendAppearances() const { return m_friendAppearances; }
+    const std::map<int64_t, OwnerAppearance>& friendAppearances() const
+    {
+        return m_people->friendAppearances();
+    }
     const std::optional<int64_t>& profileAnchorSlot() const { return m_profileAnchorSlot; }
     bool profileAnchorPair() const { return m_profileAnchorPair; }
     const std::optional<kit::Rect>& lastProfileAnchor() const { return m_lastProfileAnchor; }
@@ -999,7 +918,7 @@ public:
     const std::vector<IncomingInvite>& incomingInvites() const { return m_incomingInvites; }
     const std::map<int64_t, core::Uuid>& incomingInviteHistoryId() const { return m_incomingInviteHistoryId; }
     const std::vector<FriendSearchView::Candidate>& friendCandidates() const { return m_friendCandidates; }
-    const std::set<std::string>& unlockedKeys() const { return m_unlockedKeys; }
+    const std::set<std::string>& unlockedKeys() const { return m_people->unlockedKeys(); }
     const std::optional<std::string>& waitingName() const { return m_friendActions.waitingName(); }
     // The owner's actions that went out and are not answered yet; the same action is not sent again
     // meanwhile.
@@ -1100,6 +1019,8 @@ public:
 
     // ---- Readable state ----
 
+    // The people the scene shows and follows; the drivers write them.
+    const std::shared_ptr<ShelfPeople>& people() const { return m_people; }
     int64_t cardCount() const { return m_cardCount; }
     const Tokens::Layout& layout() const { return m_layout; }
     const std::vector<std::shared_ptr<CardView>>& cards() const { return m_cards; }
@@ -1109,25 +1030,25 @@ public:
     const std::vector<int64_t>& feedOrder() const { return m_feedOrder; }
     const std::optional<ShelfPlan>& shelfPlan() const { return m_shelfPlan; }
     const std::shared_ptr<HistoryLog>& history() const { return m_history; }
-    const OwnerAppearance& ownerAppearance() const { return m_owner.appearance; }
-    const std::optional<std::string>& ownerStatus() const { return m_owner.status; }
-    const std::optional<std::string>& ownerTagline() const { return m_owner.tagline; }
-    const std::optional<std::string>& ownerName() const { return m_owner.name; }
-    const std::optional<std::string>& ownerHandle() const { return m_owner.handle; }
-    const std::vector<std::string>& ownerTags() const { return m_owner.tags; }
-    bool ownerDND() const { return m_owner.dnd; }
-    const AppSettings& ownerSettings() const { return m_owner.settings; }
-    bool ownerOnboarded() const { return m_owner.onboarded; }
+    const OwnerAppearance& ownerAppearance() const { return m_people->owner().appearance; }
+    const std::optional<std::string>& ownerStatus() const { return m_people->owner().status; }
+    const std::optional<std::string>& ownerTagline() const { return m_people->owner().tagline; }
+    const std::optional<std::string>& ownerName() const { return m_people->owner().name; }
+    const std::optional<std::string>& ownerHandle() const { return m_people->owner().handle; }
+    const std::vector<std::string>& ownerTags() const { return m_people->owner().tags; }
+    bool ownerDND() const { return m_people->owner().dnd; }
+    const AppSettings& ownerSettings() const { return m_people->owner().settings; }
+    bool ownerOnboarded() const { return m_people->owner().onboarded; }
 
     // The slots that hold a present friend; none means every slot. A change lays the row out
     // (animated) and reconciles the shown pair; the same set again does nothing.
-    const std::optional<std::set<int64_t>>& presentSlots() const { return m_presentSlots; }
+    const std::optional<std::set<int64_t>>& presentSlots() const { return m_people->presentSlots(); }
     void setPresentSlots(std::optional<std::set<int64_t>>);
     // An in-place change of the set, compared once after `change` ran.
     void updatePresentSlots(const std::function<void(std::optional<std::set<int64_t>>&)>& change);
 
     // Incoming touches stay quiet: do-not-disturb or quiet hours, nothing else.
-    bool inboxIsSilent() const { return m_owner.dnd || m_owner.settings.quietHours; }
+    bool inboxIsSilent() const { return m_people->inboxIsSilent(); }
     // The friend index of the owner's own head.
     int64_t ownerRigIndex() const { return m_cardCount; }
 
@@ -1143,7 +1064,7 @@ public:
     const ShelfHeadRigs& slotHeads() const { return m_headRigs; }
     const std::vector<std::shared_ptr<RiveHeadHost>>& riveHosts() const { return m_riveHosts; }
     const std::shared_ptr<HeadPuppet>& studioRig() const { return m_studioRig; }
-    const std::optional<Mood>& ownerMood() const { return m_ownerMood; }
+    const std::optional<Mood>& ownerMood() const { return m_people->ownerMood(); }
     double studioOriginX() const { return m_studioOriginX; }
     const std::shared_ptr<BackdropView>& backdrop() const { return m_backdrop; }
     const std::vector<std::shared_ptr<LadderSlotView>>& ladderSlots() const { return m_ladderSlots; }
@@ -1196,13 +1117,6 @@ public:
     std::optional<int64_t> peekIndex;
     std::shared_ptr<CardView> newCard;
     bool captionsMuted { false };
-    std::optional<PendingInvite> pendingInvite;
-    std::vector<RemoteRoom> remotePairs;
-    // Sessions end only when the server says so, and friends' pairs come only from its list (live mode).
-    bool serverAuthoritativeTogether { false };
-    std::optional<OwnerRoom> ownerRoom;
-    std::optional<std::string> pendingFriendHandle;
-    bool serverAuthoritativeFriends { false };
 
     // ---- Callbacks, set by the application or the active adapter; each is called only when set ----
 
@@ -1257,18 +1171,47 @@ protected:
 private:
     ShelfSceneView(int64_t cardCount, Setup setup);
 
+    // What the scene does when the people change; each in the file of the feature that shows it.
+    // Presence (ShelfSceneView+Presence.cpp).
+    void slotStateApplied(int64_t slot, const CardState& state, bool botChanged) override;
+    void statesApplied(bool aliveChanged) override;
+    void presentSlotsChanged() override;
+    // Friend ids (ShelfSceneView+Feed.cpp).
+    void friendIdsApplied(const std::vector<int64_t>& reseated) override;
+    // Profiles and looks (ShelfSceneView+Profiles.cpp).
+    void friendNowStatusApplied(int64_t slot) override;
+    void friendAppearanceSet(int64_t slot, bool hadOne) override;
+    void friendAppearanceCleared(int64_t slot) override;
+    // The off-shelf list (ShelfSceneView+OffShelf.cpp).
+    void listFriendsReplaced() override;
+    void listFriendAdded(int64_t index) override;
+    void listFriendRemoved() override;
+    void listFriendAppearanceChanged(int64_t index) override;
+    // The owner (ShelfSceneView+NowStatus.cpp and ShelfSceneView+Studio.cpp).
+    void ownerNowStatusChanged() override;
+    void ownerDNDChanged() override;
+    void ownerStatusChanged() override;
+    void ownerSettingsChanged() override;
+    void ownerTaglineChanged() override;
+    void ownerIdentityChanged() override;
+    void ownerAppearanceChanged() override;
+    void ownerProfileApplied(const OwnerProfileData& before) override;
+    // Pairs, unlocks and friend requests (ShelfSceneView+RemotePairs.cpp, ShelfSceneView+Requests.cpp).
+    void remotePairsChanged() override;
+    void unlocksChanged() override;
+    void friendRequestPending(bool taken) override;
+    void friendRequestEnded(ShelfPeople::FriendRequestEnd end) override;
+
     // A field of the record at a friend index; none outside the slots.
     template <typename T> std::optional<T> slotValue(T SlotRecord::*field, int64_t index) const
     {
-        if (index < 0 || index >= static_cast<int64_t>(m_slots.size()))
-            return std::nullopt;
-        return m_slots[static_cast<size_t>(index)].*field;
+        return m_people->slotValue(field, index);
     }
     template <typename T> std::vector<T> slotColumn(T SlotRecord::*field) const
     {
         std::vector<T> column;
-        column.reserve(m_slots.size());
-        for (const auto& slot : m_slots)
+        column.reserve(slots().size());
+        for (const auto& slot : slots())
             column.push_back(slot.*field);
         return column;
     }
@@ -1595,6 +1538,8 @@ private:
     // The clock and the heads the scene was set up with.
     const DateSource m_now;
     const HeadChoice m_heads;
+    // The people the scene shows: the friends' and the owner's records it follows.
+    const std::shared_ptr<ShelfPeople> m_people;
 
     // Cards, layout and order.
     std::vector<std::shared_ptr<CardView>> m_cards;
@@ -1604,7 +1549,6 @@ private:
     // The slots' procedural heads and the friends' portraits.
     ShelfHeadRigs m_headRigs;
     std::vector<int64_t> m_feedOrder;
-    std::optional<std::set<int64_t>> m_presentSlots;
     std::vector<std::shared_ptr<core::WorkItem>> m_moveWorks;
     Date m_lastBadgeRefresh { -std::numeric_limits<double>::max() };
     double m_studioOriginX { 0 };
@@ -1615,7 +1559,6 @@ private:
     std::shared_ptr<BackdropView> m_backdrop;
     std::vector<std::shared_ptr<LadderSlotView>> m_ladderSlots;
     std::shared_ptr<kit::Label> m_ladderNote;
-    std::vector<core::Uuid> m_circleOrder;
     // The running drag of a friend card; none between drags.
     std::unique_ptr<CardDragSession> m_drag;
     std::set<int64_t> m_sceneHydrated;
@@ -1653,19 +1596,12 @@ private:
     std::string m_studioNoticeText;
     std::optional<std::string> m_roomNoticeText;
     std::shared_ptr<HistoryLog> m_history;
-    // The owner's profile, appearance, settings and pinned order: one record, reported whole.
-    OwnerProfileData m_owner;
-    std::optional<Mood> m_ownerMood;
-    std::vector<std::string> m_recentActivityKeys { "working", "eating", "gaming", "around" };
-    std::set<std::string> m_unlockedKeys;
 
     // Friends' presence and captions.
-    std::vector<SlotRecord> m_slots;
     std::vector<std::shared_ptr<CaptionView>> m_captions;
     std::map<int64_t, std::vector<std::shared_ptr<core::WorkItem>>> m_captionWorks;
     std::map<int64_t, Date> m_captionAt;
     std::map<int64_t, std::string> m_lastFooter;
-    std::map<int64_t, OwnerAppearance> m_friendAppearances;
 
     // Touches, chips, traces and card chat.
     std::map<int64_t, std::shared_ptr<kit::Layer>> m_incoming;
@@ -1701,7 +1637,6 @@ private:
     std::map<int64_t, kit::Image> m_candidateTokenCache;
     std::optional<int64_t> m_pendingShelfRemoval;
     std::shared_ptr<core::WorkItem> m_pendingShelfWork;
-    std::vector<AddedFriend> m_addedFriends;
     std::vector<IncomingInvite> m_incomingInvites;
     // Friend requests and invitation links on their way, and the link the owner waits on.
     OutgoingFriendActions m_friendActions;

@@ -1665,8 +1665,9 @@ TEST_F(DemoSceneTest, ScenesStageTheirStepsOnTheRightCardsAtTheRightTimes)
             } },
         { "senthang", 0,
             [&] {
-                return chatLine(2, "идёшь?", true) && scene().pendingInvite
-                    && scene().pendingInvite->friendIndex == 3 && scene().cards()[2]->noteHovered();
+                return chatLine(2, "идёшь?", true) && scene().people()->pendingInvite()
+                    && scene().people()->pendingInvite()->friendIndex == 3
+                    && scene().cards()[2]->noteHovered();
             } },
         { "compactpair", 0.6,
             [&] {
@@ -1699,7 +1700,8 @@ TEST_F(DemoSceneTest, ScenesStageTheirStepsOnTheRightCardsAtTheRightTimes)
         { "room", 5.0,
             [&] {
                 const std::vector<vidar::RoomGestureQueue::Entry> waiting { { 1, vidar::PingGesture::wave } };
-                return scene().ownerRoom && scene().ownerRoom->topic == "вечерний lo-fi"
+                return scene().people()->ownerRoom()
+                    && scene().people()->ownerRoom()->topic == "вечерний lo-fi"
                     && scene().together()->members() == std::vector<int64_t> { 5, 0, 1, 2 }
                 && (scene().isRoomInView() ? scene().incomingChips().contains(1)
                                            : scene().awaitedRoomGestures() == waiting);

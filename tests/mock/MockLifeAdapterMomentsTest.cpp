@@ -275,8 +275,8 @@ TEST_F(MockLifeMomentsTest, KnockOnTheOwnersClosedRoom)
     // Friend 1 is in the owner's room; 0 and 2 are candidates, 3 and 4 are away.
     setActivities({ kActive, kActive, kIdle, kAway, kNight });
     scene->together()->show({ 1, 5 }, false);
-    scene->ownerRoom
-        = vidar::ShelfSceneView::OwnerRoom { vidar::TogetherActivity::work, "созвон", false, {} };
+    scene->people()->openOwnerRoom(
+        vidar::ShelfSceneView::OwnerRoom { vidar::TogetherActivity::work, "созвон", false, {} });
     time.advance(40);
     // The room moment fails, r knocks, the second of the pool knocks.
     emit({ 0.5, 0.17, 0.6 });
@@ -303,10 +303,10 @@ TEST_F(MockLifeMomentsTest, KnockOnTheOwnersClosedRoom)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        scene->ownerRoom.reset();
+        scene->people()->closeOwnerRoom();
         if (c.ownRoom)
-            scene->ownerRoom = vidar::ShelfSceneView::OwnerRoom { vidar::TogetherActivity::work, std::nullopt,
-                c.openDoor, {} };
+            scene->people()->openOwnerRoom(vidar::ShelfSceneView::OwnerRoom {
+                vidar::TogetherActivity::work, std::nullopt, c.openDoor, {} });
         time.advance(40);
         const size_t gestures = received(0, gesture(PingGesture::wave));
         emit({ 0.5, c.r, 0.0, 0.0 });

@@ -278,16 +278,16 @@ TEST_F(MockLifeAdapterTest, TogetherRule)
     time.advance(1.5);
     EXPECT_TRUE(scene->isOwnerTogether());
     EXPECT_TRUE(scene->isPaired(0));
-    EXPECT_FALSE(scene->pendingInvite);
+    EXPECT_FALSE(scene->people()->pendingInvite());
     EXPECT_EQ(log.back(), "[together] " + name(0) + " согласился: кофе");
     scene->leaveTogether();
 
     // Not active: no chance drawn, always declined with a decline phrase.
     random->draws = { 1.0, 0.0 };
     scene->requestTogether(3, vidar::TogetherActivity::study, std::nullopt);
-    ASSERT_TRUE(scene->pendingInvite);
+    ASSERT_TRUE(scene->people()->pendingInvite());
     time.advance(4.0);
-    EXPECT_FALSE(scene->pendingInvite);
+    EXPECT_FALSE(scene->people()->pendingInvite());
     // The request's note made way for the friend's answer.
     ASSERT_TRUE(scene->cardNotes().contains(3));
     EXPECT_TRUE(
@@ -381,7 +381,7 @@ TEST_F(MockLifeAdapterTest, RoomInvitationRule)
     EXPECT_TRUE(std::ranges::find(log, "[комната] " + name(0) + " зашёл") != log.end());
     random->draws = { 0.0 }; // the decline phrase
     time.advance(3.5);
-    EXPECT_EQ(scene->ownerRoom->invited, (std::vector<int64_t> { 2 }));
+    EXPECT_EQ(scene->people()->ownerRoom()->invited, (std::vector<int64_t> { 2 }));
     // The together note gave way to the friend's answer.
     EXPECT_TRUE(
         std::holds_alternative<vidar::ShelfSceneView::CardNote::Chat>(scene->cardNotes().at(1).value));
@@ -391,15 +391,15 @@ TEST_F(MockLifeAdapterTest, RoomInvitationRule)
     EXPECT_EQ(members(), (std::vector<int64_t> { 5 }));
     EXPECT_EQ(log.back(), "[комната] " + name(0) + " вышел");
     // Friend 2 is still invited and never came.
-    EXPECT_EQ(scene->ownerRoom->invited, (std::vector<int64_t> { 2 }));
+    EXPECT_EQ(scene->people()->ownerRoom()->invited, (std::vector<int64_t> { 2 }));
     EXPECT_TRUE(scene->cardNotes().contains(2));
 
     // More guests only while the owner has a room of their own; not together at the end: nothing.
-    const auto room = scene->ownerRoom;
-    scene->ownerRoom.reset();
+    const auto room = scene->people()->ownerRoom();
+    scene->people()->closeOwnerRoom();
     scene->onInviteMoreToRoom({ 0 });
     EXPECT_TRUE(random->draws.empty());
-    scene->ownerRoom = room;
+    scene->people()->openOwnerRoom(*room);
     random->draws = { 0.0, 0.0 };
     scene->onInviteMoreToRoom({ 0 });
     scene->endTogether();
@@ -441,13 +441,13 @@ TEST_F(MockLifeAdapterTest, FriendInvitation)
     // Declined: the candidate stays and a second invitation meanwhile is ignored.
     random->draws = { 0.85, 0.0 };
     scene->onInviteCandidate("@nina");
-    EXPECT_EQ(scene->pendingFriendHandle, "@nina");
+    EXPECT_EQ(scene->people()->pendingFriendHandle(), "@nina");
     scene->onInviteCandidate("@kai");
     ASSERT_TRUE(adapter->pendingCandidate().has_value());
     EXPECT_EQ(adapter->pendingCandidate()->handle, "@nina");
-    EXPECT_EQ(scene->pendingFriendHandle, "@nina");
+    EXPECT_EQ(scene->people()->pendingFriendHandle(), "@nina");
     time.advance(2);
-    EXPECT_FALSE(scene->pendingFriendHandle.has_value());
+    EXPECT_FALSE(scene->people()->pendingFriendHandle().has_value());
     EXPECT_TRUE(scene->addedFriends().empty());
     EXPECT_EQ(log.back(), "[friend] @nina не сейчас");
     // The owner hears it too, not only the log.
@@ -471,7 +471,7 @@ TEST_F(MockLifeAdapterTest, FriendInvitation)
     EXPECT_EQ(added.nowText, "на месте");
     EXPECT_TRUE(added.alive);
     EXPECT_EQ(added.userId, vidar::ShelfSceneView::syntheticListFriendId("@nina"));
-    EXPECT_FALSE(scene->pendingFriendHandle.has_value());
+    EXPECT_FALSE(scene->people()->pendingFriendHandle().has_value());
     EXPECT_EQ(log.back(), "[friend] Нина принял приглашение — теперь в списке");
     EXPECT_EQ(adapter->outgoingPool().size(), 5u);
     adapter->inviteCandidate("@nina");

@@ -89,7 +89,7 @@ public:
     void ownerNowStatusChanged() override { lines.push_back("owner now"); }
     void ownerDNDChanged() override { lines.push_back("owner dnd"); }
     void ownerStatusChanged() override { lines.push_back("owner status"); }
-    void ownerSettingsChanged(const vidar::AppSettings&) override { lines.push_back("owner settings"); }
+    void ownerSettingsChanged() override { lines.push_back("owner settings"); }
     void ownerTaglineChanged() override { lines.push_back("owner tagline"); }
     void ownerIdentityChanged() override { lines.push_back("owner identity"); }
     void ownerAppearanceChanged() override { lines.push_back("owner look"); }
@@ -311,6 +311,28 @@ TEST_F(ShelfPeopleTest, AReseatedSlotForgetsThePreviousFriend)
     EXPECT_EQ(recorder->lines, (std::vector<std::string> { "ids" })) << "a new circle order alone";
 }
 
+TEST(ShelfPeople, TheReportedIdsAreCutOrPaddedToTheShelf)
+{
+    using Ids = std::vector<std::optional<core::Uuid>>;
+    struct Case {
+        int64_t cardCount;
+        Ids reported;
+        Ids kept;
+    };
+    const Case cases[] = {
+        { 5, { user(1), user(2), user(3), user(4), user(5), user(6), user(7) },
+            { user(1), user(2), user(3), user(4), user(5) } },
+        { 4, { user(1), std::nullopt }, { user(1), std::nullopt, std::nullopt, std::nullopt } },
+        { 0, { user(1) }, {} },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cardCount);
+        auto people = ShelfPeople::create(c.cardCount, OwnerProfileData {});
+        people->applyFriendIds(c.reported, {});
+        EXPECT_EQ(people->friendIds(), c.kept);
+    }
+}
+
 TEST_F(ShelfPeopleTest, PresentSlotsTellOnlyAChange)
 {
     people->setPresentSlots(std::nullopt);
@@ -451,6 +473,35 @@ TEST_F(ShelfPeopleTest, PairsAreKeptNewestFirstAndShownWhenAllArePresent)
     EXPECT_FALSE(people->isInRemotePair(0));
     people->applyRemotePairs({ RemoteRoom::make({}, 0, 5, true, "r2", std::nullopt, std::nullopt, Date {}) });
     EXPECT_FALSE(people->isInRemotePair(0)) << "a session without members pairs nobody";
+}
+
+TEST(ShelfPeople, PairsSortNewestFirstThenByTheirSlotsAndStably)
+{
+    const Date t { 1000 };
+    const Date later { 2000 };
+    auto room = [](int64_t a, int64_t b, Date start, const char* label) {
+        return RemoteRoom::pair(a, b, std::nullopt, std::string(label), start);
+    };
+    struct Case {
+        const char* name;
+        std::vector<RemoteRoom> in;
+        std::vector<std::string> order;
+    };
+    const Case cases[] = {
+        { "higher first slot first", { room(1, 2, t, "x"), room(3, 0, t, "y") }, { "y", "x" } },
+        { "then higher second slot", { room(1, 2, t, "x"), room(1, 4, t, "y") }, { "y", "x" } },
+        { "newest first", { room(1, 2, t, "x"), room(3, 0, t, "y"), room(0, 1, later, "z") },
+            { "z", "y", "x" } },
+        { "equal keys keep their order", { room(1, 2, t, "x"), room(1, 2, t, "y"), room(1, 2, t, "z") },
+            { "x", "y", "z" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> order;
+        for (const auto& r : ShelfPeople::sortedPairs(c.in))
+            order.push_back(*r.label);
+        EXPECT_EQ(order, c.order);
+    }
 }
 
 TEST_F(ShelfPeopleTest, OneTogetherRequestWaitsAtATime)

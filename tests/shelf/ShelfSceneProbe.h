@@ -17,8 +17,17 @@ struct ShelfSceneProbe {
     }
     static vidar::TogetherInvitations& invitations(Scene& s) { return s.m_invitations; }
     static vidar::NewSlotController& newSlot(Scene& s) { return s.m_newSlot; }
-    static std::optional<std::set<int64_t>>& presentSlots(Scene& s) { return s.m_presentSlots; }
     static vidar::TogetherSession& togetherSession(Scene& s) { return s.m_togetherSession; }
+    // The server's list of friends' pairs as if it had come while no pair choice could run: nothing is
+    // put on the card for it.
+    static void listPairs(Scene& s, const std::vector<vidar::RemoteRoom>& pairs)
+    {
+        auto& people = *s.people();
+        const bool authoritative = people.serverAuthoritativeTogether();
+        people.setServerAuthoritativeTogether(false);
+        people.applyRemotePairs(pairs);
+        people.setServerAuthoritativeTogether(authoritative);
+    }
 
     static bool unreadLeaving(const Scene& s) { return s.m_unread->isLeaving(); }
     static int64_t unreadEpoch(const Scene& s) { return s.m_unread->epoch(); }

@@ -215,8 +215,9 @@ TEST_F(ShelfSceneViewLayoutTest, PresentSlotsLayOutOnlyWhenTheSetChanges)
     };
     // Every pair choice puts the server's listed pair back on the card: taken off after each look, the
     // card tells how many choices ran.
-    scene->serverAuthoritativeTogether = true;
-    scene->remotePairs = { vidar::RemoteRoom::pair(0, 1, std::nullopt, std::nullopt, date) };
+    scene->people()->setServerAuthoritativeTogether(true);
+    test::ShelfSceneProbe::listPairs(
+        *scene, { vidar::RemoteRoom::pair(0, 1, std::nullopt, std::nullopt, date) });
     size_t chosen = 0;
     auto reconciles = [&] {
         if (!scene->together()->members().empty()) {

@@ -111,17 +111,17 @@ TEST_F(ShelfSceneViewRequestsTest, OneOutgoingRequestAtATime)
     EXPECT_EQ(scene->friendRequestInFlight(), "@nina");
 
     scene->requestFriend("@nina");
-    EXPECT_EQ(scene->pendingFriendHandle, "@nina");
+    EXPECT_EQ(scene->people()->pendingFriendHandle(), "@nina");
     EXPECT_FALSE(scene->friendRequestInFlight().has_value());
     EXPECT_EQ(scene->friendSearch->pendingHandle, "@nina");
     // Pending: no second request goes out, and a second report keeps the first.
     scene->friendSearch->onAdd("@kai");
     scene->requestFriend("@kai");
     EXPECT_EQ(sent.size(), 1u);
-    EXPECT_EQ(scene->pendingFriendHandle, "@nina");
+    EXPECT_EQ(scene->people()->pendingFriendHandle(), "@nina");
 
     scene->declineFriend();
-    EXPECT_FALSE(scene->pendingFriendHandle.has_value());
+    EXPECT_FALSE(scene->people()->pendingFriendHandle().has_value());
     EXPECT_FALSE(scene->friendSearch->pendingHandle.has_value());
     scene->friendSearch->onAdd("@kai");
     EXPECT_EQ(sent, (std::vector<std::string> { "@nina", "@kai" }));
@@ -156,7 +156,7 @@ TEST_F(ShelfSceneViewRequestsTest, ALocalAddJoinsTheListWithAnAppearedEntry)
     scene->setPendingDurable(event, 3, given);
 
     EXPECT_EQ(scene->addFriend("Нина", "@nina", "привет", { "кофе" }, 11, "на месте", true, std::nullopt), 5);
-    EXPECT_FALSE(scene->pendingFriendHandle.has_value());
+    EXPECT_FALSE(scene->people()->pendingFriendHandle().has_value());
     ASSERT_EQ(scene->addedFriends().size(), 1u);
     const auto& nina = scene->addedFriends().front();
     EXPECT_EQ(nina.name, "Нина");

@@ -80,7 +80,7 @@ TEST_F(ShelfSceneViewSeatingTest, AcceptingLocallyAddsTheFriendWithTheMomentAndT
 
     EXPECT_TRUE(scene->incomingInvites().empty());
     EXPECT_EQ(scene->history()->entry(requestEntry)->readAt, date);
-    EXPECT_FALSE(scene->pendingFriendHandle.has_value());
+    EXPECT_FALSE(scene->people()->pendingFriendHandle().has_value());
     EXPECT_TRUE(reported.empty());
     ASSERT_EQ(scene->addedFriends().size(), 2u);
     const auto& yuki = scene->addedFriends()[1];
@@ -142,7 +142,7 @@ TEST_F(ShelfSceneViewSeatingTest, AcceptingLocallyAddsTheFriendWithTheMomentAndT
 TEST_F(ShelfSceneViewSeatingTest, AcceptingWithAServerOwnedListOnlyReports)
 {
     auto scene = makeScene(5);
-    scene->serverAuthoritativeFriends = true;
+    scene->people()->setServerAuthoritativeFriends(true);
     scene->togetherHub->show({ 0, 0 });
     scene->receiveFriendInvite(invite(7, "Юки", "@yuki"));
     scene->receiveFriendInvite(invite(8, "Лео", "@leo"));
@@ -166,7 +166,7 @@ TEST_F(ShelfSceneViewSeatingTest, AcceptingWithAServerOwnedListOnlyReports)
     EXPECT_TRUE(scene->addedFriends().empty());
     EXPECT_EQ(scene->history()->entries().size(), entriesBefore);
     EXPECT_EQ(knocks, 0);
-    EXPECT_EQ(scene->pendingFriendHandle, "@nina");
+    EXPECT_EQ(scene->people()->pendingFriendHandle(), "@nina");
     EXPECT_NE(test::hubBuild(*scene), hubBefore);
     ASSERT_EQ(scene->togetherHub->incoming().size(), 1u);
     EXPECT_EQ(scene->togetherHub->incoming()[0].id, 8);
@@ -180,7 +180,7 @@ TEST_F(ShelfSceneViewSeatingTest, DecliningResolvesTheRequestInEitherMode)
     for (const bool serverOwned : { false, true }) {
         SCOPED_TRACE(serverOwned ? "server-owned list" : "local list");
         auto scene = makeScene(5);
-        scene->serverAuthoritativeFriends = serverOwned;
+        scene->people()->setServerAuthoritativeFriends(serverOwned);
         scene->togetherHub->show({ 0, 0 });
         scene->receiveFriendInvite(invite(7, "Юки", "@yuki"));
         scene->receiveFriendInvite(invite(8, "Лео", "@leo"));
@@ -260,7 +260,7 @@ TEST_F(ShelfSceneSeatChangeTest, AFriendInAnotherPairIsBusyToo)
 {
     ShelfSceneView::RemoteRoom pair;
     pair.members = { 3, 1 };
-    scene->remotePairs = { pair };
+    test::ShelfSceneProbe::listPairs(*scene, { pair });
     // Nobody sits with the owner: the question goes under the owner's card.
     scene->setFriendOnShelf(1, false);
     EXPECT_TRUE(reported.empty());
@@ -301,7 +301,7 @@ TEST_F(ShelfSceneSeatChangeTest, AQuestionForAnotherFriendReplacesTheFirstAndRes
     sitWithVera();
     ShelfSceneView::RemoteRoom pair;
     pair.members = { 0, 4 };
-    scene->remotePairs = { pair };
+    test::ShelfSceneProbe::listPairs(*scene, { pair });
 
     scene->setFriendOnShelf(2, false);
     time.advance(4);

@@ -213,7 +213,7 @@ TEST_F(ShelfSceneViewTogetherInviteTest, InvitationsThatCannotBeTakenWriteNothin
 
     // A friend the server shows in a pair is asked as usual.
     auto scene = makeInviteScene();
-    scene->serverAuthoritativeTogether = true;
+    scene->people()->setServerAuthoritativeTogether(true);
     scene->applyRemotePairs({ vidar::RemoteRoom::pair(1, 2, TogetherActivity::work, std::nullopt, date) });
     ASSERT_EQ(members(*scene), (std::vector<int64_t> { 1, 2 }));
     scene->receiveTogetherInvite(1, TogetherActivity::coffee);

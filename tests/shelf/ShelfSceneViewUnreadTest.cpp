@@ -136,7 +136,7 @@ TEST_F(ShelfSceneViewUnreadTest, OnlyUnreadMomentsOfPeopleOffTheShelfReachTheCar
     ShelfSceneProbe::newSlot(*scene).dismiss(vidar::NewSlotController::DismissReason::read);
 
     // With only some slots in view, the others count as outside.
-    ShelfSceneProbe::presentSlots(*scene) = std::set<int64_t> { 0, 1, 2, 3 };
+    scene->setPresentSlots(std::set<int64_t> { 0, 1, 2, 3 });
     const auto slotFour = add(*scene, entry(4, "Ира", Kind::reaction("😂"), 40));
     EXPECT_EQ(ShelfSceneProbe::unreadOutside(*scene),
         (std::vector<HistoryEntry> { strangerEntry, noSlot, offShelf, slotFour }));
