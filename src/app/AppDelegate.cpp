@@ -189,7 +189,7 @@ void AppDelegate::makeAdapter(const LaunchEnvironment& launch, const BackendConf
 {
     const std::weak_ptr<AppDelegate> weak = weak_from_this();
     if (config.backend == Backend::mock) {
-        auto mock = MockLifeAdapter::create(m_scene, launch.seedOrRandom(),
+        auto mock = MockLifeAdapter::create(m_scene->people(), m_scene, launch.seedOrRandom(),
             MockLifeAdapter::Dependencies {
                 .log = m_platform.log(),
                 .diary = m_platform.log(),

@@ -28,7 +28,7 @@ protected:
     MockLifeMomentsTest()
     {
         scene = makeScene();
-        adapter = MockLifeAdapter::create(scene, 7,
+        adapter = MockLifeAdapter::create(scene->people(), scene, 7,
             { .random = random,
                 .log = [this](const std::string& line) { log.push_back(line); },
                 .diary = {},

@@ -26,7 +26,7 @@ protected:
     MockLifeAdapterTest()
     {
         scene = makeScene();
-        adapter = MockLifeAdapter::create(scene, 7,
+        adapter = MockLifeAdapter::create(scene->people(), scene, 7,
             { .random = random,
                 .log = [this](const std::string& line) { log.push_back(line); },
                 .diary = {},
@@ -87,16 +87,20 @@ TEST_F(MockLifeAdapterTest, StartGivesIdentitiesProfilesAndCandidates)
 {
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.front(), "[mock] seed=7 timescale=10.0×");
-    EXPECT_EQ(scene->profiles(), MockLifeAdapter::friendProfiles());
+    const auto& people = *scene->people();
+    std::vector<vidar::FriendProfile> profiles;
+    for (const auto& slot : people.slots())
+        profiles.push_back(slot.profile);
+    EXPECT_EQ(profiles, MockLifeAdapter::friendProfiles());
     std::vector<std::string> handles;
     for (const auto& candidate : scene->friendCandidates()) {
         handles.push_back(candidate.handle);
         EXPECT_EQ(candidate.relation, "none");
     }
     EXPECT_EQ(handles, (std::vector<std::string> { "@sam", "@nina", "@kai", "@rosa", "@den", "@aya" }));
-    ASSERT_EQ(scene->friendIds().size(), 5u);
-    EXPECT_EQ(core::lowercaseString(*scene->friendIds()[3]), "00000000-0000-4000-8000-000000000003");
-    EXPECT_EQ(scene->circleOrder().size(), 5u);
+    ASSERT_EQ(people.friendIds().size(), 5u);
+    EXPECT_EQ(core::lowercaseString(*people.friendIds()[3]), "00000000-0000-4000-8000-000000000003");
+    EXPECT_EQ(people.circleOrder().size(), 5u);
     EXPECT_TRUE(scene->onInviteCandidate);
     EXPECT_TRUE(scene->onSendRoomBubble);
 }
@@ -108,7 +112,8 @@ TEST_F(MockLifeAdapterTest, FirstFrameRefreshesThenEveryHalfSecondWhateverTheRat
     vidar::AppSettings compact;
     compact.compact = true;
     auto shelf = makeScene(5, compact);
-    auto mock = MockLifeAdapter::create(shelf, 7, { .random = random, .log = {}, .diary = {} });
+    auto mock
+        = MockLifeAdapter::create(shelf->people(), shelf, 7, { .random = random, .log = {}, .diary = {} });
     mock->director().setTimescale(0);
     auto refreshed = [&](double dt) {
         shelf->miniStrip->configure({}, {}, std::nullopt);
@@ -162,7 +167,7 @@ TEST_F(MockLifeAdapterTest, CardStateMapping)
             .status = "кофе",
             .statusAgeMinutes = 3 };
         const auto state = MockLifeAdapter::cardState(snapshot, false, now);
-        const auto expected = vidar::ShelfSceneView::CardState { .name = "Аня",
+        const auto expected = vidar::CardState { .name = "Аня",
             .mode = c.mode,
             .now = vidar::AppCategory::coding,
             .headphones = c.headphones,
@@ -181,9 +186,10 @@ TEST_F(MockLifeAdapterTest, EveryAppearedPulseReachesOneRefreshOrTheRepriseList)
     for (const bool away : { false, true }) {
         SCOPED_TRACE(away ? "owner away" : "owner here");
         auto shelf = makeScene();
-        auto mock = MockLifeAdapter::create(shelf, 11, { .random = random, .log = {}, .diary = {}, .now = [] {
-                                                            return vidar::Date::fromUnixTime(1'800'000'000);
-                                                        } });
+        auto mock = MockLifeAdapter::create(
+            shelf->people(), shelf, 11, { .random = random, .log = {}, .diary = {}, .now = [] {
+                                             return vidar::Date::fromUnixTime(1'800'000'000);
+                                         } });
         mock->collectingForReprise = away;
         // The first refresh that finds a friend near the computer makes a reaction; the clock does not
         // move, so no other moment follows.
@@ -448,7 +454,7 @@ TEST_F(MockLifeAdapterTest, FriendInvitation)
     EXPECT_EQ(scene->people()->pendingFriendHandle(), "@nina");
     time.advance(2);
     EXPECT_FALSE(scene->people()->pendingFriendHandle().has_value());
-    EXPECT_TRUE(scene->addedFriends().empty());
+    EXPECT_TRUE(scene->people()->addedFriends().empty());
     EXPECT_EQ(log.back(), "[friend] @nina не сейчас");
     // The owner hears it too, not only the log.
     EXPECT_EQ(scene->studioNotice(), "Нина — не сейчас");
@@ -463,8 +469,8 @@ TEST_F(MockLifeAdapterTest, FriendInvitation)
     random->draws = { 0.84, 1.0 };
     adapter->inviteCandidate("@nina");
     time.advance(5);
-    ASSERT_EQ(scene->addedFriends().size(), 1u);
-    const auto& added = scene->addedFriends().front();
+    ASSERT_EQ(scene->people()->addedFriends().size(), 1u);
+    const auto& added = scene->people()->addedFriends().front();
     EXPECT_EQ(added.name, "Нина");
     EXPECT_EQ(added.profile.handle, "@nina");
     EXPECT_EQ(added.presetStep, 11);
