@@ -209,7 +209,8 @@ void AppDelegate::makeAdapter(const LaunchEnvironment& launch, const BackendConf
     }
     m_scene->setPresentSlots(std::set<int64_t> {});
     auto* activity = m_platform.desktopActivity();
-    auto live = LiveLifeAdapter::create(m_scene, m_profileStore->profileStore(), config, cardCount,
+    auto live = LiveLifeAdapter::create(m_scene->people(), m_scene, m_profileStore->profileStore(), config,
+        cardCount,
         LiveLifeAdapter::Dependencies {
             .sensor = OwnerPresenceSensor([activity] { return activity ? activity->idleSeconds() : 0.0; },
                 [activity] { return activity ? activity->frontApplicationIdentifier() : std::nullopt; }),

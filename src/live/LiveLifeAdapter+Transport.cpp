@@ -11,6 +11,7 @@
 #include "live/PresenceHeartbeat.h"
 #include "live/ShelfLiveScene.h"
 #include "live/TogetherCoordinator.h"
+#include "model/ShelfPeople.h"
 #include "model/UserProfileStore.h"
 #include "net/EventCursorStore.h"
 #include "net/RealtimeTransport.h"
@@ -80,7 +81,7 @@ void LiveLifeAdapter::startLiveTransport()
     m_identity = std::make_shared<IdentityMap>(m_cardCount, identityURL, m_log);
 
     auto scene = m_scene.lock();
-    m_graph = scene ? GraphReconciler::create(m_api, m_identity, m_scene, m_cardCount, m_log) : nullptr;
+    m_graph = scene ? GraphReconciler::create(m_api, m_identity, m_people, m_cardCount, m_log) : nullptr;
 
     auto cursorURL = m_config.persistFileURL("inbox-cursor.json");
     if (!cursorURL)
@@ -104,8 +105,8 @@ void LiveLifeAdapter::startLiveTransport()
             if (auto reconciler = graph.lock())
                 reconciler->requestRosterRefresh();
         };
-        m_dispatcher = InboxDispatcher::create(m_api, m_cursor, m_identity, m_scene, std::move(nameFor),
-            std::move(refresh), InboxDispatcher::Options { .log = m_log, .now = {} });
+        m_dispatcher = InboxDispatcher::create(m_api, m_cursor, m_identity, m_scene, m_people,
+            std::move(nameFor), std::move(refresh), InboxDispatcher::Options { .log = m_log, .now = {} });
     } else {
         m_dispatcher = nullptr;
     }
@@ -128,10 +129,11 @@ void LiveLifeAdapter::startLiveTransport()
             m_log);
         bindShelf(*scene);
 
-        m_together = TogetherCoordinator::create(m_api, m_identity, m_scene, m_ownerAccountId, m_log);
+        m_together
+            = TogetherCoordinator::create(m_api, m_identity, m_scene, m_people, m_ownerAccountId, m_log);
         if (m_dispatcher)
             m_dispatcher->setTogether(m_together);
-        scene->setServerAuthoritativeTogether(true);
+        m_people->setServerAuthoritativeTogether(true);
         bindTogether(*scene);
         if (m_graph) {
             m_graph->onRosterLoaded = [together = std::weak_ptr(m_together)] {
@@ -142,13 +144,13 @@ void LiveLifeAdapter::startLiveTransport()
 
         const std::weak_ptr<GraphReconciler> graph = m_graph;
         m_friends = FriendGraphCoordinator::create(
-            m_api, m_identity, m_scene, m_cardCount,
+            m_api, m_identity, m_scene, m_people, m_cardCount,
             [graph] {
                 if (auto reconciler = graph.lock())
                     reconciler->requestRosterRefresh();
             },
             m_log);
-        scene->setServerAuthoritativeFriends(true);
+        m_people->setServerAuthoritativeFriends(true);
         if (m_graph) {
             m_graph->onRoster = [friends = std::weak_ptr(m_friends)](const WireRoster& roster) {
                 if (auto coordinator = friends.lock())
