@@ -294,7 +294,7 @@ void AppDelegate::wireShelfInvites()
                 self->m_liveLife->createInviteLink();
             // Offline there is no account to make a link for: the panel says so instead of nothing.
             else if (self->m_scene)
-                self->m_scene->invitePanel->showCreateNotice(kLinkAfterSignIn);
+                self->m_scene->invitePanel()->showCreateNotice(kLinkAfterSignIn);
         });
     };
     m_scene->onJoinByCode = [weak](const std::string& code) {

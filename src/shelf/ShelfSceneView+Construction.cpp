@@ -70,7 +70,7 @@ std::shared_ptr<ShelfSceneView> ShelfSceneView::create(int64_t cardCount, Setup 
 
 void ShelfSceneView::build()
 {
-    std::weak_ptr<ShelfSceneView> weak = std::static_pointer_cast<ShelfSceneView>(shared_from_this());
+    auto weak = weakSelf();
     // From here on the scene follows every change of its people; the observer shares the scene's life.
     const auto self = weak.lock();
     m_people->addObserver(
@@ -122,16 +122,16 @@ std::shared_ptr<HeadPuppet> ShelfSceneView::makeTogetherRig(int64_t index) const
 
 void ShelfSceneView::buildChildren()
 {
-    auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
+    auto weak = weakSelf();
     const double width = frame().size.width;
 
     // 1-4: the backdrop glow, the placeholder, the ladder and its note.
     m_backdrop = BackdropView::create({ 56, 122, layout().contentBudget() + 44, 152 });
     add(*this, m_backdrop);
-    placeholder = ShelfPlaceholderView::create();
-    placeholder->setHidden(true);
-    placeholder->onTap = guarded(weak, [](ShelfSceneView& s) { s.openFriendSearch(); });
-    add(*this, placeholder);
+    m_placeholder = ShelfPlaceholderView::create();
+    m_placeholder->setHidden(true);
+    m_placeholder->onTap = guarded(weak, [](ShelfSceneView& s) { s.openFriendSearch(); });
+    add(*this, m_placeholder);
     for (int i = 0; i < 3; ++i) {
         auto slot = LadderSlotView::create();
         slot->setHidden(true);
@@ -175,34 +175,34 @@ void ShelfSceneView::buildChildren()
     add(*this, m_togetherCaption, 190);
 
     // 8-10: the owner's card, caption, head and console.
-    studioCard = StudioCardView::create();
-    studioConsole = StudioConsoleView::create();
-    studioConsole->setFrameOrigin(
+    m_studioCard = StudioCardView::create();
+    m_studioConsole = StudioConsoleView::create();
+    m_studioConsole->setFrameOrigin(
         { studioOriginX() + Tokens::Layout::studioW + Tokens::Layout::feedGap, ShelfGeometry::cardRowY });
-    studioConsole->layer()->setZPosition(150);
-    studioCard->setFrameOrigin({ studioOriginX(), ShelfGeometry::cardRowY });
-    add(*this, studioCard, 150);
+    m_studioConsole->layer()->setZPosition(150);
+    m_studioCard->setFrameOrigin({ studioOriginX(), ShelfGeometry::cardRowY });
+    add(*this, m_studioCard, 150);
     m_studioCaption = CaptionView::create();
     add(*this, m_studioCaption, 190);
     if (!riveMode()) {
         m_studioRig = makeOwnerRig();
-        studioCard->host(*m_studioRig);
+        m_studioCard->host(*m_studioRig);
         if (ownerMood())
             m_studioRig->set(*ownerMood());
         m_studioRig->setScene(sceneFamily(m_cardCount), Animate::no);
     }
-    add(*this, studioConsole);
-    historyPanel = HistoryPanelView::create();
+    add(*this, m_studioConsole);
+    m_historyPanel = HistoryPanelView::create();
     wireOwnerControls();
 
     // 11-13: the trays and the together word.
-    actionTray = CardActionTray::create(
+    m_actionTray = CardActionTray::create(
         { CardActionTray::Action::ping, CardActionTray::Action::message, CardActionTray::Action::together });
-    add(*this, actionTray, 205);
-    togetherEnd = TogetherEndButton::create();
-    togetherEnd->onTap = guarded(weak, [](ShelfSceneView& s) { s.tapTogetherWord(); });
-    add(*this, togetherEnd, 205);
-    actionTray->onAction = guarded(weak, [](ShelfSceneView& s, CardActionTray::Action action) {
+    add(*this, m_actionTray, 205);
+    m_togetherEnd = TogetherEndButton::create();
+    m_togetherEnd->onTap = guarded(weak, [](ShelfSceneView& s) { s.tapTogetherWord(); });
+    add(*this, m_togetherEnd, 205);
+    m_actionTray->onAction = guarded(weak, [](ShelfSceneView& s, CardActionTray::Action action) {
         if (s.isCompact() || !s.hoveredIndex())
             return;
         const int64_t friendIndex = *s.hoveredIndex();
@@ -220,9 +220,9 @@ void ShelfSceneView::buildChildren()
             break;
         }
     });
-    roomTray = CardActionTray::create({ CardActionTray::Action::ping, CardActionTray::Action::message,
+    m_roomTray = CardActionTray::create({ CardActionTray::Action::ping, CardActionTray::Action::message,
         CardActionTray::Action::invite, CardActionTray::Action::leave });
-    roomTray->onAction = guarded(weak, [](ShelfSceneView& s, CardActionTray::Action action) {
+    m_roomTray->onAction = guarded(weak, [](ShelfSceneView& s, CardActionTray::Action action) {
         switch (action) {
         case CardActionTray::Action::ping:
             s.openRoomPingPanel();
@@ -240,7 +240,7 @@ void ShelfSceneView::buildChildren()
             break;
         }
     });
-    add(*this, roomTray, 205);
+    add(*this, m_roomTray, 205);
 
     // 14-18: the sub-panel catcher, the strip, the picker and both composers.
     auto catcher = ProfileScrim::create();
@@ -251,41 +251,41 @@ void ShelfSceneView::buildChildren()
     catcher->onClick = guarded(weak, [](ShelfSceneView& s) { s.closeSubPanels(); });
     add(*this, catcher, 208);
     m_overlays.setScrims(catcher, nullptr);
-    pingStrip = PingStripView::create();
-    pingStrip->onPing = guarded(weak, [](ShelfSceneView& s, const std::string& emoji) {
-        if (s.subIsRoom)
+    m_pingStrip = PingStripView::create();
+    m_pingStrip->onPing = guarded(weak, [](ShelfSceneView& s, const std::string& emoji) {
+        if (s.m_subIsRoom)
             s.sendRoomReaction(emoji);
-        else if (s.subFriend)
-            s.replyReaction(*s.subFriend, emoji);
+        else if (s.m_subFriend)
+            s.replyReaction(*s.m_subFriend, emoji);
         else
             return;
         s.closeSubPanels();
     });
-    pingStrip->onClose = guarded(weak, [](ShelfSceneView& s) { s.closeSubPanels(); });
-    pingStrip->onGesture = guarded(weak, [](ShelfSceneView& s, PingGesture gesture) {
-        if (s.subIsRoom)
+    m_pingStrip->onClose = guarded(weak, [](ShelfSceneView& s) { s.closeSubPanels(); });
+    m_pingStrip->onGesture = guarded(weak, [](ShelfSceneView& s, PingGesture gesture) {
+        if (s.m_subIsRoom)
             s.sendRoomGesture(gesture);
-        else if (s.subFriend)
-            s.sendGesture(*s.subFriend, gesture);
+        else if (s.m_subFriend)
+            s.sendGesture(*s.m_subFriend, gesture);
         else
             return;
         s.closeSubPanels();
     });
-    add(*this, pingStrip, 212);
-    togetherPick = TogetherPickPanel::create();
-    togetherPick->onAssemble = guarded(weak,
+    add(*this, m_pingStrip, 212);
+    m_togetherPick = TogetherPickPanel::create();
+    m_togetherPick->onAssemble = guarded(weak,
         [](ShelfSceneView& s, TogetherActivity activity, const std::optional<std::string>& topic,
             const std::vector<int64_t>& invite, bool openDoor) {
             s.createRoom(activity, topic, invite, openDoor);
             s.closeSubPanels();
         });
-    togetherPick->onInviteMore = guarded(
+    m_togetherPick->onInviteMore = guarded(
         weak, [](ShelfSceneView& s, const std::vector<int64_t>& friends) { s.inviteFromPanel(friends); });
-    togetherPick->onClose = guarded(weak, [](ShelfSceneView& s) { s.closeSubPanels(); });
-    add(*this, togetherPick, 212);
+    m_togetherPick->onClose = guarded(weak, [](ShelfSceneView& s) { s.closeSubPanels(); });
+    add(*this, m_togetherPick, 212);
     m_composer = BubbleComposerView::create();
     m_composer->onSend = guarded(weak, [](ShelfSceneView& s, const std::string& text) {
-        if (s.subIsRoom)
+        if (s.m_subIsRoom)
             s.sendRoomBubble(text);
         else if (s.m_composerFriend)
             s.sendBubble(*s.m_composerFriend, text);
@@ -300,8 +300,8 @@ void ShelfSceneView::buildChildren()
     nowComposer()->onHeightChanged = guarded(weak, [](ShelfSceneView& s) { s.placeNowComposer(); });
     nowComposer()->onHidden = guarded(weak, [](ShelfSceneView& s) {
         s.actionScrim()->setHidden(true);
-        s.studioCard->setEngaged(std::nullopt);
-        s.studioConsole->setEngaged(std::nullopt);
+        s.m_studioCard->setEngaged(std::nullopt);
+        s.m_studioConsole->setEngaged(std::nullopt);
         s.syncOverlayPanel();
         if (s.m_nowComposerReturnsToProfile) {
             s.m_nowComposerReturnsToProfile = false;
@@ -311,31 +311,31 @@ void ShelfSceneView::buildChildren()
     m_composer->onHidden = guarded(weak, [](ShelfSceneView& s) {
         s.m_composerFriend.reset();
         s.actionScrim()->setHidden(true);
-        s.subFriend.reset();
-        s.subIsRoom = false;
+        s.m_subFriend.reset();
+        s.m_subIsRoom = false;
     });
     add(*this, nowComposer(), 212);
 
     // 19-30: the popovers.
-    add(*this, historyPanel, 220);
+    add(*this, m_historyPanel, 220);
     wirePopovers();
     wireHubAndSearch();
     wireProfile();
 
     // 31: the compact strip, directly above the backdrop.
-    miniStrip = MiniStripView::create(bounds());
-    miniStrip->setHidden(true);
-    miniStrip->layer()->setZPosition(5);
-    miniStrip->onTapHead = guarded(weak, [](ShelfSceneView& s, int index) { s.exitCompactAndOpen(index); });
-    miniStrip->onTapHistory = guarded(weak, [](ShelfSceneView& s) {
+    m_miniStrip = MiniStripView::create(bounds());
+    m_miniStrip->setHidden(true);
+    m_miniStrip->layer()->setZPosition(5);
+    m_miniStrip->onTapHead = guarded(weak, [](ShelfSceneView& s, int index) { s.exitCompactAndOpen(index); });
+    m_miniStrip->onTapHistory = guarded(weak, [](ShelfSceneView& s) {
         s.setCompactMode(false);
         s.openHistory();
     });
-    miniStrip->onTapOwner = guarded(weak, [](ShelfSceneView& s) {
+    m_miniStrip->onTapOwner = guarded(weak, [](ShelfSceneView& s) {
         s.setCompactMode(false);
         s.openOwnerProfile();
     });
-    addSubview(miniStrip, kit::View::Ordering::above, m_backdrop.get());
+    addSubview(m_miniStrip, kit::View::Ordering::above, m_backdrop.get());
 
     registerOverlays();
 }
@@ -377,7 +377,7 @@ void ShelfSceneView::buildCard(int64_t slot)
 
 void ShelfSceneView::wireCard(CardView& card, int64_t slot)
 {
-    auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
+    auto weak = weakSelf();
     card.onTap = guarded(weak, [slot](ShelfSceneView& s) {
         if (s.isCompact())
             s.exitCompactAndOpen(slot);
@@ -406,8 +406,8 @@ void ShelfSceneView::leaveTogetherStep()
 
 void ShelfSceneView::wireOwnerControls()
 {
-    auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
-    studioConsole->onSelect = guarded(weak, [](ShelfSceneView& s, StudioConsoleView::Cell cell) {
+    auto weak = weakSelf();
+    m_studioConsole->onSelect = guarded(weak, [](ShelfSceneView& s, StudioConsoleView::Cell cell) {
         s.closeIfOpen(OverlayKind::friendSearch);
         switch (cell) {
         case StudioConsoleView::Cell::status:
@@ -424,15 +424,15 @@ void ShelfSceneView::wireOwnerControls()
             break;
         }
     });
-    studioCard->onTapHead = guarded(weak, [](ShelfSceneView& s) { s.toggleOwnerProfile(); });
-    historyPanel->onPickEntry = guarded(weak, [](ShelfSceneView& s, const HistoryEntry& entry) {
+    m_studioCard->onTapHead = guarded(weak, [](ShelfSceneView& s) { s.toggleOwnerProfile(); });
+    m_historyPanel->onPickEntry = guarded(weak, [](ShelfSceneView& s, const HistoryEntry& entry) {
         if (auto index = s.unreadProfileIndex(entry))
             s.openProfile(*index);
     });
-    historyPanel->onClose = guarded(weak, [](ShelfSceneView& s) { s.closeHistory(); });
-    historyPanel->onAcceptActionable
+    m_historyPanel->onClose = guarded(weak, [](ShelfSceneView& s) { s.closeHistory(); });
+    m_historyPanel->onAcceptActionable
         = guarded(weak, [](ShelfSceneView& s, const HistoryEntry& entry) { s.acceptActionable(entry); });
-    historyPanel->onDeclineActionable
+    m_historyPanel->onDeclineActionable
         = guarded(weak, [](ShelfSceneView& s, const HistoryEntry& entry) { s.declineActionable(entry); });
     m_history->onUnreadChange = guarded(weak, [](ShelfSceneView& s) { s.refreshInboxLight(); });
     m_history->onDurableRead = guarded(weak, [](ShelfSceneView& s, const std::vector<core::Uuid>& ids) {
@@ -443,85 +443,85 @@ void ShelfSceneView::wireOwnerControls()
 
 void ShelfSceneView::wirePopovers()
 {
-    auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
+    auto weak = weakSelf();
     // The unread card's and the new-slot card's captions join the scene only with their cards.
     m_unreadCaption = CaptionView::create();
     m_newCaption = CaptionView::create();
-    unreadPanel = UnreadPanelView::create();
-    unreadPanel->onClose = guarded(weak, [](ShelfSceneView& s) { s.closeUnreadPanel(); });
-    unreadPanel->onPick = guarded(weak, [](ShelfSceneView& s, const HistoryEntry& entry) {
+    m_unreadPanel = UnreadPanelView::create();
+    m_unreadPanel->onClose = guarded(weak, [](ShelfSceneView& s) { s.closeUnreadPanel(); });
+    m_unreadPanel->onPick = guarded(weak, [](ShelfSceneView& s, const HistoryEntry& entry) {
         if (auto index = s.unreadProfileIndex(entry)) {
             s.closeUnreadPanel();
             s.openProfile(*index);
         }
     });
-    unreadPanel->onAcceptActionable
+    m_unreadPanel->onAcceptActionable
         = guarded(weak, [](ShelfSceneView& s, const HistoryEntry& entry) { s.acceptActionable(entry); });
-    unreadPanel->onDeclineActionable
+    m_unreadPanel->onDeclineActionable
         = guarded(weak, [](ShelfSceneView& s, const HistoryEntry& entry) { s.declineActionable(entry); });
-    add(*this, unreadPanel, 220);
+    add(*this, m_unreadPanel, 220);
 }
 
 void ShelfSceneView::wireHubAndSearch()
 {
-    auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
-    togetherHub = TogetherHubView::create();
-    togetherHub->onInvite = guarded(weak, [](ShelfSceneView& s, int64_t index, TogetherActivity activity) {
+    auto weak = weakSelf();
+    m_togetherHub = TogetherHubView::create();
+    m_togetherHub->onInvite = guarded(weak, [](ShelfSceneView& s, int64_t index, TogetherActivity activity) {
         s.openTogetherPanel(index, activity);
     });
-    togetherHub->onLeave = guarded(weak, [](ShelfSceneView& s) { s.leaveTogetherStep(); });
-    togetherHub->onOpenProfile
+    m_togetherHub->onLeave = guarded(weak, [](ShelfSceneView& s) { s.leaveTogetherStep(); });
+    m_togetherHub->onOpenProfile
         = guarded(weak, [](ShelfSceneView& s, int64_t index) { s.openProfile(index); });
-    togetherHub->onAddFriend = guarded(weak, [](ShelfSceneView& s) { s.openFriendSearch(); });
-    togetherHub->onAcceptIncoming
+    m_togetherHub->onAddFriend = guarded(weak, [](ShelfSceneView& s) { s.openFriendSearch(); });
+    m_togetherHub->onAcceptIncoming
         = guarded(weak, [](ShelfSceneView& s, int64_t id) { s.acceptIncomingFriend(id); });
-    togetherHub->onDeclineIncoming
+    m_togetherHub->onDeclineIncoming
         = guarded(weak, [](ShelfSceneView& s, int64_t id) { s.declineIncomingFriend(id); });
-    togetherHub->onSetOnShelf
+    m_togetherHub->onSetOnShelf
         = guarded(weak, [](ShelfSceneView& s, int64_t index, bool on) { s.setFriendOnShelf(index, on); });
-    togetherHub->onReorderFriend
+    m_togetherHub->onReorderFriend
         = guarded(weak, [](ShelfSceneView& s, int64_t slot, int64_t rank) { s.movePinned(slot, rank); });
-    togetherHub->onCarryFinished = guarded(weak, [](ShelfSceneView& s) {
-        if (s.togetherHub->isShown())
+    m_togetherHub->onCarryFinished = guarded(weak, [](ShelfSceneView& s) {
+        if (s.m_togetherHub->isShown())
             s.reloadTogetherHub();
         s.flushPendingNewEvent();
     });
-    togetherHub->onSwitchTab
+    m_togetherHub->onSwitchTab
         = guarded(weak, [](ShelfSceneView& s, TogetherHubView::Tab tab) { s.switchTogetherHubTab(tab); });
-    togetherHub->onClose = guarded(weak, [](ShelfSceneView& s) { s.closeTogetherHub(); });
-    add(*this, togetherHub, 220);
+    m_togetherHub->onClose = guarded(weak, [](ShelfSceneView& s) { s.closeTogetherHub(); });
+    add(*this, m_togetherHub, 220);
 
-    togetherInviteBanner = TogetherInviteBanner::create();
-    togetherInviteBanner->onAccept = guarded(weak, [](ShelfSceneView& s) { s.acceptIncomingTogether(); });
-    togetherInviteBanner->onDecline = guarded(weak, [](ShelfSceneView& s) { s.declineIncomingTogether(); });
-    add(*this, togetherInviteBanner, 206);
+    m_togetherInviteBanner = TogetherInviteBanner::create();
+    m_togetherInviteBanner->onAccept = guarded(weak, [](ShelfSceneView& s) { s.acceptIncomingTogether(); });
+    m_togetherInviteBanner->onDecline = guarded(weak, [](ShelfSceneView& s) { s.declineIncomingTogether(); });
+    add(*this, m_togetherInviteBanner, 206);
 
-    friendSearch = FriendSearchView::create();
-    friendSearch->onAdd
+    m_friendSearch = FriendSearchView::create();
+    m_friendSearch->onAdd
         = guarded(weak, [](ShelfSceneView& s, const std::string& handle) { s.sendFriendRequest(handle); });
-    friendSearch->onCancelRequest
+    m_friendSearch->onCancelRequest
         = guarded(weak, [](ShelfSceneView& s, const std::string& handle) { s.sendCancelRequest(handle); });
-    friendSearch->onQuery = guarded(weak, [](ShelfSceneView& s, const std::string& text) {
+    m_friendSearch->onQuery = guarded(weak, [](ShelfSceneView& s, const std::string& text) {
         if (s.onQueryFriends)
             s.onQueryFriends(text);
     });
-    friendSearch->onClose = guarded(weak, [](ShelfSceneView& s) { s.closeFriendSearch(); });
-    friendSearch->onInviteByLink = guarded(weak, [](ShelfSceneView& s) { s.openInvitePanel(); });
-    add(*this, friendSearch, 220);
+    m_friendSearch->onClose = guarded(weak, [](ShelfSceneView& s) { s.closeFriendSearch(); });
+    m_friendSearch->onInviteByLink = guarded(weak, [](ShelfSceneView& s) { s.openInvitePanel(); });
+    add(*this, m_friendSearch, 220);
 
-    invitePanel = InvitePanelView::create();
-    invitePanel->onCreate = guarded(weak, [](ShelfSceneView& s) { s.sendCreateInvite(); });
-    invitePanel->onJoin
+    m_invitePanel = InvitePanelView::create();
+    m_invitePanel->onCreate = guarded(weak, [](ShelfSceneView& s) { s.sendCreateInvite(); });
+    m_invitePanel->onJoin
         = guarded(weak, [](ShelfSceneView& s, const std::string& code) { s.sendJoinByCode(code); });
-    invitePanel->onClose = guarded(weak, [](ShelfSceneView& s) { s.closeInvitePanel(); });
-    invitePanel->onNotice
+    m_invitePanel->onClose = guarded(weak, [](ShelfSceneView& s) { s.closeInvitePanel(); });
+    m_invitePanel->onNotice
         = guarded(weak, [](ShelfSceneView& s, const std::string& text) { s.showNotice(text); });
-    add(*this, invitePanel, 220);
+    add(*this, m_invitePanel, 220);
 
-    inviteJoin = InviteJoinView::create();
-    inviteJoin->onJoin = guarded(weak, [](ShelfSceneView& s) { s.sendAcceptInviteScreen(); });
-    inviteJoin->onDismiss = guarded(weak, [](ShelfSceneView& s) { s.closeInviteJoin(); });
-    add(*this, inviteJoin, 232);
+    m_inviteJoin = InviteJoinView::create();
+    m_inviteJoin->onJoin = guarded(weak, [](ShelfSceneView& s) { s.sendAcceptInviteScreen(); });
+    m_inviteJoin->onDismiss = guarded(weak, [](ShelfSceneView& s) { s.closeInviteJoin(); });
+    add(*this, m_inviteJoin, 232);
 
     m_demoCard = DemoCardView::create(HeadPresets::all().front());
     m_demoCard->setHidden(true);
@@ -538,7 +538,7 @@ void ShelfSceneView::wireHubAndSearch()
 
 void ShelfSceneView::wireProfile()
 {
-    auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
+    auto weak = weakSelf();
     auto scrim = ProfileScrim::create();
     scrim->setFrame(actionScrim()->frame());
     scrim->setHidden(true);
@@ -547,31 +547,32 @@ void ShelfSceneView::wireProfile()
     add(*this, scrim, 225);
     m_overlays.setScrims(actionScrim(), scrim);
 
-    profileView = ProfileView::create();
+    m_profileView = ProfileView::create();
     // The actions on the friend the profile shows; nothing when it shows none.
     auto onShownFriend = [weak](auto action) {
         return guarded(weak, [action](ShelfSceneView& s) {
-            if (auto f = s.profileView->friendIndex()) {
+            if (auto f = s.m_profileView->friendIndex()) {
                 s.closeProfile();
                 action(s, *f);
             }
         });
     };
-    profileView->onPing = onShownFriend([](ShelfSceneView& s, int64_t f) { s.openPingPanel(f); });
-    profileView->onBubble = onShownFriend([](ShelfSceneView& s, int64_t f) { s.openMessagePanel(f); });
-    profileView->onTogether
+    m_profileView->onPing = onShownFriend([](ShelfSceneView& s, int64_t f) { s.openPingPanel(f); });
+    m_profileView->onBubble = onShownFriend([](ShelfSceneView& s, int64_t f) { s.openMessagePanel(f); });
+    m_profileView->onTogether
         = onShownFriend([](ShelfSceneView& s, int64_t f) { s.openTogetherPanel(f, std::nullopt); });
-    profileView->onPickMutual = guarded(weak, [](ShelfSceneView& s, int64_t index) { s.openProfile(index); });
-    profileView->onEditLook
+    m_profileView->onPickMutual
+        = guarded(weak, [](ShelfSceneView& s, int64_t index) { s.openProfile(index); });
+    m_profileView->onEditLook
         = guarded(weak, [](ShelfSceneView& s) { s.openStudio(StudioMode::appearance, true); });
-    profileView->onEditProfile
+    m_profileView->onEditProfile
         = guarded(weak, [](ShelfSceneView& s) { s.openStudio(StudioMode::identity, true); });
-    profileView->onOpenNowComposer = guarded(weak, [](ShelfSceneView& s) { s.openNowComposer(true); });
-    profileView->onToggleDND = guarded(weak, [](ShelfSceneView& s, bool on) { s.setOwnerDND(on); });
-    profileView->onOpenSettings = guarded(weak, [](ShelfSceneView& s) { s.openSettings(); });
-    profileView->onClose = guarded(weak, [](ShelfSceneView& s) { s.closeProfile(); });
-    profileView->onSetOnShelf = guarded(weak, [](ShelfSceneView& s) {
-        auto f = s.profileView->friendIndex();
+    m_profileView->onOpenNowComposer = guarded(weak, [](ShelfSceneView& s) { s.openNowComposer(true); });
+    m_profileView->onToggleDND = guarded(weak, [](ShelfSceneView& s, bool on) { s.setOwnerDND(on); });
+    m_profileView->onOpenSettings = guarded(weak, [](ShelfSceneView& s) { s.openSettings(); });
+    m_profileView->onClose = guarded(weak, [](ShelfSceneView& s) { s.closeProfile(); });
+    m_profileView->onSetOnShelf = guarded(weak, [](ShelfSceneView& s) {
+        auto f = s.m_profileView->friendIndex();
         if (!f)
             return;
         // Only a shelf slot has an identity to test; anyone past the shelf is not on it.
@@ -579,21 +580,21 @@ void ShelfSceneView::wireProfile()
             = *f >= 0 && *f < s.m_cardCount && s.slots()[static_cast<size_t>(*f)].friendId.has_value();
         s.setFriendOnShelf(*f, !onShelf);
     });
-    add(*this, profileView, 230);
+    add(*this, m_profileView, 230);
 
-    headStudio = HeadStudioView::create();
-    headStudio->onSave
+    m_headStudio = HeadStudioView::create();
+    m_headStudio->onSave
         = guarded(weak, [](ShelfSceneView& s, const OwnerAppearance& look) { s.saveAppearance(look); });
-    headStudio->onBack = guarded(weak, [](ShelfSceneView& s) { s.backFromStudio(); });
-    add(*this, headStudio, 222);
+    m_headStudio->onBack = guarded(weak, [](ShelfSceneView& s) { s.backFromStudio(); });
+    add(*this, m_headStudio, 222);
 
-    settingsView = SettingsView::create();
-    settingsView->onToggle = guarded(
+    m_settingsView = SettingsView::create();
+    m_settingsView->onToggle = guarded(
         weak, [](ShelfSceneView& s, SettingsView::Toggle toggle, bool on) { s.setSetting(toggle, on); });
-    settingsView->onPrivacy
+    m_settingsView->onPrivacy
         = guarded(weak, [](ShelfSceneView& s, AppSettings::NowPrivacy privacy) { s.setNowPrivacy(privacy); });
-    settingsView->onClose = guarded(weak, [](ShelfSceneView& s) { s.closeSettings(); });
-    add(*this, settingsView, 224);
+    m_settingsView->onClose = guarded(weak, [](ShelfSceneView& s) { s.closeSettings(); });
+    add(*this, m_settingsView, 224);
 }
 
 } // namespace vidar

@@ -48,7 +48,7 @@ void ShelfSceneView::applyPinnedOrder(const std::vector<core::Uuid>& order)
         return;
     storePinnedOrder(order);
     reprojectFeedOrder(true);
-    if (togetherHub->isShown())
+    if (m_togetherHub->isShown())
         reloadTogetherHub();
     if (onOwnerProfileChanged)
         onOwnerProfileChanged(ownerProfileData());

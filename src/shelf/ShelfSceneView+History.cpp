@@ -31,12 +31,12 @@ void ShelfSceneView::openHistory()
     history()->markLightRead(now);
     reloadHistoryRows(highlight);
 
-    const kit::Size panel = historyPanel->frame().size;
-    historyPanel->show({ std::max(studioOriginX() + Tokens::Layout::studioW - panel.width, kPanelMargin),
+    const kit::Size panel = m_historyPanel->frame().size;
+    m_historyPanel->show({ std::max(studioOriginX() + Tokens::Layout::studioW - panel.width, kPanelMargin),
         popoverY(panel.height) });
     syncOverlayPanel();
-    if (studioConsole->engaged() != StudioConsoleView::Cell::history)
-        studioConsole->setEngaged(StudioConsoleView::Cell::history);
+    if (m_studioConsole->engaged() != StudioConsoleView::Cell::history)
+        m_studioConsole->setEngaged(StudioConsoleView::Cell::history);
 }
 
 void ShelfSceneView::openInboxForDecision()
@@ -54,7 +54,7 @@ void ShelfSceneView::reloadHistoryRows(const std::set<core::Uuid>& highlight)
     for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry)
         (!entry->isRead() && entry->kind.isActionable() ? actionable : rest).push_back(*entry);
 
-    auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
+    auto weak = weakSelf();
     auto slotToken = [weak](int64_t index) -> std::optional<kit::Image> {
         auto scene = weak.lock();
         return scene ? scene->headToken(index) : std::nullopt;
@@ -65,7 +65,7 @@ void ShelfSceneView::reloadHistoryRows(const std::set<core::Uuid>& highlight)
             return std::nullopt;
         return scene->headToken(scene->unreadProfileIndex(entry).value_or(entry.friendIndex));
     };
-    historyPanel->configure(std::move(actionable), std::move(rest), highlight, now(), slotToken, headToken);
+    m_historyPanel->configure(std::move(actionable), std::move(rest), highlight, now(), slotToken, headToken);
 }
 
 namespace {

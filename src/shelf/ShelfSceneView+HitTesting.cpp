@@ -86,13 +86,13 @@ static bool showsPair(const TogetherCardView& together)
 kit::Rect ShelfSceneView::pairHitRect() const
 {
     kit::Rect rect = together()->frame().offsetBy(together()->slideTarget, 0);
-    return pairHovered ? swollen(rect) : rect;
+    return m_pairHovered ? swollen(rect) : rect;
 }
 
 std::optional<int64_t> ShelfSceneView::hoverIndex(kit::Point point) const
 {
     // The pointer travelling over the tray keeps the card hovered.
-    if (actionTray->isShown() && grown(actionTray->frame(), kPopoverSlop).contains(point))
+    if (m_actionTray->isShown() && grown(m_actionTray->frame(), kPopoverSlop).contains(point))
         return hoveredIndex();
     if (hoveredIndex() && *hoveredIndex() < cardCount() && !card(*hoveredIndex())->isHidden()
         && hitRect(*hoveredIndex(), true).contains(point))
@@ -124,11 +124,11 @@ bool ShelfSceneView::resolvePointer(kit::Point p)
     if (m_drag)
         return true;
     auto clearOwnerHover = [&] {
-        studioCard->setHovered(std::nullopt);
-        studioConsole->setHovered(std::nullopt);
+        m_studioCard->setHovered(std::nullopt);
+        m_studioConsole->setHovered(std::nullopt);
     };
-    if (profileView->isShown()) {
-        if (hoveredIndex() || pairHovered)
+    if (m_profileView->isShown()) {
+        if (hoveredIndex() || m_pairHovered)
             setHovered(std::nullopt);
         clearOwnerHover();
         return true;
@@ -145,14 +145,14 @@ bool ShelfSceneView::resolvePointer(kit::Point p)
                 card(i)->setNoteHovered(false);
         }
         noteDwell(std::nullopt);
-        if (hoveredIndex() || pairHovered)
+        if (hoveredIndex() || m_pairHovered)
             setHovered(std::nullopt);
-        if (newCard)
-            newCard->setHoverTarget(0);
-        if (unreadCard)
-            unreadCard->setHovered(false);
-        if (!placeholder->isHidden())
-            placeholder->layer()->setBackgroundColor(Tokens::Chrome::cellFill());
+        if (m_newCard)
+            m_newCard->setHoverTarget(0);
+        if (m_unreadCard)
+            m_unreadCard->setHovered(false);
+        if (!m_placeholder->isHidden())
+            m_placeholder->layer()->setBackgroundColor(Tokens::Chrome::cellFill());
         for (auto& slot : m_ladderSlots) {
             if (!slot->isHidden() && slot->isHovered())
                 slot->setHovered(false);
@@ -174,7 +174,7 @@ bool ShelfSceneView::resolvePointer(kit::Point p)
     }
     noteDwell(note);
     if (note) {
-        if (hoveredIndex() || pairHovered)
+        if (hoveredIndex() || m_pairHovered)
             setHovered(std::nullopt);
         clearOwnerHover();
         return true;
@@ -190,20 +190,20 @@ bool ShelfSceneView::resolvePointer(kit::Point p)
         setPairHovered(true);
     } else if (!h) {
         setHovered(std::nullopt);
-        newHit = newCard && !newCard->isHidden() && grown(newCard->frame(), kPopoverSlop).contains(p);
+        newHit = m_newCard && !m_newCard->isHidden() && grown(m_newCard->frame(), kPopoverSlop).contains(p);
     }
-    if (newCard)
-        newCard->setHoverTarget(newHit ? 1 : 0);
+    if (m_newCard)
+        m_newCard->setHoverTarget(newHit ? 1 : 0);
 
-    const bool cardOrPair = hoveredIndex().has_value() || pairHovered;
-    bool unreadHit = !cardOrPair && unreadCard && grown(unreadCard->frame(), kPopoverSlop).contains(p);
-    if (unreadCard)
-        unreadCard->setHovered(unreadHit);
+    const bool cardOrPair = hoveredIndex().has_value() || m_pairHovered;
+    bool unreadHit = !cardOrPair && m_unreadCard && grown(m_unreadCard->frame(), kPopoverSlop).contains(p);
+    if (m_unreadCard)
+        m_unreadCard->setHovered(unreadHit);
 
     bool placeholderHit = false;
-    if (!placeholder->isHidden()) {
-        placeholderHit = placeholder->frame().contains(p);
-        placeholder->layer()->setBackgroundColor(
+    if (!m_placeholder->isHidden()) {
+        placeholderHit = m_placeholder->frame().contains(p);
+        m_placeholder->layer()->setBackgroundColor(
             placeholderHit ? Tokens::Chrome::cellFillHover() : Tokens::Chrome::cellFill());
     }
     bool ladderHit = false;
@@ -222,15 +222,16 @@ bool ShelfSceneView::resolvePointer(kit::Point p)
     if (cardOrPair || unreadHit) {
         clearOwnerHover();
     } else {
-        kit::Point consolePoint = studioConsole->localPoint(p);
-        if (!studioConsole->isHidden() && studioConsole->bounds().contains(consolePoint)) {
+        kit::Point consolePoint = m_studioConsole->localPoint(p);
+        if (!m_studioConsole->isHidden() && m_studioConsole->bounds().contains(consolePoint)) {
             consoleHit = true;
-            studioConsole->setHovered(studioConsole->cell(consolePoint));
-            studioCard->setHovered(std::nullopt);
+            m_studioConsole->setHovered(m_studioConsole->cell(consolePoint));
+            m_studioCard->setHovered(std::nullopt);
         } else {
-            ownerHit = !studioCard->isHidden() && studioCard->bounds().contains(studioCard->localPoint(p));
-            studioCard->setHovered(ownerHit ? std::optional(StudioCardView::Zone::head) : std::nullopt);
-            studioConsole->setHovered(std::nullopt);
+            ownerHit
+                = !m_studioCard->isHidden() && m_studioCard->bounds().contains(m_studioCard->localPoint(p));
+            m_studioCard->setHovered(ownerHit ? std::optional(StudioCardView::Zone::head) : std::nullopt);
+            m_studioConsole->setHovered(std::nullopt);
         }
     }
     return h || pairHit || newHit || unreadHit || placeholderHit || ladderHit || demoHit || consoleHit
@@ -239,48 +240,48 @@ bool ShelfSceneView::resolvePointer(kit::Point p)
 
 bool ShelfSceneView::resolveCompactPointer(kit::Point p)
 {
-    const kit::Point q = miniStrip->convertPointFromView(p, this);
-    if (auto head = miniStrip->hitIndex(q)) {
+    const kit::Point q = m_miniStrip->convertPointFromView(p, this);
+    if (auto head = m_miniStrip->hitIndex(q)) {
         setPeek(*head);
         return true;
     }
-    if (peekIndex && *peekIndex < cardCount() && !card(*peekIndex)->isHidden()) {
-        if (card(*peekIndex)->frame().contains(p)) {
-            setPeek(peekIndex);
+    if (m_peekIndex && *m_peekIndex < cardCount() && !card(*m_peekIndex)->isHidden()) {
+        if (card(*m_peekIndex)->frame().contains(p)) {
+            setPeek(m_peekIndex);
             return true;
         }
     }
     setPeek(std::nullopt);
-    if (grown(miniStrip->ember()->frame(), kPopoverSlop).contains(q))
+    if (grown(m_miniStrip->ember()->frame(), kPopoverSlop).contains(q))
         return true;
-    if (!miniStrip->ownerBadge()->isHidden())
-        return grown(miniStrip->ownerBadge()->frame(), kPopoverSlop).contains(q);
+    if (!m_miniStrip->ownerBadge()->isHidden())
+        return grown(m_miniStrip->ownerBadge()->frame(), kPopoverSlop).contains(q);
     return false;
 }
 
 kit::View* ShelfSceneView::hitCompact(kit::Point p)
 {
-    if (peekIndex && *peekIndex < cardCount()) {
-        auto& card = *this->card(*peekIndex);
+    if (m_peekIndex && *m_peekIndex < cardCount()) {
+        auto& card = *this->card(*m_peekIndex);
         if (!card.isHidden() && card.frame().contains(p))
             return &card;
     }
     // The strip's own badge or ember takes the click: the strip itself has no press handling, its
     // elements report their taps.
-    const kit::Point q = miniStrip->convertPointFromView(p, this);
-    if (auto head = miniStrip->hitIndex(q)) {
-        const auto& order = miniStrip->order();
-        const auto& badges = miniStrip->badges();
+    const kit::Point q = m_miniStrip->convertPointFromView(p, this);
+    if (auto head = m_miniStrip->hitIndex(q)) {
+        const auto& order = m_miniStrip->order();
+        const auto& badges = m_miniStrip->badges();
         for (size_t i = 0; i < order.size() && i < badges.size(); ++i) {
             if (order[i] == *head)
                 return badges[i].get();
         }
     }
-    if (grown(miniStrip->ember()->frame(), kPopoverSlop).contains(q))
-        return miniStrip->ember().get();
-    if (!miniStrip->ownerBadge()->isHidden()
-        && grown(miniStrip->ownerBadge()->frame(), kPopoverSlop).contains(q))
-        return miniStrip->ownerBadge().get();
+    if (grown(m_miniStrip->ember()->frame(), kPopoverSlop).contains(q))
+        return m_miniStrip->ember().get();
+    if (!m_miniStrip->ownerBadge()->isHidden()
+        && grown(m_miniStrip->ownerBadge()->frame(), kPopoverSlop).contains(q))
+        return m_miniStrip->ownerBadge().get();
     return nullptr;
 }
 
@@ -288,16 +289,16 @@ kit::View* ShelfSceneView::hitView(kit::Point p)
 {
     if (isCompact())
         return hitCompact(p);
-    if (profileView->isShown()) {
-        if (profileView->hits(p))
-            return controlOf(*profileView, p);
+    if (m_profileView->isShown()) {
+        if (m_profileView->hits(p))
+            return controlOf(*m_profileView, p);
         if (profileFriendShown() && *profileFriendShown() >= 0 && *profileFriendShown() < cardCount()) {
             auto& card = *this->card(*profileFriendShown());
             if (!card.isHidden() && card.frame().contains(p))
                 return &card;
         }
-        if (profileIsOwner() && studioCard->frame().contains(p))
-            return studioCard.get();
+        if (profileIsOwner() && m_studioCard->frame().contains(p))
+            return m_studioCard.get();
         return profileScrim().get();
     }
     if (overlays().anyOpen(OverlayStack::subPanels)) {
@@ -305,23 +306,23 @@ kit::View* ShelfSceneView::hitView(kit::Point p)
             return controlOf(*composer(), p);
         if (nowComposer()->isShown() && nowComposer()->frame().contains(p))
             return controlOf(*nowComposer(), p);
-        if (pingStrip->isShown() && pingStrip->frame().contains(p))
-            return buttonOf(*pingStrip, p);
-        if (togetherPick->isShown() && togetherPick->frame().contains(p))
-            return controlOf(*togetherPick, p);
+        if (m_pingStrip->isShown() && m_pingStrip->frame().contains(p))
+            return buttonOf(*m_pingStrip, p);
+        if (m_togetherPick->isShown() && m_togetherPick->frame().contains(p))
+            return controlOf(*m_togetherPick, p);
         return actionScrim().get();
     }
     auto in = [&](auto& panel) { return panel.isShown() && panel.frame().contains(p); };
-    if (in(*historyPanel))
-        return controlOf(*historyPanel, p);
-    if (in(*unreadPanel))
-        return controlOf(*unreadPanel, p);
-    if (in(*togetherHub))
-        return controlOf(*togetherHub, p);
-    if (in(*headStudio))
-        return controlOf(*headStudio, p);
-    if (in(*settingsView))
-        return controlOf(*settingsView, p);
+    if (in(*m_historyPanel))
+        return controlOf(*m_historyPanel, p);
+    if (in(*m_unreadPanel))
+        return controlOf(*m_unreadPanel, p);
+    if (in(*m_togetherHub))
+        return controlOf(*m_togetherHub, p);
+    if (in(*m_headStudio))
+        return controlOf(*m_headStudio, p);
+    if (in(*m_settingsView))
+        return controlOf(*m_settingsView, p);
     for (auto& slot : m_ladderSlots) {
         if (!slot->isHidden() && slot->frame().contains(p))
             return slot.get();
@@ -332,23 +333,23 @@ kit::View* ShelfSceneView::hitView(kit::Point p)
             return demoCard()->closeButton().get();
         return demoCard().get();
     }
-    if (in(*inviteJoin))
-        return controlOf(*inviteJoin, p);
-    if (in(*invitePanel))
-        return controlOf(*invitePanel, p);
-    if (in(*friendSearch))
-        return controlOf(*friendSearch, p);
-    if (in(*togetherInviteBanner))
-        return buttonOf(*togetherInviteBanner, p);
-    if (togetherEnd->isShown() && grown(togetherEnd->frame(), kEndPillSlop).contains(p))
-        return togetherEnd.get();
-    if (in(*roomTray))
-        return buttonOf(*roomTray, p);
-    if (in(*actionTray))
-        return buttonOf(*actionTray, p);
-    if (!placeholder->isHidden() && !kit::CurrentInput::modifierFlags().contains(kit::Modifier::command)
-        && placeholder->frame().contains(p))
-        return placeholder.get();
+    if (in(*m_inviteJoin))
+        return controlOf(*m_inviteJoin, p);
+    if (in(*m_invitePanel))
+        return controlOf(*m_invitePanel, p);
+    if (in(*m_friendSearch))
+        return controlOf(*m_friendSearch, p);
+    if (in(*m_togetherInviteBanner))
+        return buttonOf(*m_togetherInviteBanner, p);
+    if (m_togetherEnd->isShown() && grown(m_togetherEnd->frame(), kEndPillSlop).contains(p))
+        return m_togetherEnd.get();
+    if (in(*m_roomTray))
+        return buttonOf(*m_roomTray, p);
+    if (in(*m_actionTray))
+        return buttonOf(*m_actionTray, p);
+    if (!m_placeholder->isHidden() && !kit::CurrentInput::modifierFlags().contains(kit::Modifier::command)
+        && m_placeholder->frame().contains(p))
+        return m_placeholder.get();
     for (int64_t i = 0; i < cardCount(); ++i) {
         if (auto rect = noteSceneRect(i); rect && rect->contains(p))
             return card(i).get();
@@ -356,16 +357,16 @@ kit::View* ShelfSceneView::hitView(kit::Point p)
     if (hoveredIndex() && *hoveredIndex() < cardCount() && !card(*hoveredIndex())->isHidden()
         && hitRect(*hoveredIndex(), true).contains(p))
         return card(*hoveredIndex()).get();
-    if (newCard && !newCard->isHidden() && grown(newCard->frame(), kPopoverSlop).contains(p))
-        return newCard.get();
+    if (m_newCard && !m_newCard->isHidden() && grown(m_newCard->frame(), kPopoverSlop).contains(p))
+        return m_newCard.get();
     if (showsPair(*together()) && pairHitRect().contains(p))
         return together().get();
-    if (unreadCard && grown(unreadCard->frame(), kPopoverSlop).contains(p))
-        return unreadCard.get();
-    if (!studioConsole->isHidden() && studioConsole->bounds().contains(studioConsole->localPoint(p)))
-        return studioConsole.get();
-    if (!studioCard->isHidden() && studioCard->bounds().contains(studioCard->localPoint(p)))
-        return studioCard.get();
+    if (m_unreadCard && grown(m_unreadCard->frame(), kPopoverSlop).contains(p))
+        return m_unreadCard.get();
+    if (!m_studioConsole->isHidden() && m_studioConsole->bounds().contains(m_studioConsole->localPoint(p)))
+        return m_studioConsole.get();
+    if (!m_studioCard->isHidden() && m_studioCard->bounds().contains(m_studioCard->localPoint(p)))
+        return m_studioCard.get();
     if (auto index = hoverIndex(p))
         return card(*index).get();
     return nullptr;
@@ -406,15 +407,15 @@ void ShelfSceneView::updateLook(std::optional<kit::Point> screenLocation)
 
 bool ShelfSceneView::isReordering() const
 {
-    return m_drag != nullptr || togetherHub->carry().has_value();
+    return m_drag != nullptr || m_togetherHub->carry().has_value();
 }
 
 void ShelfSceneView::cancelStuckRowCarry()
 {
-    if (!togetherHub->carry())
+    if (!m_togetherHub->carry())
         return;
-    togetherHub->cancelCarry();
-    if (togetherHub->isShown())
+    m_togetherHub->cancelCarry();
+    if (m_togetherHub->isShown())
         reloadTogetherHub();
     flushPendingNewEvent();
 }

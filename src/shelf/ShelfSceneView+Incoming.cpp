@@ -27,11 +27,6 @@ constexpr double kTogetherChipTTL = 6;
 constexpr kit::Point kGlancePoint { 40, 30 };
 constexpr double kGlanceHold = 1.0;
 
-std::weak_ptr<ShelfSceneView> weakScene(ShelfSceneView& scene)
-{
-    return std::static_pointer_cast<ShelfSceneView>(scene.shared_from_this());
-}
-
 } // namespace
 
 bool ShelfSceneView::isTogetherMember(int64_t slot) const
@@ -67,10 +62,10 @@ HistoryEntry ShelfSceneView::incomingEntry(const PendingDurable& identity, int64
 void ShelfSceneView::recordIncoming(const HistoryEntry& entry)
 {
     history()->append(entry);
-    studioConsole->receiveGlow();
+    m_studioConsole->receiveGlow();
     if (onKnock)
         onKnock(entry);
-    if (historyPanel->isShown())
+    if (m_historyPanel->isShown())
         reloadHistoryRows({});
 }
 
@@ -100,7 +95,7 @@ void ShelfSceneView::receiveReaction(int64_t slot, const std::string& emoji)
             presentVisual(slot, together(), makeChipVisual(emoji, false), kTogetherChipTTL);
         return;
     }
-    auto weak = weakScene(*this);
+    auto weak = weakSelf();
     core::MainQueue::main().asyncAfter(kMomentDelay, [weak, slot, emoji] {
         auto scene = weak.lock();
         if (!scene)
@@ -142,7 +137,7 @@ void ShelfSceneView::receiveGesture(int64_t slot, PingGesture gesture)
         return;
     }
     // On a card the gesture is not played on arrival: it waits as a gift for the resting pointer.
-    auto weak = weakScene(*this);
+    auto weak = weakSelf();
     core::MainQueue::main().asyncAfter(kMomentDelay, [weak, slot, emoji] {
         auto scene = weak.lock();
         if (!scene)
@@ -194,7 +189,7 @@ void ShelfSceneView::clearSentLane(int64_t slot)
 
 void ShelfSceneView::settleReceived(const core::Uuid& id, double delay)
 {
-    auto weak = weakScene(*this);
+    auto weak = weakSelf();
     core::MainQueue::main().asyncAfter(delay, [weak, id] {
         if (auto scene = weak.lock())
             scene->settleReceivedNow(id);
@@ -208,7 +203,7 @@ void ShelfSceneView::settleReceivedNow(const core::Uuid& id)
     updateCardTraces();
     // A gift that arrives under the resting pointer unwraps without the pointer having to move.
     const bool compact = isCompact();
-    const auto pointer = compact ? peekIndex : hoveredIndex();
+    const auto pointer = compact ? m_peekIndex : hoveredIndex();
     const auto entry = history()->entry(id);
     if (entry && pointer && entry->friendIndex == *pointer)
         scheduleHoverDwell(pointer, compact);

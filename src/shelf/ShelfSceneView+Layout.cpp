@@ -38,11 +38,11 @@ void ShelfSceneView::relayout(bool animated)
     if (isCompact()) {
         together()->setHidden(true);
         togetherCaption()->setHidden(true);
-        placeholder->setHidden(true);
+        m_placeholder->setHidden(true);
         for (const auto& slot : m_ladderSlots)
             slot->setHidden(true);
         m_ladderNote->setHidden(true);
-        if (unreadPanel->isShown())
+        if (m_unreadPanel->isShown())
             closeUnreadPanel();
         teardownUnreadCard();
         reloadMiniStrip();
@@ -54,7 +54,7 @@ void ShelfSceneView::relayout(bool animated)
     m_moveWorks.clear();
 
     const auto feed = feedItems();
-    placeholder->setHidden(!feed.empty());
+    m_placeholder->setHidden(!feed.empty());
     if (m_backdrop)
         m_backdrop->setGlowHidden(feed.empty());
 
@@ -63,10 +63,10 @@ void ShelfSceneView::relayout(bool animated)
     if (plan.newDropped)
         dismissNewSlot(NewSlotController::DismissReason::overflow);
 
-    if (plan.newSlot && newCard) {
+    if (plan.newSlot && m_newCard) {
         const double x = plan.newSlot->x;
         auto place = [&] {
-            newCard->setFrameOrigin({ x, ShelfGeometry::cardRowY });
+            m_newCard->setFrameOrigin({ x, ShelfGeometry::cardRowY });
             const kit::Size size = newCaption()->frame().size;
             newCaption()->setFrameOrigin(
                 { x + kHalfCard - size.width / 2, ShelfGeometry::captionTop - size.height });
@@ -78,8 +78,8 @@ void ShelfSceneView::relayout(bool animated)
     }
 
     if (plan.placeholder) {
-        placeholder->setFrameOrigin({ plan.placeholder->x, ShelfGeometry::cardRowY });
-        placeholder->layoutSubtreeIfNeeded();
+        m_placeholder->setFrameOrigin({ plan.placeholder->x, ShelfGeometry::cardRowY });
+        m_placeholder->layoutSubtreeIfNeeded();
     }
     if (plan.demo)
         demoCard()->setFrameOrigin({ plan.demo->x, ShelfGeometry::cardRowY });
@@ -118,13 +118,13 @@ void ShelfSceneView::relayout(bool animated)
             together()->setFrameOrigin(origin);
         const double centerX = plan.pair->x + together()->frame().size.width / 2;
         layoutTogetherCaption(centerX, animated);
-        if (pairHovered)
+        if (m_pairHovered)
             updateTogetherActions(centerX, animated);
     }
 
     layoutUnreadCard(animated, kMoveDuration);
-    if (unreadPanel->isShown())
-        unreadPanel->setFrameOrigin(unreadPanelOrigin());
+    if (m_unreadPanel->isShown())
+        m_unreadPanel->setFrameOrigin(unreadPanelOrigin());
 
     repositionProfileCluster();
 
@@ -162,7 +162,7 @@ void ShelfSceneView::relayout(bool animated)
     if (hoveredIndex() && *hoveredIndex() >= 0 && *hoveredIndex() < cardCount()
         && card(*hoveredIndex())->isHidden())
         setHovered(std::nullopt);
-    if (pairHovered && together()->members().empty())
+    if (m_pairHovered && together()->members().empty())
         setHovered(std::nullopt);
 
     updateCardTraces();
@@ -178,7 +178,7 @@ ShelfComposition ShelfSceneView::composition(const std::vector<FeedItem>& feed) 
         .pair = std::any_of(
             feed.begin(), feed.end(), [](const FeedItem& item) { return item.kind == FeedItem::Kind::pair; }),
         .pairSize = std::max<int64_t>(static_cast<int64_t>(together()->members().size()), 2),
-        .unread = unreadCard != nullptr,
+        .unread = m_unreadCard != nullptr,
         .placeholder = feed.empty(),
         .ladder = ladderCount(pins, m_friendActions.waiting()),
         .demo = demoShown(),
@@ -196,18 +196,18 @@ void ShelfSceneView::moveCard(int64_t slot, double x, int64_t position, bool ani
     if (caption->isHidden())
         refreshBadge(slot);
     caption->setHidden(false);
-    caption->setAlpha(captionsMuted ? 0 : 1);
+    caption->setAlpha(m_captionsMuted ? 0 : 1);
 
     // The caption hangs under where the card is heading, beside a hovered card too.
     if (!animated) {
         card(slot)->setFrameOrigin({ x, ShelfGeometry::cardRowY });
         caption->setFrameOrigin(captionOrigin(slot, x + card(slot)->slideTarget()));
-        if (hoveredIndex() == slot && actionTray->isShown())
-            actionTray->setFrameOrigin(trayOrigin(x + kHalfCard));
+        if (hoveredIndex() == slot && m_actionTray->isShown())
+            m_actionTray->setFrameOrigin(trayOrigin(x + kHalfCard));
         return;
     }
 
-    auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
+    auto weak = weakSelf();
     auto work = core::WorkItem::create([weak, slot, x] {
         auto scene = weak.lock();
         if (!scene)
@@ -216,8 +216,8 @@ void ShelfSceneView::moveCard(int64_t slot, double x, int64_t position, bool ani
         kit::ViewAnimationGroup::run(kMoveDuration, kit::TimingFunction::easeInEaseOut(), [&] {
             s.card(slot)->setFrameOrigin({ x, ShelfGeometry::cardRowY });
             s.caption(slot)->setFrameOrigin(s.captionOrigin(slot, x + s.card(slot)->slideTarget()));
-            if (s.hoveredIndex() == slot && s.actionTray->isShown())
-                s.actionTray->setFrameOrigin(trayOrigin(x + kHalfCard));
+            if (s.hoveredIndex() == slot && s.m_actionTray->isShown())
+                s.m_actionTray->setFrameOrigin(trayOrigin(x + kHalfCard));
             s.followInviteBanner(slot);
         });
         // Notes narrow or widen as their cards come to stand beside other notes.
@@ -255,12 +255,12 @@ void ShelfSceneView::applyLadder(const std::vector<ShelfPlan::Slot>& slots)
 
 void ShelfSceneView::positionStudio(bool animated, double duration)
 {
-    const double x = studioOriginX() + (hoveredIndex() || pairHovered ? Tokens::Motion::hoverSpread : 0);
+    const double x = studioOriginX() + (hoveredIndex() || m_pairHovered ? Tokens::Motion::hoverSpread : 0);
     const kit::Point captionTarget = studioCaptionOrigin();
     auto place = [&] {
-        studioCard->setFrameOrigin({ x, ShelfGeometry::cardRowY });
+        m_studioCard->setFrameOrigin({ x, ShelfGeometry::cardRowY });
         studioCaption()->setFrameOrigin(captionTarget);
-        studioConsole->setFrameOrigin(
+        m_studioConsole->setFrameOrigin(
             { x + Tokens::Layout::studioW + Tokens::Layout::feedGap, ShelfGeometry::cardRowY });
     };
     if (animated)
@@ -271,7 +271,7 @@ void ShelfSceneView::positionStudio(bool animated, double duration)
 
 kit::Point ShelfSceneView::studioCaptionOrigin() const
 {
-    const double x = studioOriginX() + (hoveredIndex() || pairHovered ? Tokens::Motion::hoverSpread : 0);
+    const double x = studioOriginX() + (hoveredIndex() || m_pairHovered ? Tokens::Motion::hoverSpread : 0);
     const kit::Size size = studioCaption()->frame().size;
     double originX = x + kHalfCard - size.width / 2;
     // A caption wider than the card hangs from the card's right edge instead, but never off the scene.

@@ -108,9 +108,9 @@ bool ShelfSceneView::presentNewSlot(
     if (!listed.appearance && onOutsideAppearanceNeeded)
         onOutsideAppearanceNeeded(userId);
 
-    if (!silent && newCard) {
+    if (!silent && m_newCard) {
         if (previous)
-            newCard->punch();
+            m_newCard->punch();
         else
             springInNewCard();
     }
@@ -120,10 +120,9 @@ bool ShelfSceneView::presentNewSlot(
 
 void ShelfSceneView::configureNewCard(const NewSlotController::Event& event)
 {
-    if (!newCard) {
+    if (!m_newCard) {
         auto card = makeFriendCard();
-        auto weak
-            = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
+        auto weak = weakSelf();
         card->onTap = [weak] {
             if (auto scene = weak.lock())
                 scene->tapNewSlot();
@@ -131,7 +130,7 @@ void ShelfSceneView::configureNewCard(const NewSlotController::Event& event)
         card->setFrameOrigin({ Tokens::Layout::leftMargin, ShelfGeometry::cardRowY });
         // Among the friend cards, under the together card and everything above the row.
         addSubview(card, Ordering::below, together().get());
-        newCard = card;
+        m_newCard = card;
         newCaption()->layer()->setZPosition(kCaptionZ);
         addSubview(newCaption());
         if (auto clock = tickLoop())
@@ -140,23 +139,23 @@ void ShelfSceneView::configureNewCard(const NewSlotController::Event& event)
 
     // A card still leaving comes back whole.
     for (const char* key : kLeaveAnimations)
-        newCard->layer()->removeAnimation(key);
+        m_newCard->layer()->removeAnimation(key);
     {
         kit::Transaction transaction;
         kit::Transaction::setDisableActions(true);
-        newCard->setAlpha(1);
-        newCard->layer()->setTransform(kit::Transform3D());
+        m_newCard->setAlpha(1);
+        m_newCard->layer()->setTransform(kit::Transform3D());
     }
     newCaption()->layer()->removeAllAnimations();
     newCaption()->setAlpha(1);
 
     if (auto rig = makeFriendRig(event.friendIndex)) {
-        newCard->host(*rig);
+        m_newCard->host(*rig);
         m_newRig = rig;
         if (auto clock = tickLoop())
             clock->add(rig);
     }
-    newCard->setNewGlow(true);
+    m_newCard->setNewGlow(true);
 
     newCaption()->set(friendDisplayName(event.friendIndex) + " · new", CaptionView::Form::status,
         TimeBadge::ago(event.at, now()), std::nullopt, std::nullopt);
@@ -166,19 +165,19 @@ void ShelfSceneView::configureNewCard(const NewSlotController::Event& event)
 
 void ShelfSceneView::springInNewCard()
 {
-    if (!newCard)
+    if (!m_newCard)
         return;
     kit::SpringAnimation jump(std::string(kit::LayerKeyPath::transformTranslationX), kJumpFrom, 0.0,
         kJumpDamping, kJumpStiffness, kJumpMass);
     jump.duration = jump.settlingDuration();
-    newCard->layer()->addAnimation(jump, "newSlotJump");
+    m_newCard->layer()->addAnimation(jump, "newSlotJump");
     kit::BasicAnimation appear(std::string(kit::LayerKey::opacity), 0.0, 1.0, kAppearDuration);
-    newCard->layer()->addAnimation(appear, "newSlotAppear");
+    m_newCard->layer()->addAnimation(appear, "newSlotAppear");
 }
 
 void ShelfSceneView::playNewSlotEvent(const HistoryEntry::Kind& kind, bool silent)
 {
-    if (!newCard || inboxIsSilent())
+    if (!m_newCard || inboxIsSilent())
         return;
     std::optional<std::string> emoji;
     if (const auto* gesture = kind.as<HistoryEntry::Kind::Gesture>())
@@ -187,7 +186,7 @@ void ShelfSceneView::playNewSlotEvent(const HistoryEntry::Kind& kind, bool silen
         emoji = reaction->emoji;
 
     if (emoji) {
-        presentVisual(newSlotChipKey, newCard, makeChipVisual(*emoji, false), kChipLifetime);
+        presentVisual(newSlotChipKey, m_newCard, makeChipVisual(*emoji, false), kChipLifetime);
     } else if (const auto* bubble = kind.as<HistoryEntry::Kind::Bubble>()) {
         m_newSlotChat.push_back(CardMessage { .id = core::randomUuid(),
             .text = TextClamp::toScalars(core::trimWhitespaceAndNewlines(bubble->text), kBubbleScalars),
@@ -195,11 +194,12 @@ void ShelfSceneView::playNewSlotEvent(const HistoryEntry::Kind& kind, bool silen
             .read = false });
         if (m_newSlotChat.size() > kChatLines)
             m_newSlotChat.erase(m_newSlotChat.begin(), m_newSlotChat.end() - kChatLines);
-        newCard->setSentNote(makeCardNoteVisual(CardNote { CardNote::Chat { m_newSlotChat } }, std::nullopt),
-            false, Animate::yes);
+        m_newCard->setSentNote(
+            makeCardNoteVisual(CardNote { CardNote::Chat { m_newSlotChat } }, std::nullopt), false,
+            Animate::yes);
     }
     if (!silent)
-        newCard->bloom();
+        m_newCard->bloom();
 }
 
 void ShelfSceneView::tapNewSlot()
@@ -219,19 +219,19 @@ void ShelfSceneView::dismissNewSlot(NewSlotController::DismissReason reason)
     if (!m_newSlot.dismiss(reason))
         return;
     const int64_t epoch = newSlot().epoch();
-    if (!newCard)
+    if (!m_newCard)
         return;
     if (reason == Reason::compact) {
         teardownNewCard();
         return;
     }
 
-    auto& layer = *newCard->layer();
+    auto& layer = *m_newCard->layer();
     double fade = kFadeDuration;
     if (reason == Reason::read) {
         fade = kFlightDuration;
         const kit::Point target = historyCellCentre();
-        const kit::Rect frame = newCard->frame();
+        const kit::Rect frame = m_newCard->frame();
         // Shrunk about its lower-left corner and moved, the card's centre lands on the cell's.
         const kit::Transform3D landed = kit::Transform3D::makeTranslation(
             target.x - frame.origin.x - kFlightScale * frame.size.width / 2,
@@ -246,7 +246,7 @@ void ShelfSceneView::dismissNewSlot(NewSlotController::DismissReason reason)
 
     kit::ViewAnimationGroup::run(kCaptionFade, [this] { newCaption()->setAlpha(0); });
 
-    auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
+    auto weak = weakSelf();
     kit::Transaction transaction;
     kit::Transaction::setCompletion([weak, epoch] {
         core::MainQueue::main().async([weak, epoch] {
@@ -294,11 +294,11 @@ void ShelfSceneView::teardownNewCard()
 {
     dismissIncoming(newSlotChipKey);
     m_newSlotChat.clear();
-    if (newCard) {
-        newCard->setSentNote(nullptr, false, Animate::yes);
-        newCard->removeFromSuperview();
+    if (m_newCard) {
+        m_newCard->setSentNote(nullptr, false, Animate::yes);
+        m_newCard->removeFromSuperview();
     }
-    newCard.reset();
+    m_newCard.reset();
     m_newRig.reset();
     if (newCaption()->superview())
         newCaption()->removeFromSuperview();

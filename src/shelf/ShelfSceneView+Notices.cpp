@@ -52,7 +52,7 @@ std::optional<std::string> ShelfSceneView::roomNotice() const
 
 void ShelfSceneView::updateStudioCaption()
 {
-    if (studioCard->isHidden())
+    if (m_studioCard->isHidden())
         return;
     const auto notice = studioNotice();
     // In the together card the owner's head has its own caption there; only a notice comes back here.
@@ -71,7 +71,7 @@ void ShelfSceneView::updateStudioCaption()
             time = TimeBadge::ago(*m_ownerNowAt, now());
         studioCaption()->set(text, CaptionView::Form::status, time);
     }
-    studioCaption()->setAlpha(captionsMuted && !notice ? 0 : 1);
+    studioCaption()->setAlpha(m_captionsMuted && !notice ? 0 : 1);
     studioCaption()->layer()->setZPosition(notice ? kNoticeZ : kCaptionZ);
 }
 
@@ -88,15 +88,15 @@ std::optional<double> ShelfSceneView::noticeClearance(const kit::Rect& caption) 
     // The popovers that hang where the caption is; the hub shows notices itself, and the profile,
     // as large as the scene, is only stood over.
     const std::pair<const kit::View*, bool> popovers[] = {
-        { friendSearch.get(), friendSearch->isShown() },
-        { invitePanel.get(), invitePanel->isShown() },
-        { inviteJoin.get(), inviteJoin->isShown() },
-        { historyPanel.get(), historyPanel->isShown() },
-        { unreadPanel.get(), unreadPanel->isShown() },
-        { settingsView.get(), settingsView->isShown() },
-        { headStudio.get(), headStudio->isShown() },
+        { m_friendSearch.get(), m_friendSearch->isShown() },
+        { m_invitePanel.get(), m_invitePanel->isShown() },
+        { m_inviteJoin.get(), m_inviteJoin->isShown() },
+        { m_historyPanel.get(), m_historyPanel->isShown() },
+        { m_unreadPanel.get(), m_unreadPanel->isShown() },
+        { m_settingsView.get(), m_settingsView->isShown() },
+        { m_headStudio.get(), m_headStudio->isShown() },
         { nowComposer().get(), nowComposer()->isShown() },
-        { togetherPick.get(), togetherPick->isShown() },
+        { m_togetherPick.get(), m_togetherPick->isShown() },
     };
     std::optional<double> top;
     for (const auto& [view, shown] : popovers) {
@@ -119,13 +119,13 @@ void ShelfSceneView::refreshStudioDot()
     } else if (ownerDND()) {
         color = Tokens::Availability::silent();
     }
-    studioCard->availabilityDot().set(color, Animate::yes);
+    m_studioCard->availabilityDot().set(color, Animate::yes);
 }
 
 void ShelfSceneView::showNotice(const std::string& text)
 {
-    if (togetherHub->isShown()) {
-        togetherHub->showNotice(text);
+    if (m_togetherHub->isShown()) {
+        m_togetherHub->showNotice(text);
         return;
     }
     const bool hadRoomNotice = m_roomNoticeText.has_value();
@@ -141,7 +141,7 @@ void ShelfSceneView::showNotice(const std::string& text)
 
 void ShelfSceneView::showRoomNotice(const std::string& text)
 {
-    if (!isOwnerTogether() || togetherHub->isShown()) {
+    if (!isOwnerTogether() || m_togetherHub->isShown()) {
         showNotice(text);
         return;
     }
@@ -158,7 +158,7 @@ void ShelfSceneView::armNoticeTimer()
     m_studioNoticeUntil = now() + kNoticeLifetime;
     if (m_studioNoticeWork)
         m_studioNoticeWork->cancel();
-    auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
+    auto weak = weakSelf();
     m_studioNoticeWork = core::WorkItem::create([weak] {
         auto scene = weak.lock();
         if (!scene)

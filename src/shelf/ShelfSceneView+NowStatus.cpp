@@ -45,7 +45,7 @@ void ShelfSceneView::ownerNowStatusChanged()
         && togetherRigs[static_cast<size_t>(cardCount())])
         togetherRigs[static_cast<size_t>(cardCount())]->setScene(sceneFamily(cardCount()), Animate::yes);
     markOwnerNowChanged();
-    if (profileView->isShown() && profileIsOwner())
+    if (m_profileView->isShown() && profileIsOwner())
         configureOwnerProfileView();
 }
 
@@ -56,7 +56,7 @@ void ShelfSceneView::setOwnerDND(bool on)
 
 void ShelfSceneView::ownerDNDChanged()
 {
-    if (profileView->isShown() && profileIsOwner())
+    if (m_profileView->isShown() && profileIsOwner())
         configureOwnerProfileView();
     updateStudioCaption();
     studioCaption()->setFrameOrigin(studioCaptionOrigin());
@@ -82,7 +82,7 @@ void ShelfSceneView::ownerStatusChanged()
     if (onOwnerProfileChanged)
         onOwnerProfileChanged(ownerProfileData());
     markOwnerNowChanged();
-    if (profileView->isShown() && profileIsOwner())
+    if (m_profileView->isShown() && profileIsOwner())
         configureOwnerProfileView();
 }
 
@@ -121,7 +121,7 @@ void ShelfSceneView::refreshOwnerRig()
         kawaii->apply(look.preset(), Animate::yes);
     } else if (!riveMode()) {
         auto rig = KawaiiRig::create(look.preset(), style);
-        studioCard->host(*rig);
+        m_studioCard->host(*rig);
         m_studioRig = rig;
         if (auto clock = tickLoop())
             clock->add(rig);
@@ -149,8 +149,8 @@ void ShelfSceneView::openNowComposer(bool returningToProfile)
     overlays().showScrim(*actionScrim(), frame().size);
     nowComposer()->show({ 0, 0 }, ownerNowStatus(), popoverHeightCap());
     placeNowComposer();
-    if (studioConsole->engaged() != StudioConsoleView::Cell::status)
-        studioConsole->setEngaged(StudioConsoleView::Cell::status);
+    if (m_studioConsole->engaged() != StudioConsoleView::Cell::status)
+        m_studioConsole->setEngaged(StudioConsoleView::Cell::status);
     dropCardHover();
 }
 

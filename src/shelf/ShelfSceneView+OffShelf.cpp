@@ -23,9 +23,9 @@ void ShelfSceneView::listFriendsReplaced()
     forgetHeadToken(std::nullopt);
     closeProfileOfMovedFriend();
     reconcileNewSlot();
-    if (togetherHub->isShown())
+    if (m_togetherHub->isShown())
         reloadTogetherHub();
-    if (friendSearch->isShown())
+    if (m_friendSearch->isShown())
         reloadFriendSearch();
 }
 
@@ -57,9 +57,9 @@ void ShelfSceneView::listFriendRemoved()
     forgetHeadToken(std::nullopt);
     reconcileNewSlot();
     closeProfile();
-    if (togetherHub->isShown())
+    if (m_togetherHub->isShown())
         reloadTogetherHub();
-    if (friendSearch->isShown())
+    if (m_friendSearch->isShown())
         reloadFriendSearch();
 }
 
@@ -73,15 +73,15 @@ void ShelfSceneView::listFriendAppearanceChanged(int64_t index)
     const auto& listed = addedFriends()[static_cast<size_t>(index - cardCount())];
     forgetHeadToken(index);
 
-    if (listed.userId && newSlot().shows(*listed.userId) && newCard && !riveMode()) {
+    if (listed.userId && newSlot().shows(*listed.userId) && m_newCard && !riveMode()) {
         const OwnerAppearance& appearance = *listed.appearance;
         auto rig = KawaiiRig::create(appearance.preset(), appearance.style());
-        newCard->host(*rig);
+        m_newCard->host(*rig);
         m_newRig = rig;
         if (auto clock = tickLoop())
             clock->add(rig);
     }
-    if (profileView->isShown() && !profileView->isOwner() && profileView->friendIndex() == index)
+    if (m_profileView->isShown() && !m_profileView->isOwner() && m_profileView->friendIndex() == index)
         configureFriendProfile(index);
 }
 

@@ -76,7 +76,7 @@ bool ShelfSceneView::createRoom(TogetherActivity activity, const std::optional<s
         roomHeadDressing(RoomHead::created, activity));
     inviteNotes(guests, normalized.value_or(std::string(activity.labelButton())), true);
     relayout(true);
-    if (togetherHub->isShown())
+    if (m_togetherHub->isShown())
         closeTogetherHub();
     demaskGhostIfNeeded();
     if (onCreateRoom)
@@ -96,7 +96,7 @@ std::vector<int64_t> ShelfSceneView::addGuests(const std::vector<int64_t>& slots
         return {};
     m_people->addInvited(kept);
     inviteNotes(kept, togetherSession().activityLabel.value_or("вместе"), true);
-    if (togetherHub->isShown())
+    if (m_togetherHub->isShown())
         reloadTogetherHub();
     if (onInviteMoreToRoom)
         onInviteMoreToRoom(kept);
@@ -147,7 +147,7 @@ bool ShelfSceneView::restoreOwnerRoom(TogetherActivity activity, const std::opti
 std::function<void(HeadPuppet&, int64_t)> ShelfSceneView::roomHeadDressing(
     RoomHead kind, TogetherActivity activity)
 {
-    auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
+    auto weak = weakSelf();
     return [weak, kind, activity](HeadPuppet& head, int64_t index) {
         head.set(VitalMode::awake(1.0));
         auto scene = weak.lock();
@@ -191,7 +191,7 @@ void ShelfSceneView::roomGuestJoined(int64_t slot)
     together()->join(slot, TogetherCardView::Occupancy { .count = count, .cap = roomCap },
         roomHeadDressing(RoomHead::joined, activity));
     relayout(true);
-    if (togetherHub->isShown())
+    if (m_togetherHub->isShown())
         reloadTogetherHub();
 }
 
@@ -204,7 +204,7 @@ void ShelfSceneView::roomGuestLeft(int64_t slot)
     together()->leave(slot, TogetherCardView::Occupancy { .count = count, .cap = roomCap });
     noteRoomTraffic(slot, false);
     relayout(true);
-    if (togetherHub->isShown())
+    if (m_togetherHub->isShown())
         reloadTogetherHub();
 }
 
@@ -214,7 +214,7 @@ void ShelfSceneView::roomInviteDeclined(int64_t slot)
         return;
     m_people->dropInvited(slot);
     clearCardNote(slot);
-    if (togetherHub->isShown())
+    if (m_togetherHub->isShown())
         reloadTogetherHub();
 }
 
@@ -313,7 +313,7 @@ bool ShelfSceneView::enterRoom(bool force)
     together()->join(cardCount(), TogetherCardView::Occupancy { .count = room.count + 1, .cap = room.cap },
         roomHeadDressing(RoomHead::entered, activity));
     relayout(true);
-    if (togetherHub->isShown())
+    if (m_togetherHub->isShown())
         reloadTogetherHub();
     demaskGhostIfNeeded();
     if (onJoinRoom)
@@ -324,7 +324,7 @@ bool ShelfSceneView::enterRoom(bool force)
 void ShelfSceneView::offerRoomEntry()
 {
     setPairHovered(true);
-    auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
+    auto weak = weakSelf();
     m_roomOffer.arm([weak] {
         if (auto scene = weak.lock())
             scene->dropOfferedHover();
@@ -334,10 +334,10 @@ void ShelfSceneView::offerRoomEntry()
 void ShelfSceneView::dropOfferedHover()
 {
     // The offer ends whatever the pointer does; only a room still shown is let go.
-    if (!togetherSession().shownRoom || (!pairHovered && !hoveredIndex()))
+    if (!togetherSession().shownRoom || (!m_pairHovered && !hoveredIndex()))
         return;
     m_hoveredIndex.reset();
-    pairHovered = false;
+    m_pairHovered = false;
     together()->hoverTarget = 0;
     together()->slideTarget = 0;
     for (auto& card : cards()) {

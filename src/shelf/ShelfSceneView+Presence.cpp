@@ -71,7 +71,7 @@ void ShelfSceneView::slotStateApplied(int64_t slot, const CardState& state, bool
 
 void ShelfSceneView::statesApplied(bool aliveChanged)
 {
-    if (aliveChanged && togetherHub->isShown())
+    if (aliveChanged && m_togetherHub->isShown())
         reloadTogetherHub();
     if (isCompact())
         reloadMiniStrip();
@@ -201,7 +201,7 @@ void ShelfSceneView::positionPeekCard(int64_t index)
 {
     if (index < 0 || index >= static_cast<int64_t>(cards().size()))
         return;
-    const auto& order = miniStrip->order();
+    const auto& order = m_miniStrip->order();
     const auto found = std::ranges::find(order, index);
     if (found == order.end())
         return;

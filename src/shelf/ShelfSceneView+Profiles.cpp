@@ -103,11 +103,11 @@ void ShelfSceneView::refreshHeadsAfterSlotChange(int64_t slot)
     refreshScene(slot);
     if (isCompact())
         reloadMiniStrip();
-    if (historyPanel->isShown())
+    if (m_historyPanel->isShown())
         reloadHistoryRows({});
-    if (togetherHub->isShown())
+    if (m_togetherHub->isShown())
         reloadTogetherHub();
-    if (profileView->isShown() && !profileIsOwner() && profileFriendShown() == slot)
+    if (m_profileView->isShown() && !profileIsOwner() && profileFriendShown() == slot)
         openProfile(slot);
 }
 
@@ -128,7 +128,7 @@ void ShelfSceneView::friendNowStatusApplied(int64_t slot)
     refreshAvailabilityDot(slot);
     refreshScene(slot);
     refreshBadge(slot);
-    if (profileView->isShown() && !profileIsOwner() && profileFriendShown() == slot)
+    if (m_profileView->isShown() && !profileIsOwner() && profileFriendShown() == slot)
         configureFriendProfile(slot);
 }
 
@@ -217,7 +217,7 @@ std::optional<int64_t> ShelfSceneView::indexOfFriend(const FriendIdentity& ident
 
 void ShelfSceneView::closeProfileOfMovedFriend()
 {
-    if (!profileView->isShown() || profileIsOwner() || !profileFriendShown())
+    if (!m_profileView->isShown() || profileIsOwner() || !profileFriendShown())
         return;
     if (friendIdentity(*profileFriendShown()) != m_profileFriendIdentity)
         closeProfile();
@@ -246,19 +246,19 @@ void ShelfSceneView::configureFriendProfile(int64_t index)
         onShelf = id && id->has_value();
     }
 
-    auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
+    auto weak = weakSelf();
     auto heads = [weak](int64_t friendIndex) -> std::optional<kit::Image> {
         auto scene = weak.lock();
         return scene ? scene->headToken(friendIndex) : std::nullopt;
     };
-    profileView->configure(index, name, data.handle, data.tagline, facets, data.tags, common, std::move(rig),
-        isBot, onShelf, std::move(heads));
+    m_profileView->configure(index, name, data.handle, data.tagline, facets, data.tags, common,
+        std::move(rig), isBot, onShelf, std::move(heads));
 }
 
 std::optional<kit::Rect> ShelfSceneView::profileAnchor(std::optional<int64_t> friendIndex) const
 {
     if (!friendIndex)
-        return studioCard->frame();
+        return m_studioCard->frame();
     const int64_t index = *friendIndex;
     if (index >= 0 && index < static_cast<int64_t>(cards().size())) {
         const auto& card = *this->card(index);
@@ -272,7 +272,7 @@ std::optional<kit::Rect> ShelfSceneView::profileAnchor(std::optional<int64_t> fr
     }
     // Friends without a visible card: a card-sized place in the middle of the band, further left while
     // the profile already holds its side plates.
-    const auto& built = profileView->built();
+    const auto& built = m_profileView->built();
     const bool wide
         = built.contains(ProfileBento::Plate::about) || built.contains(ProfileBento::Plate::mutuals);
     return ProfileBento::outsideAnchor(profileBand(), wide);
@@ -289,7 +289,7 @@ void ShelfSceneView::engageProfileAnchor(std::optional<int64_t> friendIndex, boo
     muteCaptionsForCluster();
 
     if (!friendIndex) {
-        studioCard->setProfileEngaged(true, lift);
+        m_studioCard->setProfileEngaged(true, lift);
         m_profileAnchorSlot.reset();
         return;
     }
@@ -311,7 +311,7 @@ void ShelfSceneView::releaseProfileAnchor()
     if (m_profileAnchorSlot && *m_profileAnchorSlot >= 0
         && *m_profileAnchorSlot < static_cast<int64_t>(cards().size()))
         card(*m_profileAnchorSlot)->setProfileEngaged(false, true);
-    studioCard->setProfileEngaged(false, true);
+    m_studioCard->setProfileEngaged(false, true);
     m_profileAnchorSlot.reset();
     if (m_profileAnchorPair) {
         together()->layer()->setZPosition(0);
@@ -320,24 +320,24 @@ void ShelfSceneView::releaseProfileAnchor()
     m_overlays.setProfileHole(std::nullopt);
     profileScrim()->setHole(std::nullopt, 24);
     m_lastProfileAnchor.reset();
-    if (!profileView->isShown() && captionsMuted)
+    if (!m_profileView->isShown() && m_captionsMuted)
         hideHoverSurfaces();
 }
 
 void ShelfSceneView::muteCaptionsForCluster()
 {
-    captionsMuted = true;
+    m_captionsMuted = true;
     for (auto& caption : captions()) {
         if (!caption->isHidden() && caption->alpha() > 0.01)
             fadeView(*caption, 0);
     }
     if (!together()->members().empty())
         fadeView(*togetherCaption(), 0);
-    if (newCard)
+    if (m_newCard)
         fadeView(*newCaption(), 0);
-    if (unreadCard)
+    if (m_unreadCard)
         fadeView(*unreadCaption(), 0);
-    if (!studioCard->isHidden())
+    if (!m_studioCard->isHidden())
         fadeView(*studioCaption(), 0);
 }
 

@@ -34,7 +34,7 @@ void ShelfSceneView::remotePairsChanged()
 {
     auto protect = shared_from_this();
     reconcileRemotePair();
-    if (togetherHub->isShown())
+    if (m_togetherHub->isShown())
         reloadTogetherHub();
 }
 
@@ -64,7 +64,7 @@ void ShelfSceneView::reconcileRemotePair()
         session.startedAt = want->startedAt;
         if (shelfPlan() && shelfPlan()->pair)
             layoutTogetherCaption(shelfPlan()->pair->x + together()->frame().width() / 2, false);
-        if (togetherHub->isShown())
+        if (m_togetherHub->isShown())
             reloadTogetherHub();
         return;
     }
@@ -107,7 +107,7 @@ bool ShelfSceneView::remoteRoomLogged(const std::vector<int64_t>& members, std::
 
 std::vector<std::string> ShelfSceneView::otherPairLines() const
 {
-    const auto names = this->names();
+    const auto names = slotColumn(&SlotRecord::name);
     const Date moment = now();
     std::vector<std::string> lines;
     for (const auto& room : m_people->remotePairs()) {

@@ -47,7 +47,7 @@ void ShelfSceneView::receiveFriendInvite(const IncomingInvite& invite)
     };
     recordIncoming(entry);
     m_incomingInviteHistoryId[invite.id] = entry.id;
-    if (togetherHub->isShown())
+    if (m_togetherHub->isShown())
         reloadTogetherHub();
 }
 
@@ -71,9 +71,9 @@ void ShelfSceneView::friendRequestPending(bool taken)
     m_friendActions.requestAnswered();
     if (!taken)
         return;
-    if (togetherHub->isShown())
+    if (m_togetherHub->isShown())
         reloadTogetherHub();
-    if (friendSearch->isShown())
+    if (m_friendSearch->isShown())
         reloadFriendSearch();
 }
 
@@ -90,9 +90,9 @@ void ShelfSceneView::friendRequestEnded(ShelfPeople::FriendRequestEnd end)
         return;
     }
     m_friendActions.requestSettled();
-    if (togetherHub->isShown())
+    if (m_togetherHub->isShown())
         reloadTogetherHub();
-    if (friendSearch->isShown())
+    if (m_friendSearch->isShown())
         reloadFriendSearch();
 }
 
@@ -112,9 +112,9 @@ int64_t ShelfSceneView::addFriend(const std::string& name, const std::string& ha
         .isBot = false,
     });
     recordAppeared(index);
-    if (togetherHub->isShown())
+    if (m_togetherHub->isShown())
         reloadTogetherHub();
-    if (friendSearch->isShown())
+    if (m_friendSearch->isShown())
         reloadFriendSearch();
     return index;
 }
@@ -133,7 +133,7 @@ void ShelfSceneView::setFriendCandidates(const std::vector<FriendCandidate>& can
         });
     }
     m_friendActions.candidatesRefreshed();
-    if (friendSearch->isShown())
+    if (m_friendSearch->isShown())
         reloadFriendSearch();
 }
 
@@ -146,16 +146,16 @@ void ShelfSceneView::reloadFriendSearch()
         if (!slot.profile.handle.empty())
             befriended.insert(slot.profile.handle);
     }
-    friendSearch->candidates = m_friendCandidates;
-    friendSearch->pendingHandle = m_people->pendingFriendHandle();
-    friendSearch->addedHandles = std::move(befriended);
-    auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
-    friendSearch->headToken = [weak](int64_t presetStep) -> std::optional<kit::Image> {
+    m_friendSearch->candidates = m_friendCandidates;
+    m_friendSearch->pendingHandle = m_people->pendingFriendHandle();
+    m_friendSearch->addedHandles = std::move(befriended);
+    auto weak = weakSelf();
+    m_friendSearch->headToken = [weak](int64_t presetStep) -> std::optional<kit::Image> {
         if (auto scene = weak.lock())
             return scene->candidateToken(presetStep);
         return std::nullopt;
     };
-    friendSearch->rebuild();
+    m_friendSearch->rebuild();
 }
 
 void ShelfSceneView::sendFriendRequest(const std::string& handle)
@@ -199,19 +199,19 @@ void ShelfSceneView::showCreatedInvite(
     const std::string& url, const std::string& code, const std::string& scope)
 {
     m_friendActions.inviteCreated();
-    invitePanel->showInvite(url, code, scope);
+    m_invitePanel->showInvite(url, code, scope);
 }
 
 void ShelfSceneView::showInviteScreen(
     const std::string& name, const OwnerAppearance& appearance, const std::string& scope)
 {
     m_friendActions.inviteScreenShown();
-    if (invitePanel->isShown()) {
-        invitePanel->hide();
+    if (m_invitePanel->isShown()) {
+        m_invitePanel->hide();
         syncOverlayPanel();
     }
-    inviteJoin->configure(name, appearance, scope);
-    inviteJoin->show({ (frame().size.width - kInviteJoinWidth) * 0.5, popoverY(kInviteJoinHeight) });
+    m_inviteJoin->configure(name, appearance, scope);
+    m_inviteJoin->show({ (frame().size.width - kInviteJoinWidth) * 0.5, popoverY(kInviteJoinHeight) });
     syncOverlayPanel();
 }
 
@@ -219,12 +219,12 @@ void ShelfSceneView::showInviteJoinError(const std::string& message)
 {
     m_friendActions.inviteFailed();
     std::shared_ptr<kit::Label> label;
-    if (inviteJoin->isShown()) {
-        label = inviteJoin->error();
+    if (m_inviteJoin->isShown()) {
+        label = m_inviteJoin->error();
     } else {
-        if (!invitePanel->isShown())
+        if (!m_invitePanel->isShown())
             openInvitePanel();
-        label = invitePanel->joinHint();
+        label = m_invitePanel->joinHint();
     }
     label->setText(message);
     label->setHidden(false);
@@ -249,9 +249,9 @@ void ShelfSceneView::unlock(const std::string& key)
 void ShelfSceneView::unlocksChanged()
 {
     const auto& keys = unlockedKeys();
-    togetherPick->setUnlocks(keys);
-    togetherHub->unlocks = keys;
-    if (togetherHub->isShown())
+    m_togetherPick->setUnlocks(keys);
+    m_togetherHub->unlocks = keys;
+    if (m_togetherHub->isShown())
         reloadTogetherHub();
 }
 

@@ -20,8 +20,8 @@ void ShelfSceneView::openTogetherPanel(int64_t friendIndex, std::optional<Togeth
         return;
     }
     prepareSubPanel(friendIndex);
-    togetherPick->configure(roomGuestOptions(), friendIndex, activity);
-    togetherPick->show(subPanelOrigin(togetherPick->frame().size, friendIndex));
+    m_togetherPick->configure(roomGuestOptions(), friendIndex, activity);
+    m_togetherPick->show(subPanelOrigin(m_togetherPick->frame().size, friendIndex));
     syncOverlayPanel();
     if (hasVisibleCard(friendIndex))
         setHovered(friendIndex);
@@ -60,9 +60,9 @@ void ShelfSceneView::openRoomInvitePanel()
         return;
     }
     prepareSubPanel(std::nullopt);
-    subIsRoom = true;
-    togetherPick->configureAdding(std::move(guests), roomCap - members);
-    togetherPick->show(roomSubPanelOrigin(togetherPick->frame().size));
+    m_subIsRoom = true;
+    m_togetherPick->configureAdding(std::move(guests), roomCap - members);
+    m_togetherPick->show(roomSubPanelOrigin(m_togetherPick->frame().size));
     syncOverlayPanel();
     setPairHovered(true);
 }

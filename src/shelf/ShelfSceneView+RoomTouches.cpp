@@ -98,13 +98,13 @@ void ShelfSceneView::openRoomPingPanel()
     if (!isOwnerTogether() || together()->members().size() < 2)
         return;
     prepareSubPanel(std::nullopt);
-    subIsRoom = true;
+    m_subIsRoom = true;
     const bool lofi = m_people->ownerRoom() && m_people->ownerRoom()->activity == TogetherActivity::lofi;
     const auto gestures = PingGesture::allCases();
-    pingStrip->configure(ReactionCatalog::base(),
+    m_pingStrip->configure(ReactionCatalog::base(),
         lofi ? ReactionCatalog::contextual(AppCategory::listening, false) : std::vector<Reaction> {},
         std::vector<PingGesture>(gestures.begin(), gestures.end()));
-    pingStrip->show(roomSubPanelOrigin(pingStrip->frame().size));
+    m_pingStrip->show(roomSubPanelOrigin(m_pingStrip->frame().size));
     syncOverlayPanel();
     setPairHovered(true);
 }
@@ -114,7 +114,7 @@ void ShelfSceneView::openRoomComposer()
     if (!isOwnerTogether() || together()->members().size() < 2)
         return;
     prepareSubPanel(std::nullopt);
-    subIsRoom = true;
+    m_subIsRoom = true;
     m_composerFriend.reset();
     composer()->show(roomSubPanelOrigin(composer()->frame().size));
     syncOverlayPanel();

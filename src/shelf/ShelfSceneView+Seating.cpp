@@ -34,7 +34,7 @@ void ShelfSceneView::acceptIncomingFriend(int64_t id)
         // The new friend arrives with the next roster from the server.
         if (onAcceptFriendRequest)
             onAcceptFriendRequest(id);
-        if (togetherHub->isShown())
+        if (m_togetherHub->isShown())
             reloadTogetherHub();
         return;
     }
@@ -57,7 +57,7 @@ void ShelfSceneView::acceptIncomingFriend(int64_t id)
         .gestureRaw = std::nullopt,
         .performed = false,
     });
-    if (historyPanel->isShown())
+    if (m_historyPanel->isShown())
         reloadHistoryRows({});
 }
 
@@ -68,7 +68,7 @@ void ShelfSceneView::declineIncomingFriend(int64_t id)
     resolveIncomingInviteHistory(id);
     if (onDeclineFriendRequest)
         onDeclineFriendRequest(id);
-    if (togetherHub->isShown())
+    if (m_togetherHub->isShown())
         reloadTogetherHub();
 }
 
@@ -82,8 +82,7 @@ void ShelfSceneView::setFriendOnShelf(int64_t index, bool onShelf)
             showRoomNotice("снять " + friendDisplayName(index) + "? сессия закончится");
             if (m_pendingShelfWork)
                 m_pendingShelfWork->cancel();
-            auto weak
-                = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
+            auto weak = weakSelf();
             m_pendingShelfWork = core::WorkItem::create([weak] {
                 auto scene = weak.lock();
                 if (!scene)

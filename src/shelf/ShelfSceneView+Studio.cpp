@@ -33,32 +33,32 @@ void ShelfSceneView::openStudio(StudioMode mode, bool returnToProfile)
     closeExcluded(OverlayStack::Opening::studio);
 
     m_studioReturnsToProfile = returnToProfile;
-    headStudio->setMode(mode);
-    headStudio->setLook(ownerProfileData().appearance);
-    headStudio->setHeightCap(popoverHeightCap());
-    headStudio->setEditedName(ownerProfileData().name);
-    headStudio->setEditedHandle(ownerProfileData().handle);
-    headStudio->setEditedTagline(ownerProfileData().tagline);
-    headStudio->setEditedTags(ownerProfileData().tags);
+    m_headStudio->setMode(mode);
+    m_headStudio->setLook(ownerProfileData().appearance);
+    m_headStudio->setHeightCap(popoverHeightCap());
+    m_headStudio->setEditedName(ownerProfileData().name);
+    m_headStudio->setEditedHandle(ownerProfileData().handle);
+    m_headStudio->setEditedTagline(ownerProfileData().tagline);
+    m_headStudio->setEditedTags(ownerProfileData().tags);
     if (mode == StudioMode::appearance)
-        headStudio->layoutAppearance();
+        m_headStudio->layoutAppearance();
     else
-        headStudio->layoutIdentity(false);
+        m_headStudio->layoutIdentity(false);
 
-    const kit::Size size = headStudio->frame().size;
+    const kit::Size size = m_headStudio->frame().size;
     const double x = std::max(studioOriginX() + Tokens::Layout::studioW - size.width, 4.0);
-    headStudio->show({ x, popoverY(size.height) });
+    m_headStudio->show({ x, popoverY(size.height) });
     syncOverlayPanel();
-    if (studioCard->engaged() != StudioCardView::Zone::head)
-        studioCard->setEngaged(StudioCardView::Zone::head);
+    if (m_studioCard->engaged() != StudioCardView::Zone::head)
+        m_studioCard->setEngaged(StudioCardView::Zone::head);
     dropCardHover();
 }
 
 void ShelfSceneView::backFromStudio()
 {
     // Nothing of the edit is kept: the next opening loads the studio afresh.
-    if (headStudio->isShown()) {
-        headStudio->hide();
+    if (m_headStudio->isShown()) {
+        m_headStudio->hide();
         syncOverlayPanel();
         releaseOwnerEngagement();
     }
@@ -69,10 +69,10 @@ void ShelfSceneView::backFromStudio()
 void ShelfSceneView::saveAppearance(const OwnerAppearance& look)
 {
     m_people->saveOwnerLook(
-        look, headStudio->editedName(), headStudio->editedHandle(), headStudio->editedTags());
+        look, m_headStudio->editedName(), m_headStudio->editedHandle(), m_headStudio->editedTags());
     if (onSaveAppearance)
         onSaveAppearance(look);
-    setOwnerTagline(headStudio->editedTagline());
+    setOwnerTagline(m_headStudio->editedTagline());
     if (onOwnerProfileChanged)
         onOwnerProfileChanged(ownerProfileData());
     closeStudio();
@@ -86,22 +86,22 @@ void ShelfSceneView::openSettings()
 {
     closeExcluded(OverlayStack::Opening::settings);
 
-    settingsView->configure(ownerProfileData().settings);
+    m_settingsView->configure(ownerProfileData().settings);
     const double width = frame().size.width;
     const double x = std::min(width - (kSettingsWidth + 4),
         std::max(studioOriginX() + Tokens::Layout::studioW - kSettingsWidth, 4.0));
-    settingsView->show({ x, popoverY(settingsView->frame().size.height) });
+    m_settingsView->show({ x, popoverY(m_settingsView->frame().size.height) });
     syncOverlayPanel();
-    if (studioConsole->engaged() != StudioConsoleView::Cell::settings)
-        studioConsole->setEngaged(StudioConsoleView::Cell::settings);
+    if (m_studioConsole->engaged() != StudioConsoleView::Cell::settings)
+        m_studioConsole->setEngaged(StudioConsoleView::Cell::settings);
     dropCardHover();
 }
 
 void ShelfSceneView::closeSettings()
 {
-    if (!settingsView->isShown())
+    if (!m_settingsView->isShown())
         return;
-    settingsView->hide();
+    m_settingsView->hide();
     syncOverlayPanel();
     releaseOwnerEngagement();
 }
@@ -161,7 +161,7 @@ void ShelfSceneView::setOwnerTagline(const std::optional<std::string>& tagline)
 
 void ShelfSceneView::ownerTaglineChanged()
 {
-    if (profileView->isShown() && profileIsOwner())
+    if (m_profileView->isShown() && profileIsOwner())
         configureOwnerProfileView();
     if (onOwnerProfileChanged)
         onOwnerProfileChanged(ownerProfileData());
@@ -175,7 +175,7 @@ void ShelfSceneView::setOwnerIdentity(const std::optional<std::string>& name,
 
 void ShelfSceneView::ownerIdentityChanged()
 {
-    if (profileView->isShown() && profileIsOwner())
+    if (m_profileView->isShown() && profileIsOwner())
         configureOwnerProfileView();
     if (onOwnerProfileChanged)
         onOwnerProfileChanged(ownerProfileData());
@@ -214,7 +214,7 @@ void ShelfSceneView::ownerProfileApplied(const OwnerProfileData& before)
     refreshOwnerRig();
     updateStudioCaption();
     studioCaption()->setFrameOrigin(studioCaptionOrigin());
-    if (profileView->isShown() && profileIsOwner())
+    if (m_profileView->isShown() && profileIsOwner())
         configureOwnerProfileView();
 }
 
@@ -250,7 +250,7 @@ void ShelfSceneView::configureOwnerProfileView()
         line = status->fullLine();
     if (!line)
         line = ownerProfileData().status;
-    auto& view = *profileView;
+    auto& view = *m_profileView;
     // The owner's profile shows no facets and no head of its own: the owner's card is the anchor.
     view.configureOwner(ownerProfileData().name.value_or("Ты"), ownerProfileData().handle.value_or(""),
         ownerProfileData().tagline, ownerProfileData().tags, {}, line, ownerProfileData().dnd, nullptr);

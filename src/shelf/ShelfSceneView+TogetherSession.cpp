@@ -39,7 +39,7 @@ void ShelfSceneView::requestTogether(
         CardNote {
             .value = CardNote::Together { .label = label.value_or(std::string(activity.labelButton())) } },
         true);
-    if (togetherHub->isShown())
+    if (m_togetherHub->isShown())
         reloadTogetherHub();
     demaskGhostIfNeeded();
     if (onRequestTogether)
@@ -51,7 +51,7 @@ void ShelfSceneView::declineTogether(int64_t friendIndex)
     if (!m_people->takePendingInvite(friendIndex))
         return;
     clearCardNote(friendIndex);
-    if (togetherHub->isShown())
+    if (m_togetherHub->isShown())
         reloadTogetherHub();
 }
 
@@ -85,7 +85,7 @@ void ShelfSceneView::acceptTogether(
     beginRoomRecord(session.activityLabel, { friendIndex });
     together()->show({ cardCount(), friendIndex }, false, std::nullopt, ownerPairDressing(activity));
     relayout(true);
-    if (togetherHub->isShown())
+    if (m_togetherHub->isShown())
         closeTogetherHub();
     armSessionEnd(kOwnerPairHold);
 }
@@ -129,7 +129,7 @@ void ShelfSceneView::startRoom(const std::vector<int64_t>& members, std::optiona
     session.shownRoom
         = RemoteRoom::make(members, present, seats, openDoor, roomId, activity, label, *session.startedAt);
     relayout(true);
-    if (togetherHub->isShown())
+    if (m_togetherHub->isShown())
         reloadTogetherHub();
     armSessionEnd(hold);
 }
@@ -139,7 +139,7 @@ void ShelfSceneView::writeFriendsSession(const std::vector<int64_t>& members,
 {
     const int64_t a = members.front();
     const int64_t b = members.size() >= 2 ? members[1] : a;
-    const auto names = this->names();
+    const auto names = slotColumn(&SlotRecord::name);
     std::string partnerName
         = b >= 0 && b < static_cast<int64_t>(names.size()) ? names[static_cast<size_t>(b)] : "";
     HistoryEntry entry = incomingEntry(takeEntryIdentity(EntryAuthor::incoming), a,
@@ -152,7 +152,7 @@ void ShelfSceneView::armSessionEnd(double seconds)
 {
     if (m_people->serverAuthoritativeTogether())
         return;
-    auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
+    auto weak = weakSelf();
     m_togetherSession.armEnd(seconds, [weak] {
         if (auto scene = weak.lock())
             scene->endTogether(true);
@@ -200,7 +200,7 @@ void ShelfSceneView::endTogether(bool resumeCircle)
 
     together()->hide();
     relayout(true);
-    if (togetherHub->isShown())
+    if (m_togetherHub->isShown())
         reloadTogetherHub();
     if (resumeCircle)
         reconcileRemotePair();
@@ -242,7 +242,7 @@ std::vector<std::string> ShelfSceneView::roomNames(const std::vector<int64_t>& m
 std::function<void(HeadPuppet&, int64_t)> ShelfSceneView::friendsSessionDressing(
     std::optional<TogetherActivity> activity)
 {
-    auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
+    auto weak = weakSelf();
     return [weak, activity](HeadPuppet& head, int64_t member) {
         head.set(VitalMode::awake(1.0));
         auto scene = weak.lock();
@@ -259,7 +259,7 @@ std::function<void(HeadPuppet&, int64_t)> ShelfSceneView::friendsSessionDressing
 
 std::function<void(HeadPuppet&, int64_t)> ShelfSceneView::ownerPairDressing(TogetherActivity activity)
 {
-    auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
+    auto weak = weakSelf();
     return [weak, activity](HeadPuppet& head, int64_t member) {
         head.set(VitalMode::awake(1.0));
         auto scene = weak.lock();

@@ -33,7 +33,7 @@
 
 namespace vidar {
 
-bool ShelfSceneView::CardNote::hasUnreadIncoming() const
+bool CardNote::hasUnreadIncoming() const
 {
     const auto* chat = std::get_if<Chat>(&value);
     return chat && std::any_of(chat->messages.begin(), chat->messages.end(), [](const CardMessage& m) {
@@ -67,7 +67,7 @@ void ShelfSceneView::updatePresentSlots(const std::function<void(std::optional<s
 
 kit::Point ShelfSceneView::historyCellCentre() const
 {
-    return studioConsole->frame().origin
+    return m_studioConsole->frame().origin
         + StudioConsoleView::cellRect(StudioConsoleView::Cell::history).center();
 }
 

@@ -47,6 +47,7 @@
 #include "shelf/ShelfGeometry.h"
 #include "shelf/ShelfHeadRigs.h"
 #include "shelf/ShelfLayout.h"
+#include "shelf/ShelfSceneRecords.h"
 #include "shelf/TogetherInvitations.h"
 #include "shelf/TogetherSession.h"
 #include "shelf/UnreadCardController.h"
@@ -128,119 +129,30 @@ public:
     // The records of the people on the shelf; ShelfPeople keeps them.
     using FriendProfile = vidar::FriendProfile;
     using SlotRecord = vidar::SlotRecord;
-
-    // How far the shown overlays reach, in scene coordinates: the lowest and highest y. `bottom` may be
-    // below 0.
-    struct OverlayExtent {
-        double bottom;
-        double top;
-
-        bool operator==(const OverlayExtent&) const = default;
-    };
-
     // What the shelf shows for one friend slot; made by the mock adapter and the roster reconciler.
     using CardState = vidar::CardState;
-
     // A friends' pair or room, or the owner's, as the shelf shows it.
     using RemoteRoom = vidar::RemoteRoom;
-
-    // An incoming friend request.
-    struct IncomingInvite {
-        int64_t id;
-        std::string name;
-        std::string handle;
-        std::optional<std::string> tagline;
-        std::vector<std::string> tags;
-        // The preset look to draw the sender with.
-        int64_t presetStep;
-
-        bool operator==(const IncomingInvite&) const = default;
-    };
-
-    // A friend-search result.
-    struct FriendCandidate {
-        std::string name;
-        std::string handle;
-        std::string tagline;
-        int64_t presetStep;
-        std::string relation;
-
-        bool operator==(const FriendCandidate&) const = default;
-    };
-
     // One off-shelf friend as the roster delivers it, and as it is stored.
     using AddedFriendInput = ShelfPeople::AddedFriendInput;
     using AddedFriend = ShelfPeople::AddedFriend;
-
-    // One chat line on a card.
-    struct CardMessage {
-        core::Uuid id;
-        std::string text;
-        // Written by the owner.
-        bool mine;
-        bool read { false };
-
-        bool operator==(const CardMessage&) const = default;
-    };
-
-    // The note above a card: a chat, or a together request with its activity label. The scene's own.
-    struct CardNote {
-        struct Chat {
-            std::vector<CardMessage> messages;
-            bool operator==(const Chat&) const = default;
-        };
-        struct Together {
-            std::string label;
-            bool operator==(const Together&) const = default;
-        };
-        std::variant<Chat, Together> value;
-
-        // A chat holding at least one unread line from the friend.
-        bool hasUnreadIncoming() const;
-
-        bool operator==(const CardNote&) const = default;
-    };
-
     // One line of the room chat; `author` is a friend index, the owner as the shelf size.
     using RoomMessage = vidar::RoomMessage;
-
-    // One item of the row's feed, the scene's own: a single friend slot, or the pair, always last.
-    struct FeedItem {
-        enum class Kind {
-            single,
-            pair,
-        };
-        Kind kind;
-        int64_t slot { -1 };
-
-        static FeedItem single(int64_t slot) { return { Kind::single, slot }; }
-        static FeedItem pair() { return { Kind::pair, -1 }; }
-        bool operator==(const FeedItem&) const = default;
-    };
-
-    // The invitation the together banner shows, and one waiting without a banner.
-    using IncomingTogether = TogetherInvitations::Bannered;
-    using DormantInvite = TogetherInvitations::Dormant;
     // The owner's outgoing together request, and the owner's own room.
     using PendingInvite = vidar::PendingInvite;
     using OwnerRoom = vidar::OwnerRoom;
-    // The server event being applied, for the history entry the next receive or send writes.
-    struct PendingDurable {
-        core::Uuid id;
-        std::optional<int64_t> seq;
-        std::optional<core::Uuid> friendUserId;
-        bool operator==(const PendingDurable&) const = default;
-    };
-    // A new-slot event held back during a drag or a hub carry.
-    struct PendingNewEvent {
-        core::Uuid userId;
-        std::optional<core::Uuid> eventId;
-        HistoryEntry::Kind kind;
-        Date at;
-        bool quiet;
-
-        bool operator==(const PendingNewEvent&) const = default;
-    };
+    // The invitation the together banner shows, and one waiting without a banner.
+    using IncomingTogether = TogetherInvitations::Bannered;
+    using DormantInvite = TogetherInvitations::Dormant;
+    // The scene's own records (shelf/ShelfSceneRecords.h).
+    using OverlayExtent = vidar::OverlayExtent;
+    using IncomingInvite = vidar::IncomingInvite;
+    using FriendCandidate = vidar::FriendCandidate;
+    using CardMessage = vidar::CardMessage;
+    using CardNote = vidar::CardNote;
+    using FeedItem = vidar::FeedItem;
+    using PendingDurable = vidar::PendingDurable;
+    using PendingNewEvent = vidar::PendingNewEvent;
 
     // ---- Construction ----
 
@@ -498,20 +410,6 @@ public:
 
     // One record per slot, element i for slot i.
     const std::vector<SlotRecord>& slots() const { return m_people->slots(); }
-    // One field of every slot's record, in slot order.
-    std::vector<std::string> names() const { return slotColumn(&SlotRecord::name); }
-    std::vector<bool> bots() const { return slotColumn(&SlotRecord::isBot); }
-    std::vector<std::optional<AppCategory>> nows() const { return slotColumn(&SlotRecord::now); }
-    std::vector<bool> nights() const { return slotColumn(&SlotRecord::night); }
-    std::vector<bool> alives() const { return aliveFlags(); }
-    std::vector<bool> musics() const { return slotColumn(&SlotRecord::music); }
-    std::vector<double> dims() const { return slotColumn(&SlotRecord::dim); }
-    std::vector<std::optional<std::string>> statuses() const { return slotColumn(&SlotRecord::status); }
-    std::vector<std::optional<OwnerNowStatus>> nowStatuses() const
-    {
-        return slotColumn(&SlotRecord::nowStatus);
-    }
-    std::vector<std::optional<Date>> nowStatusAt() const { return slotColumn(&SlotRecord::nowStatusAt); }
     // The slot whose friend has that user id.
     std::optional<int64_t> seatOf(const core::Uuid& userId) const;
     const std::map<int64_t, std::string>& lastFooter() const { return m_lastFooter; }
@@ -568,7 +466,6 @@ public:
     // Lifts the anchor card of a profile, cuts its hole into the scrims and mutes the captions around it.
     void engageProfileAnchor(std::optional<int64_t> friendIndex, bool lift);
     void releaseProfileAnchor();
-    std::vector<FriendProfile> profiles() const { return slotColumn(&SlotRecord::profile); }
     const std::map<int64_t, OwnerAppearance>& friendAppearances() const
     {
         return m_people->friendAppearances();
@@ -1014,9 +911,6 @@ public:
     // How long the pointer rests on a note before the lines it shows are read.
     static constexpr double noteDwellTime = 0.7;
 
-    // Where the scene's own log lines go ("[now] ..."); standard output unless a test catches them.
-    core::LogSink log { core::LogSink::standardOutput() };
-
     // ---- Readable state ----
 
     // The people the scene shows and follows; the drivers write them.
@@ -1084,39 +978,44 @@ public:
     const std::shared_ptr<BubbleComposerView>& composer() const { return m_composer; }
     const std::shared_ptr<NowComposerView>& nowComposer() const { return m_nowComposer; }
     bool nowComposerReturnsToProfile() const { return m_nowComposerReturnsToProfile; }
-    std::vector<int64_t> slotEpoch() const { return slotColumn(&SlotRecord::epoch); }
     const std::set<int64_t>& sceneHydrated() const { return m_sceneHydrated; }
     bool waitingInvite() const { return m_friendActions.waiting(); }
     void setWaitingInvite(bool waiting, std::optional<std::string> name);
     bool demoShown() const { return m_demoShown; }
     void setDemoShown(bool shown) { m_demoShown = shown; }
 
-    bool pairHovered { false };
-    std::shared_ptr<StudioCardView> studioCard;
-    std::shared_ptr<StudioConsoleView> studioConsole;
-    std::shared_ptr<CardActionTray> actionTray;
-    std::shared_ptr<CardActionTray> roomTray;
-    std::shared_ptr<TogetherEndButton> togetherEnd;
-    std::shared_ptr<PingStripView> pingStrip;
-    std::shared_ptr<TogetherPickPanel> togetherPick;
-    std::optional<int64_t> subFriend;
-    bool subIsRoom { false };
-    std::shared_ptr<HistoryPanelView> historyPanel;
-    std::shared_ptr<UnreadCardView> unreadCard;
-    std::shared_ptr<UnreadPanelView> unreadPanel;
-    std::shared_ptr<TogetherHubView> togetherHub;
-    std::shared_ptr<TogetherInviteBanner> togetherInviteBanner;
-    std::shared_ptr<FriendSearchView> friendSearch;
-    std::shared_ptr<InvitePanelView> invitePanel;
-    std::shared_ptr<InviteJoinView> inviteJoin;
-    std::shared_ptr<ProfileView> profileView;
-    std::shared_ptr<HeadStudioView> headStudio;
-    std::shared_ptr<SettingsView> settingsView;
-    std::shared_ptr<MiniStripView> miniStrip;
-    std::shared_ptr<ShelfPlaceholderView> placeholder;
-    std::optional<int64_t> peekIndex;
-    std::shared_ptr<CardView> newCard;
-    bool captionsMuted { false };
+    // Which pair is under the pointer, which sub-panel is open for whom, which card peeks out of the mini
+    // strip and whether the captions are muted around a profile: the scene's operations write them.
+    bool pairHovered() const { return m_pairHovered; }
+    const std::optional<int64_t>& subFriend() const { return m_subFriend; }
+    bool subIsRoom() const { return m_subIsRoom; }
+    const std::optional<int64_t>& peekIndex() const { return m_peekIndex; }
+    bool captionsMuted() const { return m_captionsMuted; }
+    // The overlays, panels and cards the scene owns; it alone makes, shows and replaces them.
+    const std::shared_ptr<StudioCardView>& studioCard() const { return m_studioCard; }
+    const std::shared_ptr<StudioConsoleView>& studioConsole() const { return m_studioConsole; }
+    const std::shared_ptr<CardActionTray>& actionTray() const { return m_actionTray; }
+    const std::shared_ptr<CardActionTray>& roomTray() const { return m_roomTray; }
+    const std::shared_ptr<TogetherEndButton>& togetherEnd() const { return m_togetherEnd; }
+    const std::shared_ptr<PingStripView>& pingStrip() const { return m_pingStrip; }
+    const std::shared_ptr<TogetherPickPanel>& togetherPick() const { return m_togetherPick; }
+    const std::shared_ptr<HistoryPanelView>& historyPanel() const { return m_historyPanel; }
+    const std::shared_ptr<UnreadCardView>& unreadCard() const { return m_unreadCard; }
+    const std::shared_ptr<UnreadPanelView>& unreadPanel() const { return m_unreadPanel; }
+    const std::shared_ptr<TogetherHubView>& togetherHub() const { return m_togetherHub; }
+    const std::shared_ptr<TogetherInviteBanner>& togetherInviteBanner() const
+    {
+        return m_togetherInviteBanner;
+    }
+    const std::shared_ptr<FriendSearchView>& friendSearch() const { return m_friendSearch; }
+    const std::shared_ptr<InvitePanelView>& invitePanel() const { return m_invitePanel; }
+    const std::shared_ptr<InviteJoinView>& inviteJoin() const { return m_inviteJoin; }
+    const std::shared_ptr<ProfileView>& profileView() const { return m_profileView; }
+    const std::shared_ptr<HeadStudioView>& headStudio() const { return m_headStudio; }
+    const std::shared_ptr<SettingsView>& settingsView() const { return m_settingsView; }
+    const std::shared_ptr<MiniStripView>& miniStrip() const { return m_miniStrip; }
+    const std::shared_ptr<ShelfPlaceholderView>& placeholder() const { return m_placeholder; }
+    const std::shared_ptr<CardView>& newCard() const { return m_newCard; }
 
     // ---- Callbacks, set by the application or the active adapter; each is called only when set ----
 
@@ -1126,11 +1025,8 @@ public:
     std::function<void(int64_t friendIndex, const std::string& text)> onSendBubble;
     std::function<void(const std::vector<core::Uuid>&)> onSawDurableEvents;
     std::function<void(const HistoryEntry&)> onKnock;
-    std::function<void(const std::optional<std::string>&)> onOwnerStatusChanged;
     std::function<void(const std::optional<OwnerNowStatus>&)> onOwnerNowStatusChanged;
     std::function<void(const std::optional<Mood>&)> onOwnerMoodChanged;
-    std::function<void()> onGhostDemasked;
-    std::function<void(const std::optional<std::string>&)> onOwnerTaglineChanged;
     std::function<void(bool)> onAlwaysOnTopChanged;
     std::function<void(const OwnerProfileData&)> onOwnerProfileChanged;
     std::function<void(const OwnerAppearance&)> onSaveAppearance;
@@ -1207,6 +1103,7 @@ private:
     {
         return m_people->slotValue(field, index);
     }
+    // One field of every slot's record, in slot order.
     template <typename T> std::vector<T> slotColumn(T SlotRecord::*field) const
     {
         std::vector<T> column;
@@ -1215,9 +1112,15 @@ private:
             column.push_back(slot.*field);
         return column;
     }
-    std::vector<bool> aliveFlags() const { return slotColumn(&SlotRecord::alive); }
     // Where cards and notes fly when they settle into the console's history cell, in scene coordinates.
     kit::Point historyCellCentre() const;
+
+    // The scene as its deferred work and its children's callbacks hold it: weakly, so that work outliving
+    // the scene does nothing.
+    std::weak_ptr<ShelfSceneView> weakSelf()
+    {
+        return std::static_pointer_cast<ShelfSceneView>(shared_from_this());
+    }
 
     // Construction (ShelfSceneView+Construction.cpp).
     void build();
@@ -1540,6 +1443,38 @@ private:
     const HeadChoice m_heads;
     // The people the scene shows: the friends' and the owner's records it follows.
     const std::shared_ptr<ShelfPeople> m_people;
+
+    // Where the scene's own log lines go ("[now] ..."); standard output unless a test catches them.
+    core::LogSink m_log { core::LogSink::standardOutput() };
+
+    // The overlays, panels and extra cards.
+    std::shared_ptr<StudioCardView> m_studioCard;
+    std::shared_ptr<StudioConsoleView> m_studioConsole;
+    std::shared_ptr<CardActionTray> m_actionTray;
+    std::shared_ptr<CardActionTray> m_roomTray;
+    std::shared_ptr<TogetherEndButton> m_togetherEnd;
+    std::shared_ptr<PingStripView> m_pingStrip;
+    std::shared_ptr<TogetherPickPanel> m_togetherPick;
+    std::shared_ptr<HistoryPanelView> m_historyPanel;
+    std::shared_ptr<UnreadCardView> m_unreadCard;
+    std::shared_ptr<UnreadPanelView> m_unreadPanel;
+    std::shared_ptr<TogetherHubView> m_togetherHub;
+    std::shared_ptr<TogetherInviteBanner> m_togetherInviteBanner;
+    std::shared_ptr<FriendSearchView> m_friendSearch;
+    std::shared_ptr<InvitePanelView> m_invitePanel;
+    std::shared_ptr<InviteJoinView> m_inviteJoin;
+    std::shared_ptr<ProfileView> m_profileView;
+    std::shared_ptr<HeadStudioView> m_headStudio;
+    std::shared_ptr<SettingsView> m_settingsView;
+    std::shared_ptr<MiniStripView> m_miniStrip;
+    std::shared_ptr<ShelfPlaceholderView> m_placeholder;
+    std::shared_ptr<CardView> m_newCard;
+    // The pointer over a pair, the open sub-panel and for whom, the peeking card, muted captions.
+    bool m_pairHovered { false };
+    std::optional<int64_t> m_subFriend;
+    bool m_subIsRoom { false };
+    std::optional<int64_t> m_peekIndex;
+    bool m_captionsMuted { false };
 
     // Cards, layout and order.
     std::vector<std::shared_ptr<CardView>> m_cards;

@@ -361,7 +361,7 @@ TEST_F(AppDelegateTest, TheMockLaunchRunsInOrder)
     EXPECT_TRUE(platform.link->isRunning());
     platform.link->fire(1.0);
     platform.link->fire(1.5);
-    EXPECT_FALSE(delegate->scene()->names().front().empty());
+    EXPECT_FALSE(delegate->scene()->slots().front().name.empty());
 
     // The status item shows the program's symbol, and its menu quits.
     ASSERT_TRUE(platform.statusItem);
@@ -506,7 +506,7 @@ TEST_F(AppDelegateTest, TheStudioSaysTheLookWasSavedOnlyWhenItWas)
         scene.openStudio(vidar::StudioMode::identity, false);
         auto look = scene.ownerAppearance();
         look.hairStyle += 1;
-        scene.headStudio->onSave(look);
+        scene.headStudio()->onSave(look);
         const std::vector<std::string> lines(platform.logLines.begin() + before, platform.logLines.end());
         if (c.blocked) {
             ASSERT_EQ(lines.size(), 1u);
@@ -889,7 +889,7 @@ TEST_F(AppDelegateTest, AFriendsTouchWhileTheShelfIsHiddenBecomesANotificationTh
     ASSERT_TRUE(platform.notificationService.click(core::uppercaseString(request.id)));
     time.queue.drain();
     EXPECT_TRUE(delegate->panel()->panel().isVisible());
-    EXPECT_TRUE(scene->historyPanel->isShown());
+    EXPECT_TRUE(scene->historyPanel()->isShown());
 }
 
 TEST_F(AppDelegateTest, WithoutANotificationServiceTheShelfReportsNoKnocks)
@@ -998,15 +998,15 @@ TEST_F(AppDelegateTest, AMockLinkShowsTheJoinCardAndOnlyThePressJoins)
     platform.openURL("https://evilvidar.app/join/Ab3dEf");
     platform.openURL("vidar://join/Ab3dE0");
     time.queue.drain();
-    EXPECT_FALSE(scene.inviteJoin->isShown());
+    EXPECT_FALSE(scene.inviteJoin()->isShown());
 
     platform.openURL("vidar://join/Ab3dEf");
     EXPECT_TRUE(logged("[invite] ссылка: vidar://join/***"));
     time.queue.drain();
     EXPECT_EQ(delegate->pendingInviteCode(), std::nullopt);
-    ASSERT_TRUE(scene.inviteJoin->isShown());
-    EXPECT_EQ(scene.inviteJoin->title()->text(), "Юки зовёт тебя к себе на стол");
-    EXPECT_EQ(scene.inviteJoin->hint()->text(), "полка занята — ты попадёшь в список друзей");
+    ASSERT_TRUE(scene.inviteJoin()->isShown());
+    EXPECT_EQ(scene.inviteJoin()->title()->text(), "Юки зовёт тебя к себе на стол");
+    EXPECT_EQ(scene.inviteJoin()->hint()->text(), "полка занята — ты попадёшь в список друзей");
     ASSERT_TRUE(delegate->mockLife()->invitePreview());
 
     // Nobody joins without the owner's press.
@@ -1014,11 +1014,11 @@ TEST_F(AppDelegateTest, AMockLinkShowsTheJoinCardAndOnlyThePressJoins)
         = [](const vidar::ShelfSceneView::AddedFriend& f) { return f.profile.handle == "@yuki"; };
     time.advance(10);
     EXPECT_FALSE(std::ranges::any_of(scene.addedFriends(), isYuki));
-    EXPECT_TRUE(scene.inviteJoin->isShown());
+    EXPECT_TRUE(scene.inviteJoin()->isShown());
 
-    scene.inviteJoin->onJoin();
+    scene.inviteJoin()->onJoin();
     time.advance(1.5);
-    EXPECT_FALSE(scene.inviteJoin->isShown());
+    EXPECT_FALSE(scene.inviteJoin()->isShown());
     EXPECT_EQ(std::ranges::count_if(scene.addedFriends(), isYuki), 1);
     EXPECT_TRUE(logged("[friend] Юки по приглашению — теперь в списке"));
     // The code is never written to the log.
@@ -1027,19 +1027,19 @@ TEST_F(AppDelegateTest, AMockLinkShowsTheJoinCardAndOnlyThePressJoins)
 
     // A code typed into the invite panel takes the same way; a second join adds nobody twice.
     scene.openInvitePanel();
-    scene.invitePanel->onJoin("Zz9xYw");
+    scene.invitePanel()->onJoin("Zz9xYw");
     time.queue.drain();
-    EXPECT_FALSE(scene.invitePanel->isShown());
-    ASSERT_TRUE(scene.inviteJoin->isShown());
-    scene.inviteJoin->onJoin();
+    EXPECT_FALSE(scene.invitePanel()->isShown());
+    ASSERT_TRUE(scene.inviteJoin()->isShown());
+    scene.inviteJoin()->onJoin();
     time.advance(1.5);
     EXPECT_EQ(std::ranges::count_if(scene.addedFriends(), isYuki), 1);
-    EXPECT_FALSE(scene.inviteJoin->isShown());
+    EXPECT_FALSE(scene.inviteJoin()->isShown());
     // Dismissed, the card tells the simulation nothing.
     platform.openURL("vidar://join/Ab3dEf");
     time.queue.drain();
-    scene.inviteJoin->onDismiss();
-    EXPECT_FALSE(scene.inviteJoin->isShown());
+    scene.inviteJoin()->onDismiss();
+    EXPECT_FALSE(scene.inviteJoin()->isShown());
 }
 
 TEST_F(AppDelegateTest, AMockLinkDuringTheFirstRunWaitsForItsEnd)
@@ -1050,7 +1050,7 @@ TEST_F(AppDelegateTest, AMockLinkDuringTheFirstRunWaitsForItsEnd)
     platform.openURL("vidar://join/Ab3dEf");
     time.queue.drain();
     EXPECT_EQ(delegate->pendingInviteCode(), "Ab3dEf");
-    EXPECT_FALSE(delegate->scene()->inviteJoin->isShown());
+    EXPECT_FALSE(delegate->scene()->inviteJoin()->isShown());
 
     // Through every step to the end.
     auto view = panel->onboarding();
@@ -1059,7 +1059,7 @@ TEST_F(AppDelegateTest, AMockLinkDuringTheFirstRunWaitsForItsEnd)
     time.queue.drain();
     EXPECT_FALSE(delegate->onboardingPanel());
     EXPECT_EQ(delegate->pendingInviteCode(), std::nullopt);
-    EXPECT_TRUE(delegate->scene()->inviteJoin->isShown());
+    EXPECT_TRUE(delegate->scene()->inviteJoin()->isShown());
 }
 
 TEST_F(AppDelegateTest, ACodeTypedInTheFirstRunIsAcknowledgedAndKeptUntilTheShelfIsRevealed)
@@ -1194,6 +1194,9 @@ TEST_F(AppDelegateTest, TheLiveFirstRunSendsTheOwnWordsWithTheFirstStatus)
     ASSERT_TRUE(waitUntil([&] { return !server->requests("PUT", "/v1/me/now").empty(); }));
     ASSERT_TRUE(waitUntil(
         [&] { return server->inState([&](test::BackendState& s) { return s.user(owner)->onboarded; }); }));
+    // The server has the flag before the program has its answer: the test ends only once the live side
+    // has gone on from it, so that no answer lands after the program is gone.
+    ASSERT_TRUE(waitUntil([&] { return delegate->liveLife()->transportStarted(); }));
     const auto me = server->inState([&](test::BackendState& s) { return *s.user(owner); });
     ASSERT_TRUE(me.nowStatus);
     EXPECT_EQ((*me.nowStatus)["activity"]["key"], "gaming");
@@ -1244,13 +1247,13 @@ TEST_F(AppDelegateTest, TheOfflineInvitePanelSaysWhyNoLinkComes)
     launch();
     auto& scene = *delegate->scene();
     scene.openInvitePanel();
-    ASSERT_TRUE(scene.invitePanel->isShown());
-    scene.invitePanel->createButton()->onTap();
+    ASSERT_TRUE(scene.invitePanel()->isShown());
+    scene.invitePanel()->createButton()->onTap();
     time.queue.drain();
-    EXPECT_FALSE(scene.invitePanel->scopeHint()->isHidden());
-    EXPECT_EQ(scene.invitePanel->scopeHint()->text(), "Ссылка появится после входа");
-    EXPECT_FALSE(scene.invitePanel->createButton()->isHidden());
-    EXPECT_TRUE(scene.invitePanel->joinHint()->isHidden());
+    EXPECT_FALSE(scene.invitePanel()->scopeHint()->isHidden());
+    EXPECT_EQ(scene.invitePanel()->scopeHint()->text(), "Ссылка появится после входа");
+    EXPECT_FALSE(scene.invitePanel()->createButton()->isHidden());
+    EXPECT_TRUE(scene.invitePanel()->joinHint()->isHidden());
 }
 
 TEST_F(AppDelegateTest, FinishingWithoutANameOrHandleOrStatusPrintsDashes)
@@ -1624,7 +1627,7 @@ TEST_F(DemoSceneTest, ScenesStageTheirStepsOnTheRightCardsAtTheRightTimes)
         std::function<bool()> staged;
     };
     const auto nowKey = [this](int64_t card) -> std::string {
-        const auto status = scene().nowStatuses()[static_cast<size_t>(card)];
+        const auto status = scene().slots()[static_cast<size_t>(card)].nowStatus;
         return status ? status->activity.key : "";
     };
     const Case cases[] = {
@@ -1632,7 +1635,8 @@ TEST_F(DemoSceneTest, ScenesStageTheirStepsOnTheRightCardsAtTheRightTimes)
             [&] {
                 return nowKey(0) == "running" && nowKey(1) == "working" && nowKey(2) == "eating"
                     && nowKey(3) == "on_fire" && nowKey(4) == "just_vibing"
-                    && !scene().nowStatuses()[0]->availability && scene().nowStatusAt()[4] == platform.date
+                    && !scene().slots()[0].nowStatus->availability
+                    && scene().slots()[4].nowStatusAt == platform.date
                     && logged("[scenes] пять сценок на полке");
             } },
         { "bubble", 2, [&] { return chatLine(0, "Кофе?", false) && chatLine(0, "2 мин 🙂", true); } },
@@ -1644,7 +1648,7 @@ TEST_F(DemoSceneTest, ScenesStageTheirStepsOnTheRightCardsAtTheRightTimes)
                 }) && entriesWhere([](const HistoryEntry& e) {
                     return e.friendIndex == 3 && e.gestureRaw == "salute";
                 }) && !scene().incomingInvites().empty()
-                    && scene().historyPanel->isShown();
+                    && scene().historyPanel()->isShown();
             } },
         { "history", 0,
             [&] {
@@ -1652,7 +1656,7 @@ TEST_F(DemoSceneTest, ScenesStageTheirStepsOnTheRightCardsAtTheRightTimes)
                     return e.ts < platform.date
                         && e.name == delegate->mockLife()->director().snapshots()[0].name;
                 }) >= 2
-                    && scene().history()->entries().size() == 8 && scene().historyPanel->isShown();
+                    && scene().history()->entries().size() == 8 && scene().historyPanel()->isShown();
             } },
         { "lanes", 0,
             [&] {
@@ -1676,9 +1680,9 @@ TEST_F(DemoSceneTest, ScenesStageTheirStepsOnTheRightCardsAtTheRightTimes)
             } },
         { "together", 2,
             [&] {
-                return scene().togetherHub->isShown()
-                    && scene().togetherHub->tab() == vidar::TogetherHubView::Tab::together && shown({ 5, 0 })
-                    && scene().togetherSession().startedAt == platform.date;
+                return scene().togetherHub()->isShown()
+                    && scene().togetherHub()->tab() == vidar::TogetherHubView::Tab::together
+                    && shown({ 5, 0 }) && scene().togetherSession().startedAt == platform.date;
             } },
         { "together2", 0,
             [&] {
@@ -1689,11 +1693,12 @@ TEST_F(DemoSceneTest, ScenesStageTheirStepsOnTheRightCardsAtTheRightTimes)
                 return sessionLogged(0, 1) && sessionLogged(3, 4) && sessionLogged(0, 4) && shown({ 0, 4 });
             } },
         { "pairslide", 0.8, [&] { return scene().hoveredIndex() == 2; } },
-        { "compactpeek", 0.6, [&] { return scene().isCompact() && scene().peekIndex == 0; } },
+        { "compactpeek", 0.6, [&] { return scene().isCompact() && scene().peekIndex() == 0; } },
         { "friending", 1.4,
             [&] {
-                return scene().togetherHub->isShown() && scene().incomingInvites().size() == 1
-                    && scene().togetherHub->incoming().size() == 1 && delegate->mockLife()->pendingCandidate()
+                return scene().togetherHub()->isShown() && scene().incomingInvites().size() == 1
+                    && scene().togetherHub()->incoming().size() == 1
+                    && delegate->mockLife()->pendingCandidate()
                     && delegate->mockLife()->pendingCandidate()->handle == "@sam";
             } },
         // The headless window is not on screen: the wave waits for the owner to see the room.
@@ -1709,33 +1714,33 @@ TEST_F(DemoSceneTest, ScenesStageTheirStepsOnTheRightCardsAtTheRightTimes)
         { "roominvite", 2,
             [&] {
                 return scene().together()->members() == std::vector<int64_t> { 5, 0 }
-                && scene().togetherPick->isShown() && scene().togetherPick->addMode();
+                && scene().togetherPick()->isShown() && scene().togetherPick()->addMode();
             } },
         { "ladder", 0, [&] { return scene().waitingName() == "Алекс"; } },
         { "friendsearch", 0,
             [&] {
                 using State = vidar::AddPill::State;
                 std::vector<State> states;
-                for (const auto& row : scene().friendSearch->rows())
+                for (const auto& row : scene().friendSearch()->rows())
                     states.push_back(row->state());
-                return scene().friendSearch->isShown()
+                return scene().friendSearch()->isShown()
                     && states
                     == std::vector<State> { State::addable, State::pendingOut, State::pendingIn,
                            State::added };
             } },
         { "invite", 0,
             [&] {
-                return scene().invitePanel->isShown() && scene().invitePanel->invite()
-                    && scene().invitePanel->scopeHint()->text() == "полка занята — друг попадёт в список";
+                return scene().invitePanel()->isShown() && scene().invitePanel()->invite()
+                    && scene().invitePanel()->scopeHint()->text() == "полка занята — друг попадёт в список";
             } },
         { "invitejoin", 0,
             [&] {
-                return scene().inviteJoin->isShown()
-                    && scene().inviteJoin->title()->text() == "Мира зовёт тебя к себе на стол";
+                return scene().inviteJoin()->isShown()
+                    && scene().inviteJoin()->title()->text() == "Мира зовёт тебя к себе на стол";
             } },
         { "availcompact", 0,
             [&] {
-                const auto card3 = scene().nowStatuses()[3];
+                const auto card3 = scene().slots()[3].nowStatus;
                 return card3 && card3->availability && card3->availability->key == "afk"
                     && scene().isCompact() && logged("[avail] карточка 3: afk → холодный: его нет");
             } },
@@ -1766,7 +1771,7 @@ TEST_F(DemoSceneTest, ThePanelScenesFitTheirPanelsIntoTheWindow)
     const Case cases[] = {
         { "composer", [&]() -> const kit::View& { return *scene().composer(); } },
         { "msgpanel", [&]() -> const kit::View& { return *scene().composer(); } },
-        { "pingpanel", [&]() -> const kit::View& { return *scene().pingStrip; } },
+        { "pingpanel", [&]() -> const kit::View& { return *scene().pingStrip(); } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
@@ -1815,7 +1820,7 @@ TEST_F(DemoSceneTest, TheAvailabilityDemoDressesEveryCardAndTheOwner)
     };
     for (size_t card = 0; card < rows.size(); ++card) {
         SCOPED_TRACE(rows[card].second);
-        const auto status = scene().nowStatuses()[card];
+        const auto status = scene().slots()[card].nowStatus;
         ASSERT_TRUE(status);
         EXPECT_EQ(status->activity.key, "working");
         ASSERT_TRUE(status->availability);

@@ -235,7 +235,7 @@ TEST_F(MockLifeMomentsTest, WithoutListFriendsNoOutsideKnockIsDrawn)
     emit({ 0.1, 0.0, 0.0 });
     EXPECT_EQ(received(0, gesture(PingGesture::wave)), 1u);
     EXPECT_FALSE(scene->newSlot().current().has_value());
-    EXPECT_FALSE(scene->newCard);
+    EXPECT_FALSE(scene->newCard());
 }
 
 TEST_F(MockLifeMomentsTest, AnOutsideKnockShowsTheListFriendOnTheNewSlotCard)
@@ -265,7 +265,7 @@ TEST_F(MockLifeMomentsTest, AnOutsideKnockShowsTheListFriendOnTheNewSlotCard)
     const auto entry = scene->history()->entry(*shown->eventId);
     ASSERT_TRUE(entry.has_value());
     EXPECT_EQ(entry->friendUserId, ann);
-    EXPECT_TRUE(scene->newCard);
+    EXPECT_TRUE(scene->newCard());
     EXPECT_TRUE(scene->incomingChips().contains(-100));
     EXPECT_EQ(log.back(), "[social] внекруговой Аня стучится → слот New");
 }
@@ -371,7 +371,7 @@ TEST_F(MockLifeMomentsTest, TheHostOfAStagedClosedRoomAnswersTheOwnersKnock)
 
     // The owner knocks with the word under the card; the host opens after 2 s.
     random->draws = { 0.5, 0.0 };
-    scene->togetherEnd->onTap();
+    scene->togetherEnd()->onTap();
     EXPECT_EQ(scene->studioNotice(), "постучались в «Coffee Break»");
     time.advance(2);
     EXPECT_TRUE(random->draws.empty());
@@ -384,7 +384,7 @@ TEST_F(MockLifeMomentsTest, TheHostOfAStagedClosedRoomAnswersTheOwnersKnock)
     emit({ 0.19, 0.99, 0.99, 0.0, 0.99, 0.99 });
     ASSERT_TRUE(scene->shownRoom());
     random->draws = { 0.9, 0.0 };
-    scene->togetherEnd->onTap();
+    scene->togetherEnd()->onTap();
     time.advance(2);
     EXPECT_TRUE(random->draws.empty());
     EXPECT_FALSE(scene->isOwnerTogether());

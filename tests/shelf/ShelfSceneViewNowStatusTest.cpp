@@ -306,27 +306,27 @@ TEST_F(ShelfSceneViewNowStatusTest, TheComposerOpensOnTheStoredStatusAndPlacesIt
     scene->applyOwnerNowStatus(activity("gaming"));
     scene->openOwnerProfile();
     scene->openNowComposer(true);
-    EXPECT_FALSE(scene->profileView->isShown());
+    EXPECT_FALSE(scene->profileView()->isShown());
     EXPECT_TRUE(scene->nowComposer()->isShown());
     EXPECT_EQ(scene->nowComposer()->draft(), activity("gaming"));
     EXPECT_EQ(scene->nowComposer()->heightCap(), scene->popoverHeightCap());
     EXPECT_FALSE(scene->actionScrim()->isHidden());
-    EXPECT_EQ(scene->studioConsole->engaged(), vidar::StudioConsoleView::Cell::status);
+    EXPECT_EQ(scene->studioConsole()->engaged(), vidar::StudioConsoleView::Cell::status);
     EXPECT_EQ(scene->nowComposer()->frame().origin.x,
         vidar::ShelfGeometry::nowComposerX(scene->studioOriginX(), scene->frame().size.width));
 
     // The composer's own dismissal returns to the profile it was opened from.
     scene->nowComposer()->hide();
     EXPECT_TRUE(scene->actionScrim()->isHidden());
-    EXPECT_TRUE(scene->profileView->isShown());
+    EXPECT_TRUE(scene->profileView()->isShown());
     EXPECT_TRUE(scene->profileIsOwner());
 
     // Closing it from the shelf never does.
     scene->openNowComposer(true);
     scene->closeNowComposer();
     EXPECT_FALSE(scene->nowComposer()->isShown());
-    EXPECT_FALSE(scene->profileView->isShown());
-    EXPECT_FALSE(scene->studioConsole->engaged());
+    EXPECT_FALSE(scene->profileView()->isShown());
+    EXPECT_FALSE(scene->studioConsole()->engaged());
 }
 
 TEST(ShelfGeometry, NowComposerX)

@@ -41,7 +41,7 @@ protected:
 
     static const ProfileView::Built& plate(const ShelfSceneView& scene, Plate which)
     {
-        return scene.profileView->built().at(which);
+        return scene.profileView()->built().at(which);
     }
     static std::string headerName(const ShelfSceneView& scene)
     {
@@ -80,9 +80,9 @@ TEST_F(ShelfSceneViewStudioTest, SavingTheStudioNormalisesTheHandle)
         SCOPED_TRACE(c.typed.value_or("(none)"));
         auto scene = makeScene();
         scene->openStudio(StudioMode::identity, false);
-        scene->headStudio->setEditedHandle(c.typed);
-        scene->headStudio->setEditedName(std::string("  Саша \n"));
-        scene->headStudio->onSave(scene->ownerAppearance());
+        scene->headStudio()->setEditedHandle(c.typed);
+        scene->headStudio()->setEditedName(std::string("  Саша \n"));
+        scene->headStudio()->onSave(scene->ownerAppearance());
         EXPECT_EQ(scene->ownerHandle(), c.stored);
         EXPECT_EQ(scene->ownerName(), "Саша");
         EXPECT_EQ(scene->ownerProfileData().handle, c.stored);
@@ -95,17 +95,17 @@ TEST_F(ShelfSceneViewStudioTest, SavingReportsOnceOrTwiceWhenTheTaglineChanged)
     Recorder recorder;
     recorder.attach(*scene);
     scene->openStudio(StudioMode::identity, false);
-    EXPECT_TRUE(scene->headStudio->isShown());
-    EXPECT_EQ(scene->headStudio->editedName(), "Вика");
-    EXPECT_EQ(scene->studioCard->engaged(), vidar::StudioCardView::Zone::head);
-    scene->headStudio->onSave(scene->ownerAppearance());
+    EXPECT_TRUE(scene->headStudio()->isShown());
+    EXPECT_EQ(scene->headStudio()->editedName(), "Вика");
+    EXPECT_EQ(scene->studioCard()->engaged(), vidar::StudioCardView::Zone::head);
+    scene->headStudio()->onSave(scene->ownerAppearance());
     EXPECT_EQ(recorder.order, (std::vector<std::string> { "appearance", "profile" }));
-    EXPECT_FALSE(scene->headStudio->isShown());
+    EXPECT_FALSE(scene->headStudio()->isShown());
 
     recorder.order.clear();
     scene->openStudio(StudioMode::identity, false);
-    scene->headStudio->setEditedTagline(std::string(" пишу код "));
-    scene->headStudio->onSave(scene->ownerAppearance());
+    scene->headStudio()->setEditedTagline(std::string(" пишу код "));
+    scene->headStudio()->onSave(scene->ownerAppearance());
     EXPECT_EQ(recorder.order, (std::vector<std::string> { "appearance", "profile", "profile" }));
     EXPECT_EQ(scene->ownerTagline(), "пишу код");
     EXPECT_EQ(recorder.profiles.back().tagline, "пишу код");
@@ -118,13 +118,13 @@ TEST_F(ShelfSceneViewStudioTest, LeavingTheStudioKeepsTheProfileAndReturnsToIt)
     recorder.attach(*scene);
     scene->openOwnerProfile();
     scene->openStudio(StudioMode::identity, true);
-    EXPECT_FALSE(scene->profileView->isShown());
-    scene->headStudio->setEditedName(std::string("Другая"));
-    scene->headStudio->onBack();
-    EXPECT_FALSE(scene->headStudio->isShown());
+    EXPECT_FALSE(scene->profileView()->isShown());
+    scene->headStudio()->setEditedName(std::string("Другая"));
+    scene->headStudio()->onBack();
+    EXPECT_FALSE(scene->headStudio()->isShown());
     EXPECT_EQ(scene->ownerName(), "Вика");
     EXPECT_TRUE(recorder.order.empty());
-    EXPECT_TRUE(scene->profileView->isShown());
+    EXPECT_TRUE(scene->profileView()->isShown());
     EXPECT_TRUE(scene->profileIsOwner());
 }
 
@@ -182,7 +182,7 @@ TEST_F(ShelfSceneViewStudioTest, TheSettingsOpenWithTheOwnersSettings)
 {
     auto scene = makeScene();
     scene->openSettings();
-    EXPECT_TRUE(scene->settingsView->isShown());
+    EXPECT_TRUE(scene->settingsView()->isShown());
     // Every switch and the audience show what is stored.
     const auto& settings = scene->ownerSettings();
     const std::pair<Toggle, bool> stored[]
@@ -191,12 +191,12 @@ TEST_F(ShelfSceneViewStudioTest, TheSettingsOpenWithTheOwnersSettings)
               { Toggle::compact, settings.compact }, { Toggle::showTogether, settings.showTogether },
               { Toggle::notifications, settings.systemNotifications } };
     for (const auto& [toggle, on] : stored)
-        EXPECT_EQ(scene->settingsView->isOn(toggle), on);
-    EXPECT_EQ(scene->settingsView->selectedPrivacy(), settings.nowPrivacy);
-    EXPECT_EQ(scene->studioConsole->engaged(), vidar::StudioConsoleView::Cell::settings);
-    scene->settingsView->onClose();
-    EXPECT_FALSE(scene->settingsView->isShown());
-    EXPECT_FALSE(scene->studioConsole->engaged());
+        EXPECT_EQ(scene->settingsView()->isOn(toggle), on);
+    EXPECT_EQ(scene->settingsView()->selectedPrivacy(), settings.nowPrivacy);
+    EXPECT_EQ(scene->studioConsole()->engaged(), vidar::StudioConsoleView::Cell::settings);
+    scene->settingsView()->onClose();
+    EXPECT_FALSE(scene->settingsView()->isShown());
+    EXPECT_FALSE(scene->studioConsole()->engaged());
 }
 
 TEST_F(ShelfSceneViewStudioTest, AProfileFromTheServerIsTakenWithoutAReport)
@@ -253,7 +253,7 @@ TEST_F(ShelfSceneViewStudioTest, IdentityAndTaglineSetters)
     EXPECT_EQ(scene->ownerHandle(), "@vika");
 
     scene->peekCompact(2);
-    EXPECT_FALSE(scene->peekIndex);
+    EXPECT_FALSE(scene->peekIndex());
 }
 
 TEST_F(ShelfSceneViewStudioTest, TheOwnersProfileHeaderAndNowLine)
@@ -290,7 +290,7 @@ TEST_F(ShelfSceneViewStudioTest, TheOwnersProfileHeaderAndNowLine)
         stored.onboarded = true;
         auto scene = ShelfSceneView::create(5, setup(stored));
         scene->openOwnerProfile();
-        const auto& view = *scene->profileView;
+        const auto& view = *scene->profileView();
         EXPECT_TRUE(view.isOwner());
         EXPECT_FALSE(view.friendIndex());
         EXPECT_EQ(headerName(*scene), c.header);
@@ -319,7 +319,7 @@ TEST_F(ShelfSceneViewStudioTest, TheOwnersActionsAndWhatTheyDo)
     Recorder recorder;
     recorder.attach(*scene);
     scene->openOwnerProfile();
-    auto& view = *scene->profileView;
+    auto& view = *scene->profileView();
 
     const auto& stack = std::get<ProfileView::StackContent>(plate(*scene, Plate::actions).content);
     EXPECT_EQ(stack.width, 256);
@@ -358,22 +358,22 @@ TEST_F(ShelfSceneViewStudioTest, TheOwnersActionsAndWhatTheyDo)
     EXPECT_FALSE(dndChip(*scene).active);
 
     view.tap(Action::openSettings);
-    EXPECT_TRUE(scene->settingsView->isShown());
+    EXPECT_TRUE(scene->settingsView()->isShown());
     EXPECT_FALSE(view.isShown());
 
     scene->openOwnerProfile();
     view.tap(Action::editLook);
-    EXPECT_TRUE(scene->headStudio->isShown());
-    EXPECT_EQ(scene->headStudio->mode(), StudioMode::appearance);
-    EXPECT_FALSE(scene->settingsView->isShown());
-    scene->headStudio->onBack();
+    EXPECT_TRUE(scene->headStudio()->isShown());
+    EXPECT_EQ(scene->headStudio()->mode(), StudioMode::appearance);
+    EXPECT_FALSE(scene->settingsView()->isShown());
+    scene->headStudio()->onBack();
     EXPECT_TRUE(view.isShown());
     EXPECT_TRUE(view.isOwner());
 
     view.tap(Action::editProfile);
-    EXPECT_EQ(scene->headStudio->mode(), StudioMode::identity);
-    scene->headStudio->setEditedName(std::string("Ника"));
-    scene->headStudio->onSave(scene->ownerAppearance());
+    EXPECT_EQ(scene->headStudio()->mode(), StudioMode::identity);
+    scene->headStudio()->setEditedName(std::string("Ника"));
+    scene->headStudio()->onSave(scene->ownerAppearance());
     // Saving returns to the profile, which shows the new name.
     EXPECT_TRUE(view.isShown());
     EXPECT_EQ(headerName(*scene), "Ника");
@@ -383,8 +383,8 @@ TEST_F(ShelfSceneViewStudioTest, TheOwnersProfileFollowsChangesWhileOpenAndHangs
 {
     auto scene = makeScene();
     scene->openOwnerProfile();
-    EXPECT_EQ(scene->lastProfileAnchor(), scene->studioCard->frame());
-    EXPECT_TRUE(scene->studioCard->profileEngaged());
+    EXPECT_EQ(scene->lastProfileAnchor(), scene->studioCard()->frame());
+    EXPECT_TRUE(scene->studioCard()->profileEngaged());
 
     scene->applyOwnerNowStatus(vidar::OwnerNowStatus { vidar::OwnerNowElement("reading") });
     EXPECT_EQ(nowLine(*scene), scene->ownerNowStatus()->fullLine());
@@ -397,7 +397,7 @@ TEST_F(ShelfSceneViewStudioTest, TheOwnersProfileFollowsChangesWhileOpenAndHangs
 
     // A friend's profile opened over it takes the same popover; the owner's content no longer follows.
     scene->openProfile(1);
-    EXPECT_FALSE(scene->profileView->isOwner());
+    EXPECT_FALSE(scene->profileView()->isOwner());
     scene->setOwnerIdentity(std::string("Вика"), std::string("vika"), {});
     EXPECT_EQ(headerName(*scene), "друг");
 }
