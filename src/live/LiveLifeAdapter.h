@@ -242,6 +242,10 @@ private:
     static core::Task<void> claimHandle(std::shared_ptr<LiveLifeAdapter> self, std::string handle);
 
     // The development triggers (LiveLifeAdapter+DebugTriggers.cpp), run once as the transport's last step.
+    // The steps of starting the live transport (LiveLifeAdapter+Transport.cpp).
+    void openInbox();
+    void bindCoordinators(LiveScene& scene);
+    void openRealtime();
     void runDebugTriggers();
     void performDebugTrigger(const DebugTriggers::Action&);
 

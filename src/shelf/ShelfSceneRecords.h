@@ -110,4 +110,11 @@ struct PendingNewEvent {
     bool operator==(const PendingNewEvent&) const = default;
 };
 
+// People in a friends' session and its capacity.
+struct RoomOccupancy {
+    int64_t count;
+    int64_t cap;
+    bool operator==(const RoomOccupancy&) const = default;
+};
+
 } // namespace vidar

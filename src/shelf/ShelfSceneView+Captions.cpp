@@ -151,13 +151,13 @@ void ShelfSceneView::refreshTimeBadges()
     }
 
     const Date now = this->now();
-    if (newSlot().current() && m_newCard) {
+    if (newSlot().current() && m_panels.newCard) {
         const double centerX = newCaption()->frame().midX();
         if (newCaption()->setTime(TimeBadge::ago(newSlot().current()->at, now)))
             recentre(*newCaption(), centerX);
     }
 
-    if (m_unreadCard) {
+    if (m_panels.unreadCard) {
         const auto outside = unreadOutside();
         if (!outside.empty()) {
             const double centerX = unreadCaption()->frame().midX();
@@ -166,7 +166,7 @@ void ShelfSceneView::refreshTimeBadges()
         }
     }
 
-    if (!m_studioCard->isHidden()) {
+    if (!m_panels.studioCard->isHidden()) {
         if (m_studioNoticeUntil && !studioNotice()) {
             // The notice ran out between two refreshes: the caption goes back to the owner's own line.
             m_studioNoticeUntil.reset();
@@ -174,7 +174,7 @@ void ShelfSceneView::refreshTimeBadges()
             studioCaption()->setFrameOrigin(studioCaptionOrigin());
         }
         // Do-not-disturb and invisibility show the owner's line without an age; the refresh keeps it so.
-        if (m_ownerNowAt && !studioNotice() && !ownerDND() && !isGhost()) {
+        if (m_ownerNowAt && !studioNotice() && !m_people->owner().dnd && !m_people->isGhost()) {
             if (studioCaption()->setTime(TimeBadge::ago(*m_ownerNowAt, now)))
                 studioCaption()->setFrameOrigin(studioCaptionOrigin());
         }

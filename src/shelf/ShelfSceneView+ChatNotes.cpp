@@ -226,7 +226,7 @@ void ShelfSceneView::setCardNote(int64_t slot, CardNote note, bool animated)
         reshapeCardNotes();
     m_cardNoteShapes[slot] = cardNoteShape(slot);
     auto visual = makeCardNoteVisual(cardNotes().at(slot), slot);
-    const bool animates = animated && !inboxIsSilent();
+    const bool animates = animated && !m_people->inboxIsSilent();
     card(slot)->setSentNote(std::move(visual), true, animates ? Animate::yes : Animate::no);
     syncOverlayPanel();
 }

@@ -59,14 +59,14 @@ void ShelfSceneView::applyCompactLayout()
         composer()->hide();
     // Closing for the switch must not bring the owner's profile back, which closeNowComposer() ensures.
     closeNowComposer();
-    if (m_pingStrip->isShown())
-        m_pingStrip->hide();
-    if (m_togetherPick->isShown())
-        m_togetherPick->hide();
+    if (m_panels.pingStrip->isShown())
+        m_panels.pingStrip->hide();
+    if (m_panels.togetherPick->isShown())
+        m_panels.togetherPick->hide();
 
     hideHoverSurfaces();
-    if (m_historyPanel->isShown())
-        m_historyPanel->hide();
+    if (m_panels.historyPanel->isShown())
+        m_panels.historyPanel->hide();
     syncOverlayPanel();
 
     releaseOwnerEngagement();
@@ -77,24 +77,24 @@ void ShelfSceneView::applyCompactLayout()
 
     if (m_backdrop)
         m_backdrop->setHidden(compact);
-    m_studioCard->setHidden(compact);
-    m_studioConsole->setHidden(compact);
+    m_panels.studioCard->setHidden(compact);
+    m_panels.studioConsole->setHidden(compact);
     studioCaption()->setHidden(compact);
     for (const auto& caption : captions())
         caption->setHidden(compact);
     togetherCaption()->setHidden(compact);
 
-    if (m_unreadPanel->isShown())
+    if (m_panels.unreadPanel->isShown())
         closeUnreadPanel();
 
     // The strip forgets its peeked head too, so that no badge stays hidden behind a card that is gone.
     auto endPeek = [this] {
         m_peekIndex.reset();
-        m_miniStrip->setPeeked(std::nullopt);
+        m_panels.miniStrip->setPeeked(std::nullopt);
     };
 
     if (!compact) {
-        m_miniStrip->setHidden(true);
+        m_panels.miniStrip->setHidden(true);
         endPeek();
         refreshUnreadCard();
         relayout(false);
@@ -119,7 +119,7 @@ void ShelfSceneView::applyCompactLayout()
 
     together()->setHidden(true);
     teardownUnreadCard();
-    m_placeholder->setHidden(true);
+    m_panels.placeholder->setHidden(true);
     for (const auto& slot : m_ladderSlots)
         slot->setHidden(true);
     m_ladderNote->setHidden(true);
@@ -131,8 +131,8 @@ void ShelfSceneView::applyCompactLayout()
     }
 
     endPeek();
-    m_miniStrip->setFrame(bounds());
-    m_miniStrip->setHidden(false);
+    m_panels.miniStrip->setFrame(bounds());
+    m_panels.miniStrip->setHidden(false);
     reloadMiniStrip();
     syncPanelInsets();
 }
@@ -141,11 +141,11 @@ void ShelfSceneView::resizeSubviews(kit::Size oldSize)
 {
     // The strip follows the scene's width and height, keeping its margins; the badges stay anchored
     // at its lower left.
-    if (!m_miniStrip)
+    if (!m_panels.miniStrip)
         return;
     const kit::Size now = frame().size;
-    const kit::Size strip = m_miniStrip->frame().size;
-    m_miniStrip->setFrameSize(
+    const kit::Size strip = m_panels.miniStrip->frame().size;
+    m_panels.miniStrip->setFrameSize(
         { strip.width + now.width - oldSize.width, strip.height + now.height - oldSize.height });
     refitOverlays(oldSize);
 }
@@ -180,7 +180,7 @@ void ShelfSceneView::reloadMiniStrip()
     };
     owner.image = keptHeadToken(cardCount());
 
-    m_miniStrip->configure(items, inbox, owner);
+    m_panels.miniStrip->configure(items, inbox, owner);
     if (m_peekIndex)
         positionPeekCard(*m_peekIndex);
 }

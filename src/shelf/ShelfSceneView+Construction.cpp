@@ -108,7 +108,7 @@ std::shared_ptr<HeadPuppet> ShelfSceneView::makeSlotRig(int64_t slot) const
 
 std::shared_ptr<HeadPuppet> ShelfSceneView::makeOwnerRig() const
 {
-    return KawaiiRig::create(ownerAppearance().preset(), ownerAppearance().style());
+    return KawaiiRig::create(m_people->owner().appearance.preset(), m_people->owner().appearance.style());
 }
 
 std::shared_ptr<HeadPuppet> ShelfSceneView::makeTogetherRig(int64_t index) const
@@ -123,15 +123,63 @@ std::shared_ptr<HeadPuppet> ShelfSceneView::makeTogetherRig(int64_t index) const
 void ShelfSceneView::buildChildren()
 {
     auto weak = weakSelf();
-    const double width = frame().size.width;
 
+    buildBackdropAndLadder(weak);
+
+    // 5: the cards, their heads and captions.
+    for (int64_t slot = 0; slot < m_cardCount; ++slot)
+        buildCard(slot);
+
+    // 6-7: the together card and its caption.
+    m_together->setFrameOrigin({ Tokens::Layout::leftMargin, ShelfGeometry::cardRowY });
+    m_together->onTap = guarded(weak, [](ShelfSceneView& s, int64_t index) {
+        if (index == s.m_cardCount)
+            s.openOwnerProfile();
+        else
+            s.openProfile(index);
+    });
+    add(*this, m_together);
+    m_togetherCaption = CaptionView::create();
+    add(*this, m_togetherCaption, 190);
+
+    buildOwnerCard();
+    buildTrays(weak);
+    buildSubPanels(weak);
+
+    // 19-30: the popovers.
+    add(*this, m_panels.historyPanel, 220);
+    wirePopovers();
+    wireHubAndSearch();
+    wireProfile();
+
+    // 31: the compact strip, directly above the backdrop.
+    m_panels.miniStrip = MiniStripView::create(bounds());
+    m_panels.miniStrip->setHidden(true);
+    m_panels.miniStrip->layer()->setZPosition(5);
+    m_panels.miniStrip->onTapHead
+        = guarded(weak, [](ShelfSceneView& s, int index) { s.exitCompactAndOpen(index); });
+    m_panels.miniStrip->onTapHistory = guarded(weak, [](ShelfSceneView& s) {
+        s.setCompactMode(false);
+        s.openHistory();
+    });
+    m_panels.miniStrip->onTapOwner = guarded(weak, [](ShelfSceneView& s) {
+        s.setCompactMode(false);
+        s.openOwnerProfile();
+    });
+    addSubview(m_panels.miniStrip, kit::View::Ordering::above, m_backdrop.get());
+
+    registerOverlays();
+}
+
+void ShelfSceneView::buildBackdropAndLadder(const std::weak_ptr<ShelfSceneView>& weak)
+{
     // 1-4: the backdrop glow, the placeholder, the ladder and its note.
     m_backdrop = BackdropView::create({ 56, 122, layout().contentBudget() + 44, 152 });
     add(*this, m_backdrop);
-    m_placeholder = ShelfPlaceholderView::create();
-    m_placeholder->setHidden(true);
-    m_placeholder->onTap = guarded(weak, [](ShelfSceneView& s) { s.openFriendSearch(); });
-    add(*this, m_placeholder);
+    m_panels.placeholder = ShelfPlaceholderView::create();
+    m_panels.placeholder->setHidden(true);
+    m_panels.placeholder->onTap = guarded(weak, [](ShelfSceneView& s) { s.openFriendSearch(); });
+    add(*this, m_panels.placeholder);
     for (int i = 0; i < 3; ++i) {
         auto slot = LadderSlotView::create();
         slot->setHidden(true);
@@ -157,52 +205,42 @@ void ShelfSceneView::buildChildren()
     m_ladderNote->layer()->setCornerRadius(7);
     m_ladderNote->layer()->setCornerCurve(kit::CornerCurve::continuous);
     add(*this, m_ladderNote);
+}
 
-    // 5: the cards, their heads and captions.
-    for (int64_t slot = 0; slot < m_cardCount; ++slot)
-        buildCard(slot);
-
-    // 6-7: the together card and its caption.
-    m_together->setFrameOrigin({ Tokens::Layout::leftMargin, ShelfGeometry::cardRowY });
-    m_together->onTap = guarded(weak, [](ShelfSceneView& s, int64_t index) {
-        if (index == s.m_cardCount)
-            s.openOwnerProfile();
-        else
-            s.openProfile(index);
-    });
-    add(*this, m_together);
-    m_togetherCaption = CaptionView::create();
-    add(*this, m_togetherCaption, 190);
-
+void ShelfSceneView::buildOwnerCard()
+{
     // 8-10: the owner's card, caption, head and console.
-    m_studioCard = StudioCardView::create();
-    m_studioConsole = StudioConsoleView::create();
-    m_studioConsole->setFrameOrigin(
+    m_panels.studioCard = StudioCardView::create();
+    m_panels.studioConsole = StudioConsoleView::create();
+    m_panels.studioConsole->setFrameOrigin(
         { studioOriginX() + Tokens::Layout::studioW + Tokens::Layout::feedGap, ShelfGeometry::cardRowY });
-    m_studioConsole->layer()->setZPosition(150);
-    m_studioCard->setFrameOrigin({ studioOriginX(), ShelfGeometry::cardRowY });
-    add(*this, m_studioCard, 150);
+    m_panels.studioConsole->layer()->setZPosition(150);
+    m_panels.studioCard->setFrameOrigin({ studioOriginX(), ShelfGeometry::cardRowY });
+    add(*this, m_panels.studioCard, 150);
     m_studioCaption = CaptionView::create();
     add(*this, m_studioCaption, 190);
     if (!riveMode()) {
         m_studioRig = makeOwnerRig();
-        m_studioCard->host(*m_studioRig);
+        m_panels.studioCard->host(*m_studioRig);
         if (ownerMood())
             m_studioRig->set(*ownerMood());
         m_studioRig->setScene(sceneFamily(m_cardCount), Animate::no);
     }
-    add(*this, m_studioConsole);
-    m_historyPanel = HistoryPanelView::create();
+    add(*this, m_panels.studioConsole);
+    m_panels.historyPanel = HistoryPanelView::create();
     wireOwnerControls();
+}
 
+void ShelfSceneView::buildTrays(const std::weak_ptr<ShelfSceneView>& weak)
+{
     // 11-13: the trays and the together word.
-    m_actionTray = CardActionTray::create(
+    m_panels.actionTray = CardActionTray::create(
         { CardActionTray::Action::ping, CardActionTray::Action::message, CardActionTray::Action::together });
-    add(*this, m_actionTray, 205);
-    m_togetherEnd = TogetherEndButton::create();
-    m_togetherEnd->onTap = guarded(weak, [](ShelfSceneView& s) { s.tapTogetherWord(); });
-    add(*this, m_togetherEnd, 205);
-    m_actionTray->onAction = guarded(weak, [](ShelfSceneView& s, CardActionTray::Action action) {
+    add(*this, m_panels.actionTray, 205);
+    m_panels.togetherEnd = TogetherEndButton::create();
+    m_panels.togetherEnd->onTap = guarded(weak, [](ShelfSceneView& s) { s.tapTogetherWord(); });
+    add(*this, m_panels.togetherEnd, 205);
+    m_panels.actionTray->onAction = guarded(weak, [](ShelfSceneView& s, CardActionTray::Action action) {
         if (s.isCompact() || !s.hoveredIndex())
             return;
         const int64_t friendIndex = *s.hoveredIndex();
@@ -220,9 +258,9 @@ void ShelfSceneView::buildChildren()
             break;
         }
     });
-    m_roomTray = CardActionTray::create({ CardActionTray::Action::ping, CardActionTray::Action::message,
-        CardActionTray::Action::invite, CardActionTray::Action::leave });
-    m_roomTray->onAction = guarded(weak, [](ShelfSceneView& s, CardActionTray::Action action) {
+    m_panels.roomTray = CardActionTray::create({ CardActionTray::Action::ping,
+        CardActionTray::Action::message, CardActionTray::Action::invite, CardActionTray::Action::leave });
+    m_panels.roomTray->onAction = guarded(weak, [](ShelfSceneView& s, CardActionTray::Action action) {
         switch (action) {
         case CardActionTray::Action::ping:
             s.openRoomPingPanel();
@@ -240,19 +278,22 @@ void ShelfSceneView::buildChildren()
             break;
         }
     });
-    add(*this, m_roomTray, 205);
+    add(*this, m_panels.roomTray, 205);
+}
 
+void ShelfSceneView::buildSubPanels(const std::weak_ptr<ShelfSceneView>& weak)
+{
     // 14-18: the sub-panel catcher, the strip, the picker and both composers.
     auto catcher = ProfileScrim::create();
-    catcher->setFrame({ 0, 0, width, kSceneHeight });
+    catcher->setFrame({ 0, 0, frame().size.width, kSceneHeight });
     catcher->setHidden(true);
     // Clear to the eye but drawn: a window is shaped to what it draws, and takes clicks only there.
     catcher->layer()->setBackgroundColor(kit::Color::white(2.0 / 255));
     catcher->onClick = guarded(weak, [](ShelfSceneView& s) { s.closeSubPanels(); });
     add(*this, catcher, 208);
     m_overlays.setScrims(catcher, nullptr);
-    m_pingStrip = PingStripView::create();
-    m_pingStrip->onPing = guarded(weak, [](ShelfSceneView& s, const std::string& emoji) {
+    m_panels.pingStrip = PingStripView::create();
+    m_panels.pingStrip->onPing = guarded(weak, [](ShelfSceneView& s, const std::string& emoji) {
         if (s.m_subIsRoom)
             s.sendRoomReaction(emoji);
         else if (s.m_subFriend)
@@ -261,8 +302,8 @@ void ShelfSceneView::buildChildren()
             return;
         s.closeSubPanels();
     });
-    m_pingStrip->onClose = guarded(weak, [](ShelfSceneView& s) { s.closeSubPanels(); });
-    m_pingStrip->onGesture = guarded(weak, [](ShelfSceneView& s, PingGesture gesture) {
+    m_panels.pingStrip->onClose = guarded(weak, [](ShelfSceneView& s) { s.closeSubPanels(); });
+    m_panels.pingStrip->onGesture = guarded(weak, [](ShelfSceneView& s, PingGesture gesture) {
         if (s.m_subIsRoom)
             s.sendRoomGesture(gesture);
         else if (s.m_subFriend)
@@ -271,18 +312,18 @@ void ShelfSceneView::buildChildren()
             return;
         s.closeSubPanels();
     });
-    add(*this, m_pingStrip, 212);
-    m_togetherPick = TogetherPickPanel::create();
-    m_togetherPick->onAssemble = guarded(weak,
+    add(*this, m_panels.pingStrip, 212);
+    m_panels.togetherPick = TogetherPickPanel::create();
+    m_panels.togetherPick->onAssemble = guarded(weak,
         [](ShelfSceneView& s, TogetherActivity activity, const std::optional<std::string>& topic,
             const std::vector<int64_t>& invite, bool openDoor) {
             s.createRoom(activity, topic, invite, openDoor);
             s.closeSubPanels();
         });
-    m_togetherPick->onInviteMore = guarded(
+    m_panels.togetherPick->onInviteMore = guarded(
         weak, [](ShelfSceneView& s, const std::vector<int64_t>& friends) { s.inviteFromPanel(friends); });
-    m_togetherPick->onClose = guarded(weak, [](ShelfSceneView& s) { s.closeSubPanels(); });
-    add(*this, m_togetherPick, 212);
+    m_panels.togetherPick->onClose = guarded(weak, [](ShelfSceneView& s) { s.closeSubPanels(); });
+    add(*this, m_panels.togetherPick, 212);
     m_composer = BubbleComposerView::create();
     m_composer->onSend = guarded(weak, [](ShelfSceneView& s, const std::string& text) {
         if (s.m_subIsRoom)
@@ -300,8 +341,8 @@ void ShelfSceneView::buildChildren()
     nowComposer()->onHeightChanged = guarded(weak, [](ShelfSceneView& s) { s.placeNowComposer(); });
     nowComposer()->onHidden = guarded(weak, [](ShelfSceneView& s) {
         s.actionScrim()->setHidden(true);
-        s.m_studioCard->setEngaged(std::nullopt);
-        s.m_studioConsole->setEngaged(std::nullopt);
+        s.m_panels.studioCard->setEngaged(std::nullopt);
+        s.m_panels.studioConsole->setEngaged(std::nullopt);
         s.syncOverlayPanel();
         if (s.m_nowComposerReturnsToProfile) {
             s.m_nowComposerReturnsToProfile = false;
@@ -315,29 +356,6 @@ void ShelfSceneView::buildChildren()
         s.m_subIsRoom = false;
     });
     add(*this, nowComposer(), 212);
-
-    // 19-30: the popovers.
-    add(*this, m_historyPanel, 220);
-    wirePopovers();
-    wireHubAndSearch();
-    wireProfile();
-
-    // 31: the compact strip, directly above the backdrop.
-    m_miniStrip = MiniStripView::create(bounds());
-    m_miniStrip->setHidden(true);
-    m_miniStrip->layer()->setZPosition(5);
-    m_miniStrip->onTapHead = guarded(weak, [](ShelfSceneView& s, int index) { s.exitCompactAndOpen(index); });
-    m_miniStrip->onTapHistory = guarded(weak, [](ShelfSceneView& s) {
-        s.setCompactMode(false);
-        s.openHistory();
-    });
-    m_miniStrip->onTapOwner = guarded(weak, [](ShelfSceneView& s) {
-        s.setCompactMode(false);
-        s.openOwnerProfile();
-    });
-    addSubview(m_miniStrip, kit::View::Ordering::above, m_backdrop.get());
-
-    registerOverlays();
 }
 
 std::shared_ptr<CardView> ShelfSceneView::makeFriendCard()
@@ -407,7 +425,7 @@ void ShelfSceneView::leaveTogetherStep()
 void ShelfSceneView::wireOwnerControls()
 {
     auto weak = weakSelf();
-    m_studioConsole->onSelect = guarded(weak, [](ShelfSceneView& s, StudioConsoleView::Cell cell) {
+    m_panels.studioConsole->onSelect = guarded(weak, [](ShelfSceneView& s, StudioConsoleView::Cell cell) {
         s.closeIfOpen(OverlayKind::friendSearch);
         switch (cell) {
         case StudioConsoleView::Cell::status:
@@ -424,15 +442,15 @@ void ShelfSceneView::wireOwnerControls()
             break;
         }
     });
-    m_studioCard->onTapHead = guarded(weak, [](ShelfSceneView& s) { s.toggleOwnerProfile(); });
-    m_historyPanel->onPickEntry = guarded(weak, [](ShelfSceneView& s, const HistoryEntry& entry) {
+    m_panels.studioCard->onTapHead = guarded(weak, [](ShelfSceneView& s) { s.toggleOwnerProfile(); });
+    m_panels.historyPanel->onPickEntry = guarded(weak, [](ShelfSceneView& s, const HistoryEntry& entry) {
         if (auto index = s.unreadProfileIndex(entry))
             s.openProfile(*index);
     });
-    m_historyPanel->onClose = guarded(weak, [](ShelfSceneView& s) { s.closeHistory(); });
-    m_historyPanel->onAcceptActionable
+    m_panels.historyPanel->onClose = guarded(weak, [](ShelfSceneView& s) { s.closeHistory(); });
+    m_panels.historyPanel->onAcceptActionable
         = guarded(weak, [](ShelfSceneView& s, const HistoryEntry& entry) { s.acceptActionable(entry); });
-    m_historyPanel->onDeclineActionable
+    m_panels.historyPanel->onDeclineActionable
         = guarded(weak, [](ShelfSceneView& s, const HistoryEntry& entry) { s.declineActionable(entry); });
     m_history->onUnreadChange = guarded(weak, [](ShelfSceneView& s) { s.refreshInboxLight(); });
     m_history->onDurableRead = guarded(weak, [](ShelfSceneView& s, const std::vector<core::Uuid>& ids) {
@@ -447,81 +465,84 @@ void ShelfSceneView::wirePopovers()
     // The unread card's and the new-slot card's captions join the scene only with their cards.
     m_unreadCaption = CaptionView::create();
     m_newCaption = CaptionView::create();
-    m_unreadPanel = UnreadPanelView::create();
-    m_unreadPanel->onClose = guarded(weak, [](ShelfSceneView& s) { s.closeUnreadPanel(); });
-    m_unreadPanel->onPick = guarded(weak, [](ShelfSceneView& s, const HistoryEntry& entry) {
+    m_panels.unreadPanel = UnreadPanelView::create();
+    m_panels.unreadPanel->onClose = guarded(weak, [](ShelfSceneView& s) { s.closeUnreadPanel(); });
+    m_panels.unreadPanel->onPick = guarded(weak, [](ShelfSceneView& s, const HistoryEntry& entry) {
         if (auto index = s.unreadProfileIndex(entry)) {
             s.closeUnreadPanel();
             s.openProfile(*index);
         }
     });
-    m_unreadPanel->onAcceptActionable
+    m_panels.unreadPanel->onAcceptActionable
         = guarded(weak, [](ShelfSceneView& s, const HistoryEntry& entry) { s.acceptActionable(entry); });
-    m_unreadPanel->onDeclineActionable
+    m_panels.unreadPanel->onDeclineActionable
         = guarded(weak, [](ShelfSceneView& s, const HistoryEntry& entry) { s.declineActionable(entry); });
-    add(*this, m_unreadPanel, 220);
+    add(*this, m_panels.unreadPanel, 220);
 }
 
 void ShelfSceneView::wireHubAndSearch()
 {
     auto weak = weakSelf();
-    m_togetherHub = TogetherHubView::create();
-    m_togetherHub->onInvite = guarded(weak, [](ShelfSceneView& s, int64_t index, TogetherActivity activity) {
-        s.openTogetherPanel(index, activity);
-    });
-    m_togetherHub->onLeave = guarded(weak, [](ShelfSceneView& s) { s.leaveTogetherStep(); });
-    m_togetherHub->onOpenProfile
+    m_panels.togetherHub = TogetherHubView::create();
+    m_panels.togetherHub->onInvite
+        = guarded(weak, [](ShelfSceneView& s, int64_t index, TogetherActivity activity) {
+              s.openTogetherPanel(index, activity);
+          });
+    m_panels.togetherHub->onLeave = guarded(weak, [](ShelfSceneView& s) { s.leaveTogetherStep(); });
+    m_panels.togetherHub->onOpenProfile
         = guarded(weak, [](ShelfSceneView& s, int64_t index) { s.openProfile(index); });
-    m_togetherHub->onAddFriend = guarded(weak, [](ShelfSceneView& s) { s.openFriendSearch(); });
-    m_togetherHub->onAcceptIncoming
+    m_panels.togetherHub->onAddFriend = guarded(weak, [](ShelfSceneView& s) { s.openFriendSearch(); });
+    m_panels.togetherHub->onAcceptIncoming
         = guarded(weak, [](ShelfSceneView& s, int64_t id) { s.acceptIncomingFriend(id); });
-    m_togetherHub->onDeclineIncoming
+    m_panels.togetherHub->onDeclineIncoming
         = guarded(weak, [](ShelfSceneView& s, int64_t id) { s.declineIncomingFriend(id); });
-    m_togetherHub->onSetOnShelf
+    m_panels.togetherHub->onSetOnShelf
         = guarded(weak, [](ShelfSceneView& s, int64_t index, bool on) { s.setFriendOnShelf(index, on); });
-    m_togetherHub->onReorderFriend
+    m_panels.togetherHub->onReorderFriend
         = guarded(weak, [](ShelfSceneView& s, int64_t slot, int64_t rank) { s.movePinned(slot, rank); });
-    m_togetherHub->onCarryFinished = guarded(weak, [](ShelfSceneView& s) {
-        if (s.m_togetherHub->isShown())
+    m_panels.togetherHub->onCarryFinished = guarded(weak, [](ShelfSceneView& s) {
+        if (s.m_panels.togetherHub->isShown())
             s.reloadTogetherHub();
         s.flushPendingNewEvent();
     });
-    m_togetherHub->onSwitchTab
+    m_panels.togetherHub->onSwitchTab
         = guarded(weak, [](ShelfSceneView& s, TogetherHubView::Tab tab) { s.switchTogetherHubTab(tab); });
-    m_togetherHub->onClose = guarded(weak, [](ShelfSceneView& s) { s.closeTogetherHub(); });
-    add(*this, m_togetherHub, 220);
+    m_panels.togetherHub->onClose = guarded(weak, [](ShelfSceneView& s) { s.closeTogetherHub(); });
+    add(*this, m_panels.togetherHub, 220);
 
-    m_togetherInviteBanner = TogetherInviteBanner::create();
-    m_togetherInviteBanner->onAccept = guarded(weak, [](ShelfSceneView& s) { s.acceptIncomingTogether(); });
-    m_togetherInviteBanner->onDecline = guarded(weak, [](ShelfSceneView& s) { s.declineIncomingTogether(); });
-    add(*this, m_togetherInviteBanner, 206);
+    m_panels.togetherInviteBanner = TogetherInviteBanner::create();
+    m_panels.togetherInviteBanner->onAccept
+        = guarded(weak, [](ShelfSceneView& s) { s.acceptIncomingTogether(); });
+    m_panels.togetherInviteBanner->onDecline
+        = guarded(weak, [](ShelfSceneView& s) { s.declineIncomingTogether(); });
+    add(*this, m_panels.togetherInviteBanner, 206);
 
-    m_friendSearch = FriendSearchView::create();
-    m_friendSearch->onAdd
+    m_panels.friendSearch = FriendSearchView::create();
+    m_panels.friendSearch->onAdd
         = guarded(weak, [](ShelfSceneView& s, const std::string& handle) { s.sendFriendRequest(handle); });
-    m_friendSearch->onCancelRequest
+    m_panels.friendSearch->onCancelRequest
         = guarded(weak, [](ShelfSceneView& s, const std::string& handle) { s.sendCancelRequest(handle); });
-    m_friendSearch->onQuery = guarded(weak, [](ShelfSceneView& s, const std::string& text) {
+    m_panels.friendSearch->onQuery = guarded(weak, [](ShelfSceneView& s, const std::string& text) {
         if (s.onQueryFriends)
             s.onQueryFriends(text);
     });
-    m_friendSearch->onClose = guarded(weak, [](ShelfSceneView& s) { s.closeFriendSearch(); });
-    m_friendSearch->onInviteByLink = guarded(weak, [](ShelfSceneView& s) { s.openInvitePanel(); });
-    add(*this, m_friendSearch, 220);
+    m_panels.friendSearch->onClose = guarded(weak, [](ShelfSceneView& s) { s.closeFriendSearch(); });
+    m_panels.friendSearch->onInviteByLink = guarded(weak, [](ShelfSceneView& s) { s.openInvitePanel(); });
+    add(*this, m_panels.friendSearch, 220);
 
-    m_invitePanel = InvitePanelView::create();
-    m_invitePanel->onCreate = guarded(weak, [](ShelfSceneView& s) { s.sendCreateInvite(); });
-    m_invitePanel->onJoin
+    m_panels.invitePanel = InvitePanelView::create();
+    m_panels.invitePanel->onCreate = guarded(weak, [](ShelfSceneView& s) { s.sendCreateInvite(); });
+    m_panels.invitePanel->onJoin
         = guarded(weak, [](ShelfSceneView& s, const std::string& code) { s.sendJoinByCode(code); });
-    m_invitePanel->onClose = guarded(weak, [](ShelfSceneView& s) { s.closeInvitePanel(); });
-    m_invitePanel->onNotice
+    m_panels.invitePanel->onClose = guarded(weak, [](ShelfSceneView& s) { s.closeInvitePanel(); });
+    m_panels.invitePanel->onNotice
         = guarded(weak, [](ShelfSceneView& s, const std::string& text) { s.showNotice(text); });
-    add(*this, m_invitePanel, 220);
+    add(*this, m_panels.invitePanel, 220);
 
-    m_inviteJoin = InviteJoinView::create();
-    m_inviteJoin->onJoin = guarded(weak, [](ShelfSceneView& s) { s.sendAcceptInviteScreen(); });
-    m_inviteJoin->onDismiss = guarded(weak, [](ShelfSceneView& s) { s.closeInviteJoin(); });
-    add(*this, m_inviteJoin, 232);
+    m_panels.inviteJoin = InviteJoinView::create();
+    m_panels.inviteJoin->onJoin = guarded(weak, [](ShelfSceneView& s) { s.sendAcceptInviteScreen(); });
+    m_panels.inviteJoin->onDismiss = guarded(weak, [](ShelfSceneView& s) { s.closeInviteJoin(); });
+    add(*this, m_panels.inviteJoin, 232);
 
     m_demoCard = DemoCardView::create(HeadPresets::all().front());
     m_demoCard->setHidden(true);
@@ -547,32 +568,34 @@ void ShelfSceneView::wireProfile()
     add(*this, scrim, 225);
     m_overlays.setScrims(actionScrim(), scrim);
 
-    m_profileView = ProfileView::create();
+    m_panels.profileView = ProfileView::create();
     // The actions on the friend the profile shows; nothing when it shows none.
     auto onShownFriend = [weak](auto action) {
         return guarded(weak, [action](ShelfSceneView& s) {
-            if (auto f = s.m_profileView->friendIndex()) {
+            if (auto f = s.m_panels.profileView->friendIndex()) {
                 s.closeProfile();
                 action(s, *f);
             }
         });
     };
-    m_profileView->onPing = onShownFriend([](ShelfSceneView& s, int64_t f) { s.openPingPanel(f); });
-    m_profileView->onBubble = onShownFriend([](ShelfSceneView& s, int64_t f) { s.openMessagePanel(f); });
-    m_profileView->onTogether
+    m_panels.profileView->onPing = onShownFriend([](ShelfSceneView& s, int64_t f) { s.openPingPanel(f); });
+    m_panels.profileView->onBubble
+        = onShownFriend([](ShelfSceneView& s, int64_t f) { s.openMessagePanel(f); });
+    m_panels.profileView->onTogether
         = onShownFriend([](ShelfSceneView& s, int64_t f) { s.openTogetherPanel(f, std::nullopt); });
-    m_profileView->onPickMutual
+    m_panels.profileView->onPickMutual
         = guarded(weak, [](ShelfSceneView& s, int64_t index) { s.openProfile(index); });
-    m_profileView->onEditLook
+    m_panels.profileView->onEditLook
         = guarded(weak, [](ShelfSceneView& s) { s.openStudio(StudioMode::appearance, true); });
-    m_profileView->onEditProfile
+    m_panels.profileView->onEditProfile
         = guarded(weak, [](ShelfSceneView& s) { s.openStudio(StudioMode::identity, true); });
-    m_profileView->onOpenNowComposer = guarded(weak, [](ShelfSceneView& s) { s.openNowComposer(true); });
-    m_profileView->onToggleDND = guarded(weak, [](ShelfSceneView& s, bool on) { s.setOwnerDND(on); });
-    m_profileView->onOpenSettings = guarded(weak, [](ShelfSceneView& s) { s.openSettings(); });
-    m_profileView->onClose = guarded(weak, [](ShelfSceneView& s) { s.closeProfile(); });
-    m_profileView->onSetOnShelf = guarded(weak, [](ShelfSceneView& s) {
-        auto f = s.m_profileView->friendIndex();
+    m_panels.profileView->onOpenNowComposer
+        = guarded(weak, [](ShelfSceneView& s) { s.openNowComposer(true); });
+    m_panels.profileView->onToggleDND = guarded(weak, [](ShelfSceneView& s, bool on) { s.setOwnerDND(on); });
+    m_panels.profileView->onOpenSettings = guarded(weak, [](ShelfSceneView& s) { s.openSettings(); });
+    m_panels.profileView->onClose = guarded(weak, [](ShelfSceneView& s) { s.closeProfile(); });
+    m_panels.profileView->onSetOnShelf = guarded(weak, [](ShelfSceneView& s) {
+        auto f = s.m_panels.profileView->friendIndex();
         if (!f)
             return;
         // Only a shelf slot has an identity to test; anyone past the shelf is not on it.
@@ -580,21 +603,21 @@ void ShelfSceneView::wireProfile()
             = *f >= 0 && *f < s.m_cardCount && s.slots()[static_cast<size_t>(*f)].friendId.has_value();
         s.setFriendOnShelf(*f, !onShelf);
     });
-    add(*this, m_profileView, 230);
+    add(*this, m_panels.profileView, 230);
 
-    m_headStudio = HeadStudioView::create();
-    m_headStudio->onSave
+    m_panels.headStudio = HeadStudioView::create();
+    m_panels.headStudio->onSave
         = guarded(weak, [](ShelfSceneView& s, const OwnerAppearance& look) { s.saveAppearance(look); });
-    m_headStudio->onBack = guarded(weak, [](ShelfSceneView& s) { s.backFromStudio(); });
-    add(*this, m_headStudio, 222);
+    m_panels.headStudio->onBack = guarded(weak, [](ShelfSceneView& s) { s.backFromStudio(); });
+    add(*this, m_panels.headStudio, 222);
 
-    m_settingsView = SettingsView::create();
-    m_settingsView->onToggle = guarded(
+    m_panels.settingsView = SettingsView::create();
+    m_panels.settingsView->onToggle = guarded(
         weak, [](ShelfSceneView& s, SettingsView::Toggle toggle, bool on) { s.setSetting(toggle, on); });
-    m_settingsView->onPrivacy
-        = guarded(weak, [](ShelfSceneView& s, AppSettings::NowPrivacy privacy) { s.setNowPrivacy(privacy); });
-    m_settingsView->onClose = guarded(weak, [](ShelfSceneView& s) { s.closeSettings(); });
-    add(*this, m_settingsView, 224);
+    m_panels.settingsView->onPrivacy = guarded(
+        weak, [](ShelfSceneView& s, AppSettings::NowPrivacy privacy) { s.people()->setNowPrivacy(privacy); });
+    m_panels.settingsView->onClose = guarded(weak, [](ShelfSceneView& s) { s.closeSettings(); });
+    add(*this, m_panels.settingsView, 224);
 }
 
 } // namespace vidar

@@ -48,7 +48,7 @@ void ShelfSceneView::applyPinnedOrder(const std::vector<core::Uuid>& order)
         return;
     storePinnedOrder(order);
     reprojectFeedOrder(true);
-    if (m_togetherHub->isShown())
+    if (m_panels.togetherHub->isShown())
         reloadTogetherHub();
     if (onOwnerProfileChanged)
         onOwnerProfileChanged(ownerProfileData());

@@ -31,12 +31,13 @@ void ShelfSceneView::openHistory()
     history()->markLightRead(now);
     reloadHistoryRows(highlight);
 
-    const kit::Size panel = m_historyPanel->frame().size;
-    m_historyPanel->show({ std::max(studioOriginX() + Tokens::Layout::studioW - panel.width, kPanelMargin),
-        popoverY(panel.height) });
+    const kit::Size panel = m_panels.historyPanel->frame().size;
+    m_panels.historyPanel->show(
+        { std::max(studioOriginX() + Tokens::Layout::studioW - panel.width, kPanelMargin),
+            popoverY(panel.height) });
     syncOverlayPanel();
-    if (m_studioConsole->engaged() != StudioConsoleView::Cell::history)
-        m_studioConsole->setEngaged(StudioConsoleView::Cell::history);
+    if (m_panels.studioConsole->engaged() != StudioConsoleView::Cell::history)
+        m_panels.studioConsole->setEngaged(StudioConsoleView::Cell::history);
 }
 
 void ShelfSceneView::openInboxForDecision()
@@ -65,7 +66,8 @@ void ShelfSceneView::reloadHistoryRows(const std::set<core::Uuid>& highlight)
             return std::nullopt;
         return scene->headToken(scene->unreadProfileIndex(entry).value_or(entry.friendIndex));
     };
-    m_historyPanel->configure(std::move(actionable), std::move(rest), highlight, now(), slotToken, headToken);
+    m_panels.historyPanel->configure(
+        std::move(actionable), std::move(rest), highlight, now(), slotToken, headToken);
 }
 
 namespace {

@@ -92,7 +92,7 @@ kit::Rect ShelfSceneView::pairHitRect() const
 std::optional<int64_t> ShelfSceneView::hoverIndex(kit::Point point) const
 {
     // The pointer travelling over the tray keeps the card hovered.
-    if (m_actionTray->isShown() && grown(m_actionTray->frame(), kPopoverSlop).contains(point))
+    if (m_panels.actionTray->isShown() && grown(m_panels.actionTray->frame(), kPopoverSlop).contains(point))
         return hoveredIndex();
     if (hoveredIndex() && *hoveredIndex() < cardCount() && !card(*hoveredIndex())->isHidden()
         && hitRect(*hoveredIndex(), true).contains(point))
@@ -124,10 +124,10 @@ bool ShelfSceneView::resolvePointer(kit::Point p)
     if (m_drag)
         return true;
     auto clearOwnerHover = [&] {
-        m_studioCard->setHovered(std::nullopt);
-        m_studioConsole->setHovered(std::nullopt);
+        m_panels.studioCard->setHovered(std::nullopt);
+        m_panels.studioConsole->setHovered(std::nullopt);
     };
-    if (m_profileView->isShown()) {
+    if (m_panels.profileView->isShown()) {
         if (hoveredIndex() || m_pairHovered)
             setHovered(std::nullopt);
         clearOwnerHover();
@@ -147,12 +147,12 @@ bool ShelfSceneView::resolvePointer(kit::Point p)
         noteDwell(std::nullopt);
         if (hoveredIndex() || m_pairHovered)
             setHovered(std::nullopt);
-        if (m_newCard)
-            m_newCard->setHoverTarget(0);
-        if (m_unreadCard)
-            m_unreadCard->setHovered(false);
-        if (!m_placeholder->isHidden())
-            m_placeholder->layer()->setBackgroundColor(Tokens::Chrome::cellFill());
+        if (m_panels.newCard)
+            m_panels.newCard->setHoverTarget(0);
+        if (m_panels.unreadCard)
+            m_panels.unreadCard->setHovered(false);
+        if (!m_panels.placeholder->isHidden())
+            m_panels.placeholder->layer()->setBackgroundColor(Tokens::Chrome::cellFill());
         for (auto& slot : m_ladderSlots) {
             if (!slot->isHidden() && slot->isHovered())
                 slot->setHovered(false);
@@ -190,20 +190,22 @@ bool ShelfSceneView::resolvePointer(kit::Point p)
         setPairHovered(true);
     } else if (!h) {
         setHovered(std::nullopt);
-        newHit = m_newCard && !m_newCard->isHidden() && grown(m_newCard->frame(), kPopoverSlop).contains(p);
+        newHit = m_panels.newCard && !m_panels.newCard->isHidden()
+            && grown(m_panels.newCard->frame(), kPopoverSlop).contains(p);
     }
-    if (m_newCard)
-        m_newCard->setHoverTarget(newHit ? 1 : 0);
+    if (m_panels.newCard)
+        m_panels.newCard->setHoverTarget(newHit ? 1 : 0);
 
     const bool cardOrPair = hoveredIndex().has_value() || m_pairHovered;
-    bool unreadHit = !cardOrPair && m_unreadCard && grown(m_unreadCard->frame(), kPopoverSlop).contains(p);
-    if (m_unreadCard)
-        m_unreadCard->setHovered(unreadHit);
+    bool unreadHit
+        = !cardOrPair && m_panels.unreadCard && grown(m_panels.unreadCard->frame(), kPopoverSlop).contains(p);
+    if (m_panels.unreadCard)
+        m_panels.unreadCard->setHovered(unreadHit);
 
     bool placeholderHit = false;
-    if (!m_placeholder->isHidden()) {
-        placeholderHit = m_placeholder->frame().contains(p);
-        m_placeholder->layer()->setBackgroundColor(
+    if (!m_panels.placeholder->isHidden()) {
+        placeholderHit = m_panels.placeholder->frame().contains(p);
+        m_panels.placeholder->layer()->setBackgroundColor(
             placeholderHit ? Tokens::Chrome::cellFillHover() : Tokens::Chrome::cellFill());
     }
     bool ladderHit = false;
@@ -222,16 +224,17 @@ bool ShelfSceneView::resolvePointer(kit::Point p)
     if (cardOrPair || unreadHit) {
         clearOwnerHover();
     } else {
-        kit::Point consolePoint = m_studioConsole->localPoint(p);
-        if (!m_studioConsole->isHidden() && m_studioConsole->bounds().contains(consolePoint)) {
+        kit::Point consolePoint = m_panels.studioConsole->localPoint(p);
+        if (!m_panels.studioConsole->isHidden() && m_panels.studioConsole->bounds().contains(consolePoint)) {
             consoleHit = true;
-            m_studioConsole->setHovered(m_studioConsole->cell(consolePoint));
-            m_studioCard->setHovered(std::nullopt);
+            m_panels.studioConsole->setHovered(m_panels.studioConsole->cell(consolePoint));
+            m_panels.studioCard->setHovered(std::nullopt);
         } else {
-            ownerHit
-                = !m_studioCard->isHidden() && m_studioCard->bounds().contains(m_studioCard->localPoint(p));
-            m_studioCard->setHovered(ownerHit ? std::optional(StudioCardView::Zone::head) : std::nullopt);
-            m_studioConsole->setHovered(std::nullopt);
+            ownerHit = !m_panels.studioCard->isHidden()
+                && m_panels.studioCard->bounds().contains(m_panels.studioCard->localPoint(p));
+            m_panels.studioCard->setHovered(
+                ownerHit ? std::optional(StudioCardView::Zone::head) : std::nullopt);
+            m_panels.studioConsole->setHovered(std::nullopt);
         }
     }
     return h || pairHit || newHit || unreadHit || placeholderHit || ladderHit || demoHit || consoleHit
@@ -240,8 +243,8 @@ bool ShelfSceneView::resolvePointer(kit::Point p)
 
 bool ShelfSceneView::resolveCompactPointer(kit::Point p)
 {
-    const kit::Point q = m_miniStrip->convertPointFromView(p, this);
-    if (auto head = m_miniStrip->hitIndex(q)) {
+    const kit::Point q = m_panels.miniStrip->convertPointFromView(p, this);
+    if (auto head = m_panels.miniStrip->hitIndex(q)) {
         setPeek(*head);
         return true;
     }
@@ -252,10 +255,10 @@ bool ShelfSceneView::resolveCompactPointer(kit::Point p)
         }
     }
     setPeek(std::nullopt);
-    if (grown(m_miniStrip->ember()->frame(), kPopoverSlop).contains(q))
+    if (grown(m_panels.miniStrip->ember()->frame(), kPopoverSlop).contains(q))
         return true;
-    if (!m_miniStrip->ownerBadge()->isHidden())
-        return grown(m_miniStrip->ownerBadge()->frame(), kPopoverSlop).contains(q);
+    if (!m_panels.miniStrip->ownerBadge()->isHidden())
+        return grown(m_panels.miniStrip->ownerBadge()->frame(), kPopoverSlop).contains(q);
     return false;
 }
 
@@ -268,20 +271,20 @@ kit::View* ShelfSceneView::hitCompact(kit::Point p)
     }
     // The strip's own badge or ember takes the click: the strip itself has no press handling, its
     // elements report their taps.
-    const kit::Point q = m_miniStrip->convertPointFromView(p, this);
-    if (auto head = m_miniStrip->hitIndex(q)) {
-        const auto& order = m_miniStrip->order();
-        const auto& badges = m_miniStrip->badges();
+    const kit::Point q = m_panels.miniStrip->convertPointFromView(p, this);
+    if (auto head = m_panels.miniStrip->hitIndex(q)) {
+        const auto& order = m_panels.miniStrip->order();
+        const auto& badges = m_panels.miniStrip->badges();
         for (size_t i = 0; i < order.size() && i < badges.size(); ++i) {
             if (order[i] == *head)
                 return badges[i].get();
         }
     }
-    if (grown(m_miniStrip->ember()->frame(), kPopoverSlop).contains(q))
-        return m_miniStrip->ember().get();
-    if (!m_miniStrip->ownerBadge()->isHidden()
-        && grown(m_miniStrip->ownerBadge()->frame(), kPopoverSlop).contains(q))
-        return m_miniStrip->ownerBadge().get();
+    if (grown(m_panels.miniStrip->ember()->frame(), kPopoverSlop).contains(q))
+        return m_panels.miniStrip->ember().get();
+    if (!m_panels.miniStrip->ownerBadge()->isHidden()
+        && grown(m_panels.miniStrip->ownerBadge()->frame(), kPopoverSlop).contains(q))
+        return m_panels.miniStrip->ownerBadge().get();
     return nullptr;
 }
 
@@ -289,16 +292,16 @@ kit::View* ShelfSceneView::hitView(kit::Point p)
 {
     if (isCompact())
         return hitCompact(p);
-    if (m_profileView->isShown()) {
-        if (m_profileView->hits(p))
-            return controlOf(*m_profileView, p);
+    if (m_panels.profileView->isShown()) {
+        if (m_panels.profileView->hits(p))
+            return controlOf(*m_panels.profileView, p);
         if (profileFriendShown() && *profileFriendShown() >= 0 && *profileFriendShown() < cardCount()) {
             auto& card = *this->card(*profileFriendShown());
             if (!card.isHidden() && card.frame().contains(p))
                 return &card;
         }
-        if (profileIsOwner() && m_studioCard->frame().contains(p))
-            return m_studioCard.get();
+        if (profileIsOwner() && m_panels.studioCard->frame().contains(p))
+            return m_panels.studioCard.get();
         return profileScrim().get();
     }
     if (overlays().anyOpen(OverlayStack::subPanels)) {
@@ -306,23 +309,23 @@ kit::View* ShelfSceneView::hitView(kit::Point p)
             return controlOf(*composer(), p);
         if (nowComposer()->isShown() && nowComposer()->frame().contains(p))
             return controlOf(*nowComposer(), p);
-        if (m_pingStrip->isShown() && m_pingStrip->frame().contains(p))
-            return buttonOf(*m_pingStrip, p);
-        if (m_togetherPick->isShown() && m_togetherPick->frame().contains(p))
-            return controlOf(*m_togetherPick, p);
+        if (m_panels.pingStrip->isShown() && m_panels.pingStrip->frame().contains(p))
+            return buttonOf(*m_panels.pingStrip, p);
+        if (m_panels.togetherPick->isShown() && m_panels.togetherPick->frame().contains(p))
+            return controlOf(*m_panels.togetherPick, p);
         return actionScrim().get();
     }
     auto in = [&](auto& panel) { return panel.isShown() && panel.frame().contains(p); };
-    if (in(*m_historyPanel))
-        return controlOf(*m_historyPanel, p);
-    if (in(*m_unreadPanel))
-        return controlOf(*m_unreadPanel, p);
-    if (in(*m_togetherHub))
-        return controlOf(*m_togetherHub, p);
-    if (in(*m_headStudio))
-        return controlOf(*m_headStudio, p);
-    if (in(*m_settingsView))
-        return controlOf(*m_settingsView, p);
+    if (in(*m_panels.historyPanel))
+        return controlOf(*m_panels.historyPanel, p);
+    if (in(*m_panels.unreadPanel))
+        return controlOf(*m_panels.unreadPanel, p);
+    if (in(*m_panels.togetherHub))
+        return controlOf(*m_panels.togetherHub, p);
+    if (in(*m_panels.headStudio))
+        return controlOf(*m_panels.headStudio, p);
+    if (in(*m_panels.settingsView))
+        return controlOf(*m_panels.settingsView, p);
     for (auto& slot : m_ladderSlots) {
         if (!slot->isHidden() && slot->frame().contains(p))
             return slot.get();
@@ -333,23 +336,24 @@ kit::View* ShelfSceneView::hitView(kit::Point p)
             return demoCard()->closeButton().get();
         return demoCard().get();
     }
-    if (in(*m_inviteJoin))
-        return controlOf(*m_inviteJoin, p);
-    if (in(*m_invitePanel))
-        return controlOf(*m_invitePanel, p);
-    if (in(*m_friendSearch))
-        return controlOf(*m_friendSearch, p);
-    if (in(*m_togetherInviteBanner))
-        return buttonOf(*m_togetherInviteBanner, p);
-    if (m_togetherEnd->isShown() && grown(m_togetherEnd->frame(), kEndPillSlop).contains(p))
-        return m_togetherEnd.get();
-    if (in(*m_roomTray))
-        return buttonOf(*m_roomTray, p);
-    if (in(*m_actionTray))
-        return buttonOf(*m_actionTray, p);
-    if (!m_placeholder->isHidden() && !kit::CurrentInput::modifierFlags().contains(kit::Modifier::command)
-        && m_placeholder->frame().contains(p))
-        return m_placeholder.get();
+    if (in(*m_panels.inviteJoin))
+        return controlOf(*m_panels.inviteJoin, p);
+    if (in(*m_panels.invitePanel))
+        return controlOf(*m_panels.invitePanel, p);
+    if (in(*m_panels.friendSearch))
+        return controlOf(*m_panels.friendSearch, p);
+    if (in(*m_panels.togetherInviteBanner))
+        return buttonOf(*m_panels.togetherInviteBanner, p);
+    if (m_panels.togetherEnd->isShown() && grown(m_panels.togetherEnd->frame(), kEndPillSlop).contains(p))
+        return m_panels.togetherEnd.get();
+    if (in(*m_panels.roomTray))
+        return buttonOf(*m_panels.roomTray, p);
+    if (in(*m_panels.actionTray))
+        return buttonOf(*m_panels.actionTray, p);
+    if (!m_panels.placeholder->isHidden()
+        && !kit::CurrentInput::modifierFlags().contains(kit::Modifier::command)
+        && m_panels.placeholder->frame().contains(p))
+        return m_panels.placeholder.get();
     for (int64_t i = 0; i < cardCount(); ++i) {
         if (auto rect = noteSceneRect(i); rect && rect->contains(p))
             return card(i).get();
@@ -357,16 +361,19 @@ kit::View* ShelfSceneView::hitView(kit::Point p)
     if (hoveredIndex() && *hoveredIndex() < cardCount() && !card(*hoveredIndex())->isHidden()
         && hitRect(*hoveredIndex(), true).contains(p))
         return card(*hoveredIndex()).get();
-    if (m_newCard && !m_newCard->isHidden() && grown(m_newCard->frame(), kPopoverSlop).contains(p))
-        return m_newCard.get();
+    if (m_panels.newCard && !m_panels.newCard->isHidden()
+        && grown(m_panels.newCard->frame(), kPopoverSlop).contains(p))
+        return m_panels.newCard.get();
     if (showsPair(*together()) && pairHitRect().contains(p))
         return together().get();
-    if (m_unreadCard && grown(m_unreadCard->frame(), kPopoverSlop).contains(p))
-        return m_unreadCard.get();
-    if (!m_studioConsole->isHidden() && m_studioConsole->bounds().contains(m_studioConsole->localPoint(p)))
-        return m_studioConsole.get();
-    if (!m_studioCard->isHidden() && m_studioCard->bounds().contains(m_studioCard->localPoint(p)))
-        return m_studioCard.get();
+    if (m_panels.unreadCard && grown(m_panels.unreadCard->frame(), kPopoverSlop).contains(p))
+        return m_panels.unreadCard.get();
+    if (!m_panels.studioConsole->isHidden()
+        && m_panels.studioConsole->bounds().contains(m_panels.studioConsole->localPoint(p)))
+        return m_panels.studioConsole.get();
+    if (!m_panels.studioCard->isHidden()
+        && m_panels.studioCard->bounds().contains(m_panels.studioCard->localPoint(p)))
+        return m_panels.studioCard.get();
     if (auto index = hoverIndex(p))
         return card(*index).get();
     return nullptr;
@@ -407,15 +414,15 @@ void ShelfSceneView::updateLook(std::optional<kit::Point> screenLocation)
 
 bool ShelfSceneView::isReordering() const
 {
-    return m_drag != nullptr || m_togetherHub->carry().has_value();
+    return m_drag != nullptr || m_panels.togetherHub->carry().has_value();
 }
 
 void ShelfSceneView::cancelStuckRowCarry()
 {
-    if (!m_togetherHub->carry())
+    if (!m_panels.togetherHub->carry())
         return;
-    m_togetherHub->cancelCarry();
-    if (m_togetherHub->isShown())
+    m_panels.togetherHub->cancelCarry();
+    if (m_panels.togetherHub->isShown())
         reloadTogetherHub();
     flushPendingNewEvent();
 }

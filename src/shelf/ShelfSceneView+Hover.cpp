@@ -53,7 +53,7 @@ double ShelfSceneView::slideAway(double centerX, double hoveredCenterX)
 void ShelfSceneView::followHover()
 {
     positionStudio(true, kHoverMove);
-    if (m_unreadCard)
+    if (m_panels.unreadCard)
         layoutUnreadCard(true, kHoverMove);
     slideCaptions();
 }
@@ -141,16 +141,16 @@ void ShelfSceneView::clearHover()
 {
     for (auto& card : cards())
         card->setNoteHovered(false);
-    if (m_unreadCard)
-        m_unreadCard->setHovered(false);
+    if (m_panels.unreadCard)
+        m_panels.unreadCard->setHovered(false);
     if (isCompact()) {
         setPeek(std::nullopt);
         return;
     }
     if (hoveredIndex() || m_pairHovered)
         setHovered(std::nullopt);
-    m_studioCard->setHovered(std::nullopt);
-    m_studioConsole->setHovered(std::nullopt);
+    m_panels.studioCard->setHovered(std::nullopt);
+    m_panels.studioConsole->setHovered(std::nullopt);
 }
 
 void ShelfSceneView::setPeek(std::optional<int64_t> index)
@@ -167,7 +167,7 @@ void ShelfSceneView::setPeek(std::optional<int64_t> index)
         cancelUnwrap(previous);
     }
     m_peekIndex = index;
-    m_miniStrip->setPeeked(index ? std::optional<int>(static_cast<int>(*index)) : std::nullopt);
+    m_panels.miniStrip->setPeeked(index ? std::optional<int>(static_cast<int>(*index)) : std::nullopt);
     if (index && *index >= 0 && *index < cardCount()) {
         positionPeekCard(*index);
         auto& card = *this->card(*index);
@@ -214,8 +214,8 @@ void ShelfSceneView::updateHoverTray()
         hideHoverSurfaces();
         return;
     }
-    if (m_actionTray->isShown())
-        m_actionTray->hide();
+    if (m_panels.actionTray->isShown())
+        m_panels.actionTray->hide();
     const int64_t hovered = *hoveredIndex();
     const double centerX = card(hovered)->frame().midX();
     auto weak = weakSelf();
@@ -223,21 +223,21 @@ void ShelfSceneView::updateHoverTray()
         auto scene = weak.lock();
         if (!scene || scene->isCompact() || scene->hoveredIndex() != hovered)
             return;
-        scene->addSubview(scene->m_actionTray, kit::View::Ordering::below, scene->actionScrim().get());
-        scene->m_actionTray->show(trayOrigin(centerX));
+        scene->addSubview(scene->m_panels.actionTray, kit::View::Ordering::below, scene->actionScrim().get());
+        scene->m_panels.actionTray->show(trayOrigin(centerX));
     });
 }
 
 void ShelfSceneView::hideHoverSurfaces()
 {
-    if (m_actionTray->isShown())
-        m_actionTray->hide();
-    if (m_togetherEnd->isShown()) {
-        m_togetherEnd->setHover(false);
-        m_togetherEnd->hide();
+    if (m_panels.actionTray->isShown())
+        m_panels.actionTray->hide();
+    if (m_panels.togetherEnd->isShown()) {
+        m_panels.togetherEnd->setHover(false);
+        m_panels.togetherEnd->hide();
     }
-    if (m_roomTray->isShown())
-        m_roomTray->hide();
+    if (m_panels.roomTray->isShown())
+        m_panels.roomTray->hide();
     m_captionsMuted = false;
     auto fadeBack = [](CaptionView& caption) {
         if (!caption.isHidden() && caption.alpha() < 1)
@@ -249,11 +249,11 @@ void ShelfSceneView::hideHoverSurfaces()
     }
     if (!together()->members().empty())
         fadeBack(*togetherCaption());
-    if (m_newCard)
+    if (m_panels.newCard)
         fadeBack(*newCaption());
-    if (m_unreadCard)
+    if (m_panels.unreadCard)
         fadeBack(*unreadCaption());
-    if (!m_studioCard->isHidden() && !studioCaption()->isHidden())
+    if (!m_panels.studioCard->isHidden() && !studioCaption()->isHidden())
         fadeBack(*studioCaption());
 }
 

@@ -48,7 +48,7 @@ HistoryEntry ShelfSceneView::incomingEntry(const PendingDurable& identity, int64
         .id = identity.id,
         .ts = now(),
         .friendIndex = friendIndex,
-        .name = friendDisplayName(friendIndex),
+        .name = m_people->friendDisplayName(friendIndex),
         .mine = false,
         .readAt = std::nullopt,
         .kind = std::move(kind),
@@ -62,10 +62,10 @@ HistoryEntry ShelfSceneView::incomingEntry(const PendingDurable& identity, int64
 void ShelfSceneView::recordIncoming(const HistoryEntry& entry)
 {
     history()->append(entry);
-    m_studioConsole->receiveGlow();
+    m_panels.studioConsole->receiveGlow();
     if (onKnock)
         onKnock(entry);
-    if (m_historyPanel->isShown())
+    if (m_panels.historyPanel->isShown())
         reloadHistoryRows({});
 }
 
@@ -77,7 +77,7 @@ void ShelfSceneView::receiveReaction(int64_t slot, const std::string& emoji)
         return;
     auto protect = shared_from_this();
     clearSentLane(slot);
-    const bool muted = inboxIsSilent();
+    const bool muted = m_people->inboxIsSilent();
     const bool member = isTogetherMember(slot);
     const bool onCard = !muted && !member;
 
@@ -113,7 +113,7 @@ void ShelfSceneView::receiveGesture(int64_t slot, PingGesture gesture)
         return;
     auto protect = shared_from_this();
     clearSentLane(slot);
-    const bool muted = inboxIsSilent();
+    const bool muted = m_people->inboxIsSilent();
     const bool member = isTogetherMember(slot);
     const bool onCard = !muted && !member;
     const std::string emoji(gesture.emoji());
@@ -160,7 +160,7 @@ void ShelfSceneView::receiveBubble(int64_t slot, const std::string& text)
     // line below takes its place, and the lanes are redrawn by the append's unread refresh.
     m_sentPending.erase(slot);
     const std::string line = PhraseLibrary::clamp(text);
-    const bool muted = inboxIsSilent();
+    const bool muted = m_people->inboxIsSilent();
 
     const HistoryEntry entry = incomingEntry(identity, slot, HistoryEntry::Kind::bubble(line));
     recordIncoming(entry);

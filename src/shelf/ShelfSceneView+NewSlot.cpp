@@ -60,7 +60,7 @@ bool ShelfSceneView::showNewSlot(
 {
     if (isCompact())
         return false;
-    if (!addedFriendIndex(userId))
+    if (!m_people->addedFriendIndex(userId))
         return false;
     // A card coming in would shift the row under the pointer: the moment waits for the drag or carry.
     if (isReordering()) {
@@ -84,7 +84,7 @@ void ShelfSceneView::flushPendingNewEvent()
 bool ShelfSceneView::presentNewSlot(
     const core::Uuid& userId, std::optional<core::Uuid> eventId, HistoryEntry::Kind kind, Date at, bool quiet)
 {
-    const auto index = addedFriendIndex(userId);
+    const auto index = m_people->addedFriendIndex(userId);
     if (!index)
         return false;
     const NewSlotController::Event event {
@@ -108,9 +108,9 @@ bool ShelfSceneView::presentNewSlot(
     if (!listed.appearance && onOutsideAppearanceNeeded)
         onOutsideAppearanceNeeded(userId);
 
-    if (!silent && m_newCard) {
+    if (!silent && m_panels.newCard) {
         if (previous)
-            m_newCard->punch();
+            m_panels.newCard->punch();
         else
             springInNewCard();
     }
@@ -120,7 +120,7 @@ bool ShelfSceneView::presentNewSlot(
 
 void ShelfSceneView::configureNewCard(const NewSlotController::Event& event)
 {
-    if (!m_newCard) {
+    if (!m_panels.newCard) {
         auto card = makeFriendCard();
         auto weak = weakSelf();
         card->onTap = [weak] {
@@ -130,7 +130,7 @@ void ShelfSceneView::configureNewCard(const NewSlotController::Event& event)
         card->setFrameOrigin({ Tokens::Layout::leftMargin, ShelfGeometry::cardRowY });
         // Among the friend cards, under the together card and everything above the row.
         addSubview(card, Ordering::below, together().get());
-        m_newCard = card;
+        m_panels.newCard = card;
         newCaption()->layer()->setZPosition(kCaptionZ);
         addSubview(newCaption());
         if (auto clock = tickLoop())
@@ -139,25 +139,25 @@ void ShelfSceneView::configureNewCard(const NewSlotController::Event& event)
 
     // A card still leaving comes back whole.
     for (const char* key : kLeaveAnimations)
-        m_newCard->layer()->removeAnimation(key);
+        m_panels.newCard->layer()->removeAnimation(key);
     {
         kit::Transaction transaction;
         kit::Transaction::setDisableActions(true);
-        m_newCard->setAlpha(1);
-        m_newCard->layer()->setTransform(kit::Transform3D());
+        m_panels.newCard->setAlpha(1);
+        m_panels.newCard->layer()->setTransform(kit::Transform3D());
     }
     newCaption()->layer()->removeAllAnimations();
     newCaption()->setAlpha(1);
 
     if (auto rig = makeFriendRig(event.friendIndex)) {
-        m_newCard->host(*rig);
+        m_panels.newCard->host(*rig);
         m_newRig = rig;
         if (auto clock = tickLoop())
             clock->add(rig);
     }
-    m_newCard->setNewGlow(true);
+    m_panels.newCard->setNewGlow(true);
 
-    newCaption()->set(friendDisplayName(event.friendIndex) + " · new", CaptionView::Form::status,
+    newCaption()->set(m_people->friendDisplayName(event.friendIndex) + " · new", CaptionView::Form::status,
         TimeBadge::ago(event.at, now()), std::nullopt, std::nullopt);
     newCaption()->setHidden(false);
     newCaption()->setAlpha(1);
@@ -165,19 +165,19 @@ void ShelfSceneView::configureNewCard(const NewSlotController::Event& event)
 
 void ShelfSceneView::springInNewCard()
 {
-    if (!m_newCard)
+    if (!m_panels.newCard)
         return;
     kit::SpringAnimation jump(std::string(kit::LayerKeyPath::transformTranslationX), kJumpFrom, 0.0,
         kJumpDamping, kJumpStiffness, kJumpMass);
     jump.duration = jump.settlingDuration();
-    m_newCard->layer()->addAnimation(jump, "newSlotJump");
+    m_panels.newCard->layer()->addAnimation(jump, "newSlotJump");
     kit::BasicAnimation appear(std::string(kit::LayerKey::opacity), 0.0, 1.0, kAppearDuration);
-    m_newCard->layer()->addAnimation(appear, "newSlotAppear");
+    m_panels.newCard->layer()->addAnimation(appear, "newSlotAppear");
 }
 
 void ShelfSceneView::playNewSlotEvent(const HistoryEntry::Kind& kind, bool silent)
 {
-    if (!m_newCard || inboxIsSilent())
+    if (!m_panels.newCard || m_people->inboxIsSilent())
         return;
     std::optional<std::string> emoji;
     if (const auto* gesture = kind.as<HistoryEntry::Kind::Gesture>())
@@ -186,7 +186,7 @@ void ShelfSceneView::playNewSlotEvent(const HistoryEntry::Kind& kind, bool silen
         emoji = reaction->emoji;
 
     if (emoji) {
-        presentVisual(newSlotChipKey, m_newCard, makeChipVisual(*emoji, false), kChipLifetime);
+        presentVisual(newSlotChipKey, m_panels.newCard, makeChipVisual(*emoji, false), kChipLifetime);
     } else if (const auto* bubble = kind.as<HistoryEntry::Kind::Bubble>()) {
         m_newSlotChat.push_back(CardMessage { .id = core::randomUuid(),
             .text = TextClamp::toScalars(core::trimWhitespaceAndNewlines(bubble->text), kBubbleScalars),
@@ -194,12 +194,12 @@ void ShelfSceneView::playNewSlotEvent(const HistoryEntry::Kind& kind, bool silen
             .read = false });
         if (m_newSlotChat.size() > kChatLines)
             m_newSlotChat.erase(m_newSlotChat.begin(), m_newSlotChat.end() - kChatLines);
-        m_newCard->setSentNote(
+        m_panels.newCard->setSentNote(
             makeCardNoteVisual(CardNote { CardNote::Chat { m_newSlotChat } }, std::nullopt), false,
             Animate::yes);
     }
     if (!silent)
-        m_newCard->bloom();
+        m_panels.newCard->bloom();
 }
 
 void ShelfSceneView::tapNewSlot()
@@ -219,19 +219,19 @@ void ShelfSceneView::dismissNewSlot(NewSlotController::DismissReason reason)
     if (!m_newSlot.dismiss(reason))
         return;
     const int64_t epoch = newSlot().epoch();
-    if (!m_newCard)
+    if (!m_panels.newCard)
         return;
     if (reason == Reason::compact) {
         teardownNewCard();
         return;
     }
 
-    auto& layer = *m_newCard->layer();
+    auto& layer = *m_panels.newCard->layer();
     double fade = kFadeDuration;
     if (reason == Reason::read) {
         fade = kFlightDuration;
         const kit::Point target = historyCellCentre();
-        const kit::Rect frame = m_newCard->frame();
+        const kit::Rect frame = m_panels.newCard->frame();
         // Shrunk about its lower-left corner and moved, the card's centre lands on the cell's.
         const kit::Transform3D landed = kit::Transform3D::makeTranslation(
             target.x - frame.origin.x - kFlightScale * frame.size.width / 2,
@@ -271,14 +271,14 @@ void ShelfSceneView::reconcileNewSlot()
         return;
     const NewSlotController::Event event = *newSlot().current();
 
-    if (const auto seat = seatOf(event.friendUserId)) {
+    if (const auto seat = m_people->seatOf(event.friendUserId)) {
         dismissNewSlot(NewSlotController::DismissReason::enteredCircle);
         const auto& card = this->card(*seat);
         if (!card->isHidden())
             card->punch();
         return;
     }
-    if (const auto index = addedFriendIndex(event.friendUserId)) {
+    if (const auto index = m_people->addedFriendIndex(event.friendUserId)) {
         if (*index != event.friendIndex) {
             NewSlotController::Event moved = event;
             moved.friendIndex = *index;
@@ -294,11 +294,11 @@ void ShelfSceneView::teardownNewCard()
 {
     dismissIncoming(newSlotChipKey);
     m_newSlotChat.clear();
-    if (m_newCard) {
-        m_newCard->setSentNote(nullptr, false, Animate::yes);
-        m_newCard->removeFromSuperview();
+    if (m_panels.newCard) {
+        m_panels.newCard->setSentNote(nullptr, false, Animate::yes);
+        m_panels.newCard->removeFromSuperview();
     }
-    m_newCard.reset();
+    m_panels.newCard.reset();
     m_newRig.reset();
     if (newCaption()->superview())
         newCaption()->removeFromSuperview();
@@ -316,8 +316,9 @@ std::shared_ptr<HeadPuppet> ShelfSceneView::makeFriendRig(int64_t index)
         return KawaiiRig::create(RigPreset::variation(listed.presetStep), kawaiiStyle(listed.presetStep));
     }
     if (index == cardCount())
-        return rigOfLook(ownerAppearance());
-    if (const auto custom = friendAppearances().find(index); custom != friendAppearances().end())
+        return rigOfLook(m_people->owner().appearance);
+    if (const auto custom = m_people->friendAppearances().find(index);
+        custom != m_people->friendAppearances().end())
         return rigOfLook(custom->second);
     return KawaiiRig::create(RigPreset::slot(index), kawaiiStyle(index));
 }

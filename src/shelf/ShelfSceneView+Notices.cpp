@@ -52,7 +52,7 @@ std::optional<std::string> ShelfSceneView::roomNotice() const
 
 void ShelfSceneView::updateStudioCaption()
 {
-    if (m_studioCard->isHidden())
+    if (m_panels.studioCard->isHidden())
         return;
     const auto notice = studioNotice();
     // In the together card the owner's head has its own caption there; only a notice comes back here.
@@ -64,10 +64,10 @@ void ShelfSceneView::updateStudioCaption()
         studioCaption()->set(
             *notice, CaptionView::Form::fresh, std::nullopt, kNoticeMaxWidth, kNoticeMaxLines);
     } else {
-        const auto line = ownerActivityLine();
+        const auto line = m_people->ownerActivityLine();
         const std::string text = line ? "Ты · " + *line : "Ты";
         std::optional<std::string> time;
-        if (!ownerDND() && !isGhost() && m_ownerNowAt)
+        if (!m_people->owner().dnd && !m_people->isGhost() && m_ownerNowAt)
             time = TimeBadge::ago(*m_ownerNowAt, now());
         studioCaption()->set(text, CaptionView::Form::status, time);
     }
@@ -88,15 +88,15 @@ std::optional<double> ShelfSceneView::noticeClearance(const kit::Rect& caption) 
     // The popovers that hang where the caption is; the hub shows notices itself, and the profile,
     // as large as the scene, is only stood over.
     const std::pair<const kit::View*, bool> popovers[] = {
-        { m_friendSearch.get(), m_friendSearch->isShown() },
-        { m_invitePanel.get(), m_invitePanel->isShown() },
-        { m_inviteJoin.get(), m_inviteJoin->isShown() },
-        { m_historyPanel.get(), m_historyPanel->isShown() },
-        { m_unreadPanel.get(), m_unreadPanel->isShown() },
-        { m_settingsView.get(), m_settingsView->isShown() },
-        { m_headStudio.get(), m_headStudio->isShown() },
+        { m_panels.friendSearch.get(), m_panels.friendSearch->isShown() },
+        { m_panels.invitePanel.get(), m_panels.invitePanel->isShown() },
+        { m_panels.inviteJoin.get(), m_panels.inviteJoin->isShown() },
+        { m_panels.historyPanel.get(), m_panels.historyPanel->isShown() },
+        { m_panels.unreadPanel.get(), m_panels.unreadPanel->isShown() },
+        { m_panels.settingsView.get(), m_panels.settingsView->isShown() },
+        { m_panels.headStudio.get(), m_panels.headStudio->isShown() },
         { nowComposer().get(), nowComposer()->isShown() },
-        { m_togetherPick.get(), m_togetherPick->isShown() },
+        { m_panels.togetherPick.get(), m_panels.togetherPick->isShown() },
     };
     std::optional<double> top;
     for (const auto& [view, shown] : popovers) {
@@ -116,16 +116,16 @@ void ShelfSceneView::refreshStudioDot()
     if (status && status->availability) {
         if (auto family = NowCatalog::availabilityFamily(status->availability->key))
             color = Tokens::Availability::color(*family);
-    } else if (ownerDND()) {
+    } else if (m_people->owner().dnd) {
         color = Tokens::Availability::silent();
     }
-    m_studioCard->availabilityDot().set(color, Animate::yes);
+    m_panels.studioCard->availabilityDot().set(color, Animate::yes);
 }
 
 void ShelfSceneView::showNotice(const std::string& text)
 {
-    if (m_togetherHub->isShown()) {
-        m_togetherHub->showNotice(text);
+    if (m_panels.togetherHub->isShown()) {
+        m_panels.togetherHub->showNotice(text);
         return;
     }
     const bool hadRoomNotice = m_roomNoticeText.has_value();
@@ -141,7 +141,7 @@ void ShelfSceneView::showNotice(const std::string& text)
 
 void ShelfSceneView::showRoomNotice(const std::string& text)
 {
-    if (!isOwnerTogether() || m_togetherHub->isShown()) {
+    if (!isOwnerTogether() || m_panels.togetherHub->isShown()) {
         showNotice(text);
         return;
     }

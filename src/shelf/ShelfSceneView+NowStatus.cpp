@@ -45,7 +45,7 @@ void ShelfSceneView::ownerNowStatusChanged()
         && togetherRigs[static_cast<size_t>(cardCount())])
         togetherRigs[static_cast<size_t>(cardCount())]->setScene(sceneFamily(cardCount()), Animate::yes);
     markOwnerNowChanged();
-    if (m_profileView->isShown() && profileIsOwner())
+    if (m_panels.profileView->isShown() && profileIsOwner())
         configureOwnerProfileView();
 }
 
@@ -56,7 +56,7 @@ void ShelfSceneView::setOwnerDND(bool on)
 
 void ShelfSceneView::ownerDNDChanged()
 {
-    if (m_profileView->isShown() && profileIsOwner())
+    if (m_panels.profileView->isShown() && profileIsOwner())
         configureOwnerProfileView();
     updateStudioCaption();
     studioCaption()->setFrameOrigin(studioCaptionOrigin());
@@ -65,11 +65,6 @@ void ShelfSceneView::ownerDNDChanged()
         reloadMiniStrip();
     if (onOwnerProfileChanged)
         onOwnerProfileChanged(ownerProfileData());
-}
-
-void ShelfSceneView::setOwnerActivity(const std::string& key)
-{
-    m_people->setOwnerActivity(key);
 }
 
 void ShelfSceneView::setOwnerStatus(const std::optional<std::string>& text)
@@ -82,23 +77,8 @@ void ShelfSceneView::ownerStatusChanged()
     if (onOwnerProfileChanged)
         onOwnerProfileChanged(ownerProfileData());
     markOwnerNowChanged();
-    if (m_profileView->isShown() && profileIsOwner())
+    if (m_panels.profileView->isShown() && profileIsOwner())
         configureOwnerProfileView();
-}
-
-std::vector<NowPreset> ShelfSceneView::recentActivities() const
-{
-    return m_people->recentActivities();
-}
-
-bool ShelfSceneView::isGhost() const
-{
-    return m_people->isGhost();
-}
-
-std::optional<std::string> ShelfSceneView::ownerActivityLine() const
-{
-    return m_people->ownerActivityLine();
 }
 
 void ShelfSceneView::markOwnerNowChanged()
@@ -113,7 +93,7 @@ void ShelfSceneView::markOwnerNowChanged()
 
 void ShelfSceneView::refreshOwnerRig()
 {
-    const OwnerAppearance& look = ownerAppearance();
+    const OwnerAppearance& look = m_people->owner().appearance;
     forgetHeadToken(cardCount());
     const RigStyle style = look.style();
     auto* kawaii = dynamic_cast<KawaiiRig*>(m_studioRig.get());
@@ -121,7 +101,7 @@ void ShelfSceneView::refreshOwnerRig()
         kawaii->apply(look.preset(), Animate::yes);
     } else if (!riveMode()) {
         auto rig = KawaiiRig::create(look.preset(), style);
-        m_studioCard->host(*rig);
+        m_panels.studioCard->host(*rig);
         m_studioRig = rig;
         if (auto clock = tickLoop())
             clock->add(rig);
@@ -149,8 +129,8 @@ void ShelfSceneView::openNowComposer(bool returningToProfile)
     overlays().showScrim(*actionScrim(), frame().size);
     nowComposer()->show({ 0, 0 }, ownerNowStatus(), popoverHeightCap());
     placeNowComposer();
-    if (m_studioConsole->engaged() != StudioConsoleView::Cell::status)
-        m_studioConsole->setEngaged(StudioConsoleView::Cell::status);
+    if (m_panels.studioConsole->engaged() != StudioConsoleView::Cell::status)
+        m_panels.studioConsole->setEngaged(StudioConsoleView::Cell::status);
     dropCardHover();
 }
 

@@ -23,9 +23,9 @@ void ShelfSceneView::listFriendsReplaced()
     forgetHeadToken(std::nullopt);
     closeProfileOfMovedFriend();
     reconcileNewSlot();
-    if (m_togetherHub->isShown())
+    if (m_panels.togetherHub->isShown())
         reloadTogetherHub();
-    if (m_friendSearch->isShown())
+    if (m_panels.friendSearch->isShown())
         reloadFriendSearch();
 }
 
@@ -57,9 +57,9 @@ void ShelfSceneView::listFriendRemoved()
     forgetHeadToken(std::nullopt);
     reconcileNewSlot();
     closeProfile();
-    if (m_togetherHub->isShown())
+    if (m_panels.togetherHub->isShown())
         reloadTogetherHub();
-    if (m_friendSearch->isShown())
+    if (m_panels.friendSearch->isShown())
         reloadFriendSearch();
 }
 
@@ -73,26 +73,17 @@ void ShelfSceneView::listFriendAppearanceChanged(int64_t index)
     const auto& listed = addedFriends()[static_cast<size_t>(index - cardCount())];
     forgetHeadToken(index);
 
-    if (listed.userId && newSlot().shows(*listed.userId) && m_newCard && !riveMode()) {
+    if (listed.userId && newSlot().shows(*listed.userId) && m_panels.newCard && !riveMode()) {
         const OwnerAppearance& appearance = *listed.appearance;
         auto rig = KawaiiRig::create(appearance.preset(), appearance.style());
-        m_newCard->host(*rig);
+        m_panels.newCard->host(*rig);
         m_newRig = rig;
         if (auto clock = tickLoop())
             clock->add(rig);
     }
-    if (m_profileView->isShown() && !m_profileView->isOwner() && m_profileView->friendIndex() == index)
+    if (m_panels.profileView->isShown() && !m_panels.profileView->isOwner()
+        && m_panels.profileView->friendIndex() == index)
         configureFriendProfile(index);
-}
-
-std::optional<int64_t> ShelfSceneView::addedFriendIndex(const core::Uuid& userId) const
-{
-    return m_people->addedFriendIndex(userId);
-}
-
-std::optional<core::Uuid> ShelfSceneView::addedFriendUserId(int64_t index) const
-{
-    return m_people->addedFriendUserId(index);
 }
 
 core::Uuid ShelfSceneView::syntheticListFriendId(const std::string& handle)

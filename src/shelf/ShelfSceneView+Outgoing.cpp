@@ -79,7 +79,7 @@ HistoryEntry ShelfSceneView::appendOwnEntry(int64_t friendIndex, HistoryEntry::K
         .id = core::randomUuid(),
         .ts = now,
         .friendIndex = friendIndex,
-        .name = friendDisplayName(friendIndex),
+        .name = m_people->friendDisplayName(friendIndex),
         .mine = true,
         // The owner's own entries are never unread.
         .readAt = now,
@@ -90,7 +90,7 @@ HistoryEntry ShelfSceneView::appendOwnEntry(int64_t friendIndex, HistoryEntry::K
         .performed = false,
     };
     history()->append(entry);
-    if (m_historyPanel->isShown())
+    if (m_panels.historyPanel->isShown())
         reloadHistoryRows({});
     return entry;
 }

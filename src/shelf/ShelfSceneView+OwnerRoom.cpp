@@ -76,7 +76,7 @@ bool ShelfSceneView::createRoom(TogetherActivity activity, const std::optional<s
         roomHeadDressing(RoomHead::created, activity));
     inviteNotes(guests, normalized.value_or(std::string(activity.labelButton())), true);
     relayout(true);
-    if (m_togetherHub->isShown())
+    if (m_panels.togetherHub->isShown())
         closeTogetherHub();
     demaskGhostIfNeeded();
     if (onCreateRoom)
@@ -96,7 +96,7 @@ std::vector<int64_t> ShelfSceneView::addGuests(const std::vector<int64_t>& slots
         return {};
     m_people->addInvited(kept);
     inviteNotes(kept, togetherSession().activityLabel.value_or("вместе"), true);
-    if (m_togetherHub->isShown())
+    if (m_panels.togetherHub->isShown())
         reloadTogetherHub();
     if (onInviteMoreToRoom)
         onInviteMoreToRoom(kept);
@@ -191,7 +191,7 @@ void ShelfSceneView::roomGuestJoined(int64_t slot)
     together()->join(slot, TogetherCardView::Occupancy { .count = count, .cap = roomCap },
         roomHeadDressing(RoomHead::joined, activity));
     relayout(true);
-    if (m_togetherHub->isShown())
+    if (m_panels.togetherHub->isShown())
         reloadTogetherHub();
 }
 
@@ -204,7 +204,7 @@ void ShelfSceneView::roomGuestLeft(int64_t slot)
     together()->leave(slot, TogetherCardView::Occupancy { .count = count, .cap = roomCap });
     noteRoomTraffic(slot, false);
     relayout(true);
-    if (m_togetherHub->isShown())
+    if (m_panels.togetherHub->isShown())
         reloadTogetherHub();
 }
 
@@ -214,7 +214,7 @@ void ShelfSceneView::roomInviteDeclined(int64_t slot)
         return;
     m_people->dropInvited(slot);
     clearCardNote(slot);
-    if (m_togetherHub->isShown())
+    if (m_panels.togetherHub->isShown())
         reloadTogetherHub();
 }
 
@@ -236,8 +236,8 @@ void ShelfSceneView::receiveRoomKnock(int64_t slot, const std::optional<std::str
     const HistoryEntry entry = incomingEntry(
         takeEntryIdentity(EntryAuthor::incoming), slot, HistoryEntry::Kind::roomKnock(entryTopic));
     recordIncoming(entry);
-    if (!inboxIsSilent())
-        showRoomNotice(togetherFriendName(slot) + " просится в комнату");
+    if (!m_people->inboxIsSilent())
+        showRoomNotice(m_people->friendDisplayName(slot) + " просится в комнату");
 }
 
 void ShelfSceneView::letIn(int64_t slot)
@@ -247,11 +247,11 @@ void ShelfSceneView::letIn(int64_t slot)
         return;
     }
     if (isTogetherMember(slot)) {
-        showRoomNotice(togetherFriendName(slot) + " уже здесь");
+        showRoomNotice(m_people->friendDisplayName(slot) + " уже здесь");
         return;
     }
     if (m_people->ownerRoom() && contains(m_people->ownerRoom()->invited, slot)) {
-        showRoomNotice(togetherFriendName(slot) + " уже позван");
+        showRoomNotice(m_people->friendDisplayName(slot) + " уже позван");
         return;
     }
     if (addGuests({ slot }).empty())
@@ -313,7 +313,7 @@ bool ShelfSceneView::enterRoom(bool force)
     together()->join(cardCount(), TogetherCardView::Occupancy { .count = room.count + 1, .cap = room.cap },
         roomHeadDressing(RoomHead::entered, activity));
     relayout(true);
-    if (m_togetherHub->isShown())
+    if (m_panels.togetherHub->isShown())
         reloadTogetherHub();
     demaskGhostIfNeeded();
     if (onJoinRoom)

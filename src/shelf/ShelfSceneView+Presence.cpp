@@ -71,7 +71,7 @@ void ShelfSceneView::slotStateApplied(int64_t slot, const CardState& state, bool
 
 void ShelfSceneView::statesApplied(bool aliveChanged)
 {
-    if (aliveChanged && m_togetherHub->isShown())
+    if (aliveChanged && m_panels.togetherHub->isShown())
         reloadTogetherHub();
     if (isCompact())
         reloadMiniStrip();
@@ -97,7 +97,7 @@ void ShelfSceneView::receiveAppeared(int64_t slot)
     const HistoryEntry entry = incomingEntry(identity, slot, HistoryEntry::Kind::appeared());
     recordIncoming(entry);
 
-    if (inboxIsSilent())
+    if (m_people->inboxIsSilent())
         return;
     if (const auto rig = slotHeadRig(slot))
         rig->nod();
@@ -154,40 +154,20 @@ std::optional<SceneFamily> ShelfSceneView::sceneFamily(int64_t index) const
     return SceneFamily::resolve(status, category);
 }
 
-bool ShelfSceneView::friendSleeping(int64_t index) const
-{
-    return m_people->friendSleeping(index);
-}
-
-bool ShelfSceneView::friendIsAtTheMac(int64_t index) const
-{
-    return m_people->friendIsAtTheMac(index);
-}
-
-bool ShelfSceneView::friendAlive(int64_t index) const
-{
-    return m_people->friendAlive(index);
-}
-
-std::string ShelfSceneView::friendDisplayName(int64_t index) const
-{
-    return m_people->friendDisplayName(index);
-}
-
 kit::Color ShelfSceneView::miniRing(int64_t index) const
 {
     if (const auto family = m_people->availabilityFamily(index))
         return Tokens::Availability::color(*family);
-    if (friendSleeping(index))
+    if (m_people->friendSleeping(index))
         return kit::Color::fromHex(0x5A6B9A, 0.9);
-    if (friendAlive(index))
+    if (m_people->friendAlive(index))
         return ProfileView::presenceDot();
     return kit::Color::white(0.16);
 }
 
 kit::Color ShelfSceneView::ownerRing() const
 {
-    if (ownerDND())
+    if (m_people->owner().dnd)
         return ProfileView::dndDot();
     const auto& status = ownerNowStatus();
     if (status && status->availability && NowCatalog::ghostKeys().contains(status->availability->key))
@@ -201,18 +181,13 @@ void ShelfSceneView::positionPeekCard(int64_t index)
 {
     if (index < 0 || index >= static_cast<int64_t>(cards().size()))
         return;
-    const auto& order = m_miniStrip->order();
+    const auto& order = m_panels.miniStrip->order();
     const auto found = std::ranges::find(order, index);
     if (found == order.end())
         return;
     const auto position = static_cast<double>(found - order.begin());
     card(index)->setFrameOrigin(
         { kStripInset + kStripPitch * position + kStripHeadCentre - kCardHalfWidth, kPeekCardY });
-}
-
-std::string ShelfSceneView::friendRosterLine(int64_t index) const
-{
-    return m_people->friendRosterLine(index);
 }
 
 } // namespace vidar

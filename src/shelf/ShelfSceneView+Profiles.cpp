@@ -52,7 +52,7 @@ void ShelfSceneView::setFriendAppearance(const OwnerAppearance& appearance, int6
 
 void ShelfSceneView::friendAppearanceSet(int64_t slot, bool hadOne)
 {
-    const OwnerAppearance appearance = friendAppearances().at(slot);
+    const OwnerAppearance appearance = m_people->friendAppearances().at(slot);
     forgetHeadToken(slot);
     together()->refreshRig(slot, appearance,
         [appearance] { return KawaiiRig::create(appearance.preset(), appearance.style()); });
@@ -103,17 +103,12 @@ void ShelfSceneView::refreshHeadsAfterSlotChange(int64_t slot)
     refreshScene(slot);
     if (isCompact())
         reloadMiniStrip();
-    if (m_historyPanel->isShown())
+    if (m_panels.historyPanel->isShown())
         reloadHistoryRows({});
-    if (m_togetherHub->isShown())
+    if (m_panels.togetherHub->isShown())
         reloadTogetherHub();
-    if (m_profileView->isShown() && !profileIsOwner() && profileFriendShown() == slot)
+    if (m_panels.profileView->isShown() && !profileIsOwner() && profileFriendShown() == slot)
         openProfile(slot);
-}
-
-int64_t ShelfSceneView::friendCount() const
-{
-    return m_people->friendCount();
 }
 
 void ShelfSceneView::applyFriendNowStatus(
@@ -128,18 +123,8 @@ void ShelfSceneView::friendNowStatusApplied(int64_t slot)
     refreshAvailabilityDot(slot);
     refreshScene(slot);
     refreshBadge(slot);
-    if (m_profileView->isShown() && !profileIsOwner() && profileFriendShown() == slot)
+    if (m_panels.profileView->isShown() && !profileIsOwner() && profileFriendShown() == slot)
         configureFriendProfile(slot);
-}
-
-bool ShelfSceneView::isBotFriend(int64_t index) const
-{
-    return m_people->isBotFriend(index);
-}
-
-ShelfSceneView::FriendProfile ShelfSceneView::friendProfileData(int64_t index) const
-{
-    return m_people->friendProfileData(index);
 }
 
 std::vector<ProfileView::Facet> ShelfSceneView::friendFacets(int64_t index) const
@@ -185,7 +170,7 @@ std::vector<ProfileView::Facet> ShelfSceneView::nowFacets(int64_t index) const
         music && *music && category != AppCategory::listening)
         facets.push_back({ .emoji = "🎧", .text = "lo-fi", .dot = std::nullopt });
 
-    if (auto line = friendNowLine(index)) {
+    if (auto line = m_people->friendNowLine(index)) {
         if (const auto stamp = slotValue(&SlotRecord::nowStatusAt, index); stamp && *stamp)
             *line += " · обновлено " + TimeBadge::ago(**stamp, now());
         facets.push_back({ .emoji = "", .text = *line, .dot = std::nullopt });
@@ -195,41 +180,21 @@ std::vector<ProfileView::Facet> ShelfSceneView::nowFacets(int64_t index) const
     return facets;
 }
 
-std::optional<std::string> ShelfSceneView::friendNowLine(int64_t index) const
-{
-    return m_people->friendNowLine(index);
-}
-
-std::vector<int64_t> ShelfSceneView::mutuals(int64_t index) const
-{
-    return m_people->mutuals(index);
-}
-
-std::optional<FriendIdentity> ShelfSceneView::friendIdentity(int64_t index) const
-{
-    return m_people->friendIdentity(index);
-}
-
-std::optional<int64_t> ShelfSceneView::indexOfFriend(const FriendIdentity& identity) const
-{
-    return m_people->indexOfFriend(identity);
-}
-
 void ShelfSceneView::closeProfileOfMovedFriend()
 {
-    if (!m_profileView->isShown() || profileIsOwner() || !profileFriendShown())
+    if (!m_panels.profileView->isShown() || profileIsOwner() || !profileFriendShown())
         return;
-    if (friendIdentity(*profileFriendShown()) != m_profileFriendIdentity)
+    if (m_people->friendIdentity(*profileFriendShown()) != m_profileFriendIdentity)
         closeProfile();
 }
 
 void ShelfSceneView::configureFriendProfile(int64_t index)
 {
-    const FriendProfile data = friendProfileData(index);
-    const std::string name = friendDisplayName(index);
+    const FriendProfile data = m_people->friendProfileData(index);
+    const std::string name = m_people->friendDisplayName(index);
     const auto facets = friendFacets(index);
-    const auto common = mutuals(index);
-    const bool isBot = isBotFriend(index);
+    const auto common = m_people->mutuals(index);
+    const bool isBot = m_people->isBotFriend(index);
 
     const bool isSlot = index >= 0 && index < static_cast<int64_t>(cards().size());
     bool visible = false;
@@ -251,14 +216,14 @@ void ShelfSceneView::configureFriendProfile(int64_t index)
         auto scene = weak.lock();
         return scene ? scene->headToken(friendIndex) : std::nullopt;
     };
-    m_profileView->configure(index, name, data.handle, data.tagline, facets, data.tags, common,
+    m_panels.profileView->configure(index, name, data.handle, data.tagline, facets, data.tags, common,
         std::move(rig), isBot, onShelf, std::move(heads));
 }
 
 std::optional<kit::Rect> ShelfSceneView::profileAnchor(std::optional<int64_t> friendIndex) const
 {
     if (!friendIndex)
-        return m_studioCard->frame();
+        return m_panels.studioCard->frame();
     const int64_t index = *friendIndex;
     if (index >= 0 && index < static_cast<int64_t>(cards().size())) {
         const auto& card = *this->card(index);
@@ -272,7 +237,7 @@ std::optional<kit::Rect> ShelfSceneView::profileAnchor(std::optional<int64_t> fr
     }
     // Friends without a visible card: a card-sized place in the middle of the band, further left while
     // the profile already holds its side plates.
-    const auto& built = m_profileView->built();
+    const auto& built = m_panels.profileView->built();
     const bool wide
         = built.contains(ProfileBento::Plate::about) || built.contains(ProfileBento::Plate::mutuals);
     return ProfileBento::outsideAnchor(profileBand(), wide);
@@ -289,7 +254,7 @@ void ShelfSceneView::engageProfileAnchor(std::optional<int64_t> friendIndex, boo
     muteCaptionsForCluster();
 
     if (!friendIndex) {
-        m_studioCard->setProfileEngaged(true, lift);
+        m_panels.studioCard->setProfileEngaged(true, lift);
         m_profileAnchorSlot.reset();
         return;
     }
@@ -311,7 +276,7 @@ void ShelfSceneView::releaseProfileAnchor()
     if (m_profileAnchorSlot && *m_profileAnchorSlot >= 0
         && *m_profileAnchorSlot < static_cast<int64_t>(cards().size()))
         card(*m_profileAnchorSlot)->setProfileEngaged(false, true);
-    m_studioCard->setProfileEngaged(false, true);
+    m_panels.studioCard->setProfileEngaged(false, true);
     m_profileAnchorSlot.reset();
     if (m_profileAnchorPair) {
         together()->layer()->setZPosition(0);
@@ -320,7 +285,7 @@ void ShelfSceneView::releaseProfileAnchor()
     m_overlays.setProfileHole(std::nullopt);
     profileScrim()->setHole(std::nullopt, 24);
     m_lastProfileAnchor.reset();
-    if (!m_profileView->isShown() && m_captionsMuted)
+    if (!m_panels.profileView->isShown() && m_captionsMuted)
         hideHoverSurfaces();
 }
 
@@ -333,11 +298,11 @@ void ShelfSceneView::muteCaptionsForCluster()
     }
     if (!together()->members().empty())
         fadeView(*togetherCaption(), 0);
-    if (m_newCard)
+    if (m_panels.newCard)
         fadeView(*newCaption(), 0);
-    if (m_unreadCard)
+    if (m_panels.unreadCard)
         fadeView(*unreadCaption(), 0);
-    if (!m_studioCard->isHidden())
+    if (!m_panels.studioCard->isHidden())
         fadeView(*studioCaption(), 0);
 }
 

@@ -34,7 +34,7 @@ void ShelfSceneView::remotePairsChanged()
 {
     auto protect = shared_from_this();
     reconcileRemotePair();
-    if (m_togetherHub->isShown())
+    if (m_panels.togetherHub->isShown())
         reloadTogetherHub();
 }
 
@@ -64,7 +64,7 @@ void ShelfSceneView::reconcileRemotePair()
         session.startedAt = want->startedAt;
         if (shelfPlan() && shelfPlan()->pair)
             layoutTogetherCaption(shelfPlan()->pair->x + together()->frame().width() / 2, false);
-        if (m_togetherHub->isShown())
+        if (m_panels.togetherHub->isShown())
             reloadTogetherHub();
         return;
     }

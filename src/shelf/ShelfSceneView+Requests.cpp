@@ -47,7 +47,7 @@ void ShelfSceneView::receiveFriendInvite(const IncomingInvite& invite)
     };
     recordIncoming(entry);
     m_incomingInviteHistoryId[invite.id] = entry.id;
-    if (m_togetherHub->isShown())
+    if (m_panels.togetherHub->isShown())
         reloadTogetherHub();
 }
 
@@ -71,9 +71,9 @@ void ShelfSceneView::friendRequestPending(bool taken)
     m_friendActions.requestAnswered();
     if (!taken)
         return;
-    if (m_togetherHub->isShown())
+    if (m_panels.togetherHub->isShown())
         reloadTogetherHub();
-    if (m_friendSearch->isShown())
+    if (m_panels.friendSearch->isShown())
         reloadFriendSearch();
 }
 
@@ -90,9 +90,9 @@ void ShelfSceneView::friendRequestEnded(ShelfPeople::FriendRequestEnd end)
         return;
     }
     m_friendActions.requestSettled();
-    if (m_togetherHub->isShown())
+    if (m_panels.togetherHub->isShown())
         reloadTogetherHub();
-    if (m_friendSearch->isShown())
+    if (m_panels.friendSearch->isShown())
         reloadFriendSearch();
 }
 
@@ -112,9 +112,9 @@ int64_t ShelfSceneView::addFriend(const std::string& name, const std::string& ha
         .isBot = false,
     });
     recordAppeared(index);
-    if (m_togetherHub->isShown())
+    if (m_panels.togetherHub->isShown())
         reloadTogetherHub();
-    if (m_friendSearch->isShown())
+    if (m_panels.friendSearch->isShown())
         reloadFriendSearch();
     return index;
 }
@@ -133,7 +133,7 @@ void ShelfSceneView::setFriendCandidates(const std::vector<FriendCandidate>& can
         });
     }
     m_friendActions.candidatesRefreshed();
-    if (m_friendSearch->isShown())
+    if (m_panels.friendSearch->isShown())
         reloadFriendSearch();
 }
 
@@ -146,16 +146,16 @@ void ShelfSceneView::reloadFriendSearch()
         if (!slot.profile.handle.empty())
             befriended.insert(slot.profile.handle);
     }
-    m_friendSearch->candidates = m_friendCandidates;
-    m_friendSearch->pendingHandle = m_people->pendingFriendHandle();
-    m_friendSearch->addedHandles = std::move(befriended);
+    m_panels.friendSearch->candidates = m_friendCandidates;
+    m_panels.friendSearch->pendingHandle = m_people->pendingFriendHandle();
+    m_panels.friendSearch->addedHandles = std::move(befriended);
     auto weak = weakSelf();
-    m_friendSearch->headToken = [weak](int64_t presetStep) -> std::optional<kit::Image> {
+    m_panels.friendSearch->headToken = [weak](int64_t presetStep) -> std::optional<kit::Image> {
         if (auto scene = weak.lock())
             return scene->candidateToken(presetStep);
         return std::nullopt;
     };
-    m_friendSearch->rebuild();
+    m_panels.friendSearch->rebuild();
 }
 
 void ShelfSceneView::sendFriendRequest(const std::string& handle)
@@ -199,19 +199,19 @@ void ShelfSceneView::showCreatedInvite(
     const std::string& url, const std::string& code, const std::string& scope)
 {
     m_friendActions.inviteCreated();
-    m_invitePanel->showInvite(url, code, scope);
+    m_panels.invitePanel->showInvite(url, code, scope);
 }
 
 void ShelfSceneView::showInviteScreen(
     const std::string& name, const OwnerAppearance& appearance, const std::string& scope)
 {
     m_friendActions.inviteScreenShown();
-    if (m_invitePanel->isShown()) {
-        m_invitePanel->hide();
+    if (m_panels.invitePanel->isShown()) {
+        m_panels.invitePanel->hide();
         syncOverlayPanel();
     }
-    m_inviteJoin->configure(name, appearance, scope);
-    m_inviteJoin->show({ (frame().size.width - kInviteJoinWidth) * 0.5, popoverY(kInviteJoinHeight) });
+    m_panels.inviteJoin->configure(name, appearance, scope);
+    m_panels.inviteJoin->show({ (frame().size.width - kInviteJoinWidth) * 0.5, popoverY(kInviteJoinHeight) });
     syncOverlayPanel();
 }
 
@@ -219,12 +219,12 @@ void ShelfSceneView::showInviteJoinError(const std::string& message)
 {
     m_friendActions.inviteFailed();
     std::shared_ptr<kit::Label> label;
-    if (m_inviteJoin->isShown()) {
-        label = m_inviteJoin->error();
+    if (m_panels.inviteJoin->isShown()) {
+        label = m_panels.inviteJoin->error();
     } else {
-        if (!m_invitePanel->isShown())
+        if (!m_panels.invitePanel->isShown())
             openInvitePanel();
-        label = m_invitePanel->joinHint();
+        label = m_panels.invitePanel->joinHint();
     }
     label->setText(message);
     label->setHidden(false);
@@ -248,10 +248,10 @@ void ShelfSceneView::unlock(const std::string& key)
 
 void ShelfSceneView::unlocksChanged()
 {
-    const auto& keys = unlockedKeys();
-    m_togetherPick->setUnlocks(keys);
-    m_togetherHub->unlocks = keys;
-    if (m_togetherHub->isShown())
+    const auto& keys = m_people->unlockedKeys();
+    m_panels.togetherPick->setUnlocks(keys);
+    m_panels.togetherHub->unlocks = keys;
+    if (m_panels.togetherHub->isShown())
         reloadTogetherHub();
 }
 

@@ -14,14 +14,14 @@ void ShelfSceneView::openTogetherPanel(int64_t friendIndex, std::optional<Togeth
     const auto& room = togetherSession().shownRoom;
     if (room && std::ranges::find(room->members, friendIndex) != room->members.end() && room->openDoor
         && room->count < room->cap && !isOwnerTogether()) {
-        showNotice(togetherFriendName(friendIndex) + " в «" + OwnerRoomRules::cutWords(roomWords(*room))
-            + "» — зайти к ним?");
+        showNotice(m_people->friendDisplayName(friendIndex) + " в «"
+            + OwnerRoomRules::cutWords(roomWords(*room)) + "» — зайти к ним?");
         offerRoomEntry();
         return;
     }
     prepareSubPanel(friendIndex);
-    m_togetherPick->configure(roomGuestOptions(), friendIndex, activity);
-    m_togetherPick->show(subPanelOrigin(m_togetherPick->frame().size, friendIndex));
+    m_panels.togetherPick->configure(roomGuestOptions(), friendIndex, activity);
+    m_panels.togetherPick->show(subPanelOrigin(m_panels.togetherPick->frame().size, friendIndex));
     syncOverlayPanel();
     if (hasVisibleCard(friendIndex))
         setHovered(friendIndex);
@@ -61,8 +61,8 @@ void ShelfSceneView::openRoomInvitePanel()
     }
     prepareSubPanel(std::nullopt);
     m_subIsRoom = true;
-    m_togetherPick->configureAdding(std::move(guests), roomCap - members);
-    m_togetherPick->show(roomSubPanelOrigin(m_togetherPick->frame().size));
+    m_panels.togetherPick->configureAdding(std::move(guests), roomCap - members);
+    m_panels.togetherPick->show(roomSubPanelOrigin(m_panels.togetherPick->frame().size));
     syncOverlayPanel();
     setPairHovered(true);
 }

@@ -30,7 +30,7 @@ void ShelfSceneView::beginRoomRecord(
             .startedAt = togetherSession().startedAt,
             .now = now() },
         roomNamesFunction(), [this](HistoryEntry entry) { return stampRoomEntry(std::move(entry)); });
-    if (began == RoomRecord::Began::written && m_historyPanel->isShown())
+    if (began == RoomRecord::Began::written && m_panels.historyPanel->isShown())
         reloadHistoryRows({});
 }
 

@@ -31,7 +31,7 @@ bool ShelfSceneView::isRoomInView() const
 
 bool ShelfSceneView::isWelcomeRoomTouch(int64_t from) const
 {
-    return isOwnerTogether() && from != cardCount() && isTogetherMember(from) && !inboxIsSilent();
+    return isOwnerTogether() && from != cardCount() && isTogetherMember(from) && !m_people->inboxIsSilent();
 }
 
 void ShelfSceneView::receiveInRoomReaction(int64_t from, const std::string& emoji)
@@ -101,10 +101,10 @@ void ShelfSceneView::openRoomPingPanel()
     m_subIsRoom = true;
     const bool lofi = m_people->ownerRoom() && m_people->ownerRoom()->activity == TogetherActivity::lofi;
     const auto gestures = PingGesture::allCases();
-    m_pingStrip->configure(ReactionCatalog::base(),
+    m_panels.pingStrip->configure(ReactionCatalog::base(),
         lofi ? ReactionCatalog::contextual(AppCategory::listening, false) : std::vector<Reaction> {},
         std::vector<PingGesture>(gestures.begin(), gestures.end()));
-    m_pingStrip->show(roomSubPanelOrigin(m_pingStrip->frame().size));
+    m_panels.pingStrip->show(roomSubPanelOrigin(m_panels.pingStrip->frame().size));
     syncOverlayPanel();
     setPairHovered(true);
 }

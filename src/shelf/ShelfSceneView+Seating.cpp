@@ -34,7 +34,7 @@ void ShelfSceneView::acceptIncomingFriend(int64_t id)
         // The new friend arrives with the next roster from the server.
         if (onAcceptFriendRequest)
             onAcceptFriendRequest(id);
-        if (m_togetherHub->isShown())
+        if (m_panels.togetherHub->isShown())
             reloadTogetherHub();
         return;
     }
@@ -48,7 +48,7 @@ void ShelfSceneView::acceptIncomingFriend(int64_t id)
         .id = core::randomUuid(),
         .ts = now,
         .friendIndex = index,
-        .name = friendDisplayName(index),
+        .name = m_people->friendDisplayName(index),
         .mine = true,
         .readAt = now,
         .kind = HistoryEntry::Kind::gesture("👋", "привет"),
@@ -57,7 +57,7 @@ void ShelfSceneView::acceptIncomingFriend(int64_t id)
         .gestureRaw = std::nullopt,
         .performed = false,
     });
-    if (m_historyPanel->isShown())
+    if (m_panels.historyPanel->isShown())
         reloadHistoryRows({});
 }
 
@@ -68,7 +68,7 @@ void ShelfSceneView::declineIncomingFriend(int64_t id)
     resolveIncomingInviteHistory(id);
     if (onDeclineFriendRequest)
         onDeclineFriendRequest(id);
-    if (m_togetherHub->isShown())
+    if (m_panels.togetherHub->isShown())
         reloadTogetherHub();
 }
 
@@ -79,7 +79,7 @@ void ShelfSceneView::setFriendOnShelf(int64_t index, bool onShelf)
         const bool busy = isBusyInAnyPair(index) || withOwner;
         if (busy && m_pendingShelfRemoval != index) {
             m_pendingShelfRemoval = index;
-            showRoomNotice("снять " + friendDisplayName(index) + "? сессия закончится");
+            showRoomNotice("снять " + m_people->friendDisplayName(index) + "? сессия закончится");
             if (m_pendingShelfWork)
                 m_pendingShelfWork->cancel();
             auto weak = weakSelf();

@@ -33,32 +33,32 @@ void ShelfSceneView::openStudio(StudioMode mode, bool returnToProfile)
     closeExcluded(OverlayStack::Opening::studio);
 
     m_studioReturnsToProfile = returnToProfile;
-    m_headStudio->setMode(mode);
-    m_headStudio->setLook(ownerProfileData().appearance);
-    m_headStudio->setHeightCap(popoverHeightCap());
-    m_headStudio->setEditedName(ownerProfileData().name);
-    m_headStudio->setEditedHandle(ownerProfileData().handle);
-    m_headStudio->setEditedTagline(ownerProfileData().tagline);
-    m_headStudio->setEditedTags(ownerProfileData().tags);
+    m_panels.headStudio->setMode(mode);
+    m_panels.headStudio->setLook(ownerProfileData().appearance);
+    m_panels.headStudio->setHeightCap(popoverHeightCap());
+    m_panels.headStudio->setEditedName(ownerProfileData().name);
+    m_panels.headStudio->setEditedHandle(ownerProfileData().handle);
+    m_panels.headStudio->setEditedTagline(ownerProfileData().tagline);
+    m_panels.headStudio->setEditedTags(ownerProfileData().tags);
     if (mode == StudioMode::appearance)
-        m_headStudio->layoutAppearance();
+        m_panels.headStudio->layoutAppearance();
     else
-        m_headStudio->layoutIdentity(false);
+        m_panels.headStudio->layoutIdentity(false);
 
-    const kit::Size size = m_headStudio->frame().size;
+    const kit::Size size = m_panels.headStudio->frame().size;
     const double x = std::max(studioOriginX() + Tokens::Layout::studioW - size.width, 4.0);
-    m_headStudio->show({ x, popoverY(size.height) });
+    m_panels.headStudio->show({ x, popoverY(size.height) });
     syncOverlayPanel();
-    if (m_studioCard->engaged() != StudioCardView::Zone::head)
-        m_studioCard->setEngaged(StudioCardView::Zone::head);
+    if (m_panels.studioCard->engaged() != StudioCardView::Zone::head)
+        m_panels.studioCard->setEngaged(StudioCardView::Zone::head);
     dropCardHover();
 }
 
 void ShelfSceneView::backFromStudio()
 {
     // Nothing of the edit is kept: the next opening loads the studio afresh.
-    if (m_headStudio->isShown()) {
-        m_headStudio->hide();
+    if (m_panels.headStudio->isShown()) {
+        m_panels.headStudio->hide();
         syncOverlayPanel();
         releaseOwnerEngagement();
     }
@@ -68,11 +68,11 @@ void ShelfSceneView::backFromStudio()
 
 void ShelfSceneView::saveAppearance(const OwnerAppearance& look)
 {
-    m_people->saveOwnerLook(
-        look, m_headStudio->editedName(), m_headStudio->editedHandle(), m_headStudio->editedTags());
+    m_people->saveOwnerLook(look, m_panels.headStudio->editedName(), m_panels.headStudio->editedHandle(),
+        m_panels.headStudio->editedTags());
     if (onSaveAppearance)
         onSaveAppearance(look);
-    setOwnerTagline(m_headStudio->editedTagline());
+    setOwnerTagline(m_panels.headStudio->editedTagline());
     if (onOwnerProfileChanged)
         onOwnerProfileChanged(ownerProfileData());
     closeStudio();
@@ -86,22 +86,22 @@ void ShelfSceneView::openSettings()
 {
     closeExcluded(OverlayStack::Opening::settings);
 
-    m_settingsView->configure(ownerProfileData().settings);
+    m_panels.settingsView->configure(ownerProfileData().settings);
     const double width = frame().size.width;
     const double x = std::min(width - (kSettingsWidth + 4),
         std::max(studioOriginX() + Tokens::Layout::studioW - kSettingsWidth, 4.0));
-    m_settingsView->show({ x, popoverY(m_settingsView->frame().size.height) });
+    m_panels.settingsView->show({ x, popoverY(m_panels.settingsView->frame().size.height) });
     syncOverlayPanel();
-    if (m_studioConsole->engaged() != StudioConsoleView::Cell::settings)
-        m_studioConsole->setEngaged(StudioConsoleView::Cell::settings);
+    if (m_panels.studioConsole->engaged() != StudioConsoleView::Cell::settings)
+        m_panels.studioConsole->setEngaged(StudioConsoleView::Cell::settings);
     dropCardHover();
 }
 
 void ShelfSceneView::closeSettings()
 {
-    if (!m_settingsView->isShown())
+    if (!m_panels.settingsView->isShown())
         return;
-    m_settingsView->hide();
+    m_panels.settingsView->hide();
     syncOverlayPanel();
     releaseOwnerEngagement();
 }
@@ -109,7 +109,7 @@ void ShelfSceneView::closeSettings()
 void ShelfSceneView::setSetting(SettingsView::Toggle toggle, bool on)
 {
     using Toggle = SettingsView::Toggle;
-    AppSettings settings = ownerSettings();
+    AppSettings settings = m_people->owner().settings;
     switch (toggle) {
     case Toggle::presence:
         settings.showPresence = on;
@@ -140,11 +140,6 @@ void ShelfSceneView::setSetting(SettingsView::Toggle toggle, bool on)
     m_people->updateSettings(settings);
 }
 
-void ShelfSceneView::setNowPrivacy(AppSettings::NowPrivacy privacy)
-{
-    m_people->setNowPrivacy(privacy);
-}
-
 void ShelfSceneView::ownerSettingsChanged()
 {
     // Every settings change is the owner's to save.
@@ -161,7 +156,7 @@ void ShelfSceneView::setOwnerTagline(const std::optional<std::string>& tagline)
 
 void ShelfSceneView::ownerTaglineChanged()
 {
-    if (m_profileView->isShown() && profileIsOwner())
+    if (m_panels.profileView->isShown() && profileIsOwner())
         configureOwnerProfileView();
     if (onOwnerProfileChanged)
         onOwnerProfileChanged(ownerProfileData());
@@ -175,7 +170,7 @@ void ShelfSceneView::setOwnerIdentity(const std::optional<std::string>& name,
 
 void ShelfSceneView::ownerIdentityChanged()
 {
-    if (m_profileView->isShown() && profileIsOwner())
+    if (m_panels.profileView->isShown() && profileIsOwner())
         configureOwnerProfileView();
     if (onOwnerProfileChanged)
         onOwnerProfileChanged(ownerProfileData());
@@ -214,7 +209,7 @@ void ShelfSceneView::ownerProfileApplied(const OwnerProfileData& before)
     refreshOwnerRig();
     updateStudioCaption();
     studioCaption()->setFrameOrigin(studioCaptionOrigin());
-    if (m_profileView->isShown() && profileIsOwner())
+    if (m_panels.profileView->isShown() && profileIsOwner())
         configureOwnerProfileView();
 }
 
@@ -250,7 +245,7 @@ void ShelfSceneView::configureOwnerProfileView()
         line = status->fullLine();
     if (!line)
         line = ownerProfileData().status;
-    auto& view = *m_profileView;
+    auto& view = *m_panels.profileView;
     // The owner's profile shows no facets and no head of its own: the owner's card is the anchor.
     view.configureOwner(ownerProfileData().name.value_or("Ты"), ownerProfileData().handle.value_or(""),
         ownerProfileData().tagline, ownerProfileData().tags, {}, line, ownerProfileData().dnd, nullptr);

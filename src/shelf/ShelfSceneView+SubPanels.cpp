@@ -61,9 +61,9 @@ void ShelfSceneView::openPingPanel(int64_t friendIndex)
     if (friendIndex >= 0 && friendIndex < static_cast<int64_t>(slots().size()))
         night = slots()[static_cast<size_t>(friendIndex)].night;
     const auto gestures = PingGesture::allCases();
-    m_pingStrip->configure(ReactionCatalog::base(), ReactionCatalog::contextual(now, night),
+    m_panels.pingStrip->configure(ReactionCatalog::base(), ReactionCatalog::contextual(now, night),
         std::vector<PingGesture>(gestures.begin(), gestures.end()));
-    m_pingStrip->show(subPanelOrigin(m_pingStrip->frame().size, friendIndex));
+    m_panels.pingStrip->show(subPanelOrigin(m_panels.pingStrip->frame().size, friendIndex));
     syncOverlayPanel();
     // The card stays hovered under its strip.
     if (hasVisibleCard(friendIndex))

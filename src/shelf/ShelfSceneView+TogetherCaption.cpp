@@ -52,7 +52,7 @@ std::optional<std::string> ShelfSceneView::roomTrafficLine() const
     if (age >= TogetherSession::trafficLineSeconds)
         return std::nullopt;
     const std::string name
-        = traffic->member == cardCount() ? std::string("ты") : togetherFriendName(traffic->member);
+        = traffic->member == cardCount() ? std::string("ты") : m_people->friendDisplayName(traffic->member);
     return TogetherText::trafficLine(traffic->joined, name, age);
 }
 
@@ -104,10 +104,10 @@ void ShelfSceneView::updateTogetherActions(std::optional<double> centerX, bool a
     const bool popoverOpen = overlays().anyOpen(
         { Kind::pingStrip, Kind::picker, Kind::composer, Kind::nowComposer, Kind::profile });
     if (!m_pairHovered || !word || together()->isHidden() || isCompact() || popoverOpen) {
-        if (m_togetherEnd->isShown())
-            m_togetherEnd->hide();
-        if (m_roomTray->isShown())
-            m_roomTray->hide();
+        if (m_panels.togetherEnd->isShown())
+            m_panels.togetherEnd->hide();
+        if (m_panels.roomTray->isShown())
+            m_panels.roomTray->hide();
         return;
     }
     const double centre = centerX.value_or(together()->frame().midX());
@@ -116,24 +116,25 @@ void ShelfSceneView::updateTogetherActions(std::optional<double> centerX, bool a
     const bool ownerWithOthers = isOwnerTogether() && together()->members().size() >= 2;
     const bool invites = canInviteMore();
     if (ownerWithOthers || invites) {
-        if (m_togetherEnd->isShown())
-            m_togetherEnd->hide();
+        if (m_panels.togetherEnd->isShown())
+            m_panels.togetherEnd->hide();
         std::vector<CardActionTray::Action> offered;
         if (ownerWithOthers)
             offered = { CardActionTray::Action::ping, CardActionTray::Action::message };
         if (invites)
             offered.push_back(CardActionTray::Action::invite);
         offered.push_back(CardActionTray::Action::leave);
-        m_roomTray->setOffered(offered);
-        m_roomTray->setWord(*word);
-        place(*m_roomTray, *m_roomTray, { centre - m_roomTray->frame().width() / 2, kActionsY }, animated);
+        m_panels.roomTray->setOffered(offered);
+        m_panels.roomTray->setWord(*word);
+        place(*m_panels.roomTray, *m_panels.roomTray,
+            { centre - m_panels.roomTray->frame().width() / 2, kActionsY }, animated);
         return;
     }
-    if (m_roomTray->isShown())
-        m_roomTray->hide();
-    m_togetherEnd->setTitle(*word);
-    place(
-        *m_togetherEnd, *m_togetherEnd, { centre - m_togetherEnd->frame().width() / 2, kActionsY }, animated);
+    if (m_panels.roomTray->isShown())
+        m_panels.roomTray->hide();
+    m_panels.togetherEnd->setTitle(*word);
+    place(*m_panels.togetherEnd, *m_panels.togetherEnd,
+        { centre - m_panels.togetherEnd->frame().width() / 2, kActionsY }, animated);
 }
 
 void ShelfSceneView::place(CardPanel& panel, kit::View& view, kit::Point origin, bool animated)

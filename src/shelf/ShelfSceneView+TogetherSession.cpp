@@ -39,7 +39,7 @@ void ShelfSceneView::requestTogether(
         CardNote {
             .value = CardNote::Together { .label = label.value_or(std::string(activity.labelButton())) } },
         true);
-    if (m_togetherHub->isShown())
+    if (m_panels.togetherHub->isShown())
         reloadTogetherHub();
     demaskGhostIfNeeded();
     if (onRequestTogether)
@@ -51,7 +51,7 @@ void ShelfSceneView::declineTogether(int64_t friendIndex)
     if (!m_people->takePendingInvite(friendIndex))
         return;
     clearCardNote(friendIndex);
-    if (m_togetherHub->isShown())
+    if (m_panels.togetherHub->isShown())
         reloadTogetherHub();
 }
 
@@ -85,7 +85,7 @@ void ShelfSceneView::acceptTogether(
     beginRoomRecord(session.activityLabel, { friendIndex });
     together()->show({ cardCount(), friendIndex }, false, std::nullopt, ownerPairDressing(activity));
     relayout(true);
-    if (m_togetherHub->isShown())
+    if (m_panels.togetherHub->isShown())
         closeTogetherHub();
     armSessionEnd(kOwnerPairHold);
 }
@@ -129,7 +129,7 @@ void ShelfSceneView::startRoom(const std::vector<int64_t>& members, std::optiona
     session.shownRoom
         = RemoteRoom::make(members, present, seats, openDoor, roomId, activity, label, *session.startedAt);
     relayout(true);
-    if (m_togetherHub->isShown())
+    if (m_panels.togetherHub->isShown())
         reloadTogetherHub();
     armSessionEnd(hold);
 }
@@ -200,7 +200,7 @@ void ShelfSceneView::endTogether(bool resumeCircle)
 
     together()->hide();
     relayout(true);
-    if (m_togetherHub->isShown())
+    if (m_panels.togetherHub->isShown())
         reloadTogetherHub();
     if (resumeCircle)
         reconcileRemotePair();
@@ -235,7 +235,7 @@ std::vector<std::string> ShelfSceneView::roomNames(const std::vector<int64_t>& m
     std::vector<std::string> result;
     result.reserve(members.size());
     for (int64_t member : members)
-        result.push_back(member == cardCount() ? std::string("ты") : friendDisplayName(member));
+        result.push_back(member == cardCount() ? std::string("ты") : m_people->friendDisplayName(member));
     return result;
 }
 

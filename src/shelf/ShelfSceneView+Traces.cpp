@@ -200,7 +200,7 @@ void ShelfSceneView::playProfileGifts(const std::vector<GiftBeat>& beats, int64_
             continue;
         auto rig = profileAnchorRig(slot);
         if (!rig)
-            rig = m_profileView->rig();
+            rig = m_panels.profileView->rig();
         if (rig)
             rig->play(*gesture);
         // Offered once: a gift shown on the profile is not offered again on the card.

@@ -28,9 +28,9 @@ constexpr double kPanelMargin = 4;
 
 void ShelfSceneView::refreshInboxLight()
 {
-    m_studioConsole->setInboxCounts(static_cast<int>(history()->unreadLoudCount()),
+    m_panels.studioConsole->setInboxCounts(static_cast<int>(history()->unreadLoudCount()),
         static_cast<int>(history()->unreadActionableCount()), static_cast<int>(incomingInvites().size()));
-    if (m_historyPanel->isShown())
+    if (m_panels.historyPanel->isShown())
         reloadHistoryRows({});
     if (isCompact())
         reloadMiniStrip();
@@ -69,20 +69,21 @@ void ShelfSceneView::refreshUnreadCard()
         dismissUnreadCard();
         return;
     }
-    const bool made = !m_unreadCard;
+    const bool made = !m_panels.unreadCard;
     if (made)
         makeUnreadCard();
     std::vector<std::string> emojis;
     emojis.reserve(entries.size());
     for (const auto& entry : entries)
         emojis.push_back(entry.kind.glyph());
-    m_unreadCard->configure(static_cast<int>(entries.size()), std::move(emojis), !inboxIsSilent());
+    m_panels.unreadCard->configure(
+        static_cast<int>(entries.size()), std::move(emojis), !m_people->inboxIsSilent());
     setUnreadCaption(entries);
     if (made)
         relayout(true);
     else
         layoutUnreadCard(false, kReplaceDuration);
-    if (m_unreadPanel->isShown())
+    if (m_panels.unreadPanel->isShown())
         reloadUnreadPanel();
 }
 
@@ -95,7 +96,7 @@ std::shared_ptr<UnreadCardView> ShelfSceneView::makeUnreadCard()
         auto scene = weak.lock();
         if (!scene)
             return;
-        if (scene->m_unreadPanel->isShown())
+        if (scene->m_panels.unreadPanel->isShown())
             scene->closeUnreadPanel();
         else
             scene->openUnreadPanel();
@@ -108,27 +109,27 @@ std::shared_ptr<UnreadCardView> ShelfSceneView::makeUnreadCard()
         x = layout().studioX();
     }
     card->setFrameOrigin({ x, ShelfGeometry::cardRowY });
-    addSubview(card, Ordering::below, m_unreadPanel.get());
+    addSubview(card, Ordering::below, m_panels.unreadPanel.get());
     unreadCaption()->layer()->setZPosition(kCaptionZ);
-    addSubview(unreadCaption(), Ordering::below, m_unreadPanel.get());
-    m_unreadCard = card;
+    addSubview(unreadCaption(), Ordering::below, m_panels.unreadPanel.get());
+    m_panels.unreadCard = card;
     card->appear();
     return card;
 }
 
 void ShelfSceneView::layoutUnreadCard(bool animated, double duration)
 {
-    if (!m_unreadCard || !shelfPlan() || !shelfPlan()->unread)
+    if (!m_panels.unreadCard || !shelfPlan() || !shelfPlan()->unread)
         return;
-    if (m_unreadCard->isPill() != shelfPlan()->unreadPill)
-        m_unreadCard->setPill(shelfPlan()->unreadPill);
-    unreadCaption()->setHidden(m_unreadCard->isPill());
+    if (m_panels.unreadCard->isPill() != shelfPlan()->unreadPill)
+        m_panels.unreadCard->setPill(shelfPlan()->unreadPill);
+    unreadCaption()->setHidden(m_panels.unreadCard->isPill());
     const double x
         = shelfPlan()->unread->x + (hoveredIndex() || m_pairHovered ? Tokens::Motion::hoverSpread : 0);
-    const kit::Size card = m_unreadCard->frame().size;
+    const kit::Size card = m_panels.unreadCard->frame().size;
     const kit::Size caption = unreadCaption()->frame().size;
     auto place = [&] {
-        m_unreadCard->setFrameOrigin({ x, ShelfGeometry::cardRowY });
+        m_panels.unreadCard->setFrameOrigin({ x, ShelfGeometry::cardRowY });
         unreadCaption()->setFrameOrigin(
             { x + card.width / 2 - caption.width / 2, ShelfGeometry::captionTop - caption.height });
     };
@@ -155,13 +156,13 @@ void ShelfSceneView::setUnreadCaption(const std::vector<HistoryEntry>& entries)
 
 void ShelfSceneView::dismissUnreadCard()
 {
-    if (!m_unreadCard || m_unread->isLeaving())
+    if (!m_panels.unreadCard || m_unread->isLeaving())
         return;
     const int64_t epoch = m_unread->startLeaving();
     fadeView(*unreadCaption(), 0);
     const kit::Point target = historyCellCentre();
     auto weak = weakSelf();
-    m_unreadCard->settle(target, [weak, epoch] {
+    m_panels.unreadCard->settle(target, [weak, epoch] {
         auto scene = weak.lock();
         if (!scene || !scene->m_unread->flightLanded(epoch))
             return;
@@ -172,9 +173,9 @@ void ShelfSceneView::dismissUnreadCard()
 
 void ShelfSceneView::teardownUnreadCard()
 {
-    if (m_unreadCard) {
-        m_unreadCard->removeFromSuperview();
-        m_unreadCard.reset();
+    if (m_panels.unreadCard) {
+        m_panels.unreadCard->removeFromSuperview();
+        m_panels.unreadCard.reset();
     }
     m_unread->cardGone();
     if (unreadCaption()->superview())
@@ -183,7 +184,7 @@ void ShelfSceneView::teardownUnreadCard()
 
 kit::Point ShelfSceneView::unreadPanelOrigin() const
 {
-    const kit::Size panel = m_unreadPanel->frame().size;
+    const kit::Size panel = m_panels.unreadPanel->frame().size;
     const double centre = shelfPlan() && shelfPlan()->unread ? shelfPlan()->unread->midX()
                                                              : studioOriginX() + kConsoleRightFromStudio;
     const double maxX = std::max(frame().size.width - panel.width - kPanelMargin, kPanelMargin);
@@ -193,7 +194,7 @@ kit::Point ShelfSceneView::unreadPanelOrigin() const
 
 void ShelfSceneView::openUnreadPanel()
 {
-    if (!m_unreadCard)
+    if (!m_panels.unreadCard)
         return;
     if (unreadOutside().empty()) {
         scheduleUnreadRefresh();
@@ -202,7 +203,7 @@ void ShelfSceneView::openUnreadPanel()
     closeExcluded(OverlayStack::Opening::unread);
 
     reloadUnreadPanel();
-    m_unreadPanel->show(unreadPanelOrigin());
+    m_panels.unreadPanel->show(unreadPanelOrigin());
     syncOverlayPanel();
     dropCardHover();
 }
@@ -221,37 +222,29 @@ void ShelfSceneView::reloadUnreadPanel()
         const int64_t index = scene->unreadProfileIndex(entry).value_or(entry.friendIndex);
         return scene->headToken(index);
     };
-    const auto shown = m_unreadPanel->configure(std::move(actionable), std::move(rest), now(), token);
+    const auto shown = m_panels.unreadPanel->configure(std::move(actionable), std::move(rest), now(), token);
     m_unread->noteShown(shown);
-    if (m_unreadPanel->isShown()) {
-        m_unreadPanel->setFrameOrigin(unreadPanelOrigin());
+    if (m_panels.unreadPanel->isShown()) {
+        m_panels.unreadPanel->setFrameOrigin(unreadPanelOrigin());
         syncOverlayPanel();
     }
 }
 
 void ShelfSceneView::closeUnreadPanel()
 {
-    if (!m_unreadPanel->isShown())
+    if (!m_panels.unreadPanel->isShown())
         return;
-    m_unreadPanel->hide();
+    m_panels.unreadPanel->hide();
     syncOverlayPanel();
     const auto shown = m_unread->takeShown();
     history()->markLightRead(shown, now());
     refreshUnreadCard();
 }
 
-void ShelfSceneView::toggleUnreadPanel()
-{
-    if (m_unreadPanel->isShown())
-        closeUnreadPanel();
-    else
-        openUnreadPanel();
-}
-
 std::optional<int64_t> ShelfSceneView::unreadProfileIndex(const HistoryEntry& entry) const
 {
     if (entry.friendUserId) {
-        if (auto seat = seatOf(*entry.friendUserId))
+        if (auto seat = m_people->seatOf(*entry.friendUserId))
             return seat;
         auto added = std::ranges::find_if(
             addedFriends(), [&](const AddedFriend& added) { return added.userId == entry.friendUserId; });

@@ -67,13 +67,8 @@ void ShelfSceneView::updatePresentSlots(const std::function<void(std::optional<s
 
 kit::Point ShelfSceneView::historyCellCentre() const
 {
-    return m_studioConsole->frame().origin
+    return m_panels.studioConsole->frame().origin
         + StudioConsoleView::cellRect(StudioConsoleView::Cell::history).center();
-}
-
-std::optional<int64_t> ShelfSceneView::seatOf(const core::Uuid& userId) const
-{
-    return m_people->seatOf(userId);
 }
 
 void ShelfSceneView::setWaitingInvite(bool waiting, std::optional<std::string> name)

@@ -47,6 +47,7 @@
 #include "shelf/ShelfGeometry.h"
 #include "shelf/ShelfHeadRigs.h"
 #include "shelf/ShelfLayout.h"
+#include "shelf/ShelfPanels.h"
 #include "shelf/ShelfSceneRecords.h"
 #include "shelf/TogetherInvitations.h"
 #include "shelf/TogetherSession.h"
@@ -153,6 +154,7 @@ public:
     using FeedItem = vidar::FeedItem;
     using PendingDurable = vidar::PendingDurable;
     using PendingNewEvent = vidar::PendingNewEvent;
+    using RoomOccupancy = vidar::RoomOccupancy;
 
     // ---- Construction ----
 
@@ -280,17 +282,9 @@ public:
     // Switches do-not-disturb and writes it into the stored status's availability; reports the
     // profile, never the now-status.
     void setOwnerDND(bool);
-    // Replaces only the activity of the current now-status by a catalogue key.
-    void setOwnerActivity(const std::string& key);
     // The free status line, trimmed; blank is none.
     void setOwnerStatus(const std::optional<std::string>& text);
     const std::optional<OwnerNowStatus>& ownerNowStatus() const { return m_people->owner().nowStatus; }
-    // The current activity first, then the recently used ones: at most five keys, unknown ones
-    // skipped.
-    std::vector<NowPreset> recentActivities() const;
-    const std::vector<std::string>& recentActivityKeys() const { return m_people->recentActivityKeys(); }
-    // The owner is invisible to friends.
-    bool isGhost() const;
     const std::optional<Date>& ownerNowAt() const { return m_ownerNowAt; }
     void openNowComposer(bool returningToProfile);
     void closeNowComposer();
@@ -305,7 +299,6 @@ public:
     void closeSettings();
     // A switch of the settings popover; every one but compact mode reports the profile.
     void setSetting(SettingsView::Toggle, bool);
-    void setNowPrivacy(AppSettings::NowPrivacy);
     // Trimmed, blank is none; reports only a change.
     void setOwnerTagline(const std::optional<std::string>& tagline);
     // Name trimmed, handle with one leading "@"; always reports.
@@ -394,24 +387,14 @@ public:
     // The card's line under the head: the name, and the status after " · " when there is one.
     void refreshFooter(int64_t slot);
     std::optional<SceneFamily> sceneFamily(int64_t index) const;
-    bool friendSleeping(int64_t index) const;
-    bool friendIsAtTheMac(int64_t index) const;
-    // A slot's alive flag or a list friend's; false for any other index.
-    bool friendAlive(int64_t index) const;
-    // A list friend's name, else the slot's name, else "".
-    std::string friendDisplayName(int64_t index) const;
     // Ring colours of the compact mini strip.
     kit::Color miniRing(int64_t index) const;
     kit::Color ownerRing() const;
     // Centres a slot's card over its head in the mini strip; a slot not in the strip stays put.
     void positionPeekCard(int64_t index);
-    // One line of the hub roster for a friend.
-    std::string friendRosterLine(int64_t index) const;
 
     // One record per slot, element i for slot i.
     const std::vector<SlotRecord>& slots() const { return m_people->slots(); }
-    // The slot whose friend has that user id.
-    std::optional<int64_t> seatOf(const core::Uuid& userId) const;
     const std::map<int64_t, std::string>& lastFooter() const { return m_lastFooter; }
     const std::vector<AddedFriend>& addedFriends() const { return m_people->addedFriends(); }
 
@@ -438,26 +421,13 @@ public:
     void setFriendAppearance(const OwnerAppearance& appearance, int64_t slot);
     // Drops a slot's own look and gives it its default head back; nothing for a slot without one.
     void clearFriendAppearance(int64_t slot);
-    // The slots and the off-shelf friends together.
-    int64_t friendCount() const;
     // One slot's now-status from a single event; an event older than the held status is ignored.
     void applyFriendNowStatus(int64_t slot, std::optional<OwnerNowStatus> status, std::optional<Date> at);
-    bool isBotFriend(int64_t index) const;
-    // A list friend's profile, a slot's, else an empty one.
-    FriendProfile friendProfileData(int64_t index) const;
     // The lines of the profile's now plate.
     std::vector<ProfileView::Facet> friendFacets(int64_t index) const;
     std::vector<ProfileView::Facet> nowFacets(int64_t index) const;
-    // A slot's full now-status line, else its status line; none outside the slots.
-    std::optional<std::string> friendNowLine(int64_t index) const;
-    // Up to three other occupied slots, in ascending order.
-    std::vector<int64_t> mutuals(int64_t index) const;
     // Fills the profile popover with a friend's plates.
     void configureFriendProfile(int64_t index);
-    // Who an index names now, and where that friend stands now; none outside the slots and the list, or
-    // when the friend left.
-    std::optional<FriendIdentity> friendIdentity(int64_t index) const;
-    std::optional<int64_t> indexOfFriend(const FriendIdentity& identity) const;
     // An open friend's profile closes once its index names someone else or nobody, so that nothing
     // pressed in it reaches another friend.
     void closeProfileOfMovedFriend();
@@ -466,10 +436,6 @@ public:
     // Lifts the anchor card of a profile, cuts its hole into the scrims and mutes the captions around it.
     void engageProfileAnchor(std::optional<int64_t> friendIndex, bool lift);
     void releaseProfileAnchor();
-    const std::map<int64_t, OwnerAppearance>& friendAppearances() const
-    {
-        return m_people->friendAppearances();
-    }
     const std::optional<int64_t>& profileAnchorSlot() const { return m_profileAnchorSlot; }
     bool profileAnchorPair() const { return m_profileAnchorPair; }
     const std::optional<kit::Rect>& lastProfileAnchor() const { return m_lastProfileAnchor; }
@@ -601,12 +567,6 @@ public:
     bool isBusyInAnyPair(int64_t index) const;
     // A friend knocks on the owner's closed room.
     void receiveRoomKnock(int64_t from, const std::optional<std::string>& topic);
-    // People in a friends' session and its capacity.
-    struct RoomOccupancy {
-        int64_t count;
-        int64_t cap;
-        bool operator==(const RoomOccupancy&) const = default;
-    };
     // Shows other friends' pair or room on the together card and writes it once to the history; without
     // a server it ends after `hold` seconds. Refused while the owner is on the card, for an index that
     // is not a shelf slot and for a repeated member.
@@ -754,12 +714,6 @@ public:
     void removeListFriend(const std::string& handle);
     // Stores a list friend's look; the same look again changes nothing.
     void setListFriendAppearance(const core::Uuid& userId, const OwnerAppearance& appearance);
-    // The friend index of the first list friend with that user identifier.
-    std::optional<int64_t> addedFriendIndex(const core::Uuid& userId) const;
-    // The user identifier of the off-shelf friend at a friend index, when that friend has one.
-    std::optional<core::Uuid> addedFriendUserId(int64_t index) const;
-    // The name the together features show for a friend index.
-    std::string togetherFriendName(int64_t index) const { return friendDisplayName(index); }
     // A stable identifier for a friend known only by handle: djb2 of the handle's bytes, exactly as
     // given, in the last 48 bits of a fixed version-4 pattern.
     static core::Uuid syntheticListFriendId(const std::string& handle);
@@ -815,15 +769,12 @@ public:
     const std::vector<IncomingInvite>& incomingInvites() const { return m_incomingInvites; }
     const std::map<int64_t, core::Uuid>& incomingInviteHistoryId() const { return m_incomingInviteHistoryId; }
     const std::vector<FriendSearchView::Candidate>& friendCandidates() const { return m_friendCandidates; }
-    const std::set<std::string>& unlockedKeys() const { return m_people->unlockedKeys(); }
     const std::optional<std::string>& waitingName() const { return m_friendActions.waitingName(); }
     // The owner's actions that went out and are not answered yet; the same action is not sent again
     // meanwhile.
     const std::optional<std::string>& friendRequestInFlight() const { return m_friendActions.request(); }
-    const std::optional<std::string>& friendCancelInFlight() const { return m_friendActions.cancel(); }
     bool inviteCreateInFlight() const { return m_friendActions.createInvite(); }
     const std::optional<std::string>& joinCodeInFlight() const { return m_friendActions.joinCode(); }
-    bool inviteAcceptInFlight() const { return m_friendActions.acceptScreen(); }
 
     // ---- Outgoing touches (ShelfSceneView+Outgoing.cpp) ----
     // Each touch of a friend first reads that friend's light entries and shown chat lines, records the
@@ -924,15 +875,6 @@ public:
     const std::vector<int64_t>& feedOrder() const { return m_feedOrder; }
     const std::optional<ShelfPlan>& shelfPlan() const { return m_shelfPlan; }
     const std::shared_ptr<HistoryLog>& history() const { return m_history; }
-    const OwnerAppearance& ownerAppearance() const { return m_people->owner().appearance; }
-    const std::optional<std::string>& ownerStatus() const { return m_people->owner().status; }
-    const std::optional<std::string>& ownerTagline() const { return m_people->owner().tagline; }
-    const std::optional<std::string>& ownerName() const { return m_people->owner().name; }
-    const std::optional<std::string>& ownerHandle() const { return m_people->owner().handle; }
-    const std::vector<std::string>& ownerTags() const { return m_people->owner().tags; }
-    bool ownerDND() const { return m_people->owner().dnd; }
-    const AppSettings& ownerSettings() const { return m_people->owner().settings; }
-    bool ownerOnboarded() const { return m_people->owner().onboarded; }
 
     // The slots that hold a present friend; none means every slot. A change lays the row out
     // (animated) and reconciles the shown pair; the same set again does nothing.
@@ -941,8 +883,6 @@ public:
     // An in-place change of the set, compared once after `change` ran.
     void updatePresentSlots(const std::function<void(std::optional<std::set<int64_t>>&)>& change);
 
-    // Incoming touches stay quiet: do-not-disturb or quiet hours, nothing else.
-    bool inboxIsSilent() const { return m_people->inboxIsSilent(); }
     // The friend index of the owner's own head.
     int64_t ownerRigIndex() const { return m_cardCount; }
 
@@ -991,31 +931,8 @@ public:
     bool subIsRoom() const { return m_subIsRoom; }
     const std::optional<int64_t>& peekIndex() const { return m_peekIndex; }
     bool captionsMuted() const { return m_captionsMuted; }
-    // The overlays, panels and cards the scene owns; it alone makes, shows and replaces them.
-    const std::shared_ptr<StudioCardView>& studioCard() const { return m_studioCard; }
-    const std::shared_ptr<StudioConsoleView>& studioConsole() const { return m_studioConsole; }
-    const std::shared_ptr<CardActionTray>& actionTray() const { return m_actionTray; }
-    const std::shared_ptr<CardActionTray>& roomTray() const { return m_roomTray; }
-    const std::shared_ptr<TogetherEndButton>& togetherEnd() const { return m_togetherEnd; }
-    const std::shared_ptr<PingStripView>& pingStrip() const { return m_pingStrip; }
-    const std::shared_ptr<TogetherPickPanel>& togetherPick() const { return m_togetherPick; }
-    const std::shared_ptr<HistoryPanelView>& historyPanel() const { return m_historyPanel; }
-    const std::shared_ptr<UnreadCardView>& unreadCard() const { return m_unreadCard; }
-    const std::shared_ptr<UnreadPanelView>& unreadPanel() const { return m_unreadPanel; }
-    const std::shared_ptr<TogetherHubView>& togetherHub() const { return m_togetherHub; }
-    const std::shared_ptr<TogetherInviteBanner>& togetherInviteBanner() const
-    {
-        return m_togetherInviteBanner;
-    }
-    const std::shared_ptr<FriendSearchView>& friendSearch() const { return m_friendSearch; }
-    const std::shared_ptr<InvitePanelView>& invitePanel() const { return m_invitePanel; }
-    const std::shared_ptr<InviteJoinView>& inviteJoin() const { return m_inviteJoin; }
-    const std::shared_ptr<ProfileView>& profileView() const { return m_profileView; }
-    const std::shared_ptr<HeadStudioView>& headStudio() const { return m_headStudio; }
-    const std::shared_ptr<SettingsView>& settingsView() const { return m_settingsView; }
-    const std::shared_ptr<MiniStripView>& miniStrip() const { return m_miniStrip; }
-    const std::shared_ptr<ShelfPlaceholderView>& placeholder() const { return m_placeholder; }
-    const std::shared_ptr<CardView>& newCard() const { return m_newCard; }
+    // The overlays, panels and extra cards the scene makes; it alone replaces them.
+    const ShelfPanels& panels() const { return m_panels; }
 
     // ---- Callbacks, set by the application or the active adapter; each is called only when set ----
 
@@ -1128,6 +1045,11 @@ private:
     // A friend card of its own breathing phase, so that neighbours never breathe in step.
     static std::shared_ptr<CardView> makeFriendCard();
     void buildChildren();
+    // The children's parts, in the order they stack.
+    void buildBackdropAndLadder(const std::weak_ptr<ShelfSceneView>& weak);
+    void buildOwnerCard();
+    void buildTrays(const std::weak_ptr<ShelfSceneView>& weak);
+    void buildSubPanels(const std::weak_ptr<ShelfSceneView>& weak);
     void wireCard(CardView& card, int64_t slot);
     void wireOwnerControls();
     void wirePopovers();
@@ -1149,6 +1071,10 @@ private:
 
     // Layout (ShelfSceneView+Layout.cpp).
     ShelfComposition composition(const std::vector<FeedItem>& feed) const;
+    // The steps of a layout pass: compact mode, the row (returns the slots placed), the pair.
+    void relayoutCompact();
+    std::set<int64_t> placeRow(const std::vector<FeedItem>& feed, const ShelfPlan& plan, bool animated);
+    void placePair(const ShelfPlan& plan, bool animated);
     void moveCard(int64_t slot, double x, int64_t position, bool animated);
     void applyLadder(const std::vector<ShelfPlan::Slot>& slots);
     void positionStudio(bool animated, double duration);
@@ -1317,7 +1243,6 @@ private:
     void setUnreadCaption(const std::vector<HistoryEntry>& entries);
     void dismissUnreadCard();
     void openUnreadPanel();
-    void toggleUnreadPanel();
     void reloadUnreadPanel();
     void placeNowComposer();
     void refreshInboxLight();
@@ -1384,7 +1309,6 @@ private:
     void nudgeWindowForOverlay(const kit::Rect& rect);
 
     // Owner's now-status (ShelfSceneView+NowStatus.cpp).
-    std::optional<std::string> ownerActivityLine() const;
     void markOwnerNowChanged();
     void refreshOwnerRig();
 
@@ -1448,27 +1372,7 @@ private:
     core::LogSink m_log { core::LogSink::standardOutput() };
 
     // The overlays, panels and extra cards.
-    std::shared_ptr<StudioCardView> m_studioCard;
-    std::shared_ptr<StudioConsoleView> m_studioConsole;
-    std::shared_ptr<CardActionTray> m_actionTray;
-    std::shared_ptr<CardActionTray> m_roomTray;
-    std::shared_ptr<TogetherEndButton> m_togetherEnd;
-    std::shared_ptr<PingStripView> m_pingStrip;
-    std::shared_ptr<TogetherPickPanel> m_togetherPick;
-    std::shared_ptr<HistoryPanelView> m_historyPanel;
-    std::shared_ptr<UnreadCardView> m_unreadCard;
-    std::shared_ptr<UnreadPanelView> m_unreadPanel;
-    std::shared_ptr<TogetherHubView> m_togetherHub;
-    std::shared_ptr<TogetherInviteBanner> m_togetherInviteBanner;
-    std::shared_ptr<FriendSearchView> m_friendSearch;
-    std::shared_ptr<InvitePanelView> m_invitePanel;
-    std::shared_ptr<InviteJoinView> m_inviteJoin;
-    std::shared_ptr<ProfileView> m_profileView;
-    std::shared_ptr<HeadStudioView> m_headStudio;
-    std::shared_ptr<SettingsView> m_settingsView;
-    std::shared_ptr<MiniStripView> m_miniStrip;
-    std::shared_ptr<ShelfPlaceholderView> m_placeholder;
-    std::shared_ptr<CardView> m_newCard;
+    ShelfPanels m_panels;
     // The pointer over a pair, the open sub-panel and for whom, the peeking card, muted captions.
     bool m_pairHovered { false };
     std::optional<int64_t> m_subFriend;

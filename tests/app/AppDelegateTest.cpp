@@ -504,9 +504,9 @@ TEST_F(AppDelegateTest, TheStudioSaysTheLookWasSavedOnlyWhenItWas)
             std::filesystem::create_directories(path / "inside");
         const size_t before = platform.logLines.size();
         scene.openStudio(vidar::StudioMode::identity, false);
-        auto look = scene.ownerAppearance();
+        auto look = scene.people()->owner().appearance;
         look.hairStyle += 1;
-        scene.headStudio()->onSave(look);
+        scene.panels().headStudio->onSave(look);
         const std::vector<std::string> lines(platform.logLines.begin() + before, platform.logLines.end());
         if (c.blocked) {
             ASSERT_EQ(lines.size(), 1u);
@@ -618,7 +618,7 @@ TEST_F(AppDelegateTest, TheMenusChoicesReachTheShelfAndTheMock)
     platform.calls.clear();
 
     EXPECT_TRUE(tray.choose({ "Статус", "Не беспокоить" }));
-    EXPECT_TRUE(scene.ownerDND());
+    EXPECT_TRUE(scene.people()->owner().dnd);
     scene.applyOwnerNowStatus(vidar::OwnerNowStatus { vidar::OwnerNowElement("reading") });
     ASSERT_TRUE(scene.ownerNowStatus());
     EXPECT_TRUE(tray.choose({ "Статус", "Снять статус" }));
@@ -628,7 +628,7 @@ TEST_F(AppDelegateTest, TheMenusChoicesReachTheShelfAndTheMock)
     EXPECT_EQ((*scene.ownerNowStatus())[vidar::NowElementKind::activity]->key, "working");
     // The tray's quick activities follow the shelf's recent ones, the current one first.
     std::vector<std::string> recent;
-    for (const auto& preset : scene.recentActivities())
+    for (const auto& preset : scene.people()->recentActivities())
         recent.push_back(preset.key);
     EXPECT_EQ(delegate->statusController()->recentActivityKeys, recent);
     EXPECT_TRUE(tray.choose({ "Мок-жизнь", "1× (реальное время)" }));
@@ -652,10 +652,10 @@ TEST_F(AppDelegateTest, TheMenusChoicesReachTheShelfAndTheMock)
     auto& compact = delegate->statusController()->compactItem();
     EXPECT_EQ(compact.state(), kit::MenuItem::State::off);
     EXPECT_TRUE(tray.choose({ "Компактный режим" }));
-    EXPECT_TRUE(scene.ownerSettings().compact);
+    EXPECT_TRUE(scene.people()->owner().settings.compact);
     EXPECT_EQ(compact.state(), kit::MenuItem::State::on);
     EXPECT_TRUE(tray.choose({ "Компактный режим" }));
-    EXPECT_FALSE(scene.ownerSettings().compact);
+    EXPECT_FALSE(scene.people()->owner().settings.compact);
     EXPECT_EQ(compact.state(), kit::MenuItem::State::off);
 
     // A pinned profile holds against hovering until "Авто" is chosen.
@@ -723,7 +723,7 @@ TEST_F(AppDelegateTest, TheStatusChecksAreRefreshedFromTheShelf)
     EXPECT_EQ(dnd->state(), kit::MenuItem::State::on);
     EXPECT_EQ(platform.statusItem->open({ "Статус", "🍽 Eating" })->state(), kit::MenuItem::State::on);
     EXPECT_TRUE(dnd->activate());
-    EXPECT_FALSE(delegate->scene()->ownerDND());
+    EXPECT_FALSE(delegate->scene()->people()->owner().dnd);
 
     // And whenever the owner's profile changes on the shelf.
     delegate->scene()->setOwnerDND(true);
@@ -786,7 +786,7 @@ TEST_F(AppDelegateTest, OwnerEditsOnTheShelfAreOnDiskBeforeQuitAndSurviveARelaun
     delegate.reset();
 
     launch();
-    EXPECT_TRUE(delegate->scene()->ownerDND());
+    EXPECT_TRUE(delegate->scene()->people()->owner().dnd);
     EXPECT_EQ(delegate->scene()->ownerNowStatus(), stored.nowStatus);
     EXPECT_EQ(delegate->scene()->studioCaption()->label()->text(), "Ты · не беспокоить");
 }
@@ -889,7 +889,7 @@ TEST_F(AppDelegateTest, AFriendsTouchWhileTheShelfIsHiddenBecomesANotificationTh
     ASSERT_TRUE(platform.notificationService.click(core::uppercaseString(request.id)));
     time.queue.drain();
     EXPECT_TRUE(delegate->panel()->panel().isVisible());
-    EXPECT_TRUE(scene->historyPanel()->isShown());
+    EXPECT_TRUE(scene->panels().historyPanel->isShown());
 }
 
 TEST_F(AppDelegateTest, WithoutANotificationServiceTheShelfReportsNoKnocks)
@@ -998,15 +998,15 @@ TEST_F(AppDelegateTest, AMockLinkShowsTheJoinCardAndOnlyThePressJoins)
     platform.openURL("https://evilvidar.app/join/Ab3dEf");
     platform.openURL("vidar://join/Ab3dE0");
     time.queue.drain();
-    EXPECT_FALSE(scene.inviteJoin()->isShown());
+    EXPECT_FALSE(scene.panels().inviteJoin->isShown());
 
     platform.openURL("vidar://join/Ab3dEf");
     EXPECT_TRUE(logged("[invite] ссылка: vidar://join/***"));
     time.queue.drain();
     EXPECT_EQ(delegate->pendingInviteCode(), std::nullopt);
-    ASSERT_TRUE(scene.inviteJoin()->isShown());
-    EXPECT_EQ(scene.inviteJoin()->title()->text(), "Юки зовёт тебя к себе на стол");
-    EXPECT_EQ(scene.inviteJoin()->hint()->text(), "полка занята — ты попадёшь в список друзей");
+    ASSERT_TRUE(scene.panels().inviteJoin->isShown());
+    EXPECT_EQ(scene.panels().inviteJoin->title()->text(), "Юки зовёт тебя к себе на стол");
+    EXPECT_EQ(scene.panels().inviteJoin->hint()->text(), "полка занята — ты попадёшь в список друзей");
     ASSERT_TRUE(delegate->mockLife()->invitePreview());
 
     // Nobody joins without the owner's press.
@@ -1014,11 +1014,11 @@ TEST_F(AppDelegateTest, AMockLinkShowsTheJoinCardAndOnlyThePressJoins)
         = [](const vidar::ShelfSceneView::AddedFriend& f) { return f.profile.handle == "@yuki"; };
     time.advance(10);
     EXPECT_FALSE(std::ranges::any_of(scene.addedFriends(), isYuki));
-    EXPECT_TRUE(scene.inviteJoin()->isShown());
+    EXPECT_TRUE(scene.panels().inviteJoin->isShown());
 
-    scene.inviteJoin()->onJoin();
+    scene.panels().inviteJoin->onJoin();
     time.advance(1.5);
-    EXPECT_FALSE(scene.inviteJoin()->isShown());
+    EXPECT_FALSE(scene.panels().inviteJoin->isShown());
     EXPECT_EQ(std::ranges::count_if(scene.addedFriends(), isYuki), 1);
     EXPECT_TRUE(logged("[friend] Юки по приглашению — теперь в списке"));
     // The code is never written to the log.
@@ -1027,19 +1027,19 @@ TEST_F(AppDelegateTest, AMockLinkShowsTheJoinCardAndOnlyThePressJoins)
 
     // A code typed into the invite panel takes the same way; a second join adds nobody twice.
     scene.openInvitePanel();
-    scene.invitePanel()->onJoin("Zz9xYw");
+    scene.panels().invitePanel->onJoin("Zz9xYw");
     time.queue.drain();
-    EXPECT_FALSE(scene.invitePanel()->isShown());
-    ASSERT_TRUE(scene.inviteJoin()->isShown());
-    scene.inviteJoin()->onJoin();
+    EXPECT_FALSE(scene.panels().invitePanel->isShown());
+    ASSERT_TRUE(scene.panels().inviteJoin->isShown());
+    scene.panels().inviteJoin->onJoin();
     time.advance(1.5);
     EXPECT_EQ(std::ranges::count_if(scene.addedFriends(), isYuki), 1);
-    EXPECT_FALSE(scene.inviteJoin()->isShown());
+    EXPECT_FALSE(scene.panels().inviteJoin->isShown());
     // Dismissed, the card tells the simulation nothing.
     platform.openURL("vidar://join/Ab3dEf");
     time.queue.drain();
-    scene.inviteJoin()->onDismiss();
-    EXPECT_FALSE(scene.inviteJoin()->isShown());
+    scene.panels().inviteJoin->onDismiss();
+    EXPECT_FALSE(scene.panels().inviteJoin->isShown());
 }
 
 TEST_F(AppDelegateTest, AMockLinkDuringTheFirstRunWaitsForItsEnd)
@@ -1050,7 +1050,7 @@ TEST_F(AppDelegateTest, AMockLinkDuringTheFirstRunWaitsForItsEnd)
     platform.openURL("vidar://join/Ab3dEf");
     time.queue.drain();
     EXPECT_EQ(delegate->pendingInviteCode(), "Ab3dEf");
-    EXPECT_FALSE(delegate->scene()->inviteJoin()->isShown());
+    EXPECT_FALSE(delegate->scene()->panels().inviteJoin->isShown());
 
     // Through every step to the end.
     auto view = panel->onboarding();
@@ -1059,7 +1059,7 @@ TEST_F(AppDelegateTest, AMockLinkDuringTheFirstRunWaitsForItsEnd)
     time.queue.drain();
     EXPECT_FALSE(delegate->onboardingPanel());
     EXPECT_EQ(delegate->pendingInviteCode(), std::nullopt);
-    EXPECT_TRUE(delegate->scene()->inviteJoin()->isShown());
+    EXPECT_TRUE(delegate->scene()->panels().inviteJoin->isShown());
 }
 
 TEST_F(AppDelegateTest, ACodeTypedInTheFirstRunIsAcknowledgedAndKeptUntilTheShelfIsRevealed)
@@ -1123,7 +1123,7 @@ TEST_F(AppDelegateTest, FinishingTheFirstRunDressesTheOwnerAndShowsTheDemoCardOn
         platform.logLines.clear();
         launch({ { "VIDAR_ONBOARDING", "1" } });
         auto& scene = *delegate->scene();
-        EXPECT_FALSE(scene.ownerOnboarded());
+        EXPECT_FALSE(scene.people()->owner().onboarded);
 
         vidar::OnboardingView::Result result;
         result.name = "Вика";
@@ -1134,12 +1134,12 @@ TEST_F(AppDelegateTest, FinishingTheFirstRunDressesTheOwnerAndShowsTheDemoCardOn
         result.appearance = vidar::HeadPresets::all()[3];
         delegate->finishOnboarding(result);
 
-        EXPECT_TRUE(scene.ownerOnboarded());
-        EXPECT_EQ(scene.ownerAppearance(), result.appearance);
+        EXPECT_TRUE(scene.people()->owner().onboarded);
+        EXPECT_EQ(scene.people()->owner().appearance, result.appearance);
         // The tags are replaced by an empty list.
-        EXPECT_EQ(scene.ownerName(), std::optional<std::string>("Вика"));
-        EXPECT_EQ(scene.ownerHandle(), std::optional<std::string>("@vika"));
-        EXPECT_TRUE(scene.ownerTags().empty());
+        EXPECT_EQ(scene.people()->owner().name, std::optional<std::string>("Вика"));
+        EXPECT_EQ(scene.people()->owner().handle, std::optional<std::string>("@vika"));
+        EXPECT_TRUE(scene.people()->owner().tags.empty());
         EXPECT_EQ(scene.demoShown(), c.demoShown);
         EXPECT_TRUE(scene.ownerNowStatus().has_value());
         EXPECT_TRUE(logged("[onboarding] завершён: name=Вика handle=@vika"));
@@ -1247,13 +1247,13 @@ TEST_F(AppDelegateTest, TheOfflineInvitePanelSaysWhyNoLinkComes)
     launch();
     auto& scene = *delegate->scene();
     scene.openInvitePanel();
-    ASSERT_TRUE(scene.invitePanel()->isShown());
-    scene.invitePanel()->createButton()->onTap();
+    ASSERT_TRUE(scene.panels().invitePanel->isShown());
+    scene.panels().invitePanel->createButton()->onTap();
     time.queue.drain();
-    EXPECT_FALSE(scene.invitePanel()->scopeHint()->isHidden());
-    EXPECT_EQ(scene.invitePanel()->scopeHint()->text(), "Ссылка появится после входа");
-    EXPECT_FALSE(scene.invitePanel()->createButton()->isHidden());
-    EXPECT_TRUE(scene.invitePanel()->joinHint()->isHidden());
+    EXPECT_FALSE(scene.panels().invitePanel->scopeHint()->isHidden());
+    EXPECT_EQ(scene.panels().invitePanel->scopeHint()->text(), "Ссылка появится после входа");
+    EXPECT_FALSE(scene.panels().invitePanel->createButton()->isHidden());
+    EXPECT_TRUE(scene.panels().invitePanel->joinHint()->isHidden());
 }
 
 TEST_F(AppDelegateTest, FinishingWithoutANameOrHandleOrStatusPrintsDashes)
@@ -1354,7 +1354,7 @@ TEST_F(AppDelegateTest, TheFirstRunHandsItsResultOnceAndTheMockInviteStepPromise
         1);
     EXPECT_TRUE(logged("[onboarding] завершён: name=Вика handle=@vika"));
     EXPECT_TRUE(platform.panel->panel().isVisible());
-    EXPECT_EQ(delegate->scene()->ownerName(), std::optional<std::string>("Вика"));
+    EXPECT_EQ(delegate->scene()->people()->owner().name, std::optional<std::string>("Вика"));
     const auto stored = vidar::UserProfileStore(dir / "state" / "profile.json").data();
     EXPECT_EQ(stored.name, "Вика");
     EXPECT_EQ(stored.handle, "@vika");
@@ -1648,7 +1648,7 @@ TEST_F(DemoSceneTest, ScenesStageTheirStepsOnTheRightCardsAtTheRightTimes)
                 }) && entriesWhere([](const HistoryEntry& e) {
                     return e.friendIndex == 3 && e.gestureRaw == "salute";
                 }) && !scene().incomingInvites().empty()
-                    && scene().historyPanel()->isShown();
+                    && scene().panels().historyPanel->isShown();
             } },
         { "history", 0,
             [&] {
@@ -1656,7 +1656,7 @@ TEST_F(DemoSceneTest, ScenesStageTheirStepsOnTheRightCardsAtTheRightTimes)
                     return e.ts < platform.date
                         && e.name == delegate->mockLife()->director().snapshots()[0].name;
                 }) >= 2
-                    && scene().history()->entries().size() == 8 && scene().historyPanel()->isShown();
+                    && scene().history()->entries().size() == 8 && scene().panels().historyPanel->isShown();
             } },
         { "lanes", 0,
             [&] {
@@ -1680,8 +1680,8 @@ TEST_F(DemoSceneTest, ScenesStageTheirStepsOnTheRightCardsAtTheRightTimes)
             } },
         { "together", 2,
             [&] {
-                return scene().togetherHub()->isShown()
-                    && scene().togetherHub()->tab() == vidar::TogetherHubView::Tab::together
+                return scene().panels().togetherHub->isShown()
+                    && scene().panels().togetherHub->tab() == vidar::TogetherHubView::Tab::together
                     && shown({ 5, 0 }) && scene().togetherSession().startedAt == platform.date;
             } },
         { "together2", 0,
@@ -1696,8 +1696,8 @@ TEST_F(DemoSceneTest, ScenesStageTheirStepsOnTheRightCardsAtTheRightTimes)
         { "compactpeek", 0.6, [&] { return scene().isCompact() && scene().peekIndex() == 0; } },
         { "friending", 1.4,
             [&] {
-                return scene().togetherHub()->isShown() && scene().incomingInvites().size() == 1
-                    && scene().togetherHub()->incoming().size() == 1
+                return scene().panels().togetherHub->isShown() && scene().incomingInvites().size() == 1
+                    && scene().panels().togetherHub->incoming().size() == 1
                     && delegate->mockLife()->pendingCandidate()
                     && delegate->mockLife()->pendingCandidate()->handle == "@sam";
             } },
@@ -1714,29 +1714,30 @@ TEST_F(DemoSceneTest, ScenesStageTheirStepsOnTheRightCardsAtTheRightTimes)
         { "roominvite", 2,
             [&] {
                 return scene().together()->members() == std::vector<int64_t> { 5, 0 }
-                && scene().togetherPick()->isShown() && scene().togetherPick()->addMode();
+                && scene().panels().togetherPick->isShown() && scene().panels().togetherPick->addMode();
             } },
         { "ladder", 0, [&] { return scene().waitingName() == "Алекс"; } },
         { "friendsearch", 0,
             [&] {
                 using State = vidar::AddPill::State;
                 std::vector<State> states;
-                for (const auto& row : scene().friendSearch()->rows())
+                for (const auto& row : scene().panels().friendSearch->rows())
                     states.push_back(row->state());
-                return scene().friendSearch()->isShown()
+                return scene().panels().friendSearch->isShown()
                     && states
                     == std::vector<State> { State::addable, State::pendingOut, State::pendingIn,
                            State::added };
             } },
         { "invite", 0,
             [&] {
-                return scene().invitePanel()->isShown() && scene().invitePanel()->invite()
-                    && scene().invitePanel()->scopeHint()->text() == "полка занята — друг попадёт в список";
+                return scene().panels().invitePanel->isShown() && scene().panels().invitePanel->invite()
+                    && scene().panels().invitePanel->scopeHint()->text()
+                    == "полка занята — друг попадёт в список";
             } },
         { "invitejoin", 0,
             [&] {
-                return scene().inviteJoin()->isShown()
-                    && scene().inviteJoin()->title()->text() == "Мира зовёт тебя к себе на стол";
+                return scene().panels().inviteJoin->isShown()
+                    && scene().panels().inviteJoin->title()->text() == "Мира зовёт тебя к себе на стол";
             } },
         { "availcompact", 0,
             [&] {
@@ -1771,7 +1772,7 @@ TEST_F(DemoSceneTest, ThePanelScenesFitTheirPanelsIntoTheWindow)
     const Case cases[] = {
         { "composer", [&]() -> const kit::View& { return *scene().composer(); } },
         { "msgpanel", [&]() -> const kit::View& { return *scene().composer(); } },
-        { "pingpanel", [&]() -> const kit::View& { return *scene().pingStrip(); } },
+        { "pingpanel", [&]() -> const kit::View& { return *scene().panels().pingStrip; } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);

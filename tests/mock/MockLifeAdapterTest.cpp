@@ -116,9 +116,9 @@ TEST_F(MockLifeAdapterTest, FirstFrameRefreshesThenEveryHalfSecondWhateverTheRat
         = MockLifeAdapter::create(shelf->people(), shelf, 7, { .random = random, .log = {}, .diary = {} });
     mock->director().setTimescale(0);
     auto refreshed = [&](double dt) {
-        shelf->miniStrip()->configure({}, {}, std::nullopt);
+        shelf->panels().miniStrip->configure({}, {}, std::nullopt);
         mock->advance(dt);
-        return !shelf->miniStrip()->order().empty();
+        return !shelf->panels().miniStrip->order().empty();
     };
     EXPECT_TRUE(refreshed(1.0 / 60));
     EXPECT_EQ(shelf->slots()[0].name, mock->director().snapshots()[0].name);
@@ -315,9 +315,9 @@ TEST_F(MockLifeAdapterTest, KnockRule)
 {
     settle();
     // With the hub open every notice lands there; each case starts with none shown.
-    scene->togetherHub()->show({ 0, 0 });
+    scene->panels().togetherHub->show({ 0, 0 });
     auto notice = [&] {
-        const auto& hub = *scene->togetherHub();
+        const auto& hub = *scene->panels().togetherHub;
         return hub.noticeBox()->isHidden() ? std::string() : hub.notice()->text();
     };
     // A closed friends' room as the simulation stages it: no room id.
@@ -335,7 +335,7 @@ TEST_F(MockLifeAdapterTest, KnockRule)
     time.advance(2);
     EXPECT_FALSE(scene->isOwnerTogether());
     EXPECT_EQ(notice(), "в этот раз не открыли");
-    scene->togetherHub()->showNotice("");
+    scene->panels().togetherHub->showNotice("");
 
     // Not opened: the notice without trying.
     showClosedRoom();
@@ -344,7 +344,7 @@ TEST_F(MockLifeAdapterTest, KnockRule)
     time.advance(2);
     EXPECT_FALSE(scene->isOwnerTogether());
     EXPECT_EQ(notice(), "в этот раз не открыли");
-    scene->togetherHub()->showNotice("");
+    scene->panels().togetherHub->showNotice("");
 
     // Opened: the owner walks into the closed room.
     random->draws = { 0.5, 0.0 };
@@ -354,13 +354,13 @@ TEST_F(MockLifeAdapterTest, KnockRule)
     EXPECT_EQ(log.back(), "[комната] дверь открыли — вошёл");
     EXPECT_EQ(notice(), "постучались в «работать»");
     scene->endTogether();
-    scene->togetherHub()->showNotice("");
+    scene->panels().togetherHub->showNotice("");
 
     // The owner went into a pair meanwhile: nothing.
     showClosedRoom();
     random->draws = { 0.0, 1.0 };
     ASSERT_TRUE(scene->knockRoom());
-    scene->togetherHub()->showNotice("");
+    scene->panels().togetherHub->showNotice("");
     scene->acceptTogether(3, vidar::TogetherActivity::coffee, std::nullopt);
     time.advance(6);
     EXPECT_EQ(scene->together()->members(), (std::vector<int64_t> { 5, 3 }));
@@ -510,8 +510,8 @@ TEST_F(MockLifeAdapterTest, AnAssembledRoomLivesThroughTheOwnersAbsenceAndLeaves
     setActive(1, true);
     random->draws = { 0.0, 0.0, /* 0 joins after 1.5 s */ 0.0, 0.0 /* 1 too */ };
     scene->openTogetherPanel(0, vidar::TogetherActivity::lofi);
-    ASSERT_TRUE(scene->togetherPick()->toggle(1));
-    scene->togetherPick()->commit();
+    ASSERT_TRUE(scene->panels().togetherPick->toggle(1));
+    scene->panels().togetherPick->commit();
     random->draws = { 1.0, 1.0 }; // neither leaves
     time.advance(1.5);
     ASSERT_EQ(scene->together()->members(), (std::vector<int64_t> { 5, 0, 1 }));

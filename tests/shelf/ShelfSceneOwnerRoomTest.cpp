@@ -381,7 +381,7 @@ TEST_F(ShelfSceneOwnerRoomTest, TheOfferToWalkInLiftsTheCardForSixSeconds)
     showFriendsRoom(*scene, true, 2, "r-1", repeat("б", 30));
     scene->openTogetherPanel(2, std::nullopt);
     EXPECT_EQ(scene->studioNotice(), "Вера в «" + repeat("б", 21) + "…» — зайти к ним?");
-    EXPECT_FALSE(scene->togetherPick()->isShown());
+    EXPECT_FALSE(scene->panels().togetherPick->isShown());
     EXPECT_TRUE(scene->pairHovered());
     EXPECT_TRUE(scene->isRoomOfferArmed());
     time.advance(5.9);
@@ -394,10 +394,10 @@ TEST_F(ShelfSceneOwnerRoomTest, TheOfferToWalkInLiftsTheCardForSixSeconds)
     auto closed = makeRoomScene();
     showFriendsRoom(*closed, false);
     closed->openTogetherPanel(2, TogetherActivity::coffee);
-    EXPECT_TRUE(closed->togetherPick()->isShown());
-    EXPECT_FALSE(closed->togetherPick()->addMode());
-    EXPECT_EQ(closed->togetherPick()->invited(), (std::vector<int64_t> {}));
-    EXPECT_EQ(closed->togetherPick()->activity(), TogetherActivity::coffee);
+    EXPECT_TRUE(closed->panels().togetherPick->isShown());
+    EXPECT_FALSE(closed->panels().togetherPick->addMode());
+    EXPECT_EQ(closed->panels().togetherPick->invited(), (std::vector<int64_t> {}));
+    EXPECT_EQ(closed->panels().togetherPick->activity(), TogetherActivity::coffee);
 }
 
 TEST_F(ShelfSceneOwnerRoomTest, TheNewRoomPanelOffersFreeFriendsAndCreatesTheRoom)
@@ -415,15 +415,15 @@ TEST_F(ShelfSceneOwnerRoomTest, TheNewRoomPanelOffersFreeFriendsAndCreatesTheRoo
     test::ShelfSceneProbe::listPairs(*scene, {});
     scene->endTogether();
     scene->openTogetherPanel(1, std::nullopt);
-    ASSERT_TRUE(scene->togetherPick()->isShown());
-    EXPECT_EQ(scene->togetherPick()->guests().size(), 5u);
-    EXPECT_EQ(scene->togetherPick()->guests()[0],
+    ASSERT_TRUE(scene->panels().togetherPick->isShown());
+    EXPECT_EQ(scene->panels().togetherPick->guests().size(), 5u);
+    EXPECT_EQ(scene->panels().togetherPick->guests()[0],
         (vidar::TogetherPickPanel::Guest { .slot = 0, .name = "Аня", .awake = true }));
-    EXPECT_EQ(scene->togetherPick()->invited(), (std::vector<int64_t> { 1 }));
+    EXPECT_EQ(scene->panels().togetherPick->invited(), (std::vector<int64_t> { 1 }));
     EXPECT_EQ(scene->hoveredIndex(), 1);
-    scene->togetherPick()->toggle(3);
-    scene->togetherPick()->assembleButton()->onTap();
-    EXPECT_FALSE(scene->togetherPick()->isShown());
+    scene->panels().togetherPick->toggle(3);
+    scene->panels().togetherPick->assembleButton()->onTap();
+    EXPECT_FALSE(scene->panels().togetherPick->isShown());
     EXPECT_EQ(calls.back(), "create idle — 1 3 closed");
     EXPECT_EQ(members(*scene), (std::vector<int64_t> { kOwner }));
 
@@ -441,23 +441,23 @@ TEST_F(ShelfSceneOwnerRoomTest, TheInvitePanelOffersTheRestWithTheFreeSeats)
 {
     auto scene = makeRoomScene();
     scene->openRoomInvitePanel();
-    EXPECT_FALSE(scene->togetherPick()->isShown());
+    EXPECT_FALSE(scene->panels().togetherPick->isShown());
     scene->createRoom(TogetherActivity::work, std::nullopt, { 0, 1, 2 }, false);
     scene->roomGuestJoined(0);
     scene->roomGuestJoined(1);
     // Three in the room, slot 2 invited: 3 and 4 are left, with two seats.
     scene->openRoomInvitePanel();
-    ASSERT_TRUE(scene->togetherPick()->isShown());
+    ASSERT_TRUE(scene->panels().togetherPick->isShown());
     EXPECT_TRUE(scene->subIsRoom());
-    EXPECT_TRUE(scene->togetherPick()->addMode());
-    EXPECT_EQ(scene->togetherPick()->seatsLeft(), 2);
-    EXPECT_EQ(scene->togetherPick()->guests().size(), 2u);
-    EXPECT_EQ(scene->togetherPick()->frame().origin,
-        scene->roomSubPanelOrigin(scene->togetherPick()->frame().size));
-    scene->togetherPick()->toggle(4);
-    scene->togetherPick()->commit();
+    EXPECT_TRUE(scene->panels().togetherPick->addMode());
+    EXPECT_EQ(scene->panels().togetherPick->seatsLeft(), 2);
+    EXPECT_EQ(scene->panels().togetherPick->guests().size(), 2u);
+    EXPECT_EQ(scene->panels().togetherPick->frame().origin,
+        scene->roomSubPanelOrigin(scene->panels().togetherPick->frame().size));
+    scene->panels().togetherPick->toggle(4);
+    scene->panels().togetherPick->commit();
     EXPECT_EQ(calls.back(), "more 4");
-    EXPECT_FALSE(scene->togetherPick()->isShown());
+    EXPECT_FALSE(scene->panels().togetherPick->isShown());
     scene->addGuests({ 3 });
     scene->openRoomInvitePanel();
     EXPECT_EQ(scene->roomNotice(), "звать больше некого");
@@ -495,11 +495,11 @@ TEST_F(ShelfSceneOwnerRoomTest, APickThatInvitesNobodySaysWhy)
         scene->createRoom(TogetherActivity::work, std::nullopt, {}, false);
         calls.clear();
         scene->openRoomInvitePanel();
-        ASSERT_TRUE(scene->togetherPick()->isShown());
-        ASSERT_TRUE(scene->togetherPick()->toggle(4));
+        ASSERT_TRUE(scene->panels().togetherPick->isShown());
+        ASSERT_TRUE(scene->panels().togetherPick->toggle(4));
         c.meanwhile(*scene);
-        scene->togetherPick()->commit();
-        EXPECT_FALSE(scene->togetherPick()->isShown());
+        scene->panels().togetherPick->commit();
+        EXPECT_FALSE(scene->panels().togetherPick->isShown());
         EXPECT_EQ(scene->studioNotice(), c.notice);
         EXPECT_EQ(note(*scene, 4), std::nullopt);
         EXPECT_TRUE(calls.empty());

@@ -44,10 +44,13 @@ struct ShelfSceneProbe {
     static void setPairHovered(Scene& s, bool hovered) { s.m_pairHovered = hovered; }
     static void muteCaptions(Scene& s) { s.m_captionsMuted = true; }
     // A card where the new-slot or unread feature would have put one.
-    static void setNewCard(Scene& s, std::shared_ptr<vidar::CardView> card) { s.m_newCard = std::move(card); }
+    static void setNewCard(Scene& s, std::shared_ptr<vidar::CardView> card)
+    {
+        s.m_panels.newCard = std::move(card);
+    }
     static void setUnreadCard(Scene& s, std::shared_ptr<vidar::UnreadCardView> card)
     {
-        s.m_unreadCard = std::move(card);
+        s.m_panels.unreadCard = std::move(card);
     }
     // Where the scene's own log lines go.
     static void catchLog(Scene& s, core::LogSink sink) { s.m_log = std::move(sink); }

@@ -153,7 +153,7 @@ TEST_F(ShelfSceneViewChatNotesTest, TappingAChatReadsItAndOpensTheComposerAToget
     EXPECT_EQ(scene->composerFriend(), 2);
 
     // A together note: no composer opens, the note stays as it was and the chat next door stays unread.
-    scene->pingStrip()->onClose();
+    scene->panels().pingStrip->onClose();
     ASSERT_FALSE(scene->composer()->isShown());
     const CardNote together { CardNote::Together { "кофе" } };
     scene->setCardNote(3, together, false);

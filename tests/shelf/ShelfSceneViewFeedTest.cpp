@@ -85,11 +85,11 @@ TEST_F(ShelfSceneViewFeedTest, ANewPinnedOrderIsReportedOnceForSaving)
     scene->applyPinnedOrder({ C, A });
     EXPECT_EQ(saved.size(), 1u);
     // With the hub open it is rebuilt for the new order.
-    scene->togetherHub()->show({ 0, 0 });
+    scene->panels().togetherHub->show({ 0, 0 });
     scene->applyPinnedOrder({ A });
     EXPECT_EQ(saved.size(), 2u);
     std::vector<int64_t> listed;
-    for (const auto& item : scene->togetherHub()->friends())
+    for (const auto& item : scene->panels().togetherHub->friends())
         listed.push_back(item.index);
     EXPECT_EQ(listed, (std::vector<int64_t>(scene->feedOrder().begin(), scene->feedOrder().end())));
 }

@@ -120,8 +120,8 @@ TEST_F(ShelfSceneViewLayoutTest, AnEmptyFeedShowsThePlaceholderAndHidesEveryCard
 {
     auto scene = makeScene();
     scene->setPresentSlots(std::set<int64_t> {});
-    EXPECT_FALSE(scene->placeholder()->isHidden());
-    EXPECT_EQ(scene->placeholder()->frame().origin, (kit::Point { 78, 142 }));
+    EXPECT_FALSE(scene->panels().placeholder->isHidden());
+    EXPECT_EQ(scene->panels().placeholder->frame().origin, (kit::Point { 78, 142 }));
     for (size_t i = 0; i < 5; ++i) {
         EXPECT_TRUE(scene->cards()[i]->isHidden());
         EXPECT_TRUE(scene->captions()[i]->isHidden());
@@ -130,7 +130,7 @@ TEST_F(ShelfSceneViewLayoutTest, AnEmptyFeedShowsThePlaceholderAndHidesEveryCard
     for (const auto& slot : scene->ladderSlots())
         EXPECT_TRUE(slot->isHidden());
     EXPECT_TRUE(scene->ladderNote()->isHidden());
-    EXPECT_EQ(scene->studioCard()->frame().origin.x, 242);
+    EXPECT_EQ(scene->panels().studioCard->frame().origin.x, 242);
 }
 
 TEST_F(ShelfSceneViewLayoutTest, LadderSlotsInviteUntilThreeFriendsStand)
@@ -204,7 +204,7 @@ TEST_F(ShelfSceneViewLayoutTest, PresentSlotsLayOutOnlyWhenTheSetChanges)
     auto scene = makeScene();
     // Every layout pass re-places an open profile, which spreads it over the scene again: shrunk to a
     // point after each look, the overlay tells how many passes placed it.
-    auto& profile = *scene->profileView();
+    auto& profile = *scene->panels().profileView;
     profile.show({}, {}, std::nullopt, std::nullopt);
     size_t placed = 0;
     auto passes = [&] {
@@ -305,21 +305,21 @@ TEST_F(ShelfSceneViewLayoutTest, AHoveredPairPushesTheOwnersGroupRightUntilItsCa
     const auto& plan = *scene->shelfPlan();
     ASSERT_TRUE(plan.pair);
     // The owner's card, caption and console stand 30 points right of their planned place.
-    EXPECT_EQ(scene->studioCard()->frame().origin.x, plan.studio.x + 30);
-    EXPECT_EQ(scene->studioConsole()->frame().origin.x, plan.studio.x + 30 + 100);
+    EXPECT_EQ(scene->panels().studioCard->frame().origin.x, plan.studio.x + 30);
+    EXPECT_EQ(scene->panels().studioConsole->frame().origin.x, plan.studio.x + 30 + 100);
     // The owner sits in the pair: its tray offers "выйти" under the card.
-    EXPECT_TRUE(scene->roomTray()->isShown());
-    EXPECT_FALSE(scene->togetherEnd()->isShown());
-    EXPECT_DOUBLE_EQ(scene->roomTray()->frame().midX(), plan.pair->midX());
-    EXPECT_EQ(scene->roomTray()->frame().origin.y, 148);
+    EXPECT_TRUE(scene->panels().roomTray->isShown());
+    EXPECT_FALSE(scene->panels().togetherEnd->isShown());
+    EXPECT_DOUBLE_EQ(scene->panels().roomTray->frame().midX(), plan.pair->midX());
+    EXPECT_EQ(scene->panels().roomTray->frame().origin.y, 148);
 
     // The pair left the card: the hover is dropped.
     scene->together()->show({}, false);
     scene->relayout(false);
     EXPECT_FALSE(scene->pairHovered());
     EXPECT_FALSE(scene->hoveredIndex());
-    EXPECT_FALSE(scene->roomTray()->isShown());
-    EXPECT_EQ(scene->studioCard()->frame().origin.x, scene->studioOriginX());
+    EXPECT_FALSE(scene->panels().roomTray->isShown());
+    EXPECT_EQ(scene->panels().studioCard->frame().origin.x, scene->studioOriginX());
 }
 
 TEST_F(ShelfSceneViewLayoutTest, EachSlotsHeadTakesItsStyleFromTheHeadChoice)
@@ -350,7 +350,7 @@ TEST_F(ShelfSceneViewLayoutTest, TheHoverEndsWhenTheHoveredCardOrThePairLeavesTh
         auto unhovered = makeScene();
         unhovered->setPresentSlots(c.present);
         unhovered->relayout(false);
-        const double ownerX = unhovered->studioCard()->frame().origin.x;
+        const double ownerX = unhovered->panels().studioCard->frame().origin.x;
         auto scene = makeScene();
         std::vector<bool> reports;
         scene->onHoverChange = [&](bool hovering) { reports.push_back(hovering); };
@@ -365,7 +365,7 @@ TEST_F(ShelfSceneViewLayoutTest, TheHoverEndsWhenTheHoveredCardOrThePairLeavesTh
             // The neighbours slide back and the owner's group returns.
             for (const auto& card : scene->cards())
                 EXPECT_EQ(card->slideTarget(), 0);
-            EXPECT_EQ(scene->studioCard()->frame().origin.x, ownerX);
+            EXPECT_EQ(scene->panels().studioCard->frame().origin.x, ownerX);
         }
     }
 

@@ -27,7 +27,7 @@ protected:
     {
         test::ShelfSceneProbe::setSubIsRoom(scene, false);
         test::ShelfSceneProbe::setSubFriend(scene, to);
-        scene.pingStrip()->onGesture(g);
+        scene.panels().pingStrip->onGesture(g);
     }
     static std::vector<core::Uuid> ids(const std::vector<vidar::CardView::Trace>& traces)
     {
@@ -129,7 +129,7 @@ TEST_F(ShelfSceneViewOutgoingTest, TheStripsReactionAndThePublicEntryBehaveAlike
         { "strip",
             [](ShelfSceneView& s) {
                 test::ShelfSceneProbe::setSubFriend(s, 4);
-                s.pingStrip()->onPing("🔥");
+                s.panels().pingStrip->onPing("🔥");
             } },
         { "sendReaction", [](ShelfSceneView& s) { s.sendReaction(4, "🔥"); } },
     };
@@ -256,7 +256,7 @@ TEST_F(ShelfSceneViewOutgoingTest, TheFirstTouchOfAnInvisibleOwnerLiftsTheInvisi
         EXPECT_EQ(order,
             (std::vector<std::string> {
                 "[now] исходящее действие сняло невидимость", "visible", "reported" }));
-        EXPECT_FALSE(scene->isGhost());
+        EXPECT_FALSE(scene->people()->isGhost());
         EXPECT_EQ(scene->studioNotice(), "невидимость снята");
     }
 }

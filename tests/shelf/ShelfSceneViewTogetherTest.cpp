@@ -322,8 +322,9 @@ TEST_F(ShelfSceneViewTogetherTest, TheOwnerLeavesThroughTheTrayThePillOrTheCall)
     };
     const Way ways[] = {
         { "call", [](ShelfSceneView& s) { s.leaveTogether(); } },
-        { "pill", [](ShelfSceneView& s) { s.togetherEnd()->onTap(); } },
-        { "tray", [](ShelfSceneView& s) { s.roomTray()->onAction(vidar::CardActionTray::Action::leave); } },
+        { "pill", [](ShelfSceneView& s) { s.panels().togetherEnd->onTap(); } },
+        { "tray",
+            [](ShelfSceneView& s) { s.panels().roomTray->onAction(vidar::CardActionTray::Action::leave); } },
     };
     for (const auto& way : ways) {
         SCOPED_TRACE(way.name);
@@ -347,15 +348,15 @@ TEST_F(ShelfSceneViewTogetherTest, ThePillOfAShownFriendsRoomWalksInOrKnocks)
         = [&](const std::optional<std::string>& id) { doors.push_back("knock " + id.value_or("—")); };
     scene->onJoinRoom
         = [&](const std::optional<std::string>& id) { doors.push_back("join " + id.value_or("—")); };
-    scene->togetherEnd()->onTap();
+    scene->panels().togetherEnd->onTap();
     EXPECT_TRUE(doors.empty());
     scene->startRoom({ 1, 2 }, std::nullopt, std::nullopt, std::nullopt, std::nullopt, false, "r-1", 24);
-    scene->togetherEnd()->onTap();
+    scene->panels().togetherEnd->onTap();
     EXPECT_EQ(doors, (std::vector<std::string> { "knock r-1" }));
     EXPECT_FALSE(scene->isOwnerTogether());
     scene->endTogether();
     scene->startRoom({ 1, 2 }, std::nullopt, std::nullopt, std::nullopt, std::nullopt, true, "r-2", 24);
-    scene->togetherEnd()->onTap();
+    scene->panels().togetherEnd->onTap();
     EXPECT_EQ(doors.back(), "join r-2");
     EXPECT_TRUE(scene->isOwnerTogether());
     EXPECT_TRUE(calls.empty());
