@@ -137,7 +137,7 @@ void BM_HistoryScrolledFrame(benchmark::State& state)
     Stage stage;
     stage.scene->openHistory();
     stage.frames(120);
-    auto& scroll = *stage.scene->historyPanel->scroll();
+    auto& scroll = *stage.scene->panels().historyPanel->scroll();
     const kit::Point centre = scroll.convertPointToView(scroll.bounds().center(), nullptr);
     double notch = -1;
     for (auto _ : state) {

@@ -236,8 +236,8 @@ const std::array kScenes {
             append(stage, outside("Костя", kostya, 4000, gestureKind(PingGesture::fistBump)));
             // The owner clicks the card.
             stage.after(0.8, [](DemoStage& s) {
-                if (s.scene.unreadCard && s.scene.unreadCard->onTap)
-                    s.scene.unreadCard->onTap();
+                if (s.scene.panels().unreadCard && s.scene.panels().unreadCard->onTap)
+                    s.scene.panels().unreadCard->onTap();
             });
         } },
     DemoScene { "traces",

@@ -127,7 +127,7 @@ void AppDelegate::applicationDidFinishLaunching()
     m_statusController->onToggleCompact = [weak] {
         auto self = weak.lock();
         if (self && self->m_scene)
-            self->m_scene->setCompactMode(!self->m_scene->ownerSettings().compact);
+            self->m_scene->setCompactMode(!self->m_scene->people()->owner().settings.compact);
     };
     m_backendConfig = config;
     bindFrameProfile(launch);
@@ -189,7 +189,7 @@ void AppDelegate::makeAdapter(const LaunchEnvironment& launch, const BackendConf
 {
     const std::weak_ptr<AppDelegate> weak = weak_from_this();
     if (config.backend == Backend::mock) {
-        auto mock = MockLifeAdapter::create(m_scene, launch.seedOrRandom(),
+        auto mock = MockLifeAdapter::create(m_scene->people(), m_scene, launch.seedOrRandom(),
             MockLifeAdapter::Dependencies {
                 .log = m_platform.log(),
                 .diary = m_platform.log(),
@@ -209,7 +209,8 @@ void AppDelegate::makeAdapter(const LaunchEnvironment& launch, const BackendConf
     }
     m_scene->setPresentSlots(std::set<int64_t> {});
     auto* activity = m_platform.desktopActivity();
-    auto live = LiveLifeAdapter::create(m_scene, m_profileStore->profileStore(), config, cardCount,
+    auto live = LiveLifeAdapter::create(m_scene->people(), m_scene, m_profileStore->profileStore(), config,
+        cardCount,
         LiveLifeAdapter::Dependencies {
             .sensor = OwnerPresenceSensor([activity] { return activity ? activity->idleSeconds() : 0.0; },
                 [activity] { return activity ? activity->frontApplicationIdentifier() : std::nullopt; }),
@@ -263,7 +264,7 @@ void AppDelegate::makeStatusItem()
         if (!self || !self->m_scene)
             return;
         if (key)
-            self->m_scene->setOwnerActivity(*key);
+            self->m_scene->people()->setOwnerActivity(*key);
         else
             self->m_scene->applyOwnerNowStatus(std::nullopt);
     };
@@ -293,7 +294,7 @@ void AppDelegate::wireShelfInvites()
                 self->m_liveLife->createInviteLink();
             // Offline there is no account to make a link for: the panel says so instead of nothing.
             else if (self->m_scene)
-                self->m_scene->invitePanel->showCreateNotice(kLinkAfterSignIn);
+                self->m_scene->panels().invitePanel->showCreateNotice(kLinkAfterSignIn);
         });
     };
     m_scene->onJoinByCode = [weak](const std::string& code) {
@@ -321,9 +322,9 @@ void AppDelegate::refreshStatusFromShelf(const std::optional<OwnerNowStatus>& st
         return;
     m_statusController->currentActivityKey
         = status ? std::optional<std::string>(status->activity.key) : std::nullopt;
-    m_statusController->currentDND = m_scene->ownerDND();
+    m_statusController->currentDND = m_scene->people()->owner().dnd;
     std::vector<std::string> recent;
-    for (const auto& preset : m_scene->recentActivities())
+    for (const auto& preset : m_scene->people()->recentActivities())
         recent.push_back(preset.key);
     m_statusController->recentActivityKeys = std::move(recent);
 }
@@ -446,7 +447,7 @@ void AppDelegate::installNotificationRelay()
             // moments wait in the history instead of reaching the desktop.
             auto self = weak.lock();
             return self && self->m_scene && !self->m_onboardingPanel
-                && self->m_scene->ownerSettings().systemNotifications;
+                && self->m_scene->people()->owner().settings.systemNotifications;
         },
         [weak] {
             auto self = weak.lock();
@@ -456,7 +457,8 @@ void AppDelegate::installNotificationRelay()
             auto self = weak.lock();
             if (!self || !self->m_scene)
                 return true;
-            return self->m_scene->ownerDND() || self->m_scene->ownerSettings().quietHours;
+            return self->m_scene->people()->owner().dnd
+                || self->m_scene->people()->owner().settings.quietHours;
         });
     if (m_scene) {
         m_scene->onKnock = [weak](const HistoryEntry& entry) {
@@ -472,7 +474,7 @@ bool AppDelegate::shelfIsVisible() const
     if (!m_panel)
         return false;
     const auto& panel = m_panel->panel();
-    const bool compact = m_scene && m_scene->ownerSettings().compact;
+    const bool compact = m_scene && m_scene->people()->owner().settings.compact;
     return panel.isVisible() && panel.isOnScreen() && !compact;
 }
 
@@ -484,7 +486,7 @@ void AppDelegate::openFromNotification(bool opensHistory)
     m_panel->panel().orderFront();
     if (!opensHistory || !m_scene)
         return;
-    if (m_scene->ownerSettings().compact)
+    if (m_scene->people()->owner().settings.compact)
         m_scene->setCompactMode(false);
     m_scene->openHistory();
 }

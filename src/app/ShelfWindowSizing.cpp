@@ -43,7 +43,7 @@ void ShelfWindowSizing::applyCompactPanel(bool compact, bool animated)
 
 void ShelfWindowSizing::applyOverlayPanel(const std::optional<ShelfSceneView::OverlayExtent>& extent)
 {
-    if (m_scene.ownerSettings().compact) {
+    if (m_scene.people()->owner().settings.compact) {
         undoOverlayGrowth();
         return;
     }

@@ -56,8 +56,7 @@ void FriendGraphCoordinator::dropFromList(const core::Uuid& id, const std::optio
     m_listOrder.erase(found);
     if (!handle || handle->empty())
         return;
-    if (auto scene = m_scene.lock())
-        scene->removeListFriend(*handle);
+    m_people->removeListFriend(*handle);
 }
 
 std::string FriendGraphCoordinator::lookupHandle(const std::string& handle)
@@ -145,8 +144,7 @@ void FriendGraphCoordinator::finishPoll(const NetResult<WireFriendRequestList>& 
 
 void FriendGraphCoordinator::sendRequest(const std::string& handle)
 {
-    if (auto scene = m_scene.lock())
-        scene->requestFriend(handle);
+    m_people->requestFriend(handle);
     runSend(shared_from_this(), handle).detach();
 }
 
@@ -161,13 +159,11 @@ core::Task<void> FriendGraphCoordinator::runSend(Self self, std::string handle)
         // The search shown says who was asked; run it again so that it says so.
         if (!self->m_lastQuery.empty())
             self->search(self->m_lastQuery);
-        if (auto scene = self->m_scene.lock())
-            scene->clearFriendPending();
+        self->m_people->clearFriendPending();
     } else {
         self->m_log("[live] POST /friend-requests " + handle + ": " + result.error().description()
             + " — снять ожидание");
-        if (auto scene = self->m_scene.lock())
-            scene->declineFriend();
+        self->m_people->declineFriend();
     }
     self->reloadRoster();
 }
@@ -455,8 +451,7 @@ core::Task<void> FriendGraphCoordinator::runDebugUnfriend(Self self, core::Uuid 
 {
     auto result = co_await self->m_api->unfriend(core::lowercaseString(id));
     (void)result;
-    if (auto scene = self->m_scene.lock())
-        scene->removeListFriend(self->handleOf(id).value_or(""));
+    self->m_people->removeListFriend(self->handleOf(id).value_or(""));
     self->reloadRoster();
 }
 
@@ -475,8 +470,7 @@ core::Task<void> FriendGraphCoordinator::runDebugBlock(Self self, std::string lo
     else
         self->m_log("[live] (debug) POST /blocks: " + result.error().description());
     if (auto found = self->m_uuidOfHandle.find(lookup); found != self->m_uuidOfHandle.end()) {
-        if (auto scene = self->m_scene.lock())
-            scene->removeListFriend(self->handleOf(found->second).value_or(""));
+        self->m_people->removeListFriend(self->handleOf(found->second).value_or(""));
     }
     self->reloadRoster();
 }

@@ -29,19 +29,23 @@ std::function<void(Args...)> weakly(const std::shared_ptr<FriendGraphCoordinator
 } // namespace
 
 std::shared_ptr<FriendGraphCoordinator> FriendGraphCoordinator::create(std::shared_ptr<ApiClient> api,
-    std::shared_ptr<IdentityMap> identity, std::weak_ptr<FriendGraphScene> scene, int64_t cardCount,
-    std::function<void()> refreshRoster, core::LogSink log)
+    std::shared_ptr<IdentityMap> identity, std::weak_ptr<FriendGraphScene> scene,
+    std::shared_ptr<ShelfPeople> people, int64_t cardCount, std::function<void()> refreshRoster,
+    core::LogSink log)
 {
-    return std::shared_ptr<FriendGraphCoordinator>(new FriendGraphCoordinator(std::move(api),
-        std::move(identity), std::move(scene), cardCount, std::move(refreshRoster), std::move(log)));
+    return std::shared_ptr<FriendGraphCoordinator>(
+        new FriendGraphCoordinator(std::move(api), std::move(identity), std::move(scene), std::move(people),
+            cardCount, std::move(refreshRoster), std::move(log)));
 }
 
 FriendGraphCoordinator::FriendGraphCoordinator(std::shared_ptr<ApiClient> api,
-    std::shared_ptr<IdentityMap> identity, std::weak_ptr<FriendGraphScene> scene, int64_t cardCount,
-    std::function<void()> refreshRoster, core::LogSink log)
+    std::shared_ptr<IdentityMap> identity, std::weak_ptr<FriendGraphScene> scene,
+    std::shared_ptr<ShelfPeople> people, int64_t cardCount, std::function<void()> refreshRoster,
+    core::LogSink log)
     : m_api(std::move(api))
     , m_identity(std::move(identity))
     , m_scene(std::move(scene))
+    , m_people(std::move(people))
     , m_cardCount(std::max<int64_t>(cardCount, 0))
     , m_refreshRoster(std::move(refreshRoster))
     , m_log(std::move(log))
@@ -98,8 +102,7 @@ void FriendGraphCoordinator::ingest(const WireRoster& roster)
         return;
     m_uuidOfHandle.clear();
     m_handleOfUUID.clear();
-    std::vector<ShelfSceneView::FriendProfile> profiles(
-        static_cast<size_t>(m_cardCount), ShelfSceneView::FriendProfile { .handle = "" });
+    std::vector<FriendProfile> profiles(static_cast<size_t>(m_cardCount), FriendProfile { .handle = "" });
 
     // A slot that now shows someone else, or nobody, goes back to the default head before anything new is
     // asked for it.
@@ -110,10 +113,10 @@ void FriendGraphCoordinator::ingest(const WireRoster& roster)
         if (m_identity->uuid(slot) == applied->second.uuid)
             continue;
         m_appliedAppearance.erase(applied);
-        scene->clearFriendAppearance(slot);
+        m_people->clearFriendAppearance(slot);
     }
 
-    std::vector<ShelfSceneView::AddedFriendInput> listInputs;
+    std::vector<ShelfPeople::AddedFriendInput> listInputs;
     std::vector<core::Uuid> listUUIDs;
     for (const auto& card : roster.items) {
         const auto id = core::parseUuid(card.friendId);
@@ -124,7 +127,7 @@ void FriendGraphCoordinator::ingest(const WireRoster& roster)
             m_uuidOfHandle.insert_or_assign(handle, *id);
         m_handleOfUUID.insert_or_assign(*id, handle);
         if (!card.inCircle) {
-            listInputs.push_back(ShelfSceneView::AddedFriendInput {
+            listInputs.push_back(ShelfPeople::AddedFriendInput {
                 .name = displayName(card),
                 .handle = handle,
                 .tagline = card.tagline,
@@ -143,13 +146,13 @@ void FriendGraphCoordinator::ingest(const WireRoster& roster)
         if (!slot || *slot >= m_cardCount)
             continue;
         profiles[static_cast<size_t>(*slot)]
-            = ShelfSceneView::FriendProfile { .handle = handle, .tagline = card.tagline, .tags = card.tags };
+            = FriendProfile { .handle = handle, .tagline = card.tagline, .tags = card.tags };
         ensureAppearance(*id, card.appearanceVersion);
     }
 
-    scene->setFriendProfiles(profiles);
+    m_people->setFriendProfiles(profiles);
     m_listOrder = std::move(listUUIDs);
-    const auto fresh = scene->setListFriends(listInputs);
+    const auto fresh = m_people->setListFriends(listInputs);
     if (!listInputs.empty()) {
         std::string handles;
         for (size_t i = 0; i < listInputs.size(); ++i)
@@ -185,11 +188,10 @@ core::Task<void> FriendGraphCoordinator::runSlotAppearance(Self self, core::Uuid
         self->m_loggedAppearanceErr = false;
         // The friend may have moved, or left the shelf, while the request was out: the head goes to the
         // slot the friend holds now, never to whoever took the old one.
-        auto scene = self->m_scene.lock();
         const auto slot = self->m_identity->slot(id);
-        if (scene && slot && *slot < self->m_cardCount) {
+        if (slot && *slot < self->m_cardCount) {
             self->m_appliedAppearance.insert_or_assign(*slot, AppliedAppearance { id, version });
-            scene->setFriendAppearance(BackendMapping::ownerAppearance(*result), *slot);
+            self->m_people->setFriendAppearance(BackendMapping::ownerAppearance(*result), *slot);
         }
     } else if (!self->m_loggedAppearanceErr) {
         self->m_log("[live] GET /friends/…/appearance: " + result.error().description());
@@ -210,10 +212,8 @@ core::Task<void> FriendGraphCoordinator::runOutsideAppearance(Self self, core::U
 {
     auto result = co_await self->m_api->getFriendAppearance(core::lowercaseString(id));
     // A failure is silent: the shelf asks again when it needs the head again.
-    if (result) {
-        if (auto scene = self->m_scene.lock())
-            scene->setListFriendAppearance(id, BackendMapping::ownerAppearance(*result));
-    }
+    if (result)
+        self->m_people->setListFriendAppearance(id, BackendMapping::ownerAppearance(*result));
     self->m_appearanceInFlight.erase(id);
 }
 

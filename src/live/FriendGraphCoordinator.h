@@ -3,6 +3,7 @@
 #include "core/LogSink.h"
 #include "core/Task.h"
 #include "core/Uuid.h"
+#include "model/ShelfPeople.h"
 #include "net/ApiClient.h"
 
 #include <cstdint>
@@ -46,8 +47,9 @@ public:
     static constexpr int64_t kSearchLimit = 10;
 
     static std::shared_ptr<FriendGraphCoordinator> create(std::shared_ptr<ApiClient> api,
-        std::shared_ptr<IdentityMap> identity, std::weak_ptr<FriendGraphScene> scene, int64_t cardCount,
-        std::function<void()> refreshRoster, core::LogSink log = core::LogSink::standardOutput());
+        std::shared_ptr<IdentityMap> identity, std::weak_ptr<FriendGraphScene> scene,
+        std::shared_ptr<ShelfPeople> people, int64_t cardCount, std::function<void()> refreshRoster,
+        core::LogSink log = core::LogSink::standardOutput());
 
     // Binds the shelf's friend callbacks to the coordinator, each holding it weakly.
     static void bindShelf(LiveScene&, const std::shared_ptr<FriendGraphCoordinator>&);
@@ -93,8 +95,8 @@ public:
 
 private:
     FriendGraphCoordinator(std::shared_ptr<ApiClient>, std::shared_ptr<IdentityMap>,
-        std::weak_ptr<FriendGraphScene>, int64_t cardCount, std::function<void()> refreshRoster,
-        core::LogSink);
+        std::weak_ptr<FriendGraphScene>, std::shared_ptr<ShelfPeople>, int64_t cardCount,
+        std::function<void()> refreshRoster, core::LogSink);
 
     using Self = std::shared_ptr<FriendGraphCoordinator>;
     struct AppliedAppearance {
@@ -134,6 +136,8 @@ private:
     std::shared_ptr<ApiClient> m_api;
     std::shared_ptr<IdentityMap> m_identity;
     std::weak_ptr<FriendGraphScene> m_scene;
+    // Profiles, looks, the off-shelf list and the owner's pending request go here.
+    std::shared_ptr<ShelfPeople> m_people;
     int64_t m_cardCount;
     std::function<void()> m_refreshRoster;
     core::LogSink m_log;

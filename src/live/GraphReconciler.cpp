@@ -2,7 +2,6 @@
 
 #include "live/BackendMapping.h"
 #include "live/IdentityMap.h"
-#include "live/LiveScene.h"
 #include "live/PeerText.h"
 #include "live/ServerTime.h"
 #include "model/AppCategory.h"
@@ -47,18 +46,18 @@ std::string modeWord(const VitalMode& mode)
 } // namespace
 
 std::shared_ptr<GraphReconciler> GraphReconciler::create(std::shared_ptr<ApiClient> api,
-    std::shared_ptr<IdentityMap> identity, std::weak_ptr<LiveScene> scene, int64_t cardCount,
+    std::shared_ptr<IdentityMap> identity, std::shared_ptr<ShelfPeople> people, int64_t cardCount,
     core::LogSink log)
 {
     return std::shared_ptr<GraphReconciler>(new GraphReconciler(
-        std::move(api), std::move(identity), std::move(scene), cardCount, std::move(log)));
+        std::move(api), std::move(identity), std::move(people), cardCount, std::move(log)));
 }
 
 GraphReconciler::GraphReconciler(std::shared_ptr<ApiClient> api, std::shared_ptr<IdentityMap> identity,
-    std::weak_ptr<LiveScene> scene, int64_t cardCount, core::LogSink log)
+    std::shared_ptr<ShelfPeople> people, int64_t cardCount, core::LogSink log)
     : m_api(std::move(api))
     , m_identity(std::move(identity))
-    , m_scene(std::move(scene))
+    , m_people(std::move(people))
     , m_cardCount(std::max<int64_t>(cardCount, 0))
     , m_log(std::move(log))
 {
@@ -227,33 +226,29 @@ void GraphReconciler::rebuild()
     const auto states = buildStates(
         m_cardCount, [this](int64_t slot) { return m_identity->uuid(slot); }, m_names, m_presence, m_bots);
     const auto occupied = m_identity->occupiedSlots();
-    if (auto scene = m_scene.lock()) {
-        // An empty set, never none: none would show every slot as present.
-        scene->setPresentSlots(occupied);
-        std::vector<std::optional<core::Uuid>> ids;
-        ids.reserve(static_cast<size_t>(m_cardCount));
-        for (int64_t slot = 0; slot < m_cardCount; ++slot)
-            ids.push_back(m_identity->uuid(slot));
-        scene->applyFriendIds(ids, m_circleOrder);
-        scene->apply(states);
-    }
+    // An empty set, never none: none would show every slot as present.
+    m_people->setPresentSlots(occupied);
+    std::vector<std::optional<core::Uuid>> ids;
+    ids.reserve(static_cast<size_t>(m_cardCount));
+    for (int64_t slot = 0; slot < m_cardCount; ++slot)
+        ids.push_back(m_identity->uuid(slot));
+    m_people->applyFriendIds(ids, m_circleOrder);
+    m_people->apply(states);
     pushPairs();
     m_log("[live] полка ← " + shelfSummary(states, occupied));
 }
 
 void GraphReconciler::pushPairs()
 {
-    auto scene = m_scene.lock();
-    if (!scene)
-        return;
-    scene->applyRemotePairs(mapPairs(m_pairs, [this](const core::Uuid& id) { return m_identity->slot(id); }));
+    m_people->applyRemotePairs(
+        mapPairs(m_pairs, [this](const core::Uuid& id) { return m_identity->slot(id); }));
 }
 
-std::vector<ShelfSceneView::CardState> GraphReconciler::buildStates(int64_t cardCount,
-    const SlotLookup& slotUUID, const std::map<core::Uuid, std::string>& names,
-    const std::map<core::Uuid, WirePresenceItem>& presence, const std::set<core::Uuid>& bots)
+std::vector<CardState> GraphReconciler::buildStates(int64_t cardCount, const SlotLookup& slotUUID,
+    const std::map<core::Uuid, std::string>& names, const std::map<core::Uuid, WirePresenceItem>& presence,
+    const std::set<core::Uuid>& bots)
 {
-    std::vector<ShelfSceneView::CardState> states;
+    std::vector<CardState> states;
     states.reserve(static_cast<size_t>(std::max<int64_t>(cardCount, 0)));
     for (int64_t slot = 0; slot < cardCount; ++slot) {
         const auto id = slotUUID(slot);
@@ -294,10 +289,10 @@ std::vector<ShelfSceneView::CardState> GraphReconciler::buildStates(int64_t card
     return states;
 }
 
-std::vector<ShelfSceneView::RemoteRoom> GraphReconciler::mapPairs(
+std::vector<RemoteRoom> GraphReconciler::mapPairs(
     const std::vector<WirePresencePair>& pairs, const FriendSlotLookup& slotOf)
 {
-    std::vector<ShelfSceneView::RemoteRoom> rooms;
+    std::vector<RemoteRoom> rooms;
     for (const auto& pair : pairs) {
         auto a = core::parseUuid(pair.a);
         auto b = core::parseUuid(pair.b);
@@ -310,7 +305,7 @@ std::vector<ShelfSceneView::RemoteRoom> GraphReconciler::mapPairs(
         auto startedAt = parseServerTime(pair.startedAt);
         if (!startedAt)
             continue;
-        rooms.push_back(ShelfSceneView::RemoteRoom {
+        rooms.push_back(RemoteRoom {
             .members = { *slotA, *slotB },
             .count = 2,
             .cap = 5,
@@ -325,7 +320,7 @@ std::vector<ShelfSceneView::RemoteRoom> GraphReconciler::mapPairs(
 }
 
 std::string GraphReconciler::shelfSummary(
-    const std::vector<ShelfSceneView::CardState>& states, const std::set<int64_t>& occupied)
+    const std::vector<CardState>& states, const std::set<int64_t>& occupied)
 {
     std::string summary;
     for (int64_t slot : occupied) {

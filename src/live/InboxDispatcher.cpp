@@ -80,21 +80,23 @@ std::string inboxKindLabel(const HistoryEntry::Kind& kind)
 
 std::shared_ptr<InboxDispatcher> InboxDispatcher::create(std::shared_ptr<ApiClient> api,
     std::shared_ptr<EventCursorStore> cursor, std::shared_ptr<IdentityMap> identity,
-    std::weak_ptr<LiveScene> scene, NameFor nameFor, std::function<void()> requestRosterRefresh,
-    Options options)
+    std::weak_ptr<LiveScene> scene, std::shared_ptr<ShelfPeople> people, NameFor nameFor,
+    std::function<void()> requestRosterRefresh, Options options)
 {
     return std::shared_ptr<InboxDispatcher>(
         new InboxDispatcher(std::move(api), std::move(cursor), std::move(identity), std::move(scene),
-            std::move(nameFor), std::move(requestRosterRefresh), std::move(options)));
+            std::move(people), std::move(nameFor), std::move(requestRosterRefresh), std::move(options)));
 }
 
 InboxDispatcher::InboxDispatcher(std::shared_ptr<ApiClient> api, std::shared_ptr<EventCursorStore> cursor,
-    std::shared_ptr<IdentityMap> identity, std::weak_ptr<LiveScene> scene, NameFor nameFor,
-    std::function<void()> requestRosterRefresh, Options options)
+    std::shared_ptr<IdentityMap> identity, std::weak_ptr<LiveScene> scene,
+    std::shared_ptr<ShelfPeople> people, NameFor nameFor, std::function<void()> requestRosterRefresh,
+    Options options)
     : m_api(std::move(api))
     , m_cursor(std::move(cursor))
     , m_identity(std::move(identity))
     , m_scene(std::move(scene))
+    , m_people(std::move(people))
     , m_nameFor(std::move(nameFor))
     , m_requestRosterRefresh(std::move(requestRosterRefresh))
     , m_options(std::move(options))
@@ -289,7 +291,7 @@ void InboxDispatcher::ingest(const DurableEvent& event, bool live)
         if (!event.friend_)
             return;
         if (live && slot)
-            scene->applyFriendNowStatus(*slot, status->status, status->at);
+            m_people->applyFriendNowStatus(*slot, status->status, status->at);
         if (kind)
             scene->ingestStatusChange(event.id, event.seq, slot, event.friend_, nameOf(*event.friend_),
                 event.readAt, event.createdAt, *kind);
@@ -315,7 +317,7 @@ void InboxDispatcher::ingest(const DurableEvent& event, bool live)
         return;
     }
     if (auto reward = payload.as<Payload::RewardUnlocked>()) {
-        scene->unlock(reward->key);
+        m_people->unlock(reward->key);
         if (kind)
             scene->ingestDurableEvent(event.id, event.seq, slot, event.friend_,
                 event.friend_ ? nameOf(*event.friend_) : std::string(), false, event.readAt, event.createdAt,

@@ -7,6 +7,7 @@
 #include "live/DurableEvent.h"
 #include "live/RepriseDigest.h"
 #include "model/Date.h"
+#include "model/ShelfPeople.h"
 #include "net/ApiClient.h"
 #include "net/EventCursorStore.h"
 
@@ -86,8 +87,8 @@ public:
 
     static std::shared_ptr<InboxDispatcher> create(std::shared_ptr<ApiClient> api,
         std::shared_ptr<EventCursorStore> cursor, std::shared_ptr<IdentityMap> identity,
-        std::weak_ptr<LiveScene> scene, NameFor nameFor, std::function<void()> requestRosterRefresh,
-        Options options = {});
+        std::weak_ptr<LiveScene> scene, std::shared_ptr<ShelfPeople> people, NameFor nameFor,
+        std::function<void()> requestRosterRefresh, Options options = {});
 
     // Queues an item; the consumer runs on the main queue, after the caller's turn. Never blocks, never
     // drops.
@@ -109,8 +110,9 @@ public:
 
 private:
     InboxDispatcher(std::shared_ptr<ApiClient> api, std::shared_ptr<EventCursorStore> cursor,
-        std::shared_ptr<IdentityMap> identity, std::weak_ptr<LiveScene> scene, NameFor nameFor,
-        std::function<void()> requestRosterRefresh, Options options);
+        std::shared_ptr<IdentityMap> identity, std::weak_ptr<LiveScene> scene,
+        std::shared_ptr<ShelfPeople> people, NameFor nameFor, std::function<void()> requestRosterRefresh,
+        Options options);
 
     static core::Task<void> consume(std::weak_ptr<InboxDispatcher>);
     static core::Task<void> runBackfill(std::weak_ptr<InboxDispatcher>, std::int64_t sinceSeq);
@@ -132,6 +134,8 @@ private:
     std::shared_ptr<EventCursorStore> m_cursor;
     std::shared_ptr<IdentityMap> m_identity;
     std::weak_ptr<LiveScene> m_scene;
+    // A friend's now-status and the unlocked activities the events bring go here.
+    std::shared_ptr<ShelfPeople> m_people;
     NameFor m_nameFor;
     std::function<void()> m_requestRosterRefresh;
     Options m_options;

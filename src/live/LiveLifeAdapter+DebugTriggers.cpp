@@ -5,6 +5,7 @@
 #include "live/LiveLifeAdapter.h"
 #include "live/LiveScene.h"
 #include "live/OwnerSync.h"
+#include "model/ShelfPeople.h"
 
 namespace vidar {
 
@@ -86,23 +87,22 @@ void LiveLifeAdapter::performDebugTrigger(const DebugTriggers::Action& action)
     case Kind::ownerAppearance:
         break;
     }
-    auto scene = m_scene.lock();
-    if (!scene)
+    if (!m_scene.lock())
         return;
     switch (action.kind) {
     case Kind::ownerStatus:
-        scene->setOwnerStatus(action.argument);
+        m_people->setOwnerStatus(action.argument);
         return;
     case Kind::ownerDND:
-        scene->setOwnerDND(true);
+        m_people->setOwnerDND(true);
         return;
     case Kind::ownerNowPrivacy:
-        scene->setNowPrivacy(AppSettings::NowPrivacy::nobody);
+        m_people->setNowPrivacy(AppSettings::NowPrivacy::nobody);
         return;
     case Kind::ownerAppearance: {
-        auto appearance = scene->ownerAppearance();
+        auto appearance = m_people->owner().appearance;
         appearance.hairIndex = (appearance.hairIndex + 1) % OwnerAppearance::hairCount;
-        scene->applyOwnerAppearance(appearance);
+        m_people->applyOwnerAppearance(appearance);
         if (m_ownerSync)
             m_ownerSync->appearanceChanged(appearance);
         return;

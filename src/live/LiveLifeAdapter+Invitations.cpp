@@ -4,6 +4,7 @@
 #include "live/GraphReconciler.h"
 #include "live/LiveLifeAdapter.h"
 #include "live/LiveScene.h"
+#include "model/ShelfPeople.h"
 #include "panels/InviteLinkText.h"
 
 namespace vidar {
@@ -178,7 +179,7 @@ core::Task<void> LiveLifeAdapter::runCreateOnboardingInvite(
         done(OnboardingInvite {
             .url = created->url,
             .code = created->code,
-            .ownerName = scene ? scene->ownerName() : std::nullopt,
+            .ownerName = scene ? self->m_people->owner().name : std::nullopt,
         });
     }
 }

@@ -11,6 +11,7 @@
 #include "live/PresenceHeartbeat.h"
 #include "live/ShelfLiveScene.h"
 #include "live/TogetherCoordinator.h"
+#include "model/ShelfPeople.h"
 #include "model/UserProfileStore.h"
 #include "net/EventCursorStore.h"
 #include "net/RealtimeTransport.h"
@@ -74,13 +75,26 @@ void LiveLifeAdapter::startLiveTransport()
     if (m_profileRetry)
         m_profileRetry->cancel();
 
+    openInbox();
+    // The shelf may have gone while the steps above ran; without it nothing is bound.
+    if (auto scene = m_scene.lock())
+        bindCoordinators(*scene);
+    openRealtime();
+
+    log("[live] транспорт поднят: ws=" + m_config.wsURL.redacted() + " + heartbeat");
+    runDebugTriggers();
+}
+
+// The identity map, the roster reconciler, the inbox cursor and its dispatcher.
+void LiveLifeAdapter::openInbox()
+{
     auto identityURL = m_config.persistFileURL("identity.json");
     if (!identityURL)
         identityURL = IdentityMap::defaultStorageURL();
     m_identity = std::make_shared<IdentityMap>(m_cardCount, identityURL, m_log);
 
     auto scene = m_scene.lock();
-    m_graph = scene ? GraphReconciler::create(m_api, m_identity, m_scene, m_cardCount, m_log) : nullptr;
+    m_graph = scene ? GraphReconciler::create(m_api, m_identity, m_people, m_cardCount, m_log) : nullptr;
 
     auto cursorURL = m_config.persistFileURL("inbox-cursor.json");
     if (!cursorURL)
@@ -104,8 +118,8 @@ void LiveLifeAdapter::startLiveTransport()
             if (auto reconciler = graph.lock())
                 reconciler->requestRosterRefresh();
         };
-        m_dispatcher = InboxDispatcher::create(m_api, m_cursor, m_identity, m_scene, std::move(nameFor),
-            std::move(refresh), InboxDispatcher::Options { .log = m_log, .now = {} });
+        m_dispatcher = InboxDispatcher::create(m_api, m_cursor, m_identity, m_scene, m_people,
+            std::move(nameFor), std::move(refresh), InboxDispatcher::Options { .log = m_log, .now = {} });
     } else {
         m_dispatcher = nullptr;
     }
@@ -114,70 +128,75 @@ void LiveLifeAdapter::startLiveTransport()
         if (m_pendingOwnerAway)
             log(kOwnerAwayLine);
     }
+}
 
-    // The shelf may have gone while the steps above ran; without it nothing is bound.
-    scene = m_scene.lock();
-    if (scene) {
-        const std::weak_ptr<LiveScene> weakScene = m_scene;
-        m_outbound = OutboundSender::create(
-            m_api, m_identity,
-            [weakScene](std::int64_t slot) {
-                if (auto shelf = weakScene.lock())
-                    shelf->clearSentLane(slot);
-            },
-            m_log);
-        bindShelf(*scene);
+// The coordinators that act for the shelf: the outbound sender, together, the friend graph and the
+// owner's sync, each bound to the shelf's callbacks.
+void LiveLifeAdapter::bindCoordinators(LiveScene& scene)
+{
+    const std::weak_ptr<LiveScene> weakScene = m_scene;
+    m_outbound = OutboundSender::create(
+        m_api, m_identity,
+        [weakScene](std::int64_t slot) {
+            if (auto shelf = weakScene.lock())
+                shelf->clearSentLane(slot);
+        },
+        m_log);
+    bindShelf(scene);
 
-        m_together = TogetherCoordinator::create(m_api, m_identity, m_scene, m_ownerAccountId, m_log);
-        if (m_dispatcher)
-            m_dispatcher->setTogether(m_together);
-        scene->setServerAuthoritativeTogether(true);
-        bindTogether(*scene);
-        if (m_graph) {
-            m_graph->onRosterLoaded = [together = std::weak_ptr(m_together)] {
-                if (auto coordinator = together.lock())
-                    coordinator->reconcile();
-            };
-        }
-
-        const std::weak_ptr<GraphReconciler> graph = m_graph;
-        m_friends = FriendGraphCoordinator::create(
-            m_api, m_identity, m_scene, m_cardCount,
-            [graph] {
-                if (auto reconciler = graph.lock())
-                    reconciler->requestRosterRefresh();
-            },
-            m_log);
-        scene->setServerAuthoritativeFriends(true);
-        if (m_graph) {
-            m_graph->onRoster = [friends = std::weak_ptr(m_friends)](const WireRoster& roster) {
-                if (auto coordinator = friends.lock())
-                    coordinator->ingest(roster);
-            };
-        }
-        FriendGraphCoordinator::bindShelf(*scene, m_friends);
-
-        m_ownerSync = OwnerSync::create(m_api, OwnerSync::kDebounce, m_log);
-        m_ownerSync->seed(m_profileStore.data(), m_lastServerNowStatus, m_lastServerHandle);
-        scene->onOwnerProfileChanged
-            = [weak = weak_from_this(), sync = std::weak_ptr(m_ownerSync)](const OwnerProfileData& profile) {
-                  auto self = weak.lock();
-                  if (!self || !self->persisting())
-                      return;
-                  self->m_profileStore.saveProfile(profile);
-                  if (auto owner = sync.lock())
-                      owner->profileChanged(profile);
-              };
-        scene->onSaveAppearance = [sync = std::weak_ptr(m_ownerSync)](const OwnerAppearance& look) {
-            if (auto owner = sync.lock())
-                owner->appearanceChanged(look);
+    m_together = TogetherCoordinator::create(m_api, m_identity, m_scene, m_people, m_ownerAccountId, m_log);
+    if (m_dispatcher)
+        m_dispatcher->setTogether(m_together);
+    m_people->setServerAuthoritativeTogether(true);
+    bindTogether(scene);
+    if (m_graph) {
+        m_graph->onRosterLoaded = [together = std::weak_ptr(m_together)] {
+            if (auto coordinator = together.lock())
+                coordinator->reconcile();
         };
-        // The shelf view itself reports to these callbacks only from here on; until now the shell's own
-        // bindings served it.
-        if (m_ownedScene)
-            m_ownedScene->connectOwnerActions();
     }
 
+    const std::weak_ptr<GraphReconciler> graph = m_graph;
+    m_friends = FriendGraphCoordinator::create(
+        m_api, m_identity, m_scene, m_people, m_cardCount,
+        [graph] {
+            if (auto reconciler = graph.lock())
+                reconciler->requestRosterRefresh();
+        },
+        m_log);
+    m_people->setServerAuthoritativeFriends(true);
+    if (m_graph) {
+        m_graph->onRoster = [friends = std::weak_ptr(m_friends)](const WireRoster& roster) {
+            if (auto coordinator = friends.lock())
+                coordinator->ingest(roster);
+        };
+    }
+    FriendGraphCoordinator::bindShelf(scene, m_friends);
+
+    m_ownerSync = OwnerSync::create(m_api, OwnerSync::kDebounce, m_log);
+    m_ownerSync->seed(m_profileStore.data(), m_lastServerNowStatus, m_lastServerHandle);
+    scene.onOwnerProfileChanged
+        = [weak = weak_from_this(), sync = std::weak_ptr(m_ownerSync)](const OwnerProfileData& profile) {
+              auto self = weak.lock();
+              if (!self || !self->persisting())
+                  return;
+              self->m_profileStore.saveProfile(profile);
+              if (auto owner = sync.lock())
+                  owner->profileChanged(profile);
+          };
+    scene.onSaveAppearance = [sync = std::weak_ptr(m_ownerSync)](const OwnerAppearance& look) {
+        if (auto owner = sync.lock())
+            owner->appearanceChanged(look);
+    };
+    // The shelf view itself reports to these callbacks only from here on; until now the shell's own
+    // bindings served it.
+    if (m_ownedScene)
+        m_ownedScene->connectOwnerActions();
+}
+
+// The realtime channel with its handlers and the presence heartbeat; the roster is asked for at once.
+void LiveLifeAdapter::openRealtime()
+{
     auto handlers = makeHandlers();
     auto providers = makeProviders();
 
@@ -195,9 +214,6 @@ void LiveLifeAdapter::startLiveTransport()
         m_dependencies.sensor ? *m_dependencies.sensor : OwnerPresenceSensor(nullptr, nullptr),
         PresenceHeartbeat::Dependencies { .log = m_log });
     m_heartbeat->setOwnerMood(m_ownerMood);
-
-    log("[live] транспорт поднят: ws=" + m_config.wsURL.redacted() + " + heartbeat");
-    runDebugTriggers();
 }
 
 void LiveLifeAdapter::bindShelf(LiveScene& scene)

@@ -11,6 +11,7 @@
 #include "live/ShelfLiveScene.h"
 #include "live/TogetherCoordinator.h"
 #include "model/HistoryLog.h"
+#include "model/ShelfPeople.h"
 #include "model/UserProfileStore.h"
 #include "net/EventCursorStore.h"
 #include "net/TokenStore.h"
@@ -39,34 +40,30 @@ double LiveLifeAdapter::profileRetryDelay(int failures)
     return std::min(kProfileRetryFirst * std::ldexp(1.0, n - 1), kProfileRetryMax);
 }
 
-std::shared_ptr<LiveLifeAdapter> LiveLifeAdapter::create(std::weak_ptr<ShelfSceneView> scene,
-    UserProfileStore& profileStore, BackendConfig config, int64_t cardCount, Dependencies dependencies)
+std::shared_ptr<LiveLifeAdapter> LiveLifeAdapter::create(std::shared_ptr<ShelfPeople> people,
+    std::weak_ptr<ShelfSceneView> scene, UserProfileStore& profileStore, BackendConfig config,
+    int64_t cardCount, Dependencies dependencies)
 {
     auto owned = ShelfLiveScene::create(std::move(scene));
     std::weak_ptr<LiveScene> weak = owned;
-    return make(std::move(weak), std::move(owned), profileStore, std::move(config), cardCount,
+    return make(std::move(people), std::move(weak), std::move(owned), profileStore, std::move(config),
+        cardCount, std::move(dependencies));
+}
+
+std::shared_ptr<LiveLifeAdapter> LiveLifeAdapter::create(std::shared_ptr<ShelfPeople> people,
+    std::weak_ptr<LiveScene> scene, UserProfileStore& profileStore, BackendConfig config, int64_t cardCount,
+    Dependencies dependencies)
+{
+    return make(std::move(people), std::move(scene), nullptr, profileStore, std::move(config), cardCount,
         std::move(dependencies));
 }
 
-std::shared_ptr<LiveLifeAdapter> LiveLifeAdapter::create(std::weak_ptr<ShelfSceneView> scene,
-    UserProfileStore& profileStore, BackendConfig config, int64_t cardCount)
-{
-    return create(std::move(scene), profileStore, std::move(config), cardCount, Dependencies {});
-}
-
-std::shared_ptr<LiveLifeAdapter> LiveLifeAdapter::create(std::weak_ptr<LiveScene> scene,
+std::shared_ptr<LiveLifeAdapter> LiveLifeAdapter::make(std::shared_ptr<ShelfPeople> people,
+    std::weak_ptr<LiveScene> scene, std::shared_ptr<ShelfLiveScene> ownedScene,
     UserProfileStore& profileStore, BackendConfig config, int64_t cardCount, Dependencies dependencies)
 {
-    return make(
-        std::move(scene), nullptr, profileStore, std::move(config), cardCount, std::move(dependencies));
-}
-
-std::shared_ptr<LiveLifeAdapter> LiveLifeAdapter::make(std::weak_ptr<LiveScene> scene,
-    std::shared_ptr<ShelfLiveScene> ownedScene, UserProfileStore& profileStore, BackendConfig config,
-    int64_t cardCount, Dependencies dependencies)
-{
-    std::shared_ptr<LiveLifeAdapter> adapter(new LiveLifeAdapter(std::move(scene), std::move(ownedScene),
-        profileStore, std::move(config), cardCount, std::move(dependencies)));
+    std::shared_ptr<LiveLifeAdapter> adapter(new LiveLifeAdapter(std::move(people), std::move(scene),
+        std::move(ownedScene), profileStore, std::move(config), cardCount, std::move(dependencies)));
     // A later turn of the main queue, so that the creator's callbacks are in place when it reports.
     core::MainQueue::main().async([weak = std::weak_ptr(adapter)] {
         if (auto self = weak.lock())
@@ -75,9 +72,11 @@ std::shared_ptr<LiveLifeAdapter> LiveLifeAdapter::make(std::weak_ptr<LiveScene> 
     return adapter;
 }
 
-LiveLifeAdapter::LiveLifeAdapter(std::weak_ptr<LiveScene> scene, std::shared_ptr<ShelfLiveScene> ownedScene,
-    UserProfileStore& profileStore, BackendConfig config, int64_t cardCount, Dependencies dependencies)
-    : m_scene(std::move(scene))
+LiveLifeAdapter::LiveLifeAdapter(std::shared_ptr<ShelfPeople> people, std::weak_ptr<LiveScene> scene,
+    std::shared_ptr<ShelfLiveScene> ownedScene, UserProfileStore& profileStore, BackendConfig config,
+    int64_t cardCount, Dependencies dependencies)
+    : m_people(std::move(people))
+    , m_scene(std::move(scene))
     , m_ownedScene(std::move(ownedScene))
     , m_profileStore(profileStore)
     , m_config(std::move(config))
@@ -219,10 +218,8 @@ void LiveLifeAdapter::applyMeProfile(const WireProfileMe& me)
         = me.nowStatus ? std::optional(BackendMapping::ownerNowStatus(*me.nowStatus)) : std::nullopt;
     m_lastServerHandle = me.handle;
     const auto merged = BackendMapping::ownerProfile(me, m_profileStore.data());
-    if (auto scene = m_scene.lock()) {
-        scene->applyOwnerProfile(merged);
-        scene->setUnlocks(std::set<std::string>(me.unlocks.begin(), me.unlocks.end()));
-    }
+    m_people->applyOwnerProfile(merged);
+    m_people->setUnlocks(std::set<std::string>(me.unlocks.begin(), me.unlocks.end()));
     // After a sign-out has begun the profile file is about to go: nothing may bring it back.
     if (persisting())
         m_profileStore.saveProfile(merged);

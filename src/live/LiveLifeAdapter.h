@@ -38,6 +38,7 @@ class OwnerSync;
 class PresenceHeartbeat;
 class RealtimeTransport;
 class ShelfLiveScene;
+class ShelfPeople;
 class ShelfSceneView;
 class TogetherCoordinator;
 class UserProfileStore;
@@ -47,10 +48,13 @@ class UserProfileStore;
 // onboarding or sign-in). Once the owner is signed in and onboarded it builds the live transport once: the
 // slot map, the roster reconciler, the inbox cursor and dispatcher, the outbound sender, the together and
 // friend-graph coordinators, the owner sync, the realtime channel and the heartbeat, and binds the shelf's
-// callbacks to them. At sign-out it silences all of it and revokes the session within a time limit.
+// callbacks to them. What it learns about people goes into the shelf's people, which the shelf follows; the
+// shelf itself is told only the moments. At sign-out it silences all of it and revokes the session within a
+// time limit.
 //
 // Held by the application for the life of the process, ticked weakly by the frame clock; holds the shelf
-// weakly. Main thread only; every network step is a task that resumes on the main queue.
+// weakly and shares the people with it. Main thread only; every network step is a task that resumes on the
+// main queue.
 class LiveLifeAdapter final : public Tickable, public std::enable_shared_from_this<LiveLifeAdapter> {
 public:
     // What the adapter reaches the outside world through; every part left empty is the program's own.
@@ -85,15 +89,16 @@ public:
     static constexpr double kProfileRetryMax = 120;
     static double profileRetryDelay(int failures);
 
-    // The shelf view behind the live side's interface; the profile store must outlive the adapter. The
-    // session start runs on the main queue, after the caller has set the callbacks.
-    static std::shared_ptr<LiveLifeAdapter> create(std::weak_ptr<ShelfSceneView> scene,
-        UserProfileStore& profileStore, BackendConfig config, int64_t cardCount, Dependencies);
-    static std::shared_ptr<LiveLifeAdapter> create(std::weak_ptr<ShelfSceneView> scene,
-        UserProfileStore& profileStore, BackendConfig config, int64_t cardCount);
+    // The people the shelf follows and the shelf view behind the live side's interface; the profile store
+    // must outlive the adapter. The session start runs on the main queue, after the caller has set the
+    // callbacks.
+    static std::shared_ptr<LiveLifeAdapter> create(std::shared_ptr<ShelfPeople> people,
+        std::weak_ptr<ShelfSceneView> scene, UserProfileStore& profileStore, BackendConfig config,
+        int64_t cardCount, Dependencies);
     // The same over any shelf (a test's recording one).
-    static std::shared_ptr<LiveLifeAdapter> create(std::weak_ptr<LiveScene> scene,
-        UserProfileStore& profileStore, BackendConfig config, int64_t cardCount, Dependencies);
+    static std::shared_ptr<LiveLifeAdapter> create(std::shared_ptr<ShelfPeople> people,
+        std::weak_ptr<LiveScene> scene, UserProfileStore& profileStore, BackendConfig config,
+        int64_t cardCount, Dependencies);
     ~LiveLifeAdapter() override;
 
     // The account is not onboarded; there is no session and no credentials; the live side is ready.
@@ -201,11 +206,12 @@ public:
     bool signedOut() const { return m_signedOut; }
 
 private:
-    LiveLifeAdapter(std::weak_ptr<LiveScene> scene, std::shared_ptr<ShelfLiveScene> ownedScene,
-        UserProfileStore& profileStore, BackendConfig config, int64_t cardCount, Dependencies dependencies);
-    static std::shared_ptr<LiveLifeAdapter> make(std::weak_ptr<LiveScene> scene,
+    LiveLifeAdapter(std::shared_ptr<ShelfPeople> people, std::weak_ptr<LiveScene> scene,
         std::shared_ptr<ShelfLiveScene> ownedScene, UserProfileStore& profileStore, BackendConfig config,
         int64_t cardCount, Dependencies dependencies);
+    static std::shared_ptr<LiveLifeAdapter> make(std::shared_ptr<ShelfPeople> people,
+        std::weak_ptr<LiveScene> scene, std::shared_ptr<ShelfLiveScene> ownedScene,
+        UserProfileStore& profileStore, BackendConfig config, int64_t cardCount, Dependencies dependencies);
 
     static core::Task<void> bootstrap(std::shared_ptr<LiveLifeAdapter> self);
     static core::Task<void> hydrateProfile(std::shared_ptr<LiveLifeAdapter> self);
@@ -236,9 +242,15 @@ private:
     static core::Task<void> claimHandle(std::shared_ptr<LiveLifeAdapter> self, std::string handle);
 
     // The development triggers (LiveLifeAdapter+DebugTriggers.cpp), run once as the transport's last step.
+    // The steps of starting the live transport (LiveLifeAdapter+Transport.cpp).
+    void openInbox();
+    void bindCoordinators(LiveScene& scene);
+    void openRealtime();
     void runDebugTriggers();
     void performDebugTrigger(const DebugTriggers::Action&);
 
+    // What the live side learns about people goes here; the shelf follows it.
+    std::shared_ptr<ShelfPeople> m_people;
     std::weak_ptr<LiveScene> m_scene;
     // The shelf view's stand-in for the live side when the adapter was made over the shelf view itself.
     std::shared_ptr<ShelfLiveScene> m_ownedScene;

@@ -3,14 +3,10 @@
 #include "core/Uuid.h"
 #include "live/FriendGraphScene.h"
 #include "live/TogetherScene.h"
-#include "model/AppSettings.h"
 #include "model/Date.h"
 #include "model/HistoryEntry.h"
 #include "model/HistoryLog.h"
-#include "model/Mood.h"
 #include "model/OwnerAppearance.h"
-#include "model/OwnerNowStatus.h"
-#include "model/OwnerProfileData.h"
 #include "model/PingGesture.h"
 #include "model/TogetherActivity.h"
 #include "shelf/ShelfSceneView.h"
@@ -25,11 +21,13 @@
 
 namespace vidar {
 
-// Everything the live side asks of the shelf and hears from it: the slots and friend ids, card states and
-// pairs, the owner's profile, received touches and durable events with their history entries, invitations
-// and notices, plus the friend-graph and together operations, with the shelf view's own names and records.
-// In the program the shelf view stands behind it; tests use a recording shelf. Every live coordinator holds
-// it weakly and skips the shelf once it is gone.
+// What the live side asks the shelf to show and hears from it: the moments of touches and durable events
+// with their history entries, invitations and notices, plus the friend-graph and together commands, with the
+// shelf view's own names and records. What the live side learns about people (card states, friend ids and
+// present slots, profiles and looks, the off-shelf list, pairs, the owner's profile and the server's
+// authority) it writes into ShelfPeople, which the shelf follows; this interface is the shelf's view
+// commands alone. In the program the shelf view stands behind it; tests use a recording shelf. Every live
+// coordinator holds it weakly and skips the shelf once it is gone.
 //
 // The callbacks are the owner's actions on the shelf. They are plain properties, as on the shelf view: an
 // assignment replaces the previous closure, and one that is not set is not called. Main thread only.
@@ -37,34 +35,11 @@ class LiveScene : public FriendGraphScene, public TogetherScene {
 public:
     ~LiveScene() override = default;
 
-    // ---- Slots, friend ids and the history ----
+    // ---- The history and the invitation panels ----
 
     virtual std::shared_ptr<HistoryLog> history() const = 0;
-    // The slots holding a present friend; none means all. Setting an equal value does nothing.
-    virtual std::optional<std::set<int64_t>> presentSlots() const = 0;
-    virtual void setPresentSlots(std::optional<std::set<int64_t>>) = 0;
-    // One optional friend id per slot (as long as the shelf) and the circle order.
-    virtual void applyFriendIds(
-        const std::vector<std::optional<core::Uuid>>& ids, const std::vector<core::Uuid>& circleOrder)
-        = 0;
     virtual void closeInvitePanel() = 0;
     virtual void closeInviteJoin() = 0;
-
-    // ---- Friends and the owner ----
-
-    // With it the server owns the friend list and the shelf only reports the owner's friend actions.
-    virtual void setServerAuthoritativeFriends(bool) = 0;
-    virtual std::optional<std::string> ownerName() const = 0;
-    virtual OwnerAppearance ownerAppearance() const = 0;
-    // One card state per slot, index = slot.
-    virtual void apply(const std::vector<ShelfSceneView::CardState>&) = 0;
-    virtual void applyOwnerProfile(const OwnerProfileData&) = 0;
-    virtual void applyOwnerAppearance(const OwnerAppearance&) = 0;
-    virtual void setOwnerStatus(const std::optional<std::string>&) = 0;
-    virtual void setOwnerDND(bool) = 0;
-    virtual void setNowPrivacy(AppSettings::NowPrivacy) = 0;
-    virtual void setUnlocks(const std::set<std::string>& keys) = 0;
-    virtual void unlock(const std::string& key) = 0;
 
     // ---- Touches and durable events ----
 
@@ -86,8 +61,6 @@ public:
         std::optional<int64_t> slot, std::optional<core::Uuid> friendUserId, const std::string& name,
         std::optional<Date> readAt, Date ts, HistoryEntry::Kind kind)
         = 0;
-    virtual void applyFriendNowStatus(int64_t slot, std::optional<OwnerNowStatus>, std::optional<Date> at)
-        = 0;
     virtual void clearSentLane(int64_t slot) = 0;
     // Whether the temporary card for someone off the shelf took the event.
     virtual bool showNewSlot(
@@ -102,12 +75,6 @@ public:
     virtual void showInviteJoinError(const std::string& message) = 0;
     virtual void showInviteScreen(const std::string& name, const OwnerAppearance&, const std::string& scope)
         = 0;
-
-    // ---- Pairs and rooms ----
-
-    // Friends' pairs and rooms, any order.
-    virtual void applyRemotePairs(const std::vector<ShelfSceneView::RemoteRoom>&) = 0;
-    virtual void setServerAuthoritativeTogether(bool) = 0;
 
     // Both interfaces ask for it; one shelf shows one notice.
     void showNotice(const std::string& text) override = 0;

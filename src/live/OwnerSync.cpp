@@ -38,7 +38,6 @@ std::shared_ptr<OwnerSync> OwnerSync::create(
 
 OwnerSync::OwnerSync(std::shared_ptr<ApiClient> api, double debounceDelay, core::LogSink log)
     : m_api(std::move(api))
-    , m_debounceDelay(debounceDelay)
     , m_log(std::move(log))
     , m_debounce(debounceDelay, [this] { flush(); })
 {

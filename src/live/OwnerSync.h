@@ -109,7 +109,6 @@ private:
     static core::Task<Outcome> sendHandle(std::shared_ptr<ApiClient>, std::string);
 
     std::shared_ptr<ApiClient> m_api;
-    double m_debounceDelay;
     core::LogSink m_log;
     Channel<IdSnap> m_identity;
     Channel<WireSettings> m_settings;
@@ -118,6 +117,7 @@ private:
     // Inside: none = the server has no status (or it is to be removed).
     Channel<std::optional<OwnerNowStatus>> m_now;
     std::optional<OwnerProfileData> m_pending;
+    // Holds the delay the owner's edits wait for before they go out together.
     core::Debouncer m_debounce;
 };
 

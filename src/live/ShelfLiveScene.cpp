@@ -73,37 +73,6 @@ std::shared_ptr<HistoryLog> ShelfLiveScene::history() const
     return scene ? scene->history() : nullptr;
 }
 
-std::optional<std::set<int64_t>> ShelfLiveScene::presentSlots() const
-{
-    auto scene = m_scene.lock();
-    return scene ? scene->presentSlots() : std::optional<std::set<int64_t>> { std::set<int64_t> {} };
-}
-
-std::optional<std::string> ShelfLiveScene::ownerName() const
-{
-    auto scene = m_scene.lock();
-    return scene ? scene->ownerName() : std::nullopt;
-}
-
-OwnerAppearance ShelfLiveScene::ownerAppearance() const
-{
-    auto scene = m_scene.lock();
-    return scene ? scene->ownerAppearance() : OwnerAppearance::default_();
-}
-
-std::optional<ShelfSceneView::PendingInvite> ShelfLiveScene::pendingInvite() const
-{
-    auto scene = m_scene.lock();
-    return scene ? scene->pendingInvite : std::nullopt;
-}
-
-std::vector<std::string> ShelfLiveScene::setListFriends(
-    const std::vector<ShelfSceneView::AddedFriendInput>& inputs)
-{
-    auto scene = m_scene.lock();
-    return scene ? scene->setListFriends(inputs) : std::vector<std::string> {};
-}
-
 bool ShelfLiveScene::showNewSlot(
     const core::Uuid& userId, std::optional<core::Uuid> eventId, HistoryEntry::Kind kind, Date at, bool quiet)
 {
@@ -117,18 +86,6 @@ bool ShelfLiveScene::restoreOwnerRoom(TogetherActivity activity, const std::opti
 {
     auto scene = m_scene.lock();
     return scene && scene->restoreOwnerRoom(activity, topic, openDoor, members, invited, startedAt);
-}
-
-void ShelfLiveScene::setServerAuthoritativeFriends(bool on)
-{
-    if (auto scene = m_scene.lock())
-        scene->serverAuthoritativeFriends = on;
-}
-
-void ShelfLiveScene::setServerAuthoritativeTogether(bool on)
-{
-    if (auto scene = m_scene.lock())
-        scene->serverAuthoritativeTogether = on;
 }
 
 void ShelfLiveScene::endTogether()
@@ -145,20 +102,8 @@ void ShelfLiveScene::endTogether()
             scene->name args;                                                                                \
     }
 
-VIDAR_FORWARD(setPresentSlots, (std::optional<std::set<int64_t>> slots), (std::move(slots)))
-VIDAR_FORWARD(applyFriendIds,
-    (const std::vector<std::optional<core::Uuid>>& ids, const std::vector<core::Uuid>& circleOrder),
-    (ids, circleOrder))
 VIDAR_FORWARD(closeInvitePanel, (), ())
 VIDAR_FORWARD(closeInviteJoin, (), ())
-VIDAR_FORWARD(apply, (const std::vector<ShelfSceneView::CardState>& states), (states))
-VIDAR_FORWARD(applyOwnerProfile, (const OwnerProfileData& profile), (profile))
-VIDAR_FORWARD(applyOwnerAppearance, (const OwnerAppearance& look), (look))
-VIDAR_FORWARD(setOwnerStatus, (const std::optional<std::string>& status), (status))
-VIDAR_FORWARD(setOwnerDND, (bool on), (on))
-VIDAR_FORWARD(setNowPrivacy, (AppSettings::NowPrivacy privacy), (privacy))
-VIDAR_FORWARD(setUnlocks, (const std::set<std::string>& keys), (keys))
-VIDAR_FORWARD(unlock, (const std::string& key), (key))
 VIDAR_FORWARD(setPendingDurable,
     (const core::Uuid& id, std::optional<int64_t> seq, std::optional<core::Uuid> friendUserId),
     (id, seq, friendUserId))
@@ -176,9 +121,6 @@ VIDAR_FORWARD(ingestStatusChange,
         std::optional<core::Uuid> friendUserId, const std::string& name, std::optional<Date> readAt, Date ts,
         HistoryEntry::Kind kind),
     (id, seq, slot, friendUserId, name, readAt, ts, std::move(kind)))
-VIDAR_FORWARD(applyFriendNowStatus,
-    (int64_t slot, std::optional<OwnerNowStatus> status, std::optional<Date> at),
-    (slot, std::move(status), at))
 VIDAR_FORWARD(clearSentLane, (int64_t slot), (slot))
 VIDAR_FORWARD(setWaitingForInvite, (bool waiting, const std::optional<std::string>& name), (waiting, name))
 VIDAR_FORWARD(showCreatedInvite, (const std::string& url, const std::string& code, const std::string& scope),
@@ -187,20 +129,10 @@ VIDAR_FORWARD(showInviteJoinError, (const std::string& message), (message))
 VIDAR_FORWARD(showInviteScreen,
     (const std::string& name, const OwnerAppearance& appearance, const std::string& scope),
     (name, appearance, scope))
-VIDAR_FORWARD(applyRemotePairs, (const std::vector<ShelfSceneView::RemoteRoom>& pairs), (pairs))
 VIDAR_FORWARD(showNotice, (const std::string& text), (text))
-VIDAR_FORWARD(setFriendProfiles, (const std::vector<ShelfSceneView::FriendProfile>& profiles), (profiles))
-VIDAR_FORWARD(setFriendAppearance, (const OwnerAppearance& look, int64_t slot), (look, slot))
-VIDAR_FORWARD(clearFriendAppearance, (int64_t slot), (slot))
-VIDAR_FORWARD(
-    setListFriendAppearance, (const core::Uuid& userId, const OwnerAppearance& look), (userId, look))
 VIDAR_FORWARD(announceListFriend, (const std::string& handle), (handle))
-VIDAR_FORWARD(removeListFriend, (const std::string& handle), (handle))
 VIDAR_FORWARD(receiveFriendInvite, (const ShelfSceneView::IncomingInvite& invite), (invite))
 VIDAR_FORWARD(declineIncomingFriend, (int64_t id), (id))
-VIDAR_FORWARD(requestFriend, (const std::string& handle), (handle))
-VIDAR_FORWARD(clearFriendPending, (), ())
-VIDAR_FORWARD(declineFriend, (), ())
 VIDAR_FORWARD(
     setFriendCandidates, (const std::vector<ShelfSceneView::FriendCandidate>& candidates), (candidates))
 VIDAR_FORWARD(receiveTogetherInvite, (int64_t from, TogetherActivity activity), (from, activity))

@@ -6,8 +6,8 @@
 
 namespace vidar {
 
-// The shelf view as the live side sees it: each operation of LiveScene goes to the shelf view's operation of
-// the same name, and, once connected, the shelf view's owner-action callbacks report to this object's
+// The shelf view as the live side sees it: each view command of LiveScene goes to the shelf view's operation
+// of the same name, and, once connected, the shelf view's owner-action callbacks report to this object's
 // callbacks (which the live coordinators bind). Holds the shelf view weakly: with it gone every operation
 // does nothing and every query answers as an empty shelf. Owned by the live adapter; main thread only.
 class ShelfLiveScene final : public LiveScene, public std::enable_shared_from_this<ShelfLiveScene> {
@@ -19,24 +19,8 @@ public:
     void connectOwnerActions();
 
     std::shared_ptr<HistoryLog> history() const override;
-    std::optional<std::set<int64_t>> presentSlots() const override;
-    void setPresentSlots(std::optional<std::set<int64_t>>) override;
-    void applyFriendIds(const std::vector<std::optional<core::Uuid>>& ids,
-        const std::vector<core::Uuid>& circleOrder) override;
     void closeInvitePanel() override;
     void closeInviteJoin() override;
-
-    void setServerAuthoritativeFriends(bool) override;
-    std::optional<std::string> ownerName() const override;
-    OwnerAppearance ownerAppearance() const override;
-    void apply(const std::vector<ShelfSceneView::CardState>&) override;
-    void applyOwnerProfile(const OwnerProfileData&) override;
-    void applyOwnerAppearance(const OwnerAppearance&) override;
-    void setOwnerStatus(const std::optional<std::string>&) override;
-    void setOwnerDND(bool) override;
-    void setNowPrivacy(AppSettings::NowPrivacy) override;
-    void setUnlocks(const std::set<std::string>& keys) override;
-    void unlock(const std::string& key) override;
 
     void setPendingDurable(
         const core::Uuid& id, std::optional<int64_t> seq, std::optional<core::Uuid> friendUserId) override;
@@ -51,7 +35,6 @@ public:
     void ingestStatusChange(const core::Uuid& id, std::optional<int64_t> seq, std::optional<int64_t> slot,
         std::optional<core::Uuid> friendUserId, const std::string& name, std::optional<Date> readAt, Date ts,
         HistoryEntry::Kind kind) override;
-    void applyFriendNowStatus(int64_t slot, std::optional<OwnerNowStatus>, std::optional<Date> at) override;
     void clearSentLane(int64_t slot) override;
     bool showNewSlot(const core::Uuid& userId, std::optional<core::Uuid> eventId, HistoryEntry::Kind, Date at,
         bool quiet) override;
@@ -62,22 +45,11 @@ public:
     void showInviteJoinError(const std::string& message) override;
     void showInviteScreen(const std::string& name, const OwnerAppearance&, const std::string& scope) override;
 
-    void applyRemotePairs(const std::vector<ShelfSceneView::RemoteRoom>&) override;
-    void setServerAuthoritativeTogether(bool) override;
     void showNotice(const std::string& text) override;
 
-    void setFriendProfiles(const std::vector<ShelfSceneView::FriendProfile>&) override;
-    void setFriendAppearance(const OwnerAppearance&, int64_t slot) override;
-    void clearFriendAppearance(int64_t slot) override;
-    void setListFriendAppearance(const core::Uuid& userId, const OwnerAppearance&) override;
-    std::vector<std::string> setListFriends(const std::vector<ShelfSceneView::AddedFriendInput>&) override;
     void announceListFriend(const std::string& handle) override;
-    void removeListFriend(const std::string& handle) override;
     void receiveFriendInvite(const ShelfSceneView::IncomingInvite&) override;
     void declineIncomingFriend(int64_t id) override;
-    void requestFriend(const std::string& handle) override;
-    void clearFriendPending() override;
-    void declineFriend() override;
     void setFriendCandidates(const std::vector<ShelfSceneView::FriendCandidate>&) override;
 
     void receiveTogetherInvite(int64_t from, TogetherActivity) override;
@@ -94,7 +66,6 @@ public:
     void receiveInRoomReaction(int64_t from, const std::string& emoji) override;
     void receiveInRoomGesture(int64_t from, PingGesture) override;
     void receiveInRoomBubble(int64_t from, const std::string& text) override;
-    std::optional<ShelfSceneView::PendingInvite> pendingInvite() const override;
 
 private:
     explicit ShelfLiveScene(std::weak_ptr<ShelfSceneView> scene);

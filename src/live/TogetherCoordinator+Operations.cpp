@@ -78,7 +78,7 @@ core::Task<void> TogetherCoordinator::sendInvite(
         co_return;
     }
     const std::string roomId = created->roomId;
-    const auto pending = scene ? scene->pendingInvite() : std::nullopt;
+    const auto pending = scene ? self->m_people->pendingInvite() : std::nullopt;
     if (!pending || pending->friendIndex != slot) {
         // The owner withdrew the request while it was on its way (and may have asked someone else since):
         // the friend must not find an invitation nobody is waiting behind.

@@ -32,18 +32,19 @@ bool meansAlreadyOut(const VidarNetError& error)
 
 std::shared_ptr<TogetherCoordinator> TogetherCoordinator::create(std::shared_ptr<ApiClient> api,
     std::shared_ptr<IdentityMap> identity, std::weak_ptr<TogetherScene> scene,
-    std::optional<core::Uuid> owner, core::LogSink log)
+    std::shared_ptr<ShelfPeople> people, std::optional<core::Uuid> owner, core::LogSink log)
 {
-    return std::shared_ptr<TogetherCoordinator>(new TogetherCoordinator(
-        std::move(api), std::move(identity), std::move(scene), std::move(owner), std::move(log)));
+    return std::shared_ptr<TogetherCoordinator>(new TogetherCoordinator(std::move(api), std::move(identity),
+        std::move(scene), std::move(people), std::move(owner), std::move(log)));
 }
 
 TogetherCoordinator::TogetherCoordinator(std::shared_ptr<ApiClient> api,
     std::shared_ptr<IdentityMap> identity, std::weak_ptr<TogetherScene> scene,
-    std::optional<core::Uuid> owner, core::LogSink log)
+    std::shared_ptr<ShelfPeople> people, std::optional<core::Uuid> owner, core::LogSink log)
     : m_api(std::move(api))
     , m_identity(std::move(identity))
     , m_scene(std::move(scene))
+    , m_people(std::move(people))
     , m_log(std::move(log))
     , m_ownerId(std::move(owner))
 {
@@ -189,7 +190,7 @@ void TogetherCoordinator::acceptOutgoing(
     // shows as waiting (its room id may not have come back yet).
     auto out = m_outgoing.find(*slot);
     const bool recorded = out != m_outgoing.end() && out->second == accepted.roomId;
-    const auto pending = scene.pendingInvite();
+    const auto pending = m_people->pendingInvite();
     const bool waiting = pending && pending->friendIndex == *slot;
     if (!recorded && !waiting)
         return;

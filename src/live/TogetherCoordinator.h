@@ -5,6 +5,7 @@
 #include "core/Uuid.h"
 #include "live/DurableEvent.h"
 #include "model/PingGesture.h"
+#include "model/ShelfPeople.h"
 #include "model/TogetherActivity.h"
 #include "net/ApiClient.h"
 
@@ -49,7 +50,8 @@ public:
 
     static std::shared_ptr<TogetherCoordinator> create(std::shared_ptr<ApiClient> api,
         std::shared_ptr<IdentityMap> identity, std::weak_ptr<TogetherScene> scene,
-        std::optional<core::Uuid> owner, core::LogSink log = core::LogSink::standardOutput());
+        std::shared_ptr<ShelfPeople> people, std::optional<core::Uuid> owner,
+        core::LogSink log = core::LogSink::standardOutput());
 
     // An inbox event whose payload names a room, with whether it came live on the realtime channel (not
     // replayed during a resume, not fetched over REST). Only live events move state; of the others only a
@@ -117,7 +119,8 @@ public:
 
 private:
     TogetherCoordinator(std::shared_ptr<ApiClient> api, std::shared_ptr<IdentityMap> identity,
-        std::weak_ptr<TogetherScene> scene, std::optional<core::Uuid> owner, core::LogSink log);
+        std::weak_ptr<TogetherScene> scene, std::shared_ptr<ShelfPeople> people,
+        std::optional<core::Uuid> owner, core::LogSink log);
 
     // An activity the program does not know is shown as coffee.
     static TogetherActivity activityFrom(const std::string& raw);
@@ -164,6 +167,8 @@ private:
     std::shared_ptr<ApiClient> m_api;
     std::shared_ptr<IdentityMap> m_identity;
     std::weak_ptr<TogetherScene> m_scene;
+    // Where the owner's outgoing pair request is read.
+    std::shared_ptr<ShelfPeople> m_people;
     core::LogSink m_log;
     std::map<int64_t, std::string> m_incoming;
     std::map<int64_t, std::string> m_outgoing;

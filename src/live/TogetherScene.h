@@ -13,7 +13,8 @@
 namespace vidar {
 
 // The shelf as the together coordinator drives it: friends' invitations, the owner's pair and room, guests,
-// knocks and notices. Slots are shelf slot indices. The coordinator holds it weakly. Main thread only.
+// knocks and notices; the owner's outgoing request it reads from ShelfPeople. Slots are shelf slot indices.
+// The coordinator holds it weakly. Main thread only.
 class TogetherScene {
 public:
     virtual ~TogetherScene() = default;
@@ -37,8 +38,6 @@ public:
     virtual void receiveInRoomGesture(int64_t from, PingGesture) = 0;
     virtual void receiveInRoomBubble(int64_t from, const std::string& text) = 0;
     virtual void showNotice(const std::string& text) = 0;
-    // The owner's outgoing pair request still waiting for an answer.
-    virtual std::optional<ShelfSceneView::PendingInvite> pendingInvite() const = 0;
 };
 
 } // namespace vidar

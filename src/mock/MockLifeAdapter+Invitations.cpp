@@ -39,7 +39,7 @@ void MockLifeAdapter::acceptPendingInvite()
         return;
     const Candidate inviter = *std::exchange(m_invitePreview, std::nullopt);
     after(0.6, 1.4, [inviter](MockLifeAdapter& self, ShelfSceneView& scene) {
-        const bool known = std::ranges::any_of(scene.addedFriends(),
+        const bool known = std::ranges::any_of(self.m_people->addedFriends(),
             [&](const ShelfSceneView::AddedFriend& added) { return added.profile.handle == inviter.handle; });
         if (!known)
             scene.addFriend(inviter.name, inviter.handle, inviter.tagline, inviter.tags, inviter.presetStep,

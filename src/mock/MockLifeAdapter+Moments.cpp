@@ -102,14 +102,14 @@ void MockLifeAdapter::emitSocialMoment()
         return;
     m_lastSocialAt = now;
 
-    if (scene->friendCount() > scene->cardCount() && m_random->chance(kOutsideKnockChance)
+    if (m_people->friendCount() > m_people->cardCount() && m_random->chance(kOutsideKnockChance)
         && outsideCircleKnock(*scene))
         return;
 
     const double r = m_random->unit();
     const bool together = scene->isOwnerTogether();
 
-    if (together && scene->ownerRoom && !scene->ownerRoom->openDoor && r < kRoomKnockBelow) {
+    if (together && m_people->ownerRoom() && !m_people->ownerRoom()->openDoor && r < kRoomKnockBelow) {
         std::vector<int64_t> pool;
         for (int64_t index : candidates) {
             if (std::ranges::find(companions, index) == companions.end())
@@ -117,7 +117,7 @@ void MockLifeAdapter::emitSocialMoment()
         }
         if (!pool.empty()) {
             const int64_t who = pool[m_random->index(pool.size())];
-            scene->receiveRoomKnock(who, scene->ownerRoom->topic);
+            scene->receiveRoomKnock(who, m_people->ownerRoom()->topic);
             m_log("[комната] " + friendName(who) + " стучится в закрытую дверь");
             return;
         }
@@ -161,9 +161,10 @@ void MockLifeAdapter::emitSocialMoment()
 // new-slot card brings the friend forward. False when that friend has no user identifier.
 bool MockLifeAdapter::outsideCircleKnock(ShelfSceneView& scene)
 {
-    const int64_t listIndex = scene.cardCount()
-        + static_cast<int64_t>(m_random->index(static_cast<size_t>(scene.friendCount() - scene.cardCount())));
-    const auto userId = scene.addedFriendUserId(listIndex);
+    const int64_t listIndex = m_people->cardCount()
+        + static_cast<int64_t>(
+            m_random->index(static_cast<size_t>(m_people->friendCount() - m_people->cardCount())));
+    const auto userId = m_people->addedFriendUserId(listIndex);
     if (!userId)
         return false;
 
@@ -184,7 +185,7 @@ bool MockLifeAdapter::outsideCircleKnock(ShelfSceneView& scene)
     }
 
     const core::Uuid id = core::randomUuid();
-    const std::string name = scene.friendDisplayName(listIndex);
+    const std::string name = m_people->friendDisplayName(listIndex);
     const Date now = scene.now();
     scene.ingestDurableEvent(
         id, std::nullopt, std::nullopt, *userId, name, false, std::nullopt, now, *kind, std::nullopt);

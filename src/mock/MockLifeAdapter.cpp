@@ -28,9 +28,9 @@ std::string shortestDecimal(double value)
 
 } // namespace
 
-const std::vector<ShelfSceneView::FriendProfile>& MockLifeAdapter::friendProfiles()
+const std::vector<FriendProfile>& MockLifeAdapter::friendProfiles()
 {
-    static const std::vector<ShelfSceneView::FriendProfile> profiles {
+    static const std::vector<FriendProfile> profiles {
         { "@anya", "Строю штуки, от которых улыбаются.", { "Дизайнер", "Кофеман", "Сова" } },
         { "@kris", "Пишу код по ночам, сплю днём.", { "Инженер", "Ночная сова", "Гитара" } },
         { "@mia", "Рисую миры на планшете.", { "Художник", "Чай", "Котики" } },
@@ -91,7 +91,7 @@ std::string MockLifeAdapter::activityWord(TogetherActivity activity)
     return {};
 }
 
-ShelfSceneView::CardState MockLifeAdapter::cardState(const FriendSnapshot& snapshot, bool appeared, Date now)
+CardState MockLifeAdapter::cardState(const FriendSnapshot& snapshot, bool appeared, Date now)
 {
     VitalMode mode = VitalMode::awake(1.0);
     double dim = 0;
@@ -120,7 +120,7 @@ ShelfSceneView::CardState MockLifeAdapter::cardState(const FriendSnapshot& snaps
         nowUpdatedAt = now - *snapshot.statusAgeMinutes * 60;
     // Music shows only while the friend is at the computer.
     const bool headphones = snapshot.activity == FriendSnapshot::Activity::active && snapshot.music;
-    return ShelfSceneView::CardState { .name = snapshot.name,
+    return CardState { .name = snapshot.name,
         .mode = mode,
         .now = snapshot.now,
         .headphones = headphones,
@@ -130,26 +130,22 @@ ShelfSceneView::CardState MockLifeAdapter::cardState(const FriendSnapshot& snaps
         .nowUpdatedAt = nowUpdatedAt };
 }
 
-std::shared_ptr<MockLifeAdapter> MockLifeAdapter::create(
+std::shared_ptr<MockLifeAdapter> MockLifeAdapter::create(std::shared_ptr<ShelfPeople> people,
     const std::shared_ptr<ShelfSceneView>& scene, uint64_t seed, Dependencies dependencies)
 {
-    std::shared_ptr<MockLifeAdapter> adapter(new MockLifeAdapter(scene, seed, std::move(dependencies)));
+    std::shared_ptr<MockLifeAdapter> adapter(
+        new MockLifeAdapter(std::move(people), scene, seed, std::move(dependencies)));
     adapter->install();
     return adapter;
 }
 
-std::shared_ptr<MockLifeAdapter> MockLifeAdapter::create(
-    const std::shared_ptr<ShelfSceneView>& scene, uint64_t seed)
-{
-    return create(scene, seed, Dependencies {});
-}
-
-MockLifeAdapter::MockLifeAdapter(
+MockLifeAdapter::MockLifeAdapter(std::shared_ptr<ShelfPeople> people,
     const std::shared_ptr<ShelfSceneView>& scene, uint64_t seed, Dependencies dependencies)
     : m_random(dependencies.random ? std::move(dependencies.random) : RandomSource::system())
     , m_seed(seed)
     , m_log(std::move(dependencies.log))
     , m_director(seed, std::nullopt, std::move(dependencies.diary), std::move(dependencies.now))
+    , m_people(std::move(people))
     , m_scene(scene)
     , m_outgoingPool(defaultOutgoingPool())
     , m_incomingPool(defaultIncomingPool())
@@ -197,8 +193,7 @@ void MockLifeAdapter::install()
     scene->onKnockRoom
         = guarded([](MockLifeAdapter& self, const std::optional<std::string>&) { self.decideKnock(); });
     scene->onInviteMoreToRoom = guarded([](MockLifeAdapter& self, const std::vector<int64_t>& indices) {
-        auto s = self.m_scene.lock();
-        if (!s || !s->ownerRoom)
+        if (!self.m_scene.lock() || !self.m_people->ownerRoom())
             return;
         for (int64_t index : indices)
             self.decideRoomInvite(index);
@@ -218,14 +213,14 @@ void MockLifeAdapter::install()
         });
     });
 
-    scene->setFriendProfiles(friendProfiles());
+    m_people->setFriendProfiles(friendProfiles());
     std::vector<std::optional<core::Uuid>> ids;
     std::vector<core::Uuid> circle;
-    for (int64_t slot = 0; slot < scene->cardCount(); ++slot) {
+    for (int64_t slot = 0; slot < m_people->cardCount(); ++slot) {
         ids.push_back(slotIdentifier(slot));
         circle.push_back(slotIdentifier(slot));
     }
-    scene->applyFriendIds(ids, circle);
+    m_people->applyFriendIds(ids, circle);
     std::vector<ShelfSceneView::FriendCandidate> candidates;
     for (const auto& candidate : m_outgoingPool) {
         candidates.push_back({ .name = candidate.name,
@@ -254,12 +249,12 @@ void MockLifeAdapter::advance(double seconds)
 
     if (auto scene = m_scene.lock()) {
         const Date now = scene->now();
-        std::vector<ShelfSceneView::CardState> states;
+        std::vector<CardState> states;
         for (size_t i = 0; i < snapshots.size(); ++i) {
             const bool appeared = m_appearedLatch.contains(static_cast<int64_t>(i)) && !collectingForReprise;
             states.push_back(cardState(snapshots[i], appeared, now));
         }
-        scene->apply(states);
+        m_people->apply(states);
     }
     if (collectingForReprise) {
         for (int64_t index : m_appearedLatch)
@@ -405,7 +400,7 @@ void MockLifeAdapter::inviteCandidate(const std::string& handle)
     if (!scene)
         return;
     m_pendingCandidate = *found;
-    scene->requestFriend(handle);
+    m_people->requestFriend(handle);
     const bool accepted = m_random->chance(0.85);
     after(2, 5, [handle, accepted](MockLifeAdapter& self, ShelfSceneView& scene) {
         if (!self.m_pendingCandidate || self.m_pendingCandidate->handle != handle)
@@ -417,7 +412,7 @@ void MockLifeAdapter::inviteCandidate(const std::string& handle)
                 candidate.presetStep, candidate.nowText, true, std::nullopt);
             self.m_log("[friend] " + candidate.name + " принял приглашение — теперь в списке");
         } else {
-            scene.declineFriend();
+            self.m_people->declineFriend();
             // The row offers the request again; the owner hears why it is back.
             scene.showNotice(candidate.name + " — не сейчас");
             self.m_log("[friend] " + handle + " не сейчас");

@@ -5,6 +5,7 @@
 #include "mock/RandomSource.h"
 #include "model/Date.h"
 #include "model/PingGesture.h"
+#include "model/ShelfPeople.h"
 #include "model/TogetherActivity.h"
 #include "rig/Tickable.h"
 #include "shelf/ShelfSceneView.h"
@@ -20,9 +21,9 @@
 
 namespace vidar {
 
-// The offline driver of the shelf: it advances the simulation of five friends every frame, hands the
-// shelf their card states every half second and answers the owner's touches, together requests, knocks,
-// room invitations and friend invitations with simulated replies after random delays. Only the
+// The offline driver of the shelf: it advances the simulation of five friends every frame, writes their
+// card states into the shelf's people every half second and answers the owner's touches, together requests,
+// knocks, room invitations and friend invitations with simulated replies after random delays. Only the
 // simulation is seeded; chances and delays come from the random source. Created once at launch and held
 // by the application; the frame clock holds it weakly. Main thread only.
 class MockLifeAdapter final : public Tickable, public std::enable_shared_from_this<MockLifeAdapter> {
@@ -46,12 +47,11 @@ public:
         DateSource now { systemDate };
     };
 
-    // Builds the simulation, gives the shelf the friends' identities, profiles and search candidates and
-    // installs the shelf callbacks the adapter answers. A missing random source is the system's.
-    static std::shared_ptr<MockLifeAdapter> create(
+    // Builds the simulation, gives the people the friends' identities and profiles and the shelf its
+    // search candidates, and installs the shelf callbacks the adapter answers. A missing random source
+    // is the system's.
+    static std::shared_ptr<MockLifeAdapter> create(std::shared_ptr<ShelfPeople> people,
         const std::shared_ptr<ShelfSceneView>& scene, uint64_t seed, Dependencies);
-    static std::shared_ptr<MockLifeAdapter> create(
-        const std::shared_ptr<ShelfSceneView>& scene, uint64_t seed);
 
     void advance(double seconds) override;
     // The owner invites a candidate of the outgoing pool by handle; one invitation at a time.
@@ -91,7 +91,7 @@ public:
     // The owner is away: appeared moments are collected instead of shown.
     bool collectingForReprise { false };
 
-    static const std::vector<ShelfSceneView::FriendProfile>& friendProfiles();
+    static const std::vector<FriendProfile>& friendProfiles();
     static const std::vector<Candidate>& defaultOutgoingPool();
     static const std::vector<Candidate>& defaultIncomingPool();
     // The fixed identity of a shelf slot's simulated friend.
@@ -104,10 +104,11 @@ public:
     static const std::vector<std::string>& momentReactions();
     // The card state of a snapshot: `appeared` is the caller's to decide, the status age is counted
     // back from `now`.
-    static ShelfSceneView::CardState cardState(const FriendSnapshot&, bool appeared, Date now);
+    static CardState cardState(const FriendSnapshot&, bool appeared, Date now);
 
 private:
-    MockLifeAdapter(const std::shared_ptr<ShelfSceneView>& scene, uint64_t seed, Dependencies);
+    MockLifeAdapter(std::shared_ptr<ShelfPeople> people, const std::shared_ptr<ShelfSceneView>& scene,
+        uint64_t seed, Dependencies);
     void install();
     // Simulated friends at or near the computer and not on the together card, in roster order.
     std::vector<int64_t> momentCandidates(const ShelfSceneView& scene) const;
@@ -127,6 +128,8 @@ private:
     uint64_t m_seed;
     core::LogSink m_log;
     MockPresenceDirector m_director;
+    // What the simulation says of the friends goes into the people; the shelf shows the moments.
+    std::shared_ptr<ShelfPeople> m_people;
     std::weak_ptr<ShelfSceneView> m_scene;
     double m_applyAccumulator { 1.0 };
     std::set<int64_t> m_appearedLatch;

@@ -27,15 +27,6 @@ int64_t rankOf(const std::map<core::Uuid, int64_t>& table, const core::Uuid& id)
 
 } // namespace
 
-std::vector<std::optional<core::Uuid>> normalisedFriendIds(
-    std::span<const std::optional<core::Uuid>> ids, int64_t cardCount)
-{
-    const size_t count = static_cast<size_t>(std::max<int64_t>(cardCount, 0));
-    std::vector<std::optional<core::Uuid>> result(ids.begin(), ids.begin() + std::min(ids.size(), count));
-    result.resize(count);
-    return result;
-}
-
 std::vector<int64_t> sortedFeedOrder(int64_t cardCount, std::span<const std::optional<core::Uuid>> friendIds,
     std::span<const core::Uuid> pinnedOrder, std::span<const core::Uuid> circleOrder)
 {

@@ -14,10 +14,6 @@ namespace vidar {
 // single cards for the together card, and how many ladder slots invite new friends. The shelf scene
 // keeps the state and calls these.
 
-// The ids reported for the slots, cut or padded with nil to exactly `cardCount` entries.
-std::vector<std::optional<core::Uuid>> normalisedFriendIds(
-    std::span<const std::optional<core::Uuid>> ids, int64_t cardCount);
-
 // Every slot 0 to cardCount - 1, sorted by (rank in the pinned order, rank in the circle order, slot):
 // pinned friends first in pinned order, then the rest of the circle in circle order, then by slot the
 // friends in neither list and the slots without a friend (a missing id, or one past the end of

@@ -50,10 +50,10 @@ void ShelfSceneView::setCaption(int64_t slot, const std::string& text, double tt
     auto& caption = *this->caption(slot);
     caption.set(text, CaptionView::Form::fresh, badgeText(slot));
     layoutCaption(slot);
-    if (!captionsMuted)
+    if (!m_captionsMuted)
         fadeTo(caption, 1, kCaptionFadeIn);
 
-    auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
+    auto weak = weakSelf();
     auto aging = core::WorkItem::create([weak, slot, text] {
         auto scene = weak.lock();
         if (!scene)
@@ -90,7 +90,7 @@ void ShelfSceneView::presentFooter(int64_t slot, const std::string& text)
         fadeTo(*caption, 0, kFooterClear);
         return;
     }
-    auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
+    auto weak = weakSelf();
     auto present = [weak, slot, text] {
         auto scene = weak.lock();
         if (!scene)
@@ -105,7 +105,7 @@ void ShelfSceneView::presentFooter(int64_t slot, const std::string& text)
         auto& caption = *scene->caption(slot);
         caption.set(text, CaptionView::Form::status, scene->badgeText(slot));
         scene->layoutCaption(slot);
-        if (!scene->captionsMuted)
+        if (!scene->m_captionsMuted)
             fadeTo(caption, 1, kCaptionFadeIn);
     };
     if (caption->alpha() <= 0) {
@@ -144,20 +144,20 @@ void ShelfSceneView::refreshTimeBadges()
         const double centerX = togetherCaption()->frame().midX();
         // The arrival line carries an age of its own beside the badge: while it may show, both are
         // written again from this one moment, and a line that ran out gives way to the title.
-        if (pairHovered && togetherSession().roomTraffic && !roomNotice())
+        if (m_pairHovered && togetherSession().roomTraffic && !roomNotice())
             layoutTogetherCaption(centerX, false);
         else if (togetherCaption()->setTime(togetherBadgeText()))
             recentre(*togetherCaption(), centerX);
     }
 
     const Date now = this->now();
-    if (newSlot().current() && newCard) {
+    if (newSlot().current() && m_panels.newCard) {
         const double centerX = newCaption()->frame().midX();
         if (newCaption()->setTime(TimeBadge::ago(newSlot().current()->at, now)))
             recentre(*newCaption(), centerX);
     }
 
-    if (unreadCard) {
+    if (m_panels.unreadCard) {
         const auto outside = unreadOutside();
         if (!outside.empty()) {
             const double centerX = unreadCaption()->frame().midX();
@@ -166,7 +166,7 @@ void ShelfSceneView::refreshTimeBadges()
         }
     }
 
-    if (!studioCard->isHidden()) {
+    if (!m_panels.studioCard->isHidden()) {
         if (m_studioNoticeUntil && !studioNotice()) {
             // The notice ran out between two refreshes: the caption goes back to the owner's own line.
             m_studioNoticeUntil.reset();
@@ -174,7 +174,7 @@ void ShelfSceneView::refreshTimeBadges()
             studioCaption()->setFrameOrigin(studioCaptionOrigin());
         }
         // Do-not-disturb and invisibility show the owner's line without an age; the refresh keeps it so.
-        if (m_ownerNowAt && !studioNotice() && !ownerDND() && !isGhost()) {
+        if (m_ownerNowAt && !studioNotice() && !m_people->owner().dnd && !m_people->isGhost()) {
             if (studioCaption()->setTime(TimeBadge::ago(*m_ownerNowAt, now)))
                 studioCaption()->setFrameOrigin(studioCaptionOrigin());
         }

@@ -187,7 +187,7 @@ void ShelfSceneView::deleteSentNote(int64_t friendIndex)
     if (note == cardNotes().end())
         return;
     const bool together = std::holds_alternative<CardNote::Together>(note->second.value);
-    if (together && pendingInvite && pendingInvite->friendIndex == friendIndex) {
+    if (together && m_people->pendingInvite() && m_people->pendingInvite()->friendIndex == friendIndex) {
         if (onCancelTogether)
             onCancelTogether(friendIndex);
         declineTogether(friendIndex);
@@ -226,7 +226,7 @@ void ShelfSceneView::setCardNote(int64_t slot, CardNote note, bool animated)
         reshapeCardNotes();
     m_cardNoteShapes[slot] = cardNoteShape(slot);
     auto visual = makeCardNoteVisual(cardNotes().at(slot), slot);
-    const bool animates = animated && !inboxIsSilent();
+    const bool animates = animated && !m_people->inboxIsSilent();
     card(slot)->setSentNote(std::move(visual), true, animates ? Animate::yes : Animate::no);
     syncOverlayPanel();
 }

@@ -137,7 +137,7 @@ void ShelfSceneView::presentVisual(int64_t key, const std::shared_ptr<ChipHostin
         "pop");
 
     // dismissIncoming() above has cancelled the expiry of the chip this one replaces.
-    auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
+    auto weak = weakSelf();
     std::weak_ptr<kit::Layer> weakChip = visual;
     m_incomingWork[key]
         = core::MainQueue::main().asyncAfter(ttl, [weak, weakChip, key, onExpire = std::move(onExpire)] {

@@ -59,14 +59,14 @@ void ShelfSceneView::applyCompactLayout()
         composer()->hide();
     // Closing for the switch must not bring the owner's profile back, which closeNowComposer() ensures.
     closeNowComposer();
-    if (pingStrip->isShown())
-        pingStrip->hide();
-    if (togetherPick->isShown())
-        togetherPick->hide();
+    if (m_panels.pingStrip->isShown())
+        m_panels.pingStrip->hide();
+    if (m_panels.togetherPick->isShown())
+        m_panels.togetherPick->hide();
 
     hideHoverSurfaces();
-    if (historyPanel->isShown())
-        historyPanel->hide();
+    if (m_panels.historyPanel->isShown())
+        m_panels.historyPanel->hide();
     syncOverlayPanel();
 
     releaseOwnerEngagement();
@@ -77,24 +77,24 @@ void ShelfSceneView::applyCompactLayout()
 
     if (m_backdrop)
         m_backdrop->setHidden(compact);
-    studioCard->setHidden(compact);
-    studioConsole->setHidden(compact);
+    m_panels.studioCard->setHidden(compact);
+    m_panels.studioConsole->setHidden(compact);
     studioCaption()->setHidden(compact);
     for (const auto& caption : captions())
         caption->setHidden(compact);
     togetherCaption()->setHidden(compact);
 
-    if (unreadPanel->isShown())
+    if (m_panels.unreadPanel->isShown())
         closeUnreadPanel();
 
     // The strip forgets its peeked head too, so that no badge stays hidden behind a card that is gone.
     auto endPeek = [this] {
-        peekIndex.reset();
-        miniStrip->setPeeked(std::nullopt);
+        m_peekIndex.reset();
+        m_panels.miniStrip->setPeeked(std::nullopt);
     };
 
     if (!compact) {
-        miniStrip->setHidden(true);
+        m_panels.miniStrip->setHidden(true);
         endPeek();
         refreshUnreadCard();
         relayout(false);
@@ -107,7 +107,7 @@ void ShelfSceneView::applyCompactLayout()
         return;
     }
 
-    if (hoveredIndex() || pairHovered)
+    if (hoveredIndex() || m_pairHovered)
         setHovered(std::nullopt);
 
     // A chat pill has nowhere to show on the strip; a together request stays for when the cards return.
@@ -119,7 +119,7 @@ void ShelfSceneView::applyCompactLayout()
 
     together()->setHidden(true);
     teardownUnreadCard();
-    placeholder->setHidden(true);
+    m_panels.placeholder->setHidden(true);
     for (const auto& slot : m_ladderSlots)
         slot->setHidden(true);
     m_ladderNote->setHidden(true);
@@ -131,8 +131,8 @@ void ShelfSceneView::applyCompactLayout()
     }
 
     endPeek();
-    miniStrip->setFrame(bounds());
-    miniStrip->setHidden(false);
+    m_panels.miniStrip->setFrame(bounds());
+    m_panels.miniStrip->setHidden(false);
     reloadMiniStrip();
     syncPanelInsets();
 }
@@ -141,11 +141,11 @@ void ShelfSceneView::resizeSubviews(kit::Size oldSize)
 {
     // The strip follows the scene's width and height, keeping its margins; the badges stay anchored
     // at its lower left.
-    if (!miniStrip)
+    if (!m_panels.miniStrip)
         return;
     const kit::Size now = frame().size;
-    const kit::Size strip = miniStrip->frame().size;
-    miniStrip->setFrameSize(
+    const kit::Size strip = m_panels.miniStrip->frame().size;
+    m_panels.miniStrip->setFrameSize(
         { strip.width + now.width - oldSize.width, strip.height + now.height - oldSize.height });
     refitOverlays(oldSize);
 }
@@ -180,9 +180,9 @@ void ShelfSceneView::reloadMiniStrip()
     };
     owner.image = keptHeadToken(cardCount());
 
-    miniStrip->configure(items, inbox, owner);
-    if (peekIndex)
-        positionPeekCard(*peekIndex);
+    m_panels.miniStrip->configure(items, inbox, owner);
+    if (m_peekIndex)
+        positionPeekCard(*m_peekIndex);
 }
 
 void ShelfSceneView::exitCompactAndOpen(int64_t index)

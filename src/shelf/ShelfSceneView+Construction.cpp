@@ -70,10 +70,11 @@ std::shared_ptr<ShelfSceneView> ShelfSceneView::create(int64_t cardCount, Setup 
 
 void ShelfSceneView::build()
 {
-    if (ownerNowStatus() && ownerNowStatus()->mood)
-        m_ownerMood = NowCatalog::moodBucket(ownerNowStatus()->mood->key);
-
-    std::weak_ptr<ShelfSceneView> weak = std::static_pointer_cast<ShelfSceneView>(shared_from_this());
+    auto weak = weakSelf();
+    // From here on the scene follows every change of its people; the observer shares the scene's life.
+    const auto self = weak.lock();
+    m_people->addObserver(
+        std::shared_ptr<ShelfPeople::Observer>(self, static_cast<ShelfPeople::Observer*>(self.get())));
     m_together = TogetherCardView::create(m_cardCount, [weak](int64_t index) -> std::shared_ptr<HeadPuppet> {
         auto scene = weak.lock();
         return scene ? scene->makeTogetherRig(index) : nullptr;
@@ -88,7 +89,6 @@ void ShelfSceneView::build()
     buildChildren();
 
     const auto count = static_cast<size_t>(m_cardCount);
-    m_slots.assign(count, SlotRecord {});
     m_feedOrder.resize(count);
     for (size_t i = 0; i < count; ++i)
         m_feedOrder[i] = static_cast<int64_t>(i);
@@ -108,7 +108,7 @@ std::shared_ptr<HeadPuppet> ShelfSceneView::makeSlotRig(int64_t slot) const
 
 std::shared_ptr<HeadPuppet> ShelfSceneView::makeOwnerRig() const
 {
-    return KawaiiRig::create(ownerAppearance().preset(), ownerAppearance().style());
+    return KawaiiRig::create(m_people->owner().appearance.preset(), m_people->owner().appearance.style());
 }
 
 std::shared_ptr<HeadPuppet> ShelfSceneView::makeTogetherRig(int64_t index) const
@@ -122,16 +122,64 @@ std::shared_ptr<HeadPuppet> ShelfSceneView::makeTogetherRig(int64_t index) const
 
 void ShelfSceneView::buildChildren()
 {
-    auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
-    const double width = frame().size.width;
+    auto weak = weakSelf();
 
+    buildBackdropAndLadder(weak);
+
+    // 5: the cards, their heads and captions.
+    for (int64_t slot = 0; slot < m_cardCount; ++slot)
+        buildCard(slot);
+
+    // 6-7: the together card and its caption.
+    m_together->setFrameOrigin({ Tokens::Layout::leftMargin, ShelfGeometry::cardRowY });
+    m_together->onTap = guarded(weak, [](ShelfSceneView& s, int64_t index) {
+        if (index == s.m_cardCount)
+            s.openOwnerProfile();
+        else
+            s.openProfile(index);
+    });
+    add(*this, m_together);
+    m_togetherCaption = CaptionView::create();
+    add(*this, m_togetherCaption, 190);
+
+    buildOwnerCard();
+    buildTrays(weak);
+    buildSubPanels(weak);
+
+    // 19-30: the popovers.
+    add(*this, m_panels.historyPanel, 220);
+    wirePopovers();
+    wireHubAndSearch();
+    wireProfile();
+
+    // 31: the compact strip, directly above the backdrop.
+    m_panels.miniStrip = MiniStripView::create(bounds());
+    m_panels.miniStrip->setHidden(true);
+    m_panels.miniStrip->layer()->setZPosition(5);
+    m_panels.miniStrip->onTapHead
+        = guarded(weak, [](ShelfSceneView& s, int index) { s.exitCompactAndOpen(index); });
+    m_panels.miniStrip->onTapHistory = guarded(weak, [](ShelfSceneView& s) {
+        s.setCompactMode(false);
+        s.openHistory();
+    });
+    m_panels.miniStrip->onTapOwner = guarded(weak, [](ShelfSceneView& s) {
+        s.setCompactMode(false);
+        s.openOwnerProfile();
+    });
+    addSubview(m_panels.miniStrip, kit::View::Ordering::above, m_backdrop.get());
+
+    registerOverlays();
+}
+
+void ShelfSceneView::buildBackdropAndLadder(const std::weak_ptr<ShelfSceneView>& weak)
+{
     // 1-4: the backdrop glow, the placeholder, the ladder and its note.
     m_backdrop = BackdropView::create({ 56, 122, layout().contentBudget() + 44, 152 });
     add(*this, m_backdrop);
-    placeholder = ShelfPlaceholderView::create();
-    placeholder->setHidden(true);
-    placeholder->onTap = guarded(weak, [](ShelfSceneView& s) { s.openFriendSearch(); });
-    add(*this, placeholder);
+    m_panels.placeholder = ShelfPlaceholderView::create();
+    m_panels.placeholder->setHidden(true);
+    m_panels.placeholder->onTap = guarded(weak, [](ShelfSceneView& s) { s.openFriendSearch(); });
+    add(*this, m_panels.placeholder);
     for (int i = 0; i < 3; ++i) {
         auto slot = LadderSlotView::create();
         slot->setHidden(true);
@@ -157,52 +205,42 @@ void ShelfSceneView::buildChildren()
     m_ladderNote->layer()->setCornerRadius(7);
     m_ladderNote->layer()->setCornerCurve(kit::CornerCurve::continuous);
     add(*this, m_ladderNote);
+}
 
-    // 5: the cards, their heads and captions.
-    for (int64_t slot = 0; slot < m_cardCount; ++slot)
-        buildCard(slot);
-
-    // 6-7: the together card and its caption.
-    m_together->setFrameOrigin({ Tokens::Layout::leftMargin, ShelfGeometry::cardRowY });
-    m_together->onTap = guarded(weak, [](ShelfSceneView& s, int64_t index) {
-        if (index == s.m_cardCount)
-            s.openOwnerProfile();
-        else
-            s.openProfile(index);
-    });
-    add(*this, m_together);
-    m_togetherCaption = CaptionView::create();
-    add(*this, m_togetherCaption, 190);
-
+void ShelfSceneView::buildOwnerCard()
+{
     // 8-10: the owner's card, caption, head and console.
-    studioCard = StudioCardView::create();
-    studioConsole = StudioConsoleView::create();
-    studioConsole->setFrameOrigin(
+    m_panels.studioCard = StudioCardView::create();
+    m_panels.studioConsole = StudioConsoleView::create();
+    m_panels.studioConsole->setFrameOrigin(
         { studioOriginX() + Tokens::Layout::studioW + Tokens::Layout::feedGap, ShelfGeometry::cardRowY });
-    studioConsole->layer()->setZPosition(150);
-    studioCard->setFrameOrigin({ studioOriginX(), ShelfGeometry::cardRowY });
-    add(*this, studioCard, 150);
+    m_panels.studioConsole->layer()->setZPosition(150);
+    m_panels.studioCard->setFrameOrigin({ studioOriginX(), ShelfGeometry::cardRowY });
+    add(*this, m_panels.studioCard, 150);
     m_studioCaption = CaptionView::create();
     add(*this, m_studioCaption, 190);
     if (!riveMode()) {
         m_studioRig = makeOwnerRig();
-        studioCard->host(*m_studioRig);
-        if (m_ownerMood)
-            m_studioRig->set(*m_ownerMood);
+        m_panels.studioCard->host(*m_studioRig);
+        if (ownerMood())
+            m_studioRig->set(*ownerMood());
         m_studioRig->setScene(sceneFamily(m_cardCount), Animate::no);
     }
-    add(*this, studioConsole);
-    historyPanel = HistoryPanelView::create();
+    add(*this, m_panels.studioConsole);
+    m_panels.historyPanel = HistoryPanelView::create();
     wireOwnerControls();
+}
 
+void ShelfSceneView::buildTrays(const std::weak_ptr<ShelfSceneView>& weak)
+{
     // 11-13: the trays and the together word.
-    actionTray = CardActionTray::create(
+    m_panels.actionTray = CardActionTray::create(
         { CardActionTray::Action::ping, CardActionTray::Action::message, CardActionTray::Action::together });
-    add(*this, actionTray, 205);
-    togetherEnd = TogetherEndButton::create();
-    togetherEnd->onTap = guarded(weak, [](ShelfSceneView& s) { s.tapTogetherWord(); });
-    add(*this, togetherEnd, 205);
-    actionTray->onAction = guarded(weak, [](ShelfSceneView& s, CardActionTray::Action action) {
+    add(*this, m_panels.actionTray, 205);
+    m_panels.togetherEnd = TogetherEndButton::create();
+    m_panels.togetherEnd->onTap = guarded(weak, [](ShelfSceneView& s) { s.tapTogetherWord(); });
+    add(*this, m_panels.togetherEnd, 205);
+    m_panels.actionTray->onAction = guarded(weak, [](ShelfSceneView& s, CardActionTray::Action action) {
         if (s.isCompact() || !s.hoveredIndex())
             return;
         const int64_t friendIndex = *s.hoveredIndex();
@@ -220,9 +258,9 @@ void ShelfSceneView::buildChildren()
             break;
         }
     });
-    roomTray = CardActionTray::create({ CardActionTray::Action::ping, CardActionTray::Action::message,
-        CardActionTray::Action::invite, CardActionTray::Action::leave });
-    roomTray->onAction = guarded(weak, [](ShelfSceneView& s, CardActionTray::Action action) {
+    m_panels.roomTray = CardActionTray::create({ CardActionTray::Action::ping,
+        CardActionTray::Action::message, CardActionTray::Action::invite, CardActionTray::Action::leave });
+    m_panels.roomTray->onAction = guarded(weak, [](ShelfSceneView& s, CardActionTray::Action action) {
         switch (action) {
         case CardActionTray::Action::ping:
             s.openRoomPingPanel();
@@ -240,52 +278,55 @@ void ShelfSceneView::buildChildren()
             break;
         }
     });
-    add(*this, roomTray, 205);
+    add(*this, m_panels.roomTray, 205);
+}
 
+void ShelfSceneView::buildSubPanels(const std::weak_ptr<ShelfSceneView>& weak)
+{
     // 14-18: the sub-panel catcher, the strip, the picker and both composers.
     auto catcher = ProfileScrim::create();
-    catcher->setFrame({ 0, 0, width, kSceneHeight });
+    catcher->setFrame({ 0, 0, frame().size.width, kSceneHeight });
     catcher->setHidden(true);
     // Clear to the eye but drawn: a window is shaped to what it draws, and takes clicks only there.
     catcher->layer()->setBackgroundColor(kit::Color::white(2.0 / 255));
     catcher->onClick = guarded(weak, [](ShelfSceneView& s) { s.closeSubPanels(); });
     add(*this, catcher, 208);
     m_overlays.setScrims(catcher, nullptr);
-    pingStrip = PingStripView::create();
-    pingStrip->onPing = guarded(weak, [](ShelfSceneView& s, const std::string& emoji) {
-        if (s.subIsRoom)
+    m_panels.pingStrip = PingStripView::create();
+    m_panels.pingStrip->onPing = guarded(weak, [](ShelfSceneView& s, const std::string& emoji) {
+        if (s.m_subIsRoom)
             s.sendRoomReaction(emoji);
-        else if (s.subFriend)
-            s.replyReaction(*s.subFriend, emoji);
+        else if (s.m_subFriend)
+            s.replyReaction(*s.m_subFriend, emoji);
         else
             return;
         s.closeSubPanels();
     });
-    pingStrip->onClose = guarded(weak, [](ShelfSceneView& s) { s.closeSubPanels(); });
-    pingStrip->onGesture = guarded(weak, [](ShelfSceneView& s, PingGesture gesture) {
-        if (s.subIsRoom)
+    m_panels.pingStrip->onClose = guarded(weak, [](ShelfSceneView& s) { s.closeSubPanels(); });
+    m_panels.pingStrip->onGesture = guarded(weak, [](ShelfSceneView& s, PingGesture gesture) {
+        if (s.m_subIsRoom)
             s.sendRoomGesture(gesture);
-        else if (s.subFriend)
-            s.sendGesture(*s.subFriend, gesture);
+        else if (s.m_subFriend)
+            s.sendGesture(*s.m_subFriend, gesture);
         else
             return;
         s.closeSubPanels();
     });
-    add(*this, pingStrip, 212);
-    togetherPick = TogetherPickPanel::create();
-    togetherPick->onAssemble = guarded(weak,
+    add(*this, m_panels.pingStrip, 212);
+    m_panels.togetherPick = TogetherPickPanel::create();
+    m_panels.togetherPick->onAssemble = guarded(weak,
         [](ShelfSceneView& s, TogetherActivity activity, const std::optional<std::string>& topic,
             const std::vector<int64_t>& invite, bool openDoor) {
             s.createRoom(activity, topic, invite, openDoor);
             s.closeSubPanels();
         });
-    togetherPick->onInviteMore = guarded(
+    m_panels.togetherPick->onInviteMore = guarded(
         weak, [](ShelfSceneView& s, const std::vector<int64_t>& friends) { s.inviteFromPanel(friends); });
-    togetherPick->onClose = guarded(weak, [](ShelfSceneView& s) { s.closeSubPanels(); });
-    add(*this, togetherPick, 212);
+    m_panels.togetherPick->onClose = guarded(weak, [](ShelfSceneView& s) { s.closeSubPanels(); });
+    add(*this, m_panels.togetherPick, 212);
     m_composer = BubbleComposerView::create();
     m_composer->onSend = guarded(weak, [](ShelfSceneView& s, const std::string& text) {
-        if (s.subIsRoom)
+        if (s.m_subIsRoom)
             s.sendRoomBubble(text);
         else if (s.m_composerFriend)
             s.sendBubble(*s.m_composerFriend, text);
@@ -300,8 +341,8 @@ void ShelfSceneView::buildChildren()
     nowComposer()->onHeightChanged = guarded(weak, [](ShelfSceneView& s) { s.placeNowComposer(); });
     nowComposer()->onHidden = guarded(weak, [](ShelfSceneView& s) {
         s.actionScrim()->setHidden(true);
-        s.studioCard->setEngaged(std::nullopt);
-        s.studioConsole->setEngaged(std::nullopt);
+        s.m_panels.studioCard->setEngaged(std::nullopt);
+        s.m_panels.studioConsole->setEngaged(std::nullopt);
         s.syncOverlayPanel();
         if (s.m_nowComposerReturnsToProfile) {
             s.m_nowComposerReturnsToProfile = false;
@@ -311,33 +352,10 @@ void ShelfSceneView::buildChildren()
     m_composer->onHidden = guarded(weak, [](ShelfSceneView& s) {
         s.m_composerFriend.reset();
         s.actionScrim()->setHidden(true);
-        s.subFriend.reset();
-        s.subIsRoom = false;
+        s.m_subFriend.reset();
+        s.m_subIsRoom = false;
     });
     add(*this, nowComposer(), 212);
-
-    // 19-30: the popovers.
-    add(*this, historyPanel, 220);
-    wirePopovers();
-    wireHubAndSearch();
-    wireProfile();
-
-    // 31: the compact strip, directly above the backdrop.
-    miniStrip = MiniStripView::create(bounds());
-    miniStrip->setHidden(true);
-    miniStrip->layer()->setZPosition(5);
-    miniStrip->onTapHead = guarded(weak, [](ShelfSceneView& s, int index) { s.exitCompactAndOpen(index); });
-    miniStrip->onTapHistory = guarded(weak, [](ShelfSceneView& s) {
-        s.setCompactMode(false);
-        s.openHistory();
-    });
-    miniStrip->onTapOwner = guarded(weak, [](ShelfSceneView& s) {
-        s.setCompactMode(false);
-        s.openOwnerProfile();
-    });
-    addSubview(miniStrip, kit::View::Ordering::above, m_backdrop.get());
-
-    registerOverlays();
 }
 
 std::shared_ptr<CardView> ShelfSceneView::makeFriendCard()
@@ -377,7 +395,7 @@ void ShelfSceneView::buildCard(int64_t slot)
 
 void ShelfSceneView::wireCard(CardView& card, int64_t slot)
 {
-    auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
+    auto weak = weakSelf();
     card.onTap = guarded(weak, [slot](ShelfSceneView& s) {
         if (s.isCompact())
             s.exitCompactAndOpen(slot);
@@ -406,8 +424,8 @@ void ShelfSceneView::leaveTogetherStep()
 
 void ShelfSceneView::wireOwnerControls()
 {
-    auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
-    studioConsole->onSelect = guarded(weak, [](ShelfSceneView& s, StudioConsoleView::Cell cell) {
+    auto weak = weakSelf();
+    m_panels.studioConsole->onSelect = guarded(weak, [](ShelfSceneView& s, StudioConsoleView::Cell cell) {
         s.closeIfOpen(OverlayKind::friendSearch);
         switch (cell) {
         case StudioConsoleView::Cell::status:
@@ -424,15 +442,15 @@ void ShelfSceneView::wireOwnerControls()
             break;
         }
     });
-    studioCard->onTapHead = guarded(weak, [](ShelfSceneView& s) { s.toggleOwnerProfile(); });
-    historyPanel->onPickEntry = guarded(weak, [](ShelfSceneView& s, const HistoryEntry& entry) {
+    m_panels.studioCard->onTapHead = guarded(weak, [](ShelfSceneView& s) { s.toggleOwnerProfile(); });
+    m_panels.historyPanel->onPickEntry = guarded(weak, [](ShelfSceneView& s, const HistoryEntry& entry) {
         if (auto index = s.unreadProfileIndex(entry))
             s.openProfile(*index);
     });
-    historyPanel->onClose = guarded(weak, [](ShelfSceneView& s) { s.closeHistory(); });
-    historyPanel->onAcceptActionable
+    m_panels.historyPanel->onClose = guarded(weak, [](ShelfSceneView& s) { s.closeHistory(); });
+    m_panels.historyPanel->onAcceptActionable
         = guarded(weak, [](ShelfSceneView& s, const HistoryEntry& entry) { s.acceptActionable(entry); });
-    historyPanel->onDeclineActionable
+    m_panels.historyPanel->onDeclineActionable
         = guarded(weak, [](ShelfSceneView& s, const HistoryEntry& entry) { s.declineActionable(entry); });
     m_history->onUnreadChange = guarded(weak, [](ShelfSceneView& s) { s.refreshInboxLight(); });
     m_history->onDurableRead = guarded(weak, [](ShelfSceneView& s, const std::vector<core::Uuid>& ids) {
@@ -443,85 +461,88 @@ void ShelfSceneView::wireOwnerControls()
 
 void ShelfSceneView::wirePopovers()
 {
-    auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
+    auto weak = weakSelf();
     // The unread card's and the new-slot card's captions join the scene only with their cards.
     m_unreadCaption = CaptionView::create();
     m_newCaption = CaptionView::create();
-    unreadPanel = UnreadPanelView::create();
-    unreadPanel->onClose = guarded(weak, [](ShelfSceneView& s) { s.closeUnreadPanel(); });
-    unreadPanel->onPick = guarded(weak, [](ShelfSceneView& s, const HistoryEntry& entry) {
+    m_panels.unreadPanel = UnreadPanelView::create();
+    m_panels.unreadPanel->onClose = guarded(weak, [](ShelfSceneView& s) { s.closeUnreadPanel(); });
+    m_panels.unreadPanel->onPick = guarded(weak, [](ShelfSceneView& s, const HistoryEntry& entry) {
         if (auto index = s.unreadProfileIndex(entry)) {
             s.closeUnreadPanel();
             s.openProfile(*index);
         }
     });
-    unreadPanel->onAcceptActionable
+    m_panels.unreadPanel->onAcceptActionable
         = guarded(weak, [](ShelfSceneView& s, const HistoryEntry& entry) { s.acceptActionable(entry); });
-    unreadPanel->onDeclineActionable
+    m_panels.unreadPanel->onDeclineActionable
         = guarded(weak, [](ShelfSceneView& s, const HistoryEntry& entry) { s.declineActionable(entry); });
-    add(*this, unreadPanel, 220);
+    add(*this, m_panels.unreadPanel, 220);
 }
 
 void ShelfSceneView::wireHubAndSearch()
 {
-    auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
-    togetherHub = TogetherHubView::create();
-    togetherHub->onInvite = guarded(weak, [](ShelfSceneView& s, int64_t index, TogetherActivity activity) {
-        s.openTogetherPanel(index, activity);
-    });
-    togetherHub->onLeave = guarded(weak, [](ShelfSceneView& s) { s.leaveTogetherStep(); });
-    togetherHub->onOpenProfile
+    auto weak = weakSelf();
+    m_panels.togetherHub = TogetherHubView::create();
+    m_panels.togetherHub->onInvite
+        = guarded(weak, [](ShelfSceneView& s, int64_t index, TogetherActivity activity) {
+              s.openTogetherPanel(index, activity);
+          });
+    m_panels.togetherHub->onLeave = guarded(weak, [](ShelfSceneView& s) { s.leaveTogetherStep(); });
+    m_panels.togetherHub->onOpenProfile
         = guarded(weak, [](ShelfSceneView& s, int64_t index) { s.openProfile(index); });
-    togetherHub->onAddFriend = guarded(weak, [](ShelfSceneView& s) { s.openFriendSearch(); });
-    togetherHub->onAcceptIncoming
+    m_panels.togetherHub->onAddFriend = guarded(weak, [](ShelfSceneView& s) { s.openFriendSearch(); });
+    m_panels.togetherHub->onAcceptIncoming
         = guarded(weak, [](ShelfSceneView& s, int64_t id) { s.acceptIncomingFriend(id); });
-    togetherHub->onDeclineIncoming
+    m_panels.togetherHub->onDeclineIncoming
         = guarded(weak, [](ShelfSceneView& s, int64_t id) { s.declineIncomingFriend(id); });
-    togetherHub->onSetOnShelf
+    m_panels.togetherHub->onSetOnShelf
         = guarded(weak, [](ShelfSceneView& s, int64_t index, bool on) { s.setFriendOnShelf(index, on); });
-    togetherHub->onReorderFriend
+    m_panels.togetherHub->onReorderFriend
         = guarded(weak, [](ShelfSceneView& s, int64_t slot, int64_t rank) { s.movePinned(slot, rank); });
-    togetherHub->onCarryFinished = guarded(weak, [](ShelfSceneView& s) {
-        if (s.togetherHub->isShown())
+    m_panels.togetherHub->onCarryFinished = guarded(weak, [](ShelfSceneView& s) {
+        if (s.m_panels.togetherHub->isShown())
             s.reloadTogetherHub();
         s.flushPendingNewEvent();
     });
-    togetherHub->onSwitchTab
+    m_panels.togetherHub->onSwitchTab
         = guarded(weak, [](ShelfSceneView& s, TogetherHubView::Tab tab) { s.switchTogetherHubTab(tab); });
-    togetherHub->onClose = guarded(weak, [](ShelfSceneView& s) { s.closeTogetherHub(); });
-    add(*this, togetherHub, 220);
+    m_panels.togetherHub->onClose = guarded(weak, [](ShelfSceneView& s) { s.closeTogetherHub(); });
+    add(*this, m_panels.togetherHub, 220);
 
-    togetherInviteBanner = TogetherInviteBanner::create();
-    togetherInviteBanner->onAccept = guarded(weak, [](ShelfSceneView& s) { s.acceptIncomingTogether(); });
-    togetherInviteBanner->onDecline = guarded(weak, [](ShelfSceneView& s) { s.declineIncomingTogether(); });
-    add(*this, togetherInviteBanner, 206);
+    m_panels.togetherInviteBanner = TogetherInviteBanner::create();
+    m_panels.togetherInviteBanner->onAccept
+        = guarded(weak, [](ShelfSceneView& s) { s.acceptIncomingTogether(); });
+    m_panels.togetherInviteBanner->onDecline
+        = guarded(weak, [](ShelfSceneView& s) { s.declineIncomingTogether(); });
+    add(*this, m_panels.togetherInviteBanner, 206);
 
-    friendSearch = FriendSearchView::create();
-    friendSearch->onAdd
+    m_panels.friendSearch = FriendSearchView::create();
+    m_panels.friendSearch->onAdd
         = guarded(weak, [](ShelfSceneView& s, const std::string& handle) { s.sendFriendRequest(handle); });
-    friendSearch->onCancelRequest
+    m_panels.friendSearch->onCancelRequest
         = guarded(weak, [](ShelfSceneView& s, const std::string& handle) { s.sendCancelRequest(handle); });
-    friendSearch->onQuery = guarded(weak, [](ShelfSceneView& s, const std::string& text) {
+    m_panels.friendSearch->onQuery = guarded(weak, [](ShelfSceneView& s, const std::string& text) {
         if (s.onQueryFriends)
             s.onQueryFriends(text);
     });
-    friendSearch->onClose = guarded(weak, [](ShelfSceneView& s) { s.closeFriendSearch(); });
-    friendSearch->onInviteByLink = guarded(weak, [](ShelfSceneView& s) { s.openInvitePanel(); });
-    add(*this, friendSearch, 220);
+    m_panels.friendSearch->onClose = guarded(weak, [](ShelfSceneView& s) { s.closeFriendSearch(); });
+    m_panels.friendSearch->onInviteByLink = guarded(weak, [](ShelfSceneView& s) { s.openInvitePanel(); });
+    add(*this, m_panels.friendSearch, 220);
 
-    invitePanel = InvitePanelView::create();
-    invitePanel->onCreate = guarded(weak, [](ShelfSceneView& s) { s.sendCreateInvite(); });
-    invitePanel->onJoin
+    m_panels.invitePanel = InvitePanelView::create();
+    m_panels.invitePanel->onCreate = guarded(weak, [](ShelfSceneView& s) { s.sendCreateInvite(); });
+    m_panels.invitePanel->onJoin
         = guarded(weak, [](ShelfSceneView& s, const std::string& code) { s.sendJoinByCode(code); });
-    invitePanel->onClose = guarded(weak, [](ShelfSceneView& s) { s.closeInvitePanel(); });
-    invitePanel->onNotice
+    m_panels.invitePanel->onClose = guarded(weak, [](ShelfSceneView& s) { s.closeInvitePanel(); });
+    m_panels.invitePanel->onNotice
         = guarded(weak, [](ShelfSceneView& s, const std::string& text) { s.showNotice(text); });
-    add(*this, invitePanel, 220);
+    add(*this, m_panels.invitePanel, 220);
 
-    inviteJoin = InviteJoinView::create();
-    inviteJoin->onJoin = guarded(weak, [](ShelfSceneView& s) { s.sendAcceptInviteScreen(); });
-    inviteJoin->onDismiss = guarded(weak, [](ShelfSceneView& s) { s.closeInviteJoin(); });
-    add(*this, inviteJoin, 232);
+    m_panels.inviteJoin = InviteJoinView::create();
+    m_panels.inviteJoin->onJoin = guarded(weak, [](ShelfSceneView& s) { s.sendAcceptInviteScreen(); });
+    m_panels.inviteJoin->onDismiss = guarded(weak, [](ShelfSceneView& s) { s.closeInviteJoin(); });
+    add(*this, m_panels.inviteJoin, 232);
 
     m_demoCard = DemoCardView::create(HeadPresets::all().front());
     m_demoCard->setHidden(true);
@@ -538,7 +559,7 @@ void ShelfSceneView::wireHubAndSearch()
 
 void ShelfSceneView::wireProfile()
 {
-    auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
+    auto weak = weakSelf();
     auto scrim = ProfileScrim::create();
     scrim->setFrame(actionScrim()->frame());
     scrim->setHidden(true);
@@ -547,31 +568,34 @@ void ShelfSceneView::wireProfile()
     add(*this, scrim, 225);
     m_overlays.setScrims(actionScrim(), scrim);
 
-    profileView = ProfileView::create();
+    m_panels.profileView = ProfileView::create();
     // The actions on the friend the profile shows; nothing when it shows none.
     auto onShownFriend = [weak](auto action) {
         return guarded(weak, [action](ShelfSceneView& s) {
-            if (auto f = s.profileView->friendIndex()) {
+            if (auto f = s.m_panels.profileView->friendIndex()) {
                 s.closeProfile();
                 action(s, *f);
             }
         });
     };
-    profileView->onPing = onShownFriend([](ShelfSceneView& s, int64_t f) { s.openPingPanel(f); });
-    profileView->onBubble = onShownFriend([](ShelfSceneView& s, int64_t f) { s.openMessagePanel(f); });
-    profileView->onTogether
+    m_panels.profileView->onPing = onShownFriend([](ShelfSceneView& s, int64_t f) { s.openPingPanel(f); });
+    m_panels.profileView->onBubble
+        = onShownFriend([](ShelfSceneView& s, int64_t f) { s.openMessagePanel(f); });
+    m_panels.profileView->onTogether
         = onShownFriend([](ShelfSceneView& s, int64_t f) { s.openTogetherPanel(f, std::nullopt); });
-    profileView->onPickMutual = guarded(weak, [](ShelfSceneView& s, int64_t index) { s.openProfile(index); });
-    profileView->onEditLook
+    m_panels.profileView->onPickMutual
+        = guarded(weak, [](ShelfSceneView& s, int64_t index) { s.openProfile(index); });
+    m_panels.profileView->onEditLook
         = guarded(weak, [](ShelfSceneView& s) { s.openStudio(StudioMode::appearance, true); });
-    profileView->onEditProfile
+    m_panels.profileView->onEditProfile
         = guarded(weak, [](ShelfSceneView& s) { s.openStudio(StudioMode::identity, true); });
-    profileView->onOpenNowComposer = guarded(weak, [](ShelfSceneView& s) { s.openNowComposer(true); });
-    profileView->onToggleDND = guarded(weak, [](ShelfSceneView& s, bool on) { s.setOwnerDND(on); });
-    profileView->onOpenSettings = guarded(weak, [](ShelfSceneView& s) { s.openSettings(); });
-    profileView->onClose = guarded(weak, [](ShelfSceneView& s) { s.closeProfile(); });
-    profileView->onSetOnShelf = guarded(weak, [](ShelfSceneView& s) {
-        auto f = s.profileView->friendIndex();
+    m_panels.profileView->onOpenNowComposer
+        = guarded(weak, [](ShelfSceneView& s) { s.openNowComposer(true); });
+    m_panels.profileView->onToggleDND = guarded(weak, [](ShelfSceneView& s, bool on) { s.setOwnerDND(on); });
+    m_panels.profileView->onOpenSettings = guarded(weak, [](ShelfSceneView& s) { s.openSettings(); });
+    m_panels.profileView->onClose = guarded(weak, [](ShelfSceneView& s) { s.closeProfile(); });
+    m_panels.profileView->onSetOnShelf = guarded(weak, [](ShelfSceneView& s) {
+        auto f = s.m_panels.profileView->friendIndex();
         if (!f)
             return;
         // Only a shelf slot has an identity to test; anyone past the shelf is not on it.
@@ -579,21 +603,21 @@ void ShelfSceneView::wireProfile()
             = *f >= 0 && *f < s.m_cardCount && s.slots()[static_cast<size_t>(*f)].friendId.has_value();
         s.setFriendOnShelf(*f, !onShelf);
     });
-    add(*this, profileView, 230);
+    add(*this, m_panels.profileView, 230);
 
-    headStudio = HeadStudioView::create();
-    headStudio->onSave
+    m_panels.headStudio = HeadStudioView::create();
+    m_panels.headStudio->onSave
         = guarded(weak, [](ShelfSceneView& s, const OwnerAppearance& look) { s.saveAppearance(look); });
-    headStudio->onBack = guarded(weak, [](ShelfSceneView& s) { s.backFromStudio(); });
-    add(*this, headStudio, 222);
+    m_panels.headStudio->onBack = guarded(weak, [](ShelfSceneView& s) { s.backFromStudio(); });
+    add(*this, m_panels.headStudio, 222);
 
-    settingsView = SettingsView::create();
-    settingsView->onToggle = guarded(
+    m_panels.settingsView = SettingsView::create();
+    m_panels.settingsView->onToggle = guarded(
         weak, [](ShelfSceneView& s, SettingsView::Toggle toggle, bool on) { s.setSetting(toggle, on); });
-    settingsView->onPrivacy
-        = guarded(weak, [](ShelfSceneView& s, AppSettings::NowPrivacy privacy) { s.setNowPrivacy(privacy); });
-    settingsView->onClose = guarded(weak, [](ShelfSceneView& s) { s.closeSettings(); });
-    add(*this, settingsView, 224);
+    m_panels.settingsView->onPrivacy = guarded(
+        weak, [](ShelfSceneView& s, AppSettings::NowPrivacy privacy) { s.people()->setNowPrivacy(privacy); });
+    m_panels.settingsView->onClose = guarded(weak, [](ShelfSceneView& s) { s.closeSettings(); });
+    add(*this, m_panels.settingsView, 224);
 }
 
 } // namespace vidar

@@ -54,7 +54,7 @@ bool ShelfSceneView::beginCardDrag(int64_t slot)
     CardDragSession::Delegate& delegate = *this;
     m_drag = std::make_unique<CardDragSession>(
         delegate, slot, card(slot)->frame().origin.x, std::move(pinXs), feedOrder());
-    if (hoveredIndex() || pairHovered)
+    if (hoveredIndex() || m_pairHovered)
         setHovered(std::nullopt);
     return true;
 }
@@ -131,7 +131,7 @@ void ShelfSceneView::cancelCardDrag()
     card(slot)->cancelDrag();
 
     // What the drag held back comes out once the current event is over, if it is still held then.
-    auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
+    auto weak = weakSelf();
     if (m_pendingNewEvent) {
         core::MainQueue::main().async([weak] {
             auto scene = weak.lock();

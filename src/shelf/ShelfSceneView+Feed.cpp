@@ -8,19 +8,14 @@ namespace vidar {
 void ShelfSceneView::applyFriendIds(
     const std::vector<std::optional<core::Uuid>>& ids, const std::vector<core::Uuid>& circleOrder)
 {
-    auto normalised = normalisedFriendIds(ids, cardCount());
-    if (normalised == friendIds() && circleOrder == m_circleOrder)
-        return;
+    m_people->applyFriendIds(ids, circleOrder);
+}
 
-    for (size_t i = 0; i < normalised.size() && i < slots().size(); ++i) {
-        if (normalised[i] == slots()[i].friendId)
-            continue;
-        const auto slot = static_cast<int64_t>(i);
+void ShelfSceneView::friendIdsApplied(const std::vector<int64_t>& reseated)
+{
+    for (const int64_t slot : reseated) {
         // The slot now holds someone else: nothing shown or scheduled for the previous friend may
         // carry over.
-        m_slots[i].nowStatus.reset();
-        m_slots[i].nowStatusAt.reset();
-        m_slots[i].status.reset();
         m_captionAt.erase(slot);
         if (auto works = m_captionWorks.find(slot); works != m_captionWorks.end()) {
             for (const auto& work : works->second)
@@ -30,13 +25,8 @@ void ShelfSceneView::applyFriendIds(
         m_lastFooter.erase(slot);
         m_sceneHydrated.erase(slot);
         refreshScene(slot);
-        ++m_slots[i].epoch;
         cancelUnwrap(slot);
     }
-
-    for (size_t i = 0; i < normalised.size() && i < slots().size(); ++i)
-        m_slots[i].friendId = normalised[i];
-    m_circleOrder = circleOrder;
     closeProfileOfMovedFriend();
     reprojectFeedOrder(false);
     reconcileNewSlot();
@@ -45,7 +35,7 @@ void ShelfSceneView::applyFriendIds(
 
 void ShelfSceneView::reprojectFeedOrder(bool animated)
 {
-    auto order = sortedFeedOrder(cardCount(), friendIds(), pinnedOrder(), m_circleOrder);
+    auto order = sortedFeedOrder(cardCount(), friendIds(), pinnedOrder(), circleOrder());
     if (order == feedOrder())
         return;
     m_feedOrder = std::move(order);
@@ -58,7 +48,7 @@ void ShelfSceneView::applyPinnedOrder(const std::vector<core::Uuid>& order)
         return;
     storePinnedOrder(order);
     reprojectFeedOrder(true);
-    if (togetherHub->isShown())
+    if (m_panels.togetherHub->isShown())
         reloadTogetherHub();
     if (onOwnerProfileChanged)
         onOwnerProfileChanged(ownerProfileData());

@@ -31,12 +31,13 @@ void ShelfSceneView::openHistory()
     history()->markLightRead(now);
     reloadHistoryRows(highlight);
 
-    const kit::Size panel = historyPanel->frame().size;
-    historyPanel->show({ std::max(studioOriginX() + Tokens::Layout::studioW - panel.width, kPanelMargin),
-        popoverY(panel.height) });
+    const kit::Size panel = m_panels.historyPanel->frame().size;
+    m_panels.historyPanel->show(
+        { std::max(studioOriginX() + Tokens::Layout::studioW - panel.width, kPanelMargin),
+            popoverY(panel.height) });
     syncOverlayPanel();
-    if (studioConsole->engaged() != StudioConsoleView::Cell::history)
-        studioConsole->setEngaged(StudioConsoleView::Cell::history);
+    if (m_panels.studioConsole->engaged() != StudioConsoleView::Cell::history)
+        m_panels.studioConsole->setEngaged(StudioConsoleView::Cell::history);
 }
 
 void ShelfSceneView::openInboxForDecision()
@@ -54,7 +55,7 @@ void ShelfSceneView::reloadHistoryRows(const std::set<core::Uuid>& highlight)
     for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry)
         (!entry->isRead() && entry->kind.isActionable() ? actionable : rest).push_back(*entry);
 
-    auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
+    auto weak = weakSelf();
     auto slotToken = [weak](int64_t index) -> std::optional<kit::Image> {
         auto scene = weak.lock();
         return scene ? scene->headToken(index) : std::nullopt;
@@ -65,7 +66,8 @@ void ShelfSceneView::reloadHistoryRows(const std::set<core::Uuid>& highlight)
             return std::nullopt;
         return scene->headToken(scene->unreadProfileIndex(entry).value_or(entry.friendIndex));
     };
-    historyPanel->configure(std::move(actionable), std::move(rest), highlight, now(), slotToken, headToken);
+    m_panels.historyPanel->configure(
+        std::move(actionable), std::move(rest), highlight, now(), slotToken, headToken);
 }
 
 namespace {

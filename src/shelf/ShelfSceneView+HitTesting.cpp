@@ -86,13 +86,13 @@ static bool showsPair(const TogetherCardView& together)
 kit::Rect ShelfSceneView::pairHitRect() const
 {
     kit::Rect rect = together()->frame().offsetBy(together()->slideTarget, 0);
-    return pairHovered ? swollen(rect) : rect;
+    return m_pairHovered ? swollen(rect) : rect;
 }
 
 std::optional<int64_t> ShelfSceneView::hoverIndex(kit::Point point) const
 {
     // The pointer travelling over the tray keeps the card hovered.
-    if (actionTray->isShown() && grown(actionTray->frame(), kPopoverSlop).contains(point))
+    if (m_panels.actionTray->isShown() && grown(m_panels.actionTray->frame(), kPopoverSlop).contains(point))
         return hoveredIndex();
     if (hoveredIndex() && *hoveredIndex() < cardCount() && !card(*hoveredIndex())->isHidden()
         && hitRect(*hoveredIndex(), true).contains(point))
@@ -124,11 +124,11 @@ bool ShelfSceneView::resolvePointer(kit::Point p)
     if (m_drag)
         return true;
     auto clearOwnerHover = [&] {
-        studioCard->setHovered(std::nullopt);
-        studioConsole->setHovered(std::nullopt);
+        m_panels.studioCard->setHovered(std::nullopt);
+        m_panels.studioConsole->setHovered(std::nullopt);
     };
-    if (profileView->isShown()) {
-        if (hoveredIndex() || pairHovered)
+    if (m_panels.profileView->isShown()) {
+        if (hoveredIndex() || m_pairHovered)
             setHovered(std::nullopt);
         clearOwnerHover();
         return true;
@@ -145,14 +145,14 @@ bool ShelfSceneView::resolvePointer(kit::Point p)
                 card(i)->setNoteHovered(false);
         }
         noteDwell(std::nullopt);
-        if (hoveredIndex() || pairHovered)
+        if (hoveredIndex() || m_pairHovered)
             setHovered(std::nullopt);
-        if (newCard)
-            newCard->setHoverTarget(0);
-        if (unreadCard)
-            unreadCard->setHovered(false);
-        if (!placeholder->isHidden())
-            placeholder->layer()->setBackgroundColor(Tokens::Chrome::cellFill());
+        if (m_panels.newCard)
+            m_panels.newCard->setHoverTarget(0);
+        if (m_panels.unreadCard)
+            m_panels.unreadCard->setHovered(false);
+        if (!m_panels.placeholder->isHidden())
+            m_panels.placeholder->layer()->setBackgroundColor(Tokens::Chrome::cellFill());
         for (auto& slot : m_ladderSlots) {
             if (!slot->isHidden() && slot->isHovered())
                 slot->setHovered(false);
@@ -174,7 +174,7 @@ bool ShelfSceneView::resolvePointer(kit::Point p)
     }
     noteDwell(note);
     if (note) {
-        if (hoveredIndex() || pairHovered)
+        if (hoveredIndex() || m_pairHovered)
             setHovered(std::nullopt);
         clearOwnerHover();
         return true;
@@ -190,20 +190,22 @@ bool ShelfSceneView::resolvePointer(kit::Point p)
         setPairHovered(true);
     } else if (!h) {
         setHovered(std::nullopt);
-        newHit = newCard && !newCard->isHidden() && grown(newCard->frame(), kPopoverSlop).contains(p);
+        newHit = m_panels.newCard && !m_panels.newCard->isHidden()
+            && grown(m_panels.newCard->frame(), kPopoverSlop).contains(p);
     }
-    if (newCard)
-        newCard->setHoverTarget(newHit ? 1 : 0);
+    if (m_panels.newCard)
+        m_panels.newCard->setHoverTarget(newHit ? 1 : 0);
 
-    const bool cardOrPair = hoveredIndex().has_value() || pairHovered;
-    bool unreadHit = !cardOrPair && unreadCard && grown(unreadCard->frame(), kPopoverSlop).contains(p);
-    if (unreadCard)
-        unreadCard->setHovered(unreadHit);
+    const bool cardOrPair = hoveredIndex().has_value() || m_pairHovered;
+    bool unreadHit
+        = !cardOrPair && m_panels.unreadCard && grown(m_panels.unreadCard->frame(), kPopoverSlop).contains(p);
+    if (m_panels.unreadCard)
+        m_panels.unreadCard->setHovered(unreadHit);
 
     bool placeholderHit = false;
-    if (!placeholder->isHidden()) {
-        placeholderHit = placeholder->frame().contains(p);
-        placeholder->layer()->setBackgroundColor(
+    if (!m_panels.placeholder->isHidden()) {
+        placeholderHit = m_panels.placeholder->frame().contains(p);
+        m_panels.placeholder->layer()->setBackgroundColor(
             placeholderHit ? Tokens::Chrome::cellFillHover() : Tokens::Chrome::cellFill());
     }
     bool ladderHit = false;
@@ -222,15 +224,17 @@ bool ShelfSceneView::resolvePointer(kit::Point p)
     if (cardOrPair || unreadHit) {
         clearOwnerHover();
     } else {
-        kit::Point consolePoint = studioConsole->localPoint(p);
-        if (!studioConsole->isHidden() && studioConsole->bounds().contains(consolePoint)) {
+        kit::Point consolePoint = m_panels.studioConsole->localPoint(p);
+        if (!m_panels.studioConsole->isHidden() && m_panels.studioConsole->bounds().contains(consolePoint)) {
             consoleHit = true;
-            studioConsole->setHovered(studioConsole->cell(consolePoint));
-            studioCard->setHovered(std::nullopt);
+            m_panels.studioConsole->setHovered(m_panels.studioConsole->cell(consolePoint));
+            m_panels.studioCard->setHovered(std::nullopt);
         } else {
-            ownerHit = !studioCard->isHidden() && studioCard->bounds().contains(studioCard->localPoint(p));
-            studioCard->setHovered(ownerHit ? std::optional(StudioCardView::Zone::head) : std::nullopt);
-            studioConsole->setHovered(std::nullopt);
+            ownerHit = !m_panels.studioCard->isHidden()
+                && m_panels.studioCard->bounds().contains(m_panels.studioCard->localPoint(p));
+            m_panels.studioCard->setHovered(
+                ownerHit ? std::optional(StudioCardView::Zone::head) : std::nullopt);
+            m_panels.studioConsole->setHovered(std::nullopt);
         }
     }
     return h || pairHit || newHit || unreadHit || placeholderHit || ladderHit || demoHit || consoleHit
@@ -239,48 +243,48 @@ bool ShelfSceneView::resolvePointer(kit::Point p)
 
 bool ShelfSceneView::resolveCompactPointer(kit::Point p)
 {
-    const kit::Point q = miniStrip->convertPointFromView(p, this);
-    if (auto head = miniStrip->hitIndex(q)) {
+    const kit::Point q = m_panels.miniStrip->convertPointFromView(p, this);
+    if (auto head = m_panels.miniStrip->hitIndex(q)) {
         setPeek(*head);
         return true;
     }
-    if (peekIndex && *peekIndex < cardCount() && !card(*peekIndex)->isHidden()) {
-        if (card(*peekIndex)->frame().contains(p)) {
-            setPeek(peekIndex);
+    if (m_peekIndex && *m_peekIndex < cardCount() && !card(*m_peekIndex)->isHidden()) {
+        if (card(*m_peekIndex)->frame().contains(p)) {
+            setPeek(m_peekIndex);
             return true;
         }
     }
     setPeek(std::nullopt);
-    if (grown(miniStrip->ember()->frame(), kPopoverSlop).contains(q))
+    if (grown(m_panels.miniStrip->ember()->frame(), kPopoverSlop).contains(q))
         return true;
-    if (!miniStrip->ownerBadge()->isHidden())
-        return grown(miniStrip->ownerBadge()->frame(), kPopoverSlop).contains(q);
+    if (!m_panels.miniStrip->ownerBadge()->isHidden())
+        return grown(m_panels.miniStrip->ownerBadge()->frame(), kPopoverSlop).contains(q);
     return false;
 }
 
 kit::View* ShelfSceneView::hitCompact(kit::Point p)
 {
-    if (peekIndex && *peekIndex < cardCount()) {
-        auto& card = *this->card(*peekIndex);
+    if (m_peekIndex && *m_peekIndex < cardCount()) {
+        auto& card = *this->card(*m_peekIndex);
         if (!card.isHidden() && card.frame().contains(p))
             return &card;
     }
     // The strip's own badge or ember takes the click: the strip itself has no press handling, its
     // elements report their taps.
-    const kit::Point q = miniStrip->convertPointFromView(p, this);
-    if (auto head = miniStrip->hitIndex(q)) {
-        const auto& order = miniStrip->order();
-        const auto& badges = miniStrip->badges();
+    const kit::Point q = m_panels.miniStrip->convertPointFromView(p, this);
+    if (auto head = m_panels.miniStrip->hitIndex(q)) {
+        const auto& order = m_panels.miniStrip->order();
+        const auto& badges = m_panels.miniStrip->badges();
         for (size_t i = 0; i < order.size() && i < badges.size(); ++i) {
             if (order[i] == *head)
                 return badges[i].get();
         }
     }
-    if (grown(miniStrip->ember()->frame(), kPopoverSlop).contains(q))
-        return miniStrip->ember().get();
-    if (!miniStrip->ownerBadge()->isHidden()
-        && grown(miniStrip->ownerBadge()->frame(), kPopoverSlop).contains(q))
-        return miniStrip->ownerBadge().get();
+    if (grown(m_panels.miniStrip->ember()->frame(), kPopoverSlop).contains(q))
+        return m_panels.miniStrip->ember().get();
+    if (!m_panels.miniStrip->ownerBadge()->isHidden()
+        && grown(m_panels.miniStrip->ownerBadge()->frame(), kPopoverSlop).contains(q))
+        return m_panels.miniStrip->ownerBadge().get();
     return nullptr;
 }
 
@@ -288,16 +292,16 @@ kit::View* ShelfSceneView::hitView(kit::Point p)
 {
     if (isCompact())
         return hitCompact(p);
-    if (profileView->isShown()) {
-        if (profileView->hits(p))
-            return controlOf(*profileView, p);
+    if (m_panels.profileView->isShown()) {
+        if (m_panels.profileView->hits(p))
+            return controlOf(*m_panels.profileView, p);
         if (profileFriendShown() && *profileFriendShown() >= 0 && *profileFriendShown() < cardCount()) {
             auto& card = *this->card(*profileFriendShown());
             if (!card.isHidden() && card.frame().contains(p))
                 return &card;
         }
-        if (profileIsOwner() && studioCard->frame().contains(p))
-            return studioCard.get();
+        if (profileIsOwner() && m_panels.studioCard->frame().contains(p))
+            return m_panels.studioCard.get();
         return profileScrim().get();
     }
     if (overlays().anyOpen(OverlayStack::subPanels)) {
@@ -305,23 +309,23 @@ kit::View* ShelfSceneView::hitView(kit::Point p)
             return controlOf(*composer(), p);
         if (nowComposer()->isShown() && nowComposer()->frame().contains(p))
             return controlOf(*nowComposer(), p);
-        if (pingStrip->isShown() && pingStrip->frame().contains(p))
-            return buttonOf(*pingStrip, p);
-        if (togetherPick->isShown() && togetherPick->frame().contains(p))
-            return controlOf(*togetherPick, p);
+        if (m_panels.pingStrip->isShown() && m_panels.pingStrip->frame().contains(p))
+            return buttonOf(*m_panels.pingStrip, p);
+        if (m_panels.togetherPick->isShown() && m_panels.togetherPick->frame().contains(p))
+            return controlOf(*m_panels.togetherPick, p);
         return actionScrim().get();
     }
     auto in = [&](auto& panel) { return panel.isShown() && panel.frame().contains(p); };
-    if (in(*historyPanel))
-        return controlOf(*historyPanel, p);
-    if (in(*unreadPanel))
-        return controlOf(*unreadPanel, p);
-    if (in(*togetherHub))
-        return controlOf(*togetherHub, p);
-    if (in(*headStudio))
-        return controlOf(*headStudio, p);
-    if (in(*settingsView))
-        return controlOf(*settingsView, p);
+    if (in(*m_panels.historyPanel))
+        return controlOf(*m_panels.historyPanel, p);
+    if (in(*m_panels.unreadPanel))
+        return controlOf(*m_panels.unreadPanel, p);
+    if (in(*m_panels.togetherHub))
+        return controlOf(*m_panels.togetherHub, p);
+    if (in(*m_panels.headStudio))
+        return controlOf(*m_panels.headStudio, p);
+    if (in(*m_panels.settingsView))
+        return controlOf(*m_panels.settingsView, p);
     for (auto& slot : m_ladderSlots) {
         if (!slot->isHidden() && slot->frame().contains(p))
             return slot.get();
@@ -332,23 +336,24 @@ kit::View* ShelfSceneView::hitView(kit::Point p)
             return demoCard()->closeButton().get();
         return demoCard().get();
     }
-    if (in(*inviteJoin))
-        return controlOf(*inviteJoin, p);
-    if (in(*invitePanel))
-        return controlOf(*invitePanel, p);
-    if (in(*friendSearch))
-        return controlOf(*friendSearch, p);
-    if (in(*togetherInviteBanner))
-        return buttonOf(*togetherInviteBanner, p);
-    if (togetherEnd->isShown() && grown(togetherEnd->frame(), kEndPillSlop).contains(p))
-        return togetherEnd.get();
-    if (in(*roomTray))
-        return buttonOf(*roomTray, p);
-    if (in(*actionTray))
-        return buttonOf(*actionTray, p);
-    if (!placeholder->isHidden() && !kit::CurrentInput::modifierFlags().contains(kit::Modifier::command)
-        && placeholder->frame().contains(p))
-        return placeholder.get();
+    if (in(*m_panels.inviteJoin))
+        return controlOf(*m_panels.inviteJoin, p);
+    if (in(*m_panels.invitePanel))
+        return controlOf(*m_panels.invitePanel, p);
+    if (in(*m_panels.friendSearch))
+        return controlOf(*m_panels.friendSearch, p);
+    if (in(*m_panels.togetherInviteBanner))
+        return buttonOf(*m_panels.togetherInviteBanner, p);
+    if (m_panels.togetherEnd->isShown() && grown(m_panels.togetherEnd->frame(), kEndPillSlop).contains(p))
+        return m_panels.togetherEnd.get();
+    if (in(*m_panels.roomTray))
+        return buttonOf(*m_panels.roomTray, p);
+    if (in(*m_panels.actionTray))
+        return buttonOf(*m_panels.actionTray, p);
+    if (!m_panels.placeholder->isHidden()
+        && !kit::CurrentInput::modifierFlags().contains(kit::Modifier::command)
+        && m_panels.placeholder->frame().contains(p))
+        return m_panels.placeholder.get();
     for (int64_t i = 0; i < cardCount(); ++i) {
         if (auto rect = noteSceneRect(i); rect && rect->contains(p))
             return card(i).get();
@@ -356,16 +361,19 @@ kit::View* ShelfSceneView::hitView(kit::Point p)
     if (hoveredIndex() && *hoveredIndex() < cardCount() && !card(*hoveredIndex())->isHidden()
         && hitRect(*hoveredIndex(), true).contains(p))
         return card(*hoveredIndex()).get();
-    if (newCard && !newCard->isHidden() && grown(newCard->frame(), kPopoverSlop).contains(p))
-        return newCard.get();
+    if (m_panels.newCard && !m_panels.newCard->isHidden()
+        && grown(m_panels.newCard->frame(), kPopoverSlop).contains(p))
+        return m_panels.newCard.get();
     if (showsPair(*together()) && pairHitRect().contains(p))
         return together().get();
-    if (unreadCard && grown(unreadCard->frame(), kPopoverSlop).contains(p))
-        return unreadCard.get();
-    if (!studioConsole->isHidden() && studioConsole->bounds().contains(studioConsole->localPoint(p)))
-        return studioConsole.get();
-    if (!studioCard->isHidden() && studioCard->bounds().contains(studioCard->localPoint(p)))
-        return studioCard.get();
+    if (m_panels.unreadCard && grown(m_panels.unreadCard->frame(), kPopoverSlop).contains(p))
+        return m_panels.unreadCard.get();
+    if (!m_panels.studioConsole->isHidden()
+        && m_panels.studioConsole->bounds().contains(m_panels.studioConsole->localPoint(p)))
+        return m_panels.studioConsole.get();
+    if (!m_panels.studioCard->isHidden()
+        && m_panels.studioCard->bounds().contains(m_panels.studioCard->localPoint(p)))
+        return m_panels.studioCard.get();
     if (auto index = hoverIndex(p))
         return card(*index).get();
     return nullptr;
@@ -406,15 +414,15 @@ void ShelfSceneView::updateLook(std::optional<kit::Point> screenLocation)
 
 bool ShelfSceneView::isReordering() const
 {
-    return m_drag != nullptr || togetherHub->carry().has_value();
+    return m_drag != nullptr || m_panels.togetherHub->carry().has_value();
 }
 
 void ShelfSceneView::cancelStuckRowCarry()
 {
-    if (!togetherHub->carry())
+    if (!m_panels.togetherHub->carry())
         return;
-    togetherHub->cancelCarry();
-    if (togetherHub->isShown())
+    m_panels.togetherHub->cancelCarry();
+    if (m_panels.togetherHub->isShown())
         reloadTogetherHub();
     flushPendingNewEvent();
 }

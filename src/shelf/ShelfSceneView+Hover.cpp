@@ -53,7 +53,7 @@ double ShelfSceneView::slideAway(double centerX, double hoveredCenterX)
 void ShelfSceneView::followHover()
 {
     positionStudio(true, kHoverMove);
-    if (unreadCard)
+    if (m_panels.unreadCard)
         layoutUnreadCard(true, kHoverMove);
     slideCaptions();
 }
@@ -68,7 +68,7 @@ void ShelfSceneView::reaimHoverSlides(
         if (hovered == cardCentres.end())
             return;
         around = hovered->second;
-    } else if (pairHovered) {
+    } else if (m_pairHovered) {
         around = pairCentre;
     }
     if (!around)
@@ -86,9 +86,9 @@ void ShelfSceneView::setHovered(std::optional<int64_t> index)
     // A stale index names no card.
     if (index && (*index < 0 || *index >= cardCount()))
         index.reset();
-    if (index == hoveredIndex() && !pairHovered)
+    if (index == hoveredIndex() && !m_pairHovered)
         return;
-    pairHovered = false;
+    m_pairHovered = false;
     together()->hoverTarget = 0;
     m_hoveredIndex = index;
 
@@ -116,10 +116,10 @@ void ShelfSceneView::setHovered(std::optional<int64_t> index)
 
 void ShelfSceneView::setPairHovered(bool on)
 {
-    if (pairHovered == on && !hoveredIndex())
+    if (m_pairHovered == on && !hoveredIndex())
         return;
     m_hoveredIndex.reset();
-    pairHovered = on;
+    m_pairHovered = on;
     together()->hoverTarget = on ? 1 : 0;
     together()->slideTarget = 0;
     const double pairCenter = together()->frame().midX();
@@ -141,24 +141,24 @@ void ShelfSceneView::clearHover()
 {
     for (auto& card : cards())
         card->setNoteHovered(false);
-    if (unreadCard)
-        unreadCard->setHovered(false);
+    if (m_panels.unreadCard)
+        m_panels.unreadCard->setHovered(false);
     if (isCompact()) {
         setPeek(std::nullopt);
         return;
     }
-    if (hoveredIndex() || pairHovered)
+    if (hoveredIndex() || m_pairHovered)
         setHovered(std::nullopt);
-    studioCard->setHovered(std::nullopt);
-    studioConsole->setHovered(std::nullopt);
+    m_panels.studioCard->setHovered(std::nullopt);
+    m_panels.studioConsole->setHovered(std::nullopt);
 }
 
 void ShelfSceneView::setPeek(std::optional<int64_t> index)
 {
-    if (index == peekIndex)
+    if (index == m_peekIndex)
         return;
-    if (peekIndex) {
-        const int64_t previous = *peekIndex;
+    if (m_peekIndex) {
+        const int64_t previous = *m_peekIndex;
         if (previous >= 0 && previous < cardCount()) {
             auto& card = *this->card(previous);
             card.setHidden(true);
@@ -166,8 +166,8 @@ void ShelfSceneView::setPeek(std::optional<int64_t> index)
         }
         cancelUnwrap(previous);
     }
-    peekIndex = index;
-    miniStrip->setPeeked(index ? std::optional<int>(static_cast<int>(*index)) : std::nullopt);
+    m_peekIndex = index;
+    m_panels.miniStrip->setPeeked(index ? std::optional<int>(static_cast<int>(*index)) : std::nullopt);
     if (index && *index >= 0 && *index < cardCount()) {
         positionPeekCard(*index);
         auto& card = *this->card(*index);
@@ -187,13 +187,13 @@ void ShelfSceneView::scheduleHoverDwell(std::optional<int64_t> index, bool peek)
     }
     if (!index)
         return;
-    auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
+    auto weak = weakSelf();
     const int64_t remembered = *index;
     m_hoverDwellWork = core::MainQueue::main().asyncAfter(kDwell, [weak, remembered, peek] {
         auto scene = weak.lock();
         if (!scene)
             return;
-        const auto& current = peek ? scene->peekIndex : scene->hoveredIndex();
+        const auto& current = peek ? scene->m_peekIndex : scene->hoveredIndex();
         if (current == remembered)
             scene->unwrapTraces(remembered, true);
     });
@@ -214,31 +214,31 @@ void ShelfSceneView::updateHoverTray()
         hideHoverSurfaces();
         return;
     }
-    if (actionTray->isShown())
-        actionTray->hide();
+    if (m_panels.actionTray->isShown())
+        m_panels.actionTray->hide();
     const int64_t hovered = *hoveredIndex();
     const double centerX = card(hovered)->frame().midX();
-    auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
+    auto weak = weakSelf();
     m_chipShowWork = core::MainQueue::main().asyncAfter(kTrayDelay, [weak, hovered, centerX] {
         auto scene = weak.lock();
         if (!scene || scene->isCompact() || scene->hoveredIndex() != hovered)
             return;
-        scene->addSubview(scene->actionTray, kit::View::Ordering::below, scene->actionScrim().get());
-        scene->actionTray->show(trayOrigin(centerX));
+        scene->addSubview(scene->m_panels.actionTray, kit::View::Ordering::below, scene->actionScrim().get());
+        scene->m_panels.actionTray->show(trayOrigin(centerX));
     });
 }
 
 void ShelfSceneView::hideHoverSurfaces()
 {
-    if (actionTray->isShown())
-        actionTray->hide();
-    if (togetherEnd->isShown()) {
-        togetherEnd->setHover(false);
-        togetherEnd->hide();
+    if (m_panels.actionTray->isShown())
+        m_panels.actionTray->hide();
+    if (m_panels.togetherEnd->isShown()) {
+        m_panels.togetherEnd->setHover(false);
+        m_panels.togetherEnd->hide();
     }
-    if (roomTray->isShown())
-        roomTray->hide();
-    captionsMuted = false;
+    if (m_panels.roomTray->isShown())
+        m_panels.roomTray->hide();
+    m_captionsMuted = false;
     auto fadeBack = [](CaptionView& caption) {
         if (!caption.isHidden() && caption.alpha() < 1)
             fadeView(caption, 1);
@@ -249,17 +249,17 @@ void ShelfSceneView::hideHoverSurfaces()
     }
     if (!together()->members().empty())
         fadeBack(*togetherCaption());
-    if (newCard)
+    if (m_panels.newCard)
         fadeBack(*newCaption());
-    if (unreadCard)
+    if (m_panels.unreadCard)
         fadeBack(*unreadCaption());
-    if (!studioCard->isHidden() && !studioCaption()->isHidden())
+    if (!m_panels.studioCard->isHidden() && !studioCaption()->isHidden())
         fadeBack(*studioCaption());
 }
 
 void ShelfSceneView::fireHoverChange()
 {
-    const bool hovering = hoveredIndex().has_value() || pairHovered;
+    const bool hovering = hoveredIndex().has_value() || m_pairHovered;
     if (hovering == m_lastHovering)
         return;
     m_lastHovering = hovering;

@@ -51,7 +51,7 @@ std::vector<TogetherHubView::FriendItem> ShelfSceneView::hubFriendItems() const
                 : slot     ? slot->name
                            : std::string(),
             .alive = alive,
-            .nowText = friendRosterLine(index),
+            .nowText = m_people->friendRosterLine(index),
             .sleeping = !listed && slot && slot->night,
             .pinnable = onShelf,
             .onShelf = onShelf,
@@ -64,7 +64,7 @@ std::vector<TogetherHubView::FriendItem> ShelfSceneView::hubFriendItems() const
 void ShelfSceneView::reloadTogetherHub()
 {
     // Rows are never replaced under a carry; its end or cancel rebuilds.
-    if (togetherHub->carry())
+    if (m_panels.togetherHub->carry())
         return;
 
     std::optional<TogetherHubView::SceneInfo> scene;
@@ -79,18 +79,19 @@ void ShelfSceneView::reloadTogetherHub()
     for (const auto& invite : incomingInvites())
         incoming.push_back({ .id = invite.id, .name = invite.name, .handle = invite.handle });
     std::optional<std::string> pendingName;
-    if (pendingInvite && isShelfSlot(pendingInvite->friendIndex))
-        pendingName = slots()[static_cast<size_t>(pendingInvite->friendIndex)].name;
+    if (m_people->pendingInvite() && isShelfSlot(m_people->pendingInvite()->friendIndex))
+        pendingName = slots()[static_cast<size_t>(m_people->pendingInvite()->friendIndex)].name;
 
-    auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
-    togetherHub->configure(m_togetherHubTab, hubFriendItems(), incoming, scene, pendingName,
-        pendingFriendHandle, otherPairLines(), [weak](int64_t index) -> std::optional<kit::Image> {
+    auto weak = weakSelf();
+    m_panels.togetherHub->configure(m_togetherHubTab, hubFriendItems(), incoming, scene, pendingName,
+        m_people->pendingFriendHandle(), otherPairLines(),
+        [weak](int64_t index) -> std::optional<kit::Image> {
             auto scene = weak.lock();
             return scene ? scene->headToken(index) : std::nullopt;
         });
 
-    if (togetherHub->isShown()) {
-        togetherHub->show(hubOrigin());
+    if (m_panels.togetherHub->isShown()) {
+        m_panels.togetherHub->show(hubOrigin());
         syncOverlayPanel();
     }
 }
@@ -98,7 +99,7 @@ void ShelfSceneView::reloadTogetherHub()
 kit::Point ShelfSceneView::hubOrigin() const
 {
     // The hub's right edge lines up with the owner card's, never nearer the shelf's left edge than 4.
-    const kit::Size size = togetherHub->frame().size;
+    const kit::Size size = m_panels.togetherHub->frame().size;
     return { std::max(kHubEdge, studioOriginX() + Tokens::Layout::studioW - size.width),
         popoverY(size.height) };
 }
@@ -109,9 +110,9 @@ void ShelfSceneView::openTogetherHub(bool onTogetherTab)
         m_togetherHubTab = TogetherHubView::Tab::together;
     closeExcluded(OverlayStack::Opening::hub);
     reloadTogetherHub();
-    togetherHub->show(hubOrigin());
+    m_panels.togetherHub->show(hubOrigin());
     syncOverlayPanel();
-    studioConsole->setEngaged(StudioConsoleView::Cell::friends);
+    m_panels.studioConsole->setEngaged(StudioConsoleView::Cell::friends);
 }
 
 void ShelfSceneView::switchTogetherHubTab(TogetherHubView::Tab tab)

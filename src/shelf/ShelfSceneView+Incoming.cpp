@@ -27,11 +27,6 @@ constexpr double kTogetherChipTTL = 6;
 constexpr kit::Point kGlancePoint { 40, 30 };
 constexpr double kGlanceHold = 1.0;
 
-std::weak_ptr<ShelfSceneView> weakScene(ShelfSceneView& scene)
-{
-    return std::static_pointer_cast<ShelfSceneView>(scene.shared_from_this());
-}
-
 } // namespace
 
 bool ShelfSceneView::isTogetherMember(int64_t slot) const
@@ -53,7 +48,7 @@ HistoryEntry ShelfSceneView::incomingEntry(const PendingDurable& identity, int64
         .id = identity.id,
         .ts = now(),
         .friendIndex = friendIndex,
-        .name = friendDisplayName(friendIndex),
+        .name = m_people->friendDisplayName(friendIndex),
         .mine = false,
         .readAt = std::nullopt,
         .kind = std::move(kind),
@@ -67,10 +62,10 @@ HistoryEntry ShelfSceneView::incomingEntry(const PendingDurable& identity, int64
 void ShelfSceneView::recordIncoming(const HistoryEntry& entry)
 {
     history()->append(entry);
-    studioConsole->receiveGlow();
+    m_panels.studioConsole->receiveGlow();
     if (onKnock)
         onKnock(entry);
-    if (historyPanel->isShown())
+    if (m_panels.historyPanel->isShown())
         reloadHistoryRows({});
 }
 
@@ -82,7 +77,7 @@ void ShelfSceneView::receiveReaction(int64_t slot, const std::string& emoji)
         return;
     auto protect = shared_from_this();
     clearSentLane(slot);
-    const bool muted = inboxIsSilent();
+    const bool muted = m_people->inboxIsSilent();
     const bool member = isTogetherMember(slot);
     const bool onCard = !muted && !member;
 
@@ -100,7 +95,7 @@ void ShelfSceneView::receiveReaction(int64_t slot, const std::string& emoji)
             presentVisual(slot, together(), makeChipVisual(emoji, false), kTogetherChipTTL);
         return;
     }
-    auto weak = weakScene(*this);
+    auto weak = weakSelf();
     core::MainQueue::main().asyncAfter(kMomentDelay, [weak, slot, emoji] {
         auto scene = weak.lock();
         if (!scene)
@@ -118,7 +113,7 @@ void ShelfSceneView::receiveGesture(int64_t slot, PingGesture gesture)
         return;
     auto protect = shared_from_this();
     clearSentLane(slot);
-    const bool muted = inboxIsSilent();
+    const bool muted = m_people->inboxIsSilent();
     const bool member = isTogetherMember(slot);
     const bool onCard = !muted && !member;
     const std::string emoji(gesture.emoji());
@@ -142,7 +137,7 @@ void ShelfSceneView::receiveGesture(int64_t slot, PingGesture gesture)
         return;
     }
     // On a card the gesture is not played on arrival: it waits as a gift for the resting pointer.
-    auto weak = weakScene(*this);
+    auto weak = weakSelf();
     core::MainQueue::main().asyncAfter(kMomentDelay, [weak, slot, emoji] {
         auto scene = weak.lock();
         if (!scene)
@@ -165,7 +160,7 @@ void ShelfSceneView::receiveBubble(int64_t slot, const std::string& text)
     // line below takes its place, and the lanes are redrawn by the append's unread refresh.
     m_sentPending.erase(slot);
     const std::string line = PhraseLibrary::clamp(text);
-    const bool muted = inboxIsSilent();
+    const bool muted = m_people->inboxIsSilent();
 
     const HistoryEntry entry = incomingEntry(identity, slot, HistoryEntry::Kind::bubble(line));
     recordIncoming(entry);
@@ -194,7 +189,7 @@ void ShelfSceneView::clearSentLane(int64_t slot)
 
 void ShelfSceneView::settleReceived(const core::Uuid& id, double delay)
 {
-    auto weak = weakScene(*this);
+    auto weak = weakSelf();
     core::MainQueue::main().asyncAfter(delay, [weak, id] {
         if (auto scene = weak.lock())
             scene->settleReceivedNow(id);
@@ -208,7 +203,7 @@ void ShelfSceneView::settleReceivedNow(const core::Uuid& id)
     updateCardTraces();
     // A gift that arrives under the resting pointer unwraps without the pointer having to move.
     const bool compact = isCompact();
-    const auto pointer = compact ? peekIndex : hoveredIndex();
+    const auto pointer = compact ? m_peekIndex : hoveredIndex();
     const auto entry = history()->entry(id);
     if (entry && pointer && entry->friendIndex == *pointer)
         scheduleHoverDwell(pointer, compact);

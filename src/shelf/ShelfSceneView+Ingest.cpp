@@ -60,7 +60,7 @@ void ShelfSceneView::ingestStatusChange(const core::Uuid& id, std::optional<int6
         .gestureRaw = std::nullopt,
         .performed = false,
     });
-    if (historyPanel->isShown())
+    if (m_panels.historyPanel->isShown())
         reloadHistoryRows({});
 }
 

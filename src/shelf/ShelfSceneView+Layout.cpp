@@ -36,16 +36,7 @@ void ShelfSceneView::relayout(bool animated)
     cancelCardDrag();
 
     if (isCompact()) {
-        together()->setHidden(true);
-        togetherCaption()->setHidden(true);
-        placeholder->setHidden(true);
-        for (const auto& slot : m_ladderSlots)
-            slot->setHidden(true);
-        m_ladderNote->setHidden(true);
-        if (unreadPanel->isShown())
-            closeUnreadPanel();
-        teardownUnreadCard();
-        reloadMiniStrip();
+        relayoutCompact();
         return;
     }
 
@@ -54,7 +45,7 @@ void ShelfSceneView::relayout(bool animated)
     m_moveWorks.clear();
 
     const auto feed = feedItems();
-    placeholder->setHidden(!feed.empty());
+    m_panels.placeholder->setHidden(!feed.empty());
     if (m_backdrop)
         m_backdrop->setGlowHidden(feed.empty());
 
@@ -63,68 +54,12 @@ void ShelfSceneView::relayout(bool animated)
     if (plan.newDropped)
         dismissNewSlot(NewSlotController::DismissReason::overflow);
 
-    if (plan.newSlot && newCard) {
-        const double x = plan.newSlot->x;
-        auto place = [&] {
-            newCard->setFrameOrigin({ x, ShelfGeometry::cardRowY });
-            const kit::Size size = newCaption()->frame().size;
-            newCaption()->setFrameOrigin(
-                { x + kHalfCard - size.width / 2, ShelfGeometry::captionTop - size.height });
-        };
-        if (animated)
-            kit::ViewAnimationGroup::run(kMoveDuration, kit::TimingFunction::easeInEaseOut(), place);
-        else
-            place();
-    }
-
-    if (plan.placeholder) {
-        placeholder->setFrameOrigin({ plan.placeholder->x, ShelfGeometry::cardRowY });
-        placeholder->layoutSubtreeIfNeeded();
-    }
-    if (plan.demo)
-        demoCard()->setFrameOrigin({ plan.demo->x, ShelfGeometry::cardRowY });
-    demoCard()->setHidden(!plan.demo);
-
-    applyLadder(plan.ladder);
-
-    // A card that comes back or moves while a card or the pair stays hovered (a pair splitting under an
-    // open strip) takes its place beside the hover, not under it.
-    std::map<int64_t, double> heading;
-    for (size_t i = 0; i < feed.size() && i < plan.pins.size(); ++i) {
-        if (feed[i].kind == FeedItem::Kind::single)
-            heading[feed[i].slot] = plan.pins[i].x + kHalfCard;
-    }
-    reaimHoverSlides(heading, plan.pair ? std::optional(plan.pair->midX()) : std::nullopt);
-
-    std::set<int64_t> placed;
-    for (size_t i = 0; i < feed.size() && i < plan.pins.size(); ++i) {
-        if (feed[i].kind != FeedItem::Kind::single)
-            continue;
-        const int64_t slot = feed[i].slot;
-        placed.insert(slot);
-        card(slot)->setHidden(false);
-        moveCard(slot, plan.pins[i].x, static_cast<int64_t>(i), animated);
-    }
-
-    if (!together()->members().empty())
-        together()->setHidden(!plan.pair);
-    if (plan.pair) {
-        together()->setForm(plan.pairCompact);
-        const kit::Point origin { plan.pair->x, ShelfGeometry::cardRowY };
-        if (animated)
-            kit::ViewAnimationGroup::run(kMoveDuration, kit::TimingFunction::easeInEaseOut(),
-                [&] { together()->setFrameOrigin(origin); });
-        else
-            together()->setFrameOrigin(origin);
-        const double centerX = plan.pair->x + together()->frame().size.width / 2;
-        layoutTogetherCaption(centerX, animated);
-        if (pairHovered)
-            updateTogetherActions(centerX, animated);
-    }
+    const std::set<int64_t> placed = placeRow(feed, plan, animated);
+    placePair(plan, animated);
 
     layoutUnreadCard(animated, kMoveDuration);
-    if (unreadPanel->isShown())
-        unreadPanel->setFrameOrigin(unreadPanelOrigin());
+    if (m_panels.unreadPanel->isShown())
+        m_panels.unreadPanel->setFrameOrigin(unreadPanelOrigin());
 
     repositionProfileCluster();
 
@@ -162,10 +97,91 @@ void ShelfSceneView::relayout(bool animated)
     if (hoveredIndex() && *hoveredIndex() >= 0 && *hoveredIndex() < cardCount()
         && card(*hoveredIndex())->isHidden())
         setHovered(std::nullopt);
-    if (pairHovered && together()->members().empty())
+    if (m_pairHovered && together()->members().empty())
         setHovered(std::nullopt);
 
     updateCardTraces();
+}
+
+void ShelfSceneView::relayoutCompact()
+{
+    together()->setHidden(true);
+    togetherCaption()->setHidden(true);
+    m_panels.placeholder->setHidden(true);
+    for (const auto& slot : m_ladderSlots)
+        slot->setHidden(true);
+    m_ladderNote->setHidden(true);
+    if (m_panels.unreadPanel->isShown())
+        closeUnreadPanel();
+    teardownUnreadCard();
+    reloadMiniStrip();
+}
+
+std::set<int64_t> ShelfSceneView::placeRow(
+    const std::vector<FeedItem>& feed, const ShelfPlan& plan, bool animated)
+{
+    if (plan.newSlot && m_panels.newCard) {
+        const double x = plan.newSlot->x;
+        auto place = [&] {
+            m_panels.newCard->setFrameOrigin({ x, ShelfGeometry::cardRowY });
+            const kit::Size size = newCaption()->frame().size;
+            newCaption()->setFrameOrigin(
+                { x + kHalfCard - size.width / 2, ShelfGeometry::captionTop - size.height });
+        };
+        if (animated)
+            kit::ViewAnimationGroup::run(kMoveDuration, kit::TimingFunction::easeInEaseOut(), place);
+        else
+            place();
+    }
+
+    if (plan.placeholder) {
+        m_panels.placeholder->setFrameOrigin({ plan.placeholder->x, ShelfGeometry::cardRowY });
+        m_panels.placeholder->layoutSubtreeIfNeeded();
+    }
+    if (plan.demo)
+        demoCard()->setFrameOrigin({ plan.demo->x, ShelfGeometry::cardRowY });
+    demoCard()->setHidden(!plan.demo);
+
+    applyLadder(plan.ladder);
+
+    // A card that comes back or moves while a card or the pair stays hovered (a pair splitting under an
+    // open strip) takes its place beside the hover, not under it.
+    std::map<int64_t, double> heading;
+    for (size_t i = 0; i < feed.size() && i < plan.pins.size(); ++i) {
+        if (feed[i].kind == FeedItem::Kind::single)
+            heading[feed[i].slot] = plan.pins[i].x + kHalfCard;
+    }
+    reaimHoverSlides(heading, plan.pair ? std::optional(plan.pair->midX()) : std::nullopt);
+
+    std::set<int64_t> placed;
+    for (size_t i = 0; i < feed.size() && i < plan.pins.size(); ++i) {
+        if (feed[i].kind != FeedItem::Kind::single)
+            continue;
+        const int64_t slot = feed[i].slot;
+        placed.insert(slot);
+        card(slot)->setHidden(false);
+        moveCard(slot, plan.pins[i].x, static_cast<int64_t>(i), animated);
+    }
+    return placed;
+}
+
+void ShelfSceneView::placePair(const ShelfPlan& plan, bool animated)
+{
+    if (!together()->members().empty())
+        together()->setHidden(!plan.pair);
+    if (plan.pair) {
+        together()->setForm(plan.pairCompact);
+        const kit::Point origin { plan.pair->x, ShelfGeometry::cardRowY };
+        if (animated)
+            kit::ViewAnimationGroup::run(kMoveDuration, kit::TimingFunction::easeInEaseOut(),
+                [&] { together()->setFrameOrigin(origin); });
+        else
+            together()->setFrameOrigin(origin);
+        const double centerX = plan.pair->x + together()->frame().size.width / 2;
+        layoutTogetherCaption(centerX, animated);
+        if (m_pairHovered)
+            updateTogetherActions(centerX, animated);
+    }
 }
 
 ShelfComposition ShelfSceneView::composition(const std::vector<FeedItem>& feed) const
@@ -178,7 +194,7 @@ ShelfComposition ShelfSceneView::composition(const std::vector<FeedItem>& feed) 
         .pair = std::any_of(
             feed.begin(), feed.end(), [](const FeedItem& item) { return item.kind == FeedItem::Kind::pair; }),
         .pairSize = std::max<int64_t>(static_cast<int64_t>(together()->members().size()), 2),
-        .unread = unreadCard != nullptr,
+        .unread = m_panels.unreadCard != nullptr,
         .placeholder = feed.empty(),
         .ladder = ladderCount(pins, m_friendActions.waiting()),
         .demo = demoShown(),
@@ -196,18 +212,18 @@ void ShelfSceneView::moveCard(int64_t slot, double x, int64_t position, bool ani
     if (caption->isHidden())
         refreshBadge(slot);
     caption->setHidden(false);
-    caption->setAlpha(captionsMuted ? 0 : 1);
+    caption->setAlpha(m_captionsMuted ? 0 : 1);
 
     // The caption hangs under where the card is heading, beside a hovered card too.
     if (!animated) {
         card(slot)->setFrameOrigin({ x, ShelfGeometry::cardRowY });
         caption->setFrameOrigin(captionOrigin(slot, x + card(slot)->slideTarget()));
-        if (hoveredIndex() == slot && actionTray->isShown())
-            actionTray->setFrameOrigin(trayOrigin(x + kHalfCard));
+        if (hoveredIndex() == slot && m_panels.actionTray->isShown())
+            m_panels.actionTray->setFrameOrigin(trayOrigin(x + kHalfCard));
         return;
     }
 
-    auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
+    auto weak = weakSelf();
     auto work = core::WorkItem::create([weak, slot, x] {
         auto scene = weak.lock();
         if (!scene)
@@ -216,8 +232,8 @@ void ShelfSceneView::moveCard(int64_t slot, double x, int64_t position, bool ani
         kit::ViewAnimationGroup::run(kMoveDuration, kit::TimingFunction::easeInEaseOut(), [&] {
             s.card(slot)->setFrameOrigin({ x, ShelfGeometry::cardRowY });
             s.caption(slot)->setFrameOrigin(s.captionOrigin(slot, x + s.card(slot)->slideTarget()));
-            if (s.hoveredIndex() == slot && s.actionTray->isShown())
-                s.actionTray->setFrameOrigin(trayOrigin(x + kHalfCard));
+            if (s.hoveredIndex() == slot && s.m_panels.actionTray->isShown())
+                s.m_panels.actionTray->setFrameOrigin(trayOrigin(x + kHalfCard));
             s.followInviteBanner(slot);
         });
         // Notes narrow or widen as their cards come to stand beside other notes.
@@ -255,12 +271,12 @@ void ShelfSceneView::applyLadder(const std::vector<ShelfPlan::Slot>& slots)
 
 void ShelfSceneView::positionStudio(bool animated, double duration)
 {
-    const double x = studioOriginX() + (hoveredIndex() || pairHovered ? Tokens::Motion::hoverSpread : 0);
+    const double x = studioOriginX() + (hoveredIndex() || m_pairHovered ? Tokens::Motion::hoverSpread : 0);
     const kit::Point captionTarget = studioCaptionOrigin();
     auto place = [&] {
-        studioCard->setFrameOrigin({ x, ShelfGeometry::cardRowY });
+        m_panels.studioCard->setFrameOrigin({ x, ShelfGeometry::cardRowY });
         studioCaption()->setFrameOrigin(captionTarget);
-        studioConsole->setFrameOrigin(
+        m_panels.studioConsole->setFrameOrigin(
             { x + Tokens::Layout::studioW + Tokens::Layout::feedGap, ShelfGeometry::cardRowY });
     };
     if (animated)
@@ -271,7 +287,7 @@ void ShelfSceneView::positionStudio(bool animated, double duration)
 
 kit::Point ShelfSceneView::studioCaptionOrigin() const
 {
-    const double x = studioOriginX() + (hoveredIndex() || pairHovered ? Tokens::Motion::hoverSpread : 0);
+    const double x = studioOriginX() + (hoveredIndex() || m_pairHovered ? Tokens::Motion::hoverSpread : 0);
     const kit::Size size = studioCaption()->frame().size;
     double originX = x + kHalfCard - size.width / 2;
     // A caption wider than the card hangs from the card's right edge instead, but never off the scene.

@@ -60,7 +60,7 @@ bool ShelfSceneView::showNewSlot(
 {
     if (isCompact())
         return false;
-    if (!addedFriendIndex(userId))
+    if (!m_people->addedFriendIndex(userId))
         return false;
     // A card coming in would shift the row under the pointer: the moment waits for the drag or carry.
     if (isReordering()) {
@@ -84,7 +84,7 @@ void ShelfSceneView::flushPendingNewEvent()
 bool ShelfSceneView::presentNewSlot(
     const core::Uuid& userId, std::optional<core::Uuid> eventId, HistoryEntry::Kind kind, Date at, bool quiet)
 {
-    const auto index = addedFriendIndex(userId);
+    const auto index = m_people->addedFriendIndex(userId);
     if (!index)
         return false;
     const NewSlotController::Event event {
@@ -108,9 +108,9 @@ bool ShelfSceneView::presentNewSlot(
     if (!listed.appearance && onOutsideAppearanceNeeded)
         onOutsideAppearanceNeeded(userId);
 
-    if (!silent && newCard) {
+    if (!silent && m_panels.newCard) {
         if (previous)
-            newCard->punch();
+            m_panels.newCard->punch();
         else
             springInNewCard();
     }
@@ -120,10 +120,9 @@ bool ShelfSceneView::presentNewSlot(
 
 void ShelfSceneView::configureNewCard(const NewSlotController::Event& event)
 {
-    if (!newCard) {
+    if (!m_panels.newCard) {
         auto card = makeFriendCard();
-        auto weak
-            = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
+        auto weak = weakSelf();
         card->onTap = [weak] {
             if (auto scene = weak.lock())
                 scene->tapNewSlot();
@@ -131,7 +130,7 @@ void ShelfSceneView::configureNewCard(const NewSlotController::Event& event)
         card->setFrameOrigin({ Tokens::Layout::leftMargin, ShelfGeometry::cardRowY });
         // Among the friend cards, under the together card and everything above the row.
         addSubview(card, Ordering::below, together().get());
-        newCard = card;
+        m_panels.newCard = card;
         newCaption()->layer()->setZPosition(kCaptionZ);
         addSubview(newCaption());
         if (auto clock = tickLoop())
@@ -140,25 +139,25 @@ void ShelfSceneView::configureNewCard(const NewSlotController::Event& event)
 
     // A card still leaving comes back whole.
     for (const char* key : kLeaveAnimations)
-        newCard->layer()->removeAnimation(key);
+        m_panels.newCard->layer()->removeAnimation(key);
     {
         kit::Transaction transaction;
         kit::Transaction::setDisableActions(true);
-        newCard->setAlpha(1);
-        newCard->layer()->setTransform(kit::Transform3D());
+        m_panels.newCard->setAlpha(1);
+        m_panels.newCard->layer()->setTransform(kit::Transform3D());
     }
     newCaption()->layer()->removeAllAnimations();
     newCaption()->setAlpha(1);
 
     if (auto rig = makeFriendRig(event.friendIndex)) {
-        newCard->host(*rig);
+        m_panels.newCard->host(*rig);
         m_newRig = rig;
         if (auto clock = tickLoop())
             clock->add(rig);
     }
-    newCard->setNewGlow(true);
+    m_panels.newCard->setNewGlow(true);
 
-    newCaption()->set(friendDisplayName(event.friendIndex) + " · new", CaptionView::Form::status,
+    newCaption()->set(m_people->friendDisplayName(event.friendIndex) + " · new", CaptionView::Form::status,
         TimeBadge::ago(event.at, now()), std::nullopt, std::nullopt);
     newCaption()->setHidden(false);
     newCaption()->setAlpha(1);
@@ -166,19 +165,19 @@ void ShelfSceneView::configureNewCard(const NewSlotController::Event& event)
 
 void ShelfSceneView::springInNewCard()
 {
-    if (!newCard)
+    if (!m_panels.newCard)
         return;
     kit::SpringAnimation jump(std::string(kit::LayerKeyPath::transformTranslationX), kJumpFrom, 0.0,
         kJumpDamping, kJumpStiffness, kJumpMass);
     jump.duration = jump.settlingDuration();
-    newCard->layer()->addAnimation(jump, "newSlotJump");
+    m_panels.newCard->layer()->addAnimation(jump, "newSlotJump");
     kit::BasicAnimation appear(std::string(kit::LayerKey::opacity), 0.0, 1.0, kAppearDuration);
-    newCard->layer()->addAnimation(appear, "newSlotAppear");
+    m_panels.newCard->layer()->addAnimation(appear, "newSlotAppear");
 }
 
 void ShelfSceneView::playNewSlotEvent(const HistoryEntry::Kind& kind, bool silent)
 {
-    if (!newCard || inboxIsSilent())
+    if (!m_panels.newCard || m_people->inboxIsSilent())
         return;
     std::optional<std::string> emoji;
     if (const auto* gesture = kind.as<HistoryEntry::Kind::Gesture>())
@@ -187,7 +186,7 @@ void ShelfSceneView::playNewSlotEvent(const HistoryEntry::Kind& kind, bool silen
         emoji = reaction->emoji;
 
     if (emoji) {
-        presentVisual(newSlotChipKey, newCard, makeChipVisual(*emoji, false), kChipLifetime);
+        presentVisual(newSlotChipKey, m_panels.newCard, makeChipVisual(*emoji, false), kChipLifetime);
     } else if (const auto* bubble = kind.as<HistoryEntry::Kind::Bubble>()) {
         m_newSlotChat.push_back(CardMessage { .id = core::randomUuid(),
             .text = TextClamp::toScalars(core::trimWhitespaceAndNewlines(bubble->text), kBubbleScalars),
@@ -195,11 +194,12 @@ void ShelfSceneView::playNewSlotEvent(const HistoryEntry::Kind& kind, bool silen
             .read = false });
         if (m_newSlotChat.size() > kChatLines)
             m_newSlotChat.erase(m_newSlotChat.begin(), m_newSlotChat.end() - kChatLines);
-        newCard->setSentNote(makeCardNoteVisual(CardNote { CardNote::Chat { m_newSlotChat } }, std::nullopt),
-            false, Animate::yes);
+        m_panels.newCard->setSentNote(
+            makeCardNoteVisual(CardNote { CardNote::Chat { m_newSlotChat } }, std::nullopt), false,
+            Animate::yes);
     }
     if (!silent)
-        newCard->bloom();
+        m_panels.newCard->bloom();
 }
 
 void ShelfSceneView::tapNewSlot()
@@ -219,19 +219,19 @@ void ShelfSceneView::dismissNewSlot(NewSlotController::DismissReason reason)
     if (!m_newSlot.dismiss(reason))
         return;
     const int64_t epoch = newSlot().epoch();
-    if (!newCard)
+    if (!m_panels.newCard)
         return;
     if (reason == Reason::compact) {
         teardownNewCard();
         return;
     }
 
-    auto& layer = *newCard->layer();
+    auto& layer = *m_panels.newCard->layer();
     double fade = kFadeDuration;
     if (reason == Reason::read) {
         fade = kFlightDuration;
         const kit::Point target = historyCellCentre();
-        const kit::Rect frame = newCard->frame();
+        const kit::Rect frame = m_panels.newCard->frame();
         // Shrunk about its lower-left corner and moved, the card's centre lands on the cell's.
         const kit::Transform3D landed = kit::Transform3D::makeTranslation(
             target.x - frame.origin.x - kFlightScale * frame.size.width / 2,
@@ -246,7 +246,7 @@ void ShelfSceneView::dismissNewSlot(NewSlotController::DismissReason reason)
 
     kit::ViewAnimationGroup::run(kCaptionFade, [this] { newCaption()->setAlpha(0); });
 
-    auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
+    auto weak = weakSelf();
     kit::Transaction transaction;
     kit::Transaction::setCompletion([weak, epoch] {
         core::MainQueue::main().async([weak, epoch] {
@@ -271,14 +271,14 @@ void ShelfSceneView::reconcileNewSlot()
         return;
     const NewSlotController::Event event = *newSlot().current();
 
-    if (const auto seat = seatOf(event.friendUserId)) {
+    if (const auto seat = m_people->seatOf(event.friendUserId)) {
         dismissNewSlot(NewSlotController::DismissReason::enteredCircle);
         const auto& card = this->card(*seat);
         if (!card->isHidden())
             card->punch();
         return;
     }
-    if (const auto index = addedFriendIndex(event.friendUserId)) {
+    if (const auto index = m_people->addedFriendIndex(event.friendUserId)) {
         if (*index != event.friendIndex) {
             NewSlotController::Event moved = event;
             moved.friendIndex = *index;
@@ -294,11 +294,11 @@ void ShelfSceneView::teardownNewCard()
 {
     dismissIncoming(newSlotChipKey);
     m_newSlotChat.clear();
-    if (newCard) {
-        newCard->setSentNote(nullptr, false, Animate::yes);
-        newCard->removeFromSuperview();
+    if (m_panels.newCard) {
+        m_panels.newCard->setSentNote(nullptr, false, Animate::yes);
+        m_panels.newCard->removeFromSuperview();
     }
-    newCard.reset();
+    m_panels.newCard.reset();
     m_newRig.reset();
     if (newCaption()->superview())
         newCaption()->removeFromSuperview();
@@ -316,8 +316,9 @@ std::shared_ptr<HeadPuppet> ShelfSceneView::makeFriendRig(int64_t index)
         return KawaiiRig::create(RigPreset::variation(listed.presetStep), kawaiiStyle(listed.presetStep));
     }
     if (index == cardCount())
-        return rigOfLook(ownerAppearance());
-    if (const auto custom = m_friendAppearances.find(index); custom != m_friendAppearances.end())
+        return rigOfLook(m_people->owner().appearance);
+    if (const auto custom = m_people->friendAppearances().find(index);
+        custom != m_people->friendAppearances().end())
         return rigOfLook(custom->second);
     return KawaiiRig::create(RigPreset::slot(index), kawaiiStyle(index));
 }

@@ -52,7 +52,7 @@ std::optional<std::string> ShelfSceneView::roomNotice() const
 
 void ShelfSceneView::updateStudioCaption()
 {
-    if (studioCard->isHidden())
+    if (m_panels.studioCard->isHidden())
         return;
     const auto notice = studioNotice();
     // In the together card the owner's head has its own caption there; only a notice comes back here.
@@ -64,14 +64,14 @@ void ShelfSceneView::updateStudioCaption()
         studioCaption()->set(
             *notice, CaptionView::Form::fresh, std::nullopt, kNoticeMaxWidth, kNoticeMaxLines);
     } else {
-        const auto line = ownerActivityLine();
+        const auto line = m_people->ownerActivityLine();
         const std::string text = line ? "Ты · " + *line : "Ты";
         std::optional<std::string> time;
-        if (!ownerDND() && !isGhost() && m_ownerNowAt)
+        if (!m_people->owner().dnd && !m_people->isGhost() && m_ownerNowAt)
             time = TimeBadge::ago(*m_ownerNowAt, now());
         studioCaption()->set(text, CaptionView::Form::status, time);
     }
-    studioCaption()->setAlpha(captionsMuted && !notice ? 0 : 1);
+    studioCaption()->setAlpha(m_captionsMuted && !notice ? 0 : 1);
     studioCaption()->layer()->setZPosition(notice ? kNoticeZ : kCaptionZ);
 }
 
@@ -88,15 +88,15 @@ std::optional<double> ShelfSceneView::noticeClearance(const kit::Rect& caption) 
     // The popovers that hang where the caption is; the hub shows notices itself, and the profile,
     // as large as the scene, is only stood over.
     const std::pair<const kit::View*, bool> popovers[] = {
-        { friendSearch.get(), friendSearch->isShown() },
-        { invitePanel.get(), invitePanel->isShown() },
-        { inviteJoin.get(), inviteJoin->isShown() },
-        { historyPanel.get(), historyPanel->isShown() },
-        { unreadPanel.get(), unreadPanel->isShown() },
-        { settingsView.get(), settingsView->isShown() },
-        { headStudio.get(), headStudio->isShown() },
+        { m_panels.friendSearch.get(), m_panels.friendSearch->isShown() },
+        { m_panels.invitePanel.get(), m_panels.invitePanel->isShown() },
+        { m_panels.inviteJoin.get(), m_panels.inviteJoin->isShown() },
+        { m_panels.historyPanel.get(), m_panels.historyPanel->isShown() },
+        { m_panels.unreadPanel.get(), m_panels.unreadPanel->isShown() },
+        { m_panels.settingsView.get(), m_panels.settingsView->isShown() },
+        { m_panels.headStudio.get(), m_panels.headStudio->isShown() },
         { nowComposer().get(), nowComposer()->isShown() },
-        { togetherPick.get(), togetherPick->isShown() },
+        { m_panels.togetherPick.get(), m_panels.togetherPick->isShown() },
     };
     std::optional<double> top;
     for (const auto& [view, shown] : popovers) {
@@ -116,16 +116,16 @@ void ShelfSceneView::refreshStudioDot()
     if (status && status->availability) {
         if (auto family = NowCatalog::availabilityFamily(status->availability->key))
             color = Tokens::Availability::color(*family);
-    } else if (ownerDND()) {
+    } else if (m_people->owner().dnd) {
         color = Tokens::Availability::silent();
     }
-    studioCard->availabilityDot().set(color, Animate::yes);
+    m_panels.studioCard->availabilityDot().set(color, Animate::yes);
 }
 
 void ShelfSceneView::showNotice(const std::string& text)
 {
-    if (togetherHub->isShown()) {
-        togetherHub->showNotice(text);
+    if (m_panels.togetherHub->isShown()) {
+        m_panels.togetherHub->showNotice(text);
         return;
     }
     const bool hadRoomNotice = m_roomNoticeText.has_value();
@@ -141,7 +141,7 @@ void ShelfSceneView::showNotice(const std::string& text)
 
 void ShelfSceneView::showRoomNotice(const std::string& text)
 {
-    if (!isOwnerTogether() || togetherHub->isShown()) {
+    if (!isOwnerTogether() || m_panels.togetherHub->isShown()) {
         showNotice(text);
         return;
     }
@@ -158,7 +158,7 @@ void ShelfSceneView::armNoticeTimer()
     m_studioNoticeUntil = now() + kNoticeLifetime;
     if (m_studioNoticeWork)
         m_studioNoticeWork->cancel();
-    auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
+    auto weak = weakSelf();
     m_studioNoticeWork = core::WorkItem::create([weak] {
         auto scene = weak.lock();
         if (!scene)

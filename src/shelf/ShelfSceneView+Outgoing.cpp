@@ -79,7 +79,7 @@ HistoryEntry ShelfSceneView::appendOwnEntry(int64_t friendIndex, HistoryEntry::K
         .id = core::randomUuid(),
         .ts = now,
         .friendIndex = friendIndex,
-        .name = friendDisplayName(friendIndex),
+        .name = m_people->friendDisplayName(friendIndex),
         .mine = true,
         // The owner's own entries are never unread.
         .readAt = now,
@@ -90,7 +90,7 @@ HistoryEntry ShelfSceneView::appendOwnEntry(int64_t friendIndex, HistoryEntry::K
         .performed = false,
     };
     history()->append(entry);
-    if (historyPanel->isShown())
+    if (m_panels.historyPanel->isShown())
         reloadHistoryRows({});
     return entry;
 }
@@ -162,7 +162,7 @@ void ShelfSceneView::demaskGhostIfNeeded()
     const auto& status = ownerNowStatus();
     if (!status || !status->availability || !NowCatalog::ghostKeys().contains(status->availability->key))
         return;
-    log("[now] исходящее действие сняло невидимость");
+    m_log("[now] исходящее действие сняло невидимость");
     // Reaching out is being seen: the owner has to choose invisibility again.
     OwnerNowStatus visible = *status;
     visible.availability.reset();

@@ -86,7 +86,7 @@ void ShelfSceneView::reportOverlayExtent(std::optional<OverlayExtent> extent)
     if (!outermost)
         return;
     m_reportingExtent = false;
-    if (std::exchange(m_profileAwaitsPlacing, false) && profileView->isShown())
+    if (std::exchange(m_profileAwaitsPlacing, false) && m_panels.profileView->isShown())
         repositionProfileCluster();
 }
 
@@ -97,12 +97,12 @@ void ShelfSceneView::syncScrimFrames()
 
 void ShelfSceneView::refitOverlays(kit::Size oldSize)
 {
-    if (!profileView)
+    if (!m_panels.profileView)
         return;
     // The band the window grew by is dimmed with the rest at once.
     syncScrimFrames();
     // The profile's plates spread across the scene's width; the height takes nothing from them.
-    if (!profileView->isShown() || frame().size.width == oldSize.width)
+    if (!m_panels.profileView->isShown() || frame().size.width == oldSize.width)
         return;
     if (m_reportingExtent) {
         m_profileAwaitsPlacing = true;

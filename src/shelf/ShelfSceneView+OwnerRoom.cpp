@@ -33,7 +33,7 @@ void ShelfSceneView::clearForOwnerRoom()
         endTogether(false);
     session.remotePairShown.reset();
     // The friend of a pending pair request must not accept into a pair the owner no longer sees.
-    if (auto pending = std::exchange(pendingInvite, std::nullopt)) {
+    if (auto pending = m_people->takePendingInvite()) {
         if (onCancelTogether)
             onCancelTogether(pending->friendIndex);
         clearCardNote(pending->friendIndex);
@@ -65,8 +65,8 @@ bool ShelfSceneView::createRoom(TogetherActivity activity, const std::optional<s
         invite, cardCount(), [this](int64_t slot) { return isBusyInAnyPair(slot); });
 
     clearForOwnerRoom();
-    ownerRoom
-        = OwnerRoom { .activity = activity, .topic = normalized, .openDoor = openDoor, .invited = guests };
+    m_people->openOwnerRoom(
+        OwnerRoom { .activity = activity, .topic = normalized, .openDoor = openDoor, .invited = guests });
     auto& session = m_togetherSession;
     session.shownRoom.reset();
     session.activityLabel = normalized.value_or(std::string(activity.labelWithOwner()));
@@ -76,7 +76,7 @@ bool ShelfSceneView::createRoom(TogetherActivity activity, const std::optional<s
         roomHeadDressing(RoomHead::created, activity));
     inviteNotes(guests, normalized.value_or(std::string(activity.labelButton())), true);
     relayout(true);
-    if (togetherHub->isShown())
+    if (m_panels.togetherHub->isShown())
         closeTogetherHub();
     demaskGhostIfNeeded();
     if (onCreateRoom)
@@ -86,16 +86,17 @@ bool ShelfSceneView::createRoom(TogetherActivity activity, const std::optional<s
 
 std::vector<int64_t> ShelfSceneView::addGuests(const std::vector<int64_t>& slots)
 {
-    if (!isOwnerTogether() || !ownerRoom)
+    if (!isOwnerTogether() || !m_people->ownerRoom())
         return {};
     const auto& members = together()->members();
     const int64_t freeSeats = roomCap - static_cast<int64_t>(members.size());
-    auto kept = OwnerRoomRules::chooseMoreGuests(slots, cardCount(), members, ownerRoom->invited, freeSeats);
+    auto kept = OwnerRoomRules::chooseMoreGuests(
+        slots, cardCount(), members, m_people->ownerRoom()->invited, freeSeats);
     if (kept.empty())
         return {};
-    ownerRoom->invited.insert(ownerRoom->invited.end(), kept.begin(), kept.end());
+    m_people->addInvited(kept);
     inviteNotes(kept, togetherSession().activityLabel.value_or("вместе"), true);
-    if (togetherHub->isShown())
+    if (m_panels.togetherHub->isShown())
         reloadTogetherHub();
     if (onInviteMoreToRoom)
         onInviteMoreToRoom(kept);
@@ -122,8 +123,8 @@ bool ShelfSceneView::restoreOwnerRoom(TogetherActivity activity, const std::opti
     }
 
     clearForOwnerRoom();
-    ownerRoom
-        = OwnerRoom { .activity = activity, .topic = normalized, .openDoor = openDoor, .invited = waiting };
+    m_people->openOwnerRoom(
+        OwnerRoom { .activity = activity, .topic = normalized, .openDoor = openDoor, .invited = waiting });
     auto& session = m_togetherSession;
     session.shownRoom.reset();
     session.activityLabel = normalized.value_or(std::string(activity.labelWithOwner()));
@@ -146,7 +147,7 @@ bool ShelfSceneView::restoreOwnerRoom(TogetherActivity activity, const std::opti
 std::function<void(HeadPuppet&, int64_t)> ShelfSceneView::roomHeadDressing(
     RoomHead kind, TogetherActivity activity)
 {
-    auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
+    auto weak = weakSelf();
     return [weak, kind, activity](HeadPuppet& head, int64_t index) {
         head.set(VitalMode::awake(1.0));
         auto scene = weak.lock();
@@ -180,17 +181,17 @@ void ShelfSceneView::roomGuestJoined(int64_t slot)
         || static_cast<int64_t>(members.size()) >= roomCap)
         return;
     clearCardNote(slot);
-    if (ownerRoom)
-        std::erase(ownerRoom->invited, slot);
+    if (m_people->ownerRoom())
+        m_people->dropInvited(slot);
     noteRoomMember(slot);
     noteRoomTraffic(slot, true);
     const auto count = static_cast<int64_t>(members.size()) + 1;
     const TogetherActivity activity
-        = ownerRoom ? ownerRoom->activity : TogetherActivity(TogetherActivity::idle);
+        = m_people->ownerRoom() ? m_people->ownerRoom()->activity : TogetherActivity(TogetherActivity::idle);
     together()->join(slot, TogetherCardView::Occupancy { .count = count, .cap = roomCap },
         roomHeadDressing(RoomHead::joined, activity));
     relayout(true);
-    if (togetherHub->isShown())
+    if (m_panels.togetherHub->isShown())
         reloadTogetherHub();
 }
 
@@ -203,39 +204,40 @@ void ShelfSceneView::roomGuestLeft(int64_t slot)
     together()->leave(slot, TogetherCardView::Occupancy { .count = count, .cap = roomCap });
     noteRoomTraffic(slot, false);
     relayout(true);
-    if (togetherHub->isShown())
+    if (m_panels.togetherHub->isShown())
         reloadTogetherHub();
 }
 
 void ShelfSceneView::roomInviteDeclined(int64_t slot)
 {
-    if (!ownerRoom)
+    if (!m_people->ownerRoom())
         return;
-    std::erase(ownerRoom->invited, slot);
+    m_people->dropInvited(slot);
     clearCardNote(slot);
-    if (togetherHub->isShown())
+    if (m_panels.togetherHub->isShown())
         reloadTogetherHub();
 }
 
 void ShelfSceneView::receiveRoomKnock(int64_t slot, const std::optional<std::string>& topic)
 {
     if (!isShelfSlot(slot) || !isOwnerTogether() || isTogetherMember(slot)
-        || (ownerRoom && contains(ownerRoom->invited, slot)))
+        || (m_people->ownerRoom() && contains(m_people->ownerRoom()->invited, slot)))
         return;
     const auto unread = history()->unread(slot);
     if (std::ranges::any_of(unread, [](const HistoryEntry& entry) { return entry.kind.isRoomKnock(); }))
         return;
     std::optional<std::string> entryTopic = topic;
     if (!entryTopic) {
-        entryTopic = ownerRoom ? TogetherText::trimmed(ownerRoom->topic) : std::nullopt;
+        entryTopic
+            = m_people->ownerRoom() ? TogetherText::trimmed(m_people->ownerRoom()->topic) : std::nullopt;
         if (!entryTopic)
             entryTopic = togetherSession().activityLabel;
     }
     const HistoryEntry entry = incomingEntry(
         takeEntryIdentity(EntryAuthor::incoming), slot, HistoryEntry::Kind::roomKnock(entryTopic));
     recordIncoming(entry);
-    if (!inboxIsSilent())
-        showRoomNotice(togetherFriendName(slot) + " просится в комнату");
+    if (!m_people->inboxIsSilent())
+        showRoomNotice(m_people->friendDisplayName(slot) + " просится в комнату");
 }
 
 void ShelfSceneView::letIn(int64_t slot)
@@ -245,11 +247,11 @@ void ShelfSceneView::letIn(int64_t slot)
         return;
     }
     if (isTogetherMember(slot)) {
-        showRoomNotice(togetherFriendName(slot) + " уже здесь");
+        showRoomNotice(m_people->friendDisplayName(slot) + " уже здесь");
         return;
     }
-    if (ownerRoom && contains(ownerRoom->invited, slot)) {
-        showRoomNotice(togetherFriendName(slot) + " уже позван");
+    if (m_people->ownerRoom() && contains(m_people->ownerRoom()->invited, slot)) {
+        showRoomNotice(m_people->friendDisplayName(slot) + " уже позван");
         return;
     }
     if (addGuests({ slot }).empty())
@@ -271,7 +273,7 @@ bool ShelfSceneView::knockRoom()
     }
     // An unbound knock has nowhere to go. Where the server owns the rooms it can only take a knock on
     // a room it named: friends' pairs carry no id there. The simulation's rooms never have one.
-    if (!onKnockRoom || (serverAuthoritativeTogether && !room->roomId)) {
+    if (!onKnockRoom || (m_people->serverAuthoritativeTogether() && !room->roomId)) {
         showNotice("в закрытую дверь пока не постучаться");
         return false;
     }
@@ -300,10 +302,10 @@ bool ShelfSceneView::enterRoom(bool force)
     auto& session = m_togetherSession;
     session.cancelEnd();
     const TogetherActivity activity = room.activity.value_or(TogetherActivity::idle);
-    ownerRoom = OwnerRoom { .activity = activity,
+    m_people->openOwnerRoom(OwnerRoom { .activity = activity,
         .topic = TogetherText::trimmed(room.label),
         .openDoor = room.openDoor,
-        .invited = {} };
+        .invited = {} });
     session.shownRoom.reset();
     session.remotePairShown.reset();
     session.startedAt = room.startedAt;
@@ -311,7 +313,7 @@ bool ShelfSceneView::enterRoom(bool force)
     together()->join(cardCount(), TogetherCardView::Occupancy { .count = room.count + 1, .cap = room.cap },
         roomHeadDressing(RoomHead::entered, activity));
     relayout(true);
-    if (togetherHub->isShown())
+    if (m_panels.togetherHub->isShown())
         reloadTogetherHub();
     demaskGhostIfNeeded();
     if (onJoinRoom)
@@ -322,7 +324,7 @@ bool ShelfSceneView::enterRoom(bool force)
 void ShelfSceneView::offerRoomEntry()
 {
     setPairHovered(true);
-    auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
+    auto weak = weakSelf();
     m_roomOffer.arm([weak] {
         if (auto scene = weak.lock())
             scene->dropOfferedHover();
@@ -332,10 +334,10 @@ void ShelfSceneView::offerRoomEntry()
 void ShelfSceneView::dropOfferedHover()
 {
     // The offer ends whatever the pointer does; only a room still shown is let go.
-    if (!togetherSession().shownRoom || (!pairHovered && !hoveredIndex()))
+    if (!togetherSession().shownRoom || (!m_pairHovered && !hoveredIndex()))
         return;
     m_hoveredIndex.reset();
-    pairHovered = false;
+    m_pairHovered = false;
     together()->hoverTarget = 0;
     together()->slideTarget = 0;
     for (auto& card : cards()) {
@@ -360,10 +362,7 @@ std::vector<TogetherPickPanel::Guest> ShelfSceneView::roomGuestOptions() const
             continue;
         if (isTogetherMember(slot))
             continue;
-        const bool inPair = std::ranges::any_of(remotePairs, [&](const RemoteRoom& pair) {
-            return !pair.members.empty() && (pair.a() == slot || pair.b() == slot);
-        });
-        if (inPair)
+        if (m_people->isInRemotePair(slot))
             continue;
         options.push_back({ .slot = slot, .name = record.name, .awake = record.alive });
     }

@@ -40,25 +40,25 @@ void ShelfSceneView::registerOverlays()
 {
     using Kind = OverlayKind;
     // The profile's plates spread around its anchor; its own frame says nothing about them.
-    const ProfileView* profile = profileView.get();
+    const ProfileView* profile = m_panels.profileView.get();
     m_overlays.add(
         Kind::profile, [profile] { return profile->isShown(); },
         [profile] { return profile->plan() ? profile->plan()->union_ : kit::Rect {}; });
-    m_overlays.add(Kind::studio, headStudio);
-    m_overlays.add(Kind::settings, settingsView);
-    m_overlays.add(Kind::history, historyPanel);
-    m_overlays.add(Kind::unread, unreadPanel);
-    m_overlays.add(Kind::hub, togetherHub);
-    m_overlays.add(Kind::friendSearch, friendSearch);
-    m_overlays.add(Kind::invite, invitePanel);
-    m_overlays.add(Kind::inviteJoin, inviteJoin);
+    m_overlays.add(Kind::studio, m_panels.headStudio);
+    m_overlays.add(Kind::settings, m_panels.settingsView);
+    m_overlays.add(Kind::history, m_panels.historyPanel);
+    m_overlays.add(Kind::unread, m_panels.unreadPanel);
+    m_overlays.add(Kind::hub, m_panels.togetherHub);
+    m_overlays.add(Kind::friendSearch, m_panels.friendSearch);
+    m_overlays.add(Kind::invite, m_panels.invitePanel);
+    m_overlays.add(Kind::inviteJoin, m_panels.inviteJoin);
     // The banner stands inside the scene: it takes the pointer but never grows the window.
-    const TogetherInviteBanner* banner = togetherInviteBanner.get();
+    const TogetherInviteBanner* banner = m_panels.togetherInviteBanner.get();
     m_overlays.add(
         Kind::banner, [banner] { return banner->isShown(); }, [banner] { return banner->frame(); });
     m_overlays.add(Kind::nowComposer, nowComposer());
-    m_overlays.add(Kind::pingStrip, pingStrip);
-    m_overlays.add(Kind::picker, togetherPick);
+    m_overlays.add(Kind::pingStrip, m_panels.pingStrip);
+    m_overlays.add(Kind::picker, m_panels.togetherPick);
     m_overlays.add(Kind::composer, composer());
 }
 
@@ -102,10 +102,10 @@ void ShelfSceneView::closeOverlay(OverlayKind kind)
     // The three sub-panel hides leave the overlay report to whoever closes or opens next; the message
     // composer's hidden callback clears the catcher and the sub-panel's friend at once.
     case Kind::pingStrip:
-        pingStrip->hide();
+        m_panels.pingStrip->hide();
         break;
     case Kind::picker:
-        togetherPick->hide();
+        m_panels.togetherPick->hide();
         break;
     case Kind::composer:
         composer()->hide();
@@ -158,8 +158,8 @@ void ShelfSceneView::openOverlay(OverlayKind kind)
 
 void ShelfSceneView::releaseOwnerEngagement()
 {
-    studioCard->setEngaged(std::nullopt);
-    studioConsole->setEngaged(std::nullopt);
+    m_panels.studioCard->setEngaged(std::nullopt);
+    m_panels.studioConsole->setEngaged(std::nullopt);
 }
 
 void ShelfSceneView::closeIfOpen(OverlayKind kind)
@@ -177,37 +177,37 @@ void ShelfSceneView::dropCardHover()
 {
     // Clearing the hover resets every card's hover and slide, re-places the owner's cards and the
     // captions, cancels the dwell and reports the change.
-    if (hoveredIndex() || pairHovered)
+    if (hoveredIndex() || m_pairHovered)
         setHovered(std::nullopt);
 }
 
 void ShelfSceneView::closeFriendSearch()
 {
-    friendSearch->hide();
+    m_panels.friendSearch->hide();
     syncOverlayPanel();
     releaseOwnerEngagement();
 }
 
 void ShelfSceneView::closeTogetherHub()
 {
-    togetherHub->hide();
+    m_panels.togetherHub->hide();
     syncOverlayPanel();
     releaseOwnerEngagement();
 }
 
 void ShelfSceneView::closeHistory()
 {
-    if (historyPanel->isShown())
-        historyPanel->hide();
+    if (m_panels.historyPanel->isShown())
+        m_panels.historyPanel->hide();
     syncOverlayPanel();
     releaseOwnerEngagement();
 }
 
 void ShelfSceneView::closeInvitePanel()
 {
-    if (!invitePanel->isShown())
+    if (!m_panels.invitePanel->isShown())
         return;
-    invitePanel->hide();
+    m_panels.invitePanel->hide();
     // A link or a code join that never got its answer (a failed preview, a live side not ready yet) must
     // not lock the owner out of asking again when the panel is opened anew.
     m_friendActions.invitePanelClosed();
@@ -216,9 +216,9 @@ void ShelfSceneView::closeInvitePanel()
 
 void ShelfSceneView::closeInviteJoin()
 {
-    if (!inviteJoin->isShown())
+    if (!m_panels.inviteJoin->isShown())
         return;
-    inviteJoin->hide();
+    m_panels.inviteJoin->hide();
     // A closed card can no longer be waiting for its join to go through.
     m_friendActions.inviteJoinClosed();
     syncOverlayPanel();
@@ -226,9 +226,9 @@ void ShelfSceneView::closeInviteJoin()
 
 void ShelfSceneView::closeProfile()
 {
-    if (!profileView->isShown())
+    if (!m_panels.profileView->isShown())
         return;
-    profileView->hide();
+    m_panels.profileView->hide();
     profileScrim()->setHidden(true);
     releaseProfileAnchor();
     syncOverlayPanel();
@@ -240,9 +240,9 @@ void ShelfSceneView::closeProfile()
 
 void ShelfSceneView::closeStudio()
 {
-    if (!headStudio->isShown())
+    if (!m_panels.headStudio->isShown())
         return;
-    headStudio->hide();
+    m_panels.headStudio->hide();
     syncOverlayPanel();
     releaseOwnerEngagement();
 }
@@ -255,27 +255,27 @@ void ShelfSceneView::openFriendSearch()
 
     reloadFriendSearch();
     const double width = frame().size.width;
-    friendSearch->show(
+    m_panels.friendSearch->show(
         { ShelfGeometry::ownerAlignedX(studioOriginX(), kSearchWidth, width), popoverY(kSearchHeight) });
     syncOverlayPanel();
-    studioConsole->setEngaged(StudioConsoleView::Cell::friends);
+    m_panels.studioConsole->setEngaged(StudioConsoleView::Cell::friends);
 }
 
 void ShelfSceneView::openInvitePanel()
 {
     m_overlays.closeFor(OverlayStack::Opening::invite);
 
-    invitePanel->inviterName = ownerName();
+    m_panels.invitePanel->inviterName = m_people->owner().name;
     const double width = frame().size.width;
     const kit::Point origin { ShelfGeometry::ownerAlignedX(studioOriginX(), kInviteWidth, width),
         popoverY(kInviteHeight) };
-    invitePanel->show(origin);
+    m_panels.invitePanel->show(origin);
     syncOverlayPanel();
 }
 
 bool ShelfSceneView::profileLiftsCard() const
 {
-    const auto& plan = profileView->plan();
+    const auto& plan = m_panels.profileView->plan();
     return !plan || plan->liftsCard;
 }
 
@@ -297,9 +297,9 @@ void ShelfSceneView::placeProfile(const kit::Rect& anchor, bool reveal)
     const auto room = screenRoom ? std::optional(ProfileView::Room { screenRoom->below, screenRoom->above })
                                  : std::nullopt;
     if (reveal)
-        profileView->show(anchor, frame().size, band, room);
+        m_panels.profileView->show(anchor, frame().size, band, room);
     else
-        profileView->place(anchor, frame().size, band, room);
+        m_panels.profileView->place(anchor, frame().size, band, room);
 }
 
 void ShelfSceneView::openOwnerProfile()
@@ -309,10 +309,10 @@ void ShelfSceneView::openOwnerProfile()
     m_profileIsOwner = true;
     configureOwnerProfileView();
     showProfileScrim();
-    placeProfile(studioCard->frame(), true);
+    placeProfile(m_panels.studioCard->frame(), true);
     engageProfileAnchor(std::nullopt, profileLiftsCard());
     syncOverlayPanel();
-    studioCard->setEngaged(StudioCardView::Zone::head);
+    m_panels.studioCard->setEngaged(StudioCardView::Zone::head);
     dropCardHover();
 }
 
@@ -322,7 +322,7 @@ void ShelfSceneView::openProfile(int64_t friendIndex)
     if (friendIndex < 0 || friendIndex >= friendCount)
         return;
     m_profileFriendShown = friendIndex;
-    m_profileFriendIdentity = friendIdentity(friendIndex);
+    m_profileFriendIdentity = m_people->friendIdentity(friendIndex);
 
     // Opening a profile reads the friend's light entries; gestures that will not play now stay unread
     // so that they can still unwrap on the card.
@@ -345,7 +345,7 @@ void ShelfSceneView::openProfile(int64_t friendIndex)
     // Each closes the profile, then tells the application where the friend the profile was opened for
     // stands at the moment of the press: indices move when the list or the slots change, and the action
     // must never reach whoever holds the old index by then. A friend who left gets nothing.
-    auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
+    auto weak = weakSelf();
     auto closingThen
         = [weak, identity = m_profileFriendIdentity](std::function<void(int64_t)> ShelfSceneView::*callback) {
               return std::function<void()>([weak, identity, callback] {
@@ -353,14 +353,15 @@ void ShelfSceneView::openProfile(int64_t friendIndex)
                   if (!scene)
                       return;
                   scene->closeProfile();
-                  const auto index = identity ? scene->indexOfFriend(*identity) : std::nullopt;
+                  const auto index = identity ? scene->people()->indexOfFriend(*identity) : std::nullopt;
                   if (const auto& report = (*scene).*callback; report && index)
                       report(*index);
               });
           };
-    profileView->onUnfriend
+    m_panels.profileView->onUnfriend
         = onUnfriend ? closingThen(&ShelfSceneView::onUnfriend) : std::function<void()> {};
-    profileView->onBlock = onBlock ? closingThen(&ShelfSceneView::onBlock) : std::function<void()> {};
+    m_panels.profileView->onBlock
+        = onBlock ? closingThen(&ShelfSceneView::onBlock) : std::function<void()> {};
 
     configureFriendProfile(friendIndex);
     showProfileScrim();
@@ -375,7 +376,7 @@ void ShelfSceneView::openProfile(int64_t friendIndex)
 
 void ShelfSceneView::toggleProfile(int64_t friendIndex)
 {
-    if (profileView->isShown() && !profileIsOwner() && profileFriendShown() == friendIndex)
+    if (m_panels.profileView->isShown() && !profileIsOwner() && profileFriendShown() == friendIndex)
         closeProfile();
     else
         openProfile(friendIndex);
@@ -383,7 +384,7 @@ void ShelfSceneView::toggleProfile(int64_t friendIndex)
 
 void ShelfSceneView::toggleOwnerProfile()
 {
-    if (profileView->isShown() && profileIsOwner())
+    if (m_panels.profileView->isShown() && profileIsOwner())
         closeProfile();
     else
         openOwnerProfile();
@@ -413,11 +414,11 @@ void ShelfSceneView::toggleSettings()
 
 void ShelfSceneView::repositionProfileCluster()
 {
-    if (!profileView->isShown())
+    if (!m_panels.profileView->isShown())
         return;
     m_lastProfileAnchor = profileAnchor(profileIsOwner() ? std::nullopt : profileFriendShown());
     const kit::Rect anchor = m_lastProfileAnchor.value_or(kit::Rect {});
-    if (profileView->isShown())
+    if (m_panels.profileView->isShown())
         placeProfile(anchor, false);
     // A lifted card grows about its bottom centre, and the hole with it.
     m_overlays.setProfileHole(profileLiftsCard() ? ProfileBento::lifted(anchor) : anchor);

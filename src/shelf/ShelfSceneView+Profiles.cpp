@@ -22,8 +22,6 @@ namespace vidar {
 
 namespace {
 
-constexpr size_t kMaxMutuals = 3;
-
 // Above the scrim and every card while the profile hangs from it.
 constexpr double kAnchorZ = 228;
 
@@ -44,22 +42,17 @@ bool contains(const std::vector<int64_t>& values, int64_t value)
 
 void ShelfSceneView::setFriendProfiles(const std::vector<FriendProfile>& profiles)
 {
-    const size_t count = std::min(profiles.size(), slots().size());
-    for (size_t i = 0; i < count; ++i) {
-        m_slots[i].profile = profiles[i];
-        m_slots[i].profile.handle = displayHandle(profiles[i].handle);
-    }
+    m_people->setFriendProfiles(profiles);
 }
 
 void ShelfSceneView::setFriendAppearance(const OwnerAppearance& appearance, int64_t slot)
 {
-    if (slot < 0 || slot >= cardCount())
-        return;
-    const auto held = m_friendAppearances.find(slot);
-    const bool had = held != m_friendAppearances.end();
-    if (had && held->second == appearance)
-        return;
-    m_friendAppearances.insert_or_assign(slot, appearance);
+    m_people->setFriendAppearance(appearance, slot);
+}
+
+void ShelfSceneView::friendAppearanceSet(int64_t slot, bool hadOne)
+{
+    const OwnerAppearance appearance = m_people->friendAppearances().at(slot);
     forgetHeadToken(slot);
     together()->refreshRig(slot, appearance,
         [appearance] { return KawaiiRig::create(appearance.preset(), appearance.style()); });
@@ -68,7 +61,7 @@ void ShelfSceneView::setFriendAppearance(const OwnerAppearance& appearance, int6
         auto* kawaii = dynamic_cast<KawaiiRig*>(rig.get());
         if (kawaii && kawaii->style() == appearance.style()) {
             // The first own look of a slot replaces its default head without a visible morph.
-            kawaii->apply(appearance.preset(), had ? Animate::yes : Animate::no);
+            kawaii->apply(appearance.preset(), hadOne ? Animate::yes : Animate::no);
         } else if (!riveMode()) {
             replaceSlotRig(slot, KawaiiRig::create(appearance.preset(), appearance.style()));
         }
@@ -78,9 +71,11 @@ void ShelfSceneView::setFriendAppearance(const OwnerAppearance& appearance, int6
 
 void ShelfSceneView::clearFriendAppearance(int64_t slot)
 {
-    if (slot < 0 || slot >= cardCount() || !m_friendAppearances.contains(slot))
-        return;
-    m_friendAppearances.erase(slot);
+    m_people->clearFriendAppearance(slot);
+}
+
+void ShelfSceneView::friendAppearanceCleared(int64_t slot)
+{
     forgetHeadToken(slot);
     const RigStyle style = kawaiiStyle(slot);
     together()->refreshRig(
@@ -108,64 +103,28 @@ void ShelfSceneView::refreshHeadsAfterSlotChange(int64_t slot)
     refreshScene(slot);
     if (isCompact())
         reloadMiniStrip();
-    if (historyPanel->isShown())
+    if (m_panels.historyPanel->isShown())
         reloadHistoryRows({});
-    if (togetherHub->isShown())
+    if (m_panels.togetherHub->isShown())
         reloadTogetherHub();
-    if (profileView->isShown() && !profileIsOwner() && profileFriendShown() == slot)
+    if (m_panels.profileView->isShown() && !profileIsOwner() && profileFriendShown() == slot)
         openProfile(slot);
-}
-
-int64_t ShelfSceneView::friendCount() const
-{
-    return cardCount() + static_cast<int64_t>(addedFriends().size());
 }
 
 void ShelfSceneView::applyFriendNowStatus(
     int64_t slot, std::optional<OwnerNowStatus> status, std::optional<Date> at)
 {
-    if (slot < 0 || slot >= static_cast<int64_t>(slots().size()))
-        return;
-    const auto index = static_cast<size_t>(slot);
-    if (at && slots()[index].nowStatusAt && *at < *slots()[index].nowStatusAt)
-        return;
-    m_slots[index].nowStatus = status;
-    m_slots[index].nowStatusAt = at;
-    if (index < slots().size()) {
-        if (!status) {
-            m_slots[index].status.reset();
-        } else if (auto line = OwnerNowStatus::line(NowElementKind::activity, status->activity)) {
-            m_slots[index].status = std::move(line);
-        }
-        // A status whose activity has no line keeps the line the card already shows.
-    }
+    m_people->applyFriendNowStatus(slot, std::move(status), at);
+}
+
+void ShelfSceneView::friendNowStatusApplied(int64_t slot)
+{
     refreshFooter(slot);
     refreshAvailabilityDot(slot);
     refreshScene(slot);
     refreshBadge(slot);
-    if (profileView->isShown() && !profileIsOwner() && profileFriendShown() == slot)
+    if (m_panels.profileView->isShown() && !profileIsOwner() && profileFriendShown() == slot)
         configureFriendProfile(slot);
-}
-
-bool ShelfSceneView::isBotFriend(int64_t index) const
-{
-    if (index >= 0 && index < cardCount()) {
-        const auto bot = slotValue(&SlotRecord::isBot, index);
-        return bot && *bot;
-    }
-    const auto listed = at(addedFriends(), index - cardCount());
-    return listed && listed->isBot;
-}
-
-ShelfSceneView::FriendProfile ShelfSceneView::friendProfileData(int64_t index) const
-{
-    if (index >= cardCount()) {
-        if (const auto listed = at(addedFriends(), index - cardCount()))
-            return listed->profile;
-    }
-    if (const auto profile = slotValue(&SlotRecord::profile, index))
-        return *profile;
-    return FriendProfile { .handle = "" };
 }
 
 std::vector<ProfileView::Facet> ShelfSceneView::friendFacets(int64_t index) const
@@ -211,7 +170,7 @@ std::vector<ProfileView::Facet> ShelfSceneView::nowFacets(int64_t index) const
         music && *music && category != AppCategory::listening)
         facets.push_back({ .emoji = "🎧", .text = "lo-fi", .dot = std::nullopt });
 
-    if (auto line = friendNowLine(index)) {
+    if (auto line = m_people->friendNowLine(index)) {
         if (const auto stamp = slotValue(&SlotRecord::nowStatusAt, index); stamp && *stamp)
             *line += " · обновлено " + TimeBadge::ago(**stamp, now());
         facets.push_back({ .emoji = "", .text = *line, .dot = std::nullopt });
@@ -221,80 +180,21 @@ std::vector<ProfileView::Facet> ShelfSceneView::nowFacets(int64_t index) const
     return facets;
 }
 
-std::optional<std::string> ShelfSceneView::friendNowLine(int64_t index) const
-{
-    const auto status = slotValue(&SlotRecord::nowStatus, index);
-    if (!status)
-        return std::nullopt;
-    if (*status) {
-        if (auto line = (*status)->fullLine())
-            return line;
-    }
-    if (const auto plain = slotValue(&SlotRecord::status, index))
-        return *plain;
-    return std::nullopt;
-}
-
-std::vector<int64_t> ShelfSceneView::mutuals(int64_t index) const
-{
-    std::vector<int64_t> occupied;
-    if (presentSlots()) {
-        occupied.assign(presentSlots()->begin(), presentSlots()->end());
-    } else {
-        for (int64_t slot = 0; slot < cardCount(); ++slot)
-            occupied.push_back(slot);
-    }
-    std::vector<int64_t> result;
-    for (const int64_t slot : occupied) {
-        if (slot == index)
-            continue;
-        if (result.size() == kMaxMutuals)
-            break;
-        result.push_back(slot);
-    }
-    return result;
-}
-
-std::optional<FriendIdentity> ShelfSceneView::friendIdentity(int64_t index) const
-{
-    if (index >= 0 && index < cardCount() && static_cast<size_t>(index) < slots().size()) {
-        if (const auto& id = slots()[static_cast<size_t>(index)].friendId)
-            return FriendIdentity { .userId = *id };
-        return FriendIdentity { .slot = index };
-    }
-    const int64_t position = index - cardCount();
-    if (position < 0 || position >= static_cast<int64_t>(addedFriends().size()))
-        return std::nullopt;
-    const auto& listed = addedFriends()[static_cast<size_t>(position)];
-    if (listed.userId)
-        return FriendIdentity { .userId = *listed.userId };
-    return FriendIdentity { .handle = listed.profile.handle };
-}
-
-std::optional<int64_t> ShelfSceneView::indexOfFriend(const FriendIdentity& identity) const
-{
-    for (int64_t index = 0; index < friendCount(); ++index) {
-        if (friendIdentity(index) == identity)
-            return index;
-    }
-    return std::nullopt;
-}
-
 void ShelfSceneView::closeProfileOfMovedFriend()
 {
-    if (!profileView->isShown() || profileIsOwner() || !profileFriendShown())
+    if (!m_panels.profileView->isShown() || profileIsOwner() || !profileFriendShown())
         return;
-    if (friendIdentity(*profileFriendShown()) != m_profileFriendIdentity)
+    if (m_people->friendIdentity(*profileFriendShown()) != m_profileFriendIdentity)
         closeProfile();
 }
 
 void ShelfSceneView::configureFriendProfile(int64_t index)
 {
-    const FriendProfile data = friendProfileData(index);
-    const std::string name = friendDisplayName(index);
+    const FriendProfile data = m_people->friendProfileData(index);
+    const std::string name = m_people->friendDisplayName(index);
     const auto facets = friendFacets(index);
-    const auto common = mutuals(index);
-    const bool isBot = isBotFriend(index);
+    const auto common = m_people->mutuals(index);
+    const bool isBot = m_people->isBotFriend(index);
 
     const bool isSlot = index >= 0 && index < static_cast<int64_t>(cards().size());
     bool visible = false;
@@ -311,19 +211,19 @@ void ShelfSceneView::configureFriendProfile(int64_t index)
         onShelf = id && id->has_value();
     }
 
-    auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
+    auto weak = weakSelf();
     auto heads = [weak](int64_t friendIndex) -> std::optional<kit::Image> {
         auto scene = weak.lock();
         return scene ? scene->headToken(friendIndex) : std::nullopt;
     };
-    profileView->configure(index, name, data.handle, data.tagline, facets, data.tags, common, std::move(rig),
-        isBot, onShelf, std::move(heads));
+    m_panels.profileView->configure(index, name, data.handle, data.tagline, facets, data.tags, common,
+        std::move(rig), isBot, onShelf, std::move(heads));
 }
 
 std::optional<kit::Rect> ShelfSceneView::profileAnchor(std::optional<int64_t> friendIndex) const
 {
     if (!friendIndex)
-        return studioCard->frame();
+        return m_panels.studioCard->frame();
     const int64_t index = *friendIndex;
     if (index >= 0 && index < static_cast<int64_t>(cards().size())) {
         const auto& card = *this->card(index);
@@ -337,7 +237,7 @@ std::optional<kit::Rect> ShelfSceneView::profileAnchor(std::optional<int64_t> fr
     }
     // Friends without a visible card: a card-sized place in the middle of the band, further left while
     // the profile already holds its side plates.
-    const auto& built = profileView->built();
+    const auto& built = m_panels.profileView->built();
     const bool wide
         = built.contains(ProfileBento::Plate::about) || built.contains(ProfileBento::Plate::mutuals);
     return ProfileBento::outsideAnchor(profileBand(), wide);
@@ -354,7 +254,7 @@ void ShelfSceneView::engageProfileAnchor(std::optional<int64_t> friendIndex, boo
     muteCaptionsForCluster();
 
     if (!friendIndex) {
-        studioCard->setProfileEngaged(true, lift);
+        m_panels.studioCard->setProfileEngaged(true, lift);
         m_profileAnchorSlot.reset();
         return;
     }
@@ -376,7 +276,7 @@ void ShelfSceneView::releaseProfileAnchor()
     if (m_profileAnchorSlot && *m_profileAnchorSlot >= 0
         && *m_profileAnchorSlot < static_cast<int64_t>(cards().size()))
         card(*m_profileAnchorSlot)->setProfileEngaged(false, true);
-    studioCard->setProfileEngaged(false, true);
+    m_panels.studioCard->setProfileEngaged(false, true);
     m_profileAnchorSlot.reset();
     if (m_profileAnchorPair) {
         together()->layer()->setZPosition(0);
@@ -385,24 +285,24 @@ void ShelfSceneView::releaseProfileAnchor()
     m_overlays.setProfileHole(std::nullopt);
     profileScrim()->setHole(std::nullopt, 24);
     m_lastProfileAnchor.reset();
-    if (!profileView->isShown() && captionsMuted)
+    if (!m_panels.profileView->isShown() && m_captionsMuted)
         hideHoverSurfaces();
 }
 
 void ShelfSceneView::muteCaptionsForCluster()
 {
-    captionsMuted = true;
+    m_captionsMuted = true;
     for (auto& caption : captions()) {
         if (!caption->isHidden() && caption->alpha() > 0.01)
             fadeView(*caption, 0);
     }
     if (!together()->members().empty())
         fadeView(*togetherCaption(), 0);
-    if (newCard)
+    if (m_panels.newCard)
         fadeView(*newCaption(), 0);
-    if (unreadCard)
+    if (m_panels.unreadCard)
         fadeView(*unreadCaption(), 0);
-    if (!studioCard->isHidden())
+    if (!m_panels.studioCard->isHidden())
         fadeView(*studioCaption(), 0);
 }
 

@@ -27,19 +27,20 @@ bool sameSecond(Date x, Date y)
 
 void ShelfSceneView::applyRemotePairs(const std::vector<RemoteRoom>& pairs)
 {
-    auto sorted = TogetherSession::sortedPairs(pairs);
-    if (sorted == remotePairs)
-        return;
+    m_people->applyRemotePairs(pairs);
+}
+
+void ShelfSceneView::remotePairsChanged()
+{
     auto protect = shared_from_this();
-    remotePairs = std::move(sorted);
     reconcileRemotePair();
-    if (togetherHub->isShown())
+    if (m_panels.togetherHub->isShown())
         reloadTogetherHub();
 }
 
 void ShelfSceneView::reconcileRemotePair()
 {
-    if (!serverAuthoritativeTogether)
+    if (!m_people->serverAuthoritativeTogether())
         return;
     const auto choice = m_togetherSession.beginPairChoice();
     if (!choice)
@@ -50,12 +51,9 @@ void ShelfSceneView::reconcileRemotePair()
     auto protect = shared_from_this();
     auto& session = m_togetherSession;
 
-    const auto present = [&](int64_t member) { return !presentSlots() || presentSlots()->contains(member); };
-    const auto want = std::ranges::find_if(
-        remotePairs, [&](const RemoteRoom& room) { return std::ranges::all_of(room.members, present); });
+    const auto want = m_people->firstPresentPair();
 
-    if (want != remotePairs.end() && session.remotePairShown
-        && session.remotePairShown->members == want->members) {
+    if (want && session.remotePairShown && session.remotePairShown->members == want->members) {
         if (*session.remotePairShown == *want)
             return;
         // The same people with a new label, activity or start: only the caption follows.
@@ -66,12 +64,12 @@ void ShelfSceneView::reconcileRemotePair()
         session.startedAt = want->startedAt;
         if (shelfPlan() && shelfPlan()->pair)
             layoutTogetherCaption(shelfPlan()->pair->x + together()->frame().width() / 2, false);
-        if (togetherHub->isShown())
+        if (m_panels.togetherHub->isShown())
             reloadTogetherHub();
         return;
     }
 
-    if (want == remotePairs.end()) {
+    if (!want) {
         if (session.remotePairShown) {
             session.remotePairShown.reset();
             endTogether(true);
@@ -109,10 +107,10 @@ bool ShelfSceneView::remoteRoomLogged(const std::vector<int64_t>& members, std::
 
 std::vector<std::string> ShelfSceneView::otherPairLines() const
 {
-    const auto names = this->names();
+    const auto names = slotColumn(&SlotRecord::name);
     const Date moment = now();
     std::vector<std::string> lines;
-    for (const auto& room : remotePairs) {
+    for (const auto& room : m_people->remotePairs()) {
         const auto& shown = togetherSession().remotePairShown;
         if (shown && shown->members == room.members)
             continue;

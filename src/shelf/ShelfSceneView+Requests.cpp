@@ -47,7 +47,7 @@ void ShelfSceneView::receiveFriendInvite(const IncomingInvite& invite)
     };
     recordIncoming(entry);
     m_incomingInviteHistoryId[invite.id] = entry.id;
-    if (togetherHub->isShown())
+    if (m_panels.togetherHub->isShown())
         reloadTogetherHub();
 }
 
@@ -63,23 +63,36 @@ void ShelfSceneView::resolveIncomingInviteHistory(int64_t requestId)
 
 void ShelfSceneView::requestFriend(const std::string& handle)
 {
+    m_people->requestFriend(handle);
+}
+
+void ShelfSceneView::friendRequestPending(bool taken)
+{
     m_friendActions.requestAnswered();
-    if (pendingFriendHandle)
+    if (!taken)
         return;
-    pendingFriendHandle = handle;
-    if (togetherHub->isShown())
+    if (m_panels.togetherHub->isShown())
         reloadTogetherHub();
-    if (friendSearch->isShown())
+    if (m_panels.friendSearch->isShown())
         reloadFriendSearch();
 }
 
 void ShelfSceneView::declineFriend()
 {
+    m_people->declineFriend();
+}
+
+void ShelfSceneView::friendRequestEnded(ShelfPeople::FriendRequestEnd end)
+{
+    if (end == ShelfPeople::FriendRequestEnd::accepted) {
+        // The friend joins the list next, which reloads what shows the request.
+        m_friendActions.requestAnswered();
+        return;
+    }
     m_friendActions.requestSettled();
-    pendingFriendHandle.reset();
-    if (togetherHub->isShown())
+    if (m_panels.togetherHub->isShown())
         reloadTogetherHub();
-    if (friendSearch->isShown())
+    if (m_panels.friendSearch->isShown())
         reloadFriendSearch();
 }
 
@@ -87,10 +100,8 @@ int64_t ShelfSceneView::addFriend(const std::string& name, const std::string& ha
     const std::optional<std::string>& tagline, const std::vector<std::string>& tags, int64_t presetStep,
     const std::string& nowText, bool alive, std::optional<core::Uuid> userId)
 {
-    m_friendActions.requestAnswered();
-    pendingFriendHandle.reset();
-    const int64_t index = cardCount() + static_cast<int64_t>(addedFriends().size());
-    m_addedFriends.push_back(AddedFriend {
+    m_people->endFriendRequest(ShelfPeople::FriendRequestEnd::accepted);
+    const int64_t index = m_people->addListFriend(AddedFriend {
         .name = name,
         .profile = FriendProfile { .handle = handle, .tagline = tagline, .tags = tags },
         .presetStep = presetStep,
@@ -100,11 +111,10 @@ int64_t ShelfSceneView::addFriend(const std::string& name, const std::string& ha
         .appearance = std::nullopt,
         .isBot = false,
     });
-    forgetHeadToken(index);
     recordAppeared(index);
-    if (togetherHub->isShown())
+    if (m_panels.togetherHub->isShown())
         reloadTogetherHub();
-    if (friendSearch->isShown())
+    if (m_panels.friendSearch->isShown())
         reloadFriendSearch();
     return index;
 }
@@ -123,7 +133,7 @@ void ShelfSceneView::setFriendCandidates(const std::vector<FriendCandidate>& can
         });
     }
     m_friendActions.candidatesRefreshed();
-    if (friendSearch->isShown())
+    if (m_panels.friendSearch->isShown())
         reloadFriendSearch();
 }
 
@@ -136,22 +146,23 @@ void ShelfSceneView::reloadFriendSearch()
         if (!slot.profile.handle.empty())
             befriended.insert(slot.profile.handle);
     }
-    friendSearch->candidates = m_friendCandidates;
-    friendSearch->pendingHandle = pendingFriendHandle;
-    friendSearch->addedHandles = std::move(befriended);
-    auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
-    friendSearch->headToken = [weak](int64_t presetStep) -> std::optional<kit::Image> {
+    m_panels.friendSearch->candidates = m_friendCandidates;
+    m_panels.friendSearch->pendingHandle = m_people->pendingFriendHandle();
+    m_panels.friendSearch->addedHandles = std::move(befriended);
+    auto weak = weakSelf();
+    m_panels.friendSearch->headToken = [weak](int64_t presetStep) -> std::optional<kit::Image> {
         if (auto scene = weak.lock())
             return scene->candidateToken(presetStep);
         return std::nullopt;
     };
-    friendSearch->rebuild();
+    m_panels.friendSearch->rebuild();
 }
 
 void ShelfSceneView::sendFriendRequest(const std::string& handle)
 {
     // One outgoing request at a time: while one is on its way or pending, another tap sends nothing.
-    if (!onInviteCandidate || !m_friendActions.beginRequest(handle, pendingFriendHandle.has_value()))
+    if (!onInviteCandidate
+        || !m_friendActions.beginRequest(handle, m_people->pendingFriendHandle().has_value()))
         return;
     onInviteCandidate(handle);
 }
@@ -188,19 +199,19 @@ void ShelfSceneView::showCreatedInvite(
     const std::string& url, const std::string& code, const std::string& scope)
 {
     m_friendActions.inviteCreated();
-    invitePanel->showInvite(url, code, scope);
+    m_panels.invitePanel->showInvite(url, code, scope);
 }
 
 void ShelfSceneView::showInviteScreen(
     const std::string& name, const OwnerAppearance& appearance, const std::string& scope)
 {
     m_friendActions.inviteScreenShown();
-    if (invitePanel->isShown()) {
-        invitePanel->hide();
+    if (m_panels.invitePanel->isShown()) {
+        m_panels.invitePanel->hide();
         syncOverlayPanel();
     }
-    inviteJoin->configure(name, appearance, scope);
-    inviteJoin->show({ (frame().size.width - kInviteJoinWidth) * 0.5, popoverY(kInviteJoinHeight) });
+    m_panels.inviteJoin->configure(name, appearance, scope);
+    m_panels.inviteJoin->show({ (frame().size.width - kInviteJoinWidth) * 0.5, popoverY(kInviteJoinHeight) });
     syncOverlayPanel();
 }
 
@@ -208,12 +219,12 @@ void ShelfSceneView::showInviteJoinError(const std::string& message)
 {
     m_friendActions.inviteFailed();
     std::shared_ptr<kit::Label> label;
-    if (inviteJoin->isShown()) {
-        label = inviteJoin->error();
+    if (m_panels.inviteJoin->isShown()) {
+        label = m_panels.inviteJoin->error();
     } else {
-        if (!invitePanel->isShown())
+        if (!m_panels.invitePanel->isShown())
             openInvitePanel();
-        label = invitePanel->joinHint();
+        label = m_panels.invitePanel->joinHint();
     }
     label->setText(message);
     label->setHidden(false);
@@ -227,20 +238,21 @@ void ShelfSceneView::setWaitingForInvite(bool waiting, const std::optional<std::
 
 void ShelfSceneView::setUnlocks(const std::set<std::string>& keys)
 {
-    if (keys == m_unlockedKeys)
-        return;
-    m_unlockedKeys = keys;
-    togetherPick->setUnlocks(keys);
-    togetherHub->unlocks = keys;
-    if (togetherHub->isShown())
-        reloadTogetherHub();
+    m_people->setUnlocks(keys);
 }
 
 void ShelfSceneView::unlock(const std::string& key)
 {
-    auto keys = m_unlockedKeys;
-    keys.insert(key);
-    setUnlocks(keys);
+    m_people->unlock(key);
+}
+
+void ShelfSceneView::unlocksChanged()
+{
+    const auto& keys = m_people->unlockedKeys();
+    m_panels.togetherPick->setUnlocks(keys);
+    m_panels.togetherHub->unlocks = keys;
+    if (m_panels.togetherHub->isShown())
+        reloadTogetherHub();
 }
 
 void ShelfSceneView::setDemoCardShown(bool shown)

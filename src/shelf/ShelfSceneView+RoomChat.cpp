@@ -18,7 +18,7 @@ void ShelfSceneView::appendRoomMessage(int64_t author, const std::string& text)
 
 void ShelfSceneView::armRoomChatSilence()
 {
-    auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
+    auto weak = weakSelf();
     m_roomChat.armSilence([weak](int64_t epoch) {
         auto scene = weak.lock();
         // A newer line or a clearing made this timeout stale.

@@ -14,14 +14,14 @@ void ShelfSceneView::openTogetherPanel(int64_t friendIndex, std::optional<Togeth
     const auto& room = togetherSession().shownRoom;
     if (room && std::ranges::find(room->members, friendIndex) != room->members.end() && room->openDoor
         && room->count < room->cap && !isOwnerTogether()) {
-        showNotice(togetherFriendName(friendIndex) + " в «" + OwnerRoomRules::cutWords(roomWords(*room))
-            + "» — зайти к ним?");
+        showNotice(m_people->friendDisplayName(friendIndex) + " в «"
+            + OwnerRoomRules::cutWords(roomWords(*room)) + "» — зайти к ним?");
         offerRoomEntry();
         return;
     }
     prepareSubPanel(friendIndex);
-    togetherPick->configure(roomGuestOptions(), friendIndex, activity);
-    togetherPick->show(subPanelOrigin(togetherPick->frame().size, friendIndex));
+    m_panels.togetherPick->configure(roomGuestOptions(), friendIndex, activity);
+    m_panels.togetherPick->show(subPanelOrigin(m_panels.togetherPick->frame().size, friendIndex));
     syncOverlayPanel();
     if (hasVisibleCard(friendIndex))
         setHovered(friendIndex);
@@ -29,7 +29,8 @@ void ShelfSceneView::openTogetherPanel(int64_t friendIndex, std::optional<Togeth
 
 bool ShelfSceneView::canInviteMore() const
 {
-    return isOwnerTogether() && ownerRoom && static_cast<int64_t>(together()->members().size()) < roomCap;
+    return isOwnerTogether() && m_people->ownerRoom()
+        && static_cast<int64_t>(together()->members().size()) < roomCap;
 }
 
 void ShelfSceneView::openRoomInvitePanel()
@@ -37,7 +38,7 @@ void ShelfSceneView::openRoomInvitePanel()
     if (!isOwnerTogether())
         return;
     // A pair has no room to invite into, and it does not become one: nobody could be called.
-    if (!ownerRoom) {
+    if (!m_people->ownerRoom()) {
         showNotice(std::string(kPairInviteNotice));
         return;
     }
@@ -49,7 +50,9 @@ void ShelfSceneView::openRoomInvitePanel()
     }
     std::vector<TogetherPickPanel::Guest> guests;
     for (auto& guest : roomGuestOptions()) {
-        if (!ownerRoom || std::ranges::find(ownerRoom->invited, guest.slot) == ownerRoom->invited.end())
+        if (!m_people->ownerRoom()
+            || std::ranges::find(m_people->ownerRoom()->invited, guest.slot)
+                == m_people->ownerRoom()->invited.end())
             guests.push_back(std::move(guest));
     }
     if (guests.empty()) {
@@ -57,9 +60,9 @@ void ShelfSceneView::openRoomInvitePanel()
         return;
     }
     prepareSubPanel(std::nullopt);
-    subIsRoom = true;
-    togetherPick->configureAdding(std::move(guests), roomCap - members);
-    togetherPick->show(roomSubPanelOrigin(togetherPick->frame().size));
+    m_subIsRoom = true;
+    m_panels.togetherPick->configureAdding(std::move(guests), roomCap - members);
+    m_panels.togetherPick->show(roomSubPanelOrigin(m_panels.togetherPick->frame().size));
     syncOverlayPanel();
     setPairHovered(true);
 }
@@ -76,7 +79,7 @@ void ShelfSceneView::inviteFromPanel(const std::vector<int64_t>& picked)
     const auto members = static_cast<int64_t>(together()->members().size());
     if (!isOwnerTogether())
         showNotice("этой комнаты уже нет");
-    else if (!ownerRoom)
+    else if (!m_people->ownerRoom())
         showNotice(std::string(kPairInviteNotice));
     else if (members >= roomCap)
         showNotice("в комнате уже " + std::to_string(members) + " — мест нет");

@@ -30,7 +30,7 @@ void ShelfSceneView::beginRoomRecord(
             .startedAt = togetherSession().startedAt,
             .now = now() },
         roomNamesFunction(), [this](HistoryEntry entry) { return stampRoomEntry(std::move(entry)); });
-    if (began == RoomRecord::Began::written && historyPanel->isShown())
+    if (began == RoomRecord::Began::written && m_panels.historyPanel->isShown())
         reloadHistoryRows({});
 }
 
@@ -48,7 +48,7 @@ void ShelfSceneView::finishRoomRecordAtQuit()
 {
     // A server keeps the room going while the program is away and gives it back at the next start,
     // which continues the open entry. The simulation's sessions end with the program.
-    if (!serverAuthoritativeTogether)
+    if (!m_people->serverAuthoritativeTogether())
         finishRoomRecord();
 }
 

@@ -31,7 +31,7 @@ bool ShelfSceneView::isRoomInView() const
 
 bool ShelfSceneView::isWelcomeRoomTouch(int64_t from) const
 {
-    return isOwnerTogether() && from != cardCount() && isTogetherMember(from) && !inboxIsSilent();
+    return isOwnerTogether() && from != cardCount() && isTogetherMember(from) && !m_people->inboxIsSilent();
 }
 
 void ShelfSceneView::receiveInRoomReaction(int64_t from, const std::string& emoji)
@@ -98,13 +98,13 @@ void ShelfSceneView::openRoomPingPanel()
     if (!isOwnerTogether() || together()->members().size() < 2)
         return;
     prepareSubPanel(std::nullopt);
-    subIsRoom = true;
-    const bool lofi = ownerRoom && ownerRoom->activity == TogetherActivity::lofi;
+    m_subIsRoom = true;
+    const bool lofi = m_people->ownerRoom() && m_people->ownerRoom()->activity == TogetherActivity::lofi;
     const auto gestures = PingGesture::allCases();
-    pingStrip->configure(ReactionCatalog::base(),
+    m_panels.pingStrip->configure(ReactionCatalog::base(),
         lofi ? ReactionCatalog::contextual(AppCategory::listening, false) : std::vector<Reaction> {},
         std::vector<PingGesture>(gestures.begin(), gestures.end()));
-    pingStrip->show(roomSubPanelOrigin(pingStrip->frame().size));
+    m_panels.pingStrip->show(roomSubPanelOrigin(m_panels.pingStrip->frame().size));
     syncOverlayPanel();
     setPairHovered(true);
 }
@@ -114,7 +114,7 @@ void ShelfSceneView::openRoomComposer()
     if (!isOwnerTogether() || together()->members().size() < 2)
         return;
     prepareSubPanel(std::nullopt);
-    subIsRoom = true;
+    m_subIsRoom = true;
     m_composerFriend.reset();
     composer()->show(roomSubPanelOrigin(composer()->frame().size));
     syncOverlayPanel();

@@ -30,11 +30,11 @@ void ShelfSceneView::acceptIncomingFriend(int64_t id)
     std::erase_if(m_incomingInvites, [&](const IncomingInvite& invite) { return invite.id == id; });
     resolveIncomingInviteHistory(id);
 
-    if (serverAuthoritativeFriends) {
+    if (m_people->serverAuthoritativeFriends()) {
         // The new friend arrives with the next roster from the server.
         if (onAcceptFriendRequest)
             onAcceptFriendRequest(id);
-        if (togetherHub->isShown())
+        if (m_panels.togetherHub->isShown())
             reloadTogetherHub();
         return;
     }
@@ -48,7 +48,7 @@ void ShelfSceneView::acceptIncomingFriend(int64_t id)
         .id = core::randomUuid(),
         .ts = now,
         .friendIndex = index,
-        .name = friendDisplayName(index),
+        .name = m_people->friendDisplayName(index),
         .mine = true,
         .readAt = now,
         .kind = HistoryEntry::Kind::gesture("👋", "привет"),
@@ -57,7 +57,7 @@ void ShelfSceneView::acceptIncomingFriend(int64_t id)
         .gestureRaw = std::nullopt,
         .performed = false,
     });
-    if (historyPanel->isShown())
+    if (m_panels.historyPanel->isShown())
         reloadHistoryRows({});
 }
 
@@ -68,7 +68,7 @@ void ShelfSceneView::declineIncomingFriend(int64_t id)
     resolveIncomingInviteHistory(id);
     if (onDeclineFriendRequest)
         onDeclineFriendRequest(id);
-    if (togetherHub->isShown())
+    if (m_panels.togetherHub->isShown())
         reloadTogetherHub();
 }
 
@@ -79,11 +79,10 @@ void ShelfSceneView::setFriendOnShelf(int64_t index, bool onShelf)
         const bool busy = isBusyInAnyPair(index) || withOwner;
         if (busy && m_pendingShelfRemoval != index) {
             m_pendingShelfRemoval = index;
-            showRoomNotice("снять " + friendDisplayName(index) + "? сессия закончится");
+            showRoomNotice("снять " + m_people->friendDisplayName(index) + "? сессия закончится");
             if (m_pendingShelfWork)
                 m_pendingShelfWork->cancel();
-            auto weak
-                = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
+            auto weak = weakSelf();
             m_pendingShelfWork = core::WorkItem::create([weak] {
                 auto scene = weak.lock();
                 if (!scene)

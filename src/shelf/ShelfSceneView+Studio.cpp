@@ -19,30 +19,11 @@ namespace vidar {
 
 namespace {
 constexpr double kSettingsWidth = 264;
-
-std::optional<std::string> trimmedOrNone(const std::optional<std::string>& text)
-{
-    if (!text)
-        return std::nullopt;
-    auto trimmed = core::trimWhitespaceAndNewlines(*text);
-    if (trimmed.empty())
-        return std::nullopt;
-    return trimmed;
-}
 } // namespace
 
 std::optional<std::string> ShelfSceneView::normalizedHandle(const std::optional<std::string>& handle)
 {
-    auto trimmed = trimmedOrNone(handle);
-    if (!trimmed)
-        return std::nullopt;
-    // Exactly one leading "@", whether the owner typed none, one or several.
-    const size_t start = trimmed->find_first_not_of('@');
-    if (start == std::string::npos)
-        return std::nullopt;
-    std::string normalized(1, '@');
-    normalized.append(*trimmed, start);
-    return normalized;
+    return ShelfPeople::normalizedHandle(handle);
 }
 
 // ---- The head studio ----
@@ -52,32 +33,32 @@ void ShelfSceneView::openStudio(StudioMode mode, bool returnToProfile)
     closeExcluded(OverlayStack::Opening::studio);
 
     m_studioReturnsToProfile = returnToProfile;
-    headStudio->setMode(mode);
-    headStudio->setLook(m_owner.appearance);
-    headStudio->setHeightCap(popoverHeightCap());
-    headStudio->setEditedName(m_owner.name);
-    headStudio->setEditedHandle(m_owner.handle);
-    headStudio->setEditedTagline(m_owner.tagline);
-    headStudio->setEditedTags(m_owner.tags);
+    m_panels.headStudio->setMode(mode);
+    m_panels.headStudio->setLook(ownerProfileData().appearance);
+    m_panels.headStudio->setHeightCap(popoverHeightCap());
+    m_panels.headStudio->setEditedName(ownerProfileData().name);
+    m_panels.headStudio->setEditedHandle(ownerProfileData().handle);
+    m_panels.headStudio->setEditedTagline(ownerProfileData().tagline);
+    m_panels.headStudio->setEditedTags(ownerProfileData().tags);
     if (mode == StudioMode::appearance)
-        headStudio->layoutAppearance();
+        m_panels.headStudio->layoutAppearance();
     else
-        headStudio->layoutIdentity(false);
+        m_panels.headStudio->layoutIdentity(false);
 
-    const kit::Size size = headStudio->frame().size;
+    const kit::Size size = m_panels.headStudio->frame().size;
     const double x = std::max(studioOriginX() + Tokens::Layout::studioW - size.width, 4.0);
-    headStudio->show({ x, popoverY(size.height) });
+    m_panels.headStudio->show({ x, popoverY(size.height) });
     syncOverlayPanel();
-    if (studioCard->engaged() != StudioCardView::Zone::head)
-        studioCard->setEngaged(StudioCardView::Zone::head);
+    if (m_panels.studioCard->engaged() != StudioCardView::Zone::head)
+        m_panels.studioCard->setEngaged(StudioCardView::Zone::head);
     dropCardHover();
 }
 
 void ShelfSceneView::backFromStudio()
 {
     // Nothing of the edit is kept: the next opening loads the studio afresh.
-    if (headStudio->isShown()) {
-        headStudio->hide();
+    if (m_panels.headStudio->isShown()) {
+        m_panels.headStudio->hide();
         syncOverlayPanel();
         releaseOwnerEngagement();
     }
@@ -87,14 +68,11 @@ void ShelfSceneView::backFromStudio()
 
 void ShelfSceneView::saveAppearance(const OwnerAppearance& look)
 {
-    m_owner.appearance = look;
-    m_owner.name = trimmedOrNone(headStudio->editedName());
-    m_owner.handle = normalizedHandle(headStudio->editedHandle());
-    m_owner.tags = headStudio->editedTags();
-    refreshOwnerRig();
+    m_people->saveOwnerLook(look, m_panels.headStudio->editedName(), m_panels.headStudio->editedHandle(),
+        m_panels.headStudio->editedTags());
     if (onSaveAppearance)
         onSaveAppearance(look);
-    setOwnerTagline(headStudio->editedTagline());
+    setOwnerTagline(m_panels.headStudio->editedTagline());
     if (onOwnerProfileChanged)
         onOwnerProfileChanged(ownerProfileData());
     closeStudio();
@@ -108,22 +86,22 @@ void ShelfSceneView::openSettings()
 {
     closeExcluded(OverlayStack::Opening::settings);
 
-    settingsView->configure(m_owner.settings);
+    m_panels.settingsView->configure(ownerProfileData().settings);
     const double width = frame().size.width;
     const double x = std::min(width - (kSettingsWidth + 4),
         std::max(studioOriginX() + Tokens::Layout::studioW - kSettingsWidth, 4.0));
-    settingsView->show({ x, popoverY(settingsView->frame().size.height) });
+    m_panels.settingsView->show({ x, popoverY(m_panels.settingsView->frame().size.height) });
     syncOverlayPanel();
-    if (studioConsole->engaged() != StudioConsoleView::Cell::settings)
-        studioConsole->setEngaged(StudioConsoleView::Cell::settings);
+    if (m_panels.studioConsole->engaged() != StudioConsoleView::Cell::settings)
+        m_panels.studioConsole->setEngaged(StudioConsoleView::Cell::settings);
     dropCardHover();
 }
 
 void ShelfSceneView::closeSettings()
 {
-    if (!settingsView->isShown())
+    if (!m_panels.settingsView->isShown())
         return;
-    settingsView->hide();
+    m_panels.settingsView->hide();
     syncOverlayPanel();
     releaseOwnerEngagement();
 }
@@ -131,18 +109,20 @@ void ShelfSceneView::closeSettings()
 void ShelfSceneView::setSetting(SettingsView::Toggle toggle, bool on)
 {
     using Toggle = SettingsView::Toggle;
+    AppSettings settings = m_people->owner().settings;
     switch (toggle) {
     case Toggle::presence:
-        m_owner.settings.showPresence = on;
+        settings.showPresence = on;
         break;
     case Toggle::events:
-        m_owner.settings.showEvents = on;
+        settings.showEvents = on;
         break;
     case Toggle::quietHours:
-        m_owner.settings.quietHours = on;
+        settings.quietHours = on;
         break;
     case Toggle::alwaysOnTop:
-        m_owner.settings.alwaysOnTop = on;
+        settings.alwaysOnTop = on;
+        // The window's level follows the switch at once, before the profile is saved.
         if (onAlwaysOnTopChanged)
             onAlwaysOnTopChanged(on);
         break;
@@ -151,21 +131,18 @@ void ShelfSceneView::setSetting(SettingsView::Toggle toggle, bool on)
         setCompactMode(on);
         return;
     case Toggle::showTogether:
-        m_owner.settings.showTogether = on;
+        settings.showTogether = on;
         break;
     case Toggle::notifications:
-        m_owner.settings.systemNotifications = on;
+        settings.systemNotifications = on;
         break;
     }
-    if (onOwnerProfileChanged)
-        onOwnerProfileChanged(ownerProfileData());
+    m_people->updateSettings(settings);
 }
 
-void ShelfSceneView::setNowPrivacy(AppSettings::NowPrivacy privacy)
+void ShelfSceneView::ownerSettingsChanged()
 {
-    if (m_owner.settings.nowPrivacy == privacy)
-        return;
-    m_owner.settings.nowPrivacy = privacy;
+    // Every settings change is the owner's to save.
     if (onOwnerProfileChanged)
         onOwnerProfileChanged(ownerProfileData());
 }
@@ -174,11 +151,12 @@ void ShelfSceneView::setNowPrivacy(AppSettings::NowPrivacy privacy)
 
 void ShelfSceneView::setOwnerTagline(const std::optional<std::string>& tagline)
 {
-    auto trimmed = trimmedOrNone(tagline);
-    if (trimmed == m_owner.tagline)
-        return;
-    m_owner.tagline = std::move(trimmed);
-    if (profileView->isShown() && profileIsOwner())
+    m_people->setOwnerTagline(tagline);
+}
+
+void ShelfSceneView::ownerTaglineChanged()
+{
+    if (m_panels.profileView->isShown() && profileIsOwner())
         configureOwnerProfileView();
     if (onOwnerProfileChanged)
         onOwnerProfileChanged(ownerProfileData());
@@ -187,10 +165,12 @@ void ShelfSceneView::setOwnerTagline(const std::optional<std::string>& tagline)
 void ShelfSceneView::setOwnerIdentity(const std::optional<std::string>& name,
     const std::optional<std::string>& handle, std::vector<std::string> tags)
 {
-    m_owner.name = trimmedOrNone(name);
-    m_owner.handle = normalizedHandle(handle);
-    m_owner.tags = std::move(tags);
-    if (profileView->isShown() && profileIsOwner())
+    m_people->setOwnerIdentity(name, handle, std::move(tags));
+}
+
+void ShelfSceneView::ownerIdentityChanged()
+{
+    if (m_panels.profileView->isShown() && profileIsOwner())
         configureOwnerProfileView();
     if (onOwnerProfileChanged)
         onOwnerProfileChanged(ownerProfileData());
@@ -198,40 +178,38 @@ void ShelfSceneView::setOwnerIdentity(const std::optional<std::string>& name,
 
 void ShelfSceneView::applyOwnerAppearance(const OwnerAppearance& look)
 {
-    m_owner.appearance = look;
+    m_people->applyOwnerAppearance(look);
+}
+
+void ShelfSceneView::ownerAppearanceChanged()
+{
     refreshOwnerRig();
 }
 
 void ShelfSceneView::applyOwnerProfile(const OwnerProfileData& profile)
 {
-    // The pinned order takes effect after the demo card's layout pass, as a change of the feed.
-    auto pinned = m_owner.pinnedOrder;
-    m_owner = profile;
-    m_owner.pinnedOrder = std::move(pinned);
-    m_owner.name = trimmedOrNone(profile.name);
-    m_owner.handle = normalizedHandle(profile.handle);
-    m_owner.tagline = trimmedOrNone(profile.tagline);
-    m_owner.status = trimmedOrNone(profile.status);
-    // The window level and compact mode belong to the shell and the layout; they are not re-applied.
+    m_people->applyOwnerProfile(profile);
+}
 
+void ShelfSceneView::ownerProfileApplied(const OwnerProfileData& before)
+{
+    // The window level and compact mode belong to the shell and the layout; they are not re-applied.
+    const OwnerProfileData& profile = ownerProfileData();
     const bool demo = profile.settings.demoPending && !profile.settings.demoDismissed;
     if (demo != demoShown()) {
         m_demoShown = demo;
         relayout(false);
     }
-    if (profile.pinnedOrder != m_owner.pinnedOrder) {
-        m_owner.pinnedOrder = profile.pinnedOrder;
+    // The pinned order takes effect after the demo card's layout pass, as a change of the feed.
+    if (profile.pinnedOrder != before.pinnedOrder)
         reprojectFeedOrder(false);
-    }
-    const auto& status = profile.nowStatus;
-    m_ownerMood = status && status->mood ? NowCatalog::moodBucket(status->mood->key) : std::nullopt;
     if (onOwnerMoodChanged)
-        onOwnerMoodChanged(m_ownerMood);
+        onOwnerMoodChanged(ownerMood());
 
     refreshOwnerRig();
     updateStudioCaption();
     studioCaption()->setFrameOrigin(studioCaptionOrigin());
-    if (profileView->isShown() && profileIsOwner())
+    if (m_panels.profileView->isShown() && profileIsOwner())
         configureOwnerProfileView();
 }
 
@@ -239,23 +217,22 @@ void ShelfSceneView::applyOwnerProfile(const OwnerProfileData& profile)
 
 void ShelfSceneView::storeCompact(bool compact)
 {
-    m_owner.settings.compact = compact;
+    m_people->storeCompact(compact);
 }
 
 void ShelfSceneView::storePinnedOrder(const std::vector<core::Uuid>& order)
 {
-    m_owner.pinnedOrder = order;
+    m_people->storePinnedOrder(order);
 }
 
 void ShelfSceneView::storeDemoPending(bool pending)
 {
-    m_owner.settings.demoPending = pending;
+    m_people->storeDemoPending(pending);
 }
 
 void ShelfSceneView::storeDemoDismissed()
 {
-    m_owner.settings.demoDismissed = true;
-    m_owner.settings.demoPending = false;
+    m_people->storeDemoDismissed();
 }
 
 // ---- The owner's profile popover ----
@@ -264,14 +241,14 @@ void ShelfSceneView::configureOwnerProfileView()
 {
     // An owner who cleared the name on purpose reads in lower case, one who never gave one as "Ты".
     std::optional<std::string> line;
-    if (const auto& status = m_owner.nowStatus)
+    if (const auto& status = ownerProfileData().nowStatus)
         line = status->fullLine();
     if (!line)
-        line = m_owner.status;
-    auto& view = *profileView;
+        line = ownerProfileData().status;
+    auto& view = *m_panels.profileView;
     // The owner's profile shows no facets and no head of its own: the owner's card is the anchor.
-    view.configureOwner(m_owner.name.value_or("Ты"), m_owner.handle.value_or(""), m_owner.tagline,
-        m_owner.tags, {}, line, m_owner.dnd, nullptr);
+    view.configureOwner(ownerProfileData().name.value_or("Ты"), ownerProfileData().handle.value_or(""),
+        ownerProfileData().tagline, ownerProfileData().tags, {}, line, ownerProfileData().dnd, nullptr);
 
     if (view.isShown())
         repositionProfileCluster();
@@ -281,12 +258,12 @@ void ShelfSceneView::configureOwnerProfileView()
 
 void ShelfSceneView::toggleCompact()
 {
-    setCompactMode(!m_owner.settings.compact);
+    setCompactMode(!ownerProfileData().settings.compact);
 }
 
 void ShelfSceneView::peekCompact(std::optional<int64_t> index)
 {
-    if (m_owner.settings.compact)
+    if (ownerProfileData().settings.compact)
         setPeek(index);
 }
 

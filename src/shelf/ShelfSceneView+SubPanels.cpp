@@ -23,8 +23,8 @@ void ShelfSceneView::prepareSubPanel(std::optional<int64_t> friendIndex)
     // both are set again below.
     closeExcluded(OverlayStack::Opening::subPanel);
 
-    subFriend = friendIndex;
-    subIsRoom = false;
+    m_subFriend = friendIndex;
+    m_subIsRoom = false;
     overlays().showScrim(*actionScrim(), frame().size);
 }
 
@@ -61,9 +61,9 @@ void ShelfSceneView::openPingPanel(int64_t friendIndex)
     if (friendIndex >= 0 && friendIndex < static_cast<int64_t>(slots().size()))
         night = slots()[static_cast<size_t>(friendIndex)].night;
     const auto gestures = PingGesture::allCases();
-    pingStrip->configure(ReactionCatalog::base(), ReactionCatalog::contextual(now, night),
+    m_panels.pingStrip->configure(ReactionCatalog::base(), ReactionCatalog::contextual(now, night),
         std::vector<PingGesture>(gestures.begin(), gestures.end()));
-    pingStrip->show(subPanelOrigin(pingStrip->frame().size, friendIndex));
+    m_panels.pingStrip->show(subPanelOrigin(m_panels.pingStrip->frame().size, friendIndex));
     syncOverlayPanel();
     // The card stays hovered under its strip.
     if (hasVisibleCard(friendIndex))
@@ -99,8 +99,8 @@ void ShelfSceneView::closeSubPanels()
     closeIfOpen(OverlayKind::composer);
     closeNowComposer();
     actionScrim()->setHidden(true);
-    subFriend.reset();
-    subIsRoom = false;
+    m_subFriend.reset();
+    m_subIsRoom = false;
     dropCardHover();
 }
 

@@ -24,9 +24,9 @@ std::vector<std::shared_ptr<Tickable>> ShelfSceneView::tickables()
     if (m_studioRig)
         list.push_back(m_studioRig);
     list.push_back(together());
-    list.push_back(profileView);
-    list.push_back(headStudio);
-    list.push_back(inviteJoin);
+    list.push_back(m_panels.profileView);
+    list.push_back(m_panels.headStudio);
+    list.push_back(m_panels.inviteJoin);
     list.push_back(demoCard());
     return list;
 }
@@ -41,7 +41,7 @@ void ShelfSceneView::registerIn(const std::shared_ptr<TickLoop>& clock)
 
 void ShelfSceneView::advance(double)
 {
-    if (profileView->isShown()) {
+    if (m_panels.profileView->isShown()) {
         auto anchor = profileAnchor(profileIsOwner() ? std::nullopt : profileFriendShown());
         if (!m_lastProfileAnchor || m_lastProfileAnchor != anchor)
             repositionProfileCluster();

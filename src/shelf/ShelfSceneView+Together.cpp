@@ -33,11 +33,7 @@ bool ShelfSceneView::isBusyInAnyPair(int64_t index) const
 {
     if (index >= 0 && index < cardCount() && isTogetherMember(index))
         return true;
-    // Of a friends' pair only its two people count; further members of a room are not asked for.
-    return std::ranges::any_of(remotePairs, [&](const RemoteRoom& pair) {
-        const auto& members = pair.members;
-        return (!members.empty() && members[0] == index) || (members.size() > 1 && members[1] == index);
-    });
+    return m_people->isInRemotePair(index);
 }
 
 } // namespace vidar

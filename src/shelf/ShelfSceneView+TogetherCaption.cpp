@@ -32,7 +32,8 @@ constexpr double kMoveDuration = 0.5;
 
 std::string ShelfSceneView::togetherTitle(const std::vector<int64_t>& members) const
 {
-    return TogetherText::title(members, cardCount(), names(), togetherSession().activityLabel);
+    return TogetherText::title(
+        members, cardCount(), slotColumn(&SlotRecord::name), togetherSession().activityLabel);
 }
 
 std::optional<std::string> ShelfSceneView::togetherBadgeText() const
@@ -45,13 +46,13 @@ std::optional<std::string> ShelfSceneView::togetherBadgeText() const
 std::optional<std::string> ShelfSceneView::roomTrafficLine() const
 {
     const auto& traffic = togetherSession().roomTraffic;
-    if (!traffic || !pairHovered || !isOwnerTogether())
+    if (!traffic || !m_pairHovered || !isOwnerTogether())
         return std::nullopt;
     const double age = now() - traffic->at;
     if (age >= TogetherSession::trafficLineSeconds)
         return std::nullopt;
     const std::string name
-        = traffic->member == cardCount() ? std::string("ты") : togetherFriendName(traffic->member);
+        = traffic->member == cardCount() ? std::string("ты") : m_people->friendDisplayName(traffic->member);
     return TogetherText::trafficLine(traffic->joined, name, age);
 }
 
@@ -59,7 +60,7 @@ void ShelfSceneView::noteRoomTraffic(int64_t member, bool joined)
 {
     m_togetherSession.roomTraffic
         = TogetherSession::RoomTraffic { .member = member, .joined = joined, .at = now() };
-    if (pairHovered)
+    if (m_pairHovered)
         layoutTogetherCaption(together()->frame().midX(), false);
 }
 
@@ -102,11 +103,11 @@ void ShelfSceneView::updateTogetherActions(std::optional<double> centerX, bool a
     const auto word = togetherWord();
     const bool popoverOpen = overlays().anyOpen(
         { Kind::pingStrip, Kind::picker, Kind::composer, Kind::nowComposer, Kind::profile });
-    if (!pairHovered || !word || together()->isHidden() || isCompact() || popoverOpen) {
-        if (togetherEnd->isShown())
-            togetherEnd->hide();
-        if (roomTray->isShown())
-            roomTray->hide();
+    if (!m_pairHovered || !word || together()->isHidden() || isCompact() || popoverOpen) {
+        if (m_panels.togetherEnd->isShown())
+            m_panels.togetherEnd->hide();
+        if (m_panels.roomTray->isShown())
+            m_panels.roomTray->hide();
         return;
     }
     const double centre = centerX.value_or(together()->frame().midX());
@@ -115,23 +116,25 @@ void ShelfSceneView::updateTogetherActions(std::optional<double> centerX, bool a
     const bool ownerWithOthers = isOwnerTogether() && together()->members().size() >= 2;
     const bool invites = canInviteMore();
     if (ownerWithOthers || invites) {
-        if (togetherEnd->isShown())
-            togetherEnd->hide();
+        if (m_panels.togetherEnd->isShown())
+            m_panels.togetherEnd->hide();
         std::vector<CardActionTray::Action> offered;
         if (ownerWithOthers)
             offered = { CardActionTray::Action::ping, CardActionTray::Action::message };
         if (invites)
             offered.push_back(CardActionTray::Action::invite);
         offered.push_back(CardActionTray::Action::leave);
-        roomTray->setOffered(offered);
-        roomTray->setWord(*word);
-        place(*roomTray, *roomTray, { centre - roomTray->frame().width() / 2, kActionsY }, animated);
+        m_panels.roomTray->setOffered(offered);
+        m_panels.roomTray->setWord(*word);
+        place(*m_panels.roomTray, *m_panels.roomTray,
+            { centre - m_panels.roomTray->frame().width() / 2, kActionsY }, animated);
         return;
     }
-    if (roomTray->isShown())
-        roomTray->hide();
-    togetherEnd->setTitle(*word);
-    place(*togetherEnd, *togetherEnd, { centre - togetherEnd->frame().width() / 2, kActionsY }, animated);
+    if (m_panels.roomTray->isShown())
+        m_panels.roomTray->hide();
+    m_panels.togetherEnd->setTitle(*word);
+    place(*m_panels.togetherEnd, *m_panels.togetherEnd,
+        { centre - m_panels.togetherEnd->frame().width() / 2, kActionsY }, animated);
 }
 
 void ShelfSceneView::place(CardPanel& panel, kit::View& view, kit::Point origin, bool animated)

@@ -40,13 +40,13 @@ void ShelfSceneView::receiveTogetherInvite(int64_t from, TogetherActivity activi
         identity, from, HistoryEntry::Kind::togetherInvite(std::string(activity.labelButton())));
     recordIncoming(entry);
 
-    if (inboxIsSilent()) {
+    if (m_people->inboxIsSilent()) {
         m_invitations.addDormant(entry.id, { .friendIndex = from, .activity = activity });
         refreshInboxLight();
         return;
     }
 
-    auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
+    auto weak = weakSelf();
     const bool displaces = m_invitations.bannered().has_value();
     m_invitations.banner(
         { .friendIndex = from, .activity = activity, .historyId = entry.id },
@@ -61,7 +61,7 @@ void ShelfSceneView::receiveTogetherInvite(int64_t from, TogetherActivity activi
     // The displaced invitation went dormant. Its banner goes at once, so that no click meant for it
     // answers the newer one before that one's banner comes.
     if (displaces) {
-        togetherInviteBanner->hide();
+        m_panels.togetherInviteBanner->hide();
         refreshInboxLight();
     }
 }
@@ -74,10 +74,10 @@ void ShelfSceneView::revealInviteBanner(int64_t friendIndex, TogetherActivity ac
     if (const auto rig = slotHeadRig(friendIndex))
         rig->glance(kInviteGlancePoint, kInviteGlanceHold);
     card(friendIndex)->bloom();
-    studioConsole->receiveGlow();
-    togetherInviteBanner->configure(
-        friendIndex, togetherFriendName(friendIndex), activity, headToken(friendIndex));
-    togetherInviteBanner->show(inviteBannerOrigin(friendIndex));
+    m_panels.studioConsole->receiveGlow();
+    m_panels.togetherInviteBanner->configure(
+        friendIndex, m_people->friendDisplayName(friendIndex), activity, headToken(friendIndex));
+    m_panels.togetherInviteBanner->show(inviteBannerOrigin(friendIndex));
 }
 
 kit::Point ShelfSceneView::inviteBannerOrigin(int64_t friendIndex) const
@@ -100,10 +100,10 @@ kit::Point ShelfSceneView::inviteBannerOrigin(int64_t friendIndex) const
 void ShelfSceneView::followInviteBanner(int64_t slot)
 {
     const auto& bannered = m_invitations.bannered();
-    if (!bannered || bannered->friendIndex != slot || !togetherInviteBanner->isShown())
+    if (!bannered || bannered->friendIndex != slot || !m_panels.togetherInviteBanner->isShown())
         return;
-    togetherInviteBanner->setFrameOrigin(
-        { inviteBannerOrigin(slot).x, togetherInviteBanner->frame().origin.y });
+    m_panels.togetherInviteBanner->setFrameOrigin(
+        { inviteBannerOrigin(slot).x, m_panels.togetherInviteBanner->frame().origin.y });
 }
 
 void ShelfSceneView::acceptIncomingTogether()
@@ -118,7 +118,7 @@ void ShelfSceneView::acceptIncomingTogether()
     }
     auto protect = shared_from_this();
     const auto invitation = *m_invitations.takeBannered();
-    togetherInviteBanner->hide();
+    m_panels.togetherInviteBanner->hide();
     history()->markRead(invitation.historyId, now());
     if (onAcceptIncomingTogether)
         onAcceptIncomingTogether(invitation.friendIndex);
@@ -131,7 +131,7 @@ void ShelfSceneView::declineIncomingTogether()
     if (!invitation)
         return;
     auto protect = shared_from_this();
-    togetherInviteBanner->hide();
+    m_panels.togetherInviteBanner->hide();
     history()->markRead(invitation->historyId, now());
     if (onDeclineIncomingTogether)
         onDeclineIncomingTogether(invitation->friendIndex);
@@ -142,7 +142,7 @@ void ShelfSceneView::dismissIncomingTogether()
     const auto invitation = m_invitations.takeBannered();
     if (!invitation)
         return;
-    togetherInviteBanner->hide();
+    m_panels.togetherInviteBanner->hide();
     m_invitations.addDormant(
         invitation->historyId, { .friendIndex = invitation->friendIndex, .activity = invitation->activity });
     refreshInboxLight();
@@ -153,7 +153,7 @@ void ShelfSceneView::clearIncomingTogether(int64_t from)
     const Date moment = now();
     if (m_invitations.bannered() && m_invitations.bannered()->friendIndex == from) {
         const auto invitation = *m_invitations.takeBannered();
-        togetherInviteBanner->hide();
+        m_panels.togetherInviteBanner->hide();
         history()->markRead(invitation.historyId, moment);
     }
     for (const auto& id : m_invitations.takeDormantFrom(from))

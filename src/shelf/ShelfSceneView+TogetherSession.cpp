@@ -27,17 +27,19 @@ constexpr double kOwnerPairHold = 240;
 void ShelfSceneView::requestTogether(
     int64_t friendIndex, TogetherActivity activity, const std::optional<std::string>& customLabel)
 {
-    if (!isShelfSlot(friendIndex) || isTogetherMember(friendIndex) || isOwnerTogether() || pendingInvite)
+    if (!isShelfSlot(friendIndex) || isTogetherMember(friendIndex) || isOwnerTogether()
+        || m_people->pendingInvite())
         return;
     history()->markLightRead(friendIndex, now());
     markChatRead(friendIndex, std::nullopt);
     const auto label = TogetherText::trimmed(customLabel);
-    pendingInvite = PendingInvite { .friendIndex = friendIndex, .activity = activity, .label = label };
+    m_people->setPendingInvite(
+        PendingInvite { .friendIndex = friendIndex, .activity = activity, .label = label });
     setCardNote(friendIndex,
         CardNote {
             .value = CardNote::Together { .label = label.value_or(std::string(activity.labelButton())) } },
         true);
-    if (togetherHub->isShown())
+    if (m_panels.togetherHub->isShown())
         reloadTogetherHub();
     demaskGhostIfNeeded();
     if (onRequestTogether)
@@ -46,11 +48,10 @@ void ShelfSceneView::requestTogether(
 
 void ShelfSceneView::declineTogether(int64_t friendIndex)
 {
-    if (!pendingInvite || pendingInvite->friendIndex != friendIndex)
+    if (!m_people->takePendingInvite(friendIndex))
         return;
-    pendingInvite.reset();
     clearCardNote(friendIndex);
-    if (togetherHub->isShown())
+    if (m_panels.togetherHub->isShown())
         reloadTogetherHub();
 }
 
@@ -66,10 +67,10 @@ void ShelfSceneView::acceptTogether(
     if (isTogetherMember(friendIndex) && !togetherSession().remotePairShown)
         return;
 
+    // Whoever the waiting request was for, it is over now.
     std::optional<std::string> label;
-    if (pendingInvite && pendingInvite->friendIndex == friendIndex)
-        label = pendingInvite->label;
-    pendingInvite.reset();
+    if (auto pending = m_people->takePendingInvite(); pending && pending->friendIndex == friendIndex)
+        label = pending->label;
     clearCardNote(friendIndex);
     if (isOwnerTogether())
         return;
@@ -84,7 +85,7 @@ void ShelfSceneView::acceptTogether(
     beginRoomRecord(session.activityLabel, { friendIndex });
     together()->show({ cardCount(), friendIndex }, false, std::nullopt, ownerPairDressing(activity));
     relayout(true);
-    if (togetherHub->isShown())
+    if (m_panels.togetherHub->isShown())
         closeTogetherHub();
     armSessionEnd(kOwnerPairHold);
 }
@@ -128,7 +129,7 @@ void ShelfSceneView::startRoom(const std::vector<int64_t>& members, std::optiona
     session.shownRoom
         = RemoteRoom::make(members, present, seats, openDoor, roomId, activity, label, *session.startedAt);
     relayout(true);
-    if (togetherHub->isShown())
+    if (m_panels.togetherHub->isShown())
         reloadTogetherHub();
     armSessionEnd(hold);
 }
@@ -138,7 +139,7 @@ void ShelfSceneView::writeFriendsSession(const std::vector<int64_t>& members,
 {
     const int64_t a = members.front();
     const int64_t b = members.size() >= 2 ? members[1] : a;
-    const auto names = this->names();
+    const auto names = slotColumn(&SlotRecord::name);
     std::string partnerName
         = b >= 0 && b < static_cast<int64_t>(names.size()) ? names[static_cast<size_t>(b)] : "";
     HistoryEntry entry = incomingEntry(takeEntryIdentity(EntryAuthor::incoming), a,
@@ -149,9 +150,9 @@ void ShelfSceneView::writeFriendsSession(const std::vector<int64_t>& members,
 
 void ShelfSceneView::armSessionEnd(double seconds)
 {
-    if (serverAuthoritativeTogether)
+    if (m_people->serverAuthoritativeTogether())
         return;
-    auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
+    auto weak = weakSelf();
     m_togetherSession.armEnd(seconds, [weak] {
         if (auto scene = weak.lock())
             scene->endTogether(true);
@@ -168,7 +169,7 @@ void ShelfSceneView::endTogether(bool resumeCircle)
     auto& session = m_togetherSession;
     session.roomTraffic.reset();
     // An invitation into a room that is over is no longer open: its note leaves the guest's card.
-    if (auto room = std::exchange(ownerRoom, std::nullopt)) {
+    if (auto room = m_people->closeOwnerRoom()) {
         for (int64_t guest : room->invited) {
             const auto note = cardNotes().find(guest);
             if (note != cardNotes().end() && std::holds_alternative<CardNote::Together>(note->second.value))
@@ -199,7 +200,7 @@ void ShelfSceneView::endTogether(bool resumeCircle)
 
     together()->hide();
     relayout(true);
-    if (togetherHub->isShown())
+    if (m_panels.togetherHub->isShown())
         reloadTogetherHub();
     if (resumeCircle)
         reconcileRemotePair();
@@ -234,14 +235,14 @@ std::vector<std::string> ShelfSceneView::roomNames(const std::vector<int64_t>& m
     std::vector<std::string> result;
     result.reserve(members.size());
     for (int64_t member : members)
-        result.push_back(member == cardCount() ? std::string("ты") : friendDisplayName(member));
+        result.push_back(member == cardCount() ? std::string("ты") : m_people->friendDisplayName(member));
     return result;
 }
 
 std::function<void(HeadPuppet&, int64_t)> ShelfSceneView::friendsSessionDressing(
     std::optional<TogetherActivity> activity)
 {
-    auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
+    auto weak = weakSelf();
     return [weak, activity](HeadPuppet& head, int64_t member) {
         head.set(VitalMode::awake(1.0));
         auto scene = weak.lock();
@@ -258,7 +259,7 @@ std::function<void(HeadPuppet&, int64_t)> ShelfSceneView::friendsSessionDressing
 
 std::function<void(HeadPuppet&, int64_t)> ShelfSceneView::ownerPairDressing(TogetherActivity activity)
 {
-    auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
+    auto weak = weakSelf();
     return [weak, activity](HeadPuppet& head, int64_t member) {
         head.set(VitalMode::awake(1.0));
         auto scene = weak.lock();

@@ -92,7 +92,7 @@ std::vector<ShelfSceneView::GiftBeat> ShelfSceneView::giftBeats(int64_t slot, bo
     if (!slotHeadRig(slot) || !card)
         return {};
     if (needsVisibleCard) {
-        if (isCompact() && peekIndex != slot)
+        if (isCompact() && m_peekIndex != slot)
             return {};
         if (card->isHidden())
             return {};
@@ -134,7 +134,7 @@ void ShelfSceneView::unwrapTraces(int64_t slot, bool staggered)
         ? slots()[static_cast<size_t>(slot)].epoch
         : 0;
     auto rig = slotHeadRig(slot);
-    auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
+    auto weak = weakSelf();
     const size_t last = beats.size() - 1;
 
     for (size_t k = 0; k < beats.size(); ++k) {
@@ -179,7 +179,7 @@ void ShelfSceneView::punchIfKnock(PingGesture gesture, int64_t slot, double dela
     if (gesture != PingGesture::knock || slot < 0 || slot >= static_cast<int64_t>(cards().size())
         || !card(slot))
         return;
-    auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
+    auto weak = weakSelf();
     for (double offset : kKnockPunches) {
         m_unwrapEcho[slot].push_back(core::MainQueue::main().asyncAfter(delay + offset, [weak, slot, epoch] {
             auto scene = weak.lock();
@@ -200,7 +200,7 @@ void ShelfSceneView::playProfileGifts(const std::vector<GiftBeat>& beats, int64_
             continue;
         auto rig = profileAnchorRig(slot);
         if (!rig)
-            rig = profileView->rig();
+            rig = m_panels.profileView->rig();
         if (rig)
             rig->play(*gesture);
         // Offered once: a gift shown on the profile is not offered again on the card.

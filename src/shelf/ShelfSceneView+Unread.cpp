@@ -28,9 +28,9 @@ constexpr double kPanelMargin = 4;
 
 void ShelfSceneView::refreshInboxLight()
 {
-    studioConsole->setInboxCounts(static_cast<int>(history()->unreadLoudCount()),
+    m_panels.studioConsole->setInboxCounts(static_cast<int>(history()->unreadLoudCount()),
         static_cast<int>(history()->unreadActionableCount()), static_cast<int>(incomingInvites().size()));
-    if (historyPanel->isShown())
+    if (m_panels.historyPanel->isShown())
         reloadHistoryRows({});
     if (isCompact())
         reloadMiniStrip();
@@ -53,22 +53,8 @@ void ShelfSceneView::unreadRefreshDue()
 
 std::vector<HistoryEntry> ShelfSceneView::unreadOutside() const
 {
-    std::set<int64_t> slots;
-    if (presentSlots()) {
-        slots = *presentSlots();
-    } else {
-        for (int64_t slot = 0; slot < cardCount(); ++slot)
-            slots.insert(slot);
-    }
-    auto entries = history()->unread(slots);
     const auto& shown = newSlot().current();
-    std::erase_if(entries, [&](const HistoryEntry& entry) {
-        if (shown && shown->eventId == entry.id)
-            return true;
-        // An entry of someone seated on the shelf belongs to that card, whatever slot it was written for.
-        return entry.friendUserId && seatOf(*entry.friendUserId);
-    });
-    return entries;
+    return m_people->unreadOutside(*history(), shown ? shown->eventId : std::nullopt);
 }
 
 void ShelfSceneView::refreshUnreadCard()
@@ -83,20 +69,21 @@ void ShelfSceneView::refreshUnreadCard()
         dismissUnreadCard();
         return;
     }
-    const bool made = !unreadCard;
+    const bool made = !m_panels.unreadCard;
     if (made)
         makeUnreadCard();
     std::vector<std::string> emojis;
     emojis.reserve(entries.size());
     for (const auto& entry : entries)
         emojis.push_back(entry.kind.glyph());
-    unreadCard->configure(static_cast<int>(entries.size()), std::move(emojis), !inboxIsSilent());
+    m_panels.unreadCard->configure(
+        static_cast<int>(entries.size()), std::move(emojis), !m_people->inboxIsSilent());
     setUnreadCaption(entries);
     if (made)
         relayout(true);
     else
         layoutUnreadCard(false, kReplaceDuration);
-    if (unreadPanel->isShown())
+    if (m_panels.unreadPanel->isShown())
         reloadUnreadPanel();
 }
 
@@ -104,12 +91,12 @@ std::shared_ptr<UnreadCardView> ShelfSceneView::makeUnreadCard()
 {
     m_unread->cardMade();
     auto card = UnreadCardView::create();
-    auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
+    auto weak = weakSelf();
     card->onTap = [weak] {
         auto scene = weak.lock();
         if (!scene)
             return;
-        if (scene->unreadPanel->isShown())
+        if (scene->m_panels.unreadPanel->isShown())
             scene->closeUnreadPanel();
         else
             scene->openUnreadPanel();
@@ -122,27 +109,27 @@ std::shared_ptr<UnreadCardView> ShelfSceneView::makeUnreadCard()
         x = layout().studioX();
     }
     card->setFrameOrigin({ x, ShelfGeometry::cardRowY });
-    addSubview(card, Ordering::below, unreadPanel.get());
+    addSubview(card, Ordering::below, m_panels.unreadPanel.get());
     unreadCaption()->layer()->setZPosition(kCaptionZ);
-    addSubview(unreadCaption(), Ordering::below, unreadPanel.get());
-    unreadCard = card;
+    addSubview(unreadCaption(), Ordering::below, m_panels.unreadPanel.get());
+    m_panels.unreadCard = card;
     card->appear();
     return card;
 }
 
 void ShelfSceneView::layoutUnreadCard(bool animated, double duration)
 {
-    if (!unreadCard || !shelfPlan() || !shelfPlan()->unread)
+    if (!m_panels.unreadCard || !shelfPlan() || !shelfPlan()->unread)
         return;
-    if (unreadCard->isPill() != shelfPlan()->unreadPill)
-        unreadCard->setPill(shelfPlan()->unreadPill);
-    unreadCaption()->setHidden(unreadCard->isPill());
+    if (m_panels.unreadCard->isPill() != shelfPlan()->unreadPill)
+        m_panels.unreadCard->setPill(shelfPlan()->unreadPill);
+    unreadCaption()->setHidden(m_panels.unreadCard->isPill());
     const double x
-        = shelfPlan()->unread->x + (hoveredIndex() || pairHovered ? Tokens::Motion::hoverSpread : 0);
-    const kit::Size card = unreadCard->frame().size;
+        = shelfPlan()->unread->x + (hoveredIndex() || m_pairHovered ? Tokens::Motion::hoverSpread : 0);
+    const kit::Size card = m_panels.unreadCard->frame().size;
     const kit::Size caption = unreadCaption()->frame().size;
     auto place = [&] {
-        unreadCard->setFrameOrigin({ x, ShelfGeometry::cardRowY });
+        m_panels.unreadCard->setFrameOrigin({ x, ShelfGeometry::cardRowY });
         unreadCaption()->setFrameOrigin(
             { x + card.width / 2 - caption.width / 2, ShelfGeometry::captionTop - caption.height });
     };
@@ -164,18 +151,18 @@ void ShelfSceneView::setUnreadCaption(const std::vector<HistoryEntry>& entries)
     unreadCaption()->set(text, CaptionView::Form::status, time);
     const kit::Size size = unreadCaption()->frame().size;
     unreadCaption()->setFrameOrigin({ centreX - size.width / 2, ShelfGeometry::captionTop - size.height });
-    unreadCaption()->setAlpha(captionsMuted ? 0 : 1);
+    unreadCaption()->setAlpha(m_captionsMuted ? 0 : 1);
 }
 
 void ShelfSceneView::dismissUnreadCard()
 {
-    if (!unreadCard || m_unread->isLeaving())
+    if (!m_panels.unreadCard || m_unread->isLeaving())
         return;
     const int64_t epoch = m_unread->startLeaving();
     fadeView(*unreadCaption(), 0);
     const kit::Point target = historyCellCentre();
-    auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
-    unreadCard->settle(target, [weak, epoch] {
+    auto weak = weakSelf();
+    m_panels.unreadCard->settle(target, [weak, epoch] {
         auto scene = weak.lock();
         if (!scene || !scene->m_unread->flightLanded(epoch))
             return;
@@ -186,9 +173,9 @@ void ShelfSceneView::dismissUnreadCard()
 
 void ShelfSceneView::teardownUnreadCard()
 {
-    if (unreadCard) {
-        unreadCard->removeFromSuperview();
-        unreadCard.reset();
+    if (m_panels.unreadCard) {
+        m_panels.unreadCard->removeFromSuperview();
+        m_panels.unreadCard.reset();
     }
     m_unread->cardGone();
     if (unreadCaption()->superview())
@@ -197,7 +184,7 @@ void ShelfSceneView::teardownUnreadCard()
 
 kit::Point ShelfSceneView::unreadPanelOrigin() const
 {
-    const kit::Size panel = unreadPanel->frame().size;
+    const kit::Size panel = m_panels.unreadPanel->frame().size;
     const double centre = shelfPlan() && shelfPlan()->unread ? shelfPlan()->unread->midX()
                                                              : studioOriginX() + kConsoleRightFromStudio;
     const double maxX = std::max(frame().size.width - panel.width - kPanelMargin, kPanelMargin);
@@ -207,7 +194,7 @@ kit::Point ShelfSceneView::unreadPanelOrigin() const
 
 void ShelfSceneView::openUnreadPanel()
 {
-    if (!unreadCard)
+    if (!m_panels.unreadCard)
         return;
     if (unreadOutside().empty()) {
         scheduleUnreadRefresh();
@@ -216,7 +203,7 @@ void ShelfSceneView::openUnreadPanel()
     closeExcluded(OverlayStack::Opening::unread);
 
     reloadUnreadPanel();
-    unreadPanel->show(unreadPanelOrigin());
+    m_panels.unreadPanel->show(unreadPanelOrigin());
     syncOverlayPanel();
     dropCardHover();
 }
@@ -227,7 +214,7 @@ void ShelfSceneView::reloadUnreadPanel()
     std::vector<HistoryEntry> rest;
     for (auto& entry : unreadOutside())
         (entry.kind.isActionable() ? actionable : rest).push_back(std::move(entry));
-    auto weak = std::weak_ptr<ShelfSceneView>(std::static_pointer_cast<ShelfSceneView>(shared_from_this()));
+    auto weak = weakSelf();
     auto token = [weak](const HistoryEntry& entry) -> std::optional<kit::Image> {
         auto scene = weak.lock();
         if (!scene)
@@ -235,37 +222,29 @@ void ShelfSceneView::reloadUnreadPanel()
         const int64_t index = scene->unreadProfileIndex(entry).value_or(entry.friendIndex);
         return scene->headToken(index);
     };
-    const auto shown = unreadPanel->configure(std::move(actionable), std::move(rest), now(), token);
+    const auto shown = m_panels.unreadPanel->configure(std::move(actionable), std::move(rest), now(), token);
     m_unread->noteShown(shown);
-    if (unreadPanel->isShown()) {
-        unreadPanel->setFrameOrigin(unreadPanelOrigin());
+    if (m_panels.unreadPanel->isShown()) {
+        m_panels.unreadPanel->setFrameOrigin(unreadPanelOrigin());
         syncOverlayPanel();
     }
 }
 
 void ShelfSceneView::closeUnreadPanel()
 {
-    if (!unreadPanel->isShown())
+    if (!m_panels.unreadPanel->isShown())
         return;
-    unreadPanel->hide();
+    m_panels.unreadPanel->hide();
     syncOverlayPanel();
     const auto shown = m_unread->takeShown();
     history()->markLightRead(shown, now());
     refreshUnreadCard();
 }
 
-void ShelfSceneView::toggleUnreadPanel()
-{
-    if (unreadPanel->isShown())
-        closeUnreadPanel();
-    else
-        openUnreadPanel();
-}
-
 std::optional<int64_t> ShelfSceneView::unreadProfileIndex(const HistoryEntry& entry) const
 {
     if (entry.friendUserId) {
-        if (auto seat = seatOf(*entry.friendUserId))
+        if (auto seat = m_people->seatOf(*entry.friendUserId))
             return seat;
         auto added = std::ranges::find_if(
             addedFriends(), [&](const AddedFriend& added) { return added.userId == entry.friendUserId; });

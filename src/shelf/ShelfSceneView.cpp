@@ -33,7 +33,7 @@
 
 namespace vidar {
 
-bool ShelfSceneView::CardNote::hasUnreadIncoming() const
+bool CardNote::hasUnreadIncoming() const
 {
     const auto* chat = std::get_if<Chat>(&value);
     return chat && std::any_of(chat->messages.begin(), chat->messages.end(), [](const CardMessage& m) {
@@ -45,10 +45,11 @@ ShelfSceneView::ShelfSceneView(int64_t cardCount, Setup setup)
     : kit::View({})
     , m_now(setup.now ? std::move(setup.now) : DateSource(systemDate))
     , m_heads(setup.heads)
+    , m_people(
+          setup.people ? std::move(setup.people) : ShelfPeople::create(cardCount, std::move(setup.owner)))
     , m_cardCount(cardCount)
     , m_layout(cardCount)
     , m_history(setup.history ? std::move(setup.history) : HistoryLog::create(std::nullopt, m_now(), m_now))
-    , m_owner(std::move(setup.owner))
 {
 }
 
@@ -56,31 +57,18 @@ ShelfSceneView::~ShelfSceneView() = default;
 
 void ShelfSceneView::setPresentSlots(std::optional<std::set<int64_t>> slots)
 {
-    updatePresentSlots([&](std::optional<std::set<int64_t>>& present) { present = std::move(slots); });
+    m_people->setPresentSlots(std::move(slots));
 }
 
 void ShelfSceneView::updatePresentSlots(const std::function<void(std::optional<std::set<int64_t>>&)>& change)
 {
-    auto old = m_presentSlots;
-    change(m_presentSlots);
-    if (old == m_presentSlots)
-        return;
-    relayout(true);
-    reconcileRemotePair();
+    m_people->updatePresentSlots(change);
 }
 
 kit::Point ShelfSceneView::historyCellCentre() const
 {
-    return studioConsole->frame().origin
+    return m_panels.studioConsole->frame().origin
         + StudioConsoleView::cellRect(StudioConsoleView::Cell::history).center();
-}
-
-std::optional<int64_t> ShelfSceneView::seatOf(const core::Uuid& userId) const
-{
-    const auto seat = std::ranges::find(slots(), std::optional(userId), &SlotRecord::friendId);
-    if (seat == slots().end())
-        return std::nullopt;
-    return seat - slots().begin();
 }
 
 void ShelfSceneView::setWaitingInvite(bool waiting, std::optional<std::string> name)

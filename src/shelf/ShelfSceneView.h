@@ -11,6 +11,7 @@
 #include "model/AppCategory.h"
 #include "model/AppSettings.h"
 #include "model/Date.h"
+#include "model/FriendIdentity.h"
 #include "model/HistoryEntry.h"
 #include "model/HistoryLog.h"
 #include "model/Mood.h"
@@ -19,7 +20,10 @@
 #include "model/OwnerNowStatus.h"
 #include "model/OwnerProfileData.h"
 #include "model/PingGesture.h"
+#include "model/RemoteRoom.h"
 #include "model/RigPreset.h"
+#include "model/ShelfPeople.h"
+#include "model/ShelfRecords.h"
 #include "model/TogetherActivity.h"
 #include "model/Tokens.h"
 #include "model/VitalMode.h"
@@ -33,18 +37,18 @@
 #include "shelf/CardDragSession.h"
 #include "shelf/ChatNoteTimers.h"
 #include "shelf/ClickThroughController.h"
-#include "shelf/FriendIdentity.h"
 #include "shelf/HeadChoice.h"
 #include "shelf/OutgoingFriendActions.h"
 #include "shelf/OverlayStack.h"
 #include "shelf/OwnerRoomRules.h"
-#include "shelf/RemoteRoom.h"
 #include "shelf/RoomChatColumn.h"
 #include "shelf/RoomGestureQueue.h"
 #include "shelf/RoomRecord.h"
 #include "shelf/ShelfGeometry.h"
 #include "shelf/ShelfHeadRigs.h"
 #include "shelf/ShelfLayout.h"
+#include "shelf/ShelfPanels.h"
+#include "shelf/ShelfSceneRecords.h"
 #include "shelf/TogetherInvitations.h"
 #include "shelf/TogetherSession.h"
 #include "shelf/UnreadCardController.h"
@@ -113,6 +117,7 @@ class UnreadPanelView;
 class ShelfSceneView final : public kit::View,
                              public Tickable,
                              public ClickThroughScene,
+                             private ShelfPeople::Observer,
                              private OverlayStack::Delegate,
                              private CardDragSession::Delegate,
                              private UnreadCardController::Delegate,
@@ -122,212 +127,34 @@ class ShelfSceneView final : public kit::View,
 public:
     // ---- Nested types ----
 
-    // A friend's profile as the shelf keeps it.
-    struct FriendProfile {
-        std::string handle;
-        std::optional<std::string> tagline {};
-        std::vector<std::string> tags {};
-
-        bool operator==(const FriendProfile&) const = default;
-    };
-
-    // What the scene holds about the friend in one shelf slot; the scene keeps one per slot.
-    struct SlotRecord {
-        std::string name {};
-        bool isBot { false };
-        // The category of the friend's front application.
-        std::optional<AppCategory> now {};
-        bool night { false };
-        // 0 is full presence; larger values dim the card.
-        double dim { 0 };
-        // The status line under the card.
-        std::optional<std::string> status {};
-        std::optional<OwnerNowStatus> nowStatus {};
-        // When that now-status was set.
-        std::optional<Date> nowStatusAt {};
-        // Awake and right at the computer.
-        bool alive { false };
-        // Wears headphones.
-        bool music { false };
-        FriendProfile profile { .handle = "" };
-        // The friend's user id; none while the slot has no known user.
-        std::optional<core::Uuid> friendId {};
-        // Bumped when the slot's friend changes, so that delayed work for the previous friend drops itself.
-        int64_t epoch { 0 };
-
-        bool operator==(const SlotRecord&) const = default;
-    };
-
-    // How far the shown overlays reach, in scene coordinates: the lowest and highest y. `bottom` may be
-    // below 0.
-    struct OverlayExtent {
-        double bottom;
-        double top;
-
-        bool operator==(const OverlayExtent&) const = default;
-    };
-
+    // The records of the people on the shelf; ShelfPeople keeps them.
+    using FriendProfile = vidar::FriendProfile;
+    using SlotRecord = vidar::SlotRecord;
     // What the shelf shows for one friend slot; made by the mock adapter and the roster reconciler.
-    struct CardState {
-        std::string name;
-        VitalMode mode;
-        std::optional<AppCategory> now {};
-        bool headphones { false };
-        // One-shot: the friend has just come back.
-        bool appeared { false };
-        // 0 is full presence; larger values dim the card.
-        double dim { 0 };
-        std::optional<std::string> status {};
-        std::optional<OwnerNowStatus> nowStatus {};
-        std::optional<Date> nowUpdatedAt {};
-        std::optional<Mood> mood {};
-        // The state speaks about the now-status at all, also to clear it.
-        bool carriesNowStatus { false };
-        bool isBot { false };
-
-        // Whether the state says anything about the now-status: a state with a now-status always does.
-        bool speaksOfNowStatus() const { return carriesNowStatus || nowStatus.has_value(); }
-
-        bool operator==(const CardState&) const = default;
-    };
-
+    using CardState = vidar::CardState;
     // A friends' pair or room, or the owner's, as the shelf shows it.
     using RemoteRoom = vidar::RemoteRoom;
-
-    // An incoming friend request.
-    struct IncomingInvite {
-        int64_t id;
-        std::string name;
-        std::string handle;
-        std::optional<std::string> tagline;
-        std::vector<std::string> tags;
-        // The preset look to draw the sender with.
-        int64_t presetStep;
-
-        bool operator==(const IncomingInvite&) const = default;
-    };
-
-    // A friend-search result.
-    struct FriendCandidate {
-        std::string name;
-        std::string handle;
-        std::string tagline;
-        int64_t presetStep;
-        std::string relation;
-
-        bool operator==(const FriendCandidate&) const = default;
-    };
-
-    // One off-shelf friend as the roster delivers it.
-    struct AddedFriendInput {
-        std::string name;
-        std::string handle;
-        std::optional<std::string> tagline;
-        std::vector<std::string> tags;
-        int64_t presetStep;
-        std::string nowText;
-        bool alive;
-        std::optional<core::Uuid> userId;
-        bool isBot;
-
-        bool operator==(const AddedFriendInput&) const = default;
-    };
-
-    // One stored off-shelf friend; its friend index is cardCount + its position in addedFriends.
-    struct AddedFriend {
-        std::string name;
-        FriendProfile profile;
-        int64_t presetStep { 0 };
-        std::string nowText;
-        bool alive { false };
-        std::optional<core::Uuid> userId;
-        std::optional<OwnerAppearance> appearance;
-        bool isBot { false };
-
-        bool operator==(const AddedFriend&) const = default;
-    };
-
-    // One chat line on a card.
-    struct CardMessage {
-        core::Uuid id;
-        std::string text;
-        // Written by the owner.
-        bool mine;
-        bool read { false };
-
-        bool operator==(const CardMessage&) const = default;
-    };
-
-    // The note above a card: a chat, or a together request with its activity label. The scene's own.
-    struct CardNote {
-        struct Chat {
-            std::vector<CardMessage> messages;
-            bool operator==(const Chat&) const = default;
-        };
-        struct Together {
-            std::string label;
-            bool operator==(const Together&) const = default;
-        };
-        std::variant<Chat, Together> value;
-
-        // A chat holding at least one unread line from the friend.
-        bool hasUnreadIncoming() const;
-
-        bool operator==(const CardNote&) const = default;
-    };
-
+    // One off-shelf friend as the roster delivers it, and as it is stored.
+    using AddedFriendInput = ShelfPeople::AddedFriendInput;
+    using AddedFriend = ShelfPeople::AddedFriend;
     // One line of the room chat; `author` is a friend index, the owner as the shelf size.
     using RoomMessage = vidar::RoomMessage;
-
-    // One item of the row's feed, the scene's own: a single friend slot, or the pair, always last.
-    struct FeedItem {
-        enum class Kind {
-            single,
-            pair,
-        };
-        Kind kind;
-        int64_t slot { -1 };
-
-        static FeedItem single(int64_t slot) { return { Kind::single, slot }; }
-        static FeedItem pair() { return { Kind::pair, -1 }; }
-        bool operator==(const FeedItem&) const = default;
-    };
-
+    // The owner's outgoing together request, and the owner's own room.
+    using PendingInvite = vidar::PendingInvite;
+    using OwnerRoom = vidar::OwnerRoom;
     // The invitation the together banner shows, and one waiting without a banner.
     using IncomingTogether = TogetherInvitations::Bannered;
     using DormantInvite = TogetherInvitations::Dormant;
-    // The owner's outgoing together request.
-    struct PendingInvite {
-        int64_t friendIndex;
-        TogetherActivity activity;
-        std::optional<std::string> label {};
-        bool operator==(const PendingInvite&) const = default;
-    };
-    // The owner's own room.
-    struct OwnerRoom {
-        TogetherActivity activity;
-        std::optional<std::string> topic;
-        bool openDoor;
-        std::vector<int64_t> invited;
-        bool operator==(const OwnerRoom&) const = default;
-    };
-    // The server event being applied, for the history entry the next receive or send writes.
-    struct PendingDurable {
-        core::Uuid id;
-        std::optional<int64_t> seq;
-        std::optional<core::Uuid> friendUserId;
-        bool operator==(const PendingDurable&) const = default;
-    };
-    // A new-slot event held back during a drag or a hub carry.
-    struct PendingNewEvent {
-        core::Uuid userId;
-        std::optional<core::Uuid> eventId;
-        HistoryEntry::Kind kind;
-        Date at;
-        bool quiet;
-
-        bool operator==(const PendingNewEvent&) const = default;
-    };
+    // The scene's own records (shelf/ShelfSceneRecords.h).
+    using OverlayExtent = vidar::OverlayExtent;
+    using IncomingInvite = vidar::IncomingInvite;
+    using FriendCandidate = vidar::FriendCandidate;
+    using CardMessage = vidar::CardMessage;
+    using CardNote = vidar::CardNote;
+    using FeedItem = vidar::FeedItem;
+    using PendingDurable = vidar::PendingDurable;
+    using PendingNewEvent = vidar::PendingNewEvent;
+    using RoomOccupancy = vidar::RoomOccupancy;
 
     // ---- Construction ----
 
@@ -335,7 +162,10 @@ public:
     struct Setup {
         // The log the scene reads and appends to; none makes one without a file, dated by `now`.
         std::shared_ptr<HistoryLog> history {};
-        // The owner as stored; the default profile when there is none.
+        // The people the scene shows and follows; none makes one for `owner`.
+        std::shared_ptr<ShelfPeople> people {};
+        // The owner as stored; the default profile when there is none. Only for a scene that makes its
+        // own people.
         OwnerProfileData owner { OwnerProfileData::default_() };
         // The shelf's one clock: relative times, captions, notices and the history entries it writes.
         DateSource now { systemDate };
@@ -388,9 +218,9 @@ public:
     std::vector<int64_t> singleSlots(const std::vector<int64_t>& order) const;
     // The row's feed: the single cards in feed order, then the pair when a pair or room is shown.
     std::vector<FeedItem> feedItems() const;
-    std::vector<std::optional<core::Uuid>> friendIds() const { return slotColumn(&SlotRecord::friendId); }
-    const std::vector<core::Uuid>& pinnedOrder() const { return m_owner.pinnedOrder; }
-    const std::vector<core::Uuid>& circleOrder() const { return m_circleOrder; }
+    std::vector<std::optional<core::Uuid>> friendIds() const { return m_people->friendIds(); }
+    const std::vector<core::Uuid>& pinnedOrder() const { return m_people->owner().pinnedOrder; }
+    const std::vector<core::Uuid>& circleOrder() const { return m_people->circleOrder(); }
 
     // ---- Hover (ShelfSceneView+Hover.cpp) ----
 
@@ -452,23 +282,15 @@ public:
     // Switches do-not-disturb and writes it into the stored status's availability; reports the
     // profile, never the now-status.
     void setOwnerDND(bool);
-    // Replaces only the activity of the current now-status by a catalogue key.
-    void setOwnerActivity(const std::string& key);
     // The free status line, trimmed; blank is none.
     void setOwnerStatus(const std::optional<std::string>& text);
-    const std::optional<OwnerNowStatus>& ownerNowStatus() const { return m_owner.nowStatus; }
-    // The current activity first, then the recently used ones: at most five keys, unknown ones
-    // skipped.
-    std::vector<NowPreset> recentActivities() const;
-    const std::vector<std::string>& recentActivityKeys() const { return m_recentActivityKeys; }
-    // The owner is invisible to friends.
-    bool isGhost() const;
+    const std::optional<OwnerNowStatus>& ownerNowStatus() const { return m_people->owner().nowStatus; }
     const std::optional<Date>& ownerNowAt() const { return m_ownerNowAt; }
     void openNowComposer(bool returningToProfile);
     void closeNowComposer();
     // Set before the first run's changes, so that every profile report after it carries the flag.
-    void setOwnerOnboarded(bool onboarded) { m_owner.onboarded = onboarded; }
-    const OwnerProfileData& ownerProfileData() const { return m_owner; }
+    void setOwnerOnboarded(bool onboarded) { m_people->setOwnerOnboarded(onboarded); }
+    const OwnerProfileData& ownerProfileData() const { return m_people->owner(); }
 
     // ---- The owner's studio, profile and settings (ShelfSceneView+Studio.cpp) ----
 
@@ -477,7 +299,6 @@ public:
     void closeSettings();
     // A switch of the settings popover; every one but compact mode reports the profile.
     void setSetting(SettingsView::Toggle, bool);
-    void setNowPrivacy(AppSettings::NowPrivacy);
     // Trimmed, blank is none; reports only a change.
     void setOwnerTagline(const std::optional<std::string>& tagline);
     // Name trimmed, handle with one leading "@"; always reports.
@@ -549,7 +370,7 @@ public:
     double popoverY(double height) const;
     // The tallest popover that fits, hanging or standing.
     double popoverHeightCap() const;
-    bool isCompact() const { return m_owner.settings.compact; }
+    bool isCompact() const { return m_people->owner().settings.compact; }
     kit::Size fullPanelSize() const;
     kit::Size compactPanelSize() const;
 
@@ -566,40 +387,16 @@ public:
     // The card's line under the head: the name, and the status after " · " when there is one.
     void refreshFooter(int64_t slot);
     std::optional<SceneFamily> sceneFamily(int64_t index) const;
-    bool friendSleeping(int64_t index) const;
-    bool friendIsAtTheMac(int64_t index) const;
-    // A slot's alive flag or a list friend's; false for any other index.
-    bool friendAlive(int64_t index) const;
-    // A list friend's name, else the slot's name, else "".
-    std::string friendDisplayName(int64_t index) const;
     // Ring colours of the compact mini strip.
     kit::Color miniRing(int64_t index) const;
     kit::Color ownerRing() const;
     // Centres a slot's card over its head in the mini strip; a slot not in the strip stays put.
     void positionPeekCard(int64_t index);
-    // One line of the hub roster for a friend.
-    std::string friendRosterLine(int64_t index) const;
 
     // One record per slot, element i for slot i.
-    const std::vector<SlotRecord>& slots() const { return m_slots; }
-    // One field of every slot's record, in slot order.
-    std::vector<std::string> names() const { return slotColumn(&SlotRecord::name); }
-    std::vector<bool> bots() const { return slotColumn(&SlotRecord::isBot); }
-    std::vector<std::optional<AppCategory>> nows() const { return slotColumn(&SlotRecord::now); }
-    std::vector<bool> nights() const { return slotColumn(&SlotRecord::night); }
-    std::vector<bool> alives() const { return aliveFlags(); }
-    std::vector<bool> musics() const { return slotColumn(&SlotRecord::music); }
-    std::vector<double> dims() const { return slotColumn(&SlotRecord::dim); }
-    std::vector<std::optional<std::string>> statuses() const { return slotColumn(&SlotRecord::status); }
-    std::vector<std::optional<OwnerNowStatus>> nowStatuses() const
-    {
-        return slotColumn(&SlotRecord::nowStatus);
-    }
-    std::vector<std::optional<Date>> nowStatusAt() const { return slotColumn(&SlotRecord::nowStatusAt); }
-    // The slot whose friend has that user id.
-    std::optional<int64_t> seatOf(const core::Uuid& userId) const;
+    const std::vector<SlotRecord>& slots() const { return m_people->slots(); }
     const std::map<int64_t, std::string>& lastFooter() const { return m_lastFooter; }
-    const std::vector<AddedFriend>& addedFriends() const { return m_addedFriends; }
+    const std::vector<AddedFriend>& addedFriends() const { return m_people->addedFriends(); }
 
     // ---- Captions, footer and time badges (ShelfSceneView+Captions.cpp) ----
 
@@ -624,26 +421,13 @@ public:
     void setFriendAppearance(const OwnerAppearance& appearance, int64_t slot);
     // Drops a slot's own look and gives it its default head back; nothing for a slot without one.
     void clearFriendAppearance(int64_t slot);
-    // The slots and the off-shelf friends together.
-    int64_t friendCount() const;
     // One slot's now-status from a single event; an event older than the held status is ignored.
     void applyFriendNowStatus(int64_t slot, std::optional<OwnerNowStatus> status, std::optional<Date> at);
-    bool isBotFriend(int64_t index) const;
-    // A list friend's profile, a slot's, else an empty one.
-    FriendProfile friendProfileData(int64_t index) const;
     // The lines of the profile's now plate.
     std::vector<ProfileView::Facet> friendFacets(int64_t index) const;
     std::vector<ProfileView::Facet> nowFacets(int64_t index) const;
-    // A slot's full now-status line, else its status line; none outside the slots.
-    std::optional<std::string> friendNowLine(int64_t index) const;
-    // Up to three other occupied slots, in ascending order.
-    std::vector<int64_t> mutuals(int64_t index) const;
     // Fills the profile popover with a friend's plates.
     void configureFriendProfile(int64_t index);
-    // Who an index names now, and where that friend stands now; none outside the slots and the list, or
-    // when the friend left.
-    std::optional<FriendIdentity> friendIdentity(int64_t index) const;
-    std::optional<int64_t> indexOfFriend(const FriendIdentity& identity) const;
     // An open friend's profile closes once its index names someone else or nobody, so that nothing
     // pressed in it reaches another friend.
     void closeProfileOfMovedFriend();
@@ -652,8 +436,6 @@ public:
     // Lifts the anchor card of a profile, cuts its hole into the scrims and mutes the captions around it.
     void engageProfileAnchor(std::optional<int64_t> friendIndex, bool lift);
     void releaseProfileAnchor();
-    std::vector<FriendProfile> profiles() const { return slotColumn(&SlotRecord::profile); }
-    const std::map<int64_t, OwnerAppearance>& friendAppearances() const { return m_friendAppearances; }
     const std::optional<int64_t>& profileAnchorSlot() const { return m_profileAnchorSlot; }
     bool profileAnchorPair() const { return m_profileAnchorPair; }
     const std::optional<kit::Rect>& lastProfileAnchor() const { return m_lastProfileAnchor; }
@@ -785,12 +567,6 @@ public:
     bool isBusyInAnyPair(int64_t index) const;
     // A friend knocks on the owner's closed room.
     void receiveRoomKnock(int64_t from, const std::optional<std::string>& topic);
-    // People in a friends' session and its capacity.
-    struct RoomOccupancy {
-        int64_t count;
-        int64_t cap;
-        bool operator==(const RoomOccupancy&) const = default;
-    };
     // Shows other friends' pair or room on the together card and writes it once to the history; without
     // a server it ends after `hold` seconds. Refused while the owner is on the card, for an index that
     // is not a shelf slot and for a repeated member.
@@ -938,12 +714,6 @@ public:
     void removeListFriend(const std::string& handle);
     // Stores a list friend's look; the same look again changes nothing.
     void setListFriendAppearance(const core::Uuid& userId, const OwnerAppearance& appearance);
-    // The friend index of the first list friend with that user identifier.
-    std::optional<int64_t> addedFriendIndex(const core::Uuid& userId) const;
-    // The user identifier of the off-shelf friend at a friend index, when that friend has one.
-    std::optional<core::Uuid> addedFriendUserId(int64_t index) const;
-    // The name the together features show for a friend index.
-    std::string togetherFriendName(int64_t index) const { return friendDisplayName(index); }
     // A stable identifier for a friend known only by handle: djb2 of the handle's bytes, exactly as
     // given, in the last 48 bits of a fixed version-4 pattern.
     static core::Uuid syntheticListFriendId(const std::string& handle);
@@ -999,15 +769,12 @@ public:
     const std::vector<IncomingInvite>& incomingInvites() const { return m_incomingInvites; }
     const std::map<int64_t, core::Uuid>& incomingInviteHistoryId() const { return m_incomingInviteHistoryId; }
     const std::vector<FriendSearchView::Candidate>& friendCandidates() const { return m_friendCandidates; }
-    const std::set<std::string>& unlockedKeys() const { return m_unlockedKeys; }
     const std::optional<std::string>& waitingName() const { return m_friendActions.waitingName(); }
     // The owner's actions that went out and are not answered yet; the same action is not sent again
     // meanwhile.
     const std::optional<std::string>& friendRequestInFlight() const { return m_friendActions.request(); }
-    const std::optional<std::string>& friendCancelInFlight() const { return m_friendActions.cancel(); }
     bool inviteCreateInFlight() const { return m_friendActions.createInvite(); }
     const std::optional<std::string>& joinCodeInFlight() const { return m_friendActions.joinCode(); }
-    bool inviteAcceptInFlight() const { return m_friendActions.acceptScreen(); }
 
     // ---- Outgoing touches (ShelfSceneView+Outgoing.cpp) ----
     // Each touch of a friend first reads that friend's light entries and shown chat lines, records the
@@ -1095,11 +862,10 @@ public:
     // How long the pointer rests on a note before the lines it shows are read.
     static constexpr double noteDwellTime = 0.7;
 
-    // Where the scene's own log lines go ("[now] ..."); standard output unless a test catches them.
-    core::LogSink log { core::LogSink::standardOutput() };
-
     // ---- Readable state ----
 
+    // The people the scene shows and follows; the drivers write them.
+    const std::shared_ptr<ShelfPeople>& people() const { return m_people; }
     int64_t cardCount() const { return m_cardCount; }
     const Tokens::Layout& layout() const { return m_layout; }
     const std::vector<std::shared_ptr<CardView>>& cards() const { return m_cards; }
@@ -1109,25 +875,14 @@ public:
     const std::vector<int64_t>& feedOrder() const { return m_feedOrder; }
     const std::optional<ShelfPlan>& shelfPlan() const { return m_shelfPlan; }
     const std::shared_ptr<HistoryLog>& history() const { return m_history; }
-    const OwnerAppearance& ownerAppearance() const { return m_owner.appearance; }
-    const std::optional<std::string>& ownerStatus() const { return m_owner.status; }
-    const std::optional<std::string>& ownerTagline() const { return m_owner.tagline; }
-    const std::optional<std::string>& ownerName() const { return m_owner.name; }
-    const std::optional<std::string>& ownerHandle() const { return m_owner.handle; }
-    const std::vector<std::string>& ownerTags() const { return m_owner.tags; }
-    bool ownerDND() const { return m_owner.dnd; }
-    const AppSettings& ownerSettings() const { return m_owner.settings; }
-    bool ownerOnboarded() const { return m_owner.onboarded; }
 
     // The slots that hold a present friend; none means every slot. A change lays the row out
     // (animated) and reconciles the shown pair; the same set again does nothing.
-    const std::optional<std::set<int64_t>>& presentSlots() const { return m_presentSlots; }
+    const std::optional<std::set<int64_t>>& presentSlots() const { return m_people->presentSlots(); }
     void setPresentSlots(std::optional<std::set<int64_t>>);
     // An in-place change of the set, compared once after `change` ran.
     void updatePresentSlots(const std::function<void(std::optional<std::set<int64_t>>&)>& change);
 
-    // Incoming touches stay quiet: do-not-disturb or quiet hours, nothing else.
-    bool inboxIsSilent() const { return m_owner.dnd || m_owner.settings.quietHours; }
     // The friend index of the owner's own head.
     int64_t ownerRigIndex() const { return m_cardCount; }
 
@@ -1143,7 +898,7 @@ public:
     const ShelfHeadRigs& slotHeads() const { return m_headRigs; }
     const std::vector<std::shared_ptr<RiveHeadHost>>& riveHosts() const { return m_riveHosts; }
     const std::shared_ptr<HeadPuppet>& studioRig() const { return m_studioRig; }
-    const std::optional<Mood>& ownerMood() const { return m_ownerMood; }
+    const std::optional<Mood>& ownerMood() const { return m_people->ownerMood(); }
     double studioOriginX() const { return m_studioOriginX; }
     const std::shared_ptr<BackdropView>& backdrop() const { return m_backdrop; }
     const std::vector<std::shared_ptr<LadderSlotView>>& ladderSlots() const { return m_ladderSlots; }
@@ -1163,46 +918,21 @@ public:
     const std::shared_ptr<BubbleComposerView>& composer() const { return m_composer; }
     const std::shared_ptr<NowComposerView>& nowComposer() const { return m_nowComposer; }
     bool nowComposerReturnsToProfile() const { return m_nowComposerReturnsToProfile; }
-    std::vector<int64_t> slotEpoch() const { return slotColumn(&SlotRecord::epoch); }
     const std::set<int64_t>& sceneHydrated() const { return m_sceneHydrated; }
     bool waitingInvite() const { return m_friendActions.waiting(); }
     void setWaitingInvite(bool waiting, std::optional<std::string> name);
     bool demoShown() const { return m_demoShown; }
     void setDemoShown(bool shown) { m_demoShown = shown; }
 
-    bool pairHovered { false };
-    std::shared_ptr<StudioCardView> studioCard;
-    std::shared_ptr<StudioConsoleView> studioConsole;
-    std::shared_ptr<CardActionTray> actionTray;
-    std::shared_ptr<CardActionTray> roomTray;
-    std::shared_ptr<TogetherEndButton> togetherEnd;
-    std::shared_ptr<PingStripView> pingStrip;
-    std::shared_ptr<TogetherPickPanel> togetherPick;
-    std::optional<int64_t> subFriend;
-    bool subIsRoom { false };
-    std::shared_ptr<HistoryPanelView> historyPanel;
-    std::shared_ptr<UnreadCardView> unreadCard;
-    std::shared_ptr<UnreadPanelView> unreadPanel;
-    std::shared_ptr<TogetherHubView> togetherHub;
-    std::shared_ptr<TogetherInviteBanner> togetherInviteBanner;
-    std::shared_ptr<FriendSearchView> friendSearch;
-    std::shared_ptr<InvitePanelView> invitePanel;
-    std::shared_ptr<InviteJoinView> inviteJoin;
-    std::shared_ptr<ProfileView> profileView;
-    std::shared_ptr<HeadStudioView> headStudio;
-    std::shared_ptr<SettingsView> settingsView;
-    std::shared_ptr<MiniStripView> miniStrip;
-    std::shared_ptr<ShelfPlaceholderView> placeholder;
-    std::optional<int64_t> peekIndex;
-    std::shared_ptr<CardView> newCard;
-    bool captionsMuted { false };
-    std::optional<PendingInvite> pendingInvite;
-    std::vector<RemoteRoom> remotePairs;
-    // Sessions end only when the server says so, and friends' pairs come only from its list (live mode).
-    bool serverAuthoritativeTogether { false };
-    std::optional<OwnerRoom> ownerRoom;
-    std::optional<std::string> pendingFriendHandle;
-    bool serverAuthoritativeFriends { false };
+    // Which pair is under the pointer, which sub-panel is open for whom, which card peeks out of the mini
+    // strip and whether the captions are muted around a profile: the scene's operations write them.
+    bool pairHovered() const { return m_pairHovered; }
+    const std::optional<int64_t>& subFriend() const { return m_subFriend; }
+    bool subIsRoom() const { return m_subIsRoom; }
+    const std::optional<int64_t>& peekIndex() const { return m_peekIndex; }
+    bool captionsMuted() const { return m_captionsMuted; }
+    // The overlays, panels and extra cards the scene makes; it alone replaces them.
+    const ShelfPanels& panels() const { return m_panels; }
 
     // ---- Callbacks, set by the application or the active adapter; each is called only when set ----
 
@@ -1212,11 +942,8 @@ public:
     std::function<void(int64_t friendIndex, const std::string& text)> onSendBubble;
     std::function<void(const std::vector<core::Uuid>&)> onSawDurableEvents;
     std::function<void(const HistoryEntry&)> onKnock;
-    std::function<void(const std::optional<std::string>&)> onOwnerStatusChanged;
     std::function<void(const std::optional<OwnerNowStatus>&)> onOwnerNowStatusChanged;
     std::function<void(const std::optional<Mood>&)> onOwnerMoodChanged;
-    std::function<void()> onGhostDemasked;
-    std::function<void(const std::optional<std::string>&)> onOwnerTaglineChanged;
     std::function<void(bool)> onAlwaysOnTopChanged;
     std::function<void(const OwnerProfileData&)> onOwnerProfileChanged;
     std::function<void(const OwnerAppearance&)> onSaveAppearance;
@@ -1257,24 +984,60 @@ protected:
 private:
     ShelfSceneView(int64_t cardCount, Setup setup);
 
+    // What the scene does when the people change; each in the file of the feature that shows it.
+    // Presence (ShelfSceneView+Presence.cpp).
+    void slotStateApplied(int64_t slot, const CardState& state, bool botChanged) override;
+    void statesApplied(bool aliveChanged) override;
+    void presentSlotsChanged() override;
+    // Friend ids (ShelfSceneView+Feed.cpp).
+    void friendIdsApplied(const std::vector<int64_t>& reseated) override;
+    // Profiles and looks (ShelfSceneView+Profiles.cpp).
+    void friendNowStatusApplied(int64_t slot) override;
+    void friendAppearanceSet(int64_t slot, bool hadOne) override;
+    void friendAppearanceCleared(int64_t slot) override;
+    // The off-shelf list (ShelfSceneView+OffShelf.cpp).
+    void listFriendsReplaced() override;
+    void listFriendAdded(int64_t index) override;
+    void listFriendRemoved() override;
+    void listFriendAppearanceChanged(int64_t index) override;
+    // The owner (ShelfSceneView+NowStatus.cpp and ShelfSceneView+Studio.cpp).
+    void ownerNowStatusChanged() override;
+    void ownerDNDChanged() override;
+    void ownerStatusChanged() override;
+    void ownerSettingsChanged() override;
+    void ownerTaglineChanged() override;
+    void ownerIdentityChanged() override;
+    void ownerAppearanceChanged() override;
+    void ownerProfileApplied(const OwnerProfileData& before) override;
+    // Pairs, unlocks and friend requests (ShelfSceneView+RemotePairs.cpp, ShelfSceneView+Requests.cpp).
+    void remotePairsChanged() override;
+    void unlocksChanged() override;
+    void friendRequestPending(bool taken) override;
+    void friendRequestEnded(ShelfPeople::FriendRequestEnd end) override;
+
     // A field of the record at a friend index; none outside the slots.
     template <typename T> std::optional<T> slotValue(T SlotRecord::*field, int64_t index) const
     {
-        if (index < 0 || index >= static_cast<int64_t>(m_slots.size()))
-            return std::nullopt;
-        return m_slots[static_cast<size_t>(index)].*field;
+        return m_people->slotValue(field, index);
     }
+    // One field of every slot's record, in slot order.
     template <typename T> std::vector<T> slotColumn(T SlotRecord::*field) const
     {
         std::vector<T> column;
-        column.reserve(m_slots.size());
-        for (const auto& slot : m_slots)
+        column.reserve(slots().size());
+        for (const auto& slot : slots())
             column.push_back(slot.*field);
         return column;
     }
-    std::vector<bool> aliveFlags() const { return slotColumn(&SlotRecord::alive); }
     // Where cards and notes fly when they settle into the console's history cell, in scene coordinates.
     kit::Point historyCellCentre() const;
+
+    // The scene as its deferred work and its children's callbacks hold it: weakly, so that work outliving
+    // the scene does nothing.
+    std::weak_ptr<ShelfSceneView> weakSelf()
+    {
+        return std::static_pointer_cast<ShelfSceneView>(shared_from_this());
+    }
 
     // Construction (ShelfSceneView+Construction.cpp).
     void build();
@@ -1282,6 +1045,11 @@ private:
     // A friend card of its own breathing phase, so that neighbours never breathe in step.
     static std::shared_ptr<CardView> makeFriendCard();
     void buildChildren();
+    // The children's parts, in the order they stack.
+    void buildBackdropAndLadder(const std::weak_ptr<ShelfSceneView>& weak);
+    void buildOwnerCard();
+    void buildTrays(const std::weak_ptr<ShelfSceneView>& weak);
+    void buildSubPanels(const std::weak_ptr<ShelfSceneView>& weak);
     void wireCard(CardView& card, int64_t slot);
     void wireOwnerControls();
     void wirePopovers();
@@ -1303,6 +1071,10 @@ private:
 
     // Layout (ShelfSceneView+Layout.cpp).
     ShelfComposition composition(const std::vector<FeedItem>& feed) const;
+    // The steps of a layout pass: compact mode, the row (returns the slots placed), the pair.
+    void relayoutCompact();
+    std::set<int64_t> placeRow(const std::vector<FeedItem>& feed, const ShelfPlan& plan, bool animated);
+    void placePair(const ShelfPlan& plan, bool animated);
     void moveCard(int64_t slot, double x, int64_t position, bool animated);
     void applyLadder(const std::vector<ShelfPlan::Slot>& slots);
     void positionStudio(bool animated, double duration);
@@ -1471,7 +1243,6 @@ private:
     void setUnreadCaption(const std::vector<HistoryEntry>& entries);
     void dismissUnreadCard();
     void openUnreadPanel();
-    void toggleUnreadPanel();
     void reloadUnreadPanel();
     void placeNowComposer();
     void refreshInboxLight();
@@ -1538,7 +1309,6 @@ private:
     void nudgeWindowForOverlay(const kit::Rect& rect);
 
     // Owner's now-status (ShelfSceneView+NowStatus.cpp).
-    std::optional<std::string> ownerActivityLine() const;
     void markOwnerNowChanged();
     void refreshOwnerRig();
 
@@ -1595,6 +1365,20 @@ private:
     // The clock and the heads the scene was set up with.
     const DateSource m_now;
     const HeadChoice m_heads;
+    // The people the scene shows: the friends' and the owner's records it follows.
+    const std::shared_ptr<ShelfPeople> m_people;
+
+    // Where the scene's own log lines go ("[now] ..."); standard output unless a test catches them.
+    core::LogSink m_log { core::LogSink::standardOutput() };
+
+    // The overlays, panels and extra cards.
+    ShelfPanels m_panels;
+    // The pointer over a pair, the open sub-panel and for whom, the peeking card, muted captions.
+    bool m_pairHovered { false };
+    std::optional<int64_t> m_subFriend;
+    bool m_subIsRoom { false };
+    std::optional<int64_t> m_peekIndex;
+    bool m_captionsMuted { false };
 
     // Cards, layout and order.
     std::vector<std::shared_ptr<CardView>> m_cards;
@@ -1604,7 +1388,6 @@ private:
     // The slots' procedural heads and the friends' portraits.
     ShelfHeadRigs m_headRigs;
     std::vector<int64_t> m_feedOrder;
-    std::optional<std::set<int64_t>> m_presentSlots;
     std::vector<std::shared_ptr<core::WorkItem>> m_moveWorks;
     Date m_lastBadgeRefresh { -std::numeric_limits<double>::max() };
     double m_studioOriginX { 0 };
@@ -1615,7 +1398,6 @@ private:
     std::shared_ptr<BackdropView> m_backdrop;
     std::vector<std::shared_ptr<LadderSlotView>> m_ladderSlots;
     std::shared_ptr<kit::Label> m_ladderNote;
-    std::vector<core::Uuid> m_circleOrder;
     // The running drag of a friend card; none between drags.
     std::unique_ptr<CardDragSession> m_drag;
     std::set<int64_t> m_sceneHydrated;
@@ -1653,19 +1435,12 @@ private:
     std::string m_studioNoticeText;
     std::optional<std::string> m_roomNoticeText;
     std::shared_ptr<HistoryLog> m_history;
-    // The owner's profile, appearance, settings and pinned order: one record, reported whole.
-    OwnerProfileData m_owner;
-    std::optional<Mood> m_ownerMood;
-    std::vector<std::string> m_recentActivityKeys { "working", "eating", "gaming", "around" };
-    std::set<std::string> m_unlockedKeys;
 
     // Friends' presence and captions.
-    std::vector<SlotRecord> m_slots;
     std::vector<std::shared_ptr<CaptionView>> m_captions;
     std::map<int64_t, std::vector<std::shared_ptr<core::WorkItem>>> m_captionWorks;
     std::map<int64_t, Date> m_captionAt;
     std::map<int64_t, std::string> m_lastFooter;
-    std::map<int64_t, OwnerAppearance> m_friendAppearances;
 
     // Touches, chips, traces and card chat.
     std::map<int64_t, std::shared_ptr<kit::Layer>> m_incoming;
@@ -1701,7 +1476,6 @@ private:
     std::map<int64_t, kit::Image> m_candidateTokenCache;
     std::optional<int64_t> m_pendingShelfRemoval;
     std::shared_ptr<core::WorkItem> m_pendingShelfWork;
-    std::vector<AddedFriend> m_addedFriends;
     std::vector<IncomingInvite> m_incomingInvites;
     // Friend requests and invitation links on their way, and the link the owner waits on.
     OutgoingFriendActions m_friendActions;

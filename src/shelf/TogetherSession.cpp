@@ -45,18 +45,6 @@ std::string TogetherSession::roomKey(std::vector<int64_t> members, Date startedA
     return key;
 }
 
-std::vector<RemoteRoom> TogetherSession::sortedPairs(std::vector<RemoteRoom> pairs)
-{
-    std::ranges::stable_sort(pairs, [](const RemoteRoom& x, const RemoteRoom& y) {
-        if (x.startedAt != y.startedAt)
-            return x.startedAt > y.startedAt;
-        if (x.a() != y.a())
-            return x.a() > y.a();
-        return x.b() > y.b();
-    });
-    return pairs;
-}
-
 bool TogetherSession::remoteRoomLogged(const std::vector<int64_t>& members, std::optional<Date> startedAt)
 {
     if (!startedAt)

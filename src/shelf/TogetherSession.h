@@ -2,7 +2,7 @@
 
 #include "core/MainQueue.h"
 #include "model/Date.h"
-#include "shelf/RemoteRoom.h"
+#include "model/RemoteRoom.h"
 
 #include <cstdint>
 #include <functional>
@@ -79,9 +79,6 @@ public:
     bool remoteRoomLogged(const std::vector<int64_t>& members, std::optional<Date> startedAt);
     // The members sorted, joined by "-", then "-" and the whole seconds since 1970 of the start.
     static std::string roomKey(std::vector<int64_t> members, Date startedAt);
-    // Newest start first; at the same start the higher first member, then the higher second member,
-    // first; entries equal in all three keep their given order.
-    static std::vector<RemoteRoom> sortedPairs(std::vector<RemoteRoom> pairs);
     const std::vector<std::string>& loggedRooms() const { return m_loggedRooms; }
 
     // The words of the caption after the names (none: "вместе") and the start of the shown session.

@@ -1,315 +1,6 @@
-#include "app/AppDelegate.h"
+#include "AppDelegateFixture.h"
 
-#include "app/AppPlatform.h"
-#include "app/NotificationRelay.h"
-#include "app/OwnerMirrorAdapter.h"
-#include "app/OwnerStorage.h"
-#include "app/StatusItemController.h"
-#include "cards/BubbleComposerView.h"
-#include "cards/CaptionView.h"
-#include "cards/PingStripView.h"
-#include "core/CallRecord.h"
-#include "kit/CurrentInput.h"
-#include "kit/Label.h"
-#include "kit/TextField.h"
-#include "kit/Window.h"
-#include "kit/headless/HeadlessAlertPresenter.h"
-#include "kit/headless/HeadlessDisplayLink.h"
-#include "kit/headless/HeadlessInputState.h"
-#include "kit/headless/HeadlessNotificationCenter.h"
-#include "kit/headless/HeadlessPanel.h"
-#include "kit/headless/HeadlessRelauncher.h"
-#include "kit/headless/HeadlessScreens.h"
-#include "kit/headless/HeadlessSignalEvents.h"
-#include "kit/headless/HeadlessStatusItem.h"
-#include "kit/headless/HeadlessUserDefaults.h"
-#include "kit/services/DesktopActivity.h"
-#include "kit/services/Menu.h"
-#include "live/LiveLifeAdapter.h"
-#include "mock/MockLifeAdapter.h"
-#include "model/HeadPresets.h"
-#include "model/HistoryLog.h"
-#include "model/OwnerProfileData.h"
-#include "model/UserProfileStore.h"
-#include "net/TokenStore.h"
-#include "panels/FriendSearchView.h"
-#include "panels/HistoryPanelView.h"
-#include "panels/InviteJoinView.h"
-#include "panels/InvitePanelView.h"
-#include "panels/OnboardingButton.h"
-#include "panels/OnboardingPanel.h"
-#include "rig/HeadStudioView.h"
-#include "rig/TickLoop.h"
-#include "shelf/ShelfGeometry.h"
-#include "shelf/ShelfPanel.h"
-#include "shelf/ShelfSceneFixture.h"
-#include "support/TestOutput.h"
-#include "support/backend/LoopbackServer.h"
-#include "together/TogetherCardView.h"
-#include "together/TogetherHubView.h"
-
-#include <cairo.h>
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
-
-#include <algorithm>
-#include <csignal>
-#include <fstream>
-
-namespace {
-
-using vidar::AppDelegate;
-using Environment = vidar::LaunchEnvironment::Environment;
-
-const kit::Rect kScreen { 0, 0, 1920, 1080 };
-
-// The owner's idle time as the test sets it.
-class ScriptedActivity final : public kit::DesktopActivity {
-public:
-    double idleSeconds() const override { return idle; }
-    std::optional<std::string> frontApplicationIdentifier() const override { return std::nullopt; }
-
-    double idle { 0 };
-};
-
-// The desktop as headless parts: every request the delegate makes is one line of `calls`, and so is
-// every call of a feature that arrives later.
-class RecordingPlatform final : public vidar::AppPlatform {
-public:
-    explicit RecordingPlatform(core::MainQueue& queue)
-        : signalEvents(queue)
-        , notificationService(queue)
-    {
-    }
-
-    void setOpenURLHandler(std::function<void(const std::string&)> handler) override
-    {
-        calls.add("setOpenURLHandler()");
-        openURL = std::move(handler);
-    }
-    void becomeAccessory() override { calls.add("becomeAccessory()"); }
-    Environment environment() override
-    {
-        calls.add("environment()");
-        return env;
-    }
-    vidar::Date now() override { return date; }
-    std::unique_ptr<vidar::OnboardingPanel> makeOnboardingPanel() override
-    {
-        calls.add("makeOnboardingPanel()");
-        return std::make_unique<vidar::OnboardingPanel>(
-            [this](const kit::Rect& frame) {
-                auto made = std::make_unique<kit::HeadlessPanel>(frame);
-                onboardingDesktop = made.get();
-                return made;
-            },
-            &screenService);
-    }
-    std::unique_ptr<vidar::ShelfPanel> makeShelfPanel(int64_t cardCount) override
-    {
-        calls.add("makeShelfPanel(" + std::to_string(cardCount) + ")");
-        auto shelf = vidar::ShelfPanel::create(
-            cardCount,
-            [](const kit::Rect& frame) {
-                auto panel = std::make_unique<kit::HeadlessPanel>(frame);
-                panel->setScreen(kit::Screen {
-                    .name = "A", .frame = kScreen, .visibleFrame = kScreen, .displayUUID = std::nullopt });
-                return panel;
-            },
-            &screenService);
-        panel = shelf.get();
-        return shelf;
-    }
-    kit::UserDefaults& defaults() override
-    {
-        calls.add("defaults()");
-        return userDefaults;
-    }
-    kit::ScreenService& screens() override
-    {
-        calls.add("screens()");
-        return screenService;
-    }
-    std::unique_ptr<kit::DisplayLink> makeDisplayLink(vidar::ShelfPanel& shelf) override
-    {
-        calls.add(
-            std::string("makeDisplayLink(visible: ") + (shelf.panel().isVisible() ? "true" : "false") + ")");
-        auto made = std::make_unique<kit::HeadlessDisplayLink>();
-        link = made.get();
-        return made;
-    }
-    void setAnimationFrameRate(double fps) override { animationFrameRate = fps; }
-    kit::GlobalEventMonitor* globalEventMonitor() override
-    {
-        calls.add("globalEventMonitor()");
-        return nullptr;
-    }
-    std::unique_ptr<kit::StatusItem> makeStatusItem() override
-    {
-        calls.add("makeStatusItem()");
-        auto made = std::make_unique<kit::HeadlessStatusItem>();
-        statusItem = made.get();
-        return made;
-    }
-    kit::SignalEvents& signals() override
-    {
-        calls.add("signals()");
-        return signalEvents;
-    }
-    kit::UserNotificationCenter* notificationCenter() override
-    {
-        calls.add("notificationCenter()");
-        return hasNotifications ? &notificationService : nullptr;
-    }
-    kit::DesktopActivity* desktopActivity() override
-    {
-        calls.add("desktopActivity()");
-        return &activity;
-    }
-    kit::AlertPresenter& alerts() override
-    {
-        calls.add("alerts()");
-        return alertPresenter;
-    }
-    std::expected<void, std::string> relaunch(const Environment& environment) override
-    {
-        calls.add("relaunch()");
-        return relauncher.relaunch(environment);
-    }
-    void terminate() override { calls.add("terminate()"); }
-    core::LogSink log() override
-    {
-        return [this](const std::string& line) { logLines.push_back(line); };
-    }
-    core::LogSink errors() override
-    {
-        return [this](const std::string& line) { errorLines.push_back(line); };
-    }
-    void later(std::string call) override { calls.add(std::move(call)); }
-
-    core::CallRecord calls;
-    Environment env;
-    vidar::Date date { 800'000'000 };
-    std::function<void(const std::string&)> openURL;
-    kit::HeadlessScreens screenService { { kit::Screen {
-        .name = "A", .frame = kScreen, .visibleFrame = kScreen, .displayUUID = std::nullopt } } };
-    kit::HeadlessUserDefaults userDefaults;
-    kit::HeadlessSignalEvents signalEvents;
-    vidar::ShelfPanel* panel { nullptr };
-    // The first-run window's panel, once one has been made.
-    kit::HeadlessPanel* onboardingDesktop { nullptr };
-    kit::HeadlessDisplayLink* link { nullptr };
-    // The rate layers' animations were last asked to run at; -1 before any was set.
-    double animationFrameRate { -1 };
-    kit::HeadlessStatusItem* statusItem { nullptr };
-    kit::HeadlessNotificationCenter notificationService;
-    bool hasNotifications { true };
-    ScriptedActivity activity;
-    kit::HeadlessAlertPresenter alertPresenter;
-    kit::HeadlessRelauncher relauncher;
-    std::vector<std::string> logLines;
-    std::vector<std::string> errorLines;
-};
-
-class AppDelegateTest : public test::ShelfSceneTest {
-protected:
-    AppDelegateTest() { kit::CurrentInput::setSource(&input); }
-    ~AppDelegateTest() override
-    {
-        if (delegate && delegate->liveLife() && delegate->liveLife()->ws())
-            delegate->liveLife()->ws()->stop();
-        delegate.reset();
-        time.queue.drain();
-        kit::CurrentInput::setSource(nullptr);
-    }
-
-    // A launch with the state directory and a fixed seed, plus `extra`.
-    void launch(Environment extra = {})
-    {
-        platform.env = { { "VIDAR_STATE_DIR", (dir / "state").string() }, { "VIDAR_SEED", "7" } };
-        for (auto& [name, value] : extra)
-            platform.env[name] = value;
-        delegate = AppDelegate::create(platform);
-        delegate->applicationDidFinishLaunching();
-    }
-
-    void storeProfile(const vidar::OwnerProfileData& profile)
-    {
-        // Owner-only, as the program makes its state folder.
-        std::filesystem::create_directories(dir / "state");
-        std::filesystem::permissions(dir / "state", std::filesystem::perms::owner_all);
-        std::ofstream(dir / "state" / "profile.json") << profile.toJson().dump();
-    }
-
-    bool logged(const std::string& line) const
-    {
-        return std::ranges::find(platform.logLines, line) != platform.logLines.end();
-    }
-
-    // A live launch against the loopback backend, whose one account is onboarded; with `signedIn` the
-    // previous run left its session behind.
-    void launchLive(bool signedIn, Environment extra = {})
-    {
-        server = std::make_unique<test::LoopbackServer>();
-        owner = server->addAccount("owner@example.com", "secret123");
-        if (!ownerOnboarded)
-            server->withState([&](test::BackendState& s) { s.user(owner)->onboarded = false; });
-        if (signedIn) {
-            const auto tokens = server->signIn(owner);
-            std::filesystem::create_directories(dir / "state");
-            std::filesystem::permissions(dir / "state", std::filesystem::perms::owner_all);
-            std::ofstream(dir / "state" / "session.json")
-                << vidar::StoredSession { .accessToken = tokens.accessToken,
-                       .refreshToken = tokens.refreshToken,
-                       .accountId = tokens.accountId,
-                       .deviceId = tokens.deviceId }
-                       .toJSON();
-        }
-        extra["VIDAR_BACKEND"] = "live";
-        extra["VIDAR_API_BASE"] = server->baseURL();
-        launch(std::move(extra));
-    }
-
-    // Runs the main queue until `done` holds, also while an answer is still on the server's or the
-    // transport's thread.
-    bool waitUntil(const std::function<bool()>& done)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (time.queue.runUntil(done, 0.01))
-                return true;
-        }
-        return done();
-    }
-
-    // Walks the open first-run window to its end with a name and handle, the start state titled `pick`
-    // (none: nothing picked) and `words` typed under "или своими словами".
-    void walkFirstRun(const std::string& pick, const std::string& words)
-    {
-        auto view = delegate->onboardingPanel()->onboarding();
-        view->nameField()->setText("Вика");
-        view->handleField()->setText("vika");
-        while (view->step() < 4)
-            view->goNext();
-        if (!pick.empty()) {
-            auto button = view->button(pick);
-            ASSERT_TRUE(button) << pick;
-            button->onTap();
-        }
-        view->customStatusField()->setText(words);
-        while (delegate->onboardingPanel())
-            view->goNext();
-    }
-
-    // Whether the live account has been through the first run.
-    bool ownerOnboarded { true };
-    kit::HeadlessInputState input;
-    test::TempDir dir { "vidar-delegate" };
-    std::unique_ptr<test::LoopbackServer> server;
-    std::string owner;
-    RecordingPlatform platform { time.queue };
-    std::shared_ptr<AppDelegate> delegate;
-};
+namespace app_delegate_test {
 
 TEST_F(AppDelegateTest, TheMockLaunchRunsInOrder)
 {
@@ -361,7 +52,7 @@ TEST_F(AppDelegateTest, TheMockLaunchRunsInOrder)
     EXPECT_TRUE(platform.link->isRunning());
     platform.link->fire(1.0);
     platform.link->fire(1.5);
-    EXPECT_FALSE(delegate->scene()->names().front().empty());
+    EXPECT_FALSE(delegate->scene()->slots().front().name.empty());
 
     // The status item shows the program's symbol, and its menu quits.
     ASSERT_TRUE(platform.statusItem);
@@ -504,9 +195,9 @@ TEST_F(AppDelegateTest, TheStudioSaysTheLookWasSavedOnlyWhenItWas)
             std::filesystem::create_directories(path / "inside");
         const size_t before = platform.logLines.size();
         scene.openStudio(vidar::StudioMode::identity, false);
-        auto look = scene.ownerAppearance();
+        auto look = scene.people()->owner().appearance;
         look.hairStyle += 1;
-        scene.headStudio->onSave(look);
+        scene.panels().headStudio->onSave(look);
         const std::vector<std::string> lines(platform.logLines.begin() + before, platform.logLines.end());
         if (c.blocked) {
             ASSERT_EQ(lines.size(), 1u);
@@ -618,7 +309,7 @@ TEST_F(AppDelegateTest, TheMenusChoicesReachTheShelfAndTheMock)
     platform.calls.clear();
 
     EXPECT_TRUE(tray.choose({ "Статус", "Не беспокоить" }));
-    EXPECT_TRUE(scene.ownerDND());
+    EXPECT_TRUE(scene.people()->owner().dnd);
     scene.applyOwnerNowStatus(vidar::OwnerNowStatus { vidar::OwnerNowElement("reading") });
     ASSERT_TRUE(scene.ownerNowStatus());
     EXPECT_TRUE(tray.choose({ "Статус", "Снять статус" }));
@@ -628,7 +319,7 @@ TEST_F(AppDelegateTest, TheMenusChoicesReachTheShelfAndTheMock)
     EXPECT_EQ((*scene.ownerNowStatus())[vidar::NowElementKind::activity]->key, "working");
     // The tray's quick activities follow the shelf's recent ones, the current one first.
     std::vector<std::string> recent;
-    for (const auto& preset : scene.recentActivities())
+    for (const auto& preset : scene.people()->recentActivities())
         recent.push_back(preset.key);
     EXPECT_EQ(delegate->statusController()->recentActivityKeys, recent);
     EXPECT_TRUE(tray.choose({ "Мок-жизнь", "1× (реальное время)" }));
@@ -652,10 +343,10 @@ TEST_F(AppDelegateTest, TheMenusChoicesReachTheShelfAndTheMock)
     auto& compact = delegate->statusController()->compactItem();
     EXPECT_EQ(compact.state(), kit::MenuItem::State::off);
     EXPECT_TRUE(tray.choose({ "Компактный режим" }));
-    EXPECT_TRUE(scene.ownerSettings().compact);
+    EXPECT_TRUE(scene.people()->owner().settings.compact);
     EXPECT_EQ(compact.state(), kit::MenuItem::State::on);
     EXPECT_TRUE(tray.choose({ "Компактный режим" }));
-    EXPECT_FALSE(scene.ownerSettings().compact);
+    EXPECT_FALSE(scene.people()->owner().settings.compact);
     EXPECT_EQ(compact.state(), kit::MenuItem::State::off);
 
     // A pinned profile holds against hovering until "Авто" is chosen.
@@ -723,7 +414,7 @@ TEST_F(AppDelegateTest, TheStatusChecksAreRefreshedFromTheShelf)
     EXPECT_EQ(dnd->state(), kit::MenuItem::State::on);
     EXPECT_EQ(platform.statusItem->open({ "Статус", "🍽 Eating" })->state(), kit::MenuItem::State::on);
     EXPECT_TRUE(dnd->activate());
-    EXPECT_FALSE(delegate->scene()->ownerDND());
+    EXPECT_FALSE(delegate->scene()->people()->owner().dnd);
 
     // And whenever the owner's profile changes on the shelf.
     delegate->scene()->setOwnerDND(true);
@@ -786,7 +477,7 @@ TEST_F(AppDelegateTest, OwnerEditsOnTheShelfAreOnDiskBeforeQuitAndSurviveARelaun
     delegate.reset();
 
     launch();
-    EXPECT_TRUE(delegate->scene()->ownerDND());
+    EXPECT_TRUE(delegate->scene()->people()->owner().dnd);
     EXPECT_EQ(delegate->scene()->ownerNowStatus(), stored.nowStatus);
     EXPECT_EQ(delegate->scene()->studioCaption()->label()->text(), "Ты · не беспокоить");
 }
@@ -860,9 +551,9 @@ TEST_F(AppDelegateTest, QuittingSavesTheHistoryAtOnceExceptInADemoRun)
     EXPECT_FALSE(std::filesystem::exists(dir / "state" / "history.json"));
 }
 
-} // namespace
+} // namespace app_delegate_test
 
-namespace {
+namespace app_delegate_test {
 
 TEST_F(AppDelegateTest, AFriendsTouchWhileTheShelfIsHiddenBecomesANotificationThatOpensTheHistory)
 {
@@ -889,7 +580,7 @@ TEST_F(AppDelegateTest, AFriendsTouchWhileTheShelfIsHiddenBecomesANotificationTh
     ASSERT_TRUE(platform.notificationService.click(core::uppercaseString(request.id)));
     time.queue.drain();
     EXPECT_TRUE(delegate->panel()->panel().isVisible());
-    EXPECT_TRUE(scene->historyPanel->isShown());
+    EXPECT_TRUE(scene->panels().historyPanel->isShown());
 }
 
 TEST_F(AppDelegateTest, WithoutANotificationServiceTheShelfReportsNoKnocks)
@@ -965,9 +656,9 @@ TEST_F(AppDelegateTest, TheOwnerAwayMirrorCollectsTheMockMomentsAndReplaysThemOn
     EXPECT_EQ(static_cast<size_t>(waves), owed);
 }
 
-} // namespace
+} // namespace app_delegate_test
 
-namespace {
+namespace app_delegate_test {
 
 TEST_F(AppDelegateTest, LinksBeforeTheLiveSideIsReadyWaitAndTheSecondWins)
 {
@@ -998,15 +689,15 @@ TEST_F(AppDelegateTest, AMockLinkShowsTheJoinCardAndOnlyThePressJoins)
     platform.openURL("https://evilvidar.app/join/Ab3dEf");
     platform.openURL("vidar://join/Ab3dE0");
     time.queue.drain();
-    EXPECT_FALSE(scene.inviteJoin->isShown());
+    EXPECT_FALSE(scene.panels().inviteJoin->isShown());
 
     platform.openURL("vidar://join/Ab3dEf");
     EXPECT_TRUE(logged("[invite] ссылка: vidar://join/***"));
     time.queue.drain();
     EXPECT_EQ(delegate->pendingInviteCode(), std::nullopt);
-    ASSERT_TRUE(scene.inviteJoin->isShown());
-    EXPECT_EQ(scene.inviteJoin->title()->text(), "Юки зовёт тебя к себе на стол");
-    EXPECT_EQ(scene.inviteJoin->hint()->text(), "полка занята — ты попадёшь в список друзей");
+    ASSERT_TRUE(scene.panels().inviteJoin->isShown());
+    EXPECT_EQ(scene.panels().inviteJoin->title()->text(), "Юки зовёт тебя к себе на стол");
+    EXPECT_EQ(scene.panels().inviteJoin->hint()->text(), "полка занята — ты попадёшь в список друзей");
     ASSERT_TRUE(delegate->mockLife()->invitePreview());
 
     // Nobody joins without the owner's press.
@@ -1014,11 +705,11 @@ TEST_F(AppDelegateTest, AMockLinkShowsTheJoinCardAndOnlyThePressJoins)
         = [](const vidar::ShelfSceneView::AddedFriend& f) { return f.profile.handle == "@yuki"; };
     time.advance(10);
     EXPECT_FALSE(std::ranges::any_of(scene.addedFriends(), isYuki));
-    EXPECT_TRUE(scene.inviteJoin->isShown());
+    EXPECT_TRUE(scene.panels().inviteJoin->isShown());
 
-    scene.inviteJoin->onJoin();
+    scene.panels().inviteJoin->onJoin();
     time.advance(1.5);
-    EXPECT_FALSE(scene.inviteJoin->isShown());
+    EXPECT_FALSE(scene.panels().inviteJoin->isShown());
     EXPECT_EQ(std::ranges::count_if(scene.addedFriends(), isYuki), 1);
     EXPECT_TRUE(logged("[friend] Юки по приглашению — теперь в списке"));
     // The code is never written to the log.
@@ -1027,19 +718,19 @@ TEST_F(AppDelegateTest, AMockLinkShowsTheJoinCardAndOnlyThePressJoins)
 
     // A code typed into the invite panel takes the same way; a second join adds nobody twice.
     scene.openInvitePanel();
-    scene.invitePanel->onJoin("Zz9xYw");
+    scene.panels().invitePanel->onJoin("Zz9xYw");
     time.queue.drain();
-    EXPECT_FALSE(scene.invitePanel->isShown());
-    ASSERT_TRUE(scene.inviteJoin->isShown());
-    scene.inviteJoin->onJoin();
+    EXPECT_FALSE(scene.panels().invitePanel->isShown());
+    ASSERT_TRUE(scene.panels().inviteJoin->isShown());
+    scene.panels().inviteJoin->onJoin();
     time.advance(1.5);
     EXPECT_EQ(std::ranges::count_if(scene.addedFriends(), isYuki), 1);
-    EXPECT_FALSE(scene.inviteJoin->isShown());
+    EXPECT_FALSE(scene.panels().inviteJoin->isShown());
     // Dismissed, the card tells the simulation nothing.
     platform.openURL("vidar://join/Ab3dEf");
     time.queue.drain();
-    scene.inviteJoin->onDismiss();
-    EXPECT_FALSE(scene.inviteJoin->isShown());
+    scene.panels().inviteJoin->onDismiss();
+    EXPECT_FALSE(scene.panels().inviteJoin->isShown());
 }
 
 TEST_F(AppDelegateTest, AMockLinkDuringTheFirstRunWaitsForItsEnd)
@@ -1050,7 +741,7 @@ TEST_F(AppDelegateTest, AMockLinkDuringTheFirstRunWaitsForItsEnd)
     platform.openURL("vidar://join/Ab3dEf");
     time.queue.drain();
     EXPECT_EQ(delegate->pendingInviteCode(), "Ab3dEf");
-    EXPECT_FALSE(delegate->scene()->inviteJoin->isShown());
+    EXPECT_FALSE(delegate->scene()->panels().inviteJoin->isShown());
 
     // Through every step to the end.
     auto view = panel->onboarding();
@@ -1059,7 +750,7 @@ TEST_F(AppDelegateTest, AMockLinkDuringTheFirstRunWaitsForItsEnd)
     time.queue.drain();
     EXPECT_FALSE(delegate->onboardingPanel());
     EXPECT_EQ(delegate->pendingInviteCode(), std::nullopt);
-    EXPECT_TRUE(delegate->scene()->inviteJoin->isShown());
+    EXPECT_TRUE(delegate->scene()->panels().inviteJoin->isShown());
 }
 
 TEST_F(AppDelegateTest, ACodeTypedInTheFirstRunIsAcknowledgedAndKeptUntilTheShelfIsRevealed)
@@ -1123,7 +814,7 @@ TEST_F(AppDelegateTest, FinishingTheFirstRunDressesTheOwnerAndShowsTheDemoCardOn
         platform.logLines.clear();
         launch({ { "VIDAR_ONBOARDING", "1" } });
         auto& scene = *delegate->scene();
-        EXPECT_FALSE(scene.ownerOnboarded());
+        EXPECT_FALSE(scene.people()->owner().onboarded);
 
         vidar::OnboardingView::Result result;
         result.name = "Вика";
@@ -1134,12 +825,12 @@ TEST_F(AppDelegateTest, FinishingTheFirstRunDressesTheOwnerAndShowsTheDemoCardOn
         result.appearance = vidar::HeadPresets::all()[3];
         delegate->finishOnboarding(result);
 
-        EXPECT_TRUE(scene.ownerOnboarded());
-        EXPECT_EQ(scene.ownerAppearance(), result.appearance);
+        EXPECT_TRUE(scene.people()->owner().onboarded);
+        EXPECT_EQ(scene.people()->owner().appearance, result.appearance);
         // The tags are replaced by an empty list.
-        EXPECT_EQ(scene.ownerName(), std::optional<std::string>("Вика"));
-        EXPECT_EQ(scene.ownerHandle(), std::optional<std::string>("@vika"));
-        EXPECT_TRUE(scene.ownerTags().empty());
+        EXPECT_EQ(scene.people()->owner().name, std::optional<std::string>("Вика"));
+        EXPECT_EQ(scene.people()->owner().handle, std::optional<std::string>("@vika"));
+        EXPECT_TRUE(scene.people()->owner().tags.empty());
         EXPECT_EQ(scene.demoShown(), c.demoShown);
         EXPECT_TRUE(scene.ownerNowStatus().has_value());
         EXPECT_TRUE(logged("[onboarding] завершён: name=Вика handle=@vika"));
@@ -1194,6 +885,9 @@ TEST_F(AppDelegateTest, TheLiveFirstRunSendsTheOwnWordsWithTheFirstStatus)
     ASSERT_TRUE(waitUntil([&] { return !server->requests("PUT", "/v1/me/now").empty(); }));
     ASSERT_TRUE(waitUntil(
         [&] { return server->inState([&](test::BackendState& s) { return s.user(owner)->onboarded; }); }));
+    // The server has the flag before the program has its answer: the test ends only once the live side
+    // has gone on from it, so that no answer lands after the program is gone.
+    ASSERT_TRUE(waitUntil([&] { return delegate->liveLife()->transportStarted(); }));
     const auto me = server->inState([&](test::BackendState& s) { return *s.user(owner); });
     ASSERT_TRUE(me.nowStatus);
     EXPECT_EQ((*me.nowStatus)["activity"]["key"], "gaming");
@@ -1244,13 +938,13 @@ TEST_F(AppDelegateTest, TheOfflineInvitePanelSaysWhyNoLinkComes)
     launch();
     auto& scene = *delegate->scene();
     scene.openInvitePanel();
-    ASSERT_TRUE(scene.invitePanel->isShown());
-    scene.invitePanel->createButton()->onTap();
+    ASSERT_TRUE(scene.panels().invitePanel->isShown());
+    scene.panels().invitePanel->createButton()->onTap();
     time.queue.drain();
-    EXPECT_FALSE(scene.invitePanel->scopeHint()->isHidden());
-    EXPECT_EQ(scene.invitePanel->scopeHint()->text(), "Ссылка появится после входа");
-    EXPECT_FALSE(scene.invitePanel->createButton()->isHidden());
-    EXPECT_TRUE(scene.invitePanel->joinHint()->isHidden());
+    EXPECT_FALSE(scene.panels().invitePanel->scopeHint()->isHidden());
+    EXPECT_EQ(scene.panels().invitePanel->scopeHint()->text(), "Ссылка появится после входа");
+    EXPECT_FALSE(scene.panels().invitePanel->createButton()->isHidden());
+    EXPECT_TRUE(scene.panels().invitePanel->joinHint()->isHidden());
 }
 
 TEST_F(AppDelegateTest, FinishingWithoutANameOrHandleOrStatusPrintsDashes)
@@ -1351,7 +1045,7 @@ TEST_F(AppDelegateTest, TheFirstRunHandsItsResultOnceAndTheMockInviteStepPromise
         1);
     EXPECT_TRUE(logged("[onboarding] завершён: name=Вика handle=@vika"));
     EXPECT_TRUE(platform.panel->panel().isVisible());
-    EXPECT_EQ(delegate->scene()->ownerName(), std::optional<std::string>("Вика"));
+    EXPECT_EQ(delegate->scene()->people()->owner().name, std::optional<std::string>("Вика"));
     const auto stored = vidar::UserProfileStore(dir / "state" / "profile.json").data();
     EXPECT_EQ(stored.name, "Вика");
     EXPECT_EQ(stored.handle, "@vika");
@@ -1468,398 +1162,9 @@ TEST_F(AppDelegateTest, TheMockModeOffersNoSignOut)
     EXPECT_FALSE(delegate->statusController()->onSignOut);
 }
 
-} // namespace
+} // namespace app_delegate_test
 
-namespace {
-
-using vidar::HistoryEntry;
-using vidar::ShelfSceneView;
-
-// The demo scenes, staged by SIGUSR2 in a run with a snapshot directory.
-class DemoSceneTest : public AppDelegateTest {
-protected:
-    // A fresh run each time: nothing of an earlier scene is on disk.
-    void launchDemo(Environment extra = {})
-    {
-        std::filesystem::remove_all(dir / "state");
-        extra["VIDAR_SNAP"] = (dir / "snaps").string();
-        launch(std::move(extra));
-        time.queue.drain();
-    }
-
-    // VIDAR_DEMO as the process holds it when the signal arrives; none unsets it.
-    void signal(const std::optional<std::string>& key)
-    {
-        if (key)
-            platform.env["VIDAR_DEMO"] = *key;
-        else
-            platform.env.erase("VIDAR_DEMO");
-        ASSERT_EQ(platform.signalEvents.send(SIGUSR2), 1);
-        time.queue.drain();
-    }
-
-    const ShelfSceneView& scene() const { return *delegate->scene(); }
-
-    size_t entriesWhere(const std::function<bool(const HistoryEntry&)>& match) const
-    {
-        return static_cast<size_t>(std::ranges::count_if(scene().history()->entries(), match));
-    }
-
-    bool heartOn(int64_t card) const
-    {
-        return entriesWhere([card](const HistoryEntry& entry) {
-            return entry.friendIndex == card && !entry.mine
-                && entry.kind == HistoryEntry::Kind::reaction("❤️");
-        }) > 0;
-    }
-
-    bool chatLine(int64_t card, const std::string& text, bool mine) const
-    {
-        const auto note = scene().cardNotes().find(card);
-        if (note == scene().cardNotes().end())
-            return false;
-        const auto* chat = std::get_if<ShelfSceneView::CardNote::Chat>(&note->second.value);
-        return chat && std::ranges::any_of(chat->messages, [&](const ShelfSceneView::CardMessage& message) {
-            return message.text == text && message.mine == mine;
-        });
-    }
-
-    bool shown(const std::vector<int64_t>& members) const { return scene().together()->members() == members; }
-    // A friends' session of a and b written to the history.
-    bool sessionLogged(int64_t a, int64_t b) const
-    {
-        return entriesWhere([a, b](const HistoryEntry& e) {
-            const auto* together = std::get_if<HistoryEntry::Kind::Together>(&e.kind.value());
-            return together && e.friendIndex == a && together->partner == b;
-        }) == 1;
-    }
-
-    std::string date() const { return core::CallRecord::number(platform.date.sinceReferenceDate); }
-};
-
-TEST_F(DemoSceneTest, WithoutAKnownSceneAHeartArrivesOnTheFirstCard)
-{
-    struct Case {
-        const char* name;
-        std::optional<std::string> demo;
-    };
-    const Case cases[] = {
-        { "unset", std::nullopt },
-        { "empty", "" },
-        { "a key in capitals", "PING7" },
-        { "no key at all", "fireworks" },
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        launchDemo();
-        signal(c.demo);
-        EXPECT_TRUE(heartOn(0));
-        EXPECT_EQ(entriesWhere([](const HistoryEntry&) { return true; }), 1u);
-        delegate.reset();
-    }
-}
-
-TEST_F(DemoSceneTest, EachSignalReadsTheSceneAfreshAndPausesThePointerForGood)
-{
-    launchDemo();
-    EXPECT_FALSE(delegate->clickThrough()->isPaused());
-    signal(std::nullopt);
-    EXPECT_TRUE(heartOn(0));
-    EXPECT_TRUE(delegate->clickThrough()->isPaused());
-
-    // The variable changed after the launch: the next signal stages the new scene.
-    signal("settle");
-    EXPECT_TRUE(heartOn(2));
-    EXPECT_TRUE(delegate->clickThrough()->isPaused());
-    // Mock mode: no warning.
-    EXPECT_FALSE(
-        std::ranges::any_of(platform.logLines, [](const auto& l) { return l.starts_with("[demo]"); }));
-}
-
-TEST_F(DemoSceneTest, Ping7PutsTheIthGestureOnCardIModFiveAfterItsDelay)
-{
-    launchDemo();
-    signal("ping7");
-    const std::vector<std::pair<std::string, std::string>> expected {
-        { "wave", "[ping7] wave 👋 → карточка 0" },
-        { "hiFive", "[ping7] hiFive 🖐 → карточка 1" },
-        { "peace", "[ping7] peace ✌️ → карточка 2" },
-        { "knock", "[ping7] knock 👊 → карточка 3" },
-        { "salute", "[ping7] salute 🫡 → карточка 4" },
-        { "fistBump", "[ping7] fistBump 🤜 → карточка 0" },
-        { "peek", "[ping7] peek 👀 → карточка 1" },
-    };
-    double elapsed = 0;
-    for (size_t i = 0; i < expected.size(); ++i) {
-        SCOPED_TRACE(expected[i].second);
-        const auto& [raw, line] = expected[i];
-        const auto card = static_cast<int64_t>(i % 5);
-        auto arrived = [&] {
-            return entriesWhere([&](const HistoryEntry& entry) {
-                return entry.friendIndex == card && entry.gestureRaw == raw && !entry.mine;
-            }) == 1;
-        };
-        const double due = 2.4 * static_cast<double>(i);
-        if (due > 0) {
-            time.advance(due - 0.05 - elapsed);
-            EXPECT_FALSE(logged(line));
-            EXPECT_FALSE(arrived());
-            // Just past the due time: the clock's sums need not land on it exactly.
-            time.advance(0.06);
-            elapsed = due + 0.01;
-        }
-        EXPECT_TRUE(logged(line));
-        EXPECT_TRUE(arrived());
-    }
-    EXPECT_EQ(
-        std::ranges::count_if(platform.logLines, [](const auto& l) { return l.starts_with("[ping7] "); }), 7);
-}
-
-TEST_F(DemoSceneTest, ScenesStageTheirStepsOnTheRightCardsAtTheRightTimes)
-{
-    struct Case {
-        const char* key;
-        // When the last step is due, from the signal.
-        double delay;
-        std::function<bool()> staged;
-    };
-    const auto nowKey = [this](int64_t card) -> std::string {
-        const auto status = scene().nowStatuses()[static_cast<size_t>(card)];
-        return status ? status->activity.key : "";
-    };
-    const Case cases[] = {
-        { "scenes", 0,
-            [&] {
-                return nowKey(0) == "running" && nowKey(1) == "working" && nowKey(2) == "eating"
-                    && nowKey(3) == "on_fire" && nowKey(4) == "just_vibing"
-                    && !scene().nowStatuses()[0]->availability && scene().nowStatusAt()[4] == platform.date
-                    && logged("[scenes] пять сценок на полке");
-            } },
-        { "bubble", 2, [&] { return chatLine(0, "Кофе?", false) && chatLine(0, "2 мин 🙂", true); } },
-        { "minichat", 4.8, [&] { return chatLine(0, "Кофе?", false) && chatLine(0, "бегу", false); } },
-        { "inbox", 0.4,
-            [&] {
-                return heartOn(1) && entriesWhere([](const HistoryEntry& e) {
-                    return e.friendIndex == 2 && e.kind == HistoryEntry::Kind::togetherInvite("кофе");
-                }) && entriesWhere([](const HistoryEntry& e) {
-                    return e.friendIndex == 3 && e.gestureRaw == "salute";
-                }) && !scene().incomingInvites().empty()
-                    && scene().historyPanel->isShown();
-            } },
-        { "history", 0,
-            [&] {
-                return entriesWhere([&](const HistoryEntry& e) {
-                    return e.ts < platform.date
-                        && e.name == delegate->mockLife()->director().snapshots()[0].name;
-                }) >= 2
-                    && scene().history()->entries().size() == 8 && scene().historyPanel->isShown();
-            } },
-        { "lanes", 0,
-            [&] {
-                const auto sent = scene().sentPending().find(1);
-                return sent != scene().sentPending().end() && sent->second.size() == 2 && heartOn(1)
-                    && entriesWhere([](const HistoryEntry& e) {
-                           return e.friendIndex == 1 && !e.mine
-                               && e.kind == HistoryEntry::Kind::reaction("🔥");
-                       });
-            } },
-        { "senthang", 0,
-            [&] {
-                return chatLine(2, "идёшь?", true) && scene().pendingInvite
-                    && scene().pendingInvite->friendIndex == 3 && scene().cards()[2]->noteHovered();
-            } },
-        { "compactpair", 0.6,
-            [&] {
-                return scene().isCompact() && shown({ 0, 1 })
-                    && scene().togetherSession().startedAt == platform.date;
-            } },
-        { "together", 2,
-            [&] {
-                return scene().togetherHub->isShown()
-                    && scene().togetherHub->tab() == vidar::TogetherHubView::Tab::together && shown({ 5, 0 })
-                    && scene().togetherSession().startedAt == platform.date;
-            } },
-        { "together2", 0,
-            [&] {
-                return shown({ 0, 1 }) && scene().togetherSession().activityLabel == "слушают lo-fi";
-            } },
-        { "chain", 5,
-            [&] {
-                return sessionLogged(0, 1) && sessionLogged(3, 4) && sessionLogged(0, 4) && shown({ 0, 4 });
-            } },
-        { "pairslide", 0.8, [&] { return scene().hoveredIndex() == 2; } },
-        { "compactpeek", 0.6, [&] { return scene().isCompact() && scene().peekIndex == 0; } },
-        { "friending", 1.4,
-            [&] {
-                return scene().togetherHub->isShown() && scene().incomingInvites().size() == 1
-                    && scene().togetherHub->incoming().size() == 1 && delegate->mockLife()->pendingCandidate()
-                    && delegate->mockLife()->pendingCandidate()->handle == "@sam";
-            } },
-        // The headless window is not on screen: the wave waits for the owner to see the room.
-        { "room", 5.0,
-            [&] {
-                const std::vector<vidar::RoomGestureQueue::Entry> waiting { { 1, vidar::PingGesture::wave } };
-                return scene().ownerRoom && scene().ownerRoom->topic == "вечерний lo-fi"
-                    && scene().together()->members() == std::vector<int64_t> { 5, 0, 1, 2 }
-                && (scene().isRoomInView() ? scene().incomingChips().contains(1)
-                                           : scene().awaitedRoomGestures() == waiting);
-            } },
-        { "roominvite", 2,
-            [&] {
-                return scene().together()->members() == std::vector<int64_t> { 5, 0 }
-                && scene().togetherPick->isShown() && scene().togetherPick->addMode();
-            } },
-        { "ladder", 0, [&] { return scene().waitingName() == "Алекс"; } },
-        { "friendsearch", 0,
-            [&] {
-                using State = vidar::AddPill::State;
-                std::vector<State> states;
-                for (const auto& row : scene().friendSearch->rows())
-                    states.push_back(row->state());
-                return scene().friendSearch->isShown()
-                    && states
-                    == std::vector<State> { State::addable, State::pendingOut, State::pendingIn,
-                           State::added };
-            } },
-        { "invite", 0,
-            [&] {
-                return scene().invitePanel->isShown() && scene().invitePanel->invite()
-                    && scene().invitePanel->scopeHint()->text() == "полка занята — друг попадёт в список";
-            } },
-        { "invitejoin", 0,
-            [&] {
-                return scene().inviteJoin->isShown()
-                    && scene().inviteJoin->title()->text() == "Мира зовёт тебя к себе на стол";
-            } },
-        { "availcompact", 0,
-            [&] {
-                const auto card3 = scene().nowStatuses()[3];
-                return card3 && card3->availability && card3->availability->key == "afk"
-                    && scene().isCompact() && logged("[avail] карточка 3: afk → холодный: его нет");
-            } },
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.key);
-        launchDemo();
-        signal(c.key);
-        if (c.delay > 0) {
-            time.advance(c.delay - 0.05);
-            EXPECT_FALSE(c.staged());
-            time.advance(0.06);
-        }
-        EXPECT_TRUE(c.staged());
-        // A known scene is not the default heart.
-        EXPECT_FALSE(heartOn(0));
-        delegate.reset();
-        platform.logLines.clear();
-    }
-}
-
-TEST_F(DemoSceneTest, ThePanelScenesFitTheirPanelsIntoTheWindow)
-{
-    struct Case {
-        const char* key;
-        std::function<const kit::View&()> panel;
-    };
-    const Case cases[] = {
-        { "composer", [&]() -> const kit::View& { return *scene().composer(); } },
-        { "msgpanel", [&]() -> const kit::View& { return *scene().composer(); } },
-        { "pingpanel", [&]() -> const kit::View& { return *scene().pingStrip; } },
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.key);
-        launchDemo();
-        signal(c.key);
-        const kit::View& panel = c.panel();
-        ASSERT_FALSE(panel.isHidden());
-        // Where the panel stands in the window: every point of it is inside, as after a click.
-        const kit::Rect inWindow = panel.convertRectToView(panel.bounds(), nullptr);
-        const kit::Rect window { {}, platform.panel->window().frame().size };
-        EXPECT_TRUE(window.contains(inWindow)) << inWindow.minY() << " .. " << inWindow.maxY();
-        delegate.reset();
-    }
-}
-
-TEST_F(DemoSceneTest, EveryKeyIsASceneOfItsOwnEvenOnASmallShelf)
-{
-    // Scenes address cards up to 4 whatever the shelf's size; the shelf ignores cards it does not have.
-    const char* keys[] = { "ping7", "scenes", "bubble", "minichat", "composer", "history", "inbox", "traces",
-        "lanes", "senthang", "compactinbox", "settle", "compactpair", "together", "together2", "pairhover",
-        "studiohover", "pairslide", "chain", "profile", "friends", "onboarding", "compact", "compactpeek",
-        "settings", "now", "studio", "about", "me", "friending", "friendsearch", "invite", "invitejoin",
-        "ownertogether", "togetherinvite", "reqtogether", "accepttogether", "leavetogether", "appeared",
-        "glowedge", "hover", "pingpanel", "msgpanel", "togetherpick", "room", "roomchat", "roominvite",
-        "roomhistory", "avail", "availcompact", "ladder", "reprise" };
-    for (const char* key : keys) {
-        SCOPED_TRACE(key);
-        launchDemo({ { "VIDAR_CARDS", "2" } });
-        signal(key);
-        time.advance(16);
-        EXPECT_FALSE(heartOn(0));
-        delegate.reset();
-    }
-}
-
-TEST_F(DemoSceneTest, TheAvailabilityDemoDressesEveryCardAndTheOwner)
-{
-    launchDemo();
-    signal("avail");
-    const std::vector<std::pair<std::string, std::string>> rows {
-        { "available", "[avail] карточка 0: available → зелёный: стучись" },
-        { "busy", "[avail] карточка 1: busy → жёлтый: ответит не сразу" },
-        { "do_not_disturb", "[avail] карточка 2: do_not_disturb → янтарь: входящие заглушены" },
-        { "afk", "[avail] карточка 3: afk → холодный: его нет" },
-        { "ghost_mode", "[avail] карточка 4: ghost_mode → ничего: невидимка невидим" },
-    };
-    for (size_t card = 0; card < rows.size(); ++card) {
-        SCOPED_TRACE(rows[card].second);
-        const auto status = scene().nowStatuses()[card];
-        ASSERT_TRUE(status);
-        EXPECT_EQ(status->activity.key, "working");
-        ASSERT_TRUE(status->availability);
-        EXPECT_EQ(status->availability->key, rows[card].first);
-        EXPECT_TRUE(logged(rows[card].second));
-    }
-    const auto& owner = scene().ownerNowStatus();
-    ASSERT_TRUE(owner);
-    EXPECT_EQ(owner->activity.key, "deep_work");
-    ASSERT_TRUE(owner->availability);
-    EXPECT_EQ(owner->availability->key, "replying_fast");
-}
-
-TEST_F(DemoSceneTest, InTheLiveModeAWarningLineComesFirst)
-{
-    launchDemo({ { "VIDAR_BACKEND", "live" } });
-    const auto sawCanary = [&] {
-        return std::ranges::any_of(
-            platform.logLines, [](const auto& l) { return l.starts_with("[live] canary"); });
-    };
-    const bool canaryBefore = sawCanary();
-    platform.logLines.clear();
-    signal("ladder");
-    ASSERT_FALSE(platform.logLines.empty());
-    EXPECT_TRUE(platform.logLines.front().starts_with("[demo] "));
-    EXPECT_EQ(
-        std::ranges::count_if(platform.logLines, [](const auto& l) { return l.starts_with("[demo] "); }), 1);
-    EXPECT_EQ(scene().waitingName(), "Алекс");
-    // The live start goes on through the main queue and logs to this test's platform: it must get past
-    // its first answer while the platform is still here.
-    EXPECT_TRUE(canaryBefore || waitUntil(sawCanary));
-}
-
-TEST_F(DemoSceneTest, DelayedStepsAreSkippedOnceTheDelegateIsGone)
-{
-    launchDemo();
-    signal("bubble");
-    const auto kept = delegate->scene();
-    EXPECT_TRUE(chatLine(0, "Кофе?", false));
-    delegate.reset();
-    time.advance(3);
-    const auto note = kept->cardNotes().find(0);
-    ASSERT_NE(note, kept->cardNotes().end());
-    const auto& chat = std::get<ShelfSceneView::CardNote::Chat>(note->second.value);
-    EXPECT_FALSE(std::ranges::any_of(chat.messages, [](const auto& message) { return message.mine; }));
-}
+namespace app_delegate_test {
 
 // The live first run's friends step asks the server for a link: it shows the link it gets, and a failure
 // says so instead of promising one.
@@ -1891,4 +1196,4 @@ TEST_F(AppDelegateTest, TheLiveFirstRunsInviteStepShowsTheLinkOrItsFailure)
     }
 }
 
-} // namespace
+} // namespace app_delegate_test

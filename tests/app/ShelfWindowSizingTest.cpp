@@ -215,7 +215,7 @@ TEST_F(ShelfWindowSizingTest, TheScenesCompactSwitchSizesTheWindowThroughItsCall
     EXPECT_EQ(shelf->contentLeftInset(), 24);
     EXPECT_EQ(shelf->contentRightInset(), 24);
     EXPECT_EQ(scene->frame(), shelf->contentView().bounds());
-    EXPECT_EQ(scene->miniStrip->frame(), scene->bounds());
+    EXPECT_EQ(scene->panels().miniStrip->frame(), scene->bounds());
 
     scene->setCompactMode(false);
     runResize();

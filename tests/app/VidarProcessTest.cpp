@@ -1430,14 +1430,14 @@ TouchPoints touchPointsOfTheFirstCard()
     TouchPoints points { .card = centreIn(*probe->cards()[0], *probe) };
     probe->setHovered(0);
     time.advance(0.5);
-    const auto& actions = probe->actionTray->actions();
+    const auto& actions = probe->panels().actionTray->actions();
     for (size_t i = 0; i < actions.size(); ++i) {
-        points.trayButtons.push_back(centreIn(*probe->actionTray->buttons()[i], *probe));
+        points.trayButtons.push_back(centreIn(*probe->panels().actionTray->buttons()[i], *probe));
         if (actions[i] == Action::ping)
             points.trayPing = points.trayButtons.back();
     }
     probe->openPingPanel(0);
-    const auto& strip = *probe->pingStrip;
+    const auto& strip = *probe->panels().pingStrip;
     points.strip = strip.frame().size;
     points.stripX = strip.frame().origin.x;
     const auto chip = [&](const vidar::ReactionButton& button, std::string label) {

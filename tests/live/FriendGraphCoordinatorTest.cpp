@@ -104,7 +104,7 @@ TEST_F(FriendGraphIngestTest, TheFirstRosterIsSilentAndLaterOnesAnnounceEachNewL
     });
 
     loadRoster();
-    ASSERT_EQ(shelf->listFriendInputs.size(), 1u);
+    ASSERT_EQ(shelf->calls.countPrefix("setListFriends("), 1u);
     const std::vector<AddedFriendInput> expected {
         { .name = "Лиза",
             .handle = "lisa",
@@ -134,7 +134,7 @@ TEST_F(FriendGraphIngestTest, TheFirstRosterIsSilentAndLaterOnesAnnounceEachNewL
             .userId = uuid(nameless),
             .isBot = true },
     };
-    EXPECT_EQ(shelf->listFriendInputs.back(), expected);
+    EXPECT_EQ(listInputs(), expected);
     // An empty handle keeps its place in the line.
     EXPECT_TRUE(logged("[live] друзья вне полки: lisa max ")) << ::testing::PrintToString(logs);
     EXPECT_EQ(shelf->calls.countPrefix("announceListFriend("), 0u);
@@ -147,9 +147,9 @@ TEST_F(FriendGraphIngestTest, TheFirstRosterIsSilentAndLaterOnesAnnounceEachNewL
     EXPECT_EQ(friends->uuidFor(0), uuid(anya));
     EXPECT_EQ(friends->uuidFor(1), std::nullopt);
     EXPECT_EQ(friends->uuidFor(-1), std::nullopt);
-    ASSERT_FALSE(shelf->friendProfiles.empty());
-    EXPECT_EQ(shelf->friendProfiles.back(),
-        (std::vector<FriendProfile> { { .handle = "anya" }, { .handle = "" }, { .handle = "" } }));
+    // The people show a handle with its "@".
+    EXPECT_EQ(slotProfiles(),
+        (std::vector<FriendProfile> { { .handle = "@anya" }, { .handle = "" }, { .handle = "" } }));
 
     const auto olga = addFriend("olga", "Оля", false);
     loadRoster();
@@ -166,7 +166,7 @@ TEST_F(FriendGraphIngestTest, TheFirstRosterIsSilentAndLaterOnesAnnounceEachNewL
     });
     const auto lines = linesStartingWith("[live] друзья вне полки: ");
     loadRoster();
-    EXPECT_TRUE(shelf->listFriendInputs.back().empty());
+    EXPECT_TRUE(people->addedFriends().empty());
     EXPECT_EQ(linesStartingWith("[live] друзья вне полки: "), lines);
     EXPECT_TRUE(friends->listOrder().empty());
 }
@@ -292,9 +292,8 @@ TEST_F(FriendGraphIngestTest, CircleMembersBeyondTheSlotsAreNeitherOnTheShelfNor
     const auto cat = addFriend("cat", "Кот");
     loadRoster();
     EXPECT_EQ(identity->slot(uuid(cat)), std::nullopt);
-    EXPECT_EQ(shelf->friendProfiles.back(),
-        (std::vector<FriendProfile> { { .handle = "anya" }, { .handle = "bob" } }));
-    EXPECT_TRUE(shelf->listFriendInputs.back().empty());
+    EXPECT_EQ(slotProfiles(), (std::vector<FriendProfile> { { .handle = "@anya" }, { .handle = "@bob" } }));
+    EXPECT_TRUE(people->addedFriends().empty());
     EXPECT_EQ(appearanceFetches(cat), 0u);
     EXPECT_EQ(friends->uuidFor(2), std::nullopt);
 }
@@ -338,7 +337,11 @@ TEST_F(FriendGraphIngestTest, AListFriendsHeadIsFetchedWhenTheShelfAsksOnceAtATi
     EXPECT_EQ(linesStartingWith("[live] GET /friends/"), 0u);
     shelf->onOutsideAppearanceNeeded(uuid(lisa));
     ASSERT_TRUE(settle());
-    EXPECT_EQ(shelf->calls.countPrefix("setListFriendAppearance("), 2u);
+    EXPECT_EQ(appearanceFetches(lisa), 3u);
+    // The same look again changes nothing the shelf shows.
+    EXPECT_EQ(shelf->calls.countPrefix("setListFriendAppearance("), 1u);
+    ASSERT_TRUE(people->addedFriends().front().appearance);
+    EXPECT_EQ(people->addedFriends().front().appearance->hairIndex, 4);
 }
 
 } // namespace

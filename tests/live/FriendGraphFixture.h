@@ -23,9 +23,11 @@ protected:
     {
         cards = cardCount;
         identity = std::make_shared<vidar::IdentityMap>(cardCount, std::nullopt);
-        reconciler = vidar::GraphReconciler::create(api, identity, shelf, cardCount, core::LogSink {});
+        people = vidar::ShelfPeople::create(cardCount, {});
+        shelf->follow(people);
+        reconciler = vidar::GraphReconciler::create(api, identity, people, cardCount, core::LogSink {});
         friends = vidar::FriendGraphCoordinator::create(
-            api, identity, shelf, cardCount,
+            api, identity, shelf, people, cardCount,
             [weak = std::weak_ptr<vidar::GraphReconciler>(reconciler)] {
                 if (auto reconciler = weak.lock())
                     reconciler->requestRosterRefresh();
@@ -50,6 +52,37 @@ protected:
         }
     }
 
+    // What the people hold now: each slot's profile, and the off-shelf list as the roster delivered it.
+    std::vector<vidar::FriendProfile> slotProfiles() const
+    {
+        std::vector<vidar::FriendProfile> profiles;
+        for (const auto& slot : people->slots())
+            profiles.push_back(slot.profile);
+        return profiles;
+    }
+    std::vector<vidar::ShelfPeople::AddedFriendInput> listInputs() const
+    {
+        std::vector<vidar::ShelfPeople::AddedFriendInput> inputs;
+        for (const auto& listed : people->addedFriends())
+            inputs.push_back({ .name = listed.name,
+                .handle = listed.profile.handle,
+                .tagline = listed.profile.tagline,
+                .tags = listed.profile.tags,
+                .presetStep = listed.presetStep,
+                .nowText = listed.nowText,
+                .alive = listed.alive,
+                .userId = listed.userId,
+                .isBot = listed.isBot });
+        return inputs;
+    }
+    std::vector<std::string> listHandles() const
+    {
+        std::vector<std::string> handles;
+        for (const auto& listed : people->addedFriends())
+            handles.push_back(listed.profile.handle);
+        return handles;
+    }
+
     size_t linesStartingWith(const std::string& prefix) const
     {
         return static_cast<size_t>(
@@ -69,6 +102,7 @@ protected:
     static core::Uuid uuid(const std::string& text) { return *core::parseUuid(text); }
 
     std::shared_ptr<RecordingShelf> shelf { std::make_shared<RecordingShelf>() };
+    std::shared_ptr<vidar::ShelfPeople> people;
     std::shared_ptr<vidar::IdentityMap> identity;
     std::shared_ptr<vidar::GraphReconciler> reconciler;
     std::shared_ptr<vidar::FriendGraphCoordinator> friends;

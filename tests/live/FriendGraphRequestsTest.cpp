@@ -210,7 +210,7 @@ TEST_F(FriendGraphRequestsTest, AcceptingTheSameRequestTwiceSendsOneRequest)
     // The new friend comes with the roster.
     EXPECT_GE(rosterFetches(), 1u);
     EXPECT_EQ(identity->slot(uuid(nina)), 0);
-    EXPECT_EQ(shelf->friendProfiles.back().front().handle, "nina");
+    EXPECT_EQ(slotProfiles().front().handle, "@nina");
     poll();
     EXPECT_EQ(shelf->incomingInvites.size(), 1u);
 }
@@ -280,12 +280,15 @@ TEST_F(FriendGraphRequestsTest, ASentRequestIsPendingOnTheShelfUntilItsAnswer)
 
     shelf->onInviteCandidate("@nina");
     EXPECT_TRUE(shelf->calls.contains("requestFriend(@nina)")) << "the pending mark is shown at once";
+    EXPECT_EQ(people->pendingFriendHandle(), "@nina");
     ASSERT_TRUE(settle());
     const auto sent = server.requests("POST", "/v1/friend-requests");
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].jsonBody(), (nlohmann::json { { "handle", "@nina" } }));
     EXPECT_TRUE(logged("[live] заявка отправлена @nina"));
-    EXPECT_TRUE(shelf->calls.contains("clearFriendPending()"));
+    // Sent: the mark goes, the search says who was asked.
+    EXPECT_EQ(people->pendingFriendHandle(), std::nullopt);
+    EXPECT_EQ(shelf->calls.count("declineFriend()"), 1u);
     EXPECT_EQ(transport->sentCount("GET /users/search"), 2u);
     EXPECT_EQ(shelf->candidates.back().front().relation, "requested");
     EXPECT_EQ(rosterFetches(), 1u);
@@ -294,7 +297,8 @@ TEST_F(FriendGraphRequestsTest, ASentRequestIsPendingOnTheShelfUntilItsAnswer)
     shelf->onInviteCandidate("@nobody");
     ASSERT_TRUE(settle());
     EXPECT_TRUE(logged("[live] POST /friend-requests @nobody: api(404 user_not_found) — снять ожидание"));
-    EXPECT_TRUE(shelf->calls.contains("declineFriend()"));
+    EXPECT_EQ(shelf->calls.count("declineFriend()"), 2u);
+    EXPECT_EQ(people->pendingFriendHandle(), std::nullopt);
     EXPECT_EQ(rosterFetches(), 2u);
     EXPECT_EQ(transport->sentCount("GET /users/search"), 2u) << "a failed send does not search again";
     (void)nina;
@@ -452,7 +456,7 @@ TEST_F(FriendGraphRequestsTest, UnfriendAndBlockDropTheListFriendOnlyWhenTheServ
             EXPECT_EQ(shelf->calls.countPrefix("removeListFriend("), 0u);
             EXPECT_TRUE(befriended(second));
             EXPECT_EQ(friends->listOrder(), (std::vector { uuid(first), uuid(second) }));
-            EXPECT_EQ(shelf->listHandles().back(), handle);
+            EXPECT_EQ(listHandles().back(), handle);
         } else {
             EXPECT_TRUE(shelf->notices.empty());
             EXPECT_TRUE(shelf->calls.contains("removeListFriend(" + handle + ")"));
@@ -586,7 +590,7 @@ TEST_F(FriendGraphRequestsTest, AnActionIsForTheFriendTheOwnerActedOnThoughTheRo
         }
         EXPECT_FALSE(shelf->calls.contains("removeListFriend(" + yHandle + ")"));
         EXPECT_EQ(friends->listOrder(), (std::vector { uuid(y) }));
-        EXPECT_EQ(shelf->listHandles(), (std::vector { yHandle }));
+        EXPECT_EQ(listHandles(), (std::vector { yHandle }));
     }
 }
 

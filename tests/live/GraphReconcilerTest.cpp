@@ -45,13 +45,16 @@ protected:
     std::shared_ptr<GraphReconciler> make(int64_t cardCount = 3)
     {
         identity = std::make_shared<IdentityMap>(cardCount, std::nullopt);
-        auto reconciler = GraphReconciler::create(api, identity, shelf, cardCount, log);
+        people = vidar::ShelfPeople::create(cardCount, {});
+        shelf->follow(people);
+        auto reconciler = GraphReconciler::create(api, identity, people, cardCount, log);
         reconciler->onRoster = [this](const WireRoster&) { ++rosters; };
         reconciler->onRosterLoaded = [this] { ++rosterLoaded; };
         return reconciler;
     }
 
     std::shared_ptr<test::RecordingShelf> shelf { std::make_shared<test::RecordingShelf>() };
+    std::shared_ptr<vidar::ShelfPeople> people;
     std::shared_ptr<IdentityMap> identity;
     int rosters { 0 };
     int rosterLoaded { 0 };
@@ -207,7 +210,7 @@ TEST_F(GraphReconcilerTest, TheShelfShowsTheCircleSeatedWithNamesPresenceAndPair
     ASSERT_TRUE(waitUntil([&] { return rosters == 1 && shelf->applied.size() == 2; }));
 
     const auto a = uuid(anya), b = uuid(bob), c = uuid(cat);
-    EXPECT_EQ(shelf->presentSlots(), (std::set<int64_t> { 0, 1, 2 }));
+    EXPECT_EQ(people->presentSlots(), (std::set<int64_t> { 0, 1, 2 }));
     ASSERT_FALSE(shelf->friendIds.empty());
     EXPECT_EQ(shelf->friendIds.back().ids, (std::vector<std::optional<core::Uuid>> { a, b, c }));
     EXPECT_EQ(shelf->friendIds.back().circleOrder, (std::vector<core::Uuid> { a, b, c, uuid(dan) }));
@@ -285,7 +288,7 @@ TEST_F(GraphReconcilerTest, AnEmptyCircleShowsAnEmptySetOfSlotsNeverAll)
     auto reconciler = make(2);
     reconciler->requestRosterRefresh();
     ASSERT_TRUE(waitUntil([&] { return rosters == 1; }));
-    EXPECT_EQ(shelf->presentSlots(), std::set<int64_t> {});
+    EXPECT_EQ(people->presentSlots(), std::set<int64_t> {});
     EXPECT_EQ(shelf->applied.back(),
         (std::vector<CardState> { (CardState { .name = "", .mode = VitalMode::dozing(), .dim = 0.7 }),
             (CardState { .name = "", .mode = VitalMode::dozing(), .dim = 0.7 }) }));

@@ -38,6 +38,7 @@ protected:
         vera = addFriend("vera", "Вера", false);
         names = { { uuid(anna), "Анна" }, { uuid(boris), "Борис" }, { uuid(vera), "Вера" } };
         identity->reconcile({ uuid(anna), uuid(boris) });
+        shelf->follow(people);
         dispatcher = make();
     }
 
@@ -47,7 +48,7 @@ protected:
             auto found = names.find(id);
             return found == names.end() ? std::string("друг") : found->second;
         };
-        return InboxDispatcher::create(api, cursor, identity, shelf, nameFor,
+        return InboxDispatcher::create(api, cursor, identity, shelf, people, nameFor,
             [this] {
                 ++rosterRefreshes;
                 if (shelf)
@@ -120,6 +121,7 @@ protected:
     std::shared_ptr<IdentityMap> identity { std::make_shared<IdentityMap>(3, std::nullopt) };
     std::shared_ptr<EventCursorStore> cursor { EventCursorStore::create(std::nullopt, core::LogSink {}) };
     std::shared_ptr<test::RecordingShelf> shelf { std::make_shared<test::RecordingShelf>() };
+    std::shared_ptr<vidar::ShelfPeople> people { vidar::ShelfPeople::create(3, {}) };
     std::shared_ptr<InboxDispatcher> dispatcher;
     int rosterRefreshes { 0 };
 };
@@ -546,7 +548,7 @@ TEST_F(InboxDispatcherTest, EachOtherPayloadHasItsOwnEffect)
 {
     const auto glebId
         = server.inState([&](test::BackendState& state) { return state.addUser("gleb", std::nullopt); });
-    auto together = TogetherCoordinator::create(api, identity, shelf, uuid(owner), log);
+    auto together = TogetherCoordinator::create(api, identity, shelf, people, uuid(owner), log);
     dispatcher->setTogether(together);
     const nlohmann::json working { { "activity", { { "key", "working" } } } };
     struct Case {
@@ -616,7 +618,7 @@ TEST_F(InboxDispatcherTest, EachOtherPayloadHasItsOwnEffect)
             [&] {
                 return event("rewardUnlocked", "rewardUnlocked", anna, { { "key", "coffee_break" } });
             },
-            false, { "unlock(coffee_break)", "ingestDurableEvent(ID, SEQ, 0, rewardUnlocked)" },
+            false, { "setUnlocks({coffee_break})", "ingestDurableEvent(ID, SEQ, 0, rewardUnlocked)" },
             { "[live] награда открыта: coffee_break" } },
         { "a type no one knows",
             [&] {

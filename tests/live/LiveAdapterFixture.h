@@ -53,10 +53,16 @@ protected:
                                                    .toJSON();
     }
 
+    std::shared_ptr<vidar::ShelfPeople> followed(std::shared_ptr<vidar::ShelfPeople> made)
+    {
+        shelf->follow(made);
+        return made;
+    }
+
     // The adapter on this test's shelf, its three outcomes counted; `withLogin` sets the sign-in outcome.
     void makeAdapter(vidar::BackendConfig made, bool withLogin = true)
     {
-        adapter = vidar::LiveLifeAdapter::create(std::weak_ptr<vidar::LiveScene>(shelf), store,
+        adapter = vidar::LiveLifeAdapter::create(people, std::weak_ptr<vidar::LiveScene>(shelf), store,
             std::move(made), 5,
             vidar::LiveLifeAdapter::Dependencies {
                 .http = transport,
@@ -104,6 +110,8 @@ protected:
 
     test::TempDir dir { "vidar-live-adapter" };
     std::shared_ptr<test::RecordingShelf> shelf { std::make_shared<test::RecordingShelf>() };
+    // The people the adapter writes, followed by the recording shelf.
+    std::shared_ptr<vidar::ShelfPeople> people { followed(vidar::ShelfPeople::create(5, {})) };
     vidar::UserProfileStore store { dir / "profile.json", core::LogSink {} };
     std::shared_ptr<vidar::LiveLifeAdapter> adapter;
     std::vector<std::string> outcomes;

@@ -242,7 +242,7 @@ TEST_F(LiveInvitationsTest, JoinErrorTextsFollowTheServersCode)
 TEST_F(LiveInvitationsTest, TheFirstRunsLinkReachesItsCallerOrItsFailureDoes)
 {
     startOnboarding();
-    shelf->name = "Вика";
+    people->setOwnerIdentity("Вика", std::nullopt, {});
     std::vector<std::optional<LiveLifeAdapter::OnboardingInvite>> given;
     adapter->createInviteForOnboarding(
         [&](std::optional<LiveLifeAdapter::OnboardingInvite> invite) { given.push_back(std::move(invite)); });

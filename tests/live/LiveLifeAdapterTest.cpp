@@ -52,14 +52,14 @@ TEST_F(LiveLifeAdapterTest, ARestoredSessionOfAnOnboardedAccountStartsTheTranspo
     EXPECT_TRUE(logged("[live] транспорт поднят: ws=" + server.wsURL() + " + heartbeat"));
     EXPECT_EQ(adapter->ownerAccountId(), core::parseUuid(owner));
     // The profile went onto the shelf and into profile.json.
-    EXPECT_EQ(shelf->ownerProfiles.size(), 1u);
+    EXPECT_EQ(shelf->calls.countPrefix("applyOwnerProfile("), 1u);
     EXPECT_TRUE(std::filesystem::exists(dir / "profile.json"));
     // The whole graph exists, and the shelf's friend list and rooms belong to the server now.
     EXPECT_TRUE(adapter->identity() && adapter->graph() && adapter->cursor() && adapter->dispatcher()
         && adapter->outbound() && adapter->together() && adapter->friends() && adapter->ownerSync()
         && adapter->ws() && adapter->heartbeat());
-    EXPECT_TRUE(shelf->serverAuthoritativeFriends);
-    EXPECT_TRUE(shelf->serverAuthoritativeTogether);
+    EXPECT_TRUE(people->serverAuthoritativeFriends());
+    EXPECT_TRUE(people->serverAuthoritativeTogether());
     EXPECT_EQ(adapter->together()->ownerId(), core::parseUuid(owner));
     // The roster is asked for once at the start, before the channel exists; the channel connects.
     EXPECT_TRUE(waitUntil([&] { return server.openWebSockets() == 1; }));
@@ -150,7 +150,7 @@ TEST_F(LiveLifeAdapterTest, AFailedProfileFetchShowsTheShelfAndIsRetriedUntilItC
     EXPECT_TRUE(loggedStart("[live] GET /me: "));
     EXPECT_FALSE(adapter->transportStarted());
     EXPECT_FALSE(adapter->ws());
-    EXPECT_TRUE(shelf->ownerProfiles.empty());
+    EXPECT_EQ(shelf->calls.countPrefix("applyOwnerProfile("), 0u);
 
     // The first retry after 5 s fails again (quietly), the next one 10 s later brings the profile.
     ASSERT_TRUE(settle());
@@ -165,7 +165,7 @@ TEST_F(LiveLifeAdapterTest, AFailedProfileFetchShowsTheShelfAndIsRetriedUntilItC
     time.advance(10);
     ASSERT_TRUE(waitUntil([&] { return adapter->transportStarted(); }));
     EXPECT_EQ(transport->sentCount("GET /me"), 3u);
-    EXPECT_EQ(shelf->ownerProfiles.size(), 1u);
+    EXPECT_EQ(shelf->calls.countPrefix("applyOwnerProfile("), 1u);
     // Ready was said once, at the start.
     EXPECT_EQ(outcomes, (std::vector<std::string> { "ready" }));
 }

@@ -1,5 +1,6 @@
 #include "live/RecordingShelf.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace test {
@@ -61,6 +62,136 @@ std::string RecordingShelf::text(const std::set<int64_t>& set)
     return out + "}";
 }
 
+// Writes the people's changes into the shelf's record, named after the operation that made them.
+class RecordingShelf::PeopleRecorder final : public ShelfPeople::Observer {
+public:
+    PeopleRecorder(RecordingShelf& shelf, const ShelfPeople& people)
+        : m_shelf(shelf)
+        , m_people(people)
+        , m_handles(handles())
+    {
+    }
+
+    void slotStateApplied(int64_t, const CardState& state, bool) override { m_states.push_back(state); }
+    void statesApplied(bool) override
+    {
+        add("apply(" + std::to_string(m_states.size()) + ")");
+        m_shelf.applied.push_back(std::exchange(m_states, {}));
+    }
+    void friendNowStatusApplied(int64_t slot) override
+    {
+        const auto& record = m_people.slots()[static_cast<size_t>(slot)];
+        add("applyFriendNowStatus(" + std::to_string(slot) + ", "
+            + (record.nowStatus ? record.nowStatus->activity.key : std::string("none")) + ", "
+            + (record.nowStatusAt ? core::CallRecord::number(record.nowStatusAt->sinceReferenceDate)
+                                  : std::string("none"))
+            + ")");
+    }
+    void friendIdsApplied(const std::vector<int64_t>&) override
+    {
+        add("applyFriendIds(" + std::to_string(m_people.cardCount()) + ", "
+            + std::to_string(m_people.circleOrder().size()) + ")");
+        m_shelf.friendIds.push_back({ .ids = m_people.friendIds(), .circleOrder = m_people.circleOrder() });
+    }
+    void presentSlotsChanged() override
+    {
+        const auto& present = m_people.presentSlots();
+        add("setPresentSlots(" + (present ? text(*present) : std::string("none")) + ")");
+    }
+    void friendAppearanceSet(int64_t slot, bool) override
+    {
+        add("setFriendAppearance(" + std::to_string(m_people.friendAppearances().at(slot).hairIndex) + ", "
+            + std::to_string(slot) + ")");
+    }
+    void friendAppearanceCleared(int64_t slot) override
+    {
+        add("clearFriendAppearance(" + std::to_string(slot) + ")");
+    }
+    void listFriendsReplaced() override
+    {
+        add("setListFriends(" + std::to_string(m_people.addedFriends().size()) + ")");
+        m_handles = handles();
+    }
+    void listFriendAdded(int64_t index) override
+    {
+        add("addListFriend(" + m_people.friendProfileData(index).handle + ")");
+        m_handles = handles();
+    }
+    void listFriendRemoved() override
+    {
+        auto now = handles();
+        for (const auto& handle : m_handles) {
+            if (std::ranges::count(now, handle) < std::ranges::count(m_handles, handle)) {
+                add("removeListFriend(" + handle + ")");
+                break;
+            }
+        }
+        m_handles = std::move(now);
+    }
+    void listFriendAppearanceChanged(int64_t index) override
+    {
+        const auto& listed = m_people.addedFriends()[static_cast<size_t>(index - m_people.cardCount())];
+        add("setListFriendAppearance(" + text(listed.userId) + ", "
+            + std::to_string(listed.appearance ? listed.appearance->hairIndex : -1) + ")");
+    }
+    void ownerNowStatusChanged() override
+    {
+        const auto& status = m_people.owner().nowStatus;
+        add("applyOwnerNowStatus(" + (status ? status->activity.key : std::string("none")) + ")");
+    }
+    void ownerDNDChanged() override { add("setOwnerDND(" + yesNo(m_people.owner().dnd) + ")"); }
+    void ownerStatusChanged() override { add("setOwnerStatus(" + text(m_people.owner().status) + ")"); }
+    void ownerSettingsChanged() override
+    {
+        add("setNowPrivacy(" + std::string(m_people.owner().settings.nowPrivacy.rawValue()) + ")");
+    }
+    void ownerTaglineChanged() override { add("setOwnerTagline(" + text(m_people.owner().tagline) + ")"); }
+    void ownerIdentityChanged() override { add("setOwnerIdentity(" + text(m_people.owner().name) + ")"); }
+    void ownerAppearanceChanged() override
+    {
+        add("applyOwnerAppearance(" + std::to_string(m_people.owner().appearance.hairIndex) + ")");
+    }
+    void ownerProfileApplied(const OwnerProfileData&) override
+    {
+        add("applyOwnerProfile(" + text(m_people.owner().name) + ")");
+    }
+    void remotePairsChanged() override
+    {
+        add("applyRemotePairs(" + std::to_string(m_people.remotePairs().size()) + ")");
+        m_shelf.remotePairs.push_back(m_people.remotePairs());
+    }
+    void unlocksChanged() override
+    {
+        std::string list;
+        for (const auto& key : m_people.unlockedKeys())
+            list += (list.empty() ? "" : ", ") + key;
+        add("setUnlocks({" + list + "})");
+    }
+    void friendRequestPending(bool taken) override
+    {
+        add("requestFriend(" + (taken ? text(m_people.pendingFriendHandle()) : std::string("kept")) + ")");
+    }
+    void friendRequestEnded(ShelfPeople::FriendRequestEnd end) override
+    {
+        add(end == ShelfPeople::FriendRequestEnd::accepted ? "friendAccepted()" : "declineFriend()");
+    }
+
+private:
+    void add(std::string line) { m_shelf.calls.add(std::move(line)); }
+    std::vector<std::string> handles() const
+    {
+        std::vector<std::string> list;
+        for (const auto& listed : m_people.addedFriends())
+            list.push_back(listed.profile.handle);
+        return list;
+    }
+
+    RecordingShelf& m_shelf;
+    const ShelfPeople& m_people;
+    std::vector<CardState> m_states;
+    std::vector<std::string> m_handles;
+};
+
 RecordingShelf::RecordingShelf(Date now, std::optional<std::filesystem::path> historyFile)
     : m_history(HistoryLog::create(
         std::move(historyFile), now, [now] { return now; }, core::LogSink {}))
@@ -68,18 +199,11 @@ RecordingShelf::RecordingShelf(Date now, std::optional<std::filesystem::path> hi
 {
 }
 
-void RecordingShelf::setPresentSlots(std::optional<std::set<int64_t>> present)
+void RecordingShelf::follow(const std::shared_ptr<ShelfPeople>& people)
 {
-    calls.add("setPresentSlots(" + (present ? text(*present) : std::string("none")) + ")");
-    m_presentSlots = std::move(present);
-}
-
-void RecordingShelf::applyFriendIds(
-    const std::vector<std::optional<core::Uuid>>& ids, const std::vector<core::Uuid>& circleOrder)
-{
-    calls.add(
-        "applyFriendIds(" + std::to_string(ids.size()) + ", " + std::to_string(circleOrder.size()) + ")");
-    friendIds.push_back({ .ids = ids, .circleOrder = circleOrder });
+    m_people = people;
+    m_peopleRecorder = std::make_shared<PeopleRecorder>(*this, *people);
+    people->addObserver(m_peopleRecorder);
 }
 
 void RecordingShelf::closeInvitePanel()
@@ -90,60 +214,6 @@ void RecordingShelf::closeInvitePanel()
 void RecordingShelf::closeInviteJoin()
 {
     calls.add("closeInviteJoin()");
-}
-
-void RecordingShelf::setServerAuthoritativeFriends(bool on)
-{
-    calls.add("setServerAuthoritativeFriends(" + yesNo(on) + ")");
-    serverAuthoritativeFriends = on;
-}
-
-void RecordingShelf::apply(const std::vector<CardState>& states)
-{
-    calls.add("apply(" + std::to_string(states.size()) + ")");
-    applied.push_back(states);
-}
-
-void RecordingShelf::applyOwnerProfile(const OwnerProfileData& profile)
-{
-    calls.add("applyOwnerProfile(" + text(profile.name) + ")");
-    ownerProfiles.push_back(profile);
-    name = profile.name;
-    appearance = profile.appearance;
-}
-
-void RecordingShelf::applyOwnerAppearance(const OwnerAppearance& look)
-{
-    calls.add("applyOwnerAppearance(" + std::to_string(look.hairIndex) + ")");
-    appearance = look;
-}
-
-void RecordingShelf::setOwnerStatus(const std::optional<std::string>& status)
-{
-    calls.add("setOwnerStatus(" + text(status) + ")");
-}
-
-void RecordingShelf::setOwnerDND(bool on)
-{
-    calls.add("setOwnerDND(" + yesNo(on) + ")");
-}
-
-void RecordingShelf::setNowPrivacy(AppSettings::NowPrivacy privacy)
-{
-    calls.add("setNowPrivacy(" + std::string(privacy.rawValue()) + ")");
-}
-
-void RecordingShelf::setUnlocks(const std::set<std::string>& keys)
-{
-    std::string list;
-    for (const auto& key : keys)
-        list += (list.empty() ? "" : ", ") + key;
-    calls.add("setUnlocks({" + list + "})");
-}
-
-void RecordingShelf::unlock(const std::string& key)
-{
-    calls.add("unlock(" + key + ")");
 }
 
 void RecordingShelf::setPendingDurable(
@@ -239,14 +309,6 @@ void RecordingShelf::ingestStatusChange(const core::Uuid& id, std::optional<int6
     });
 }
 
-void RecordingShelf::applyFriendNowStatus(
-    int64_t slot, std::optional<OwnerNowStatus> status, std::optional<Date> at)
-{
-    calls.add("applyFriendNowStatus(" + std::to_string(slot) + ", "
-        + (status ? status->activity.key : std::string("none")) + ", "
-        + (at ? core::CallRecord::number(at->sinceReferenceDate) : std::string("none")) + ")");
-}
-
 void RecordingShelf::clearSentLane(int64_t slot)
 {
     calls.add("clearSentLane(" + std::to_string(slot) + ")");
@@ -284,18 +346,6 @@ void RecordingShelf::showInviteScreen(
     calls.add("showInviteScreen(" + who + ", " + scope + ")");
 }
 
-void RecordingShelf::applyRemotePairs(const std::vector<RemoteRoom>& pairs)
-{
-    calls.add("applyRemotePairs(" + std::to_string(pairs.size()) + ")");
-    remotePairs.push_back(pairs);
-}
-
-void RecordingShelf::setServerAuthoritativeTogether(bool on)
-{
-    calls.add("setServerAuthoritativeTogether(" + yesNo(on) + ")");
-    serverAuthoritativeTogether = on;
-}
-
 void RecordingShelf::receiveInRoomReaction(int64_t from, const std::string& emoji)
 {
     calls.add("receiveInRoomReaction(" + std::to_string(from) + ", " + emoji + ")");
@@ -317,52 +367,9 @@ void RecordingShelf::showNotice(const std::string& notice)
     notices.push_back(notice);
 }
 
-void RecordingShelf::setFriendProfiles(const std::vector<ShelfSceneView::FriendProfile>& profiles)
-{
-    calls.add("setFriendProfiles(" + std::to_string(profiles.size()) + ")");
-    friendProfiles.push_back(profiles);
-}
-
-void RecordingShelf::setFriendAppearance(const OwnerAppearance& look, int64_t slot)
-{
-    calls.add("setFriendAppearance(" + std::to_string(look.hairIndex) + ", " + std::to_string(slot) + ")");
-}
-
-void RecordingShelf::clearFriendAppearance(int64_t slot)
-{
-    calls.add("clearFriendAppearance(" + std::to_string(slot) + ")");
-}
-
-void RecordingShelf::setListFriendAppearance(const core::Uuid& userId, const OwnerAppearance& look)
-{
-    calls.add("setListFriendAppearance(" + text(userId) + ", " + std::to_string(look.hairIndex) + ")");
-}
-
-std::vector<std::string> RecordingShelf::setListFriends(
-    const std::vector<ShelfSceneView::AddedFriendInput>& inputs)
-{
-    calls.add("setListFriends(" + std::to_string(inputs.size()) + ")");
-    listFriendInputs.push_back(inputs);
-    std::vector<std::string> fresh;
-    std::vector<std::string> handles;
-    for (const auto& input : inputs) {
-        if (std::ranges::find(m_listHandles, input.handle) == m_listHandles.end())
-            fresh.push_back(input.handle);
-        handles.push_back(input.handle);
-    }
-    m_listHandles = std::move(handles);
-    return fresh;
-}
-
 void RecordingShelf::announceListFriend(const std::string& handle)
 {
     calls.add("announceListFriend(" + handle + ")");
-}
-
-void RecordingShelf::removeListFriend(const std::string& handle)
-{
-    calls.add("removeListFriend(" + handle + ")");
-    std::erase(m_listHandles, handle);
 }
 
 void RecordingShelf::receiveFriendInvite(const ShelfSceneView::IncomingInvite& invite)
@@ -377,21 +384,6 @@ void RecordingShelf::declineIncomingFriend(int64_t id)
     // As the real shelf does, the decline is reported through the owner's callback.
     if (onDeclineFriendRequest)
         onDeclineFriendRequest(id);
-}
-
-void RecordingShelf::requestFriend(const std::string& handle)
-{
-    calls.add("requestFriend(" + handle + ")");
-}
-
-void RecordingShelf::clearFriendPending()
-{
-    calls.add("clearFriendPending()");
-}
-
-void RecordingShelf::declineFriend()
-{
-    calls.add("declineFriend()");
 }
 
 void RecordingShelf::setFriendCandidates(const std::vector<ShelfSceneView::FriendCandidate>& found)
@@ -411,14 +403,16 @@ void RecordingShelf::acceptTogether(
 {
     calls.add("acceptTogether(" + std::to_string(friendSlot) + ", " + std::string(activity.rawValue()) + ", "
         + date(startedAt) + ")");
-    pending.reset();
+    // The shelf takes the owner's waiting request away whatever friend it was for.
+    if (m_people)
+        m_people->takePendingInvite();
 }
 
 void RecordingShelf::declineTogether(int64_t friendSlot)
 {
     calls.add("declineTogether(" + std::to_string(friendSlot) + ")");
-    if (pending && pending->friendIndex == friendSlot)
-        pending.reset();
+    if (m_people)
+        m_people->takePendingInvite(friendSlot);
 }
 
 void RecordingShelf::clearIncomingTogether(int64_t from)

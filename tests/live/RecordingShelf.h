@@ -12,16 +12,17 @@
 
 namespace test {
 
-// The shelf as the live side sees it, for tests that need no window: every operation is recorded in order,
-// one line each ("apply(3)", "receiveGesture(1, wave)", "setPresentSlots({0, 2})"), with the arguments of
-// the data-heavy ones kept whole. It keeps the little state the live side reads back (the present slots, the
-// owner's name and look, the off-shelf handles, the pending pair request) and writes the history entries the
-// real shelf writes for durable events and received touches, into a log without a file. Tests act as the
-// owner by calling the callbacks of LiveScene. Main thread only.
+// The shelf as the live side sees it, for tests that need no window: every view command is recorded in order,
+// one line each ("receiveGesture(1, wave)", "showNotice(…)"), with the arguments of the data-heavy ones kept
+// whole, and it writes the history entries the real shelf writes for durable events and received touches,
+// into a log without a file. Following the people the live side writes (follow()), it records their changes
+// in the same list, named after the operation that made them ("apply(3)", "setPresentSlots({0, 2})"), so that
+// a test reads one order of everything the shelf was told and shown. Tests act as the owner by calling the
+// callbacks of LiveScene. Main thread only.
 class RecordingShelf final : public vidar::LiveScene {
 public:
-    using CardState = vidar::ShelfSceneView::CardState;
-    using RemoteRoom = vidar::ShelfSceneView::RemoteRoom;
+    using CardState = vidar::CardState;
+    using RemoteRoom = vidar::RemoteRoom;
 
     struct FriendIds {
         std::vector<std::optional<core::Uuid>> ids;
@@ -41,17 +42,20 @@ public:
     explicit RecordingShelf(vidar::Date now = vidar::systemDate(),
         std::optional<std::filesystem::path> historyFile = std::nullopt);
 
+    // From here on the changes of `people` are recorded as lines of `calls`, and the states, ids and pairs
+    // they bring are kept in `applied`, `friendIds` and `remotePairs`.
+    void follow(const std::shared_ptr<vidar::ShelfPeople>& people);
+    // The people followed; none before follow().
+    const std::shared_ptr<vidar::ShelfPeople>& people() const { return m_people; }
+
     // ---- What was asked ----
 
     core::CallRecord calls;
     std::vector<std::vector<CardState>> applied;
     std::vector<FriendIds> friendIds;
     std::vector<std::vector<RemoteRoom>> remotePairs;
-    std::vector<std::vector<vidar::ShelfSceneView::FriendProfile>> friendProfiles;
-    std::vector<std::vector<vidar::ShelfSceneView::AddedFriendInput>> listFriendInputs;
     std::vector<std::vector<vidar::ShelfSceneView::FriendCandidate>> candidates;
     std::vector<vidar::ShelfSceneView::IncomingInvite> incomingInvites;
-    std::vector<vidar::OwnerProfileData> ownerProfiles;
     std::vector<NewSlot> newSlots;
     std::vector<std::string> notices;
 
@@ -59,33 +63,12 @@ public:
 
     bool acceptsNewSlot { true };
     bool restoresOwnerRoom { true };
-    std::optional<vidar::ShelfSceneView::PendingInvite> pending;
-    std::optional<std::string> name;
-    vidar::OwnerAppearance appearance { vidar::OwnerAppearance::default_() };
-    bool serverAuthoritativeFriends { false };
-    bool serverAuthoritativeTogether { false };
 
     // ---- LiveScene ----
 
     std::shared_ptr<vidar::HistoryLog> history() const override { return m_history; }
-    std::optional<std::set<int64_t>> presentSlots() const override { return m_presentSlots; }
-    void setPresentSlots(std::optional<std::set<int64_t>>) override;
-    void applyFriendIds(const std::vector<std::optional<core::Uuid>>& ids,
-        const std::vector<core::Uuid>& circleOrder) override;
     void closeInvitePanel() override;
     void closeInviteJoin() override;
-
-    void setServerAuthoritativeFriends(bool) override;
-    std::optional<std::string> ownerName() const override { return name; }
-    vidar::OwnerAppearance ownerAppearance() const override { return appearance; }
-    void apply(const std::vector<CardState>&) override;
-    void applyOwnerProfile(const vidar::OwnerProfileData&) override;
-    void applyOwnerAppearance(const vidar::OwnerAppearance&) override;
-    void setOwnerStatus(const std::optional<std::string>&) override;
-    void setOwnerDND(bool) override;
-    void setNowPrivacy(vidar::AppSettings::NowPrivacy) override;
-    void setUnlocks(const std::set<std::string>& keys) override;
-    void unlock(const std::string& key) override;
 
     void setPendingDurable(
         const core::Uuid& id, std::optional<int64_t> seq, std::optional<core::Uuid> friendUserId) override;
@@ -100,8 +83,6 @@ public:
     void ingestStatusChange(const core::Uuid& id, std::optional<int64_t> seq, std::optional<int64_t> slot,
         std::optional<core::Uuid> friendUserId, const std::string& name, std::optional<vidar::Date> readAt,
         vidar::Date ts, vidar::HistoryEntry::Kind kind) override;
-    void applyFriendNowStatus(
-        int64_t slot, std::optional<vidar::OwnerNowStatus>, std::optional<vidar::Date> at) override;
     void clearSentLane(int64_t slot) override;
     bool showNewSlot(const core::Uuid& userId, std::optional<core::Uuid> eventId, vidar::HistoryEntry::Kind,
         vidar::Date at, bool quiet) override;
@@ -113,26 +94,14 @@ public:
     void showInviteScreen(
         const std::string& name, const vidar::OwnerAppearance&, const std::string& scope) override;
 
-    void applyRemotePairs(const std::vector<RemoteRoom>&) override;
-    void setServerAuthoritativeTogether(bool) override;
     void receiveInRoomReaction(int64_t from, const std::string& emoji) override;
     void receiveInRoomGesture(int64_t from, vidar::PingGesture) override;
     void receiveInRoomBubble(int64_t from, const std::string& text) override;
     void showNotice(const std::string& text) override;
 
-    void setFriendProfiles(const std::vector<vidar::ShelfSceneView::FriendProfile>&) override;
-    void setFriendAppearance(const vidar::OwnerAppearance&, int64_t slot) override;
-    void clearFriendAppearance(int64_t slot) override;
-    void setListFriendAppearance(const core::Uuid& userId, const vidar::OwnerAppearance&) override;
-    std::vector<std::string> setListFriends(
-        const std::vector<vidar::ShelfSceneView::AddedFriendInput>&) override;
     void announceListFriend(const std::string& handle) override;
-    void removeListFriend(const std::string& handle) override;
     void receiveFriendInvite(const vidar::ShelfSceneView::IncomingInvite&) override;
     void declineIncomingFriend(int64_t id) override;
-    void requestFriend(const std::string& handle) override;
-    void clearFriendPending() override;
-    void declineFriend() override;
     void setFriendCandidates(const std::vector<vidar::ShelfSceneView::FriendCandidate>&) override;
 
     void receiveTogetherInvite(int64_t from, vidar::TogetherActivity) override;
@@ -147,10 +116,6 @@ public:
     bool restoreOwnerRoom(vidar::TogetherActivity, const std::optional<std::string>& topic, bool openDoor,
         const std::vector<int64_t>& members, const std::vector<int64_t>& invited,
         std::optional<vidar::Date> startedAt) override;
-    std::optional<vidar::ShelfSceneView::PendingInvite> pendingInvite() const override { return pending; }
-
-    // The handles of the off-shelf list, in order.
-    const std::vector<std::string>& listHandles() const { return m_listHandles; }
     // The durable identity the next receive operation takes.
     const std::optional<vidar::ShelfSceneView::PendingDurable>& pendingDurable() const
     {
@@ -164,14 +129,16 @@ public:
     static std::string text(const std::set<int64_t>&);
 
 private:
+    class PeopleRecorder;
+
     // A received touch's entry, carrying the pending durable event's identity when one was set.
     void recordReceived(int64_t slot, vidar::HistoryEntry::Kind kind, std::optional<std::string> gestureRaw);
 
     std::shared_ptr<vidar::HistoryLog> m_history;
     vidar::Date m_now;
-    std::optional<std::set<int64_t>> m_presentSlots;
     std::optional<vidar::ShelfSceneView::PendingDurable> m_pendingDurable;
-    std::vector<std::string> m_listHandles;
+    std::shared_ptr<vidar::ShelfPeople> m_people;
+    std::shared_ptr<PeopleRecorder> m_peopleRecorder;
 };
 
 } // namespace test

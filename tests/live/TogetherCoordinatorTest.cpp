@@ -98,9 +98,8 @@ TEST_F(TogetherCoordinatorTest, EachRoomEventMovesTheStateItsRowNames)
             { "[live] together ← инвайт принят, пара со slot=0" } },
         { "an acceptance of the pair request the shelf shows as waiting",
             [](TogetherCoordinator&, test::RecordingShelf& s) {
-                s.pending = ShelfSceneView::PendingInvite {
-                    .friendIndex = 0, .activity = TogetherActivity::work, .label = {}
-                };
+                s.people()->setPendingInvite(ShelfSceneView::PendingInvite {
+                    .friendIndex = 0, .activity = TogetherActivity::work, .label = {} });
             },
             Payload::TogetherAccepted { .roomId = "room-one", .activity = "work" }, anna, true,
             { "acceptTogether(0, work, none)" },
@@ -117,9 +116,8 @@ TEST_F(TogetherCoordinatorTest, EachRoomEventMovesTheStateItsRowNames)
             [&](TogetherCoordinator& c, test::RecordingShelf& s) {
                 c.recordOutgoing(0, "room-one");
                 c.setActiveRoom(elsewhere);
-                s.pending = ShelfSceneView::PendingInvite {
-                    .friendIndex = 0, .activity = TogetherActivity::work, .label = {}
-                };
+                s.people()->setPendingInvite(ShelfSceneView::PendingInvite {
+                    .friendIndex = 0, .activity = TogetherActivity::work, .label = {} });
             },
             Payload::TogetherAccepted { .roomId = "room-one", .activity = "work" }, anna, true,
             { "declineTogether(0)" }, { .active = elsewhere }, { "watch room-nine" },

@@ -90,9 +90,8 @@ protected:
     // The owner's pending pair request, as the shelf records it before it asks.
     void asking(int64_t slot)
     {
-        shelf->pending = ShelfSceneView::PendingInvite {
-            .friendIndex = slot, .activity = TogetherActivity::study, .label = {}
-        };
+        people->takePendingInvite();
+        people->setPendingInvite({ .friendIndex = slot, .activity = TogetherActivity::study, .label = {} });
     }
     // The friend in `slot` invited the owner into `roomId`, as the inbox brings it live.
     void invitedBy(TogetherCoordinator& c, const core::Uuid& from, const std::string& roomId)
@@ -259,7 +258,7 @@ TEST_F(TogetherOperationsTest, APairRequestIsRecordedWhenTheServerTakesItAndRoll
             .meanwhile =
                 [&](TogetherCoordinator& c) {
                     // Deleting the note: the shelf clears its request, the coordinator has no room yet.
-                    shelf->pending.reset();
+                    people->takePendingInvite();
                     c.cancelOutgoing(0);
                 } },
         { .name = "withdrawn and another friend asked while on its way",

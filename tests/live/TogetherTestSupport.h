@@ -122,7 +122,11 @@ protected:
 
     std::shared_ptr<vidar::TogetherCoordinator> make(std::optional<core::Uuid> ownerId)
     {
-        auto made = vidar::TogetherCoordinator::create(api, identity, shelf, ownerId, log);
+        // Fresh people for each coordinator, followed by the shelf of the moment.
+        people = vidar::ShelfPeople::create(3, {});
+        if (shelf)
+            shelf->follow(people);
+        auto made = vidar::TogetherCoordinator::create(api, identity, shelf, people, ownerId, log);
         made->onWatchRoom = [this](const std::string& room) { watches.push_back("watch " + room); };
         made->onUnwatchRoom = [this](const std::string& room) { watches.push_back("unwatch " + room); };
         return made;
@@ -162,6 +166,7 @@ protected:
 
     std::shared_ptr<vidar::IdentityMap> identity { std::make_shared<vidar::IdentityMap>(3, std::nullopt) };
     std::shared_ptr<RecordingShelf> shelf { std::make_shared<RecordingShelf>() };
+    std::shared_ptr<vidar::ShelfPeople> people { vidar::ShelfPeople::create(3, {}) };
     std::vector<std::string> watches;
     std::string annaId;
     std::string borisId;

@@ -28,7 +28,7 @@ protected:
     MockLifeMomentsTest()
     {
         scene = makeScene();
-        adapter = MockLifeAdapter::create(scene, 7,
+        adapter = MockLifeAdapter::create(scene->people(), scene, 7,
             { .random = random,
                 .log = [this](const std::string& line) { log.push_back(line); },
                 .diary = {},
@@ -228,14 +228,14 @@ TEST_F(MockLifeMomentsTest, RoomMomentsComeFromACompanion)
 
 TEST_F(MockLifeMomentsTest, WithoutListFriendsNoOutsideKnockIsDrawn)
 {
-    ASSERT_EQ(scene->friendCount(), scene->cardCount());
+    ASSERT_EQ(scene->people()->friendCount(), scene->cardCount());
     setActivities({ kActive, kAway, kAway, kAway, kAway });
     time.advance(40);
     // r, the friend and the gesture only: no chance of a knock through the new-slot card.
     emit({ 0.1, 0.0, 0.0 });
     EXPECT_EQ(received(0, gesture(PingGesture::wave)), 1u);
     EXPECT_FALSE(scene->newSlot().current().has_value());
-    EXPECT_FALSE(scene->newCard);
+    EXPECT_FALSE(scene->panels().newCard);
 }
 
 TEST_F(MockLifeMomentsTest, AnOutsideKnockShowsTheListFriendOnTheNewSlotCard)
@@ -265,7 +265,7 @@ TEST_F(MockLifeMomentsTest, AnOutsideKnockShowsTheListFriendOnTheNewSlotCard)
     const auto entry = scene->history()->entry(*shown->eventId);
     ASSERT_TRUE(entry.has_value());
     EXPECT_EQ(entry->friendUserId, ann);
-    EXPECT_TRUE(scene->newCard);
+    EXPECT_TRUE(scene->panels().newCard);
     EXPECT_TRUE(scene->incomingChips().contains(-100));
     EXPECT_EQ(log.back(), "[social] внекруговой Аня стучится → слот New");
 }
@@ -275,8 +275,8 @@ TEST_F(MockLifeMomentsTest, KnockOnTheOwnersClosedRoom)
     // Friend 1 is in the owner's room; 0 and 2 are candidates, 3 and 4 are away.
     setActivities({ kActive, kActive, kIdle, kAway, kNight });
     scene->together()->show({ 1, 5 }, false);
-    scene->ownerRoom
-        = vidar::ShelfSceneView::OwnerRoom { vidar::TogetherActivity::work, "созвон", false, {} };
+    scene->people()->openOwnerRoom(
+        vidar::ShelfSceneView::OwnerRoom { vidar::TogetherActivity::work, "созвон", false, {} });
     time.advance(40);
     // The room moment fails, r knocks, the second of the pool knocks.
     emit({ 0.5, 0.17, 0.6 });
@@ -303,10 +303,10 @@ TEST_F(MockLifeMomentsTest, KnockOnTheOwnersClosedRoom)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        scene->ownerRoom.reset();
+        scene->people()->closeOwnerRoom();
         if (c.ownRoom)
-            scene->ownerRoom = vidar::ShelfSceneView::OwnerRoom { vidar::TogetherActivity::work, std::nullopt,
-                c.openDoor, {} };
+            scene->people()->openOwnerRoom(vidar::ShelfSceneView::OwnerRoom {
+                vidar::TogetherActivity::work, std::nullopt, c.openDoor, {} });
         time.advance(40);
         const size_t gestures = received(0, gesture(PingGesture::wave));
         emit({ 0.5, c.r, 0.0, 0.0 });
@@ -371,7 +371,7 @@ TEST_F(MockLifeMomentsTest, TheHostOfAStagedClosedRoomAnswersTheOwnersKnock)
 
     // The owner knocks with the word under the card; the host opens after 2 s.
     random->draws = { 0.5, 0.0 };
-    scene->togetherEnd->onTap();
+    scene->panels().togetherEnd->onTap();
     EXPECT_EQ(scene->studioNotice(), "постучались в «Coffee Break»");
     time.advance(2);
     EXPECT_TRUE(random->draws.empty());
@@ -384,7 +384,7 @@ TEST_F(MockLifeMomentsTest, TheHostOfAStagedClosedRoomAnswersTheOwnersKnock)
     emit({ 0.19, 0.99, 0.99, 0.0, 0.99, 0.99 });
     ASSERT_TRUE(scene->shownRoom());
     random->draws = { 0.9, 0.0 };
-    scene->togetherEnd->onTap();
+    scene->panels().togetherEnd->onTap();
     time.advance(2);
     EXPECT_TRUE(random->draws.empty());
     EXPECT_FALSE(scene->isOwnerTogether());

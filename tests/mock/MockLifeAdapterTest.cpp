@@ -26,7 +26,7 @@ protected:
     MockLifeAdapterTest()
     {
         scene = makeScene();
-        adapter = MockLifeAdapter::create(scene, 7,
+        adapter = MockLifeAdapter::create(scene->people(), scene, 7,
             { .random = random,
                 .log = [this](const std::string& line) { log.push_back(line); },
                 .diary = {},
@@ -87,16 +87,20 @@ TEST_F(MockLifeAdapterTest, StartGivesIdentitiesProfilesAndCandidates)
 {
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.front(), "[mock] seed=7 timescale=10.0×");
-    EXPECT_EQ(scene->profiles(), MockLifeAdapter::friendProfiles());
+    const auto& people = *scene->people();
+    std::vector<vidar::FriendProfile> profiles;
+    for (const auto& slot : people.slots())
+        profiles.push_back(slot.profile);
+    EXPECT_EQ(profiles, MockLifeAdapter::friendProfiles());
     std::vector<std::string> handles;
     for (const auto& candidate : scene->friendCandidates()) {
         handles.push_back(candidate.handle);
         EXPECT_EQ(candidate.relation, "none");
     }
     EXPECT_EQ(handles, (std::vector<std::string> { "@sam", "@nina", "@kai", "@rosa", "@den", "@aya" }));
-    ASSERT_EQ(scene->friendIds().size(), 5u);
-    EXPECT_EQ(core::lowercaseString(*scene->friendIds()[3]), "00000000-0000-4000-8000-000000000003");
-    EXPECT_EQ(scene->circleOrder().size(), 5u);
+    ASSERT_EQ(people.friendIds().size(), 5u);
+    EXPECT_EQ(core::lowercaseString(*people.friendIds()[3]), "00000000-0000-4000-8000-000000000003");
+    EXPECT_EQ(people.circleOrder().size(), 5u);
     EXPECT_TRUE(scene->onInviteCandidate);
     EXPECT_TRUE(scene->onSendRoomBubble);
 }
@@ -108,15 +112,16 @@ TEST_F(MockLifeAdapterTest, FirstFrameRefreshesThenEveryHalfSecondWhateverTheRat
     vidar::AppSettings compact;
     compact.compact = true;
     auto shelf = makeScene(5, compact);
-    auto mock = MockLifeAdapter::create(shelf, 7, { .random = random, .log = {}, .diary = {} });
+    auto mock
+        = MockLifeAdapter::create(shelf->people(), shelf, 7, { .random = random, .log = {}, .diary = {} });
     mock->director().setTimescale(0);
     auto refreshed = [&](double dt) {
-        shelf->miniStrip->configure({}, {}, std::nullopt);
+        shelf->panels().miniStrip->configure({}, {}, std::nullopt);
         mock->advance(dt);
-        return !shelf->miniStrip->order().empty();
+        return !shelf->panels().miniStrip->order().empty();
     };
     EXPECT_TRUE(refreshed(1.0 / 60));
-    EXPECT_EQ(shelf->names()[0], mock->director().snapshots()[0].name);
+    EXPECT_EQ(shelf->slots()[0].name, mock->director().snapshots()[0].name);
 
     struct Case {
         double dt;
@@ -162,7 +167,7 @@ TEST_F(MockLifeAdapterTest, CardStateMapping)
             .status = "кофе",
             .statusAgeMinutes = 3 };
         const auto state = MockLifeAdapter::cardState(snapshot, false, now);
-        const auto expected = vidar::ShelfSceneView::CardState { .name = "Аня",
+        const auto expected = vidar::CardState { .name = "Аня",
             .mode = c.mode,
             .now = vidar::AppCategory::coding,
             .headphones = c.headphones,
@@ -181,9 +186,10 @@ TEST_F(MockLifeAdapterTest, EveryAppearedPulseReachesOneRefreshOrTheRepriseList)
     for (const bool away : { false, true }) {
         SCOPED_TRACE(away ? "owner away" : "owner here");
         auto shelf = makeScene();
-        auto mock = MockLifeAdapter::create(shelf, 11, { .random = random, .log = {}, .diary = {}, .now = [] {
-                                                            return vidar::Date::fromUnixTime(1'800'000'000);
-                                                        } });
+        auto mock = MockLifeAdapter::create(
+            shelf->people(), shelf, 11, { .random = random, .log = {}, .diary = {}, .now = [] {
+                                             return vidar::Date::fromUnixTime(1'800'000'000);
+                                         } });
         mock->collectingForReprise = away;
         // The first refresh that finds a friend near the computer makes a reaction; the clock does not
         // move, so no other moment follows.
@@ -278,16 +284,16 @@ TEST_F(MockLifeAdapterTest, TogetherRule)
     time.advance(1.5);
     EXPECT_TRUE(scene->isOwnerTogether());
     EXPECT_TRUE(scene->isPaired(0));
-    EXPECT_FALSE(scene->pendingInvite);
+    EXPECT_FALSE(scene->people()->pendingInvite());
     EXPECT_EQ(log.back(), "[together] " + name(0) + " согласился: кофе");
     scene->leaveTogether();
 
     // Not active: no chance drawn, always declined with a decline phrase.
     random->draws = { 1.0, 0.0 };
     scene->requestTogether(3, vidar::TogetherActivity::study, std::nullopt);
-    ASSERT_TRUE(scene->pendingInvite);
+    ASSERT_TRUE(scene->people()->pendingInvite());
     time.advance(4.0);
-    EXPECT_FALSE(scene->pendingInvite);
+    EXPECT_FALSE(scene->people()->pendingInvite());
     // The request's note made way for the friend's answer.
     ASSERT_TRUE(scene->cardNotes().contains(3));
     EXPECT_TRUE(
@@ -309,9 +315,9 @@ TEST_F(MockLifeAdapterTest, KnockRule)
 {
     settle();
     // With the hub open every notice lands there; each case starts with none shown.
-    scene->togetherHub->show({ 0, 0 });
+    scene->panels().togetherHub->show({ 0, 0 });
     auto notice = [&] {
-        const auto& hub = *scene->togetherHub;
+        const auto& hub = *scene->panels().togetherHub;
         return hub.noticeBox()->isHidden() ? std::string() : hub.notice()->text();
     };
     // A closed friends' room as the simulation stages it: no room id.
@@ -329,7 +335,7 @@ TEST_F(MockLifeAdapterTest, KnockRule)
     time.advance(2);
     EXPECT_FALSE(scene->isOwnerTogether());
     EXPECT_EQ(notice(), "в этот раз не открыли");
-    scene->togetherHub->showNotice("");
+    scene->panels().togetherHub->showNotice("");
 
     // Not opened: the notice without trying.
     showClosedRoom();
@@ -338,7 +344,7 @@ TEST_F(MockLifeAdapterTest, KnockRule)
     time.advance(2);
     EXPECT_FALSE(scene->isOwnerTogether());
     EXPECT_EQ(notice(), "в этот раз не открыли");
-    scene->togetherHub->showNotice("");
+    scene->panels().togetherHub->showNotice("");
 
     // Opened: the owner walks into the closed room.
     random->draws = { 0.5, 0.0 };
@@ -348,13 +354,13 @@ TEST_F(MockLifeAdapterTest, KnockRule)
     EXPECT_EQ(log.back(), "[комната] дверь открыли — вошёл");
     EXPECT_EQ(notice(), "постучались в «работать»");
     scene->endTogether();
-    scene->togetherHub->showNotice("");
+    scene->panels().togetherHub->showNotice("");
 
     // The owner went into a pair meanwhile: nothing.
     showClosedRoom();
     random->draws = { 0.0, 1.0 };
     ASSERT_TRUE(scene->knockRoom());
-    scene->togetherHub->showNotice("");
+    scene->panels().togetherHub->showNotice("");
     scene->acceptTogether(3, vidar::TogetherActivity::coffee, std::nullopt);
     time.advance(6);
     EXPECT_EQ(scene->together()->members(), (std::vector<int64_t> { 5, 3 }));
@@ -381,7 +387,7 @@ TEST_F(MockLifeAdapterTest, RoomInvitationRule)
     EXPECT_TRUE(std::ranges::find(log, "[комната] " + name(0) + " зашёл") != log.end());
     random->draws = { 0.0 }; // the decline phrase
     time.advance(3.5);
-    EXPECT_EQ(scene->ownerRoom->invited, (std::vector<int64_t> { 2 }));
+    EXPECT_EQ(scene->people()->ownerRoom()->invited, (std::vector<int64_t> { 2 }));
     // The together note gave way to the friend's answer.
     EXPECT_TRUE(
         std::holds_alternative<vidar::ShelfSceneView::CardNote::Chat>(scene->cardNotes().at(1).value));
@@ -391,15 +397,15 @@ TEST_F(MockLifeAdapterTest, RoomInvitationRule)
     EXPECT_EQ(members(), (std::vector<int64_t> { 5 }));
     EXPECT_EQ(log.back(), "[комната] " + name(0) + " вышел");
     // Friend 2 is still invited and never came.
-    EXPECT_EQ(scene->ownerRoom->invited, (std::vector<int64_t> { 2 }));
+    EXPECT_EQ(scene->people()->ownerRoom()->invited, (std::vector<int64_t> { 2 }));
     EXPECT_TRUE(scene->cardNotes().contains(2));
 
     // More guests only while the owner has a room of their own; not together at the end: nothing.
-    const auto room = scene->ownerRoom;
-    scene->ownerRoom.reset();
+    const auto room = scene->people()->ownerRoom();
+    scene->people()->closeOwnerRoom();
     scene->onInviteMoreToRoom({ 0 });
     EXPECT_TRUE(random->draws.empty());
-    scene->ownerRoom = room;
+    scene->people()->openOwnerRoom(*room);
     random->draws = { 0.0, 0.0 };
     scene->onInviteMoreToRoom({ 0 });
     scene->endTogether();
@@ -441,14 +447,14 @@ TEST_F(MockLifeAdapterTest, FriendInvitation)
     // Declined: the candidate stays and a second invitation meanwhile is ignored.
     random->draws = { 0.85, 0.0 };
     scene->onInviteCandidate("@nina");
-    EXPECT_EQ(scene->pendingFriendHandle, "@nina");
+    EXPECT_EQ(scene->people()->pendingFriendHandle(), "@nina");
     scene->onInviteCandidate("@kai");
     ASSERT_TRUE(adapter->pendingCandidate().has_value());
     EXPECT_EQ(adapter->pendingCandidate()->handle, "@nina");
-    EXPECT_EQ(scene->pendingFriendHandle, "@nina");
+    EXPECT_EQ(scene->people()->pendingFriendHandle(), "@nina");
     time.advance(2);
-    EXPECT_FALSE(scene->pendingFriendHandle.has_value());
-    EXPECT_TRUE(scene->addedFriends().empty());
+    EXPECT_FALSE(scene->people()->pendingFriendHandle().has_value());
+    EXPECT_TRUE(scene->people()->addedFriends().empty());
     EXPECT_EQ(log.back(), "[friend] @nina не сейчас");
     // The owner hears it too, not only the log.
     EXPECT_EQ(scene->studioNotice(), "Нина — не сейчас");
@@ -463,15 +469,15 @@ TEST_F(MockLifeAdapterTest, FriendInvitation)
     random->draws = { 0.84, 1.0 };
     adapter->inviteCandidate("@nina");
     time.advance(5);
-    ASSERT_EQ(scene->addedFriends().size(), 1u);
-    const auto& added = scene->addedFriends().front();
+    ASSERT_EQ(scene->people()->addedFriends().size(), 1u);
+    const auto& added = scene->people()->addedFriends().front();
     EXPECT_EQ(added.name, "Нина");
     EXPECT_EQ(added.profile.handle, "@nina");
     EXPECT_EQ(added.presetStep, 11);
     EXPECT_EQ(added.nowText, "на месте");
     EXPECT_TRUE(added.alive);
     EXPECT_EQ(added.userId, vidar::ShelfSceneView::syntheticListFriendId("@nina"));
-    EXPECT_FALSE(scene->pendingFriendHandle.has_value());
+    EXPECT_FALSE(scene->people()->pendingFriendHandle().has_value());
     EXPECT_EQ(log.back(), "[friend] Нина принял приглашение — теперь в списке");
     EXPECT_EQ(adapter->outgoingPool().size(), 5u);
     adapter->inviteCandidate("@nina");
@@ -504,8 +510,8 @@ TEST_F(MockLifeAdapterTest, AnAssembledRoomLivesThroughTheOwnersAbsenceAndLeaves
     setActive(1, true);
     random->draws = { 0.0, 0.0, /* 0 joins after 1.5 s */ 0.0, 0.0 /* 1 too */ };
     scene->openTogetherPanel(0, vidar::TogetherActivity::lofi);
-    ASSERT_TRUE(scene->togetherPick->toggle(1));
-    scene->togetherPick->commit();
+    ASSERT_TRUE(scene->panels().togetherPick->toggle(1));
+    scene->panels().togetherPick->commit();
     random->draws = { 1.0, 1.0 }; // neither leaves
     time.advance(1.5);
     ASSERT_EQ(scene->together()->members(), (std::vector<int64_t> { 5, 0, 1 }));

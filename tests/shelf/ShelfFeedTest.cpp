@@ -44,14 +44,6 @@ TEST(ShelfFeed, SortsByPinnedRankThenCircleRankThenSlot)
     EXPECT_TRUE(vidar::sortedFeedOrder(0, {}, {}, {}).empty());
 }
 
-TEST(ShelfFeed, NormalisesTheReportedIdsToTheShelfSize)
-{
-    EXPECT_EQ(vidar::normalisedFriendIds(Ids { A, B, C, D, E, id(6), id(7) }, 5), (Ids { A, B, C, D, E }));
-    EXPECT_EQ(vidar::normalisedFriendIds(Ids { A, std::nullopt }, 4),
-        (Ids { A, std::nullopt, std::nullopt, std::nullopt }));
-    EXPECT_TRUE(vidar::normalisedFriendIds(Ids { A }, 0).empty());
-}
-
 TEST(ShelfFeed, ARoomLeavesTheRowOnlyWhenItIsShown)
 {
     using Present = std::optional<std::set<int64_t>>;

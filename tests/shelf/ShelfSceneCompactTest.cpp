@@ -73,9 +73,9 @@ protected:
     // it stays hidden until one comes.)
     static std::vector<const kit::View*> fullShelf(const ShelfSceneView& scene)
     {
-        std::vector<const kit::View*> views { scene.backdrop().get(), scene.studioCard.get(),
-            scene.studioConsole.get(), scene.studioCaption().get(), scene.togetherCaption().get(),
-            scene.placeholder.get(), scene.ladderNote().get(), scene.demoCard().get() };
+        std::vector<const kit::View*> views { scene.backdrop().get(), scene.panels().studioCard.get(),
+            scene.panels().studioConsole.get(), scene.studioCaption().get(), scene.togetherCaption().get(),
+            scene.panels().placeholder.get(), scene.ladderNote().get(), scene.demoCard().get() };
         for (const auto& card : scene.cards())
             views.push_back(card.get());
         for (const auto& caption : scene.captions())
@@ -134,23 +134,23 @@ TEST_F(ShelfSceneCompactTest, SwitchingHidesTheFullShelfForTheStripAndBringsBack
             origins.push_back(card->frame().origin);
 
         scene->setCompactMode(true);
-        EXPECT_TRUE(scene->ownerSettings().compact);
+        EXPECT_TRUE(scene->people()->owner().settings.compact);
         EXPECT_EQ(hiddenFlags(views), std::vector<bool>(views.size(), true));
         EXPECT_TRUE(scene->together()->isHidden());
-        EXPECT_FALSE(scene->miniStrip->isHidden());
-        EXPECT_EQ(scene->miniStrip->frame(), scene->bounds());
-        EXPECT_EQ(scene->miniStrip->order(), c.strip);
-        EXPECT_FALSE(scene->miniStrip->ownerBadge()->isHidden());
+        EXPECT_FALSE(scene->panels().miniStrip->isHidden());
+        EXPECT_EQ(scene->panels().miniStrip->frame(), scene->bounds());
+        EXPECT_EQ(scene->panels().miniStrip->order(), c.strip);
+        EXPECT_FALSE(scene->panels().miniStrip->ownerBadge()->isHidden());
         EXPECT_EQ(reports, (std::vector<std::string> { "profile compact", "compact changed on" }));
-        EXPECT_FALSE(scene->unreadCard);
+        EXPECT_FALSE(scene->panels().unreadCard);
 
         // The mode already set: nothing happens and nothing is reported.
         scene->setCompactMode(true);
         EXPECT_EQ(reports.size(), 2u);
 
         scene->setCompactMode(false);
-        EXPECT_FALSE(scene->ownerSettings().compact);
-        EXPECT_TRUE(scene->miniStrip->isHidden());
+        EXPECT_FALSE(scene->people()->owner().settings.compact);
+        EXPECT_TRUE(scene->panels().miniStrip->isHidden());
         EXPECT_EQ(hiddenFlags(views), shown);
         // The row is laid out again at once, without animation.
         for (size_t i = 0; i < origins.size(); ++i) {
@@ -169,14 +169,14 @@ TEST_F(ShelfSceneCompactTest, SwitchingHidesTheFullShelfForTheStripAndBringsBack
 TEST_F(ShelfSceneCompactTest, TheStripKeepsFillingTheSceneAsItsSizeChanges)
 {
     auto scene = makeScene(5, compact());
-    ASSERT_EQ(scene->miniStrip->frame(), scene->bounds());
+    ASSERT_EQ(scene->panels().miniStrip->frame(), scene->bounds());
     // The window shrinks to the compact size and later grows back.
     for (const kit::Size size : { kit::Size { 430, 168 }, kit::Size { 992, 420 } }) {
         scene->setFrameSize(size);
-        EXPECT_EQ(scene->miniStrip->frame(), scene->bounds());
+        EXPECT_EQ(scene->panels().miniStrip->frame(), scene->bounds());
     }
     // The badges stay at the strip's lower left whatever its size.
-    EXPECT_EQ(scene->miniStrip->badges()[0]->frame().origin, (kit::Point { 24, 16 }));
+    EXPECT_EQ(scene->panels().miniStrip->badges()[0]->frame().origin, (kit::Point { 24, 16 }));
 }
 
 TEST_F(ShelfSceneCompactTest, TurningOnStopsGiftsAndTheRoomChatBeforeTheLayoutAndLeavingCatchesUp)
@@ -204,11 +204,11 @@ TEST_F(ShelfSceneCompactTest, TurningOnStopsGiftsAndTheRoomChatBeforeTheLayoutAn
         .friendIndex = 7,
         .name = "Боря",
         .kind = HistoryEntry::Kind::reaction("🔥") });
-    EXPECT_FALSE(scene->unreadCard);
+    EXPECT_FALSE(scene->panels().unreadCard);
 
     scene->setCompactMode(false);
     EXPECT_TRUE(scene->awaitedRoomGestures().empty());
-    EXPECT_TRUE(scene->unreadCard);
+    EXPECT_TRUE(scene->panels().unreadCard);
     time.advance(3);
     EXPECT_FALSE(scene->history()->entry(gift)->performed);
 }
@@ -251,7 +251,7 @@ TEST_F(ShelfSceneCompactTest, EnteringWhileACardIsHoveredEndsTheHoverAndSaysSo)
     }
     // The tray that was due for the hovered card never comes, nor does the dwell's unwrapping.
     time.advance(1);
-    EXPECT_FALSE(scene->actionTray->isShown());
+    EXPECT_FALSE(scene->panels().actionTray->isShown());
     EXPECT_TRUE(scene->unwrapInFlight().empty());
     EXPECT_FALSE(scene->history()->entry(gift)->performed);
 }
@@ -260,17 +260,17 @@ TEST_F(ShelfSceneCompactTest, EnteringClosesEveryPopoverAndReleasesTheOwnerContr
 {
     auto scene = makeScene();
     scene->composer()->show({ 100, 150 });
-    scene->pingStrip->show({ 100, 150 });
-    scene->togetherPick->show({ 100, 150 });
-    scene->historyPanel->show({ 500, 20 });
-    scene->togetherHub->show({ 500, 20 });
-    scene->headStudio->show({ 500, 20 });
-    scene->settingsView->show({ 500, 20 });
-    scene->unreadPanel->show({ 500, 20 });
+    scene->panels().pingStrip->show({ 100, 150 });
+    scene->panels().togetherPick->show({ 100, 150 });
+    scene->panels().historyPanel->show({ 500, 20 });
+    scene->panels().togetherHub->show({ 500, 20 });
+    scene->panels().headStudio->show({ 500, 20 });
+    scene->panels().settingsView->show({ 500, 20 });
+    scene->panels().unreadPanel->show({ 500, 20 });
     scene->openProfile(1);
-    ASSERT_TRUE(scene->profileView->isShown());
-    scene->studioCard->setEngaged(vidar::StudioCardView::Zone::head);
-    scene->studioConsole->setEngaged(vidar::StudioConsoleView::Cell::history);
+    ASSERT_TRUE(scene->panels().profileView->isShown());
+    scene->panels().studioCard->setEngaged(vidar::StudioCardView::Zone::head);
+    scene->panels().studioConsole->setEngaged(vidar::StudioConsoleView::Cell::history);
 
     scene->setCompactMode(true);
     struct Panel {
@@ -279,13 +279,13 @@ TEST_F(ShelfSceneCompactTest, EnteringClosesEveryPopoverAndReleasesTheOwnerContr
     };
     const Panel panels[] = {
         { "message composer", [&] { return scene->composer()->isShown(); } },
-        { "reaction strip", [&] { return scene->pingStrip->isShown(); } },
-        { "room picker", [&] { return scene->togetherPick->isShown(); } },
-        { "history", [&] { return scene->historyPanel->isShown(); } },
-        { "hub", [&] { return scene->togetherHub->isShown(); } },
-        { "head studio", [&] { return scene->headStudio->isShown(); } },
-        { "settings", [&] { return scene->settingsView->isShown(); } },
-        { "profile", [&] { return scene->profileView->isShown(); } },
+        { "reaction strip", [&] { return scene->panels().pingStrip->isShown(); } },
+        { "room picker", [&] { return scene->panels().togetherPick->isShown(); } },
+        { "history", [&] { return scene->panels().historyPanel->isShown(); } },
+        { "hub", [&] { return scene->panels().togetherHub->isShown(); } },
+        { "head studio", [&] { return scene->panels().headStudio->isShown(); } },
+        { "settings", [&] { return scene->panels().settingsView->isShown(); } },
+        { "profile", [&] { return scene->panels().profileView->isShown(); } },
     };
     for (const auto& panel : panels) {
         SCOPED_TRACE(panel.name);
@@ -294,9 +294,9 @@ TEST_F(ShelfSceneCompactTest, EnteringClosesEveryPopoverAndReleasesTheOwnerContr
     // The profile lets its card and the scrim go as it closes.
     EXPECT_TRUE(scene->profileScrim()->isHidden());
     EXPECT_FALSE(scene->profileAnchorSlot());
-    EXPECT_FALSE(scene->unreadPanel->isShown());
-    EXPECT_FALSE(scene->studioCard->engaged());
-    EXPECT_FALSE(scene->studioConsole->engaged());
+    EXPECT_FALSE(scene->panels().unreadPanel->isShown());
+    EXPECT_FALSE(scene->panels().studioCard->engaged());
+    EXPECT_FALSE(scene->panels().studioConsole->engaged());
 }
 
 TEST_F(ShelfSceneCompactTest, TheStripShowsThePresentFriendsInFeedOrder)
@@ -304,23 +304,23 @@ TEST_F(ShelfSceneCompactTest, TheStripShowsThePresentFriendsInFeedOrder)
     auto scene = makeScene(3, compact());
     scene->applyFriendIds({ uuid(1), uuid(2), uuid(3) }, { uuid(3), uuid(2), uuid(1) });
     ASSERT_EQ(scene->feedOrder(), (std::vector<int64_t> { 2, 1, 0 }));
-    EXPECT_EQ(scene->miniStrip->order(), (Order { 2, 1, 0 }));
+    EXPECT_EQ(scene->panels().miniStrip->order(), (Order { 2, 1, 0 }));
 
     scene->setPresentSlots(std::set<int64_t> { 0, 2 });
-    EXPECT_EQ(scene->miniStrip->order(), (Order { 2, 0 }));
+    EXPECT_EQ(scene->panels().miniStrip->order(), (Order { 2, 0 }));
     // The owner's badge stands for the owner's index and never counts among the friends.
-    EXPECT_FALSE(scene->miniStrip->ownerBadge()->isHidden());
-    EXPECT_EQ(scene->miniStrip->ownerBadge()->index(), 3);
-    EXPECT_EQ(scene->miniStrip->ownerBadge()->ring()->strokeColor(), scene->ownerRing());
+    EXPECT_FALSE(scene->panels().miniStrip->ownerBadge()->isHidden());
+    EXPECT_EQ(scene->panels().miniStrip->ownerBadge()->index(), 3);
+    EXPECT_EQ(scene->panels().miniStrip->ownerBadge()->ring()->strokeColor(), scene->ownerRing());
 
     scene->setPresentSlots(std::nullopt);
-    EXPECT_EQ(scene->miniStrip->order(), (Order { 2, 1, 0 }));
+    EXPECT_EQ(scene->panels().miniStrip->order(), (Order { 2, 1, 0 }));
 }
 
 TEST_F(ShelfSceneCompactTest, TheStripFollowsCardStatesAndTheInbox)
 {
     auto scene = makeScene(3, compact());
-    const auto& badges = scene->miniStrip->badges();
+    const auto& badges = scene->panels().miniStrip->badges();
     ASSERT_EQ(badges.size(), 3u);
     EXPECT_EQ(badges[1]->ring()->strokeColor(), kit::Color::white(0.16));
 
@@ -344,14 +344,14 @@ TEST_F(ShelfSceneCompactTest, TheStripFollowsCardStatesAndTheInbox)
         SCOPED_TRACE(c.name);
         scene->history()->append(unreadEntry(1, c.kind));
         scene->apply({ state(VitalMode::awake(1)), state(VitalMode::night()), state(VitalMode::awake(1)) });
-        EXPECT_EQ(scene->miniStrip->ember()->plate()->shadowColor(), c.glow);
+        EXPECT_EQ(scene->panels().miniStrip->ember()->plate()->shadowColor(), c.glow);
     }
 }
 
 TEST_F(ShelfSceneCompactTest, TheBadgesShowTheKeptPortraitsAndAReloadLeavesThemAsTheyAre)
 {
     auto scene = makeScene(3, compact());
-    const auto& badges = scene->miniStrip->badges();
+    const auto& badges = scene->panels().miniStrip->badges();
     ASSERT_EQ(badges.size(), 3u);
     std::vector<uint64_t> versions;
     for (size_t i = 0; i < badges.size(); ++i) {
@@ -361,7 +361,7 @@ TEST_F(ShelfSceneCompactTest, TheBadgesShowTheKeptPortraitsAndAReloadLeavesThemA
         EXPECT_EQ(badges[i]->head()->contents(), kept) << "the kept image itself, not a copy";
         versions.push_back(badges[i]->head()->version());
     }
-    EXPECT_EQ(scene->miniStrip->ownerBadge()->head()->contents(), scene->keptHeadToken(3));
+    EXPECT_EQ(scene->panels().miniStrip->ownerBadge()->head()->contents(), scene->keptHeadToken(3));
 
     using vidar::VitalMode;
     auto state = [](VitalMode mode) { return ShelfSceneView::CardState { .name = "Аня", .mode = mode }; };
@@ -384,9 +384,9 @@ TEST_F(ShelfSceneCompactTest, AReloadKeepsThePeekedCardOverItsBadge)
     auto scene = makeScene(5, compact());
     scene->setPeek(3);
     EXPECT_EQ(scene->cards()[3]->frame().origin, (kit::Point { 56 * 3, 16 }));
-    EXPECT_TRUE(scene->miniStrip->badges()[3]->isHidden());
+    EXPECT_TRUE(scene->panels().miniStrip->badges()[3]->isHidden());
     scene->setPresentSlots(std::set<int64_t> { 3, 4 });
-    EXPECT_EQ(scene->peekIndex, 3);
+    EXPECT_EQ(scene->peekIndex(), 3);
     EXPECT_EQ(scene->cards()[3]->frame().origin, (kit::Point { 0, 16 }));
 }
 
@@ -395,10 +395,10 @@ TEST_F(ShelfSceneCompactTest, LeavingForgetsThePeekSoNoBadgeStaysHiddenNextTime)
     auto scene = makeScene(5, compact());
     scene->setPeek(2);
     scene->setCompactMode(false);
-    EXPECT_FALSE(scene->peekIndex);
+    EXPECT_FALSE(scene->peekIndex());
     scene->setCompactMode(true);
-    EXPECT_FALSE(scene->peekIndex);
-    for (const auto& badge : scene->miniStrip->badges())
+    EXPECT_FALSE(scene->peekIndex());
+    for (const auto& badge : scene->panels().miniStrip->badges())
         EXPECT_FALSE(badge->isHidden());
     for (const auto& card : scene->cards())
         EXPECT_TRUE(card->isHidden());
@@ -407,13 +407,13 @@ TEST_F(ShelfSceneCompactTest, LeavingForgetsThePeekSoNoBadgeStaysHiddenNextTime)
 TEST_F(ShelfSceneCompactTest, ATapIntoTheStripLeavesCompactModeOnceAndOpensWhatWasTapped)
 {
     using Kind = HistoryEntry::Kind;
-    auto head = [](ShelfSceneView& s) { s.miniStrip->onTapHead(1); };
+    auto head = [](ShelfSceneView& s) { s.panels().miniStrip->onTapHead(1); };
     auto card = [](ShelfSceneView& s) {
         s.setPeek(1);
         s.cards()[1]->onTap();
     };
-    auto owner = [](ShelfSceneView& s) { s.miniStrip->onTapOwner(); };
-    auto ember = [](ShelfSceneView& s) { s.miniStrip->onTapHistory(); };
+    auto owner = [](ShelfSceneView& s) { s.panels().miniStrip->onTapOwner(); };
+    auto ember = [](ShelfSceneView& s) { s.panels().miniStrip->onTapHistory(); };
     struct Case {
         const char* name;
         std::function<void(ShelfSceneView&)> tap;
@@ -447,14 +447,14 @@ TEST_F(ShelfSceneCompactTest, ATapIntoTheStripLeavesCompactModeOnceAndOpensWhatW
         }
         c.tap(*scene);
 
-        EXPECT_FALSE(scene->ownerSettings().compact);
-        EXPECT_TRUE(scene->miniStrip->isHidden());
+        EXPECT_FALSE(scene->people()->owner().settings.compact);
+        EXPECT_TRUE(scene->panels().miniStrip->isHidden());
         EXPECT_EQ(reports, (std::vector<std::string> { "profile full", "compact changed off" }));
         // Exactly one popover opens.
         std::vector<std::string> opened;
-        if (scene->historyPanel->isShown())
+        if (scene->panels().historyPanel->isShown())
             opened.push_back("openHistory()");
-        if (scene->profileView->isShown()) {
+        if (scene->panels().profileView->isShown()) {
             opened.push_back(scene->profileIsOwner()
                     ? "openOwnerProfile()"
                     : "openProfile(" + std::to_string(scene->profileFriendShown().value_or(-1)) + ")");
@@ -463,9 +463,9 @@ TEST_F(ShelfSceneCompactTest, ATapIntoTheStripLeavesCompactModeOnceAndOpensWhatW
         // The shelf is back in full before the popover opens over it. Leaving compact mode closes the
         // profile, so a profile still shown opened afterwards, from its full-size card.
         if (c.opens == "openHistory()") {
-            const double width = scene->historyPanel->frame().width();
-            EXPECT_EQ(
-                scene->historyPanel->frame().origin.x, std::max(scene->studioOriginX() + 92 - width, 4.0));
+            const double width = scene->panels().historyPanel->frame().width();
+            EXPECT_EQ(scene->panels().historyPanel->frame().origin.x,
+                std::max(scene->studioOriginX() + 92 - width, 4.0));
         } else if (!scene->profileIsOwner()) {
             EXPECT_EQ(scene->profileAnchorSlot(), 1);
             EXPECT_EQ(scene->lastProfileAnchor(), scene->profileAnchor(1));
@@ -477,9 +477,9 @@ TEST_F(ShelfSceneCompactTest, TheOwnerBadgeOutsideCompactModeOnlyOpensTheProfile
 {
     auto scene = makeScene();
     listen(*scene);
-    scene->miniStrip->onTapOwner();
+    scene->panels().miniStrip->onTapOwner();
     EXPECT_TRUE(reports.empty());
-    EXPECT_TRUE(scene->profileView->isShown());
+    EXPECT_TRUE(scene->panels().profileView->isShown());
     EXPECT_TRUE(scene->profileIsOwner());
 }
 
@@ -494,7 +494,7 @@ TEST_F(ShelfSceneCompactTest, AClickOnTheStripReachesTheBadgeUnderIt)
     content->cardHitResolver = [&scene](kit::Point point) { return scene->hitView(point); };
     listen(*scene);
 
-    const auto& strip = *scene->miniStrip;
+    const auto& strip = *scene->panels().miniStrip;
     const kit::Rect badge = strip.badges()[2]->frame();
     EXPECT_EQ(scene->hitView(badge.center()), strip.badges()[2].get());
     EXPECT_EQ(scene->hitView(strip.ember()->frame().center()), strip.ember().get());
@@ -504,9 +504,9 @@ TEST_F(ShelfSceneCompactTest, AClickOnTheStripReachesTheBadgeUnderIt)
     EXPECT_EQ(scene->hitView({ badge.minX() - 5, badge.midY() }), strip.badges()[2].get());
 
     host.click(badge.center());
-    EXPECT_FALSE(scene->ownerSettings().compact);
+    EXPECT_FALSE(scene->people()->owner().settings.compact);
     EXPECT_EQ(reports, (std::vector<std::string> { "profile full", "compact changed off" }));
-    EXPECT_TRUE(scene->profileView->isShown());
+    EXPECT_TRUE(scene->panels().profileView->isShown());
     EXPECT_FALSE(scene->profileIsOwner());
     EXPECT_EQ(scene->profileFriendShown(), 2);
 }
@@ -519,8 +519,8 @@ TEST_F(ShelfSceneCompactTest, AProfileOpenedFromTheStripIsLaidOutForTheWindowThe
         std::function<void(ShelfSceneView&)> tap;
     };
     const Case cases[] = {
-        { "a friend's head", [](ShelfSceneView& s) { s.miniStrip->onTapHead(2); } },
-        { "the owner's badge", [](ShelfSceneView& s) { s.miniStrip->onTapOwner(); } },
+        { "a friend's head", [](ShelfSceneView& s) { s.panels().miniStrip->onTapHead(2); } },
+        { "the owner's badge", [](ShelfSceneView& s) { s.panels().miniStrip->onTapOwner(); } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tapped);
@@ -529,14 +529,14 @@ TEST_F(ShelfSceneCompactTest, AProfileOpenedFromTheStripIsLaidOutForTheWindowThe
         auto scene = makeScene(5, compact());
         scene->setFrame({ 0, 0, 430, 168 });
         c.tap(*scene);
-        ASSERT_TRUE(scene->profileView->isShown());
-        ASSERT_FALSE(scene->ownerSettings().compact);
+        ASSERT_TRUE(scene->panels().profileView->isShown());
+        ASSERT_FALSE(scene->people()->owner().settings.compact);
 
         // The window's resize ends.
         scene->setFrame({ { 0, 0 }, full });
-        ASSERT_TRUE(scene->profileView->plan());
-        const auto placed = *scene->profileView->plan();
-        EXPECT_EQ(scene->profileView->frame().size, full);
+        ASSERT_TRUE(scene->panels().profileView->plan());
+        const auto placed = *scene->panels().profileView->plan();
+        EXPECT_EQ(scene->panels().profileView->frame().size, full);
         // The scrim dims the whole scene and what hangs below it.
         const double drop = scene->popoverDrop();
         EXPECT_EQ(scene->profileScrim()->frame(), (kit::Rect { 0, -drop, full.width, full.height + drop }));
@@ -547,13 +547,13 @@ TEST_F(ShelfSceneCompactTest, AProfileOpenedFromTheStripIsLaidOutForTheWindowThe
             scene->openOwnerProfile();
         else
             scene->openProfile(2);
-        EXPECT_EQ(*scene->profileView->plan(), placed);
+        EXPECT_EQ(*scene->panels().profileView->plan(), placed);
 
         // The window rises for the plates: the band it rose by is dimmed as well.
         scene->setFrame({ 0, 0, full.width, full.height + 25 });
         EXPECT_EQ(scene->profileScrim()->frame(),
             (kit::Rect { 0, -scene->popoverDrop(), full.width, full.height + 25 + scene->popoverDrop() }));
-        EXPECT_EQ(*scene->profileView->plan(), placed);
+        EXPECT_EQ(*scene->panels().profileView->plan(), placed);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace test {
 
@@ -64,6 +65,16 @@ protected:
         for (const auto& sublayer : layer.sublayers())
             count += blooms(*sublayer);
         return count;
+    }
+
+    // One field of every slot's record, in slot order.
+    template <typename T>
+    static std::vector<T> column(const vidar::ShelfSceneView& scene, T vidar::SlotRecord::*field)
+    {
+        std::vector<T> values;
+        for (const auto& slot : scene.slots())
+            values.push_back(slot.*field);
+        return values;
     }
 
     vidar::Date date { 800'000'000 };

@@ -1,4 +1,5 @@
 #include "ShelfSceneFixture.h"
+#include "ShelfSceneProbe.h"
 #include "cards/BubbleComposerView.h"
 #include "cards/CardActionTray.h"
 #include "cards/CardView.h"
@@ -75,16 +76,16 @@ protected:
     {
         auto card = [&s](int64_t slot) -> kit::View& { return *s.cards()[static_cast<size_t>(slot)]; };
         return {
-            { "history popover", [&s, p] { showAround(*s.historyPanel, p); },
-                [&s] { s.historyPanel->hide(); }, [&s] { return s.historyPanel.get(); } },
-            { "unread popover", [&s, p] { showAround(*s.unreadPanel, p); }, [&s] { s.unreadPanel->hide(); },
-                [&s] { return s.unreadPanel.get(); } },
-            { "together hub", [&s, p] { showAround(*s.togetherHub, p); }, [&s] { s.togetherHub->hide(); },
-                [&s] { return s.togetherHub.get(); } },
-            { "head studio", [&s, p] { showAround(*s.headStudio, p); }, [&s] { s.headStudio->hide(); },
-                [&s] { return s.headStudio.get(); } },
-            { "settings", [&s, p] { showAround(*s.settingsView, p); }, [&s] { s.settingsView->hide(); },
-                [&s] { return s.settingsView.get(); } },
+            { "history popover", [&s, p] { showAround(*s.panels().historyPanel, p); },
+                [&s] { s.panels().historyPanel->hide(); }, [&s] { return s.panels().historyPanel.get(); } },
+            { "unread popover", [&s, p] { showAround(*s.panels().unreadPanel, p); },
+                [&s] { s.panels().unreadPanel->hide(); }, [&s] { return s.panels().unreadPanel.get(); } },
+            { "together hub", [&s, p] { showAround(*s.panels().togetherHub, p); },
+                [&s] { s.panels().togetherHub->hide(); }, [&s] { return s.panels().togetherHub.get(); } },
+            { "head studio", [&s, p] { showAround(*s.panels().headStudio, p); },
+                [&s] { s.panels().headStudio->hide(); }, [&s] { return s.panels().headStudio.get(); } },
+            { "settings", [&s, p] { showAround(*s.panels().settingsView, p); },
+                [&s] { s.panels().settingsView->hide(); }, [&s] { return s.panels().settingsView.get(); } },
             { "ladder slot",
                 [&s, p] {
                     s.ladderSlots()[0]->setHidden(false);
@@ -99,31 +100,33 @@ protected:
                     s.demoCard()->setFrameOrigin({ p.x - 46, p.y - 56 });
                 },
                 [&s] { s.setDemoShown(false); }, [&s] { return s.demoCard().get(); } },
-            { "invitation-join card", [&s, p] { showAround(*s.inviteJoin, p); },
-                [&s] { s.inviteJoin->hide(); }, [&s] { return s.inviteJoin.get(); } },
-            { "invitation popover", [&s, p] { showAround(*s.invitePanel, p); },
-                [&s] { s.invitePanel->hide(); }, [&s] { return s.invitePanel.get(); } },
-            { "friend search", [&s, p] { showAround(*s.friendSearch, p); }, [&s] { s.friendSearch->hide(); },
-                [&s] { return s.friendSearch.get(); } },
-            { "together invitation banner", [&s, p] { showAround(*s.togetherInviteBanner, p); },
-                [&s] { s.togetherInviteBanner->hide(); }, [&s] { return s.togetherInviteBanner.get(); } },
+            { "invitation-join card", [&s, p] { showAround(*s.panels().inviteJoin, p); },
+                [&s] { s.panels().inviteJoin->hide(); }, [&s] { return s.panels().inviteJoin.get(); } },
+            { "invitation popover", [&s, p] { showAround(*s.panels().invitePanel, p); },
+                [&s] { s.panels().invitePanel->hide(); }, [&s] { return s.panels().invitePanel.get(); } },
+            { "friend search", [&s, p] { showAround(*s.panels().friendSearch, p); },
+                [&s] { s.panels().friendSearch->hide(); }, [&s] { return s.panels().friendSearch.get(); } },
+            { "together invitation banner", [&s, p] { showAround(*s.panels().togetherInviteBanner, p); },
+                [&s] { s.panels().togetherInviteBanner->hide(); },
+                [&s] { return s.panels().togetherInviteBanner.get(); } },
             { "together end pill",
                 [&s, p] {
                     // Only its 3-point margin lies under the point.
-                    s.togetherEnd->show({ p.x + 2, p.y - 10 });
-                    s.togetherEnd->setFrame({ { p.x + 2, p.y - 10 }, { 40, 20 } });
+                    s.panels().togetherEnd->show({ p.x + 2, p.y - 10 });
+                    s.panels().togetherEnd->setFrame({ { p.x + 2, p.y - 10 }, { 40, 20 } });
                 },
-                [&s] { s.togetherEnd->hide(); }, [&s] { return s.togetherEnd.get(); } },
-            { "room tray", [&s, p] { showAround(*s.roomTray, p); }, [&s] { s.roomTray->hide(); },
-                [&s] { return s.roomTray.get(); } },
-            { "action tray", [&s, p] { showAround(*s.actionTray, p); }, [&s] { s.actionTray->hide(); },
-                [&s] { return s.actionTray.get(); } },
+                [&s] { s.panels().togetherEnd->hide(); }, [&s] { return s.panels().togetherEnd.get(); } },
+            { "room tray", [&s, p] { showAround(*s.panels().roomTray, p); },
+                [&s] { s.panels().roomTray->hide(); }, [&s] { return s.panels().roomTray.get(); } },
+            { "action tray", [&s, p] { showAround(*s.panels().actionTray, p); },
+                [&s] { s.panels().actionTray->hide(); }, [&s] { return s.panels().actionTray.get(); } },
             { "placeholder",
                 [&s, p] {
-                    s.placeholder->setHidden(false);
-                    around(*s.placeholder, p);
+                    s.panels().placeholder->setHidden(false);
+                    around(*s.panels().placeholder, p);
                 },
-                [&s] { s.placeholder->setHidden(true); }, [&s] { return s.placeholder.get(); } },
+                [&s] { s.panels().placeholder->setHidden(true); },
+                [&s] { return s.panels().placeholder.get(); } },
             { "chat note",
                 [&s, p, card] {
                     // Card 0 stands under the point so that its note covers it.
@@ -135,22 +138,22 @@ protected:
             { "hovered card",
                 [this, &s, p, card] {
                     // Hovering moves the owner's group aside; it is put back where it stood.
-                    const kit::Point owner = s.studioCard->frame().origin;
-                    const kit::Point console = s.studioConsole->frame().origin;
+                    const kit::Point owner = s.panels().studioCard->frame().origin;
+                    const kit::Point console = s.panels().studioConsole->frame().origin;
                     s.setHovered(3);
                     time.advance(1);
-                    s.studioCard->setFrameOrigin(owner);
-                    s.studioConsole->setFrameOrigin(console);
+                    s.panels().studioCard->setFrameOrigin(owner);
+                    s.panels().studioConsole->setFrameOrigin(console);
                     card(3).setFrameOrigin({ p.x - 46 - s.cards()[3]->slideTarget(), p.y - 56 });
                 },
                 [card] { card(3).setHidden(true); }, [card] { return &card(3); } },
             { "new-slot card",
                 [&s, p] {
-                    s.newCard = vidar::CardView::create(0);
+                    test::ShelfSceneProbe::setNewCard(s, vidar::CardView::create(0));
                     // Only its 4-point margin lies under the point.
-                    s.newCard->setFrame({ { p.x + 3, p.y - 56 }, { 92, 112 } });
+                    s.panels().newCard->setFrame({ { p.x + 3, p.y - 56 }, { 92, 112 } });
                 },
-                [&s] { s.newCard->setHidden(true); }, [&s] { return s.newCard.get(); } },
+                [&s] { s.panels().newCard->setHidden(true); }, [&s] { return s.panels().newCard.get(); } },
             { "together card",
                 [&s, p] {
                     s.together()->show({ 1, 5 }, true);
@@ -160,23 +163,25 @@ protected:
                 [&s] { s.together()->setHidden(true); }, [&s] { return s.together().get(); } },
             { "unread card",
                 [&s, p] {
-                    s.unreadCard = vidar::UnreadCardView::create();
-                    s.unreadCard->setFrame({ { p.x - 95, p.y - 56 }, { 92, 112 } });
+                    test::ShelfSceneProbe::setUnreadCard(s, vidar::UnreadCardView::create());
+                    s.panels().unreadCard->setFrame({ { p.x - 95, p.y - 56 }, { 92, 112 } });
                 },
                 [&s] {
-                    s.unreadCard->setFrameOrigin({ 2500, 142 });
+                    s.panels().unreadCard->setFrameOrigin({ 2500, 142 });
                 },
-                [&s] { return s.unreadCard.get(); } },
+                [&s] { return s.panels().unreadCard.get(); } },
             { "owner console",
                 [&s, p] {
-                    s.studioConsole->setFrameOrigin({ p.x - 30, p.y - 56 });
+                    s.panels().studioConsole->setFrameOrigin({ p.x - 30, p.y - 56 });
                 },
-                [&s] { s.studioConsole->setHidden(true); }, [&s] { return s.studioConsole.get(); } },
+                [&s] { s.panels().studioConsole->setHidden(true); },
+                [&s] { return s.panels().studioConsole.get(); } },
             { "owner card",
                 [&s, p] {
-                    s.studioCard->setFrameOrigin({ p.x - 46, p.y - 56 });
+                    s.panels().studioCard->setFrameOrigin({ p.x - 46, p.y - 56 });
                 },
-                [&s] { s.studioCard->setHidden(true); }, [&s] { return s.studioCard.get(); } },
+                [&s] { s.panels().studioCard->setHidden(true); },
+                [&s] { return s.panels().studioCard.get(); } },
             { "card",
                 [&s, p, card] {
                     card(2).setFrameOrigin({ p.x - 46 - s.cards()[2]->slideTarget(), p.y - 56 });
@@ -195,8 +200,8 @@ protected:
         auto scene = makeScene();
         for (const auto& card : scene->cards())
             card->setFrameOrigin({ 2000, 142 });
-        scene->studioCard->setFrameOrigin({ 2200, 142 });
-        scene->studioConsole->setFrameOrigin({ 2300, 142 });
+        scene->panels().studioCard->setFrameOrigin({ 2200, 142 });
+        scene->panels().studioConsole->setFrameOrigin({ 2300, 142 });
         return scene;
     }
 };
@@ -281,7 +286,7 @@ TEST_F(ShelfSceneHitOrderTest, PopoversTakeThePointerFourPointsOutsideTheirFrame
     };
     auto shown = [](auto member) {
         return [member](ShelfSceneView& s) -> kit::View& {
-            auto& panel = *(s.*member);
+            auto& panel = *(s.panels().*member);
             panel.show({ 600, 280 });
             if (panel.frame().size.width < 60)
                 panel.setFrameSize({ 60, 60 });
@@ -289,15 +294,15 @@ TEST_F(ShelfSceneHitOrderTest, PopoversTakeThePointerFourPointsOutsideTheirFrame
         };
     };
     const Case cases[] = {
-        { "history", shown(&ShelfSceneView::historyPanel) },
-        { "unread", shown(&ShelfSceneView::unreadPanel) },
-        { "hub", shown(&ShelfSceneView::togetherHub) },
-        { "studio", shown(&ShelfSceneView::headStudio) },
-        { "settings", shown(&ShelfSceneView::settingsView) },
-        { "banner", shown(&ShelfSceneView::togetherInviteBanner) },
-        { "friend search", shown(&ShelfSceneView::friendSearch) },
-        { "invitation", shown(&ShelfSceneView::invitePanel) },
-        { "invitation join", shown(&ShelfSceneView::inviteJoin) },
+        { "history", shown(&vidar::ShelfPanels::historyPanel) },
+        { "unread", shown(&vidar::ShelfPanels::unreadPanel) },
+        { "hub", shown(&vidar::ShelfPanels::togetherHub) },
+        { "studio", shown(&vidar::ShelfPanels::headStudio) },
+        { "settings", shown(&vidar::ShelfPanels::settingsView) },
+        { "banner", shown(&vidar::ShelfPanels::togetherInviteBanner) },
+        { "friend search", shown(&vidar::ShelfPanels::friendSearch) },
+        { "invitation", shown(&vidar::ShelfPanels::invitePanel) },
+        { "invitation join", shown(&vidar::ShelfPanels::inviteJoin) },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -325,18 +330,18 @@ TEST_F(ShelfSceneHitOrderTest, AnOpenProfileTakesEveryPointAndSendsStrayClicksTo
         SCOPED_TRACE(c.name);
         auto scene = makeScene();
         ASSERT_TRUE(scene->resolvePointer(scene->cards()[3]->frame().center()));
-        scene->studioCard->setHovered(vidar::StudioCardView::Zone::head);
+        scene->panels().studioCard->setHovered(vidar::StudioCardView::Zone::head);
         if (c.owner)
             scene->openOwnerProfile();
         else
             scene->openProfile(1);
-        ASSERT_TRUE(scene->profileView->isShown());
+        ASSERT_TRUE(scene->panels().profileView->isShown());
         const kit::View* scrim = scene->overlays().profileScrim().get();
 
         // Anywhere in the window the pointer is taken, and the hover of cards and owner controls ends.
         EXPECT_TRUE(scene->resolvePointer({ 40, 400 }));
         EXPECT_FALSE(scene->hoveredIndex());
-        EXPECT_FALSE(scene->studioCard->hovered());
+        EXPECT_FALSE(scene->panels().studioCard->hovered());
         EXPECT_TRUE(scene->resolvePointer(scene->cards()[3]->frame().center()));
         EXPECT_FALSE(scene->hoveredIndex());
 
@@ -350,14 +355,14 @@ TEST_F(ShelfSceneHitOrderTest, AnOpenProfileTakesEveryPointAndSendsStrayClicksTo
             const kit::Point center = scene->cards()[other]->frame().center();
             const kit::View* hit = scene->hitView(center);
             EXPECT_NE(hit, scene->cards()[other].get());
-            if (!scene->profileView->hits(center)) {
+            if (!scene->panels().profileView->hits(center)) {
                 EXPECT_EQ(hit, scrim);
                 ++scrimmed;
             }
         }
         EXPECT_GT(scrimmed, 0);
-        const kit::Point ownerCard = scene->studioCard->frame().center();
-        EXPECT_EQ(scene->hitView(ownerCard), c.owner ? scene->studioCard.get() : scrim);
+        const kit::Point ownerCard = scene->panels().studioCard->frame().center();
+        EXPECT_EQ(scene->hitView(ownerCard), c.owner ? scene->panels().studioCard.get() : scrim);
         EXPECT_EQ(scene->hitView({ 40, 400 }), scrim);
     }
 }
@@ -367,20 +372,20 @@ TEST_F(ShelfSceneHitOrderTest, AnOpenSubPanelKeepsTheCardHoverAndSendsStrayClick
     auto scene = makeScene();
     const kit::Point onCard = scene->cards()[2]->frame().center();
     ASSERT_TRUE(scene->resolvePointer(onCard));
-    scene->studioConsole->setHovered(vidar::StudioConsoleView::Cell::history);
+    scene->panels().studioConsole->setHovered(vidar::StudioConsoleView::Cell::history);
     scene->openPingPanel(2);
-    ASSERT_TRUE(scene->pingStrip->isShown());
+    ASSERT_TRUE(scene->panels().pingStrip->isShown());
     const kit::View* scrim = scene->overlays().actionScrim().get();
 
     EXPECT_TRUE(scene->resolvePointer({ 40, 400 }));
     EXPECT_EQ(scene->hoveredIndex(), 2);
-    EXPECT_FALSE(scene->studioConsole->hovered());
+    EXPECT_FALSE(scene->panels().studioConsole->hovered());
     // The strip takes its clicks; the card under it and empty space go to the scrim that closes it.
-    const kit::Rect strip = scene->pingStrip->frame();
-    EXPECT_TRUE(within(scene->hitView(strip.center()), *scene->pingStrip));
+    const kit::Rect strip = scene->panels().pingStrip->frame();
+    EXPECT_TRUE(within(scene->hitView(strip.center()), *scene->panels().pingStrip));
     EXPECT_EQ(scene->hitView({ 40, 400 }), scrim);
     EXPECT_EQ(scene->hitView(scene->cards()[0]->frame().center()), scrim);
-    EXPECT_EQ(scene->hitView(scene->studioCard->frame().center()), scrim);
+    EXPECT_EQ(scene->hitView(scene->panels().studioCard->frame().center()), scrim);
 }
 
 TEST_F(ShelfSceneHitOrderTest, WhileACardIsDraggedThePointerIsTakenAndNoHoverChanges)
@@ -397,8 +402,8 @@ TEST_F(ShelfSceneHitOrderTest, WhileACardIsDraggedThePointerIsTakenAndNoHoverCha
     const kit::Point elsewhere { 40, 400 };
     EXPECT_TRUE(scene->resolvePointer(elsewhere));
     EXPECT_EQ(scene->hoveredIndex(), hovered);
-    EXPECT_TRUE(scene->resolvePointer(scene->studioCard->frame().center()));
-    EXPECT_FALSE(scene->studioCard->hovered());
+    EXPECT_TRUE(scene->resolvePointer(scene->panels().studioCard->frame().center()));
+    EXPECT_FALSE(scene->panels().studioCard->hovered());
     EXPECT_EQ(scene->hoveredIndex(), hovered);
     scene->cards()[1]->onDragEnd();
     EXPECT_FALSE(scene->resolvePointer(elsewhere));

@@ -75,7 +75,7 @@ TEST_F(ShelfSceneOverlayExtentTest, PopoversHangFromTheCardsOrStandWhereTheScree
         EXPECT_EQ(scene->popoverY(316), c.y);
         EXPECT_EQ(scene->popoverHeightCap(), c.cap);
         scene->openFriendSearch();
-        EXPECT_EQ(scene->friendSearch->frame().origin.y, c.y);
+        EXPECT_EQ(scene->panels().friendSearch->frame().origin.y, c.y);
     }
 }
 
@@ -104,7 +104,7 @@ TEST_F(ShelfSceneOverlayExtentTest, OffEveryScreenTheShelfMeasuresAgainstTheMain
 TEST_F(ShelfSceneOverlayExtentTest, ADroppingPopoverReportsItsReachAndDropsTheScrims)
 {
     auto scene = makeSceneOnScreen(200, 600);
-    scene->friendSearch->setFrameSize({ 300, 316 });
+    scene->panels().friendSearch->setFrameSize({ 300, 316 });
     scene->openFriendSearch();
     ASSERT_FALSE(reports.empty());
     EXPECT_EQ(reports.back(), (ShelfSceneView::OverlayExtent { -182, 134 }));
@@ -130,17 +130,17 @@ TEST_F(ShelfSceneOverlayExtentTest, TheProfileCountsItsPlatesNotItsFrame)
 {
     auto scene = makeSceneOnScreen(200, 600);
     // A plan left over on a hidden profile counts for nothing.
-    scene->profileView->place({ 10, -300, 50, 50 }, scene->frame().size, std::nullopt, std::nullopt);
+    scene->panels().profileView->place({ 10, -300, 50, 50 }, scene->frame().size, std::nullopt, std::nullopt);
     scene->closeHistory();
     EXPECT_EQ(reports.back(), std::nullopt);
 
-    scene->profileView->setFrame({ 0, -500, 992, 2000 });
+    scene->panels().profileView->setFrame({ 0, -500, 992, 2000 });
     scene->openOwnerProfile();
     // The owner's plates stand around the owner's card, the actions hanging below the scene: the reach
     // is their plan's, and the scrims drop as far as the window has to grow for it.
-    ASSERT_TRUE(scene->profileView->plan());
-    const kit::Rect reach = scene->profileView->plan()->union_;
-    const kit::Rect owner = scene->studioCard->frame();
+    ASSERT_TRUE(scene->panels().profileView->plan());
+    const kit::Rect reach = scene->panels().profileView->plan()->union_;
+    const kit::Rect owner = scene->panels().studioCard->frame();
     EXPECT_LT(reach.minY(), 0);
     EXPECT_GT(reach.maxY(), owner.maxY());
     EXPECT_EQ(reports.back(), (ShelfSceneView::OverlayExtent { reach.minY(), reach.maxY() }));
@@ -152,10 +152,10 @@ TEST_F(ShelfSceneOverlayExtentTest, BothScrimsCoverTheGrownWindowAndTheHoleMoves
 {
     auto scene = makeSceneOnScreen(200, 600);
     // A tall history left open under the profile reaches 100 points below the scene.
-    scene->historyPanel->setFrame({ 10, -100, 200, 300 });
-    scene->historyPanel->show({ 10, -100 });
+    scene->panels().historyPanel->setFrame({ 10, -100, 200, 300 });
+    scene->panels().historyPanel->show({ 10, -100 });
     scene->openProfile(1);
-    ASSERT_TRUE(scene->historyPanel->isShown());
+    ASSERT_TRUE(scene->panels().historyPanel->isShown());
     EXPECT_EQ(scene->popoverDrop(), 104);
     EXPECT_EQ(scene->profileScrim()->frame(), (kit::Rect { 0, -104, 992, 524 }));
 
@@ -175,7 +175,7 @@ TEST_F(ShelfSceneOverlayExtentTest, BothScrimsCoverTheGrownWindowAndTheHoleMoves
     EXPECT_TRUE(mask.path()->contains({ local.minX() - 1, local.midY() }, kit::FillRule::evenOdd));
 
     // A sub-panel's catcher covers the same depth.
-    scene->invitePanel->setFrameSize({ 320, 300 });
+    scene->panels().invitePanel->setFrameSize({ 320, 300 });
     scene->openInvitePanel();
     scene->openPingPanel(1);
     EXPECT_FALSE(scene->actionScrim()->isHidden());
@@ -190,7 +190,7 @@ TEST_F(ShelfSceneOverlayExtentTest, CompactModeStillCountsShownPopovers)
     std::vector<Extent> seen;
     scene->onOverlayExtent = [&](const Extent& extent) { seen.push_back(extent); };
     EXPECT_TRUE(scene->isCompact());
-    scene->friendSearch->setFrameSize({ 300, 316 });
+    scene->panels().friendSearch->setFrameSize({ 300, 316 });
     scene->openFriendSearch();
     EXPECT_EQ(seen.back(), (ShelfSceneView::OverlayExtent { 4, 320 }));
 }
@@ -229,7 +229,7 @@ TEST_F(ShelfSceneOverlayExtentTest, CardNotesReachAboveTheCardsAndKeepTheBottomA
     EXPECT_EQ(reports.back(), (ShelfSceneView::OverlayExtent { 4, noteTop(1) }));
 
     // A popover dropping under the scene takes the bottom; the note keeps the top.
-    scene->friendSearch->setFrameSize({ 300, 316 });
+    scene->panels().friendSearch->setFrameSize({ 300, 316 });
     scene->openFriendSearch();
     EXPECT_EQ(reports.back(), (ShelfSceneView::OverlayExtent { -182, noteTop(1) }));
     scene->closeFriendSearch();

@@ -96,14 +96,14 @@ TEST_F(ShelfSceneOwnerRoomTest, CreatingARoomKeepsFourFreeShelfGuestsAndShowsThe
 {
     auto scene = makeRoomScene();
     // Slot 4 sits in a friends' pair of the server's list.
-    scene->remotePairs = { RemoteRoom::pair(4, 4, std::nullopt, std::nullopt, date) };
+    test::ShelfSceneProbe::listPairs(*scene, { RemoteRoom::pair(4, 4, std::nullopt, std::nullopt, date) });
     scene->requestTogether(0, TogetherActivity::coffee, std::nullopt);
     ASSERT_TRUE(scene->createRoom(TogetherActivity::study, "  ", { 3, 3, 9, 4, 0, 1, 2 }, true));
 
     EXPECT_EQ(calls, (std::vector<std::string> { "cancel 0", "create study — 3 0 1 2 open" }));
-    EXPECT_FALSE(scene->pendingInvite);
-    ASSERT_TRUE(scene->ownerRoom);
-    EXPECT_EQ(*scene->ownerRoom,
+    EXPECT_FALSE(scene->people()->pendingInvite());
+    ASSERT_TRUE(scene->people()->ownerRoom());
+    EXPECT_EQ(*scene->people()->ownerRoom(),
         (ShelfSceneView::OwnerRoom { .activity = TogetherActivity::study,
             .topic = std::nullopt,
             .openDoor = true,
@@ -129,7 +129,7 @@ TEST_F(ShelfSceneOwnerRoomTest, ATopicIsTrimmedCutAndNamesTheRoom)
 {
     auto scene = makeRoomScene();
     ASSERT_TRUE(scene->createRoom(TogetherActivity::lofi, repeat("ж", 70), { 1 }, false));
-    EXPECT_EQ(scene->ownerRoom->topic, repeat("ж", 60));
+    EXPECT_EQ(scene->people()->ownerRoom()->topic, repeat("ж", 60));
     EXPECT_EQ(note(*scene, 1), repeat("ж", 60));
     EXPECT_EQ(scene->togetherSession().activityLabel, repeat("ж", 60));
     EXPECT_EQ(calls.back(), "create lofi " + repeat("ж", 60) + " 1 closed");
@@ -166,13 +166,13 @@ TEST_F(ShelfSceneOwnerRoomTest, GuestsArriveLeaveAndDecline)
     EXPECT_EQ(members(*scene), (std::vector<int64_t> { kOwner, 0 }));
     EXPECT_EQ(scene->together()->occupancy(), (Occupancy { .count = 2, .cap = 5 }));
     EXPECT_FALSE(note(*scene, 0));
-    EXPECT_EQ(scene->ownerRoom->invited, (std::vector<int64_t> { 1 }));
+    EXPECT_EQ(scene->people()->ownerRoom()->invited, (std::vector<int64_t> { 1 }));
     EXPECT_EQ(scene->togetherSession().roomTraffic->member, 0);
     // Never invited: the server is the judge.
     scene->roomGuestJoined(3);
     EXPECT_EQ(members(*scene), (std::vector<int64_t> { kOwner, 0, 3 }));
     scene->roomInviteDeclined(1);
-    EXPECT_TRUE(scene->ownerRoom->invited.empty());
+    EXPECT_TRUE(scene->people()->ownerRoom()->invited.empty());
     EXPECT_FALSE(note(*scene, 1));
     scene->roomGuestLeft(0);
     scene->roomGuestLeft(kOwner);
@@ -200,7 +200,7 @@ TEST_F(ShelfSceneOwnerRoomTest, ARestoredRoomShowsItsMembersAndContinuesTheRecor
         TogetherActivity::work, " курсач ", true, { 1, 9, 1 }, { 1, 2, -1 }, started));
     EXPECT_EQ(calls, (std::vector<std::string> { "cancel 4" }));
     EXPECT_EQ(members(*scene), (std::vector<int64_t> { kOwner, 1 }));
-    EXPECT_EQ(scene->ownerRoom->invited, (std::vector<int64_t> { 2 }));
+    EXPECT_EQ(scene->people()->ownerRoom()->invited, (std::vector<int64_t> { 2 }));
     EXPECT_EQ(note(*scene, 2), "курсач");
     EXPECT_EQ(scene->togetherSession().startedAt, started);
     EXPECT_EQ(scene->roomRecord()->seen, (std::vector<int64_t> { kOwner, 1, 2 }));
@@ -324,7 +324,7 @@ TEST_F(ShelfSceneOwnerRoomTest, KnockingOnAFriendsRoomTellsWhatHappened)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto scene = makeRoomScene();
-        scene->serverAuthoritativeTogether = c.live;
+        scene->people()->setServerAuthoritativeTogether(c.live);
         EXPECT_FALSE(scene->knockRoom());
         std::vector<std::string> knocks;
         if (c.bound)
@@ -355,7 +355,7 @@ TEST_F(ShelfSceneOwnerRoomTest, WalkingInJoinsTheFriendsRoom)
     EXPECT_EQ(members(*scene), (std::vector<int64_t> { 1, 2, kOwner }));
     EXPECT_EQ(scene->together()->occupancy(), (Occupancy { .count = 5, .cap = 5 }));
     EXPECT_FALSE(scene->shownRoom());
-    EXPECT_EQ(*scene->ownerRoom,
+    EXPECT_EQ(*scene->people()->ownerRoom(),
         (ShelfSceneView::OwnerRoom {
             .activity = TogetherActivity::study, .topic = std::nullopt, .openDoor = false, .invited = {} }));
     EXPECT_EQ(calls.back(), "join r-9");
@@ -368,7 +368,7 @@ TEST_F(ShelfSceneOwnerRoomTest, WalkingInJoinsTheFriendsRoom)
     auto other = makeRoomScene();
     other->startRoom({ 3, 4 }, std::nullopt, std::nullopt, std::nullopt, std::nullopt, true, "r-2", 24);
     EXPECT_TRUE(other->enterRoom(false));
-    EXPECT_EQ(other->ownerRoom->activity, TogetherActivity::idle);
+    EXPECT_EQ(other->people()->ownerRoom()->activity, TogetherActivity::idle);
     auto full = makeRoomScene();
     showFriendsRoom(*full, true, 5);
     EXPECT_FALSE(full->enterRoom(false));
@@ -381,23 +381,23 @@ TEST_F(ShelfSceneOwnerRoomTest, TheOfferToWalkInLiftsTheCardForSixSeconds)
     showFriendsRoom(*scene, true, 2, "r-1", repeat("б", 30));
     scene->openTogetherPanel(2, std::nullopt);
     EXPECT_EQ(scene->studioNotice(), "Вера в «" + repeat("б", 21) + "…» — зайти к ним?");
-    EXPECT_FALSE(scene->togetherPick->isShown());
-    EXPECT_TRUE(scene->pairHovered);
+    EXPECT_FALSE(scene->panels().togetherPick->isShown());
+    EXPECT_TRUE(scene->pairHovered());
     EXPECT_TRUE(scene->isRoomOfferArmed());
     time.advance(5.9);
-    EXPECT_TRUE(scene->pairHovered);
+    EXPECT_TRUE(scene->pairHovered());
     time.advance(0.2);
-    EXPECT_FALSE(scene->pairHovered);
+    EXPECT_FALSE(scene->pairHovered());
     EXPECT_EQ(scene->together()->hoverTarget, 0);
 
     // A member of a closed room gets the panel, with the friend picked.
     auto closed = makeRoomScene();
     showFriendsRoom(*closed, false);
     closed->openTogetherPanel(2, TogetherActivity::coffee);
-    EXPECT_TRUE(closed->togetherPick->isShown());
-    EXPECT_FALSE(closed->togetherPick->addMode());
-    EXPECT_EQ(closed->togetherPick->invited(), (std::vector<int64_t> {}));
-    EXPECT_EQ(closed->togetherPick->activity(), TogetherActivity::coffee);
+    EXPECT_TRUE(closed->panels().togetherPick->isShown());
+    EXPECT_FALSE(closed->panels().togetherPick->addMode());
+    EXPECT_EQ(closed->panels().togetherPick->invited(), (std::vector<int64_t> {}));
+    EXPECT_EQ(closed->panels().togetherPick->activity(), TogetherActivity::coffee);
 }
 
 TEST_F(ShelfSceneOwnerRoomTest, TheNewRoomPanelOffersFreeFriendsAndCreatesTheRoom)
@@ -405,25 +405,25 @@ TEST_F(ShelfSceneOwnerRoomTest, TheNewRoomPanelOffersFreeFriendsAndCreatesTheRoo
     auto scene = makeRoomScene();
     scene->startRoom(
         { 1, 2 }, std::nullopt, std::nullopt, std::nullopt, std::nullopt, false, std::nullopt, 24);
-    scene->remotePairs
-        = { RemoteRoom::make({ 3, 4, 0 }, std::nullopt, 5, true, "r", std::nullopt, std::nullopt, date) };
+    test::ShelfSceneProbe::listPairs(*scene,
+        { RemoteRoom::make({ 3, 4, 0 }, std::nullopt, 5, true, "r", std::nullopt, std::nullopt, date) });
     // Mock mode offers every slot not on the card and not one of a pair's two.
     std::vector<int64_t> offered;
     for (const auto& guest : scene->roomGuestOptions())
         offered.push_back(guest.slot);
     EXPECT_EQ(offered, (std::vector<int64_t> { 0 }));
-    scene->remotePairs.clear();
+    test::ShelfSceneProbe::listPairs(*scene, {});
     scene->endTogether();
     scene->openTogetherPanel(1, std::nullopt);
-    ASSERT_TRUE(scene->togetherPick->isShown());
-    EXPECT_EQ(scene->togetherPick->guests().size(), 5u);
-    EXPECT_EQ(scene->togetherPick->guests()[0],
+    ASSERT_TRUE(scene->panels().togetherPick->isShown());
+    EXPECT_EQ(scene->panels().togetherPick->guests().size(), 5u);
+    EXPECT_EQ(scene->panels().togetherPick->guests()[0],
         (vidar::TogetherPickPanel::Guest { .slot = 0, .name = "Аня", .awake = true }));
-    EXPECT_EQ(scene->togetherPick->invited(), (std::vector<int64_t> { 1 }));
+    EXPECT_EQ(scene->panels().togetherPick->invited(), (std::vector<int64_t> { 1 }));
     EXPECT_EQ(scene->hoveredIndex(), 1);
-    scene->togetherPick->toggle(3);
-    scene->togetherPick->assembleButton()->onTap();
-    EXPECT_FALSE(scene->togetherPick->isShown());
+    scene->panels().togetherPick->toggle(3);
+    scene->panels().togetherPick->assembleButton()->onTap();
+    EXPECT_FALSE(scene->panels().togetherPick->isShown());
     EXPECT_EQ(calls.back(), "create idle — 1 3 closed");
     EXPECT_EQ(members(*scene), (std::vector<int64_t> { kOwner }));
 
@@ -441,23 +441,23 @@ TEST_F(ShelfSceneOwnerRoomTest, TheInvitePanelOffersTheRestWithTheFreeSeats)
 {
     auto scene = makeRoomScene();
     scene->openRoomInvitePanel();
-    EXPECT_FALSE(scene->togetherPick->isShown());
+    EXPECT_FALSE(scene->panels().togetherPick->isShown());
     scene->createRoom(TogetherActivity::work, std::nullopt, { 0, 1, 2 }, false);
     scene->roomGuestJoined(0);
     scene->roomGuestJoined(1);
     // Three in the room, slot 2 invited: 3 and 4 are left, with two seats.
     scene->openRoomInvitePanel();
-    ASSERT_TRUE(scene->togetherPick->isShown());
-    EXPECT_TRUE(scene->subIsRoom);
-    EXPECT_TRUE(scene->togetherPick->addMode());
-    EXPECT_EQ(scene->togetherPick->seatsLeft(), 2);
-    EXPECT_EQ(scene->togetherPick->guests().size(), 2u);
-    EXPECT_EQ(
-        scene->togetherPick->frame().origin, scene->roomSubPanelOrigin(scene->togetherPick->frame().size));
-    scene->togetherPick->toggle(4);
-    scene->togetherPick->commit();
+    ASSERT_TRUE(scene->panels().togetherPick->isShown());
+    EXPECT_TRUE(scene->subIsRoom());
+    EXPECT_TRUE(scene->panels().togetherPick->addMode());
+    EXPECT_EQ(scene->panels().togetherPick->seatsLeft(), 2);
+    EXPECT_EQ(scene->panels().togetherPick->guests().size(), 2u);
+    EXPECT_EQ(scene->panels().togetherPick->frame().origin,
+        scene->roomSubPanelOrigin(scene->panels().togetherPick->frame().size));
+    scene->panels().togetherPick->toggle(4);
+    scene->panels().togetherPick->commit();
     EXPECT_EQ(calls.back(), "more 4");
-    EXPECT_FALSE(scene->togetherPick->isShown());
+    EXPECT_FALSE(scene->panels().togetherPick->isShown());
     scene->addGuests({ 3 });
     scene->openRoomInvitePanel();
     EXPECT_EQ(scene->roomNotice(), "звать больше некого");
@@ -495,11 +495,11 @@ TEST_F(ShelfSceneOwnerRoomTest, APickThatInvitesNobodySaysWhy)
         scene->createRoom(TogetherActivity::work, std::nullopt, {}, false);
         calls.clear();
         scene->openRoomInvitePanel();
-        ASSERT_TRUE(scene->togetherPick->isShown());
-        ASSERT_TRUE(scene->togetherPick->toggle(4));
+        ASSERT_TRUE(scene->panels().togetherPick->isShown());
+        ASSERT_TRUE(scene->panels().togetherPick->toggle(4));
         c.meanwhile(*scene);
-        scene->togetherPick->commit();
-        EXPECT_FALSE(scene->togetherPick->isShown());
+        scene->panels().togetherPick->commit();
+        EXPECT_FALSE(scene->panels().togetherPick->isShown());
         EXPECT_EQ(scene->studioNotice(), c.notice);
         EXPECT_EQ(note(*scene, 4), std::nullopt);
         EXPECT_TRUE(calls.empty());
@@ -581,7 +581,7 @@ TEST_F(ShelfSceneOwnerRoomTest, QuittingFinishesTheRecordOnlyWhereNoServerBrings
     for (const bool live : { false, true }) {
         SCOPED_TRACE(live ? "live" : "simulation");
         auto scene = makeRoomScene();
-        scene->serverAuthoritativeTogether = live;
+        scene->people()->setServerAuthoritativeTogether(live);
         scene->createRoom(TogetherActivity::work, "первая", { 1 }, false);
         scene->roomGuestJoined(1);
         date = date + 70;

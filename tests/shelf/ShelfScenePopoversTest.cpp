@@ -34,17 +34,18 @@ protected:
     static void showEverything(ShelfSceneView& scene)
     {
         scene.composer()->show({ 0, 0 });
-        scene.profileView->show({ 78, 142, 92, 112 }, scene.frame().size, std::nullopt, std::nullopt);
-        scene.headStudio->show({ 0, 0 });
-        scene.settingsView->show({ 0, 0 });
-        scene.historyPanel->show({ 0, 0 });
-        scene.unreadPanel->show({ 0, 0 });
+        scene.panels().profileView->show(
+            { 78, 142, 92, 112 }, scene.frame().size, std::nullopt, std::nullopt);
+        scene.panels().headStudio->show({ 0, 0 });
+        scene.panels().settingsView->show({ 0, 0 });
+        scene.panels().historyPanel->show({ 0, 0 });
+        scene.panels().unreadPanel->show({ 0, 0 });
         scene.nowComposer()->show({ 0, 0 }, std::nullopt, 868);
-        scene.togetherHub->show({ 0, 0 });
-        scene.friendSearch->show({ 0, 0 });
-        scene.pingStrip->show({ 0, 0 });
-        scene.togetherPick->show({ 0, 0 });
-        scene.invitePanel->show({ 0, 0 });
+        scene.panels().togetherHub->show({ 0, 0 });
+        scene.panels().friendSearch->show({ 0, 0 });
+        scene.panels().pingStrip->show({ 0, 0 });
+        scene.panels().togetherPick->show({ 0, 0 });
+        scene.panels().invitePanel->show({ 0, 0 });
     }
 
     // Whether the profile's header plate is springing in: plates spring in only when the profile shows
@@ -85,11 +86,13 @@ TEST_F(ShelfScenePopoversTest, EachOpenerClosesExactlyTheExcludedPopovers)
         auto scene = makeScene();
         showEverything(*scene);
         c.open(*scene);
-        const std::array<bool, 12> shown { scene->composer()->isShown(), scene->profileView->isShown(),
-            scene->headStudio->isShown(), scene->settingsView->isShown(), scene->historyPanel->isShown(),
-            scene->unreadPanel->isShown(), scene->nowComposer()->isShown(), scene->togetherHub->isShown(),
-            scene->friendSearch->isShown(), scene->pingStrip->isShown(), scene->togetherPick->isShown(),
-            scene->invitePanel->isShown() };
+        const std::array<bool, 12> shown { scene->composer()->isShown(),
+            scene->panels().profileView->isShown(), scene->panels().headStudio->isShown(),
+            scene->panels().settingsView->isShown(), scene->panels().historyPanel->isShown(),
+            scene->panels().unreadPanel->isShown(), scene->nowComposer()->isShown(),
+            scene->panels().togetherHub->isShown(), scene->panels().friendSearch->isShown(),
+            scene->panels().pingStrip->isShown(), scene->panels().togetherPick->isShown(),
+            scene->panels().invitePanel->isShown() };
         std::string actual;
         for (size_t i = 0; i < shown.size(); ++i) {
             const bool opens = c.expected[i] == 'o';
@@ -106,43 +109,43 @@ TEST_F(ShelfScenePopoversTest, TheFriendSearchAndTheInvitationPanelAlignWithTheO
     ASSERT_EQ(scene->studioOriginX(), 578);
     scene->openFriendSearch();
     // No window: hanging 316 points from 134 would cross y 4, so it stands on 4.
-    EXPECT_EQ(scene->friendSearch->frame().origin, (kit::Point { 670 - 300, 4 }));
-    EXPECT_EQ(scene->studioConsole->engaged(), Cell::friends);
+    EXPECT_EQ(scene->panels().friendSearch->frame().origin, (kit::Point { 670 - 300, 4 }));
+    EXPECT_EQ(scene->panels().studioConsole->engaged(), Cell::friends);
 
     scene->openInvitePanel();
-    EXPECT_EQ(scene->invitePanel->frame().origin, (kit::Point { 670 - 320, 4 }));
-    EXPECT_EQ(scene->invitePanel->inviterName, "Вика");
-    EXPECT_TRUE(scene->invitePanel->isShown());
-    EXPECT_FALSE(scene->invitePanel->isHidden());
+    EXPECT_EQ(scene->panels().invitePanel->frame().origin, (kit::Point { 670 - 320, 4 }));
+    EXPECT_EQ(scene->panels().invitePanel->inviterName, "Вика");
+    EXPECT_TRUE(scene->panels().invitePanel->isShown());
+    EXPECT_FALSE(scene->panels().invitePanel->isHidden());
     // Opening the invitation panel closes the search and releases the console.
-    EXPECT_FALSE(scene->friendSearch->isShown());
-    EXPECT_FALSE(scene->studioConsole->engaged());
+    EXPECT_FALSE(scene->panels().friendSearch->isShown());
+    EXPECT_FALSE(scene->panels().studioConsole->engaged());
 
     // On a narrow scene the right edge wins: 4 points inside it.
     scene->setFrameSize({ 660, 420 });
     scene->openFriendSearch();
-    EXPECT_EQ(scene->friendSearch->frame().origin.x, 660 - 304);
+    EXPECT_EQ(scene->panels().friendSearch->frame().origin.x, 660 - 304);
     // The invitation panel stays open under the search.
-    EXPECT_TRUE(scene->invitePanel->isShown());
+    EXPECT_TRUE(scene->panels().invitePanel->isShown());
 }
 
 TEST_F(ShelfScenePopoversTest, TappingTheShownFriendsCardClosesAndAnotherSwitchesWithoutAHide)
 {
     auto scene = makeScene();
     scene->cards()[2]->onTap();
-    ASSERT_TRUE(scene->profileView->isShown());
+    ASSERT_TRUE(scene->panels().profileView->isShown());
     EXPECT_EQ(scene->profileFriendShown(), 2);
     EXPECT_FALSE(scene->profileScrim()->isHidden());
-    EXPECT_TRUE(headerSprings(*scene->profileView));
+    EXPECT_TRUE(headerSprings(*scene->panels().profileView));
 
     scene->cards()[3]->onTap();
-    EXPECT_TRUE(scene->profileView->isShown());
+    EXPECT_TRUE(scene->panels().profileView->isShown());
     EXPECT_EQ(scene->profileFriendShown(), 3);
-    EXPECT_FALSE(headerSprings(*scene->profileView));
-    EXPECT_EQ(scene->profileView->alpha(), 1);
+    EXPECT_FALSE(headerSprings(*scene->panels().profileView));
+    EXPECT_EQ(scene->panels().profileView->alpha(), 1);
 
     scene->cards()[3]->onTap();
-    EXPECT_FALSE(scene->profileView->isShown());
+    EXPECT_FALSE(scene->panels().profileView->isShown());
     EXPECT_TRUE(scene->profileScrim()->isHidden());
     // Closing leaves the friend remembered.
     EXPECT_EQ(scene->profileFriendShown(), 3);
@@ -152,23 +155,23 @@ TEST_F(ShelfScenePopoversTest, TheOwnersHeadTogglesTheOwnerProfileAndTakesOverAF
 {
     auto scene = makeScene();
     scene->openProfile(1);
-    scene->studioCard->onTapHead();
-    EXPECT_TRUE(scene->profileView->isShown());
+    scene->panels().studioCard->onTapHead();
+    EXPECT_TRUE(scene->panels().profileView->isShown());
     EXPECT_TRUE(scene->profileIsOwner());
-    EXPECT_EQ(scene->studioCard->engaged(), vidar::StudioCardView::Zone::head);
-    EXPECT_FALSE(headerSprings(*scene->profileView));
+    EXPECT_EQ(scene->panels().studioCard->engaged(), vidar::StudioCardView::Zone::head);
+    EXPECT_FALSE(headerSprings(*scene->panels().profileView));
 
     // A friend's profile over the owner's releases the owner card without hiding the view.
     scene->openProfile(2);
     EXPECT_FALSE(scene->profileIsOwner());
-    EXPECT_FALSE(scene->studioCard->engaged());
-    EXPECT_TRUE(scene->profileView->isShown());
+    EXPECT_FALSE(scene->panels().studioCard->engaged());
+    EXPECT_TRUE(scene->panels().profileView->isShown());
 
-    scene->studioCard->onTapHead();
-    scene->studioCard->onTapHead();
-    EXPECT_FALSE(scene->profileView->isShown());
+    scene->panels().studioCard->onTapHead();
+    scene->panels().studioCard->onTapHead();
+    EXPECT_FALSE(scene->panels().profileView->isShown());
     EXPECT_FALSE(scene->profileIsOwner());
-    EXPECT_FALSE(scene->studioCard->engaged());
+    EXPECT_FALSE(scene->panels().studioCard->engaged());
 }
 
 TEST_F(ShelfScenePopoversTest, AProfileOutsideTheFriendRangeDoesNothing)
@@ -179,7 +182,7 @@ TEST_F(ShelfScenePopoversTest, AProfileOutsideTheFriendRangeDoesNothing)
     for (int64_t index : { int64_t { -1 }, int64_t { 5 }, int64_t { 40 } }) {
         SCOPED_TRACE(index);
         scene->openProfile(index);
-        EXPECT_FALSE(scene->profileView->isShown());
+        EXPECT_FALSE(scene->panels().profileView->isShown());
         EXPECT_EQ(scene->profileFriendShown(), 1);
     }
 }
@@ -207,10 +210,10 @@ TEST_F(ShelfScenePopoversTest, OpeningAProfileReadsTheFriendAndDropsTheCardHover
     for (const auto& card : scene->cards())
         EXPECT_EQ(card->slideTarget(), 0);
     // The profile shows the friend's plates and hangs from the friend's card.
-    EXPECT_TRUE(scene->profileView->isShown());
+    EXPECT_TRUE(scene->panels().profileView->isShown());
     EXPECT_EQ(scene->profileFriendShown(), 2);
     EXPECT_FALSE(scene->profileIsOwner());
-    EXPECT_EQ(scene->profileView->friendIndex(), 2);
+    EXPECT_EQ(scene->panels().profileView->friendIndex(), 2);
     EXPECT_EQ(scene->profileAnchorSlot(), 2);
     EXPECT_EQ(scene->lastProfileAnchor(), scene->profileAnchor(2));
 }
@@ -266,20 +269,21 @@ TEST_F(ShelfScenePopoversTest, UnfriendAndBlockCloseTheProfileThenReportTheFrien
     auto scene = makeScene();
     scene->openProfile(2);
     // Unset scene callbacks leave the profile's buttons out.
-    EXPECT_FALSE(scene->profileView->onUnfriend);
-    EXPECT_FALSE(scene->profileView->onBlock);
+    EXPECT_FALSE(scene->panels().profileView->onUnfriend);
+    EXPECT_FALSE(scene->panels().profileView->onBlock);
 
     std::vector<std::string> reports;
     scene->onUnfriend = [&](int64_t f) {
-        reports.push_back("unfriend " + std::to_string(f) + (scene->profileView->isShown() ? " open" : ""));
+        reports.push_back(
+            "unfriend " + std::to_string(f) + (scene->panels().profileView->isShown() ? " open" : ""));
     };
     scene->onBlock = [&](int64_t f) { reports.push_back("block " + std::to_string(f)); };
     scene->openProfile(3);
-    scene->profileView->onUnfriend();
+    scene->panels().profileView->onUnfriend();
     scene->openProfile(1);
-    scene->profileView->onBlock();
+    scene->panels().profileView->onBlock();
     EXPECT_EQ(reports, (std::vector<std::string> { "unfriend 3", "block 1" }));
-    EXPECT_FALSE(scene->profileView->isShown());
+    EXPECT_FALSE(scene->panels().profileView->isShown());
 }
 
 TEST_F(ShelfScenePopoversTest, AnOwnerPopoverOverTheStripLeavesTheCatcherButOverTheComposerNot)
@@ -287,16 +291,16 @@ TEST_F(ShelfScenePopoversTest, AnOwnerPopoverOverTheStripLeavesTheCatcherButOver
     auto scene = makeScene();
     scene->openPingPanel(1);
     scene->openFriendSearch();
-    EXPECT_FALSE(scene->pingStrip->isShown());
+    EXPECT_FALSE(scene->panels().pingStrip->isShown());
     EXPECT_FALSE(scene->actionScrim()->isHidden());
-    EXPECT_EQ(scene->subFriend, 1);
+    EXPECT_EQ(scene->subFriend(), 1);
 
     scene->openMessagePanel(2);
     ASSERT_TRUE(scene->composer()->isShown());
     scene->openFriendSearch();
     EXPECT_FALSE(scene->composer()->isShown());
     EXPECT_TRUE(scene->actionScrim()->isHidden());
-    EXPECT_FALSE(scene->subFriend);
+    EXPECT_FALSE(scene->subFriend());
     EXPECT_FALSE(scene->composerFriend());
 }
 
@@ -307,35 +311,35 @@ TEST_F(ShelfScenePopoversTest, TogglesCloseWhatIsShownAndReleaseTheOwnerControls
     scene->onOverlayExtent = [&](const auto&) { ++reports; };
 
     scene->toggleSettings();
-    EXPECT_TRUE(scene->settingsView->isShown());
-    EXPECT_EQ(scene->studioConsole->engaged(), Cell::settings);
+    EXPECT_TRUE(scene->panels().settingsView->isShown());
+    EXPECT_EQ(scene->panels().studioConsole->engaged(), Cell::settings);
     size_t before = reports;
     scene->toggleSettings();
-    EXPECT_FALSE(scene->settingsView->isShown());
-    EXPECT_FALSE(scene->studioConsole->engaged());
+    EXPECT_FALSE(scene->panels().settingsView->isShown());
+    EXPECT_FALSE(scene->panels().studioConsole->engaged());
     EXPECT_EQ(reports, before + 1);
 
     scene->toggleNowComposer();
     EXPECT_TRUE(scene->nowComposer()->isShown());
-    EXPECT_EQ(scene->studioConsole->engaged(), Cell::status);
+    EXPECT_EQ(scene->panels().studioConsole->engaged(), Cell::status);
     scene->toggleNowComposer();
     EXPECT_FALSE(scene->nowComposer()->isShown());
-    EXPECT_FALSE(scene->studioConsole->engaged());
+    EXPECT_FALSE(scene->panels().studioConsole->engaged());
     // The owner's profile does not come back.
-    EXPECT_FALSE(scene->profileView->isShown());
+    EXPECT_FALSE(scene->panels().profileView->isShown());
 
     scene->toggleHistory();
-    EXPECT_TRUE(scene->historyPanel->isShown());
+    EXPECT_TRUE(scene->panels().historyPanel->isShown());
     scene->toggleHistory();
-    EXPECT_FALSE(scene->historyPanel->isShown());
+    EXPECT_FALSE(scene->panels().historyPanel->isShown());
 
     before = reports;
     scene->toggleTogetherHub();
-    EXPECT_TRUE(scene->togetherHub->isShown());
+    EXPECT_TRUE(scene->panels().togetherHub->isShown());
     EXPECT_EQ(reports, before + 1);
     before = reports;
     scene->toggleTogetherHub();
-    EXPECT_FALSE(scene->togetherHub->isShown());
+    EXPECT_FALSE(scene->panels().togetherHub->isShown());
     EXPECT_EQ(reports, before + 1);
 }
 
@@ -350,11 +354,11 @@ TEST_F(ShelfScenePopoversTest, TheInvitationPanelsCloseOnlyWhenShown)
     scene->openInvitePanel();
     const size_t before = reports;
     // The console's mark stays as it was.
-    scene->studioConsole->setEngaged(Cell::history);
+    scene->panels().studioConsole->setEngaged(Cell::history);
     scene->closeInvitePanel();
-    EXPECT_FALSE(scene->invitePanel->isShown());
+    EXPECT_FALSE(scene->panels().invitePanel->isShown());
     EXPECT_EQ(reports, before + 1);
-    EXPECT_EQ(scene->studioConsole->engaged(), Cell::history);
+    EXPECT_EQ(scene->panels().studioConsole->engaged(), Cell::history);
 }
 
 TEST_F(ShelfScenePopoversTest, TheProfileFollowsItsCardOnEveryLayoutPass)
@@ -364,7 +368,7 @@ TEST_F(ShelfScenePopoversTest, TheProfileFollowsItsCardOnEveryLayoutPass)
     scene->onOverlayExtent = [&](const auto& extent) { reports.push_back(extent); };
     scene->openProfile(1);
     // Shrunk to a point, the overlay spreads over the scene again only when it is placed.
-    auto& profile = *scene->profileView;
+    auto& profile = *scene->panels().profileView;
     profile.setFrame({ 0, 0, 1, 1 });
     reports.clear();
     scene->relayout(false);

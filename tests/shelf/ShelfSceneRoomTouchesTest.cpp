@@ -187,32 +187,32 @@ TEST_F(ShelfSceneRoomTouchesTest, TheRoomStripAndComposerOpenUnderTheCardWithSom
     alone->createRoom(TogetherActivity::work, std::nullopt, {}, false);
     alone->openRoomPingPanel();
     alone->openRoomComposer();
-    EXPECT_FALSE(alone->pingStrip->isShown());
+    EXPECT_FALSE(alone->panels().pingStrip->isShown());
     EXPECT_FALSE(alone->composer()->isShown());
 
     for (TogetherActivity activity : { TogetherActivity::lofi, TogetherActivity::work }) {
         SCOPED_TRACE(activity.rawValue());
         auto scene = makeRoom({}, false, activity);
         scene->openRoomPingPanel();
-        ASSERT_TRUE(scene->pingStrip->isShown());
-        EXPECT_TRUE(scene->subIsRoom);
-        EXPECT_TRUE(scene->pairHovered);
-        EXPECT_EQ(
-            scene->pingStrip->frame().origin, scene->roomSubPanelOrigin(scene->pingStrip->frame().size));
+        ASSERT_TRUE(scene->panels().pingStrip->isShown());
+        EXPECT_TRUE(scene->subIsRoom());
+        EXPECT_TRUE(scene->pairHovered());
+        EXPECT_EQ(scene->panels().pingStrip->frame().origin,
+            scene->roomSubPanelOrigin(scene->panels().pingStrip->frame().size));
         const auto extras = vidar::ReactionCatalog::contextual(vidar::AppCategory::listening, false);
-        EXPECT_EQ(scene->pingStrip->buttons().size(),
+        EXPECT_EQ(scene->panels().pingStrip->buttons().size(),
             vidar::ReactionCatalog::base().size() + (activity == TogetherActivity::lofi ? extras.size() : 0));
         // A reaction picked there goes to the room.
         std::vector<std::string> sent;
         scene->onSendRoomReaction = [&](const std::string& emoji) { sent.push_back(emoji); };
-        scene->pingStrip->onPing("🔥");
+        scene->panels().pingStrip->onPing("🔥");
         EXPECT_EQ(sent, (std::vector<std::string> { "🔥" }));
-        EXPECT_FALSE(scene->pingStrip->isShown());
+        EXPECT_FALSE(scene->panels().pingStrip->isShown());
 
         scene->openRoomComposer();
         ASSERT_TRUE(scene->composer()->isShown());
         EXPECT_FALSE(scene->composerFriend());
-        EXPECT_TRUE(scene->subIsRoom);
+        EXPECT_TRUE(scene->subIsRoom());
     }
 }
 
@@ -242,16 +242,16 @@ TEST_F(ShelfSceneRoomTouchesTest, WithOneOtherPersonTheOwnerStillSendsTouchesAnd
 
         // The tray under the hovered card offers both, and both open.
         scene->setPairHovered(true);
-        ASSERT_TRUE(scene->roomTray->isShown());
-        ASSERT_TRUE(scene->roomTray->offers(Action::ping));
-        ASSERT_TRUE(scene->roomTray->offers(Action::message));
-        scene->roomTray->onAction(Action::ping);
-        ASSERT_TRUE(scene->pingStrip->isShown());
-        EXPECT_TRUE(scene->subIsRoom);
-        scene->pingStrip->onPing("🔥");
-        scene->roomTray->onAction(Action::message);
+        ASSERT_TRUE(scene->panels().roomTray->isShown());
+        ASSERT_TRUE(scene->panels().roomTray->offers(Action::ping));
+        ASSERT_TRUE(scene->panels().roomTray->offers(Action::message));
+        scene->panels().roomTray->onAction(Action::ping);
+        ASSERT_TRUE(scene->panels().pingStrip->isShown());
+        EXPECT_TRUE(scene->subIsRoom());
+        scene->panels().pingStrip->onPing("🔥");
+        scene->panels().roomTray->onAction(Action::message);
         ASSERT_TRUE(scene->composer()->isShown());
-        EXPECT_TRUE(scene->subIsRoom);
+        EXPECT_TRUE(scene->subIsRoom());
         scene->composer()->onSend("  привет  ");
         EXPECT_EQ(sent, (std::vector<std::string> { "reaction 🔥", "line привет" }));
         EXPECT_EQ(scene->roomChat(), (std::vector<ShelfSceneView::RoomMessage> { { kOwner, "привет" } }));

@@ -1,4 +1,5 @@
 #include "ShelfSceneFixture.h"
+#include "ShelfSceneProbe.h"
 #include "cards/BubbleComposerView.h"
 #include "cards/CardActionTray.h"
 #include "cards/CardView.h"
@@ -21,8 +22,8 @@ TEST_F(ShelfSceneSubPanelsTest, TheStripCentresOnItsCardAndStaysFourPointsInside
 {
     auto scene = makeScene();
     scene->openPingPanel(0);
-    const double width = scene->pingStrip->frame().width();
-    const double height = scene->pingStrip->frame().height();
+    const double width = scene->panels().pingStrip->frame().width();
+    const double height = scene->panels().pingStrip->frame().height();
     ASSERT_GT(width, 0);
     scene->actionScrim()->onClick();
     struct Case {
@@ -41,9 +42,10 @@ TEST_F(ShelfSceneSubPanelsTest, TheStripCentresOnItsCardAndStaysFourPointsInside
         SCOPED_TRACE(c.cardX);
         scene->cards()[0]->setFrameOrigin({ c.cardX, 142 });
         scene->openPingPanel(0);
-        ASSERT_TRUE(scene->pingStrip->isShown());
+        ASSERT_TRUE(scene->panels().pingStrip->isShown());
         // No window: hanging from 134, never under y 4.
-        EXPECT_EQ(scene->pingStrip->frame().origin, (kit::Point { c.stripX, std::max(134 - height, 4.0) }));
+        EXPECT_EQ(scene->panels().pingStrip->frame().origin,
+            (kit::Point { c.stripX, std::max(134 - height, 4.0) }));
         scene->actionScrim()->onClick();
     }
 }
@@ -53,8 +55,8 @@ TEST_F(ShelfSceneSubPanelsTest, AFriendWithoutAVisibleCardGetsTheStripAtTheRowsS
     auto scene = makeScene();
     // A friend of the off-shelf list.
     scene->openPingPanel(7);
-    EXPECT_EQ(scene->pingStrip->frame().origin.x, 78);
-    EXPECT_EQ(scene->subFriend, 7);
+    EXPECT_EQ(scene->panels().pingStrip->frame().origin.x, 78);
+    EXPECT_EQ(scene->subFriend(), 7);
     // Nothing to hover under it.
     EXPECT_FALSE(scene->hoveredIndex());
 
@@ -64,13 +66,13 @@ TEST_F(ShelfSceneSubPanelsTest, AFriendWithoutAVisibleCardGetsTheStripAtTheRowsS
     scene->together()->setFrameOrigin({ 300, 142 });
     scene->cards()[2]->setHidden(true);
     scene->openPingPanel(2);
-    const double width = scene->pingStrip->frame().width();
-    EXPECT_EQ(
-        scene->pingStrip->frame().origin.x, std::max(scene->together()->frame().midX() - width / 2, 4.0));
+    const double width = scene->panels().pingStrip->frame().width();
+    EXPECT_EQ(scene->panels().pingStrip->frame().origin.x,
+        std::max(scene->together()->frame().midX() - width / 2, 4.0));
     // A hidden card elsewhere falls back to the row's start.
     scene->cards()[3]->setHidden(true);
     scene->openPingPanel(3);
-    EXPECT_EQ(scene->pingStrip->frame().origin.x, 78);
+    EXPECT_EQ(scene->panels().pingStrip->frame().origin.x, 78);
 }
 
 TEST_F(ShelfSceneSubPanelsTest, TheStripOffersTheFriendsContextAndKeepsTheCardHovered)
@@ -78,17 +80,17 @@ TEST_F(ShelfSceneSubPanelsTest, TheStripOffersTheFriendsContextAndKeepsTheCardHo
     auto scene = makeScene();
     scene->setHovered(1);
     time.advance(0.2);
-    ASSERT_TRUE(scene->actionTray->isShown());
+    ASSERT_TRUE(scene->panels().actionTray->isShown());
     scene->openPingPanel(1);
     EXPECT_EQ(scene->hoveredIndex(), 1);
     EXPECT_FALSE(scene->actionScrim()->isHidden());
     // The tray goes while the strip is open, and does not come back.
     time.advance(0.5);
-    EXPECT_FALSE(scene->actionTray->isShown());
+    EXPECT_FALSE(scene->panels().actionTray->isShown());
     const size_t base = vidar::ReactionCatalog::base().size();
     const size_t contextual = vidar::ReactionCatalog::contextual(std::nullopt, false).size();
-    EXPECT_EQ(scene->pingStrip->buttons().size(), base + contextual);
-    EXPECT_EQ(scene->pingStrip->gestureButtons().size(), vidar::PingGesture::allCases().size());
+    EXPECT_EQ(scene->panels().pingStrip->buttons().size(), base + contextual);
+    EXPECT_EQ(scene->panels().pingStrip->gestureButtons().size(), vidar::PingGesture::allCases().size());
 }
 
 TEST_F(ShelfSceneSubPanelsTest, TheComposerReplacesTheStripCentredOnTheCard)
@@ -96,14 +98,14 @@ TEST_F(ShelfSceneSubPanelsTest, TheComposerReplacesTheStripCentredOnTheCard)
     auto scene = makeScene();
     scene->openPingPanel(2);
     scene->openMessagePanel(2);
-    EXPECT_FALSE(scene->pingStrip->isShown());
+    EXPECT_FALSE(scene->panels().pingStrip->isShown());
     ASSERT_TRUE(scene->composer()->isShown());
     const kit::Size size = vidar::BubbleComposerView::size;
     EXPECT_EQ(scene->composer()->frame().origin,
         (kit::Point {
             scene->cards()[2]->frame().midX() - size.width / 2, std::max(134 - size.height, 4.0) }));
     EXPECT_EQ(scene->composerFriend(), 2);
-    EXPECT_EQ(scene->subFriend, 2);
+    EXPECT_EQ(scene->subFriend(), 2);
     EXPECT_FALSE(scene->actionScrim()->isHidden());
     EXPECT_EQ(scene->hoveredIndex(), 2);
 }
@@ -117,7 +119,7 @@ TEST_F(ShelfSceneSubPanelsTest, AMessagePanelWithoutAVisibleCardShowsOnlyTheCatc
     scene->openMessagePanel(4);
     EXPECT_FALSE(scene->composer()->isShown());
     EXPECT_FALSE(scene->actionScrim()->isHidden());
-    EXPECT_EQ(scene->subFriend, 4);
+    EXPECT_EQ(scene->subFriend(), 4);
     EXPECT_GE(reports, 1u);
     scene->showComposer(9);
     EXPECT_FALSE(scene->composer()->isShown());
@@ -146,13 +148,13 @@ TEST_F(ShelfSceneSubPanelsTest, WhatTheSubPanelsSendReachesTheScenesSendOperatio
         { "reaction",
             [](ShelfSceneView& s) {
                 s.openPingPanel(1);
-                s.pingStrip->onPing("🔥");
+                s.panels().pingStrip->onPing("🔥");
             },
             "replyReaction(1, 🔥)" },
         { "gesture",
             [](ShelfSceneView& s) {
                 s.openPingPanel(2);
-                s.pingStrip->onGesture(vidar::PingGesture::wave);
+                s.panels().pingStrip->onGesture(vidar::PingGesture::wave);
             },
             "sendGesture(2, wave)" },
         { "bubble",
@@ -171,21 +173,21 @@ TEST_F(ShelfSceneSubPanelsTest, WhatTheSubPanelsSendReachesTheScenesSendOperatio
     }
     // With neither a room nor a friend nothing is sent and the strip stays open.
     scene->openPingPanel(1);
-    scene->subFriend.reset();
+    test::ShelfSceneProbe::setSubFriend(*scene, std::nullopt);
     const size_t entries = scene->history()->entries().size();
     sent.clear();
-    scene->pingStrip->onPing("👍");
+    scene->panels().pingStrip->onPing("👍");
     EXPECT_TRUE(sent.empty());
     EXPECT_EQ(scene->history()->entries().size(), entries);
-    EXPECT_TRUE(scene->pingStrip->isShown());
+    EXPECT_TRUE(scene->panels().pingStrip->isShown());
     scene->actionScrim()->onClick();
 
     // Once sent, a reaction closes the sub-panels and lets the card go.
     scene->openPingPanel(1);
-    scene->pingStrip->onPing("👍");
-    EXPECT_FALSE(scene->pingStrip->isShown());
+    scene->panels().pingStrip->onPing("👍");
+    EXPECT_FALSE(scene->panels().pingStrip->isShown());
     EXPECT_TRUE(scene->actionScrim()->isHidden());
-    EXPECT_FALSE(scene->subFriend);
+    EXPECT_FALSE(scene->subFriend());
     EXPECT_FALSE(scene->hoveredIndex());
 }
 
@@ -193,25 +195,25 @@ TEST_F(ShelfSceneSubPanelsTest, TheCatcherClosesEverySubPanelAndTheNowComposer)
 {
     auto scene = makeScene();
     scene->openPingPanel(1);
-    scene->togetherPick->show({ 0, 0 });
+    scene->panels().togetherPick->show({ 0, 0 });
     scene->nowComposer()->show({ 0, 0 }, std::nullopt, 868);
     scene->actionScrim()->onClick();
-    EXPECT_FALSE(scene->pingStrip->isShown());
-    EXPECT_FALSE(scene->togetherPick->isShown());
+    EXPECT_FALSE(scene->panels().pingStrip->isShown());
+    EXPECT_FALSE(scene->panels().togetherPick->isShown());
     EXPECT_FALSE(scene->nowComposer()->isShown());
     EXPECT_TRUE(scene->actionScrim()->isHidden());
-    EXPECT_FALSE(scene->subFriend);
-    EXPECT_FALSE(scene->subIsRoom);
+    EXPECT_FALSE(scene->subFriend());
+    EXPECT_FALSE(scene->subIsRoom());
     EXPECT_FALSE(scene->hoveredIndex());
     // The now composer's closing does not bring the owner's profile back.
-    EXPECT_FALSE(scene->profileView->isShown());
+    EXPECT_FALSE(scene->panels().profileView->isShown());
     EXPECT_FALSE(scene->nowComposerReturnsToProfile());
 
     // The strip's and the picker's close buttons do the same.
     scene->openPingPanel(2);
-    scene->pingStrip->onClose();
+    scene->panels().pingStrip->onClose();
     EXPECT_TRUE(scene->actionScrim()->isHidden());
-    EXPECT_FALSE(scene->subFriend);
+    EXPECT_FALSE(scene->subFriend());
 }
 
 TEST_F(ShelfSceneSubPanelsTest, TheCardTrayOpensForTheHoveredFriendOnly)
@@ -233,24 +235,24 @@ TEST_F(ShelfSceneSubPanelsTest, TheCardTrayOpensForTheHoveredFriendOnly)
         SCOPED_TRACE(static_cast<int>(c.action));
         auto scene = makeScene();
         scene->setHovered(3);
-        scene->actionTray->onAction(c.action);
-        EXPECT_EQ(scene->pingStrip->isShown(), c.strip);
+        scene->panels().actionTray->onAction(c.action);
+        EXPECT_EQ(scene->panels().pingStrip->isShown(), c.strip);
         EXPECT_EQ(scene->composer()->isShown(), c.composer);
-        EXPECT_EQ(scene->togetherPick->isShown(), c.picker);
+        EXPECT_EQ(scene->panels().togetherPick->isShown(), c.picker);
         if (c.strip || c.composer || c.picker) {
-            EXPECT_EQ(scene->subFriend, 3);
+            EXPECT_EQ(scene->subFriend(), 3);
         }
         // The friend of the tray is picked in the new room.
         if (c.picker) {
-            EXPECT_EQ(scene->togetherPick->invited(), (std::vector<int64_t> { 3 }));
+            EXPECT_EQ(scene->panels().togetherPick->invited(), (std::vector<int64_t> { 3 }));
         }
     }
 
     // Compact mode ignores the tray.
     auto compact = makeScene(5, vidar::AppSettings { .compact = true });
     compact->setHovered(3);
-    compact->actionTray->onAction(Action::ping);
-    EXPECT_FALSE(compact->pingStrip->isShown());
+    compact->panels().actionTray->onAction(Action::ping);
+    EXPECT_FALSE(compact->panels().pingStrip->isShown());
 }
 
 } // namespace

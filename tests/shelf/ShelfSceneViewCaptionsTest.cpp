@@ -1,4 +1,5 @@
 #include "ShelfSceneFixture.h"
+#include "ShelfSceneProbe.h"
 #include "cards/CaptionView.h"
 #include "kit/Animation.h"
 #include "kit/Label.h"
@@ -165,7 +166,7 @@ TEST_F(ShelfSceneViewCaptionsTest, AnEmptyFooterFadesTheCaptionOutOverOneSecond)
 TEST_F(ShelfSceneViewCaptionsTest, MutedCaptionsTakeTheirTextButStayOut)
 {
     auto scene = makeScene();
-    scene->captionsMuted = true;
+    test::ShelfSceneProbe::muteCaptions(*scene);
     scene->apply({ named("Аня"), named("Боря") });
     scene->setCaption(1, "появился", 109, date);
     run(1);

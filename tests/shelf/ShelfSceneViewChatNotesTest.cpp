@@ -95,11 +95,12 @@ TEST_F(ShelfSceneViewChatNotesTest, SixHundredSecondsOfSilenceSettleTheNoteIntoT
 TEST_F(ShelfSceneViewChatNotesTest, AFriendsLineReplacesTheTogetherRequestsPill)
 {
     auto scene = makeScene();
-    scene->pendingInvite = ShelfSceneView::PendingInvite { 3, vidar::TogetherActivity::coffee, std::nullopt };
+    scene->people()->setPendingInvite(
+        ShelfSceneView::PendingInvite { 3, vidar::TogetherActivity::coffee, std::nullopt });
     scene->setCardNote(3, CardNote { CardNote::Together { "кофе" } }, true);
     friendSays(*scene, 3, "давай позже");
     EXPECT_EQ(lines(*scene, 3).size(), 1u);
-    EXPECT_TRUE(scene->pendingInvite);
+    EXPECT_TRUE(scene->people()->pendingInvite());
 }
 
 TEST_F(ShelfSceneViewChatNotesTest, DeletingAChatReadsItsLinesCancelsItsTimersAndDropsItWithoutAFlight)
@@ -125,12 +126,13 @@ TEST_F(ShelfSceneViewChatNotesTest, DeletingTheRequestsNoteWithdrawsTheRequest)
     auto scene = makeScene();
     std::vector<int64_t> cancelled;
     scene->onCancelTogether = [&](int64_t friendIndex) { cancelled.push_back(friendIndex); };
-    scene->pendingInvite = ShelfSceneView::PendingInvite { 4, vidar::TogetherActivity::study, std::nullopt };
+    scene->people()->setPendingInvite(
+        ShelfSceneView::PendingInvite { 4, vidar::TogetherActivity::study, std::nullopt });
     scene->setCardNote(4, CardNote { CardNote::Together { "учёба" } }, false);
     scene->deleteSentNote(4);
     EXPECT_EQ(cancelled, (std::vector<int64_t> { 4 }));
     // The request is over: nothing pending, and the note is gone from the card.
-    EXPECT_FALSE(scene->pendingInvite);
+    EXPECT_FALSE(scene->people()->pendingInvite());
     EXPECT_FALSE(scene->cardNotes().contains(4));
 
     // A together note without a matching request is simply cleared.
@@ -151,7 +153,7 @@ TEST_F(ShelfSceneViewChatNotesTest, TappingAChatReadsItAndOpensTheComposerAToget
     EXPECT_EQ(scene->composerFriend(), 2);
 
     // A together note: no composer opens, the note stays as it was and the chat next door stays unread.
-    scene->pingStrip->onClose();
+    scene->panels().pingStrip->onClose();
     ASSERT_FALSE(scene->composer()->isShown());
     const CardNote together { CardNote::Together { "кофе" } };
     scene->setCardNote(3, together, false);

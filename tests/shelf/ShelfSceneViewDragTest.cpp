@@ -279,12 +279,12 @@ TEST_F(ShelfSceneViewDragTest, APressIsRefusedWhereNoReorderingCanHappen)
         { "another drag running", [](ShelfSceneView& s) { ASSERT_TRUE(s.cards()[0]->onDragBegin()); }, 1 },
         { "reaction strip",
             [](ShelfSceneView& s) {
-                s.pingStrip->show({ 0, 0 });
+                s.panels().pingStrip->show({ 0, 0 });
             },
             1 },
         { "together picker",
             [](ShelfSceneView& s) {
-                s.togetherPick->show({ 0, 0 });
+                s.panels().togetherPick->show({ 0, 0 });
             },
             1 },
         { "bubble composer",
@@ -292,7 +292,8 @@ TEST_F(ShelfSceneViewDragTest, APressIsRefusedWhereNoReorderingCanHappen)
                 s.composer()->show({ 0, 0 });
             },
             1 },
-        { "profile", [](ShelfSceneView& s) { s.profileView->show({}, {}, std::nullopt, std::nullopt); }, 1 },
+        { "profile",
+            [](ShelfSceneView& s) { s.panels().profileView->show({}, {}, std::nullopt, std::nullopt); }, 1 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -404,7 +405,7 @@ TEST_F(ShelfSceneViewDragGestureTest, AHeldPressDragsAndTheReleaseCommits)
     EXPECT_EQ(scene->pinnedOrder(), (Ids { A, C, B, D, E }));
     EXPECT_EQ(saved.size(), 1u);
     // A drop is no tap.
-    EXPECT_FALSE(scene->profileView->isShown());
+    EXPECT_FALSE(scene->panels().profileView->isShown());
 }
 
 TEST_F(ShelfSceneViewDragGestureTest, MovingBeforeTheLongPressKeepsItAClick)
@@ -415,7 +416,7 @@ TEST_F(ShelfSceneViewDragGestureTest, MovingBeforeTheLongPressKeepsItAClick)
     pass(0.5);
     EXPECT_FALSE(scene->isReordering());
     host.mouseUp(start + kit::Point { 5, 4 });
-    EXPECT_TRUE(scene->profileView->isShown());
+    EXPECT_TRUE(scene->panels().profileView->isShown());
     EXPECT_EQ(scene->profileFriendShown(), 1);
     EXPECT_TRUE(saved.empty());
 }
@@ -433,7 +434,7 @@ TEST_F(ShelfSceneViewDragGestureTest, AReleaseAfterACancelledDragIsNeitherADropN
     EXPECT_FALSE(scene->cards()[1]->isDraggingCard());
     host.dragMouse(start + kit::Point { 240, 0 });
     host.mouseUp(start + kit::Point { 240, 0 });
-    EXPECT_FALSE(scene->profileView->isShown());
+    EXPECT_FALSE(scene->panels().profileView->isShown());
     EXPECT_TRUE(saved.empty());
     EXPECT_EQ(scene->pinnedOrder(), Ids {});
 }

@@ -39,9 +39,9 @@ TEST_F(ShelfSceneViewFeedTest, ReportingTheSameIdentitiesAgainChangesNothing)
     auto scene = makeScene();
     scene->applyFriendIds({ A, B }, { B, A });
     EXPECT_EQ(scene->friendIds(), (Ids { A, B, std::nullopt, std::nullopt, std::nullopt }));
-    EXPECT_EQ(scene->slotEpoch(), (Slots { 1, 1, 0, 0, 0 }));
+    EXPECT_EQ(column(*scene, &vidar::SlotRecord::epoch), (Slots { 1, 1, 0, 0, 0 }));
     scene->applyFriendIds({ A, B, std::nullopt }, { B, A });
-    EXPECT_EQ(scene->slotEpoch(), (Slots { 1, 1, 0, 0, 0 }));
+    EXPECT_EQ(column(*scene, &vidar::SlotRecord::epoch), (Slots { 1, 1, 0, 0, 0 }));
 }
 
 TEST_F(ShelfSceneViewFeedTest, AChangedFriendResetsOnlyItsSlot)
@@ -52,13 +52,13 @@ TEST_F(ShelfSceneViewFeedTest, AChangedFriendResetsOnlyItsSlot)
     scene->applyFriendIds({ A, D, C, B, A, C }, {});
     // Extra ids beyond the shelf are ignored; slot 1 and the newly filled slots 3 and 4 changed.
     EXPECT_EQ(scene->friendIds(), (Ids { A, D, C, B, A }));
-    EXPECT_EQ(scene->slotEpoch(), (Slots { 1, 2, 1, 1, 1 }));
+    EXPECT_EQ(column(*scene, &vidar::SlotRecord::epoch), (Slots { 1, 2, 1, 1, 1 }));
     // Each report schedules an unread refresh.
     EXPECT_TRUE(test::ShelfSceneProbe::unreadRefreshScheduled(*scene));
     // A shorter report leaves the remaining slots without a friend.
     scene->applyFriendIds({ A }, {});
     EXPECT_EQ(scene->friendIds(), (Ids { A, std::nullopt, std::nullopt, std::nullopt, std::nullopt }));
-    EXPECT_EQ(scene->slotEpoch(), (Slots { 1, 3, 2, 2, 2 }));
+    EXPECT_EQ(column(*scene, &vidar::SlotRecord::epoch), (Slots { 1, 3, 2, 2, 2 }));
 }
 
 TEST_F(ShelfSceneViewFeedTest, OnlyANewCircleOrderReordersWithoutResettingSlots)
@@ -66,7 +66,7 @@ TEST_F(ShelfSceneViewFeedTest, OnlyANewCircleOrderReordersWithoutResettingSlots)
     auto scene = makeScene();
     scene->applyFriendIds({ A, B, C }, {});
     scene->applyFriendIds({ A, B, C }, { C, B, A });
-    EXPECT_EQ(scene->slotEpoch(), (Slots { 1, 1, 1, 0, 0 }));
+    EXPECT_EQ(column(*scene, &vidar::SlotRecord::epoch), (Slots { 1, 1, 1, 0, 0 }));
     EXPECT_EQ(scene->feedOrder(), (Slots { 2, 1, 0, 3, 4 }));
     EXPECT_EQ(scene->circleOrder(), (std::vector<core::Uuid> { C, B, A }));
 }
@@ -85,11 +85,11 @@ TEST_F(ShelfSceneViewFeedTest, ANewPinnedOrderIsReportedOnceForSaving)
     scene->applyPinnedOrder({ C, A });
     EXPECT_EQ(saved.size(), 1u);
     // With the hub open it is rebuilt for the new order.
-    scene->togetherHub->show({ 0, 0 });
+    scene->panels().togetherHub->show({ 0, 0 });
     scene->applyPinnedOrder({ A });
     EXPECT_EQ(saved.size(), 2u);
     std::vector<int64_t> listed;
-    for (const auto& item : scene->togetherHub->friends())
+    for (const auto& item : scene->panels().togetherHub->friends())
         listed.push_back(item.index);
     EXPECT_EQ(listed, (std::vector<int64_t>(scene->feedOrder().begin(), scene->feedOrder().end())));
 }

@@ -66,15 +66,15 @@ TEST_F(ShelfSceneViewHistoryTest, OpeningReadsTheLightEntriesButHighlightsEveryt
     auto earlier = entry(1, Kind::bubble("ау"), 200);
     earlier.readAt = earlier.ts;
     earlier = add(*scene, earlier);
-    scene->unreadPanel->show({ 0, 0 });
+    scene->panels().unreadPanel->show({ 0, 0 });
     // Two days later the oldest entry is past the week the history keeps.
     date = vidar::Date { date.sinceReferenceDate + 2 * 86'400 };
 
-    scene->studioConsole->onSelect(Cell::history);
+    scene->panels().studioConsole->onSelect(Cell::history);
 
-    const auto& panel = *scene->historyPanel;
+    const auto& panel = *scene->panels().historyPanel;
     EXPECT_TRUE(panel.isShown());
-    EXPECT_FALSE(scene->unreadPanel->isShown());
+    EXPECT_FALSE(scene->panels().unreadPanel->isShown());
     EXPECT_FALSE(scene->history()->entry(old.id));
     for (const auto& r : reactions)
         EXPECT_TRUE(isRead(*scene, r));
@@ -88,8 +88,8 @@ TEST_F(ShelfSceneViewHistoryTest, OpeningReadsTheLightEntriesButHighlightsEveryt
         rest.push_back(e.id);
     EXPECT_EQ(
         rest, (std::vector<core::Uuid> { reactions[2].id, reactions[1].id, reactions[0].id, earlier.id }));
-    EXPECT_EQ(scene->studioConsole->engaged(), Cell::history);
-    EXPECT_EQ(scene->studioConsole->unreadCount(), 1);
+    EXPECT_EQ(scene->panels().studioConsole->engaged(), Cell::history);
+    EXPECT_EQ(scene->panels().studioConsole->unreadCount(), 1);
     EXPECT_EQ(panel.frame().origin.x, std::max(scene->studioOriginX() + 92 - panel.frame().size.width, 4.0));
 
     // The light refreshes the rows without highlight.
@@ -105,7 +105,7 @@ TEST_F(ShelfSceneViewHistoryTest, OpeningForADecisionLeavesCompactModeFirst)
     auto scene = makeScene(5, settings);
     scene->openInboxForDecision();
     EXPECT_FALSE(scene->isCompact());
-    EXPECT_TRUE(scene->historyPanel->isShown());
+    EXPECT_TRUE(scene->panels().historyPanel->isShown());
 }
 
 // Every answer to every answerable kind, from the history panel and from the unread panel alike.
@@ -206,15 +206,15 @@ TEST_F(ShelfSceneViewHistoryTest, EachAnswerDoesWhatItsKindAndStateSay)
                 break;
             }
             // The panel shows the entry highlighted before the answer; the answer rebuilds it.
-            scene->historyPanel->configure({}, { e }, { e.id }, date, nullptr, nullptr);
-            ASSERT_EQ(test::highlightedIds(*scene->historyPanel), std::set<core::Uuid> { e.id });
+            scene->panels().historyPanel->configure({}, { e }, { e.id }, date, nullptr, nullptr);
+            ASSERT_EQ(test::highlightedIds(*scene->panels().historyPanel), std::set<core::Uuid> { e.id });
 
             if (fromUnreadPanel)
-                (c.accept ? scene->unreadPanel->onAcceptActionable : scene->unreadPanel->onDeclineActionable)(
-                    e);
+                (c.accept ? scene->panels().unreadPanel->onAcceptActionable
+                          : scene->panels().unreadPanel->onDeclineActionable)(e);
             else
-                (c.accept ? scene->historyPanel->onAcceptActionable
-                          : scene->historyPanel->onDeclineActionable)(e);
+                (c.accept ? scene->panels().historyPanel->onAcceptActionable
+                          : scene->panels().historyPanel->onDeclineActionable)(e);
 
             for (const auto& listed : scene->addedFriends())
                 reported.push_back("added " + listed.profile.handle);
@@ -233,7 +233,7 @@ TEST_F(ShelfSceneViewHistoryTest, EachAnswerDoesWhatItsKindAndStateSay)
             }
             // Rebuilt from the log without highlight: an answer still waiting stays on top, an answered
             // entry joins the rows.
-            const auto& panel = *scene->historyPanel;
+            const auto& panel = *scene->panels().historyPanel;
             EXPECT_TRUE(test::highlightedIds(panel).empty());
             const auto stored = *scene->history()->entry(e.id);
             // (Accepting a request locally adds the friend with entries of its own.)

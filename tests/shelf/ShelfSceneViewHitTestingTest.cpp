@@ -61,19 +61,19 @@ TEST_F(ShelfSceneViewHitTestingTest, AHoveredCardKeepsTheHoverOverItsSwollenArea
 TEST_F(ShelfSceneViewHitTestingTest, TheOwnerCardsAreHitOnlyWhenNothingElseIsHovered)
 {
     auto scene = makeScene();
-    kit::Point owner = scene->studioCard->frame().center();
+    kit::Point owner = scene->panels().studioCard->frame().center();
     EXPECT_TRUE(scene->resolvePointer(owner));
-    EXPECT_EQ(scene->studioCard->hovered(), vidar::StudioCardView::Zone::head);
-    EXPECT_EQ(scene->hitView(owner), scene->studioCard.get());
-    kit::Point console = scene->studioConsole->frame().center();
+    EXPECT_EQ(scene->panels().studioCard->hovered(), vidar::StudioCardView::Zone::head);
+    EXPECT_EQ(scene->hitView(owner), scene->panels().studioCard.get());
+    kit::Point console = scene->panels().studioConsole->frame().center();
     EXPECT_TRUE(scene->resolvePointer(console));
-    EXPECT_FALSE(scene->studioCard->hovered());
-    EXPECT_EQ(scene->hitView(console), scene->studioConsole.get());
+    EXPECT_FALSE(scene->panels().studioCard->hovered());
+    EXPECT_EQ(scene->hitView(console), scene->panels().studioConsole.get());
     // A hovered card keeps the owner's controls unlit.
     scene->setHovered(4);
     scene->resolvePointer(scene->cards()[4]->frame().center());
-    EXPECT_FALSE(scene->studioConsole->hovered());
-    EXPECT_FALSE(scene->studioCard->hovered());
+    EXPECT_FALSE(scene->panels().studioConsole->hovered());
+    EXPECT_FALSE(scene->panels().studioCard->hovered());
 }
 
 TEST_F(ShelfSceneViewHitTestingTest, ClicksGoToTheCardUnderThePointerOrToNobody)
@@ -89,17 +89,18 @@ TEST_F(ShelfSceneViewHitTestingTest, ThePlaceholderIsHitOnItsFrameAndNotWithComm
     kit::HeadlessInputState input;
     kit::CurrentInput::setSource(&input);
     auto scene = makeScene(0);
-    ASSERT_FALSE(scene->placeholder->isHidden());
-    kit::Point inside = scene->placeholder->frame().center();
+    ASSERT_FALSE(scene->panels().placeholder->isHidden());
+    kit::Point inside = scene->panels().placeholder->frame().center();
     EXPECT_TRUE(scene->resolvePointer(inside));
-    EXPECT_EQ(scene->placeholder->layer()->backgroundColor(), vidar::Tokens::Chrome::cellFillHover());
-    EXPECT_EQ(scene->hitView(inside), scene->placeholder.get());
+    EXPECT_EQ(
+        scene->panels().placeholder->layer()->backgroundColor(), vidar::Tokens::Chrome::cellFillHover());
+    EXPECT_EQ(scene->hitView(inside), scene->panels().placeholder.get());
     // Exactly its frame: one point left of it is outside.
-    kit::Point outside { scene->placeholder->frame().minX() - 1, inside.y };
+    kit::Point outside { scene->panels().placeholder->frame().minX() - 1, inside.y };
     EXPECT_FALSE(scene->resolvePointer(outside));
-    EXPECT_EQ(scene->placeholder->layer()->backgroundColor(), vidar::Tokens::Chrome::cellFill());
+    EXPECT_EQ(scene->panels().placeholder->layer()->backgroundColor(), vidar::Tokens::Chrome::cellFill());
     input.setModifierFlags(kit::ModifierFlags {}.with(kit::Modifier::command));
-    EXPECT_NE(scene->hitView(inside), scene->placeholder.get());
+    EXPECT_NE(scene->hitView(inside), scene->panels().placeholder.get());
     kit::CurrentInput::setSource(nullptr);
 }
 
@@ -112,16 +113,16 @@ TEST_F(ShelfSceneViewHitTestingTest, CompactModeUsesOnlyTheStripAndThePeekedCard
     const kit::Point where { 56 * 2 + 46, 100 };
     EXPECT_FALSE(scene->resolvePointer(where));
     EXPECT_EQ(scene->hitView(where), nullptr);
-    const kit::Point head = scene->miniStrip->badges()[2]->frame().center();
+    const kit::Point head = scene->panels().miniStrip->badges()[2]->frame().center();
     EXPECT_TRUE(scene->resolvePointer(head));
-    EXPECT_EQ(scene->peekIndex, 2);
+    EXPECT_EQ(scene->peekIndex(), 2);
     // Moving up from the head onto the peeked card keeps the peek.
     EXPECT_TRUE(scene->resolvePointer(where));
-    EXPECT_EQ(scene->peekIndex, 2);
+    EXPECT_EQ(scene->peekIndex(), 2);
     EXPECT_EQ(scene->hitView(where), scene->cards()[2].get());
     // Leaving both the head and the peeked card ends the peek.
     EXPECT_FALSE(scene->resolvePointer({ 900, 400 }));
-    EXPECT_FALSE(scene->peekIndex);
+    EXPECT_FALSE(scene->peekIndex());
 }
 
 TEST_F(ShelfSceneViewHitTestingTest, TheNearestHeadWithinReachLooksAtThePointer)
@@ -171,11 +172,11 @@ TEST_F(ShelfSceneViewHitTestingTest, AShownPopoverTakesThePointerBeforeTheCardsI
     };
     const Case cases[] = {
         { "together hub", [](ShelfSceneView& s) { s.openTogetherHub(false); },
-            [](const ShelfSceneView& s) -> const kit::View& { return *s.togetherHub; } },
+            [](const ShelfSceneView& s) -> const kit::View& { return *s.panels().togetherHub; } },
         { "history", [](ShelfSceneView& s) { s.openHistory(); },
-            [](const ShelfSceneView& s) -> const kit::View& { return *s.historyPanel; } },
+            [](const ShelfSceneView& s) -> const kit::View& { return *s.panels().historyPanel; } },
         { "invitation popover", [](ShelfSceneView& s) { s.openInvitePanel(); },
-            [](const ShelfSceneView& s) -> const kit::View& { return *s.invitePanel; } },
+            [](const ShelfSceneView& s) -> const kit::View& { return *s.panels().invitePanel; } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -204,16 +205,16 @@ TEST_F(ShelfSceneViewHitTestingTest, AShownPopoverTakesThePointerBeforeTheCardsI
             ASSERT_EQ(scene->hoveredIndex(), 1);
             EXPECT_TRUE(scene->resolvePointer(under.center()));
             EXPECT_FALSE(scene->hoveredIndex());
-            EXPECT_FALSE(scene->pairHovered);
+            EXPECT_FALSE(scene->pairHovered());
             for (const auto& card : scene->cards()) {
                 EXPECT_EQ(card->hoverTarget(), 0);
                 EXPECT_EQ(card->slideTarget(), 0);
             }
             EXPECT_EQ(scene->together()->hoverTarget, 0);
             time.advance(1);
-            EXPECT_FALSE(scene->actionTray->isShown());
-            EXPECT_FALSE(scene->roomTray->isShown());
-            EXPECT_FALSE(scene->togetherEnd->isShown());
+            EXPECT_FALSE(scene->panels().actionTray->isShown());
+            EXPECT_FALSE(scene->panels().roomTray->isShown());
+            EXPECT_FALSE(scene->panels().togetherEnd->isShown());
         }
         EXPECT_TRUE(tested);
         scene->removeFromSuperview();

@@ -40,14 +40,14 @@ TEST_F(ShelfSceneViewHoverTest, HoveringTheMiddleCardSlidesItsNeighboursAndMoves
 {
     auto scene = makeHoverScene();
     const double studioX = scene->studioOriginX();
-    ASSERT_EQ(scene->studioCard->frame().origin.x, studioX);
+    ASSERT_EQ(scene->panels().studioCard->frame().origin.x, studioX);
 
     scene->setHovered(2);
     EXPECT_EQ(scene->hoveredIndex(), 2);
     EXPECT_EQ(hovers(*scene), (std::vector<double> { 0, 0, 1, 0, 0 }));
     EXPECT_EQ(slides(*scene), (std::vector<double> { -30, -30, 0, 30, 30 }));
-    EXPECT_EQ(scene->studioCard->frame().origin.x, studioX + 30);
-    EXPECT_EQ(scene->studioConsole->frame().origin.x, studioX + 30 + 100);
+    EXPECT_EQ(scene->panels().studioCard->frame().origin.x, studioX + 30);
+    EXPECT_EQ(scene->panels().studioConsole->frame().origin.x, studioX + 30 + 100);
     // Captions follow where their cards are heading.
     const auto& caption = *scene->captions()[0];
     EXPECT_DOUBLE_EQ(caption.frame().midX(), scene->cards()[0]->frame().midX() - 30);
@@ -55,7 +55,7 @@ TEST_F(ShelfSceneViewHoverTest, HoveringTheMiddleCardSlidesItsNeighboursAndMoves
     scene->setHovered(std::nullopt);
     EXPECT_EQ(slides(*scene), (std::vector<double> { 0, 0, 0, 0, 0 }));
     EXPECT_EQ(hovers(*scene), (std::vector<double> { 0, 0, 0, 0, 0 }));
-    EXPECT_EQ(scene->studioCard->frame().origin.x, studioX);
+    EXPECT_EQ(scene->panels().studioCard->frame().origin.x, studioX);
 }
 
 TEST_F(ShelfSceneViewHoverTest, APairSplittingUnderAnOpenStripLeavesTheRowOpenAroundTheHoveredCard)
@@ -82,7 +82,7 @@ TEST_F(ShelfSceneViewHoverTest, APairSplittingUnderAnOpenStripLeavesTheRowOpenAr
         time.advance(24);
         ASSERT_TRUE(scene->together()->members().empty());
         time.advance(2);
-        ASSERT_TRUE(scene->pingStrip->isShown());
+        ASSERT_TRUE(scene->panels().pingStrip->isShown());
         ASSERT_EQ(scene->hoveredIndex(), 3);
 
         // Every card stands aside the hovered one, its caption under it, and no two overlap.
@@ -123,20 +123,20 @@ TEST_F(ShelfSceneViewHoverTest, TheTrayShowsAfterAPauseUnderTheCard)
     auto scene = makeHoverScene();
     scene->setHovered(1);
     time.advance(0.1);
-    EXPECT_FALSE(scene->actionTray->isShown());
+    EXPECT_FALSE(scene->panels().actionTray->isShown());
     time.advance(0.03);
-    ASSERT_TRUE(scene->actionTray->isShown());
+    ASSERT_TRUE(scene->panels().actionTray->isShown());
     const double centerX = scene->cards()[1]->frame().midX();
-    EXPECT_EQ(scene->actionTray->frame().origin, (kit::Point { centerX - 59, 148 }));
+    EXPECT_EQ(scene->panels().actionTray->frame().origin, (kit::Point { centerX - 59, 148 }));
 
     // Leaving within the pause never shows it.
     scene->setHovered(std::nullopt);
-    EXPECT_FALSE(scene->actionTray->isShown());
+    EXPECT_FALSE(scene->panels().actionTray->isShown());
     scene->setHovered(3);
     time.advance(0.05);
     scene->clearHover();
     time.advance(1);
-    EXPECT_FALSE(scene->actionTray->isShown());
+    EXPECT_FALSE(scene->panels().actionTray->isShown());
 }
 
 TEST_F(ShelfSceneViewHoverTest, ADwellUnwrapsOnlyForTheCardStillHovered)
@@ -167,7 +167,7 @@ TEST_F(ShelfSceneViewHoverTest, MovingOntoTheTogetherCardArmsNoDwell)
     time.advance(0.3);
     scene->setPairHovered(true);
     EXPECT_FALSE(scene->hoveredIndex());
-    EXPECT_TRUE(scene->pairHovered);
+    EXPECT_TRUE(scene->pairHovered());
     EXPECT_EQ(scene->together()->hoverTarget, 1);
     EXPECT_EQ(scene->together()->slideTarget, 0);
     // The cards left of the together card slide left.
@@ -180,7 +180,7 @@ TEST_F(ShelfSceneViewHoverTest, MovingOntoTheTogetherCardArmsNoDwell)
     time.advance(2);
     EXPECT_FALSE(isPerformed(*scene, gifts[0]));
     EXPECT_EQ(reports, (std::vector<bool> { true }));
-    EXPECT_EQ(scene->studioCard->frame().origin.x, scene->studioOriginX() + 30);
+    EXPECT_EQ(scene->panels().studioCard->frame().origin.x, scene->studioOriginX() + 30);
 }
 
 TEST_F(ShelfSceneViewHoverTest, PeekingShowsOneCardAtATimeWithAFreshPunch)
@@ -197,17 +197,17 @@ TEST_F(ShelfSceneViewHoverTest, PeekingShowsOneCardAtATimeWithAFreshPunch)
     time.advance(0.7);
     EXPECT_EQ(scene->unwrapInFlight(), (std::set<core::Uuid> { gifts[0] }));
     scene->clearHover();
-    EXPECT_FALSE(scene->peekIndex);
+    EXPECT_FALSE(scene->peekIndex());
     EXPECT_TRUE(scene->cards()[3]->isHidden());
 }
 
 TEST_F(ShelfSceneViewHoverTest, ClearingTheHoverAlsoClearsTheOwnerControls)
 {
     auto scene = makeHoverScene();
-    scene->studioConsole->setHovered(vidar::StudioConsoleView::Cell::history);
+    scene->panels().studioConsole->setHovered(vidar::StudioConsoleView::Cell::history);
     scene->setHovered(0);
     scene->clearHover();
-    EXPECT_FALSE(scene->studioConsole->hovered());
+    EXPECT_FALSE(scene->panels().studioConsole->hovered());
     EXPECT_EQ(reports, (std::vector<bool> { true, false }));
 }
 

@@ -80,7 +80,7 @@ TEST_F(ShelfSceneViewHubTest, TheHubListsPresentSlotsInFeedOrderThenTheList)
     scene->setPresentSlots(std::set<int64_t> { 0, 3 });
     EXPECT_EQ(scene->hubFriendIndices(), (std::vector<int64_t> { 3, 0, 5, 6 }));
     scene->openTogetherHub(false);
-    EXPECT_EQ(indices(*scene->togetherHub), (std::vector<int64_t> { 3, 0, 5, 6 }));
+    EXPECT_EQ(indices(*scene->panels().togetherHub), (std::vector<int64_t> { 3, 0, 5, 6 }));
 }
 
 TEST_F(ShelfSceneViewHubTest, ItemsFollowTheShelfInMockAndLiveMode)
@@ -100,7 +100,7 @@ TEST_F(ShelfSceneViewHubTest, ItemsFollowTheShelfInMockAndLiveMode)
         states.push_back({ .name = "Даша", .mode = VitalMode::awake(1) });
         scene->apply(states);
         scene->openTogetherHub(false);
-        const auto& hub = *scene->togetherHub;
+        const auto& hub = *scene->panels().togetherHub;
 
         const auto& anya = item(hub, 0);
         EXPECT_EQ(anya.name, "Аня");
@@ -108,7 +108,7 @@ TEST_F(ShelfSceneViewHubTest, ItemsFollowTheShelfInMockAndLiveMode)
         EXPECT_TRUE(anya.pinnable);
         EXPECT_TRUE(anya.onShelf);
         EXPECT_EQ(anya.shelfToggle, live);
-        EXPECT_EQ(anya.nowText, scene->friendRosterLine(0));
+        EXPECT_EQ(anya.nowText, scene->people()->friendRosterLine(0));
         EXPECT_FALSE(item(hub, 1).alive);
         EXPECT_FALSE(item(hub, 2).alive);
         EXPECT_TRUE(item(hub, 3).sleeping);
@@ -124,7 +124,7 @@ TEST_F(ShelfSceneViewHubTest, ItemsFollowTheShelfInMockAndLiveMode)
         EXPECT_EQ(olya.shelfToggle, live);
         EXPECT_EQ(item(hub, 6).nowText, "спит");
         // The rows carry the shelf word only while the live side seats.
-        const auto rows = scene->togetherHub->shelfRows();
+        const auto rows = scene->panels().togetherHub->shelfRows();
         ASSERT_EQ(rows.size(), 5u);
         EXPECT_EQ(rows[0]->shelfButton() != nullptr, live);
     }
@@ -138,7 +138,7 @@ TEST_F(ShelfSceneViewHubTest, RequestsPendingRequestsAndTheSessionGoIn)
     scene->requestFriend("@sam");
     scene->requestTogether(2, TogetherActivity::study, std::nullopt);
     scene->openTogetherHub(true);
-    auto& hub = *scene->togetherHub;
+    auto& hub = *scene->panels().togetherHub;
     EXPECT_EQ(hub.tab(), Tab::together);
     EXPECT_EQ(hub.incoming(), (std::vector<TogetherHubView::IncomingItem> { { 7, "Юки", "@yuki" } }));
     // A pending together request waits for the friend's answer.
@@ -174,16 +174,16 @@ TEST_F(ShelfSceneViewHubTest, OpeningClosesTheOtherPopoversAndPlacesTheHubBeside
 {
     auto scene = makeHubScene();
     scene->openHistory();
-    ASSERT_TRUE(scene->historyPanel->isShown());
+    ASSERT_TRUE(scene->panels().historyPanel->isShown());
     std::vector<std::optional<ShelfSceneView::OverlayExtent>> extents;
     scene->onOverlayExtent = [&](const auto& extent) { extents.push_back(extent); };
 
-    scene->studioConsole->onSelect(Cell::friends);
+    scene->panels().studioConsole->onSelect(Cell::friends);
 
-    auto& hub = *scene->togetherHub;
+    auto& hub = *scene->panels().togetherHub;
     EXPECT_TRUE(hub.isShown());
-    EXPECT_FALSE(scene->historyPanel->isShown());
-    EXPECT_EQ(scene->studioConsole->engaged(), Cell::friends);
+    EXPECT_FALSE(scene->panels().historyPanel->isShown());
+    EXPECT_EQ(scene->panels().studioConsole->engaged(), Cell::friends);
     const kit::Rect frame = hub.frame();
     EXPECT_EQ(frame.minX(), std::max(4.0, scene->studioOriginX() + 92 - 300));
     EXPECT_EQ(frame.maxX(), scene->studioOriginX() + 92);
@@ -193,27 +193,27 @@ TEST_F(ShelfSceneViewHubTest, OpeningClosesTheOtherPopoversAndPlacesTheHubBeside
     EXPECT_LE(extents.back()->bottom, frame.minY());
 
     // The console's cell closes it again.
-    scene->studioConsole->onSelect(Cell::friends);
+    scene->panels().studioConsole->onSelect(Cell::friends);
     EXPECT_FALSE(hub.isShown());
-    EXPECT_FALSE(scene->studioConsole->engaged().has_value());
+    EXPECT_FALSE(scene->panels().studioConsole->engaged().has_value());
 }
 
 TEST_F(ShelfSceneViewHubTest, TheTabSurvivesClosingAndChangesOnlyWhenAsked)
 {
     auto scene = makeHubScene();
     scene->openTogetherHub(false);
-    EXPECT_EQ(scene->togetherHub->tab(), Tab::friends);
-    scene->togetherHub->onSwitchTab(Tab::together);
+    EXPECT_EQ(scene->panels().togetherHub->tab(), Tab::friends);
+    scene->panels().togetherHub->onSwitchTab(Tab::together);
     EXPECT_EQ(scene->togetherHubTab(), Tab::together);
-    EXPECT_EQ(scene->togetherHub->tab(), Tab::together);
+    EXPECT_EQ(scene->panels().togetherHub->tab(), Tab::together);
     scene->closeTogetherHub();
     scene->toggleTogetherHub();
-    EXPECT_TRUE(scene->togetherHub->isShown());
-    EXPECT_EQ(scene->togetherHub->tab(), Tab::together);
-    scene->togetherHub->onSwitchTab(Tab::friends);
+    EXPECT_TRUE(scene->panels().togetherHub->isShown());
+    EXPECT_EQ(scene->panels().togetherHub->tab(), Tab::together);
+    scene->panels().togetherHub->onSwitchTab(Tab::friends);
     scene->closeTogetherHub();
     scene->openTogetherHub(true);
-    EXPECT_EQ(scene->togetherHub->tab(), Tab::together);
+    EXPECT_EQ(scene->panels().togetherHub->tab(), Tab::together);
 }
 
 TEST_F(ShelfSceneViewHubTest, AReloadWhileHiddenRebuildsWithoutMovingIt)
@@ -221,15 +221,15 @@ TEST_F(ShelfSceneViewHubTest, AReloadWhileHiddenRebuildsWithoutMovingIt)
     auto scene = makeHubScene();
     scene->openTogetherHub(false);
     scene->closeTogetherHub();
-    scene->togetherHub->setFrameOrigin({ 500, 500 });
+    scene->panels().togetherHub->setFrameOrigin({ 500, 500 });
     const auto built = test::hubBuild(*scene);
     // The tab segment's answer rebuilds whether the hub is shown or not.
-    scene->togetherHub->onSwitchTab(Tab::together);
+    scene->panels().togetherHub->onSwitchTab(Tab::together);
     EXPECT_NE(test::hubBuild(*scene), built);
-    EXPECT_EQ(scene->togetherHub->tab(), Tab::together);
-    EXPECT_EQ(scene->togetherHub->frame().origin, (kit::Point { 500, 500 }));
+    EXPECT_EQ(scene->panels().togetherHub->tab(), Tab::together);
+    EXPECT_EQ(scene->panels().togetherHub->frame().origin, (kit::Point { 500, 500 }));
     scene->openTogetherHub(false);
-    EXPECT_NE(scene->togetherHub->frame().origin, (kit::Point { 500, 500 }));
+    EXPECT_NE(scene->panels().togetherHub->frame().origin, (kit::Point { 500, 500 }));
 }
 
 TEST_F(ShelfSceneViewHubTest, ANoticeGoesToTheOpenHub)
@@ -237,24 +237,24 @@ TEST_F(ShelfSceneViewHubTest, ANoticeGoesToTheOpenHub)
     auto scene = makeHubScene();
     scene->openTogetherHub(false);
     scene->showNotice("позвали");
-    EXPECT_EQ(scene->togetherHub->notice()->text(), "позвали");
+    EXPECT_EQ(scene->panels().togetherHub->notice()->text(), "позвали");
     EXPECT_FALSE(scene->studioNotice().has_value());
     scene->closeTogetherHub();
-    EXPECT_TRUE(scene->togetherHub->noticeBox()->isHidden());
+    EXPECT_TRUE(scene->panels().togetherHub->noticeBox()->isHidden());
 }
 
 // Each of the hub's answers, through the callbacks the shelf bound at construction.
 TEST_F(ShelfSceneViewHubTest, EveryHubCallbackReachesTheShelf)
 {
     auto scene = makeHubScene();
-    auto& hub = *scene->togetherHub;
+    auto& hub = *scene->panels().togetherHub;
     scene->openTogetherHub(false);
 
     // onInvite opens the pick panel's door for the friend and the pill's activity.
     hub.onInvite(1, TogetherActivity::work);
-    EXPECT_TRUE(scene->togetherPick->isShown());
-    EXPECT_EQ(scene->togetherPick->activity(), TogetherActivity::work);
-    EXPECT_EQ(scene->togetherPick->invited(), (std::vector<int64_t> { 1 }));
+    EXPECT_TRUE(scene->panels().togetherPick->isShown());
+    EXPECT_EQ(scene->panels().togetherPick->activity(), TogetherActivity::work);
+    EXPECT_EQ(scene->panels().togetherPick->invited(), (std::vector<int64_t> { 1 }));
 
     // onLeave: nothing unless the owner sits on the card, then the report and the end.
     int leaves = 0;
@@ -268,13 +268,13 @@ TEST_F(ShelfSceneViewHubTest, EveryHubCallbackReachesTheShelf)
     EXPECT_FALSE(scene->isOwnerTogether());
 
     hub.onOpenProfile(6);
-    EXPECT_TRUE(scene->profileView->isShown());
+    EXPECT_TRUE(scene->panels().profileView->isShown());
     EXPECT_EQ(scene->profileFriendShown(), 6);
     EXPECT_FALSE(hub.isShown());
 
     scene->openTogetherHub(false);
     hub.onAddFriend();
-    EXPECT_TRUE(scene->friendSearch->isShown());
+    EXPECT_TRUE(scene->panels().friendSearch->isShown());
     EXPECT_FALSE(hub.isShown());
 
     scene->openTogetherHub(false);
@@ -311,7 +311,7 @@ TEST_F(ShelfSceneViewHubTest, EveryHubCallbackReachesTheShelf)
 
     hub.onClose();
     EXPECT_FALSE(hub.isShown());
-    EXPECT_FALSE(scene->studioConsole->engaged().has_value());
+    EXPECT_FALSE(scene->panels().studioConsole->engaged().has_value());
 }
 
 TEST_F(ShelfSceneViewHubTest, NoRebuildDuringACarryAndTheStuckCarryIsCancelled)
@@ -320,7 +320,7 @@ TEST_F(ShelfSceneViewHubTest, NoRebuildDuringACarryAndTheStuckCarryIsCancelled)
     scene->openTogetherHub(false);
     kit::HeadlessWindowHost host { { 992, 700 } };
     host.contentView().addSubview(scene);
-    auto& hub = *scene->togetherHub;
+    auto& hub = *scene->panels().togetherHub;
     auto row = hub.shelfRows()[0];
     const kit::Point press = row->convertPointToView(row->bounds().center(), nullptr);
     host.mouseDown(press);
@@ -358,7 +358,7 @@ TEST_F(ShelfSceneViewHubTest, CarryingTheSecondRowDownReordersTheShelfAndStoresT
     scene->openTogetherHub(false);
     ASSERT_EQ(scene->feedOrder(), (std::vector<int64_t> { 0, 1, 2, 3, 4 }));
 
-    auto row = scene->togetherHub->shelfRows()[1];
+    auto row = scene->panels().togetherHub->shelfRows()[1];
     const kit::Point press = row->convertPointToView(row->bounds().center(), nullptr);
     host.mouseDown(press);
     host.dragMouse({ press.x, press.y - 20 });
@@ -369,9 +369,9 @@ TEST_F(ShelfSceneViewHubTest, CarryingTheSecondRowDownReordersTheShelfAndStoresT
     ASSERT_EQ(pinned.size(), 1u);
     EXPECT_EQ(pinned[0], (std::vector<core::Uuid> { uuid(0), uuid(2), uuid(1), uuid(3), uuid(4) }));
     // The hub was rebuilt in the new order and no carry is left.
-    EXPECT_FALSE(scene->togetherHub->carry().has_value());
-    EXPECT_EQ(indices(*scene->togetherHub), (std::vector<int64_t> { 0, 2, 1, 3, 4, 5, 6 }));
-    EXPECT_FALSE(scene->profileView->isShown());
+    EXPECT_FALSE(scene->panels().togetherHub->carry().has_value());
+    EXPECT_EQ(indices(*scene->panels().togetherHub), (std::vector<int64_t> { 0, 2, 1, 3, 4, 5, 6 }));
+    EXPECT_FALSE(scene->panels().profileView->isShown());
 }
 
 } // namespace shelf_scene_view_hub_test

@@ -79,7 +79,7 @@ TEST_F(ShelfSceneViewIncomingTest, AReactionOnACardGlancesBloomsAndChipsAfterAPa
     EXPECT_EQ(entry.kind, HistoryEntry::Kind::reaction("🔥"));
     EXPECT_FALSE(entry.gestureRaw.has_value());
     EXPECT_EQ(knocked, std::vector<HistoryEntry> { entry });
-    EXPECT_TRUE(scene->studioConsole->isSettlePending());
+    EXPECT_TRUE(scene->panels().studioConsole->isSettlePending());
     EXPECT_TRUE(scene->settlingReceived().contains(entry.id));
 
     time.advance(0.149);
@@ -163,7 +163,7 @@ TEST_F(ShelfSceneViewIncomingTest, MutedTouchesAreRecordedAndReportedButPlayNoth
             ASSERT_EQ(scene->history()->entries().size(), 1u);
             EXPECT_FALSE(last(*scene).readAt.has_value());
             EXPECT_EQ(knocked.size(), 1u);
-            EXPECT_TRUE(scene->studioConsole->isSettlePending());
+            EXPECT_TRUE(scene->panels().studioConsole->isSettlePending());
             // Its trace is not held back.
             EXPECT_TRUE(scene->settlingReceived().empty());
             time.advance(2);
@@ -230,7 +230,7 @@ TEST_F(ShelfSceneViewIncomingTest, SlotsOutsideTheShelfWriteNothing)
         time.advance(2);
         EXPECT_TRUE(scene->history()->entries().empty());
         EXPECT_TRUE(knocked.empty());
-        EXPECT_FALSE(scene->studioConsole->isSettlePending());
+        EXPECT_FALSE(scene->panels().studioConsole->isSettlePending());
         EXPECT_TRUE(scene->incomingChips().empty());
     }
 }

@@ -152,7 +152,7 @@ TEST_F(ShelfSceneViewIngestTest, IngestWritesTheEventAsGivenAndNothingElse)
     };
     EXPECT_EQ(only(*scene), expected);
     EXPECT_EQ(knocks, 0);
-    EXPECT_FALSE(scene->studioConsole->isSettlePending());
+    EXPECT_FALSE(scene->panels().studioConsole->isSettlePending());
     EXPECT_EQ(scene->pendingDurable()->id, pending);
 
     // The same event again adds nothing.

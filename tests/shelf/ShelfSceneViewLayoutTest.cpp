@@ -120,8 +120,8 @@ TEST_F(ShelfSceneViewLayoutTest, AnEmptyFeedShowsThePlaceholderAndHidesEveryCard
 {
     auto scene = makeScene();
     scene->setPresentSlots(std::set<int64_t> {});
-    EXPECT_FALSE(scene->placeholder->isHidden());
-    EXPECT_EQ(scene->placeholder->frame().origin, (kit::Point { 78, 142 }));
+    EXPECT_FALSE(scene->panels().placeholder->isHidden());
+    EXPECT_EQ(scene->panels().placeholder->frame().origin, (kit::Point { 78, 142 }));
     for (size_t i = 0; i < 5; ++i) {
         EXPECT_TRUE(scene->cards()[i]->isHidden());
         EXPECT_TRUE(scene->captions()[i]->isHidden());
@@ -130,7 +130,7 @@ TEST_F(ShelfSceneViewLayoutTest, AnEmptyFeedShowsThePlaceholderAndHidesEveryCard
     for (const auto& slot : scene->ladderSlots())
         EXPECT_TRUE(slot->isHidden());
     EXPECT_TRUE(scene->ladderNote()->isHidden());
-    EXPECT_EQ(scene->studioCard->frame().origin.x, 242);
+    EXPECT_EQ(scene->panels().studioCard->frame().origin.x, 242);
 }
 
 TEST_F(ShelfSceneViewLayoutTest, LadderSlotsInviteUntilThreeFriendsStand)
@@ -204,7 +204,7 @@ TEST_F(ShelfSceneViewLayoutTest, PresentSlotsLayOutOnlyWhenTheSetChanges)
     auto scene = makeScene();
     // Every layout pass re-places an open profile, which spreads it over the scene again: shrunk to a
     // point after each look, the overlay tells how many passes placed it.
-    auto& profile = *scene->profileView;
+    auto& profile = *scene->panels().profileView;
     profile.show({}, {}, std::nullopt, std::nullopt);
     size_t placed = 0;
     auto passes = [&] {
@@ -215,8 +215,9 @@ TEST_F(ShelfSceneViewLayoutTest, PresentSlotsLayOutOnlyWhenTheSetChanges)
     };
     // Every pair choice puts the server's listed pair back on the card: taken off after each look, the
     // card tells how many choices ran.
-    scene->serverAuthoritativeTogether = true;
-    scene->remotePairs = { vidar::RemoteRoom::pair(0, 1, std::nullopt, std::nullopt, date) };
+    scene->people()->setServerAuthoritativeTogether(true);
+    test::ShelfSceneProbe::listPairs(
+        *scene, { vidar::RemoteRoom::pair(0, 1, std::nullopt, std::nullopt, date) });
     size_t chosen = 0;
     auto reconciles = [&] {
         if (!scene->together()->members().empty()) {
@@ -299,26 +300,26 @@ TEST_F(ShelfSceneViewLayoutTest, AHoveredPairPushesTheOwnersGroupRightUntilItsCa
 {
     auto scene = makeScene();
     scene->together()->show({ 5, 1 }, false);
-    scene->pairHovered = true;
+    test::ShelfSceneProbe::setPairHovered(*scene, true);
     scene->relayout(false);
     const auto& plan = *scene->shelfPlan();
     ASSERT_TRUE(plan.pair);
     // The owner's card, caption and console stand 30 points right of their planned place.
-    EXPECT_EQ(scene->studioCard->frame().origin.x, plan.studio.x + 30);
-    EXPECT_EQ(scene->studioConsole->frame().origin.x, plan.studio.x + 30 + 100);
+    EXPECT_EQ(scene->panels().studioCard->frame().origin.x, plan.studio.x + 30);
+    EXPECT_EQ(scene->panels().studioConsole->frame().origin.x, plan.studio.x + 30 + 100);
     // The owner sits in the pair: its tray offers "выйти" under the card.
-    EXPECT_TRUE(scene->roomTray->isShown());
-    EXPECT_FALSE(scene->togetherEnd->isShown());
-    EXPECT_DOUBLE_EQ(scene->roomTray->frame().midX(), plan.pair->midX());
-    EXPECT_EQ(scene->roomTray->frame().origin.y, 148);
+    EXPECT_TRUE(scene->panels().roomTray->isShown());
+    EXPECT_FALSE(scene->panels().togetherEnd->isShown());
+    EXPECT_DOUBLE_EQ(scene->panels().roomTray->frame().midX(), plan.pair->midX());
+    EXPECT_EQ(scene->panels().roomTray->frame().origin.y, 148);
 
     // The pair left the card: the hover is dropped.
     scene->together()->show({}, false);
     scene->relayout(false);
-    EXPECT_FALSE(scene->pairHovered);
+    EXPECT_FALSE(scene->pairHovered());
     EXPECT_FALSE(scene->hoveredIndex());
-    EXPECT_FALSE(scene->roomTray->isShown());
-    EXPECT_EQ(scene->studioCard->frame().origin.x, scene->studioOriginX());
+    EXPECT_FALSE(scene->panels().roomTray->isShown());
+    EXPECT_EQ(scene->panels().studioCard->frame().origin.x, scene->studioOriginX());
 }
 
 TEST_F(ShelfSceneViewLayoutTest, EachSlotsHeadTakesItsStyleFromTheHeadChoice)
@@ -349,7 +350,7 @@ TEST_F(ShelfSceneViewLayoutTest, TheHoverEndsWhenTheHoveredCardOrThePairLeavesTh
         auto unhovered = makeScene();
         unhovered->setPresentSlots(c.present);
         unhovered->relayout(false);
-        const double ownerX = unhovered->studioCard->frame().origin.x;
+        const double ownerX = unhovered->panels().studioCard->frame().origin.x;
         auto scene = makeScene();
         std::vector<bool> reports;
         scene->onHoverChange = [&](bool hovering) { reports.push_back(hovering); };
@@ -364,7 +365,7 @@ TEST_F(ShelfSceneViewLayoutTest, TheHoverEndsWhenTheHoveredCardOrThePairLeavesTh
             // The neighbours slide back and the owner's group returns.
             for (const auto& card : scene->cards())
                 EXPECT_EQ(card->slideTarget(), 0);
-            EXPECT_EQ(scene->studioCard->frame().origin.x, ownerX);
+            EXPECT_EQ(scene->panels().studioCard->frame().origin.x, ownerX);
         }
     }
 
@@ -374,10 +375,10 @@ TEST_F(ShelfSceneViewLayoutTest, TheHoverEndsWhenTheHoveredCardOrThePairLeavesTh
     scene->setPresentSlots(std::set<int64_t> { 0, 2 });
     scene->relayout(false);
     ASSERT_TRUE(scene->resolvePointer(scene->together()->frame().center()));
-    ASSERT_TRUE(scene->pairHovered);
+    ASSERT_TRUE(scene->pairHovered());
     scene->together()->show({}, false);
     scene->relayout(false);
-    EXPECT_FALSE(scene->pairHovered);
+    EXPECT_FALSE(scene->pairHovered());
 }
 
 } // namespace shelf_scene_view_layout_test

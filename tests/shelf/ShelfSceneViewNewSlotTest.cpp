@@ -139,7 +139,7 @@ TEST_F(ShelfSceneViewNewSlotTest, RefusesInCompactModeAndForAnyoneNotOnTheList)
         EXPECT_FALSE(show(*scene, c.who, Kind::reaction("🔥")));
         EXPECT_FALSE(scene->newSlot().current().has_value());
         EXPECT_EQ(scene->newSlot().epoch(), 0);
-        EXPECT_FALSE(scene->newCard);
+        EXPECT_FALSE(scene->panels().newCard);
         EXPECT_FALSE(scene->pendingNewEvent().has_value());
         EXPECT_FALSE(scene->newCaption()->superview());
         EXPECT_TRUE(looksAsked.empty());
@@ -158,8 +158,8 @@ TEST_F(ShelfSceneViewNewSlotTest, ShowsTheFriendAtTheLeftEndWithHeadGlowCaptionA
             .eventId = entry,
             .kind = Kind::reaction("🔥"),
             .at = date }));
-    ASSERT_TRUE(scene->newCard);
-    auto& card = *scene->newCard;
+    ASSERT_TRUE(scene->panels().newCard);
+    auto& card = *scene->panels().newCard;
     EXPECT_EQ(card.superview(), scene.get());
     EXPECT_TRUE(card.newGlowLayer());
     // The head of Bob's preset step, since no look of his is known yet, and the look is asked for.
@@ -213,10 +213,10 @@ TEST_F(ShelfSceneViewNewSlotTest, TheCardJoinsTheFrameClock)
     auto loop = std::make_shared<vidar::TickLoop>(vidar::TickLoop::LogOutput { {}, {} });
     scene->registerIn(loop);
     ASSERT_TRUE(show(*scene, Ann, Kind::reaction("🔥")));
-    const double before = scene->newCard->time();
+    const double before = scene->panels().newCard->time();
     for (const double at : { 1.0, 1.1, 1.2, 1.3 })
         loop->step(at);
-    EXPECT_GT(scene->newCard->time(), before);
+    EXPECT_GT(scene->panels().newCard->time(), before);
 }
 
 TEST_F(ShelfSceneViewNewSlotTest, HeldDuringADragAndOnlyTheLastHeldMomentShows)
@@ -226,7 +226,7 @@ TEST_F(ShelfSceneViewNewSlotTest, HeldDuringADragAndOnlyTheLastHeldMomentShows)
     EXPECT_TRUE(show(*scene, Ann, Kind::reaction("🔥")));
     EXPECT_TRUE(show(*scene, Bob, Kind::bubble("ты где?"), true));
     EXPECT_FALSE(scene->newSlot().current().has_value());
-    EXPECT_FALSE(scene->newCard);
+    EXPECT_FALSE(scene->panels().newCard);
     EXPECT_EQ(scene->pendingNewEvent(),
         (ShelfSceneView::PendingNewEvent { .userId = Bob,
             .eventId = std::nullopt,
@@ -241,7 +241,7 @@ TEST_F(ShelfSceneViewNewSlotTest, HeldDuringADragAndOnlyTheLastHeldMomentShows)
     EXPECT_EQ(chatTexts(*scene), std::vector<std::string> { "ты где?" });
     EXPECT_FALSE(scene->incomingChips().contains(-100));
     // Held quiet, shown quiet.
-    EXPECT_FALSE(scene->newCard->layer()->animation("newSlotJump"));
+    EXPECT_FALSE(scene->panels().newCard->layer()->animation("newSlotJump"));
 }
 
 TEST_F(ShelfSceneViewNewSlotTest, ADragCutShortByALayoutShowsTheHeldMomentOnTheNextTurnNotAtTheRelease)
@@ -264,13 +264,13 @@ TEST_F(ShelfSceneViewNewSlotTest, ANewerMomentTakesTheSameCardWithAPunchInsteadO
     auto scene = makeShelf();
     ASSERT_TRUE(show(*scene, Ann, Kind::bubble("привет")));
     land(2);
-    const auto card = scene->newCard;
+    const auto card = scene->panels().newCard;
     const auto firstRig = scene->newRig();
     ASSERT_FALSE(card->layer()->animation("newSlotJump"));
     ASSERT_EQ(blooms(*card->layer()), 0u);
 
     ASSERT_TRUE(show(*scene, Bob, Kind::gesture("👋", "привет")));
-    EXPECT_EQ(scene->newCard, card);
+    EXPECT_EQ(scene->panels().newCard, card);
     EXPECT_EQ(scene->newSlot().current()->friendIndex, 6);
     EXPECT_EQ(scene->newSlot().epoch(), 2);
     EXPECT_FALSE(card->layer()->animation("newSlotJump"));
@@ -300,17 +300,17 @@ TEST_F(ShelfSceneViewNewSlotTest, AQuietMomentOrOneOverAnOpenPanelSpringsAndBloo
     const Case cases[] = {
         { "quiet", true, [](ShelfSceneView&) {}, [](const ShelfSceneView&) { return true; } },
         { "profile", false, [](ShelfSceneView& s) { s.openProfile(1); },
-            [](const ShelfSceneView& s) { return s.profileView->isShown(); } },
+            [](const ShelfSceneView& s) { return s.panels().profileView->isShown(); } },
         { "reaction strip", false,
             [](ShelfSceneView& s) {
-                s.pingStrip->show({ 0, 0 });
+                s.panels().pingStrip->show({ 0, 0 });
             },
-            [](const ShelfSceneView& s) { return s.pingStrip->isShown(); } },
+            [](const ShelfSceneView& s) { return s.panels().pingStrip->isShown(); } },
         { "room assembly", false,
             [](ShelfSceneView& s) {
-                s.togetherPick->show({ 0, 0 });
+                s.panels().togetherPick->show({ 0, 0 });
             },
-            [](const ShelfSceneView& s) { return s.togetherPick->isShown(); } },
+            [](const ShelfSceneView& s) { return s.panels().togetherPick->isShown(); } },
         { "bubble composer", false,
             [](ShelfSceneView& s) {
                 s.composer()->show({ 0, 0 });
@@ -325,10 +325,10 @@ TEST_F(ShelfSceneViewNewSlotTest, AQuietMomentOrOneOverAnOpenPanelSpringsAndBloo
         c.open(*scene);
         ASSERT_TRUE(c.shown(*scene));
         ASSERT_TRUE(show(*scene, Ann, Kind::reaction("🔥"), c.quiet));
-        ASSERT_TRUE(scene->newCard);
-        EXPECT_FALSE(scene->newCard->layer()->animation("newSlotJump"));
-        EXPECT_FALSE(scene->newCard->layer()->animation("newSlotAppear"));
-        EXPECT_EQ(blooms(*scene->newCard->layer()), 0u);
+        ASSERT_TRUE(scene->panels().newCard);
+        EXPECT_FALSE(scene->panels().newCard->layer()->animation("newSlotJump"));
+        EXPECT_FALSE(scene->panels().newCard->layer()->animation("newSlotAppear"));
+        EXPECT_EQ(blooms(*scene->panels().newCard->layer()), 0u);
         EXPECT_TRUE(scene->incomingChips().contains(-100));
         // A second moment does not punch either. (The layout pass closes the bubble composer: it is
         // opened again.)
@@ -337,7 +337,7 @@ TEST_F(ShelfSceneViewNewSlotTest, AQuietMomentOrOneOverAnOpenPanelSpringsAndBloo
             c.open(*scene);
         ASSERT_TRUE(c.shown(*scene));
         ASSERT_TRUE(show(*scene, Ann, Kind::bubble("ау"), c.quiet));
-        EXPECT_NEAR(punchSwell(*scene->newCard), 1, 1e-9);
+        EXPECT_NEAR(punchSwell(*scene->panels().newCard), 1, 1e-9);
         EXPECT_EQ(chatTexts(*scene), std::vector<std::string> { "ау" });
     }
 }
@@ -355,13 +355,13 @@ TEST_F(ShelfSceneViewNewSlotTest, DoNotDisturbAndQuietHoursShowTheFriendButNoChi
         auto scene = makeShelf({ .quietHours = c.quietHours }, c.dnd);
         ASSERT_TRUE(show(*scene, Ann, Kind::reaction("🔥")));
         ASSERT_TRUE(show(*scene, Ann, Kind::bubble("привет")));
-        ASSERT_TRUE(scene->newCard);
+        ASSERT_TRUE(scene->panels().newCard);
         EXPECT_TRUE(scene->newRig());
         EXPECT_EQ(captionText(*scene), "Аня · new");
         EXPECT_FALSE(scene->incomingChips().contains(-100));
         EXPECT_TRUE(scene->newSlotChat().empty());
-        EXPECT_FALSE(scene->newCard->noteWrapper());
-        EXPECT_EQ(blooms(*scene->newCard->layer()), 0u);
+        EXPECT_FALSE(scene->panels().newCard->noteWrapper());
+        EXPECT_EQ(blooms(*scene->panels().newCard->layer()), 0u);
     }
 }
 
@@ -375,8 +375,8 @@ TEST_F(ShelfSceneViewNewSlotTest, TheNoteKeepsTheThreeNewestLinesTrimmedAndCut)
         EXPECT_FALSE(line.mine);
         EXPECT_FALSE(line.read);
     }
-    ASSERT_TRUE(scene->newCard->noteWrapper());
-    EXPECT_FALSE(scene->newCard->noteDeletable());
+    ASSERT_TRUE(scene->panels().newCard->noteWrapper());
+    EXPECT_FALSE(scene->panels().newCard->noteDeletable());
 
     ASSERT_TRUE(show(*scene, Ann, Kind::bubble(" \n" + std::string(130, 'a') + "\n ")));
     EXPECT_EQ(chatTexts(*scene), (std::vector<std::string> { "три", "четыре", std::string(120, 'a') }));
@@ -402,8 +402,8 @@ TEST_F(ShelfSceneViewNewSlotTest, AWaveAndABubbleBothShowOnTheCardOneAboveTheOth
         auto scene = makeShelf();
         for (const auto& moment : c.moments)
             ASSERT_TRUE(show(*scene, Ann, moment));
-        ASSERT_TRUE(scene->newCard);
-        auto& card = *scene->newCard;
+        ASSERT_TRUE(scene->panels().newCard);
+        auto& card = *scene->panels().newCard;
         card.advance(0.1);
         const auto chip = card.chipWrappers().find(ShelfSceneView::newSlotChipKey);
         ASSERT_NE(chip, card.chipWrappers().end());
@@ -434,14 +434,14 @@ TEST_F(ShelfSceneViewNewSlotTest, TappingReadsTheMomentOpensTheProfileAndFliesIn
                            .id;
     ASSERT_TRUE(show(*scene, Bob, Kind::reaction("🔥"), false, entry));
     land(1);
-    const auto card = scene->newCard;
+    const auto card = scene->panels().newCard;
     const kit::Point origin = card->frame().origin;
     const kit::Size size = card->frame().size;
 
     card->onTap();
     EXPECT_EQ(scene->history()->entry(entry)->readAt, date);
-    EXPECT_TRUE(scene->profileView->isShown());
-    EXPECT_EQ(scene->profileView->friendIndex(), 6);
+    EXPECT_TRUE(scene->panels().profileView->isShown());
+    EXPECT_EQ(scene->panels().profileView->friendIndex(), 6);
     EXPECT_FALSE(scene->newSlot().current().has_value());
 
     const auto* flight = basic(*card, "newSlotSettle");
@@ -454,7 +454,7 @@ TEST_F(ShelfSceneViewNewSlotTest, TappingReadsTheMomentOpensTheProfileAndFliesIn
     // The shrunken card's centre lands on the centre of the console's history cell.
     const auto& landed = std::get<kit::Transform3D>(*flight->toValue);
     const auto centre = landed.apply(size.width / 2, size.height / 2);
-    const kit::Point console = scene->studioConsole->frame().origin;
+    const kit::Point console = scene->panels().studioConsole->frame().origin;
     EXPECT_NEAR(origin.x + centre.x, console.x + 18, 1e-9);
     EXPECT_NEAR(origin.y + centre.y, console.y + 74, 1e-9);
     EXPECT_NEAR(landed.apply(size.width, 0).x - landed.apply(0, 0).x, 0.12 * size.width, 1e-9);
@@ -466,7 +466,7 @@ TEST_F(ShelfSceneViewNewSlotTest, TappingReadsTheMomentOpensTheProfileAndFliesIn
     EXPECT_EQ(scene->newCaption()->alpha(), 0);
 
     land(1);
-    EXPECT_FALSE(scene->newCard);
+    EXPECT_FALSE(scene->panels().newCard);
     EXPECT_FALSE(card->superview());
     EXPECT_FALSE(scene->newCaption()->superview());
     EXPECT_FALSE(scene->incomingChips().contains(-100));
@@ -478,7 +478,7 @@ TEST_F(ShelfSceneViewNewSlotTest, AMomentArrivingDuringTheFlightKeepsTheCard)
     auto scene = makeShelf();
     ASSERT_TRUE(show(*scene, Bob, Kind::reaction("🔥")));
     land(1);
-    const auto card = scene->newCard;
+    const auto card = scene->panels().newCard;
     card->onTap();
     land(0.1);
     scene->closeProfile();
@@ -489,7 +489,7 @@ TEST_F(ShelfSceneViewNewSlotTest, AMomentArrivingDuringTheFlightKeepsTheCard)
     EXPECT_TRUE(card->layer()->animation("newSlotJump"));
     EXPECT_EQ(scene->newCaption()->alpha(), 1);
     land(2);
-    EXPECT_EQ(scene->newCard, card);
+    EXPECT_EQ(scene->panels().newCard, card);
     EXPECT_EQ(card->superview(), scene.get());
     EXPECT_EQ(scene->newCaption()->superview(), scene.get());
     EXPECT_EQ(captionText(*scene), "Аня · new");
@@ -503,7 +503,7 @@ TEST_F(ShelfSceneViewNewSlotTest, OtherReasonsFadeInAFifthOfASecondAndCompactTak
         auto scene = makeShelf();
         ASSERT_TRUE(show(*scene, Ann, Kind::reaction("🔥")));
         land(1);
-        const auto card = scene->newCard;
+        const auto card = scene->panels().newCard;
         scene->dismissNewSlot(reason);
         EXPECT_FALSE(scene->newSlot().current().has_value());
         EXPECT_EQ(scene->newSlot().epoch(), 2);
@@ -512,28 +512,28 @@ TEST_F(ShelfSceneViewNewSlotTest, OtherReasonsFadeInAFifthOfASecondAndCompactTak
         ASSERT_TRUE(fade);
         EXPECT_DOUBLE_EQ(fade->duration, 0.2);
         EXPECT_EQ(fade->fromValue, kit::AnimatableValue(1.0));
-        EXPECT_FALSE(scene->profileView->isShown());
+        EXPECT_FALSE(scene->panels().profileView->isShown());
         // A second dismissal has nothing left to dismiss.
         scene->dismissNewSlot(reason);
         EXPECT_EQ(scene->newSlot().epoch(), 2);
         land(0.5);
-        EXPECT_FALSE(scene->newCard);
+        EXPECT_FALSE(scene->panels().newCard);
         EXPECT_EQ(scene->cards()[0]->frame().origin.x, 78);
     }
 
     auto scene = makeShelf();
     ASSERT_TRUE(show(*scene, Ann, Kind::bubble("привет")));
-    const auto card = scene->newCard;
+    const auto card = scene->panels().newCard;
     scene->setCompactMode(true);
     EXPECT_FALSE(scene->newSlot().current().has_value());
-    EXPECT_FALSE(scene->newCard);
+    EXPECT_FALSE(scene->panels().newCard);
     EXPECT_FALSE(card->superview());
     EXPECT_FALSE(card->noteWrapper());
     EXPECT_TRUE(scene->newSlotChat().empty());
     EXPECT_FALSE(scene->newCaption()->superview());
     // Leaving compact mode brings nothing back.
     scene->setCompactMode(false);
-    EXPECT_FALSE(scene->newCard);
+    EXPECT_FALSE(scene->panels().newCard);
 }
 
 TEST_F(ShelfSceneViewNewSlotTest, TheEndOfAnOlderFadeLeavesANewerMomentsCardAlone)
@@ -541,12 +541,12 @@ TEST_F(ShelfSceneViewNewSlotTest, TheEndOfAnOlderFadeLeavesANewerMomentsCardAlon
     auto scene = makeShelf();
     ASSERT_TRUE(show(*scene, Ann, Kind::reaction("🔥")));
     land(1);
-    const auto card = scene->newCard;
+    const auto card = scene->panels().newCard;
     scene->dismissNewSlot(Reason::overflow);
     // The fade's end is due while the next moment shows.
     ASSERT_TRUE(show(*scene, Bob, Kind::reaction("👍")));
     land(1);
-    EXPECT_EQ(scene->newCard, card);
+    EXPECT_EQ(scene->panels().newCard, card);
     EXPECT_EQ(card->superview(), scene.get());
     EXPECT_EQ(scene->newSlot().current()->friendUserId, Bob);
     EXPECT_TRUE(scene->incomingChips().contains(-100));
@@ -560,14 +560,14 @@ TEST_F(ShelfSceneViewNewSlotTest, TheCardFollowsItsFriendThroughTheListAndLeaves
         auto scene = makeShelf();
         ASSERT_TRUE(show(*scene, Cid, Kind::reaction("🔥")));
         land(1);
-        const auto card = scene->newCard;
+        const auto card = scene->panels().newCard;
         const auto before = *scene->newSlot().current();
         scene->setListFriends({ listed("Сид", "@cid", Cid, 7), listed("Аня", "@ann", Ann, 3) });
         auto moved = before;
         moved.friendIndex = 5;
         EXPECT_EQ(scene->newSlot().current(), moved);
         EXPECT_EQ(scene->newSlot().epoch(), 2);
-        EXPECT_EQ(scene->newCard, card);
+        EXPECT_EQ(scene->panels().newCard, card);
         EXPECT_FALSE(card->layer()->animation("newSlotFade"));
         EXPECT_EQ(captionText(*scene), "Сид · new");
         const auto* rig = dynamic_cast<const vidar::KawaiiRig*>(scene->newRig().get());
@@ -579,7 +579,7 @@ TEST_F(ShelfSceneViewNewSlotTest, TheCardFollowsItsFriendThroughTheListAndLeaves
         auto scene = makeShelf();
         ASSERT_TRUE(show(*scene, Ann, Kind::reaction("🔥")));
         land(1);
-        const auto card = scene->newCard;
+        const auto card = scene->panels().newCard;
         auto ids = kShelf;
         ids[3] = Ann;
         scene->applyFriendIds(ids, {});
@@ -596,14 +596,14 @@ TEST_F(ShelfSceneViewNewSlotTest, TheCardFollowsItsFriendThroughTheListAndLeaves
         auto scene = makeShelf();
         ASSERT_TRUE(show(*scene, Bob, Kind::reaction("🔥")));
         land(1);
-        const auto card = scene->newCard;
+        const auto card = scene->panels().newCard;
         scene->removeListFriend("@bob");
         EXPECT_FALSE(scene->newSlot().current().has_value());
         const auto* fade = basic(*card, "newSlotFade");
         ASSERT_TRUE(fade);
         EXPECT_DOUBLE_EQ(fade->duration, 0.2);
         land(1);
-        EXPECT_FALSE(scene->newCard);
+        EXPECT_FALSE(scene->panels().newCard);
     }
 }
 
@@ -616,15 +616,15 @@ TEST_F(ShelfSceneViewNewSlotTest, ARowWithoutRoomDropsTheSlotAndTheShowIsRefused
         .id = uuid(70), .ts = date, .friendIndex = 9, .name = "Боря", .kind = Kind::reaction("🔥") });
     time.queue.drain();
     scene->relayout(false);
-    ASSERT_TRUE(scene->unreadCard);
+    ASSERT_TRUE(scene->panels().unreadCard);
 
     EXPECT_FALSE(show(*scene, Ann, Kind::reaction("🔥")));
     EXPECT_FALSE(scene->newSlot().current().has_value());
     // The card made for it fades out like any other overflow.
-    ASSERT_TRUE(scene->newCard);
-    EXPECT_TRUE(scene->newCard->layer()->animation("newSlotFade"));
+    ASSERT_TRUE(scene->panels().newCard);
+    EXPECT_TRUE(scene->panels().newCard->layer()->animation("newSlotFade"));
     land(1);
-    EXPECT_FALSE(scene->newCard);
+    EXPECT_FALSE(scene->panels().newCard);
 }
 
 TEST_F(ShelfSceneViewNewSlotTest, FriendHeadsComeFromTheirLooksOrTheirDefaults)

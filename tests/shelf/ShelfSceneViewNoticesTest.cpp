@@ -115,12 +115,12 @@ TEST_F(ShelfSceneViewNoticesTest, WithTheHubOpenANoticeGoesOnlyToTheHub)
 {
     auto scene = makeScene();
     scene->setOwnerStatus("тут");
-    scene->togetherHub->show({ 0, 0 });
+    scene->panels().togetherHub->show({ 0, 0 });
     scene->showNotice("позвали");
     EXPECT_FALSE(scene->studioNotice());
     EXPECT_EQ(captionText(*scene), "Ты · тут");
-    EXPECT_EQ(scene->togetherHub->notice()->text(), "позвали");
-    EXPECT_FALSE(scene->togetherHub->noticeBox()->isHidden());
+    EXPECT_EQ(scene->panels().togetherHub->notice()->text(), "позвали");
+    EXPECT_FALSE(scene->panels().togetherHub->noticeBox()->isHidden());
 }
 
 TEST_F(ShelfSceneViewNoticesTest, ANoticeStandsClearOfAnOpenPopoverAndComesBackWhenItCloses)
@@ -148,12 +148,12 @@ TEST_F(ShelfSceneViewNoticesTest, ANoticeStandsClearOfAnOpenPopoverAndComesBackW
             [](auto& s) { s.closeFriendSearch(); }, true },
         { "friend search, standing", [](auto& s) { s.openFriendSearch(); },
             [](auto& s) { s.closeFriendSearch(); }, false },
-        { "invite panel", [](auto& s) { s.openInvitePanel(); }, [](auto& s) { s.invitePanel->onClose(); },
-            true },
+        { "invite panel", [](auto& s) { s.openInvitePanel(); },
+            [](auto& s) { s.panels().invitePanel->onClose(); }, true },
         { "history", [](auto& s) { s.openHistory(); }, [](auto& s) { s.closeHistory(); }, true },
         { "the look studio, taller than the room above",
             [](auto& s) { s.openStudio(StudioMode::appearance, false); },
-            [](auto& s) { s.headStudio->onBack(); }, false, false },
+            [](auto& s) { s.panels().headStudio->onBack(); }, false, false },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -293,7 +293,7 @@ TEST_F(ShelfSceneViewNoticesTest, TheAvailabilityDot)
         profile.nowStatus = status;
         auto scene = makeScene(5, {}, profile, c.dnd);
         scene->setOwnerStatus("x");
-        EXPECT_EQ(scene->studioCard->availabilityDot().color(), c.color);
+        EXPECT_EQ(scene->panels().studioCard->availabilityDot().color(), c.color);
     }
 }
 

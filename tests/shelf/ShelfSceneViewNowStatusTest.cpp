@@ -67,7 +67,7 @@ TEST_F(ShelfSceneViewNowStatusTest, TheSameStatusTwiceChangesNothingTheSecondTim
     EXPECT_EQ(reports.profile, 1);
     EXPECT_EQ(reports.now, 1);
     EXPECT_EQ(reports.mood, 1);
-    EXPECT_EQ(scene->ownerStatus(), "🎮 Gaming");
+    EXPECT_EQ(scene->people()->owner().status, "🎮 Gaming");
     EXPECT_EQ(scene->ownerNowAt(), date);
     ASSERT_TRUE(reports.lastProfile);
     EXPECT_EQ(reports.lastProfile->nowStatus, activity("gaming"));
@@ -96,12 +96,12 @@ TEST_F(ShelfSceneViewNowStatusTest, ClearingTheStatus)
     OwnerNowStatus status = activity("reading", "private_time");
     status.mood = OwnerNowElement("exhausted");
     scene->applyOwnerNowStatus(status);
-    ASSERT_TRUE(scene->ownerDND());
+    ASSERT_TRUE(scene->people()->owner().dnd);
     ASSERT_EQ(scene->ownerMood(), Mood::tired);
-    const auto keys = scene->recentActivityKeys();
+    const auto keys = scene->people()->recentActivityKeys();
 
     scene->applyOwnerNowStatus(std::nullopt);
-    EXPECT_FALSE(scene->ownerStatus());
+    EXPECT_FALSE(scene->people()->owner().status);
     EXPECT_FALSE(scene->ownerMood());
     EXPECT_FALSE(scene->ownerNowStatus());
     ASSERT_TRUE(reports.lastMood);
@@ -109,8 +109,8 @@ TEST_F(ShelfSceneViewNowStatusTest, ClearingTheStatus)
     ASSERT_TRUE(reports.lastNow);
     EXPECT_FALSE(*reports.lastNow);
     EXPECT_EQ(reports.now, 2);
-    EXPECT_EQ(scene->recentActivityKeys(), keys);
-    EXPECT_TRUE(scene->ownerDND());
+    EXPECT_EQ(scene->people()->recentActivityKeys(), keys);
+    EXPECT_TRUE(scene->people()->owner().dnd);
     EXPECT_EQ(rigMood(*scene), Mood::neutral);
 }
 
@@ -150,7 +150,7 @@ TEST_F(ShelfSceneViewNowStatusTest, DoNotDisturbFollowsTheAvailability)
                 ? std::optional(scene->ownerNowStatus()->availability->key)
                 : std::nullopt,
             c.storedAvailability);
-        EXPECT_EQ(scene->ownerDND(), c.dndAfter);
+        EXPECT_EQ(scene->people()->owner().dnd, c.dndAfter);
     }
 }
 
@@ -177,9 +177,9 @@ TEST_F(ShelfSceneViewNowStatusTest, SwitchingDoNotDisturbWritesTheStoredAvailabi
         Reports reports;
         reports.attach(*scene);
         const auto at = scene->ownerNowAt();
-        const auto keys = scene->recentActivityKeys();
+        const auto keys = scene->people()->recentActivityKeys();
         scene->setOwnerDND(c.on);
-        EXPECT_EQ(scene->ownerDND(), c.on);
+        EXPECT_EQ(scene->people()->owner().dnd, c.on);
         ASSERT_TRUE(scene->ownerNowStatus());
         const auto& availability = scene->ownerNowStatus()->availability;
         EXPECT_EQ(availability ? std::optional(availability->key) : std::nullopt, c.availabilityAfter);
@@ -190,7 +190,7 @@ TEST_F(ShelfSceneViewNowStatusTest, SwitchingDoNotDisturbWritesTheStoredAvailabi
         EXPECT_EQ(reports.now, 0);
         EXPECT_EQ(reports.mood, 0);
         EXPECT_EQ(scene->ownerNowAt(), at);
-        EXPECT_EQ(scene->recentActivityKeys(), keys);
+        EXPECT_EQ(scene->people()->recentActivityKeys(), keys);
 
         // The flag already set does nothing.
         scene->setOwnerDND(c.on);
@@ -201,7 +201,7 @@ TEST_F(ShelfSceneViewNowStatusTest, SwitchingDoNotDisturbWritesTheStoredAvailabi
     Reports reports;
     reports.attach(*scene);
     scene->setOwnerDND(true);
-    EXPECT_TRUE(scene->ownerDND());
+    EXPECT_TRUE(scene->people()->owner().dnd);
     EXPECT_FALSE(scene->ownerNowStatus());
     EXPECT_EQ(reports.profile, 1);
 }
@@ -211,11 +211,11 @@ TEST_F(ShelfSceneViewNowStatusTest, RecentActivitiesKeepFiveWithoutRepeats)
     auto scene = makeScene();
     for (const char* key : { "reading", "cooking", "walking", "running", "melting", "studying" })
         scene->applyOwnerNowStatus(activity(key));
-    EXPECT_EQ(scene->recentActivityKeys(),
+    EXPECT_EQ(scene->people()->recentActivityKeys(),
         (std::vector<std::string> { "studying", "melting", "running", "walking", "cooking" }));
 
     scene->applyOwnerNowStatus(activity("walking"));
-    EXPECT_EQ(scene->recentActivityKeys(),
+    EXPECT_EQ(scene->people()->recentActivityKeys(),
         (std::vector<std::string> { "walking", "studying", "melting", "running", "cooking" }));
 
     auto keysOf = [](const std::vector<vidar::NowPreset>& presets) {
@@ -224,20 +224,20 @@ TEST_F(ShelfSceneViewNowStatusTest, RecentActivitiesKeepFiveWithoutRepeats)
             keys.push_back(preset.key);
         return keys;
     };
-    EXPECT_EQ(keysOf(scene->recentActivities()), scene->recentActivityKeys());
+    EXPECT_EQ(keysOf(scene->people()->recentActivities()), scene->people()->recentActivityKeys());
 
     // A current key outside the catalogue still takes one of the five places.
     scene->applyOwnerNowStatus(OwnerNowStatus { OwnerNowElement("knitting", "вяжу") });
-    EXPECT_EQ(scene->recentActivityKeys().front(), "knitting");
-    EXPECT_EQ(scene->ownerStatus(), "вяжу");
-    EXPECT_EQ(keysOf(scene->recentActivities()),
+    EXPECT_EQ(scene->people()->recentActivityKeys().front(), "knitting");
+    EXPECT_EQ(scene->people()->owner().status, "вяжу");
+    EXPECT_EQ(keysOf(scene->people()->recentActivities()),
         (std::vector<std::string> { "walking", "studying", "melting", "running" }));
 }
 
 TEST_F(ShelfSceneViewNowStatusTest, SetOwnerActivityKeepsTheOtherElements)
 {
     auto scene = makeScene();
-    scene->setOwnerActivity("cooking");
+    scene->people()->setOwnerActivity("cooking");
     ASSERT_TRUE(scene->ownerNowStatus());
     EXPECT_EQ(*scene->ownerNowStatus(), activity("cooking"));
 
@@ -246,11 +246,11 @@ TEST_F(ShelfSceneViewNowStatusTest, SetOwnerActivityKeepsTheOtherElements)
     status.mood = OwnerNowElement("sunny");
     status.place = OwnerNowElement("home");
     scene->applyOwnerNowStatus(status);
-    scene->setOwnerActivity("eating");
+    scene->people()->setOwnerActivity("eating");
     OwnerNowStatus expected = status;
     expected.activity = OwnerNowElement("eating");
     EXPECT_EQ(*scene->ownerNowStatus(), expected);
-    EXPECT_EQ(scene->recentActivityKeys().front(), "eating");
+    EXPECT_EQ(scene->people()->recentActivityKeys().front(), "eating");
 }
 
 TEST_F(ShelfSceneViewNowStatusTest, MoodBucketsAndAnUnknownMood)
@@ -288,14 +288,14 @@ TEST_F(ShelfSceneViewNowStatusTest, SetOwnerStatusTrimsAndReportsChangesOnly)
     Reports reports;
     reports.attach(*scene);
     scene->setOwnerStatus("  на связи \n");
-    EXPECT_EQ(scene->ownerStatus(), "на связи");
+    EXPECT_EQ(scene->people()->owner().status, "на связи");
     EXPECT_EQ(reports.profile, 1);
     EXPECT_EQ(scene->ownerNowAt(), date);
     EXPECT_EQ(scene->studioCaption()->label()->text(), "Ты · на связи");
     scene->setOwnerStatus("на связи");
     EXPECT_EQ(reports.profile, 1);
     scene->setOwnerStatus(" \n ");
-    EXPECT_FALSE(scene->ownerStatus());
+    EXPECT_FALSE(scene->people()->owner().status);
     EXPECT_EQ(reports.profile, 2);
     EXPECT_EQ(reports.now, 0);
 }
@@ -306,27 +306,27 @@ TEST_F(ShelfSceneViewNowStatusTest, TheComposerOpensOnTheStoredStatusAndPlacesIt
     scene->applyOwnerNowStatus(activity("gaming"));
     scene->openOwnerProfile();
     scene->openNowComposer(true);
-    EXPECT_FALSE(scene->profileView->isShown());
+    EXPECT_FALSE(scene->panels().profileView->isShown());
     EXPECT_TRUE(scene->nowComposer()->isShown());
     EXPECT_EQ(scene->nowComposer()->draft(), activity("gaming"));
     EXPECT_EQ(scene->nowComposer()->heightCap(), scene->popoverHeightCap());
     EXPECT_FALSE(scene->actionScrim()->isHidden());
-    EXPECT_EQ(scene->studioConsole->engaged(), vidar::StudioConsoleView::Cell::status);
+    EXPECT_EQ(scene->panels().studioConsole->engaged(), vidar::StudioConsoleView::Cell::status);
     EXPECT_EQ(scene->nowComposer()->frame().origin.x,
         vidar::ShelfGeometry::nowComposerX(scene->studioOriginX(), scene->frame().size.width));
 
     // The composer's own dismissal returns to the profile it was opened from.
     scene->nowComposer()->hide();
     EXPECT_TRUE(scene->actionScrim()->isHidden());
-    EXPECT_TRUE(scene->profileView->isShown());
+    EXPECT_TRUE(scene->panels().profileView->isShown());
     EXPECT_TRUE(scene->profileIsOwner());
 
     // Closing it from the shelf never does.
     scene->openNowComposer(true);
     scene->closeNowComposer();
     EXPECT_FALSE(scene->nowComposer()->isShown());
-    EXPECT_FALSE(scene->profileView->isShown());
-    EXPECT_FALSE(scene->studioConsole->engaged());
+    EXPECT_FALSE(scene->panels().profileView->isShown());
+    EXPECT_FALSE(scene->panels().studioConsole->engaged());
 }
 
 TEST(ShelfGeometry, NowComposerX)

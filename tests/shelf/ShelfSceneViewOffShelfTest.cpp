@@ -44,7 +44,7 @@ protected:
     }
     static std::optional<PillState> searchPill(const ShelfSceneView& scene)
     {
-        const auto& rows = scene.friendSearch->rows();
+        const auto& rows = scene.panels().friendSearch->rows();
         return rows.size() == 1 ? std::optional(rows[0]->state()) : std::nullopt;
     }
 };
@@ -77,8 +77,8 @@ TEST_F(ShelfSceneViewOffShelfTest, SyntheticIdentifiersHashTheHandleAsGiven)
 TEST_F(ShelfSceneViewOffShelfTest, ReplacingTheListReportsNewHandlesAndKeepsLooksByUserId)
 {
     auto scene = makeScene(5);
-    scene->togetherHub->show({ 0, 0 });
-    scene->friendSearch->show({ 0, 0 });
+    scene->panels().togetherHub->show({ 0, 0 });
+    scene->panels().friendSearch->show({ 0, 0 });
     offer(*scene, "@eve");
     ASSERT_EQ(searchPill(*scene), PillState::addable);
     const auto ann = core::randomUuid();
@@ -87,11 +87,11 @@ TEST_F(ShelfSceneViewOffShelfTest, ReplacingTheListReportsNewHandlesAndKeepsLook
     EXPECT_EQ(scene->setListFriends({ input("@ann", ann), input("@bob", bob), input("@eve", std::nullopt) }),
         (std::vector<std::string> { "@ann", "@bob", "@eve" }));
     ASSERT_EQ(scene->addedFriends().size(), 3u);
-    EXPECT_EQ(scene->addedFriendIndex(bob), 6);
-    EXPECT_EQ(scene->addedFriendUserId(6), bob);
-    EXPECT_EQ(scene->friendDisplayName(7), "@eve");
-    EXPECT_EQ(scene->friendDisplayName(8), "");
-    EXPECT_EQ(scene->friendCount(), 8);
+    EXPECT_EQ(scene->people()->addedFriendIndex(bob), 6);
+    EXPECT_EQ(scene->people()->addedFriendUserId(6), bob);
+    EXPECT_EQ(scene->people()->friendDisplayName(7), "@eve");
+    EXPECT_EQ(scene->people()->friendDisplayName(8), "");
+    EXPECT_EQ(scene->people()->friendCount(), 8);
     // The open hub lists the new friends after the shelf's.
     auto names = test::hubNames(*scene);
     EXPECT_EQ(std::vector<std::string>(names.end() - 3, names.end()),
@@ -112,7 +112,7 @@ TEST_F(ShelfSceneViewOffShelfTest, ReplacingTheListReportsNewHandlesAndKeepsLook
     EXPECT_EQ(scene->addedFriends()[0].name, "Боб");
     EXPECT_EQ(scene->addedFriends()[0].appearance, look("sticker"));
     EXPECT_FALSE(scene->addedFriends()[2].appearance.has_value());
-    EXPECT_EQ(scene->addedFriendIndex(bob), 5);
+    EXPECT_EQ(scene->people()->addedFriendIndex(bob), 5);
     names = test::hubNames(*scene);
     EXPECT_EQ(std::vector<std::string>(names.end() - 3, names.end()),
         (std::vector<std::string> { "Боб", "@zed", "@ann" }));
@@ -129,22 +129,22 @@ TEST_F(ShelfSceneViewOffShelfTest, ReplacingTheListReportsNewHandlesAndKeepsLook
 TEST_F(ShelfSceneViewOffShelfTest, AnUnchangedListStoresAndReloadsNothingEvenWithAnotherBotFlag)
 {
     auto scene = makeScene(5);
-    scene->togetherHub->show({ 0, 0 });
-    scene->friendSearch->show({ 0, 0 });
+    scene->panels().togetherHub->show({ 0, 0 });
+    scene->panels().friendSearch->show({ 0, 0 });
     const auto ann = core::randomUuid();
     offer(*scene, "@ann");
     scene->setListFriends({ input("@ann", ann) });
     ASSERT_EQ(searchPill(*scene), PillState::added);
     const auto hubBuilt = test::hubBuild(*scene);
     // The search builds its rows anew on every rebuild: the same row objects mean none happened.
-    const auto searchRows = scene->friendSearch->rows();
+    const auto searchRows = scene->panels().friendSearch->rows();
 
     auto bot = input("@ann", ann);
     bot.isBot = true;
     EXPECT_TRUE(scene->setListFriends({ bot }).empty());
     EXPECT_FALSE(scene->addedFriends()[0].isBot);
     EXPECT_EQ(test::hubBuild(*scene), hubBuilt);
-    EXPECT_EQ(scene->friendSearch->rows(), searchRows);
+    EXPECT_EQ(scene->panels().friendSearch->rows(), searchRows);
 
     // Each compared field on its own is a change.
     struct Case {
@@ -217,26 +217,26 @@ TEST_F(ShelfSceneViewOffShelfTest, AnnouncingTakesThePendingEventAndIgnoresUnkno
 TEST_F(ShelfSceneViewOffShelfTest, RemovingShiftsLaterFriendsDownAndClosesTheProfile)
 {
     auto scene = makeScene(5);
-    scene->togetherHub->show({ 0, 0 });
+    scene->panels().togetherHub->show({ 0, 0 });
     const auto ann = core::randomUuid();
     const auto bob = core::randomUuid();
     scene->setListFriends({ input("@ann", ann), input("@bob", bob) });
     scene->openProfile(6);
-    ASSERT_TRUE(scene->profileView->isShown());
-    scene->togetherHub->show({ 0, 0 });
+    ASSERT_TRUE(scene->panels().profileView->isShown());
+    scene->panels().togetherHub->show({ 0, 0 });
     ASSERT_TRUE(scene->showNewSlot(ann, std::nullopt, HistoryEntry::Kind::reaction("🔥"), date, false));
     const auto hubBuilt = test::hubBuild(*scene);
 
     scene->removeListFriend("@nobody");
     EXPECT_EQ(scene->addedFriends().size(), 2u);
-    EXPECT_TRUE(scene->profileView->isShown());
+    EXPECT_TRUE(scene->panels().profileView->isShown());
     EXPECT_TRUE(scene->newSlot().current().has_value());
 
     scene->removeListFriend("@ann");
     ASSERT_EQ(scene->addedFriends().size(), 1u);
-    EXPECT_EQ(scene->addedFriendIndex(bob), 5);
-    EXPECT_FALSE(scene->addedFriendIndex(ann).has_value());
-    EXPECT_FALSE(scene->profileView->isShown());
+    EXPECT_EQ(scene->people()->addedFriendIndex(bob), 5);
+    EXPECT_FALSE(scene->people()->addedFriendIndex(ann).has_value());
+    EXPECT_FALSE(scene->panels().profileView->isShown());
     // Ann's new-slot card leaves with her.
     EXPECT_FALSE(scene->newSlot().current().has_value());
     EXPECT_NE(test::hubBuild(*scene), hubBuilt);
@@ -255,15 +255,15 @@ TEST_F(ShelfSceneViewOffShelfTest, ALookIsStoredOnceAndOnlyForAListedUser)
     EXPECT_EQ(scene->addedFriends()[0].appearance, look("hybrid"));
     // The profile of the friend shown is filled again for a new look, not for the same one.
     scene->openProfile(5);
-    ASSERT_TRUE(scene->profileView->isShown());
+    ASSERT_TRUE(scene->panels().profileView->isShown());
     // A list friend has no head on the shelf, so each fill makes a head of its own.
-    const auto head = scene->profileView->rig();
+    const auto head = scene->panels().profileView->rig();
     ASSERT_TRUE(head);
     scene->setListFriendAppearance(ann, look("hybrid"));
-    EXPECT_EQ(scene->profileView->rig(), head);
+    EXPECT_EQ(scene->panels().profileView->rig(), head);
     scene->setListFriendAppearance(ann, look("sticker"));
-    ASSERT_TRUE(scene->profileView->rig());
-    EXPECT_NE(scene->profileView->rig(), head);
+    ASSERT_TRUE(scene->panels().profileView->rig());
+    EXPECT_NE(scene->panels().profileView->rig(), head);
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "ShelfSceneProbe.h"
 #include "ShelfTouchFixture.h"
 #include "cards/PingStripView.h"
 #include "rig/KawaiiRig.h"
@@ -24,9 +25,9 @@ protected:
     }
     static void gesture(ShelfSceneView& scene, int64_t to, PingGesture g)
     {
-        scene.subIsRoom = false;
-        scene.subFriend = to;
-        scene.pingStrip->onGesture(g);
+        test::ShelfSceneProbe::setSubIsRoom(scene, false);
+        test::ShelfSceneProbe::setSubFriend(scene, to);
+        scene.panels().pingStrip->onGesture(g);
     }
     static std::vector<core::Uuid> ids(const std::vector<vidar::CardView::Trace>& traces)
     {
@@ -127,8 +128,8 @@ TEST_F(ShelfSceneViewOutgoingTest, TheStripsReactionAndThePublicEntryBehaveAlike
     const Case cases[] = {
         { "strip",
             [](ShelfSceneView& s) {
-                s.subFriend = 4;
-                s.pingStrip->onPing("🔥");
+                test::ShelfSceneProbe::setSubFriend(s, 4);
+                s.panels().pingStrip->onPing("🔥");
             } },
         { "sendReaction", [](ShelfSceneView& s) { s.sendReaction(4, "🔥"); } },
     };
@@ -242,7 +243,7 @@ TEST_F(ShelfSceneViewOutgoingTest, TheFirstTouchOfAnInvisibleOwnerLiftsTheInvisi
             = vidar::OwnerNowStatus(vidar::OwnerNowElement("working"), vidar::OwnerNowElement("ghost_mode"));
         auto scene = makeScene(5, {}, profile);
         std::vector<std::string> order;
-        scene->log = [&](const std::string& line) { order.push_back(line); };
+        test::ShelfSceneProbe::catchLog(*scene, [&](const std::string& line) { order.push_back(line); });
         auto reported = [&] { order.push_back("reported"); };
         scene->onSendGesture = [&](int64_t, PingGesture) { reported(); };
         scene->onReplyReaction = [&](int64_t, const std::string&) { reported(); };
@@ -255,7 +256,7 @@ TEST_F(ShelfSceneViewOutgoingTest, TheFirstTouchOfAnInvisibleOwnerLiftsTheInvisi
         EXPECT_EQ(order,
             (std::vector<std::string> {
                 "[now] исходящее действие сняло невидимость", "visible", "reported" }));
-        EXPECT_FALSE(scene->isGhost());
+        EXPECT_FALSE(scene->people()->isGhost());
         EXPECT_EQ(scene->studioNotice(), "невидимость снята");
     }
 }
@@ -267,7 +268,7 @@ TEST_F(ShelfSceneViewOutgoingTest, AVisibleOwnerLiftsNothing)
         = vidar::OwnerNowStatus(vidar::OwnerNowElement("working"), vidar::OwnerNowElement("do_not_disturb"));
     auto scene = makeScene(5, {}, profile);
     std::vector<std::string> lines;
-    scene->log = [&](const std::string& line) { lines.push_back(line); };
+    test::ShelfSceneProbe::catchLog(*scene, [&](const std::string& line) { lines.push_back(line); });
     gesture(*scene, 1, PingGesture::wave);
     EXPECT_TRUE(lines.empty());
     EXPECT_FALSE(scene->studioNotice());

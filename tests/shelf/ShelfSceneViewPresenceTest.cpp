@@ -55,9 +55,9 @@ TEST_F(ShelfSceneViewPresenceTest, AStateWithANowStatusAlwaysSpeaksOfIt)
     auto scene = makeScene();
     scene->apply({ CardState { .name = "Аня", .mode = VitalMode::awake(1), .nowStatus = status("gaming") } });
     scene->apply({ carried });
-    EXPECT_EQ(scene->nowStatuses()[0], status("working"));
+    EXPECT_EQ(scene->slots()[0].nowStatus, status("working"));
     scene->apply({ plain });
-    EXPECT_EQ(scene->nowStatuses()[0], status("working"));
+    EXPECT_EQ(scene->slots()[0].nowStatus, status("working"));
 }
 
 TEST_F(ShelfSceneViewPresenceTest, AliveRuleNeedsHighEnergyAndNoDim)
@@ -79,8 +79,8 @@ TEST_F(ShelfSceneViewPresenceTest, AliveRuleNeedsHighEnergyAndNoDim)
         SCOPED_TRACE(testing::Message() << c.mode.energy() << " dim " << c.dim);
         auto scene = makeScene();
         scene->apply({ state("Аня", c.mode, c.dim) });
-        EXPECT_EQ(scene->alives()[0], c.alive);
-        EXPECT_EQ(scene->friendAlive(0), c.alive);
+        EXPECT_EQ(scene->slots()[0].alive, c.alive);
+        EXPECT_EQ(scene->people()->friendAlive(0), c.alive);
     }
 }
 
@@ -94,14 +94,14 @@ TEST_F(ShelfSceneViewPresenceTest, AppliesFieldsToSlotArraysHeadsAndCards)
     s.isBot = true;
     scene->apply({ state("Аня"), s });
 
-    EXPECT_EQ(scene->names()[1], "Боря");
-    EXPECT_TRUE(scene->bots()[1]);
+    EXPECT_EQ(scene->slots()[1].name, "Боря");
+    EXPECT_TRUE(scene->slots()[1].isBot);
     EXPECT_FALSE(scene->cards()[1]->botPill()->isHidden());
     EXPECT_TRUE(scene->cards()[0]->botPill()->isHidden());
-    EXPECT_EQ(scene->nows()[1], AppCategory::gaming);
-    EXPECT_TRUE(scene->nights()[1]);
-    EXPECT_TRUE(scene->musics()[1]);
-    EXPECT_EQ(scene->dims()[1], 0.4);
+    EXPECT_EQ(scene->slots()[1].now, AppCategory::gaming);
+    EXPECT_TRUE(scene->slots()[1].night);
+    EXPECT_TRUE(scene->slots()[1].music);
+    EXPECT_EQ(scene->slots()[1].dim, 0.4);
     EXPECT_EQ(scene->cards()[1]->dimTarget(), 0.4);
     EXPECT_EQ(rig(*scene, 1).mode(), VitalMode::night());
     EXPECT_EQ(rig(*scene, 1).now(), AppCategory::gaming);
@@ -109,8 +109,8 @@ TEST_F(ShelfSceneViewPresenceTest, AppliesFieldsToSlotArraysHeadsAndCards)
     EXPECT_EQ(rig(*scene, 0).currentMood(), Mood::neutral);
     EXPECT_EQ(rig(*scene, 1).currentScene(), vidar::SceneFamily::gaming);
     // The untouched slots keep their initial values.
-    EXPECT_EQ(scene->names()[2], "");
-    EXPECT_FALSE(scene->alives()[2]);
+    EXPECT_EQ(scene->slots()[2].name, "");
+    EXPECT_FALSE(scene->slots()[2].alive);
 }
 
 TEST_F(ShelfSceneViewPresenceTest, TheSameListTwiceTouchesNeitherFooterNorDot)
@@ -120,7 +120,7 @@ TEST_F(ShelfSceneViewPresenceTest, TheSameListTwiceTouchesNeitherFooterNorDot)
         .name = "Аня", .mode = VitalMode::awake(1), .nowStatus = status("working", "available")
     };
     scene->apply({ s });
-    const std::string footer = "Аня · " + *scene->statuses()[0];
+    const std::string footer = "Аня · " + *scene->slots()[0].status;
     EXPECT_EQ(scene->lastFooter().at(0), footer);
     const auto& caption = *scene->captions()[0];
     EXPECT_EQ(caption.label()->text(), footer);
@@ -167,8 +167,8 @@ TEST_F(ShelfSceneViewPresenceTest, NowStatusFreshness)
             .nowUpdatedAt = c.incomingAt,
             .carriesNowStatus = c.carries };
         scene->apply({ next });
-        EXPECT_EQ(scene->nowStatuses()[0], c.expected);
-        EXPECT_EQ(scene->nowStatusAt()[0], c.expectedAt);
+        EXPECT_EQ(scene->slots()[0].nowStatus, c.expected);
+        EXPECT_EQ(scene->slots()[0].nowStatusAt, c.expectedAt);
     }
 }
 
@@ -195,7 +195,7 @@ TEST_F(ShelfSceneViewPresenceTest, StatusLineFromActivityElseTrimmedStatus)
         auto scene = makeScene();
         scene->apply({ CardState {
             .name = "Аня", .mode = VitalMode::awake(1), .status = c.status, .nowStatus = c.now } });
-        EXPECT_EQ(scene->statuses()[0], c.expected);
+        EXPECT_EQ(scene->slots()[0].status, c.expected);
     }
 }
 
@@ -242,16 +242,16 @@ TEST_F(ShelfSceneViewPresenceTest, PresenceQuestionsAnswerOutsideIndexesNeutrall
 {
     auto scene = makeScene();
     scene->apply({ state("Аня", VitalMode::night()), state("Боря", VitalMode::awake(1), 0.2) });
-    EXPECT_TRUE(scene->friendSleeping(0));
-    EXPECT_FALSE(scene->friendIsAtTheMac(0));
-    EXPECT_FALSE(scene->friendIsAtTheMac(1));
-    EXPECT_TRUE(scene->friendIsAtTheMac(2));
-    EXPECT_FALSE(scene->friendSleeping(42));
-    EXPECT_TRUE(scene->friendIsAtTheMac(42));
-    EXPECT_FALSE(scene->friendAlive(42));
+    EXPECT_TRUE(scene->people()->friendSleeping(0));
+    EXPECT_FALSE(scene->people()->friendIsAtTheMac(0));
+    EXPECT_FALSE(scene->people()->friendIsAtTheMac(1));
+    EXPECT_TRUE(scene->people()->friendIsAtTheMac(2));
+    EXPECT_FALSE(scene->people()->friendSleeping(42));
+    EXPECT_TRUE(scene->people()->friendIsAtTheMac(42));
+    EXPECT_FALSE(scene->people()->friendAlive(42));
     EXPECT_EQ(scene->sceneFamily(42), std::nullopt);
-    EXPECT_EQ(scene->friendDisplayName(1), "Боря");
-    EXPECT_EQ(scene->friendDisplayName(42), "");
+    EXPECT_EQ(scene->people()->friendDisplayName(1), "Боря");
+    EXPECT_EQ(scene->people()->friendDisplayName(42), "");
 }
 
 TEST_F(ShelfSceneViewPresenceTest, SceneFamilyOfFriendsAndOwner)
@@ -282,11 +282,11 @@ TEST_F(ShelfSceneViewPresenceTest, RosterLine)
             .name = "Б", .mode = VitalMode::awake(1), .now = AppCategory::drawing, .status = "  в парке " },
         CardState { .name = "В", .mode = VitalMode::awake(1), .now = AppCategory::drawing }, music,
         state("Д") });
-    EXPECT_EQ(scene->friendRosterLine(0), "спит");
-    EXPECT_EQ(scene->friendRosterLine(1), "в парке");
-    EXPECT_EQ(scene->friendRosterLine(2), "рисует");
-    EXPECT_EQ(scene->friendRosterLine(3), "lo-fi");
-    EXPECT_EQ(scene->friendRosterLine(4), "на месте");
+    EXPECT_EQ(scene->people()->friendRosterLine(0), "спит");
+    EXPECT_EQ(scene->people()->friendRosterLine(1), "в парке");
+    EXPECT_EQ(scene->people()->friendRosterLine(2), "рисует");
+    EXPECT_EQ(scene->people()->friendRosterLine(3), "lo-fi");
+    EXPECT_EQ(scene->people()->friendRosterLine(4), "на месте");
 }
 
 TEST_F(ShelfSceneViewPresenceTest, AppearedWritesHistoryNodsAndCaptions)
@@ -313,7 +313,7 @@ TEST_F(ShelfSceneViewPresenceTest, AppearedWritesHistoryNodsAndCaptions)
     EXPECT_TRUE(entry.kind.is<vidar::HistoryEntry::Kind::Appeared>());
     EXPECT_EQ(knocked, std::vector<vidar::HistoryEntry> { entry });
     EXPECT_FALSE(scene->pendingDurable().has_value());
-    EXPECT_TRUE(scene->studioConsole->isSettlePending());
+    EXPECT_TRUE(scene->panels().studioConsole->isSettlePending());
     EXPECT_EQ(scene->captions()[0]->label()->text(), "появился");
     EXPECT_EQ(scene->captions()[0]->form(), vidar::CaptionView::Form::fresh);
     EXPECT_GT(scene->cards()[0]->goldenEndsAt(), 0);
@@ -331,13 +331,13 @@ TEST_F(ShelfSceneViewPresenceTest, AppearedWhileMutedWritesOnlyTheEntry)
         vidar::AppSettings settings;
         settings.quietHours = !dnd;
         auto scene = makeScene(5, settings, std::nullopt, dnd);
-        scene->historyPanel->show({ 0, 0 });
+        scene->panels().historyPanel->show({ 0, 0 });
         scene->receiveAppeared(1);
         EXPECT_EQ(scene->history()->entries().size(), 1u);
         EXPECT_FALSE(scene->history()->entries()[0].id == core::Uuid {});
         // The shown history panel was rebuilt with the new entry, without highlight.
-        EXPECT_EQ(test::rowEntries(*scene->historyPanel), scene->history()->entries());
-        EXPECT_TRUE(test::highlightedIds(*scene->historyPanel).empty());
+        EXPECT_EQ(test::rowEntries(*scene->panels().historyPanel), scene->history()->entries());
+        EXPECT_TRUE(test::highlightedIds(*scene->panels().historyPanel).empty());
         EXPECT_NE(scene->captions()[1]->label()->text(), "появился");
         EXPECT_EQ(scene->cards()[1]->goldenEndsAt(), 0);
     }
@@ -359,14 +359,14 @@ TEST_F(ShelfSceneViewPresenceTest, MoreStatesThanSlotsStopAtTheShelfAndStillRebu
     vidar::AppSettings settings;
     settings.compact = true;
     auto scene = makeScene(2, settings);
-    scene->togetherHub->show({ 0, 0 });
-    scene->miniStrip->configure({}, {}, std::nullopt);
+    scene->panels().togetherHub->show({ 0, 0 });
+    scene->panels().miniStrip->configure({}, {}, std::nullopt);
     scene->apply({ state("А"), state("Б"), state("В") });
-    EXPECT_EQ(scene->names(), (std::vector<std::string> { "А", "Б" }));
+    EXPECT_EQ(column(*scene, &vidar::SlotRecord::name), (std::vector<std::string> { "А", "Б" }));
     EXPECT_EQ(test::hubNames(*scene), (std::vector<std::string> { "А", "Б" }));
     const auto hubBuilt = test::hubBuild(*scene);
     // The compact strip is refilled with the shelf's two friends.
-    EXPECT_EQ(scene->miniStrip->order(), (std::vector<int> { 0, 1 }));
+    EXPECT_EQ(scene->panels().miniStrip->order(), (std::vector<int> { 0, 1 }));
     // Unchanged alive flags leave the hub alone.
     scene->apply({ state("А"), state("Б") });
     EXPECT_EQ(test::hubBuild(*scene), hubBuilt);
@@ -375,7 +375,7 @@ TEST_F(ShelfSceneViewPresenceTest, MoreStatesThanSlotsStopAtTheShelfAndStillRebu
 TEST_F(ShelfSceneViewPresenceTest, PeekCardCentresOverItsStripHead)
 {
     auto scene = makeScene();
-    scene->miniStrip->configure(
+    scene->panels().miniStrip->configure(
         { { .index = 3, .ring = kit::Color::white() }, { .index = 1, .ring = kit::Color::white() } }, {},
         std::nullopt);
     const auto before = scene->cards()[0]->frame().origin;

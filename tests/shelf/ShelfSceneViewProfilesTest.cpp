@@ -80,14 +80,14 @@ TEST_F(ShelfSceneViewProfilesTest, ProfilesReplaceSlotsWithinBothListsWithOneLea
         const FriendProfile given { .handle = c.given, .tagline = "строю", .tags = { "кофе" } };
         // A third profile has no slot and is left out.
         scene->setFriendProfiles({ given, given, given });
-        ASSERT_EQ(scene->profiles().size(), 2u);
-        EXPECT_EQ(scene->profiles()[1],
+        ASSERT_EQ(scene->slots().size(), 2u);
+        EXPECT_EQ(scene->slots()[1].profile,
             (FriendProfile { .handle = c.stored, .tagline = "строю", .tags = { "кофе" } }));
     }
     auto scene = makeScene(3);
     scene->setFriendProfiles({ { .handle = "@mia" } });
-    EXPECT_EQ(scene->profiles()[0].handle, "@mia");
-    EXPECT_EQ(scene->profiles()[2], FriendProfile { .handle = "" });
+    EXPECT_EQ(scene->slots()[0].profile.handle, "@mia");
+    EXPECT_EQ(scene->slots()[2].profile, FriendProfile { .handle = "" });
 }
 
 TEST_F(ShelfSceneViewProfilesTest, AnOwnLookMorphsAHeadOfItsStyleFirstQuietlyThenWithAPop)
@@ -126,7 +126,7 @@ TEST_F(ShelfSceneViewProfilesTest, AnOwnLookMorphsAHeadOfItsStyleFirstQuietlyThe
     EXPECT_NE(sticker, original);
     EXPECT_EQ(sticker->style(), vidar::RigStyle::sticker);
     EXPECT_EQ(scene->cards()[1]->hostedRigLayer(), sticker->rootLayer());
-    EXPECT_EQ(scene->friendAppearances().at(1), look(4, "sticker"));
+    EXPECT_EQ(scene->people()->friendAppearances().at(1), look(4, "sticker"));
     ASSERT_NE(together(), togetherOriginal);
     EXPECT_EQ(together()->style(), vidar::RigStyle::sticker);
     // The other slots keep their heads.
@@ -134,7 +134,7 @@ TEST_F(ShelfSceneViewProfilesTest, AnOwnLookMorphsAHeadOfItsStyleFirstQuietlyThe
     // Outside the shelf nothing is stored.
     scene->setFriendAppearance(look(3), 5);
     scene->setFriendAppearance(look(3), -1);
-    EXPECT_EQ(scene->friendAppearances().size(), 1u);
+    EXPECT_EQ(scene->people()->friendAppearances().size(), 1u);
 }
 
 TEST_F(ShelfSceneViewProfilesTest, ClearingGivesTheDefaultHeadBackOnlyToASlotWithALook)
@@ -153,7 +153,7 @@ TEST_F(ShelfSceneViewProfilesTest, ClearingGivesTheDefaultHeadBackOnlyToASlotWit
     EXPECT_EQ(restored->preset(), vidar::RigPreset::slot(2));
     EXPECT_EQ(restored->style(), vidar::RigStyle::kawaii);
     EXPECT_EQ(scene->cards()[2]->hostedRigLayer(), restored->rootLayer());
-    EXPECT_TRUE(scene->friendAppearances().empty());
+    EXPECT_TRUE(scene->people()->friendAppearances().empty());
     // The together card's head of the slot went back to the default look as well.
     const auto together = std::dynamic_pointer_cast<KawaiiRig>(scene->together()->rigs()[2]);
     ASSERT_NE(together, nullptr);
@@ -168,7 +168,7 @@ TEST_F(ShelfSceneViewProfilesTest, ANewHeadGetsTheSceneAndRefreshesWhatShowsHead
     auto s = named("Аня");
     s.now = AppCategory::gaming;
     scene->apply({ s, named("Боря") });
-    scene->historyPanel->show({ 0, 0 });
+    scene->panels().historyPanel->show({ 0, 0 });
     scene->openProfile(0);
     // Opening the profile again reads what the friend sent meanwhile.
     auto sent = [&](int64_t slot) {
@@ -186,10 +186,10 @@ TEST_F(ShelfSceneViewProfilesTest, ANewHeadGetsTheSceneAndRefreshesWhatShowsHead
     EXPECT_EQ(rig(*scene, 0)->currentScene(), vidar::SceneFamily::gaming);
     EXPECT_TRUE(scene->sceneHydrated().contains(0));
     // The shown history panel was rebuilt: it shows what Аня sent, now read, without highlight.
-    EXPECT_TRUE(test::shownIds(*scene->historyPanel).contains(fromAnya));
-    EXPECT_TRUE(test::highlightedIds(*scene->historyPanel).empty());
+    EXPECT_TRUE(test::shownIds(*scene->panels().historyPanel).contains(fromAnya));
+    EXPECT_TRUE(test::highlightedIds(*scene->panels().historyPanel).empty());
     EXPECT_TRUE(isRead(fromAnya));
-    EXPECT_TRUE(scene->profileView->isShown());
+    EXPECT_TRUE(scene->panels().profileView->isShown());
     EXPECT_EQ(scene->profileFriendShown(), 0);
     // A profile of another friend is left alone.
     const auto fromBorya = sent(1);
@@ -201,7 +201,7 @@ TEST_F(ShelfSceneViewProfilesTest, ANewHeadGetsTheSceneAndRefreshesWhatShowsHead
     const auto again = sent(0);
     scene->setFriendAppearance(look(2, "sticker"), 0);
     EXPECT_FALSE(isRead(again));
-    EXPECT_TRUE(scene->profileView->isShown());
+    EXPECT_TRUE(scene->panels().profileView->isShown());
     EXPECT_TRUE(scene->profileIsOwner());
 }
 
@@ -218,26 +218,26 @@ TEST_F(ShelfSceneViewProfilesTest, ASingleNowStatusEvent)
     auto scene = makeScene();
     scene->apply({ named("Аня") });
     scene->applyFriendNowStatus(0, walking, date - 60);
-    EXPECT_EQ(scene->nowStatuses()[0], walking);
-    EXPECT_EQ(scene->nowStatusAt()[0], date - 60);
-    EXPECT_EQ(scene->statuses()[0], walkingLine);
+    EXPECT_EQ(scene->slots()[0].nowStatus, walking);
+    EXPECT_EQ(scene->slots()[0].nowStatusAt, date - 60);
+    EXPECT_EQ(scene->slots()[0].status, walkingLine);
     EXPECT_EQ(scene->lastFooter().at(0), "Аня · " + *walkingLine);
 
     // Older than what is shown: ignored.
     scene->applyFriendNowStatus(0, reading, date - 120);
-    EXPECT_EQ(scene->nowStatuses()[0], walking);
+    EXPECT_EQ(scene->slots()[0].nowStatus, walking);
     // Without a time: replaces the status and forgets the time.
     scene->applyFriendNowStatus(0, reading, std::nullopt);
-    EXPECT_EQ(scene->nowStatuses()[0], reading);
-    EXPECT_EQ(scene->nowStatusAt()[0], std::nullopt);
-    EXPECT_EQ(scene->statuses()[0], readingLine);
+    EXPECT_EQ(scene->slots()[0].nowStatus, reading);
+    EXPECT_EQ(scene->slots()[0].nowStatusAt, std::nullopt);
+    EXPECT_EQ(scene->slots()[0].status, readingLine);
     // No line for the activity: the card keeps its line.
     scene->applyFriendNowStatus(0, unknown, date);
-    EXPECT_EQ(scene->nowStatuses()[0], unknown);
-    EXPECT_EQ(scene->statuses()[0], readingLine);
+    EXPECT_EQ(scene->slots()[0].nowStatus, unknown);
+    EXPECT_EQ(scene->slots()[0].status, readingLine);
     // No status at all: the line goes.
     scene->applyFriendNowStatus(0, std::nullopt, date);
-    EXPECT_EQ(scene->statuses()[0], std::nullopt);
+    EXPECT_EQ(scene->slots()[0].status, std::nullopt);
     EXPECT_EQ(scene->lastFooter().at(0), "Аня");
     // Outside the shelf: nothing.
     scene->applyFriendNowStatus(5, walking, date);
@@ -246,7 +246,8 @@ TEST_F(ShelfSceneViewProfilesTest, ASingleNowStatusEvent)
     // An open profile of this friend is rebuilt with the new line.
     scene->openProfile(0);
     scene->applyFriendNowStatus(0, walking, date);
-    const auto& now = std::get<ProfileView::NowContent>(scene->profileView->built().at(Plate::now).content);
+    const auto& now
+        = std::get<ProfileView::NowContent>(scene->panels().profileView->built().at(Plate::now).content);
     EXPECT_EQ(now.facets.back().text, *walkingLine + " · обновлено now");
 }
 
@@ -290,12 +291,12 @@ TEST_F(ShelfSceneViewProfilesTest, NowFacets)
 TEST_F(ShelfSceneViewProfilesTest, MutualsAreOtherOccupiedSlotsAtMostThree)
 {
     auto scene = makeScene();
-    EXPECT_EQ(scene->mutuals(0), (std::vector<int64_t> { 1, 2, 3 }));
-    EXPECT_EQ(scene->mutuals(2), (std::vector<int64_t> { 0, 1, 3 }));
-    EXPECT_EQ(scene->mutuals(9), (std::vector<int64_t> { 0, 1, 2 }));
+    EXPECT_EQ(scene->people()->mutuals(0), (std::vector<int64_t> { 1, 2, 3 }));
+    EXPECT_EQ(scene->people()->mutuals(2), (std::vector<int64_t> { 0, 1, 3 }));
+    EXPECT_EQ(scene->people()->mutuals(9), (std::vector<int64_t> { 0, 1, 2 }));
     scene->setPresentSlots(std::set<int64_t> { 4, 1 });
-    EXPECT_EQ(scene->mutuals(1), (std::vector<int64_t> { 4 }));
-    EXPECT_EQ(scene->mutuals(0), (std::vector<int64_t> { 1, 4 }));
+    EXPECT_EQ(scene->people()->mutuals(1), (std::vector<int64_t> { 4 }));
+    EXPECT_EQ(scene->people()->mutuals(0), (std::vector<int64_t> { 1, 4 }));
 }
 
 TEST_F(ShelfSceneViewProfilesTest, PlatesOfAFriendInOrder)
@@ -307,7 +308,7 @@ TEST_F(ShelfSceneViewProfilesTest, PlatesOfAFriendInOrder)
     scene->setFriendProfiles({ { .handle = "anya", .tagline = "<b>строю</b>", .tags = { "Кофе", "Сова" } } });
     scene->applyFriendIds({ core::randomUuid(), std::nullopt, std::nullopt, std::nullopt, std::nullopt }, {});
     scene->onSetFriendOnShelf = [](int64_t, bool) {};
-    auto& view = *scene->profileView;
+    auto& view = *scene->panels().profileView;
     view.onUnfriend = [] {};
     view.onBlock = [] {};
 
@@ -350,7 +351,7 @@ TEST_F(ShelfSceneViewProfilesTest, PlatesOfAFriendInOrder)
 TEST_F(ShelfSceneViewProfilesTest, PlateVariants)
 {
     auto scene = makeScene(2);
-    auto& view = *scene->profileView;
+    auto& view = *scene->panels().profileView;
     // A nameless friend without the shelf toggle, unfriend or block: "друг" and one row of actions.
     scene->configureFriendProfile(1);
     EXPECT_EQ(std::get<ProfileView::HeaderContent>(view.built().at(Plate::header).content).name, "друг");
@@ -372,15 +373,16 @@ TEST_F(ShelfSceneViewProfilesTest, PlateVariants)
     EXPECT_EQ(stack(view, Plate::actions).rows.size(), 1u);
     auto lonely = makeScene(1);
     lonely->configureFriendProfile(0);
-    EXPECT_FALSE(lonely->profileView->built().contains(Plate::mutuals));
-    EXPECT_EQ(std::get<ProfileView::NowContent>(lonely->profileView->built().at(Plate::now).content).facets,
+    EXPECT_FALSE(lonely->panels().profileView->built().contains(Plate::mutuals));
+    EXPECT_EQ(std::get<ProfileView::NowContent>(lonely->panels().profileView->built().at(Plate::now).content)
+                  .facets,
         (std::vector<Facet> { { "", "на месте", ProfileView::presenceDot() } }));
 }
 
 TEST_F(ShelfSceneViewProfilesTest, AnchorRectangles)
 {
     auto scene = makeScene();
-    EXPECT_EQ(scene->profileAnchor(std::nullopt), scene->studioCard->frame());
+    EXPECT_EQ(scene->profileAnchor(std::nullopt), scene->panels().studioCard->frame());
 
     auto& card = *scene->cards()[1];
     card.setSlideTarget(30);
@@ -398,7 +400,8 @@ TEST_F(ShelfSceneViewProfilesTest, AnchorRectangles)
     const double x = (scene->studioOriginX() + 92 + 78) / 2 - 46;
     EXPECT_EQ(scene->profileAnchor(1), (kit::Rect { x, 142, 92, 112 }));
     EXPECT_EQ(scene->profileAnchor(8), (kit::Rect { x, 142, 92, 112 }));
-    scene->profileView->setPlate(Plate::about, scene->profileView->aboutPlate("привет", {}));
+    scene->panels().profileView->setPlate(
+        Plate::about, scene->panels().profileView->aboutPlate("привет", {}));
     EXPECT_EQ(scene->profileAnchor(8), (kit::Rect { x - 82, 142, 92, 112 }));
 }
 
@@ -421,24 +424,24 @@ TEST_F(ShelfSceneViewProfilesTest, EngagingLiftsTheCardCutsTheHoleAndMutesCaptio
     EXPECT_DOUBLE_EQ(hole.origin.y, anchor.origin.y);
     // The scrim gets the hole in its own coordinates, which start popoverDrop below the scene's.
     EXPECT_EQ(scene->profileScrim()->holeForTest(), hole.offsetBy(0, scene->popoverDrop()));
-    EXPECT_TRUE(scene->captionsMuted);
+    EXPECT_TRUE(scene->captionsMuted());
     EXPECT_EQ(scene->captions()[1]->alpha(), 0);
     EXPECT_EQ(scene->studioCaption()->alpha(), 0);
 
     // Another anchor first releases the old one; without the lift the hole is the card itself.
     scene->engageProfileAnchor(std::nullopt, false);
     EXPECT_FALSE(scene->cards()[0]->profileEngaged());
-    EXPECT_TRUE(scene->studioCard->profileEngaged());
+    EXPECT_TRUE(scene->panels().studioCard->profileEngaged());
     EXPECT_EQ(scene->profileAnchorSlot(), std::nullopt);
-    EXPECT_EQ(scene->profileHoleScene(), scene->studioCard->frame());
+    EXPECT_EQ(scene->profileHoleScene(), scene->panels().studioCard->frame());
 
     // The profile has closed: releasing clears the hole and brings the captions back.
     scene->releaseProfileAnchor();
-    EXPECT_FALSE(scene->studioCard->profileEngaged());
+    EXPECT_FALSE(scene->panels().studioCard->profileEngaged());
     EXPECT_EQ(scene->profileHoleScene(), std::nullopt);
     EXPECT_EQ(scene->profileScrim()->holeForTest(), std::nullopt);
     EXPECT_EQ(scene->lastProfileAnchor(), std::nullopt);
-    EXPECT_FALSE(scene->captionsMuted);
+    EXPECT_FALSE(scene->captionsMuted());
     EXPECT_EQ(scene->captions()[1]->alpha(), 1);
 }
 
@@ -504,19 +507,19 @@ TEST_F(ShelfSceneViewProfileSubjectTest, ANewFriendFirstInTheListClosesTheProfil
     const auto bob = core::randomUuid();
     scene->setListFriends({ listed("@bob", bob) });
     scene->openProfile(5);
-    ASSERT_TRUE(scene->profileView->isShown());
-    auto block = button(*scene->profileView, "заблокировать");
-    auto unfriend = button(*scene->profileView, "удалить");
+    ASSERT_TRUE(scene->panels().profileView->isShown());
+    auto block = button(*scene->panels().profileView, "заблокировать");
+    auto unfriend = button(*scene->panels().profileView, "удалить");
     ASSERT_TRUE(block && unfriend);
 
     // Someone joins after bob: bob keeps his index and his profile stays open.
     scene->setListFriends({ listed("@bob", bob), listed("@zed", core::randomUuid()) });
-    EXPECT_TRUE(scene->profileView->isShown());
+    EXPECT_TRUE(scene->panels().profileView->isShown());
 
     // Someone arrives first: index 5 is now someone else, so the profile closes; a press that still
     // reaches the old button goes to bob where he stands now.
     scene->setListFriends({ listed("@ann", core::randomUuid()), listed("@bob", bob) });
-    EXPECT_FALSE(scene->profileView->isShown());
+    EXPECT_FALSE(scene->panels().profileView->isShown());
     block->onTap();
     EXPECT_EQ(blocked, std::vector<int64_t> { 6 });
 
@@ -535,17 +538,17 @@ TEST_F(ShelfSceneViewProfileSubjectTest, ASlotGivenToSomeoneElseClosesItsProfile
     const auto c = core::randomUuid();
     scene->applyFriendIds({ a, b, std::nullopt, std::nullopt, std::nullopt }, {});
     scene->openProfile(1);
-    auto block = button(*scene->profileView, "заблокировать");
+    auto block = button(*scene->panels().profileView, "заблокировать");
     ASSERT_TRUE(block);
 
     // Another slot changes: b's profile stays.
     scene->applyFriendIds({ a, b, c, std::nullopt, std::nullopt }, {});
-    EXPECT_TRUE(scene->profileView->isShown());
-    EXPECT_EQ(scene->profileView->friendIndex(), 1);
+    EXPECT_TRUE(scene->panels().profileView->isShown());
+    EXPECT_EQ(scene->panels().profileView->friendIndex(), 1);
 
     // b moves to slot 3 and c takes slot 1: the profile closes, and the press goes to b's new slot.
     scene->applyFriendIds({ a, c, std::nullopt, b, std::nullopt }, {});
-    EXPECT_FALSE(scene->profileView->isShown());
+    EXPECT_FALSE(scene->panels().profileView->isShown());
     block->onTap();
     EXPECT_EQ(blocked, std::vector<int64_t> { 3 });
 
@@ -554,8 +557,8 @@ TEST_F(ShelfSceneViewProfileSubjectTest, ASlotGivenToSomeoneElseClosesItsProfile
     auto mock = wiredScene();
     mock->openProfile(2);
     mock->applyFriendIds({ std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt }, {});
-    EXPECT_TRUE(mock->profileView->isShown());
-    button(*mock->profileView, "удалить")->onTap();
+    EXPECT_TRUE(mock->panels().profileView->isShown());
+    button(*mock->panels().profileView, "удалить")->onTap();
     EXPECT_EQ(unfriended, std::vector<int64_t> { 2 });
 }
 

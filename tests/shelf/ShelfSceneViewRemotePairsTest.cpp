@@ -27,7 +27,7 @@ protected:
     std::shared_ptr<ShelfSceneView> makePairScene(std::shared_ptr<vidar::HistoryLog> history = nullptr)
     {
         auto scene = makeNamedFriendsScene(vidar::OwnerProfileData::default_(), std::move(history));
-        scene->serverAuthoritativeTogether = true;
+        scene->people()->setServerAuthoritativeTogether(true);
         return scene;
     }
     RemoteRoom pair(int64_t a, int64_t b, double age, std::optional<std::string> label = std::nullopt,
@@ -49,40 +49,11 @@ protected:
     }
 };
 
-TEST(TogetherSession, PairsSortNewestFirstThenByTheirSlotsAndStably)
-{
-    const Date t { 1000 };
-    const Date later { 2000 };
-    auto room = [](int64_t a, int64_t b, Date start, const char* label) {
-        return RemoteRoom::pair(a, b, std::nullopt, std::string(label), start);
-    };
-    struct Case {
-        const char* name;
-        std::vector<RemoteRoom> in;
-        std::vector<std::string> order;
-    };
-    const Case cases[] = {
-        { "higher first slot first", { room(1, 2, t, "x"), room(3, 0, t, "y") }, { "y", "x" } },
-        { "then higher second slot", { room(1, 2, t, "x"), room(1, 4, t, "y") }, { "y", "x" } },
-        { "newest first", { room(1, 2, t, "x"), room(3, 0, t, "y"), room(0, 1, later, "z") },
-            { "z", "y", "x" } },
-        { "equal keys keep their order", { room(1, 2, t, "x"), room(1, 2, t, "y"), room(1, 2, t, "z") },
-            { "x", "y", "z" } },
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::vector<std::string> order;
-        for (const auto& r : TogetherSession::sortedPairs(c.in))
-            order.push_back(*r.label);
-        EXPECT_EQ(order, c.order);
-    }
-}
-
 TEST_F(ShelfSceneViewRemotePairsTest, TheNewestPresentPairIsShownAndTheSameListAgainChangesNothing)
 {
     auto scene = makePairScene();
     scene->applyRemotePairs({ pair(0, 1, 600), pair(2, 3, 60) });
-    EXPECT_EQ(scene->remotePairs, (std::vector<RemoteRoom> { pair(2, 3, 60), pair(0, 1, 600) }));
+    EXPECT_EQ(scene->people()->remotePairs(), (std::vector<RemoteRoom> { pair(2, 3, 60), pair(0, 1, 600) }));
     EXPECT_EQ(members(*scene), (std::vector<int64_t> { 2, 3 }));
     EXPECT_EQ(scene->remotePairShown(), pair(2, 3, 60));
     EXPECT_EQ(scene->togetherCaption()->label()->text(), "Вера и Гоша · работают");
@@ -117,10 +88,10 @@ TEST_F(ShelfSceneViewRemotePairsTest, OnlyAPairWhosePeopleArePresentIsShown)
     EXPECT_FALSE(scene->remotePairShown());
     // With nothing shown from the list, a list without present people leaves a friends' session alone.
     scene->startTogether(4, 4, std::nullopt, std::nullopt, std::nullopt, 24);
-    scene->serverAuthoritativeTogether = false;
+    scene->people()->setServerAuthoritativeTogether(false);
     scene->startRoom(
         { 4, 0 }, std::nullopt, std::nullopt, std::nullopt, std::nullopt, false, std::nullopt, 24);
-    scene->serverAuthoritativeTogether = true;
+    scene->people()->setServerAuthoritativeTogether(true);
     scene->applyRemotePairs({ pair(2, 3, 5) });
     EXPECT_EQ(members(*scene), (std::vector<int64_t> { 4, 0 }));
 }
@@ -175,9 +146,9 @@ TEST_F(ShelfSceneViewRemotePairsTest, TheOwnersSessionWinsAndThePairComesBackAft
 TEST_F(ShelfSceneViewRemotePairsTest, InMockModeTheListIsKeptButNothingIsShown)
 {
     auto scene = makePairScene();
-    scene->serverAuthoritativeTogether = false;
+    scene->people()->setServerAuthoritativeTogether(false);
     scene->applyRemotePairs({ pair(1, 2, 30), pair(3, 4, 10) });
-    EXPECT_EQ(scene->remotePairs.size(), 2u);
+    EXPECT_EQ(scene->people()->remotePairs().size(), 2u);
     EXPECT_TRUE(members(*scene).empty());
     EXPECT_EQ(togetherEntries(*scene), 0u);
 }
@@ -215,14 +186,14 @@ TEST_F(ShelfSceneViewRemotePairsTest, APairIsWrittenOnceAlsoAcrossARelaunch)
 TEST_F(ShelfSceneViewRemotePairsTest, TheHubNamesThePairsTheCardDoesNotShow)
 {
     auto scene = makePairScene();
-    scene->serverAuthoritativeTogether = false;
+    scene->people()->setServerAuthoritativeTogether(false);
     scene->applyRemotePairs({ pair(0, 1, 30, "  ", TogetherActivity::coffee), pair(2, 3, 3 * 3600, "кино"),
         pair(4, 7, 120, std::nullopt, std::nullopt) });
     EXPECT_EQ(scene->otherPairLines(),
         (std::vector<std::string> {
             "Аня и Боря · пьют кофе", "Даша и друг · вместе · 2m", "Вера и Гоша · кино · 3h" }));
     // The pair on the card is left out.
-    scene->serverAuthoritativeTogether = true;
+    scene->people()->setServerAuthoritativeTogether(true);
     scene->applyRemotePairs({ pair(0, 1, 30, "  ", TogetherActivity::coffee), pair(2, 3, 3 * 3600, "кино") });
     ASSERT_EQ(members(*scene), (std::vector<int64_t> { 0, 1 }));
     EXPECT_EQ(scene->otherPairLines(), (std::vector<std::string> { "Вера и Гоша · кино · 3h" }));

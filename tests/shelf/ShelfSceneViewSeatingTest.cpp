@@ -54,9 +54,9 @@ protected:
 TEST_F(ShelfSceneViewSeatingTest, AcceptingLocallyAddsTheFriendWithTheMomentAndTheOwnersWave)
 {
     auto scene = makeScene(5);
-    scene->togetherHub->show({ 0, 0 });
-    scene->friendSearch->show({ 0, 0 });
-    scene->historyPanel->show({ 0, 0 });
+    scene->panels().togetherHub->show({ 0, 0 });
+    scene->panels().friendSearch->show({ 0, 0 });
+    scene->panels().historyPanel->show({ 0, 0 });
     scene->setFriendCandidates(
         { { .name = "Юки", .handle = "@yuki", .tagline = "", .presetStep = 4, .relation = "" } });
     scene->addFriend("Кай", "@kai", std::nullopt, {}, 2, "тут", false, uuid(9));
@@ -69,18 +69,18 @@ TEST_F(ShelfSceneViewSeatingTest, AcceptingLocallyAddsTheFriendWithTheMomentAndT
     scene->onAcceptFriendRequest = [&](int64_t id) { reported.push_back(id); };
     const size_t entriesBefore = scene->history()->entries().size();
     const auto hubBefore = test::hubBuild(*scene);
-    ASSERT_EQ(scene->friendSearch->rows().size(), 1u);
-    EXPECT_EQ(scene->friendSearch->rows()[0]->state(), vidar::AddPill::State::addable);
+    ASSERT_EQ(scene->panels().friendSearch->rows().size(), 1u);
+    EXPECT_EQ(scene->panels().friendSearch->rows()[0]->state(), vidar::AddPill::State::addable);
     const auto event = core::randomUuid();
     const auto sender = core::randomUuid();
     scene->setPendingDurable(event, 12, sender);
     date = date + 30;
 
-    scene->togetherHub->onAcceptIncoming(7);
+    scene->panels().togetherHub->onAcceptIncoming(7);
 
     EXPECT_TRUE(scene->incomingInvites().empty());
     EXPECT_EQ(scene->history()->entry(requestEntry)->readAt, date);
-    EXPECT_FALSE(scene->pendingFriendHandle.has_value());
+    EXPECT_FALSE(scene->people()->pendingFriendHandle().has_value());
     EXPECT_TRUE(reported.empty());
     ASSERT_EQ(scene->addedFriends().size(), 2u);
     const auto& yuki = scene->addedFriends()[1];
@@ -123,17 +123,17 @@ TEST_F(ShelfSceneViewSeatingTest, AcceptingLocallyAddsTheFriendWithTheMomentAndT
     EXPECT_EQ(knocks[0], *appeared);
     // The open hub was rebuilt: the request is gone and the new friend listed.
     EXPECT_NE(test::hubBuild(*scene), hubBefore);
-    EXPECT_TRUE(scene->togetherHub->incoming().empty());
+    EXPECT_TRUE(scene->panels().togetherHub->incoming().empty());
     EXPECT_EQ(test::hubNames(*scene).back(), "Юки");
     // The open search shows the new friend as one.
-    ASSERT_EQ(scene->friendSearch->rows().size(), 1u);
-    EXPECT_EQ(scene->friendSearch->rows()[0]->state(), vidar::AddPill::State::added);
+    ASSERT_EQ(scene->panels().friendSearch->rows().size(), 1u);
+    EXPECT_EQ(scene->panels().friendSearch->rows()[0]->state(), vidar::AddPill::State::added);
     // The shown history panel was rebuilt with the new entries.
-    EXPECT_TRUE(test::shownIds(*scene->historyPanel).contains(event));
-    EXPECT_TRUE(test::shownIds(*scene->historyPanel).contains(wave->id));
+    EXPECT_TRUE(test::shownIds(*scene->panels().historyPanel).contains(event));
+    EXPECT_TRUE(test::shownIds(*scene->panels().historyPanel).contains(wave->id));
 
     // The same request again: nothing more.
-    scene->togetherHub->onAcceptIncoming(7);
+    scene->panels().togetherHub->onAcceptIncoming(7);
     EXPECT_EQ(scene->addedFriends().size(), 2u);
     EXPECT_EQ(scene->history()->entries().size(), entriesBefore + 2);
     EXPECT_EQ(knocks.size(), 1u);
@@ -142,8 +142,8 @@ TEST_F(ShelfSceneViewSeatingTest, AcceptingLocallyAddsTheFriendWithTheMomentAndT
 TEST_F(ShelfSceneViewSeatingTest, AcceptingWithAServerOwnedListOnlyReports)
 {
     auto scene = makeScene(5);
-    scene->serverAuthoritativeFriends = true;
-    scene->togetherHub->show({ 0, 0 });
+    scene->people()->setServerAuthoritativeFriends(true);
+    scene->panels().togetherHub->show({ 0, 0 });
     scene->receiveFriendInvite(invite(7, "Юки", "@yuki"));
     scene->receiveFriendInvite(invite(8, "Лео", "@leo"));
     // A second listing of the same request goes with the first.
@@ -166,10 +166,10 @@ TEST_F(ShelfSceneViewSeatingTest, AcceptingWithAServerOwnedListOnlyReports)
     EXPECT_TRUE(scene->addedFriends().empty());
     EXPECT_EQ(scene->history()->entries().size(), entriesBefore);
     EXPECT_EQ(knocks, 0);
-    EXPECT_EQ(scene->pendingFriendHandle, "@nina");
+    EXPECT_EQ(scene->people()->pendingFriendHandle(), "@nina");
     EXPECT_NE(test::hubBuild(*scene), hubBefore);
-    ASSERT_EQ(scene->togetherHub->incoming().size(), 1u);
-    EXPECT_EQ(scene->togetherHub->incoming()[0].id, 8);
+    ASSERT_EQ(scene->panels().togetherHub->incoming().size(), 1u);
+    EXPECT_EQ(scene->panels().togetherHub->incoming()[0].id, 8);
 
     scene->acceptIncomingFriend(7);
     EXPECT_EQ(reported.size(), 1u);
@@ -180,8 +180,8 @@ TEST_F(ShelfSceneViewSeatingTest, DecliningResolvesTheRequestInEitherMode)
     for (const bool serverOwned : { false, true }) {
         SCOPED_TRACE(serverOwned ? "server-owned list" : "local list");
         auto scene = makeScene(5);
-        scene->serverAuthoritativeFriends = serverOwned;
-        scene->togetherHub->show({ 0, 0 });
+        scene->people()->setServerAuthoritativeFriends(serverOwned);
+        scene->panels().togetherHub->show({ 0, 0 });
         scene->receiveFriendInvite(invite(7, "Юки", "@yuki"));
         scene->receiveFriendInvite(invite(8, "Лео", "@leo"));
         const core::Uuid requestEntry = scene->incomingInviteHistoryId().at(7);
@@ -191,7 +191,7 @@ TEST_F(ShelfSceneViewSeatingTest, DecliningResolvesTheRequestInEitherMode)
         const size_t entriesBefore = scene->history()->entries().size();
         const auto hubBefore = test::hubBuild(*scene);
 
-        scene->togetherHub->onDeclineIncoming(7);
+        scene->panels().togetherHub->onDeclineIncoming(7);
         EXPECT_EQ(declined, std::vector<int64_t> { 7 });
         ASSERT_EQ(scene->incomingInvites().size(), 1u);
         EXPECT_EQ(scene->incomingInvites()[0].id, 8);
@@ -201,8 +201,8 @@ TEST_F(ShelfSceneViewSeatingTest, DecliningResolvesTheRequestInEitherMode)
         EXPECT_EQ(scene->history()->entries().size(), entriesBefore);
         const auto hubAfter = test::hubBuild(*scene);
         EXPECT_NE(hubAfter, hubBefore);
-        ASSERT_EQ(scene->togetherHub->incoming().size(), 1u);
-        EXPECT_EQ(scene->togetherHub->incoming()[0].id, 8);
+        ASSERT_EQ(scene->panels().togetherHub->incoming().size(), 1u);
+        EXPECT_EQ(scene->panels().togetherHub->incoming()[0].id, 8);
 
         // An id that is no longer listed is ignored, and the hub is left alone.
         scene->declineIncomingFriend(7);
@@ -260,7 +260,7 @@ TEST_F(ShelfSceneSeatChangeTest, AFriendInAnotherPairIsBusyToo)
 {
     ShelfSceneView::RemoteRoom pair;
     pair.members = { 3, 1 };
-    scene->remotePairs = { pair };
+    test::ShelfSceneProbe::listPairs(*scene, { pair });
     // Nobody sits with the owner: the question goes under the owner's card.
     scene->setFriendOnShelf(1, false);
     EXPECT_TRUE(reported.empty());
@@ -301,7 +301,7 @@ TEST_F(ShelfSceneSeatChangeTest, AQuestionForAnotherFriendReplacesTheFirstAndRes
     sitWithVera();
     ShelfSceneView::RemoteRoom pair;
     pair.members = { 0, 4 };
-    scene->remotePairs = { pair };
+    test::ShelfSceneProbe::listPairs(*scene, { pair });
 
     scene->setFriendOnShelf(2, false);
     time.advance(4);
@@ -362,7 +362,7 @@ TEST_F(ShelfSceneViewSeatingTest, DraggingAFriendClampsTheRankToThePinnedRow)
         scene->onOwnerProfileChanged
             = [&](const vidar::OwnerProfileData& p) { saved.push_back(p.pinnedOrder); };
 
-        scene->togetherHub->onReorderFriend(c.slot, c.rank);
+        scene->panels().togetherHub->onReorderFriend(c.slot, c.rank);
 
         if (!c.pinned) {
             EXPECT_TRUE(saved.empty());
@@ -388,7 +388,7 @@ TEST_F(ShelfSceneViewSeatingTest, TheHubsHandlersReachTheShelfAndDoNothingOnceIt
     scene->applyFriendIds({ uuid(0), uuid(1), uuid(2), uuid(3), uuid(4) }, {});
     scene->receiveFriendInvite(invite(7, "Юки", "@yuki"));
     scene->receiveFriendInvite(invite(8, "Лео", "@leo"));
-    auto hub = scene->togetherHub;
+    auto hub = scene->panels().togetherHub;
 
     // While the shelf lives each handler does its work.
     int seated = 0;

@@ -41,7 +41,7 @@ protected:
 
     static const ProfileView::Built& plate(const ShelfSceneView& scene, Plate which)
     {
-        return scene.profileView->built().at(which);
+        return scene.panels().profileView->built().at(which);
     }
     static std::string headerName(const ShelfSceneView& scene)
     {
@@ -80,11 +80,11 @@ TEST_F(ShelfSceneViewStudioTest, SavingTheStudioNormalisesTheHandle)
         SCOPED_TRACE(c.typed.value_or("(none)"));
         auto scene = makeScene();
         scene->openStudio(StudioMode::identity, false);
-        scene->headStudio->setEditedHandle(c.typed);
-        scene->headStudio->setEditedName(std::string("  Саша \n"));
-        scene->headStudio->onSave(scene->ownerAppearance());
-        EXPECT_EQ(scene->ownerHandle(), c.stored);
-        EXPECT_EQ(scene->ownerName(), "Саша");
+        scene->panels().headStudio->setEditedHandle(c.typed);
+        scene->panels().headStudio->setEditedName(std::string("  Саша \n"));
+        scene->panels().headStudio->onSave(scene->people()->owner().appearance);
+        EXPECT_EQ(scene->people()->owner().handle, c.stored);
+        EXPECT_EQ(scene->people()->owner().name, "Саша");
         EXPECT_EQ(scene->ownerProfileData().handle, c.stored);
     }
 }
@@ -95,19 +95,19 @@ TEST_F(ShelfSceneViewStudioTest, SavingReportsOnceOrTwiceWhenTheTaglineChanged)
     Recorder recorder;
     recorder.attach(*scene);
     scene->openStudio(StudioMode::identity, false);
-    EXPECT_TRUE(scene->headStudio->isShown());
-    EXPECT_EQ(scene->headStudio->editedName(), "Вика");
-    EXPECT_EQ(scene->studioCard->engaged(), vidar::StudioCardView::Zone::head);
-    scene->headStudio->onSave(scene->ownerAppearance());
+    EXPECT_TRUE(scene->panels().headStudio->isShown());
+    EXPECT_EQ(scene->panels().headStudio->editedName(), "Вика");
+    EXPECT_EQ(scene->panels().studioCard->engaged(), vidar::StudioCardView::Zone::head);
+    scene->panels().headStudio->onSave(scene->people()->owner().appearance);
     EXPECT_EQ(recorder.order, (std::vector<std::string> { "appearance", "profile" }));
-    EXPECT_FALSE(scene->headStudio->isShown());
+    EXPECT_FALSE(scene->panels().headStudio->isShown());
 
     recorder.order.clear();
     scene->openStudio(StudioMode::identity, false);
-    scene->headStudio->setEditedTagline(std::string(" пишу код "));
-    scene->headStudio->onSave(scene->ownerAppearance());
+    scene->panels().headStudio->setEditedTagline(std::string(" пишу код "));
+    scene->panels().headStudio->onSave(scene->people()->owner().appearance);
     EXPECT_EQ(recorder.order, (std::vector<std::string> { "appearance", "profile", "profile" }));
-    EXPECT_EQ(scene->ownerTagline(), "пишу код");
+    EXPECT_EQ(scene->people()->owner().tagline, "пишу код");
     EXPECT_EQ(recorder.profiles.back().tagline, "пишу код");
 }
 
@@ -118,13 +118,13 @@ TEST_F(ShelfSceneViewStudioTest, LeavingTheStudioKeepsTheProfileAndReturnsToIt)
     recorder.attach(*scene);
     scene->openOwnerProfile();
     scene->openStudio(StudioMode::identity, true);
-    EXPECT_FALSE(scene->profileView->isShown());
-    scene->headStudio->setEditedName(std::string("Другая"));
-    scene->headStudio->onBack();
-    EXPECT_FALSE(scene->headStudio->isShown());
-    EXPECT_EQ(scene->ownerName(), "Вика");
+    EXPECT_FALSE(scene->panels().profileView->isShown());
+    scene->panels().headStudio->setEditedName(std::string("Другая"));
+    scene->panels().headStudio->onBack();
+    EXPECT_FALSE(scene->panels().headStudio->isShown());
+    EXPECT_EQ(scene->people()->owner().name, "Вика");
     EXPECT_TRUE(recorder.order.empty());
-    EXPECT_TRUE(scene->profileView->isShown());
+    EXPECT_TRUE(scene->panels().profileView->isShown());
     EXPECT_TRUE(scene->profileIsOwner());
 }
 
@@ -141,7 +141,7 @@ TEST_F(ShelfSceneViewStudioTest, SettingsSwitches)
 
     recorder.order.clear();
     scene->setSetting(Toggle::alwaysOnTop, false);
-    EXPECT_FALSE(scene->ownerSettings().alwaysOnTop);
+    EXPECT_FALSE(scene->people()->owner().settings.alwaysOnTop);
     EXPECT_EQ(recorder.order, (std::vector<std::string> { "notOnTop", "profile" }));
     EXPECT_FALSE(recorder.profiles.back().settings.alwaysOnTop);
 
@@ -158,23 +158,23 @@ TEST_F(ShelfSceneViewStudioTest, SettingsSwitches)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.toggle));
-        const bool flipped = !(scene->ownerSettings().*c.field);
+        const bool flipped = !(scene->people()->owner().settings.*c.field);
         recorder.order.clear();
         scene->setSetting(c.toggle, flipped);
-        EXPECT_EQ(scene->ownerSettings().*c.field, flipped);
+        EXPECT_EQ(scene->people()->owner().settings.*c.field, flipped);
         EXPECT_EQ(recorder.order, (std::vector<std::string> { "profile" }));
         EXPECT_EQ(recorder.profiles.back().settings.*c.field, flipped);
     }
 
     recorder.order.clear();
-    const auto privacy = scene->ownerSettings().nowPrivacy;
-    scene->setNowPrivacy(privacy);
+    const auto privacy = scene->people()->owner().settings.nowPrivacy;
+    scene->people()->setNowPrivacy(privacy);
     EXPECT_TRUE(recorder.order.empty());
     const auto other = privacy == vidar::AppSettings::NowPrivacy::friends
         ? vidar::AppSettings::NowPrivacy::nobody
         : vidar::AppSettings::NowPrivacy::friends;
-    scene->setNowPrivacy(other);
-    EXPECT_EQ(scene->ownerSettings().nowPrivacy, other);
+    scene->people()->setNowPrivacy(other);
+    EXPECT_EQ(scene->people()->owner().settings.nowPrivacy, other);
     EXPECT_EQ(recorder.order, (std::vector<std::string> { "profile" }));
 }
 
@@ -182,21 +182,21 @@ TEST_F(ShelfSceneViewStudioTest, TheSettingsOpenWithTheOwnersSettings)
 {
     auto scene = makeScene();
     scene->openSettings();
-    EXPECT_TRUE(scene->settingsView->isShown());
+    EXPECT_TRUE(scene->panels().settingsView->isShown());
     // Every switch and the audience show what is stored.
-    const auto& settings = scene->ownerSettings();
+    const auto& settings = scene->people()->owner().settings;
     const std::pair<Toggle, bool> stored[]
         = { { Toggle::presence, settings.showPresence }, { Toggle::events, settings.showEvents },
               { Toggle::quietHours, settings.quietHours }, { Toggle::alwaysOnTop, settings.alwaysOnTop },
               { Toggle::compact, settings.compact }, { Toggle::showTogether, settings.showTogether },
               { Toggle::notifications, settings.systemNotifications } };
     for (const auto& [toggle, on] : stored)
-        EXPECT_EQ(scene->settingsView->isOn(toggle), on);
-    EXPECT_EQ(scene->settingsView->selectedPrivacy(), settings.nowPrivacy);
-    EXPECT_EQ(scene->studioConsole->engaged(), vidar::StudioConsoleView::Cell::settings);
-    scene->settingsView->onClose();
-    EXPECT_FALSE(scene->settingsView->isShown());
-    EXPECT_FALSE(scene->studioConsole->engaged());
+        EXPECT_EQ(scene->panels().settingsView->isOn(toggle), on);
+    EXPECT_EQ(scene->panels().settingsView->selectedPrivacy(), settings.nowPrivacy);
+    EXPECT_EQ(scene->panels().studioConsole->engaged(), vidar::StudioConsoleView::Cell::settings);
+    scene->panels().settingsView->onClose();
+    EXPECT_FALSE(scene->panels().settingsView->isShown());
+    EXPECT_FALSE(scene->panels().studioConsole->engaged());
 }
 
 TEST_F(ShelfSceneViewStudioTest, AProfileFromTheServerIsTakenWithoutAReport)
@@ -218,12 +218,12 @@ TEST_F(ShelfSceneViewStudioTest, AProfileFromTheServerIsTakenWithoutAReport)
     scene->applyOwnerProfile(profile);
 
     EXPECT_EQ(recorder.order, (std::vector<std::string> { "mood" }));
-    EXPECT_FALSE(scene->ownerName());
-    EXPECT_EQ(scene->ownerHandle(), "@kai");
-    EXPECT_FALSE(scene->ownerTagline());
-    EXPECT_EQ(scene->ownerStatus(), "тут");
-    EXPECT_TRUE(scene->ownerDND());
-    EXPECT_EQ(scene->ownerTags(), profile.tags);
+    EXPECT_FALSE(scene->people()->owner().name);
+    EXPECT_EQ(scene->people()->owner().handle, "@kai");
+    EXPECT_FALSE(scene->people()->owner().tagline);
+    EXPECT_EQ(scene->people()->owner().status, "тут");
+    EXPECT_TRUE(scene->people()->owner().dnd);
+    EXPECT_EQ(scene->people()->owner().tags, profile.tags);
     EXPECT_EQ(scene->ownerMood(), vidar::Mood::sunny);
     EXPECT_EQ(scene->ownerNowStatus(), profile.nowStatus);
     EXPECT_TRUE(scene->demoShown());
@@ -243,17 +243,17 @@ TEST_F(ShelfSceneViewStudioTest, IdentityAndTaglineSetters)
     scene->setOwnerTagline(std::string(" "));
     EXPECT_TRUE(recorder.order.empty());
     scene->setOwnerTagline(std::string("рисую "));
-    EXPECT_EQ(scene->ownerTagline(), "рисую");
+    EXPECT_EQ(scene->people()->owner().tagline, "рисую");
     EXPECT_EQ(recorder.order.size(), 1u);
 
     // Identity reports even without a change.
     scene->setOwnerIdentity(std::string("Вика"), std::string("vika"), {});
     scene->setOwnerIdentity(std::string("Вика"), std::string("@vika"), {});
     EXPECT_EQ(recorder.order.size(), 3u);
-    EXPECT_EQ(scene->ownerHandle(), "@vika");
+    EXPECT_EQ(scene->people()->owner().handle, "@vika");
 
     scene->peekCompact(2);
-    EXPECT_FALSE(scene->peekIndex);
+    EXPECT_FALSE(scene->peekIndex());
 }
 
 TEST_F(ShelfSceneViewStudioTest, TheOwnersProfileHeaderAndNowLine)
@@ -290,7 +290,7 @@ TEST_F(ShelfSceneViewStudioTest, TheOwnersProfileHeaderAndNowLine)
         stored.onboarded = true;
         auto scene = ShelfSceneView::create(5, setup(stored));
         scene->openOwnerProfile();
-        const auto& view = *scene->profileView;
+        const auto& view = *scene->panels().profileView;
         EXPECT_TRUE(view.isOwner());
         EXPECT_FALSE(view.friendIndex());
         EXPECT_EQ(headerName(*scene), c.header);
@@ -319,7 +319,7 @@ TEST_F(ShelfSceneViewStudioTest, TheOwnersActionsAndWhatTheyDo)
     Recorder recorder;
     recorder.attach(*scene);
     scene->openOwnerProfile();
-    auto& view = *scene->profileView;
+    auto& view = *scene->panels().profileView;
 
     const auto& stack = std::get<ProfileView::StackContent>(plate(*scene, Plate::actions).content);
     EXPECT_EQ(stack.width, 256);
@@ -343,7 +343,7 @@ TEST_F(ShelfSceneViewStudioTest, TheOwnersActionsAndWhatTheyDo)
 
     // The chip asks for the opposite of what it showed; the open popover is rebuilt with it lit.
     view.tap(chip);
-    EXPECT_TRUE(scene->ownerDND());
+    EXPECT_TRUE(scene->people()->owner().dnd);
     EXPECT_EQ(recorder.order, (std::vector<std::string> { "profile" }));
     EXPECT_TRUE(recorder.profiles.back().dnd);
     EXPECT_TRUE(view.isShown());
@@ -352,28 +352,28 @@ TEST_F(ShelfSceneViewStudioTest, TheOwnersActionsAndWhatTheyDo)
     EXPECT_EQ(scene->studioCaption()->label()->text(), "Ты · не беспокоить");
     // A chip built before the change still asks for what it offered then.
     view.tap(chip);
-    EXPECT_TRUE(scene->ownerDND());
+    EXPECT_TRUE(scene->people()->owner().dnd);
     view.tap(dndChip(*scene));
-    EXPECT_FALSE(scene->ownerDND());
+    EXPECT_FALSE(scene->people()->owner().dnd);
     EXPECT_FALSE(dndChip(*scene).active);
 
     view.tap(Action::openSettings);
-    EXPECT_TRUE(scene->settingsView->isShown());
+    EXPECT_TRUE(scene->panels().settingsView->isShown());
     EXPECT_FALSE(view.isShown());
 
     scene->openOwnerProfile();
     view.tap(Action::editLook);
-    EXPECT_TRUE(scene->headStudio->isShown());
-    EXPECT_EQ(scene->headStudio->mode(), StudioMode::appearance);
-    EXPECT_FALSE(scene->settingsView->isShown());
-    scene->headStudio->onBack();
+    EXPECT_TRUE(scene->panels().headStudio->isShown());
+    EXPECT_EQ(scene->panels().headStudio->mode(), StudioMode::appearance);
+    EXPECT_FALSE(scene->panels().settingsView->isShown());
+    scene->panels().headStudio->onBack();
     EXPECT_TRUE(view.isShown());
     EXPECT_TRUE(view.isOwner());
 
     view.tap(Action::editProfile);
-    EXPECT_EQ(scene->headStudio->mode(), StudioMode::identity);
-    scene->headStudio->setEditedName(std::string("Ника"));
-    scene->headStudio->onSave(scene->ownerAppearance());
+    EXPECT_EQ(scene->panels().headStudio->mode(), StudioMode::identity);
+    scene->panels().headStudio->setEditedName(std::string("Ника"));
+    scene->panels().headStudio->onSave(scene->people()->owner().appearance);
     // Saving returns to the profile, which shows the new name.
     EXPECT_TRUE(view.isShown());
     EXPECT_EQ(headerName(*scene), "Ника");
@@ -383,8 +383,8 @@ TEST_F(ShelfSceneViewStudioTest, TheOwnersProfileFollowsChangesWhileOpenAndHangs
 {
     auto scene = makeScene();
     scene->openOwnerProfile();
-    EXPECT_EQ(scene->lastProfileAnchor(), scene->studioCard->frame());
-    EXPECT_TRUE(scene->studioCard->profileEngaged());
+    EXPECT_EQ(scene->lastProfileAnchor(), scene->panels().studioCard->frame());
+    EXPECT_TRUE(scene->panels().studioCard->profileEngaged());
 
     scene->applyOwnerNowStatus(vidar::OwnerNowStatus { vidar::OwnerNowElement("reading") });
     EXPECT_EQ(nowLine(*scene), scene->ownerNowStatus()->fullLine());
@@ -397,7 +397,7 @@ TEST_F(ShelfSceneViewStudioTest, TheOwnersProfileFollowsChangesWhileOpenAndHangs
 
     // A friend's profile opened over it takes the same popover; the owner's content no longer follows.
     scene->openProfile(1);
-    EXPECT_FALSE(scene->profileView->isOwner());
+    EXPECT_FALSE(scene->panels().profileView->isOwner());
     scene->setOwnerIdentity(std::string("Вика"), std::string("vika"), {});
     EXPECT_EQ(headerName(*scene), "друг");
 }

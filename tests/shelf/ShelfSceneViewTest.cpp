@@ -61,12 +61,12 @@ TEST_F(ShelfSceneViewTest, BuildsFiveCardsWithHeadsBeforeTheOwnersCardAndConsole
         EXPECT_EQ(scene->captions()[i]->layer()->zPosition(), 190);
     }
     EXPECT_EQ(scene->studioOriginX(), 578);
-    EXPECT_EQ(scene->studioCard->frame().origin, (kit::Point { 578, 142 }));
-    EXPECT_EQ(scene->studioConsole->frame().origin, (kit::Point { 678, 142 }));
+    EXPECT_EQ(scene->panels().studioCard->frame().origin, (kit::Point { 578, 142 }));
+    EXPECT_EQ(scene->panels().studioConsole->frame().origin, (kit::Point { 678, 142 }));
     EXPECT_TRUE(scene->studioRig());
     EXPECT_EQ(scene->feedOrder(), (std::vector<int64_t> { 0, 1, 2, 3, 4 }));
     EXPECT_EQ(scene->friendIds(), std::vector<std::optional<core::Uuid>>(5));
-    EXPECT_EQ(scene->slotEpoch(), std::vector<int64_t>(5, 0));
+    EXPECT_EQ(column(*scene, &vidar::SlotRecord::epoch), std::vector<int64_t>(5, 0));
     ASSERT_TRUE(scene->shelfPlan());
     EXPECT_EQ(scene->shelfPlan()->pins.size(), 5u);
     EXPECT_EQ(scene->ownerRigIndex(), 5);
@@ -86,8 +86,8 @@ TEST_F(ShelfSceneViewTest, AnEmptyShelfHasNoCardsAndStartsItsOwnerCardAfterThePl
     EXPECT_TRUE(scene->friendIds().empty());
     EXPECT_EQ(scene->studioOriginX(), 242);
     EXPECT_EQ(scene->frame().size, (kit::Size { 500 + 156, 420 }));
-    EXPECT_FALSE(scene->placeholder->isHidden());
-    EXPECT_EQ(scene->placeholder->frame().origin, (kit::Point { 78, 142 }));
+    EXPECT_FALSE(scene->panels().placeholder->isHidden());
+    EXPECT_EQ(scene->panels().placeholder->frame().origin, (kit::Point { 78, 142 }));
 }
 
 TEST_F(ShelfSceneViewTest, PlacesEveryChildAtItsDepthAndVisibility)
@@ -101,31 +101,31 @@ TEST_F(ShelfSceneViewTest, PlacesEveryChildAtItsDepthAndVisibility)
     };
     const Case cases[] = {
         { "together caption", scene->togetherCaption().get(), 190, false },
-        { "studio card", scene->studioCard.get(), 150, false },
+        { "studio card", scene->panels().studioCard.get(), 150, false },
         { "studio caption", scene->studioCaption().get(), 190, false },
-        { "console", scene->studioConsole.get(), 150, false },
-        { "action tray", scene->actionTray.get(), 205, false },
+        { "console", scene->panels().studioConsole.get(), 150, false },
+        { "action tray", scene->panels().actionTray.get(), 205, false },
         // The pill is never hidden, only transparent until it is shown.
-        { "together word", scene->togetherEnd.get(), 205, false },
-        { "room tray", scene->roomTray.get(), 205, false },
+        { "together word", scene->panels().togetherEnd.get(), 205, false },
+        { "room tray", scene->panels().roomTray.get(), 205, false },
         { "sub-panel catcher", scene->actionScrim().get(), 208, true },
-        { "strip", scene->pingStrip.get(), 212, false },
+        { "strip", scene->panels().pingStrip.get(), 212, false },
         // The room assembly panel too is only transparent while closed.
-        { "picker", scene->togetherPick.get(), 212, false },
+        { "picker", scene->panels().togetherPick.get(), 212, false },
         { "composer", scene->composer().get(), 212, false },
-        { "history", scene->historyPanel.get(), 220, true },
-        { "unread", scene->unreadPanel.get(), 220, true },
-        { "hub", scene->togetherHub.get(), 220, true },
-        { "banner", scene->togetherInviteBanner.get(), 206, false },
+        { "history", scene->panels().historyPanel.get(), 220, true },
+        { "unread", scene->panels().unreadPanel.get(), 220, true },
+        { "hub", scene->panels().togetherHub.get(), 220, true },
+        { "banner", scene->panels().togetherInviteBanner.get(), 206, false },
         // The search is never hidden, only transparent while closed.
-        { "search", scene->friendSearch.get(), 220, false },
-        { "invite", scene->invitePanel.get(), 220, true },
-        { "invite join", scene->inviteJoin.get(), 232, true },
+        { "search", scene->panels().friendSearch.get(), 220, false },
+        { "invite", scene->panels().invitePanel.get(), 220, true },
+        { "invite join", scene->panels().inviteJoin.get(), 232, true },
         { "profile scrim", scene->profileScrim().get(), 225, true },
-        { "profile", scene->profileView.get(), 230, true },
-        { "head studio", scene->headStudio.get(), 222, scene->headStudio->isHidden() },
-        { "settings", scene->settingsView.get(), 224, true },
-        { "mini strip", scene->miniStrip.get(), 5, true },
+        { "profile", scene->panels().profileView.get(), 230, true },
+        { "head studio", scene->panels().headStudio.get(), 222, scene->panels().headStudio->isHidden() },
+        { "settings", scene->panels().settingsView.get(), 224, true },
+        { "mini strip", scene->panels().miniStrip.get(), 5, true },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -133,8 +133,8 @@ TEST_F(ShelfSceneViewTest, PlacesEveryChildAtItsDepthAndVisibility)
         EXPECT_EQ(c.view->layer()->zPosition(), c.z);
         EXPECT_EQ(c.view->isHidden(), c.hidden);
     }
-    EXPECT_EQ(scene->friendSearch->alpha(), 0);
-    EXPECT_EQ(scene->togetherPick->alpha(), 0);
+    EXPECT_EQ(scene->panels().friendSearch->alpha(), 0);
+    EXPECT_EQ(scene->panels().togetherPick->alpha(), 0);
     EXPECT_EQ(scene->profileScrim()->layer()->backgroundColor(), kit::Color::black(0.45));
     EXPECT_EQ(scene->actionScrim()->frame(), scene->bounds());
     EXPECT_EQ(scene->backdrop()->frame(), (kit::Rect { 56, 122, 836 + 44, 152 }));
@@ -147,8 +147,8 @@ TEST_F(ShelfSceneViewTest, PlacesEveryChildAtItsDepthAndVisibility)
         return std::find_if(children.begin(), children.end(), [&](const auto& c) { return c.get() == v; })
             - children.begin();
     };
-    EXPECT_EQ(index(scene->miniStrip.get()), index(scene->backdrop().get()) + 1);
-    EXPECT_EQ(scene->miniStrip->frame(), scene->bounds());
+    EXPECT_EQ(index(scene->panels().miniStrip.get()), index(scene->backdrop().get()) + 1);
+    EXPECT_EQ(scene->panels().miniStrip->frame(), scene->bounds());
 }
 
 TEST_F(ShelfSceneViewTest, VectorHeadsThatCannotLoadFallBackToProceduralHeads)
@@ -186,16 +186,16 @@ TEST_F(ShelfSceneViewTest, StartingCompactAppliesTheCompactLayoutAfterTheFirstPa
     bool reported = false;
     auto scene = makeScene(5, vidar::AppSettings { .compact = true });
     scene->onCompactChanged = [&](bool) { reported = true; };
-    EXPECT_FALSE(scene->miniStrip->isHidden());
-    EXPECT_EQ(scene->miniStrip->order(), (std::vector<int> { 0, 1, 2, 3, 4 }));
-    EXPECT_TRUE(scene->studioCard->isHidden());
+    EXPECT_FALSE(scene->panels().miniStrip->isHidden());
+    EXPECT_EQ(scene->panels().miniStrip->order(), (std::vector<int> { 0, 1, 2, 3, 4 }));
+    EXPECT_TRUE(scene->panels().studioCard->isHidden());
     for (const auto& card : scene->cards())
         EXPECT_TRUE(card->isHidden());
     EXPECT_FALSE(reported);
     // A compact pass makes no plan.
     EXPECT_FALSE(scene->shelfPlan());
     EXPECT_TRUE(scene->together()->isHidden());
-    EXPECT_TRUE(scene->placeholder->isHidden());
+    EXPECT_TRUE(scene->panels().placeholder->isHidden());
 }
 
 TEST_F(ShelfSceneViewTest, InboxIsSilentWithDoNotDisturbOrQuietHours)
@@ -208,7 +208,7 @@ TEST_F(ShelfSceneViewTest, InboxIsSilentWithDoNotDisturbOrQuietHours)
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.dnd << c.quiet);
         auto scene = makeScene(1, vidar::AppSettings { .quietHours = c.quiet }, std::nullopt, c.dnd);
-        EXPECT_EQ(scene->inboxIsSilent(), c.silent);
+        EXPECT_EQ(scene->people()->inboxIsSilent(), c.silent);
     }
 }
 
@@ -271,19 +271,19 @@ TEST_F(ShelfSceneViewTest, ACardTapOpensClosesOrLeavesCompactMode)
 {
     auto scene = makeScene();
     scene->cards()[2]->onTap();
-    EXPECT_TRUE(scene->profileView->isShown());
+    EXPECT_TRUE(scene->panels().profileView->isShown());
     EXPECT_EQ(scene->profileFriendShown(), 2);
     // With the profile shown for that friend the tap closes it.
     scene->cards()[2]->onTap();
-    EXPECT_FALSE(scene->profileView->isShown());
+    EXPECT_FALSE(scene->panels().profileView->isShown());
     scene->cards()[3]->onTap();
-    EXPECT_TRUE(scene->profileView->isShown());
+    EXPECT_TRUE(scene->panels().profileView->isShown());
     EXPECT_EQ(scene->profileFriendShown(), 3);
 
     auto compact = makeScene(5, vidar::AppSettings { .compact = true });
     compact->cards()[1]->onTap();
-    EXPECT_FALSE(compact->ownerSettings().compact);
-    EXPECT_TRUE(compact->profileView->isShown());
+    EXPECT_FALSE(compact->people()->owner().settings.compact);
+    EXPECT_TRUE(compact->panels().profileView->isShown());
     EXPECT_EQ(compact->profileFriendShown(), 1);
 }
 
@@ -316,7 +316,7 @@ TEST_F(ShelfSceneViewTest, ClosuresOutliveTheSceneHarmlessly)
 {
     auto scene = makeScene();
     auto card = scene->cards()[0];
-    auto strip = scene->pingStrip;
+    auto strip = scene->panels().pingStrip;
     scene.reset();
     card->onTap();
     EXPECT_FALSE(card->onDragBegin());
@@ -340,29 +340,29 @@ TEST_F(ShelfSceneViewTest, TheStripSendsOnlyWithATarget)
 
     // The strip is open but has lost its friend, and no room is meant.
     scene->openPingPanel(1);
-    ASSERT_TRUE(scene->pingStrip->isShown());
-    scene->subFriend.reset();
+    ASSERT_TRUE(scene->panels().pingStrip->isShown());
+    test::ShelfSceneProbe::setSubFriend(*scene, std::nullopt);
     const size_t entries = scene->history()->entries().size();
-    scene->pingStrip->onPing("🔥");
-    scene->pingStrip->onGesture(vidar::PingGesture::wave);
+    scene->panels().pingStrip->onPing("🔥");
+    scene->panels().pingStrip->onGesture(vidar::PingGesture::wave);
     scene->composer()->onSend("привет");
     // Neither room mode nor a friend: nothing is sent or written, and the strip stays open.
     EXPECT_TRUE(sent.empty());
     EXPECT_EQ(scene->history()->entries().size(), entries);
-    EXPECT_TRUE(scene->pingStrip->isShown());
+    EXPECT_TRUE(scene->panels().pingStrip->isShown());
     EXPECT_TRUE(scene->sentPending().empty());
 
-    scene->subFriend = 1;
-    scene->pingStrip->onPing("🔥");
+    test::ShelfSceneProbe::setSubFriend(*scene, 1);
+    scene->panels().pingStrip->onPing("🔥");
     EXPECT_EQ(sent, (std::vector<std::string> { "1🔥" }));
     // Sent: the sub-panels close.
-    EXPECT_FALSE(scene->subFriend);
+    EXPECT_FALSE(scene->subFriend());
     scene->together()->show({ 5, 2 }, false);
-    scene->subIsRoom = true;
-    scene->pingStrip->onGesture(vidar::PingGesture::wave);
+    test::ShelfSceneProbe::setSubIsRoom(*scene, true);
+    scene->panels().pingStrip->onGesture(vidar::PingGesture::wave);
     // The gesture closed the sub-panels, which ends room mode.
-    EXPECT_FALSE(scene->subIsRoom);
-    scene->subIsRoom = true;
+    EXPECT_FALSE(scene->subIsRoom());
+    test::ShelfSceneProbe::setSubIsRoom(*scene, true);
     scene->composer()->onSend("привет");
     EXPECT_EQ(sent, (std::vector<std::string> { "1🔥", "wave", "привет" }));
 }
@@ -372,29 +372,29 @@ TEST_F(ShelfSceneViewTest, TheRoomTrayLeavesOnlyARoomTheOwnerIsIn)
     auto scene = makeScene();
     int leaves = 0;
     scene->onLeaveTogether = [&] { ++leaves; };
-    scene->roomTray->onAction(vidar::CardActionTray::Action::together);
-    scene->roomTray->onAction(vidar::CardActionTray::Action::leave);
-    EXPECT_FALSE(scene->togetherPick->isShown());
+    scene->panels().roomTray->onAction(vidar::CardActionTray::Action::together);
+    scene->panels().roomTray->onAction(vidar::CardActionTray::Action::leave);
+    EXPECT_FALSE(scene->panels().togetherPick->isShown());
     EXPECT_EQ(leaves, 0);
 
     scene->acceptTogether(1, vidar::TogetherActivity::work, std::nullopt);
     ASSERT_TRUE(scene->isOwnerTogether());
-    scene->roomTray->onAction(vidar::CardActionTray::Action::leave);
+    scene->panels().roomTray->onAction(vidar::CardActionTray::Action::leave);
     EXPECT_EQ(leaves, 1);
     EXPECT_TRUE(scene->together()->members().empty());
     // Out of the room there is nobody to invite; a pair has no room to invite into, and says so.
-    scene->roomTray->onAction(vidar::CardActionTray::Action::invite);
-    EXPECT_FALSE(scene->togetherPick->isShown());
+    scene->panels().roomTray->onAction(vidar::CardActionTray::Action::invite);
+    EXPECT_FALSE(scene->panels().togetherPick->isShown());
     scene->acceptTogether(1, vidar::TogetherActivity::work, std::nullopt);
-    scene->roomTray->onAction(vidar::CardActionTray::Action::invite);
-    EXPECT_FALSE(scene->togetherPick->isShown());
+    scene->panels().roomTray->onAction(vidar::CardActionTray::Action::invite);
+    EXPECT_FALSE(scene->panels().togetherPick->isShown());
     EXPECT_EQ(scene->studioNotice(), "звать ещё можно только в комнату");
     // In the owner's room the invite panel opens.
     scene->leaveTogether();
     scene->createRoom(vidar::TogetherActivity::work, std::nullopt, {}, false);
-    scene->roomTray->onAction(vidar::CardActionTray::Action::invite);
-    EXPECT_TRUE(scene->togetherPick->isShown());
-    EXPECT_TRUE(scene->togetherPick->addMode());
+    scene->panels().roomTray->onAction(vidar::CardActionTray::Action::invite);
+    EXPECT_TRUE(scene->panels().togetherPick->isShown());
+    EXPECT_TRUE(scene->panels().togetherPick->addMode());
 }
 
 TEST_F(ShelfSceneViewTest, TheHoverTrayDoesNothingWithoutAHoveredCard)
@@ -402,22 +402,23 @@ TEST_F(ShelfSceneViewTest, TheHoverTrayDoesNothingWithoutAHoveredCard)
     using Action = vidar::CardActionTray::Action;
     auto scene = makeScene();
     auto opened = [&] {
-        return scene->pingStrip->isShown() || scene->composer()->isShown() || scene->togetherPick->isShown()
-            || scene->subFriend.has_value() || scene->composerFriend().has_value();
+        return scene->panels().pingStrip->isShown() || scene->composer()->isShown()
+            || scene->panels().togetherPick->isShown() || scene->subFriend().has_value()
+            || scene->composerFriend().has_value();
     };
     // Nothing is hovered: none of the tray's actions opens anything.
     for (Action action : { Action::ping, Action::message, Action::together }) {
-        scene->actionTray->onAction(action);
+        scene->panels().actionTray->onAction(action);
         EXPECT_FALSE(opened());
     }
     // With a card hovered the same action opens its panel for that card.
     scene->setHovered(2);
-    scene->actionTray->onAction(Action::ping);
-    EXPECT_TRUE(scene->pingStrip->isShown());
-    EXPECT_EQ(scene->subFriend, 2);
-    scene->pingStrip->onClose();
+    scene->panels().actionTray->onAction(Action::ping);
+    EXPECT_TRUE(scene->panels().pingStrip->isShown());
+    EXPECT_EQ(scene->subFriend(), 2);
+    scene->panels().pingStrip->onClose();
     scene->setHovered(2);
-    scene->actionTray->onAction(Action::message);
+    scene->panels().actionTray->onAction(Action::message);
     EXPECT_TRUE(scene->composer()->isShown());
     EXPECT_EQ(scene->composerFriend(), 2);
 }
@@ -428,28 +429,28 @@ TEST_F(ShelfSceneViewTest, CloseCallbacksReleaseOrDoNothingByPanel)
     size_t reports = 0;
     scene->onOverlayExtent = [&](const auto&) { ++reports; };
     // History and friend search release the owner controls even when already hidden.
-    for (auto close :
-        { scene->historyPanel->onClose, scene->friendSearch->onClose, scene->togetherHub->onClose }) {
+    for (auto close : { scene->panels().historyPanel->onClose, scene->panels().friendSearch->onClose,
+             scene->panels().togetherHub->onClose }) {
         const size_t before = reports;
-        scene->studioConsole->setEngaged(vidar::StudioConsoleView::Cell::friends);
+        scene->panels().studioConsole->setEngaged(vidar::StudioConsoleView::Cell::friends);
         close();
         EXPECT_EQ(reports, before + 1);
-        EXPECT_FALSE(scene->studioConsole->engaged());
+        EXPECT_FALSE(scene->panels().studioConsole->engaged());
     }
     // Invitation, invite-join, unread and settings do nothing when not shown.
     const size_t reportsBefore = reports;
-    scene->invitePanel->onClose();
-    scene->inviteJoin->onDismiss();
-    scene->unreadPanel->onClose();
-    scene->settingsView->onClose();
+    scene->panels().invitePanel->onClose();
+    scene->panels().inviteJoin->onDismiss();
+    scene->panels().unreadPanel->onClose();
+    scene->panels().settingsView->onClose();
     EXPECT_EQ(reports, reportsBefore);
 
-    scene->inviteJoin->show({ 10, 10 });
-    scene->inviteJoin->error()->setHidden(false);
-    scene->inviteJoin->onDismiss();
-    EXPECT_FALSE(scene->inviteJoin->isShown());
-    EXPECT_TRUE(scene->inviteJoin->isHidden());
-    EXPECT_TRUE(scene->inviteJoin->error()->isHidden());
+    scene->panels().inviteJoin->show({ 10, 10 });
+    scene->panels().inviteJoin->error()->setHidden(false);
+    scene->panels().inviteJoin->onDismiss();
+    EXPECT_FALSE(scene->panels().inviteJoin->isShown());
+    EXPECT_TRUE(scene->panels().inviteJoin->isHidden());
+    EXPECT_TRUE(scene->panels().inviteJoin->error()->isHidden());
     EXPECT_EQ(reports, reportsBefore + 1);
 }
 
@@ -457,23 +458,23 @@ TEST_F(ShelfSceneViewTest, TheConsoleTogglesItsPanels)
 {
     auto scene = makeScene();
     using Cell = vidar::StudioConsoleView::Cell;
-    scene->studioConsole->onSelect(Cell::history);
-    EXPECT_TRUE(scene->historyPanel->isShown());
-    scene->studioConsole->setEngaged(Cell::history);
-    scene->studioConsole->onSelect(Cell::history);
-    EXPECT_FALSE(scene->historyPanel->isShown());
-    EXPECT_FALSE(scene->studioConsole->engaged());
-    scene->studioConsole->onSelect(Cell::status);
+    scene->panels().studioConsole->onSelect(Cell::history);
+    EXPECT_TRUE(scene->panels().historyPanel->isShown());
+    scene->panels().studioConsole->setEngaged(Cell::history);
+    scene->panels().studioConsole->onSelect(Cell::history);
+    EXPECT_FALSE(scene->panels().historyPanel->isShown());
+    EXPECT_FALSE(scene->panels().studioConsole->engaged());
+    scene->panels().studioConsole->onSelect(Cell::status);
     EXPECT_TRUE(scene->nowComposer()->isShown());
-    scene->studioConsole->onSelect(Cell::friends);
-    EXPECT_TRUE(scene->togetherHub->isShown());
-    EXPECT_EQ(scene->studioConsole->engaged(), Cell::friends);
-    scene->studioConsole->onSelect(Cell::settings);
-    EXPECT_TRUE(scene->settingsView->isShown());
+    scene->panels().studioConsole->onSelect(Cell::friends);
+    EXPECT_TRUE(scene->panels().togetherHub->isShown());
+    EXPECT_EQ(scene->panels().studioConsole->engaged(), Cell::friends);
+    scene->panels().studioConsole->onSelect(Cell::settings);
+    EXPECT_TRUE(scene->panels().settingsView->isShown());
     // An open friend search goes first.
-    scene->friendSearch->show({ 0, 0 });
-    scene->studioConsole->onSelect(Cell::settings);
-    EXPECT_FALSE(scene->friendSearch->isShown());
+    scene->panels().friendSearch->show({ 0, 0 });
+    scene->panels().studioConsole->onSelect(Cell::settings);
+    EXPECT_FALSE(scene->panels().friendSearch->isShown());
 }
 
 TEST_F(ShelfSceneViewTest, DismissingTheDemoSavesTheSettingAndLaysOut)
@@ -506,17 +507,17 @@ TEST_F(ShelfSceneViewTest, TheProfilesShelfToggleAsksByTheSlotsIdentity)
     const Case cases[] = { { 0, false }, { 1, true }, { 7, true } };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.friendIndex);
-        scene->profileView->configure(
+        scene->panels().profileView->configure(
             c.friendIndex, "", "", std::nullopt, {}, {}, {}, nullptr, false, std::nullopt, nullptr);
-        scene->profileView->onSetOnShelf();
+        scene->panels().profileView->onSetOnShelf();
         ASSERT_FALSE(asked.empty());
         EXPECT_EQ(asked.back(), std::make_pair(c.friendIndex, c.on));
     }
-    scene->profileView->show({}, {}, std::nullopt, std::nullopt);
-    scene->profileView->hide();
+    scene->panels().profileView->show({}, {}, std::nullopt, std::nullopt);
+    scene->panels().profileView->hide();
     const size_t askedBefore = asked.size();
-    scene->profileView->onSetOnShelf();
-    scene->profileView->onPing();
+    scene->panels().profileView->onSetOnShelf();
+    scene->panels().profileView->onPing();
     EXPECT_EQ(asked.size(), askedBefore);
 }
 
@@ -524,13 +525,14 @@ TEST_F(ShelfSceneViewTest, ProfileActionsCloseTheProfileFirst)
 {
     auto scene = makeScene();
     scene->openProfile(3);
-    ASSERT_TRUE(scene->profileView->isShown());
-    scene->profileView->configure(3, "", "", std::nullopt, {}, {}, {}, nullptr, false, std::nullopt, nullptr);
-    scene->profileView->onBubble();
-    EXPECT_FALSE(scene->profileView->isShown());
+    ASSERT_TRUE(scene->panels().profileView->isShown());
+    scene->panels().profileView->configure(
+        3, "", "", std::nullopt, {}, {}, {}, nullptr, false, std::nullopt, nullptr);
+    scene->panels().profileView->onBubble();
+    EXPECT_FALSE(scene->panels().profileView->isShown());
     EXPECT_TRUE(scene->composer()->isShown());
     EXPECT_EQ(scene->composerFriend(), 3);
-    EXPECT_EQ(scene->subFriend, 3);
+    EXPECT_EQ(scene->subFriend(), 3);
 }
 
 TEST_F(ShelfSceneViewTest, TheHistoryLogsReadReportGoesOutUnchanged)
@@ -554,15 +556,15 @@ TEST_F(ShelfSceneViewTest, TheOwnerBadgeInTheStripLeavesCompactModeBeforeOpening
     std::vector<vidar::OwnerProfileData> saved;
     scene->onCompactChanged = [&](bool c) { compactReports.push_back(c); };
     scene->onOwnerProfileChanged = [&](const vidar::OwnerProfileData& p) { saved.push_back(p); };
-    scene->miniStrip->onTapOwner();
-    EXPECT_FALSE(scene->ownerSettings().compact);
+    scene->panels().miniStrip->onTapOwner();
+    EXPECT_FALSE(scene->people()->owner().settings.compact);
     EXPECT_EQ(compactReports, std::vector<bool> { false });
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_FALSE(saved[0].settings.compact);
-    EXPECT_TRUE(scene->profileView->isShown());
+    EXPECT_TRUE(scene->panels().profileView->isShown());
     EXPECT_TRUE(scene->profileIsOwner());
     // Not compact: only the profile.
-    scene->miniStrip->onTapOwner();
+    scene->panels().miniStrip->onTapOwner();
     EXPECT_EQ(compactReports.size(), 1u);
 }
 

@@ -29,9 +29,9 @@ TEST_F(ShelfSceneViewTickTest, RegistersTheSceneFirstThenCardsHeadsAndPopoversIn
         expected.push_back(rig);
     expected.push_back(scene->studioRig());
     expected.push_back(scene->together());
-    expected.push_back(scene->profileView);
-    expected.push_back(scene->headStudio);
-    expected.push_back(scene->inviteJoin);
+    expected.push_back(scene->panels().profileView);
+    expected.push_back(scene->panels().headStudio);
+    expected.push_back(scene->panels().inviteJoin);
     expected.push_back(scene->demoCard());
     EXPECT_EQ(scene->tickables(), expected);
 
@@ -70,7 +70,7 @@ TEST_F(ShelfSceneViewTickTest, RefreshesRelativeTimesOnTheFirstFrameAndThenEvery
 TEST_F(ShelfSceneViewTickTest, FollowsTheProfileAnchorOnlyWhileTheProfileIsShown)
 {
     auto scene = makeScene();
-    auto& profile = *scene->profileView;
+    auto& profile = *scene->panels().profileView;
     // A placed overlay spreads over the whole scene and has a plan.
     scene->advance(0);
     EXPECT_EQ(profile.frame().size, (kit::Size {}));
@@ -118,8 +118,8 @@ TEST_F(ShelfSceneViewTickTest, TheProfileIsPlacedAgainOnlyWhenItsAnchorMoves)
         { "the friend's card slides", false, [](ShelfSceneView& s) { s.cards()[1]->setSlideTarget(30); } },
         { "the owner's card moves", true,
             [](ShelfSceneView& s) {
-                const kit::Point origin = s.studioCard->frame().origin;
-                s.studioCard->setFrameOrigin({ origin.x + 40, origin.y });
+                const kit::Point origin = s.panels().studioCard->frame().origin;
+                s.panels().studioCard->setFrameOrigin({ origin.x + 40, origin.y });
             } },
     };
     for (const auto& c : cases) {
@@ -129,10 +129,10 @@ TEST_F(ShelfSceneViewTickTest, TheProfileIsPlacedAgainOnlyWhenItsAnchorMoves)
             scene->openOwnerProfile();
         else
             scene->openProfile(1);
-        ASSERT_TRUE(scene->profileView->isShown());
+        ASSERT_TRUE(scene->panels().profileView->isShown());
         // A placement spreads the overlay over the whole scene again: a frame shrunk by the test shows
         // whether a tick placed it.
-        auto& profile = *scene->profileView;
+        auto& profile = *scene->panels().profileView;
         const kit::Rect shrunk { 0, 0, 1, 1 };
         // Frames without a move place nothing.
         profile.setFrame(shrunk);
@@ -146,7 +146,7 @@ TEST_F(ShelfSceneViewTickTest, TheProfileIsPlacedAgainOnlyWhenItsAnchorMoves)
         EXPECT_EQ(profile.frame().size, scene->frame().size);
         // Laid out anew around the card where it now stands.
         const auto anchor = c.owner
-            ? scene->studioCard->frame()
+            ? scene->panels().studioCard->frame()
             : scene->cards()[1]->frame().offsetBy(scene->cards()[1]->slideTarget(), 0);
         ASSERT_TRUE(profile.plan());
         EXPECT_NE(profile.plan(), before);

@@ -213,35 +213,35 @@ TEST_F(ShelfSceneViewTogetherCaptionTest, TheHoveredCardOffersOneWordOnThePillOr
         auto scene = makeNamedScene();
         c.setup(*scene);
         scene->setPairHovered(true);
-        EXPECT_EQ(scene->togetherEnd->isShown(), c.pill.has_value());
-        EXPECT_EQ(scene->roomTray->isShown(), c.tray.has_value());
+        EXPECT_EQ(scene->panels().togetherEnd->isShown(), c.pill.has_value());
+        EXPECT_EQ(scene->panels().roomTray->isShown(), c.tray.has_value());
         const double centre = scene->together()->frame().midX();
         if (c.pill) {
-            EXPECT_EQ(scene->togetherEnd->title(), *c.pill);
-            EXPECT_DOUBLE_EQ(scene->togetherEnd->frame().midX(), centre);
-            EXPECT_EQ(scene->togetherEnd->frame().origin.y, 148);
+            EXPECT_EQ(scene->panels().togetherEnd->title(), *c.pill);
+            EXPECT_DOUBLE_EQ(scene->panels().togetherEnd->frame().midX(), centre);
+            EXPECT_EQ(scene->panels().togetherEnd->frame().origin.y, 148);
             // Shown under the catcher of the sub-panels.
-            EXPECT_LT(scene->togetherEnd->layer()->zPosition(), 208.0001);
+            EXPECT_LT(scene->panels().togetherEnd->layer()->zPosition(), 208.0001);
         }
         if (c.tray) {
-            EXPECT_EQ(scene->roomTray->word()->title(), *c.tray);
-            EXPECT_DOUBLE_EQ(scene->roomTray->frame().midX(), centre);
+            EXPECT_EQ(scene->panels().roomTray->word()->title(), *c.tray);
+            EXPECT_DOUBLE_EQ(scene->panels().roomTray->frame().midX(), centre);
             std::vector<Action> offered;
-            for (Action action : scene->roomTray->actions()) {
-                if (scene->roomTray->offers(action))
+            for (Action action : scene->panels().roomTray->actions()) {
+                if (scene->panels().roomTray->offers(action))
                     offered.push_back(action);
             }
             EXPECT_EQ(offered, c.offered);
             // What is not offered takes no room in the tray.
             double width = 0;
-            for (const auto& button : scene->roomTray->buttons())
+            for (const auto& button : scene->panels().roomTray->buttons())
                 width += button->isHidden() ? 0 : button->frame().width();
-            EXPECT_DOUBLE_EQ(
-                scene->roomTray->frame().width(), width + scene->roomTray->word()->frame().width());
+            EXPECT_DOUBLE_EQ(scene->panels().roomTray->frame().width(),
+                width + scene->panels().roomTray->word()->frame().width());
         }
         scene->setPairHovered(false);
-        EXPECT_FALSE(scene->togetherEnd->isShown());
-        EXPECT_FALSE(scene->roomTray->isShown());
+        EXPECT_FALSE(scene->panels().togetherEnd->isShown());
+        EXPECT_FALSE(scene->panels().roomTray->isShown());
     }
 }
 

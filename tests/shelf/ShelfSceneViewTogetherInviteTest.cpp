@@ -94,12 +94,12 @@ TEST_F(ShelfSceneViewTogetherInviteTest, TheBannerComesAfterAPauseAndGoesDormant
     EXPECT_EQ(entry.kind, HistoryEntry::Kind::togetherInvite("кофе"));
     EXPECT_TRUE(entry.kind.isActionable());
     EXPECT_EQ(knocked, std::vector<HistoryEntry> { entry });
-    EXPECT_TRUE(scene->studioConsole->isSettlePending());
+    EXPECT_TRUE(scene->panels().studioConsole->isSettlePending());
     EXPECT_EQ(scene->togetherInvitations().bannered(),
         (ShelfSceneView::IncomingTogether { 1, TogetherActivity::coffee, entry.id }));
 
     time.advance(0.149);
-    const auto& banner = *scene->togetherInviteBanner;
+    const auto& banner = *scene->panels().togetherInviteBanner;
     EXPECT_FALSE(banner.isShown());
     EXPECT_FALSE(rig(*scene, 1).isGlancing());
     EXPECT_EQ(blooms(*scene, 1), 0u);
@@ -126,7 +126,7 @@ TEST_F(ShelfSceneViewTogetherInviteTest, TheBannerComesAfterAPauseAndGoesDormant
     EXPECT_TRUE(reported.empty());
 
     // Accepted from the history it still starts the pair, with no start of its own.
-    scene->historyPanel->onAcceptActionable(*scene->history()->entry(entry.id));
+    scene->panels().historyPanel->onAcceptActionable(*scene->history()->entry(entry.id));
     EXPECT_TRUE(isRead(*scene, entry.id));
     EXPECT_EQ(reported, std::vector<std::string> { "accept 1" });
     EXPECT_EQ(members(*scene), (std::vector<int64_t> { 5, 1 }));
@@ -144,7 +144,7 @@ TEST_F(ShelfSceneViewTogetherInviteTest, TheBannerAnswersAndTheTimeoutIsGoneWith
         time.advance(0.15);
         const auto id = invitations(*scene).front().id;
         date = vidar::Date { date.sinceReferenceDate + 5 };
-        auto& banner = *scene->togetherInviteBanner;
+        auto& banner = *scene->panels().togetherInviteBanner;
         (accept ? banner.onAccept : banner.onDecline)();
         EXPECT_FALSE(banner.isShown());
         EXPECT_EQ(scene->history()->entry(id)->readAt, date);
@@ -170,7 +170,7 @@ TEST_F(ShelfSceneViewTogetherInviteTest, DecliningWithinThePauseLeavesNoBanner)
     time.advance(0.1);
     scene->declineIncomingTogether();
     time.advance(0.1);
-    EXPECT_FALSE(scene->togetherInviteBanner->isShown());
+    EXPECT_FALSE(scene->panels().togetherInviteBanner->isShown());
     EXPECT_FALSE(rig(*scene, 3).isGlancing());
     EXPECT_EQ(blooms(*scene, 3), 0u);
     EXPECT_EQ(reported, std::vector<std::string> { "decline 3" });
@@ -213,13 +213,13 @@ TEST_F(ShelfSceneViewTogetherInviteTest, InvitationsThatCannotBeTakenWriteNothin
 
     // A friend the server shows in a pair is asked as usual.
     auto scene = makeInviteScene();
-    scene->serverAuthoritativeTogether = true;
+    scene->people()->setServerAuthoritativeTogether(true);
     scene->applyRemotePairs({ vidar::RemoteRoom::pair(1, 2, TogetherActivity::work, std::nullopt, date) });
     ASSERT_EQ(members(*scene), (std::vector<int64_t> { 1, 2 }));
     scene->receiveTogetherInvite(1, TogetherActivity::coffee);
     EXPECT_EQ(invitations(*scene).size(), 1u);
     time.advance(0.15);
-    scene->togetherInviteBanner->onAccept();
+    scene->panels().togetherInviteBanner->onAccept();
     EXPECT_EQ(members(*scene), (std::vector<int64_t> { 5, 1 }));
 }
 
@@ -238,12 +238,12 @@ TEST_F(ShelfSceneViewTogetherInviteTest, AMutedOwnerGetsTheEntryAndTheGlowButNoB
         scene->receiveTogetherInvite(4, TogetherActivity::lofi);
         ASSERT_EQ(invitations(*scene).size(), 1u);
         const auto id = invitations(*scene).front().id;
-        EXPECT_TRUE(scene->studioConsole->isSettlePending());
+        EXPECT_TRUE(scene->panels().studioConsole->isSettlePending());
         EXPECT_FALSE(scene->togetherInvitations().bannered());
         EXPECT_EQ(scene->togetherInvitations().dormant(),
             (std::map<core::Uuid, Dormant> { { id, Dormant { 4, TogetherActivity::lofi } } }));
         time.advance(1);
-        EXPECT_FALSE(scene->togetherInviteBanner->isShown());
+        EXPECT_FALSE(scene->panels().togetherInviteBanner->isShown());
         EXPECT_FALSE(rig(*scene, 4).isGlancing());
         EXPECT_EQ(blooms(*scene, 4), 0u);
         EXPECT_FALSE(isRead(*scene, id));
@@ -261,26 +261,26 @@ TEST_F(ShelfSceneViewTogetherInviteTest, ANewerInvitationTakesTheBannerAndTheEar
     const auto second = invitations(*scene)[1].id;
     EXPECT_EQ(scene->togetherInvitations().bannered()->friendIndex, 3);
     // The first friend's banner does not stand for the second one's invitation meanwhile.
-    EXPECT_FALSE(scene->togetherInviteBanner->isShown());
+    EXPECT_FALSE(scene->panels().togetherInviteBanner->isShown());
     EXPECT_EQ(scene->togetherInvitations().dormant(),
         (std::map<core::Uuid, Dormant> { { first, Dormant { 1, TogetherActivity::coffee } } }));
     time.advance(0.15);
-    EXPECT_EQ(scene->togetherInviteBanner->friendIndex(), 3);
-    EXPECT_EQ(scene->togetherInviteBanner->frame().origin, overCard(*scene, 3));
+    EXPECT_EQ(scene->panels().togetherInviteBanner->friendIndex(), 3);
+    EXPECT_EQ(scene->panels().togetherInviteBanner->frame().origin, overCard(*scene, 3));
     // The earlier friend cannot open a second answerable invitation.
     scene->receiveTogetherInvite(1, TogetherActivity::lofi);
     EXPECT_EQ(invitations(*scene).size(), 2u);
 
     // The timeout runs for the newer invitation: 22 s after it, not after the first.
     time.advance(22 - 5 - 0.15 + 1);
-    EXPECT_TRUE(scene->togetherInviteBanner->isShown());
+    EXPECT_TRUE(scene->panels().togetherInviteBanner->isShown());
     time.advance(4);
-    EXPECT_FALSE(scene->togetherInviteBanner->isShown());
+    EXPECT_FALSE(scene->panels().togetherInviteBanner->isShown());
     EXPECT_EQ(scene->togetherInvitations().dormant().size(), 2u);
 
     // Both stay answerable from the history.
-    scene->historyPanel->onDeclineActionable(*scene->history()->entry(second));
-    scene->historyPanel->onAcceptActionable(*scene->history()->entry(first));
+    scene->panels().historyPanel->onDeclineActionable(*scene->history()->entry(second));
+    scene->panels().historyPanel->onAcceptActionable(*scene->history()->entry(first));
     EXPECT_EQ(reported, (std::vector<std::string> { "decline 3", "accept 1" }));
     EXPECT_EQ(members(*scene), (std::vector<int64_t> { 5, 1 }));
 }
@@ -294,9 +294,9 @@ TEST_F(ShelfSceneViewTogetherInviteTest, AcceptingWhileInASessionIsRefusedAndSta
     // Meanwhile the owner's pair with another friend starts.
     scene->acceptTogether(2, TogetherActivity::work, std::nullopt);
 
-    scene->togetherInviteBanner->onAccept();
+    scene->panels().togetherInviteBanner->onAccept();
     EXPECT_EQ(scene->studioNotice(), "ты уже в комнате");
-    EXPECT_TRUE(scene->togetherInviteBanner->isShown());
+    EXPECT_TRUE(scene->panels().togetherInviteBanner->isShown());
     EXPECT_TRUE(scene->togetherInvitations().isBannered(id));
     EXPECT_FALSE(isRead(*scene, id));
     EXPECT_TRUE(reported.empty());
@@ -305,14 +305,14 @@ TEST_F(ShelfSceneViewTogetherInviteTest, AcceptingWhileInASessionIsRefusedAndSta
     // Dormant after its timeout, and refused from the history alike.
     time.advance(22);
     ASSERT_TRUE(scene->togetherInvitations().dormant().contains(id));
-    scene->historyPanel->onAcceptActionable(*scene->history()->entry(id));
+    scene->panels().historyPanel->onAcceptActionable(*scene->history()->entry(id));
     EXPECT_TRUE(scene->togetherInvitations().dormant().contains(id));
     EXPECT_FALSE(isRead(*scene, id));
     EXPECT_TRUE(reported.empty());
 
     // Once the owner is out, the same answer starts the pair.
     scene->leaveTogether();
-    scene->historyPanel->onAcceptActionable(*scene->history()->entry(id));
+    scene->panels().historyPanel->onAcceptActionable(*scene->history()->entry(id));
     EXPECT_TRUE(isRead(*scene, id));
     EXPECT_EQ(reported, std::vector<std::string> { "accept 1" });
     EXPECT_EQ(members(*scene), (std::vector<int64_t> { 5, 1 }));
@@ -350,7 +350,7 @@ TEST_F(ShelfSceneViewTogetherInviteTest, ClearingAFriendsInvitationsReadsEveryOn
     for (const auto& id : ids)
         EXPECT_TRUE(isRead(*scene, id));
     EXPECT_TRUE(scene->togetherInvitations().dormant().empty());
-    EXPECT_FALSE(scene->togetherInviteBanner->isShown());
+    EXPECT_FALSE(scene->panels().togetherInviteBanner->isShown());
     EXPECT_TRUE(reported.empty());
 }
 
@@ -361,9 +361,9 @@ TEST_F(ShelfSceneViewTogetherInviteTest, ClearingTheBanneredInvitationHidesTheBa
     time.advance(0.15);
     const auto id = invitations(*scene).front().id;
     scene->clearIncomingTogether(3);
-    EXPECT_TRUE(scene->togetherInviteBanner->isShown());
+    EXPECT_TRUE(scene->panels().togetherInviteBanner->isShown());
     scene->clearIncomingTogether(1);
-    EXPECT_FALSE(scene->togetherInviteBanner->isShown());
+    EXPECT_FALSE(scene->panels().togetherInviteBanner->isShown());
     EXPECT_TRUE(isRead(*scene, id));
     time.advance(30);
     EXPECT_TRUE(scene->togetherInvitations().dormant().empty());
@@ -400,7 +400,7 @@ TEST_F(ShelfSceneViewTogetherInviteTest, AtLaunchTheUnreadInvitationsComeBackDor
             { odd, Dormant { 2, TogetherActivity::idle } } }));
     EXPECT_FALSE(scene->togetherInvitations().bannered());
     time.advance(1);
-    EXPECT_FALSE(scene->togetherInviteBanner->isShown());
+    EXPECT_FALSE(scene->panels().togetherInviteBanner->isShown());
     EXPECT_EQ(scene->history()->entries().size(), stored);
     // A restored friend cannot open a second one.
     scene->receiveTogetherInvite(0, TogetherActivity::work);
@@ -413,7 +413,7 @@ TEST_F(ShelfSceneViewTogetherInviteTest, TheBannerStandsOverItsCardInsideTheScen
     auto bannerFor = [&](int64_t slot) {
         scene->receiveTogetherInvite(slot, TogetherActivity::coffee);
         time.advance(0.15);
-        const kit::Point origin = scene->togetherInviteBanner->frame().origin;
+        const kit::Point origin = scene->panels().togetherInviteBanner->frame().origin;
         scene->declineIncomingTogether();
         return origin;
     };
@@ -441,7 +441,7 @@ TEST_F(ShelfSceneViewTogetherInviteTest, TheBannerFollowsItsCardWhenTheCardSlide
     auto scene = makeInviteScene();
     scene->receiveTogetherInvite(3, TogetherActivity::coffee);
     time.advance(0.15);
-    const auto& banner = *scene->togetherInviteBanner;
+    const auto& banner = *scene->panels().togetherInviteBanner;
     const kit::Point before = banner.frame().origin;
     ASSERT_EQ(before, overCard(*scene, 3));
     // Layers already on screen animate their changes.

@@ -61,8 +61,8 @@ TEST_F(ShelfSceneViewTogetherTest, ARequestPutsANoteOnTheFriendsCardAndGoesOutOn
     auto scene = makeTogetherScene();
     const auto id = put(*scene, { incoming(2, HistoryEntry::Kind::reaction("🔥")) }).front();
     scene->requestTogether(2, TogetherActivity::study, "  зубрим ");
-    ASSERT_TRUE(scene->pendingInvite);
-    EXPECT_EQ(*scene->pendingInvite,
+    ASSERT_TRUE(scene->people()->pendingInvite());
+    EXPECT_EQ(*scene->people()->pendingInvite(),
         (ShelfSceneView::PendingInvite {
             .friendIndex = 2, .activity = TogetherActivity::study, .label = "зубрим" }));
     EXPECT_EQ(scene->cardNotes().at(2), (CardNote { .value = CardNote::Together { .label = "зубрим" } }));
@@ -73,13 +73,13 @@ TEST_F(ShelfSceneViewTogetherTest, ARequestPutsANoteOnTheFriendsCardAndGoesOutOn
     // One request at a time; the friend's decline ends it and a new one may go.
     scene->requestTogether(3, TogetherActivity::coffee, std::nullopt);
     scene->declineTogether(3);
-    EXPECT_EQ(scene->pendingInvite->friendIndex, 2);
+    EXPECT_EQ(scene->people()->pendingInvite()->friendIndex, 2);
     scene->declineTogether(2);
-    EXPECT_FALSE(scene->pendingInvite);
+    EXPECT_FALSE(scene->people()->pendingInvite());
     EXPECT_FALSE(scene->cardNotes().contains(2));
     scene->requestTogether(3, TogetherActivity::coffee, "   ");
     EXPECT_EQ(scene->cardNotes().at(3), (CardNote { .value = CardNote::Together { .label = "кофе" } }));
-    EXPECT_EQ(scene->pendingInvite->label, std::nullopt);
+    EXPECT_EQ(scene->people()->pendingInvite()->label, std::nullopt);
     EXPECT_EQ(calls, (std::vector<std::string> { "request 2 study", "request 3 coffee" }));
 }
 
@@ -104,7 +104,7 @@ TEST_F(ShelfSceneViewTogetherTest, ARequestIsRefusedWhenItCannotBeHonoured)
         if (!c.onCard.empty())
             scene->together()->show(c.onCard, false);
         scene->requestTogether(c.friendIndex, TogetherActivity::work, std::nullopt);
-        EXPECT_FALSE(scene->pendingInvite);
+        EXPECT_FALSE(scene->people()->pendingInvite());
         EXPECT_TRUE(calls.empty());
     }
 }
@@ -116,7 +116,7 @@ TEST_F(ShelfSceneViewTogetherTest, AcceptingStartsTheOwnersPairWhichEndsAfter240
     scene->acceptTogether(1, TogetherActivity::study, std::nullopt);
     EXPECT_EQ(members(*scene), (std::vector<int64_t> { 5, 1 }));
     EXPECT_TRUE(scene->isOwnerTogether());
-    EXPECT_FALSE(scene->pendingInvite);
+    EXPECT_FALSE(scene->people()->pendingInvite());
     EXPECT_FALSE(scene->cardNotes().contains(1));
     EXPECT_EQ(scene->togetherSession().activityLabel, "зубрим");
     EXPECT_EQ(scene->togetherSession().startedAt, date);
@@ -148,7 +148,7 @@ TEST_F(ShelfSceneViewTogetherTest, AcceptingStartsTheOwnersPairWhichEndsAfter240
 TEST_F(ShelfSceneViewTogetherTest, AnAcceptedPairTakesTheActivityPhraseAndTheServersStart)
 {
     auto scene = makeTogetherScene();
-    scene->serverAuthoritativeTogether = true;
+    scene->people()->setServerAuthoritativeTogether(true);
     const vidar::Date start { date.sinceReferenceDate - 600 };
     scene->acceptTogether(4, TogetherActivity::coffee, start);
     EXPECT_EQ(caption(*scene), "ты и Даша · пьёте кофе");
@@ -163,7 +163,7 @@ TEST_F(ShelfSceneViewTogetherTest, AnAcceptedPairTakesTheActivityPhraseAndTheSer
 TEST_F(ShelfSceneViewTogetherTest, AcceptingAListFriendChangesNothingEvenAShownServerPair)
 {
     auto scene = makeTogetherScene();
-    scene->serverAuthoritativeTogether = true;
+    scene->people()->setServerAuthoritativeTogether(true);
     scene->requestTogether(2, TogetherActivity::work, std::nullopt);
     scene->startRoom(
         { 0, 1 }, TogetherActivity::work, std::nullopt, date, Occupancy { 2, 5 }, false, std::nullopt, 24);
@@ -173,11 +173,12 @@ TEST_F(ShelfSceneViewTogetherTest, AcceptingAListFriendChangesNothingEvenAShownS
     scene->acceptTogether(6, TogetherActivity::work, std::nullopt);
     EXPECT_EQ(members(*scene), (std::vector<int64_t> { 0, 1 }));
     EXPECT_EQ(scene->remotePairShown(), server);
-    EXPECT_TRUE(scene->pendingInvite);
+    EXPECT_TRUE(scene->people()->pendingInvite());
 
     // A shelf friend's acceptance ends the server pair first without running the pair choice, which
     // would put the listed pair on the card and write it to the history.
-    scene->remotePairs = { RemoteRoom::pair(2, 3, TogetherActivity::lofi, std::nullopt, date) };
+    test::ShelfSceneProbe::listPairs(
+        *scene, { RemoteRoom::pair(2, 3, TogetherActivity::lofi, std::nullopt, date) });
     ASSERT_EQ(togetherEntries(*scene), 1u);
     scene->acceptTogether(0, TogetherActivity::work, std::nullopt);
     EXPECT_EQ(members(*scene), (std::vector<int64_t> { 5, 0 }));
@@ -185,7 +186,7 @@ TEST_F(ShelfSceneViewTogetherTest, AcceptingAListFriendChangesNothingEvenAShownS
     EXPECT_FALSE(scene->shownRoom());
     EXPECT_EQ(togetherEntries(*scene), 1u);
     // The request to another friend is gone all the same.
-    EXPECT_FALSE(scene->pendingInvite);
+    EXPECT_FALSE(scene->people()->pendingInvite());
 }
 
 TEST_F(ShelfSceneViewTogetherTest, AFriendAlreadyShownInALocalSessionIsNotPairedAgain)
@@ -261,7 +262,7 @@ TEST_F(ShelfSceneViewTogetherTest, AFriendsSessionWithAStartIsWrittenOnceWithout
 TEST_F(ShelfSceneViewTogetherTest, NoSessionEndsByItselfInLiveMode)
 {
     auto scene = makeTogetherScene();
-    scene->serverAuthoritativeTogether = true;
+    scene->people()->setServerAuthoritativeTogether(true);
     scene->startTogether(1, 2, TogetherActivity::lofi, std::nullopt, std::nullopt, 24);
     time.advance(600);
     EXPECT_EQ(members(*scene), (std::vector<int64_t> { 1, 2 }));
@@ -271,21 +272,21 @@ TEST_F(ShelfSceneViewTogetherTest, EndingReadsTheKnocksAndClearsTheSessionButKee
 {
     auto scene = makeTogetherScene();
     // Nothing shown: nothing happens, not even the pair choice (which would show the listed pair).
-    scene->serverAuthoritativeTogether = true;
+    scene->people()->setServerAuthoritativeTogether(true);
     const auto listed = RemoteRoom::pair(3, 4, TogetherActivity::work, std::nullopt, date);
-    scene->remotePairs = { listed };
+    test::ShelfSceneProbe::listPairs(*scene, { listed });
     scene->endTogether();
     EXPECT_TRUE(members(*scene).empty());
-    scene->remotePairs.clear();
+    test::ShelfSceneProbe::listPairs(*scene, {});
 
     scene->acceptTogether(1, TogetherActivity::work, vidar::Date { date.sinceReferenceDate - 120 });
     scene->receiveInRoomBubble(1, "пока");
     ASSERT_EQ(scene->roomChat().size(), 1u);
     // While in a pair no request goes out; one already out is left to its answer.
     scene->requestTogether(2, TogetherActivity::coffee, std::nullopt);
-    EXPECT_FALSE(scene->pendingInvite);
-    scene->pendingInvite
-        = ShelfSceneView::PendingInvite { .friendIndex = 2, .activity = TogetherActivity::coffee };
+    EXPECT_FALSE(scene->people()->pendingInvite());
+    scene->people()->setPendingInvite(
+        ShelfSceneView::PendingInvite { .friendIndex = 2, .activity = TogetherActivity::coffee });
     const auto knock = put(*scene, { incoming(3, HistoryEntry::Kind::roomKnock("x")) }).front();
     ASSERT_TRUE(scene->togetherCaption()->time());
     scene->endTogether();
@@ -293,14 +294,14 @@ TEST_F(ShelfSceneViewTogetherTest, EndingReadsTheKnocksAndClearsTheSessionButKee
     EXPECT_FALSE(scene->togetherCaption()->time());
     EXPECT_DOUBLE_EQ(scene->togetherCaption()->frame().maxY(), ShelfSceneView::togetherCaptionTop);
     EXPECT_FALSE(scene->togetherSession().startedAt);
-    EXPECT_FALSE(scene->ownerRoom);
-    EXPECT_TRUE(scene->pendingInvite);
+    EXPECT_FALSE(scene->people()->ownerRoom());
+    EXPECT_TRUE(scene->people()->pendingInvite());
     EXPECT_TRUE(scene->roomChat().empty());
     EXPECT_FALSE(scene->together()->chatWrapper());
 
     // The end of a shown session lets the listed friends' pair back on the card.
     scene->acceptTogether(1, TogetherActivity::work, std::nullopt);
-    scene->remotePairs = { listed };
+    test::ShelfSceneProbe::listPairs(*scene, { listed });
     scene->endTogether();
     EXPECT_EQ(members(*scene), (std::vector<int64_t> { 3, 4 }));
     EXPECT_EQ(scene->remotePairShown(), listed);
@@ -321,8 +322,9 @@ TEST_F(ShelfSceneViewTogetherTest, TheOwnerLeavesThroughTheTrayThePillOrTheCall)
     };
     const Way ways[] = {
         { "call", [](ShelfSceneView& s) { s.leaveTogether(); } },
-        { "pill", [](ShelfSceneView& s) { s.togetherEnd->onTap(); } },
-        { "tray", [](ShelfSceneView& s) { s.roomTray->onAction(vidar::CardActionTray::Action::leave); } },
+        { "pill", [](ShelfSceneView& s) { s.panels().togetherEnd->onTap(); } },
+        { "tray",
+            [](ShelfSceneView& s) { s.panels().roomTray->onAction(vidar::CardActionTray::Action::leave); } },
     };
     for (const auto& way : ways) {
         SCOPED_TRACE(way.name);
@@ -346,15 +348,15 @@ TEST_F(ShelfSceneViewTogetherTest, ThePillOfAShownFriendsRoomWalksInOrKnocks)
         = [&](const std::optional<std::string>& id) { doors.push_back("knock " + id.value_or("—")); };
     scene->onJoinRoom
         = [&](const std::optional<std::string>& id) { doors.push_back("join " + id.value_or("—")); };
-    scene->togetherEnd->onTap();
+    scene->panels().togetherEnd->onTap();
     EXPECT_TRUE(doors.empty());
     scene->startRoom({ 1, 2 }, std::nullopt, std::nullopt, std::nullopt, std::nullopt, false, "r-1", 24);
-    scene->togetherEnd->onTap();
+    scene->panels().togetherEnd->onTap();
     EXPECT_EQ(doors, (std::vector<std::string> { "knock r-1" }));
     EXPECT_FALSE(scene->isOwnerTogether());
     scene->endTogether();
     scene->startRoom({ 1, 2 }, std::nullopt, std::nullopt, std::nullopt, std::nullopt, true, "r-2", 24);
-    scene->togetherEnd->onTap();
+    scene->panels().togetherEnd->onTap();
     EXPECT_EQ(doors.back(), "join r-2");
     EXPECT_TRUE(scene->isOwnerTogether());
     EXPECT_TRUE(calls.empty());
@@ -366,7 +368,7 @@ TEST_F(ShelfSceneViewTogetherTest, DeletingTheRequestNoteCancelsThenDeclines)
     scene->requestTogether(3, TogetherActivity::work, std::nullopt);
     scene->deleteSentNote(3);
     EXPECT_EQ(calls, (std::vector<std::string> { "request 3 work", "cancel 3" }));
-    EXPECT_FALSE(scene->pendingInvite);
+    EXPECT_FALSE(scene->people()->pendingInvite());
 }
 
 TEST_F(ShelfSceneViewTogetherTest, RoomNamesAndWords)

@@ -76,7 +76,7 @@ TEST_F(ShelfSceneViewUnreadTest, TheConsoleCountsLoudAndAnswerableEntriesAndPend
     seen.readAt = date;
     add(*scene, seen);
 
-    const auto& console = *scene->studioConsole;
+    const auto& console = *scene->panels().studioConsole;
     EXPECT_EQ(console.unreadCount(), 2);
     EXPECT_EQ(console.unreadActionable(), 1);
     EXPECT_EQ(console.friendRequests(), 2);
@@ -94,10 +94,10 @@ TEST_F(ShelfSceneViewUnreadTest, TenRefreshRequestsInOneTurnMakeOneRefresh)
     // Ten entries arriving in one turn: one card, made once, counting all of them.
     for (int i = 0; i < 10; ++i)
         add(*scene, entry(7, "Боря", Kind::reaction("🔥")));
-    EXPECT_FALSE(scene->unreadCard);
+    EXPECT_FALSE(scene->panels().unreadCard);
     turn();
-    ASSERT_TRUE(scene->unreadCard);
-    EXPECT_EQ(scene->unreadCard->count(), 10);
+    ASSERT_TRUE(scene->panels().unreadCard);
+    EXPECT_EQ(scene->panels().unreadCard->count(), 10);
     EXPECT_EQ(ShelfSceneProbe::unreadEpoch(*scene), 1);
 }
 
@@ -136,7 +136,7 @@ TEST_F(ShelfSceneViewUnreadTest, OnlyUnreadMomentsOfPeopleOffTheShelfReachTheCar
     ShelfSceneProbe::newSlot(*scene).dismiss(vidar::NewSlotController::DismissReason::read);
 
     // With only some slots in view, the others count as outside.
-    ShelfSceneProbe::presentSlots(*scene) = std::set<int64_t> { 0, 1, 2, 3 };
+    scene->setPresentSlots(std::set<int64_t> { 0, 1, 2, 3 });
     const auto slotFour = add(*scene, entry(4, "Ира", Kind::reaction("😂"), 40));
     EXPECT_EQ(ShelfSceneProbe::unreadOutside(*scene),
         (std::vector<HistoryEntry> { strangerEntry, noSlot, offShelf, slotFour }));
@@ -147,9 +147,9 @@ TEST_F(ShelfSceneViewUnreadTest, TheCardShowsTheCountEmojisAndWhoItIsFrom)
     auto scene = makeScene();
     add(*scene, entry(7, "Боря", Kind::reaction("🔥"), 300));
     turn();
-    ASSERT_TRUE(scene->unreadCard);
-    EXPECT_EQ(scene->unreadCard->count(), 1);
-    EXPECT_EQ(scene->unreadCard->allEmojis(), std::vector<std::string> { "🔥" });
+    ASSERT_TRUE(scene->panels().unreadCard);
+    EXPECT_EQ(scene->panels().unreadCard->count(), 1);
+    EXPECT_EQ(scene->panels().unreadCard->allEmojis(), std::vector<std::string> { "🔥" });
     const auto& caption = *scene->unreadCaption();
     EXPECT_EQ(caption.label()->text(), "от Боря");
     EXPECT_EQ(caption.time(), vidar::TimeBadge::ago(vidar::Date { date.sinceReferenceDate - 300 }, date));
@@ -157,15 +157,15 @@ TEST_F(ShelfSceneViewUnreadTest, TheCardShowsTheCountEmojisAndWhoItIsFrom)
 
     // The card stands in its slot of the plan, the caption centred above it.
     ASSERT_TRUE(scene->shelfPlan() && scene->shelfPlan()->unread);
-    const auto card = scene->unreadCard->frame();
+    const auto card = scene->panels().unreadCard->frame();
     EXPECT_EQ(card.origin, (kit::Point { scene->shelfPlan()->unread->x, 142 }));
     EXPECT_DOUBLE_EQ(caption.frame().midX(), card.midX());
     EXPECT_DOUBLE_EQ(caption.frame().maxY(), 130);
 
     add(*scene, entry(8, "Дина", Kind::bubble("ау"), 10));
     turn();
-    EXPECT_EQ(scene->unreadCard->count(), 2);
-    EXPECT_EQ(scene->unreadCard->allEmojis(), (std::vector<std::string> { "💬", "🔥" }));
+    EXPECT_EQ(scene->panels().unreadCard->count(), 2);
+    EXPECT_EQ(scene->panels().unreadCard->allEmojis(), (std::vector<std::string> { "💬", "🔥" }));
     EXPECT_EQ(caption.label()->text(), "от 2 друзей");
     EXPECT_EQ(ShelfSceneProbe::unreadEpoch(*scene), 1);
 }
@@ -175,22 +175,22 @@ TEST_F(ShelfSceneViewUnreadTest, ReadingEverythingFliesTheCardIntoTheConsoleOnce
     auto scene = makeScene();
     const auto only = add(*scene, entry(7, "Боря", Kind::reaction("🔥")));
     turn();
-    ASSERT_TRUE(scene->unreadCard);
+    ASSERT_TRUE(scene->panels().unreadCard);
 
     scene->history()->markLightRead({ only.id }, date);
     turn();
     EXPECT_TRUE(ShelfSceneProbe::unreadLeaving(*scene));
     EXPECT_EQ(ShelfSceneProbe::unreadEpoch(*scene), 2);
-    ASSERT_TRUE(scene->unreadCard);
+    ASSERT_TRUE(scene->panels().unreadCard);
     land();
-    EXPECT_FALSE(scene->unreadCard);
+    EXPECT_FALSE(scene->panels().unreadCard);
     EXPECT_FALSE(ShelfSceneProbe::unreadLeaving(*scene));
     EXPECT_EQ(scene->unreadCaption()->superview(), nullptr);
 
     // The next moment makes a fresh card.
     add(*scene, entry(8, "Дина", Kind::reaction("😂")));
     turn();
-    ASSERT_TRUE(scene->unreadCard);
+    ASSERT_TRUE(scene->panels().unreadCard);
     EXPECT_EQ(ShelfSceneProbe::unreadEpoch(*scene), 3);
 }
 
@@ -207,10 +207,10 @@ TEST_F(ShelfSceneViewUnreadTest, AFlightThatEndsAfterANewCardWasMadeLeavesTheNew
     ShelfSceneProbe::teardownUnreadCard(*scene);
     add(*scene, entry(8, "Дина", Kind::reaction("😂")));
     turn();
-    ASSERT_TRUE(scene->unreadCard);
-    const auto fresh = scene->unreadCard;
+    ASSERT_TRUE(scene->panels().unreadCard);
+    const auto fresh = scene->panels().unreadCard;
     land();
-    EXPECT_EQ(scene->unreadCard, fresh);
+    EXPECT_EQ(scene->panels().unreadCard, fresh);
     EXPECT_EQ(fresh->superview(), scene.get());
 }
 
@@ -228,16 +228,16 @@ TEST_F(ShelfSceneViewUnreadTest, ARefreshDuringADragWaitsForTheDragToEnd)
         ASSERT_TRUE(scene->cards()[1]->onDragBegin());
         add(*scene, entry(7, "Боря", Kind::reaction("🔥")));
         turn();
-        EXPECT_FALSE(scene->unreadCard);
+        EXPECT_FALSE(scene->panels().unreadCard);
         EXPECT_TRUE(ShelfSceneProbe::unreadDeferredByDrag(*scene));
         if (c.cancel) {
             ShelfSceneProbe::cancelCardDrag(*scene);
-            EXPECT_FALSE(scene->unreadCard);
+            EXPECT_FALSE(scene->panels().unreadCard);
             turn();
         } else {
             scene->cards()[1]->onDragEnd();
         }
-        EXPECT_TRUE(scene->unreadCard);
+        EXPECT_TRUE(scene->panels().unreadCard);
         EXPECT_FALSE(ShelfSceneProbe::unreadDeferredByDrag(*scene));
     }
 }
@@ -262,11 +262,11 @@ TEST_F(ShelfSceneViewUnreadTest, AGrowingCountPunchesTheCardUnlessTheOwnerIsNotT
         auto scene = makeScene(5, settings, std::nullopt, c.dnd);
         add(*scene, entry(7, "Боря", Kind::reaction("🔥")));
         turn();
-        ASSERT_TRUE(scene->unreadCard);
+        ASSERT_TRUE(scene->panels().unreadCard);
         add(*scene, entry(7, "Боря", Kind::reaction("😂")));
         turn();
-        EXPECT_EQ(scene->unreadCard->count(), 2);
-        EXPECT_EQ(scene->unreadCard->container()->animation("punch") != nullptr, c.punches);
+        EXPECT_EQ(scene->panels().unreadCard->count(), 2);
+        EXPECT_EQ(scene->panels().unreadCard->container()->animation("punch") != nullptr, c.punches);
     }
 }
 
@@ -277,7 +277,7 @@ TEST_F(ShelfSceneViewUnreadTest, CompactModeHasNoUnreadCard)
     auto scene = makeScene(5, settings);
     add(*scene, entry(7, "Боря", Kind::reaction("🔥")));
     turn();
-    EXPECT_FALSE(scene->unreadCard);
+    EXPECT_FALSE(scene->panels().unreadCard);
 }
 
 TEST_F(ShelfSceneViewUnreadTest, ClosingThePanelReadsWhatItShowedAndAnAnswerKeepsTheCard)
@@ -286,22 +286,22 @@ TEST_F(ShelfSceneViewUnreadTest, ClosingThePanelReadsWhatItShowedAndAnAnswerKeep
     const auto reaction = add(*scene, entry(7, "Боря", Kind::reaction("🔥"), 20));
     const auto knock = add(*scene, entry(8, "Дина", Kind::roomKnock(), 10));
     turn();
-    ASSERT_TRUE(scene->unreadCard);
+    ASSERT_TRUE(scene->panels().unreadCard);
 
-    scene->unreadCard->onTap();
-    const auto& panel = *scene->unreadPanel;
+    scene->panels().unreadCard->onTap();
+    const auto& panel = *scene->panels().unreadPanel;
     ASSERT_TRUE(panel.isShown());
     EXPECT_EQ(test::answerEntries(panel), std::vector<HistoryEntry> { knock });
     EXPECT_EQ(test::rowEntries(panel), std::vector<HistoryEntry> { reaction });
 
-    scene->unreadCard->onTap();
+    scene->panels().unreadCard->onTap();
     EXPECT_FALSE(panel.isShown());
     EXPECT_TRUE(scene->history()->entry(reaction.id)->isRead());
     EXPECT_FALSE(scene->history()->entry(knock.id)->isRead());
     turn();
-    ASSERT_TRUE(scene->unreadCard);
+    ASSERT_TRUE(scene->panels().unreadCard);
     EXPECT_FALSE(ShelfSceneProbe::unreadLeaving(*scene));
-    EXPECT_EQ(scene->unreadCard->count(), 1);
+    EXPECT_EQ(scene->panels().unreadCard->count(), 1);
 
     // Once the knock is answered nothing is left outside: the card flies away.
     scene->history()->markRead(knock.id, date);
@@ -314,22 +314,23 @@ TEST_F(ShelfSceneViewUnreadTest, ThePanelOpensCentredOnTheCardWithinTheShelf)
     auto scene = makeScene();
     add(*scene, entry(7, "Боря", Kind::reaction("🔥")));
     turn();
-    ASSERT_TRUE(scene->unreadCard && scene->shelfPlan()->unread);
-    scene->unreadCard->onTap();
+    ASSERT_TRUE(scene->panels().unreadCard && scene->shelfPlan()->unread);
+    scene->panels().unreadCard->onTap();
     // One friend's one entry: the panel takes its least height.
-    EXPECT_EQ(scene->unreadPanel->frame().size, (kit::Size { 300, 108 }));
+    EXPECT_EQ(scene->panels().unreadPanel->frame().size, (kit::Size { 300, 108 }));
     const double centre = scene->shelfPlan()->unread->midX();
     const double maxX = std::max(scene->frame().size.width - 300 - 4, 4.0);
-    EXPECT_DOUBLE_EQ(scene->unreadPanel->frame().origin.x, std::min(std::max(centre - 150, 4.0), maxX));
-    EXPECT_DOUBLE_EQ(scene->unreadPanel->frame().origin.y, scene->popoverY(108));
+    EXPECT_DOUBLE_EQ(
+        scene->panels().unreadPanel->frame().origin.x, std::min(std::max(centre - 150, 4.0), maxX));
+    EXPECT_DOUBLE_EQ(scene->panels().unreadPanel->frame().origin.y, scene->popoverY(108));
 
     // More rows make it taller; the open panel is placed again for its new height.
     for (int i = 0; i < 4; ++i)
         add(*scene, entry(7, "Боря", Kind::reaction("👍"), 30 + i));
     turn();
-    const double height = scene->unreadPanel->frame().height();
+    const double height = scene->panels().unreadPanel->frame().height();
     EXPECT_GT(height, 108);
-    EXPECT_DOUBLE_EQ(scene->unreadPanel->frame().origin.y, scene->popoverY(height));
+    EXPECT_DOUBLE_EQ(scene->panels().unreadPanel->frame().origin.y, scene->popoverY(height));
 }
 
 } // namespace shelf_scene_view_unread_test

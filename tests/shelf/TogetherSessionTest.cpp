@@ -1,6 +1,6 @@
 #include "shelf/TogetherSession.h"
 
-#include "shelf/RemoteRoom.h"
+#include "model/RemoteRoom.h"
 #include "support/VirtualTime.h"
 
 #include <gtest/gtest.h>

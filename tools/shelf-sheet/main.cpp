@@ -60,8 +60,8 @@ struct Clock {
         const double dt = 1.0 / 60;
         auto tickables = scene.tickables();
         // The new-slot card and its head come after the scene was built.
-        if (scene.newCard)
-            tickables.push_back(scene.newCard);
+        if (scene.panels().newCard)
+            tickables.push_back(scene.panels().newCard);
         if (scene.newRig())
             tickables.push_back(scene.newRig());
         for (double t = 0; t < seconds; t += dt) {

@@ -125,7 +125,7 @@ TEST_F(NotificationRelayBusTest, AClickOnAKnockOpensTheHistory)
     server.invokeAction(shown[0].id, "default");
     ASSERT_TRUE(queue.runUntil([&] { return clicked.has_value(); }, test::kPatience));
     EXPECT_TRUE(*clicked);
-    EXPECT_TRUE(scene->historyPanel->isShown());
+    EXPECT_TRUE(scene->panels().historyPanel->isShown());
 }
 
 TEST_F(NotificationRelayBusTest, ABusWithoutTheServiceIsNamedOnceAndALaterServiceIsUsed)

@@ -159,15 +159,16 @@ TEST_F(ShelfFirstClickDesktopTest, EverySurfaceTakesTheFirstClickWhileAnotherPro
     std::optional<int64_t> bubbled;
     auto consoleCell = [](Cell cell) {
         return [cell](ShelfSceneView& s) -> std::optional<std::pair<const kit::View*, Point>> {
-            return std::pair { s.studioConsole.get(), vidar::StudioConsoleView::cellRect(cell).center() };
+            return std::pair { s.panels().studioConsole.get(),
+                vidar::StudioConsoleView::cellRect(cell).center() };
         };
     };
     auto trayButton = [](Action action) {
         return [action](ShelfSceneView& s) -> std::optional<std::pair<const kit::View*, Point>> {
-            const auto& actions = s.actionTray->actions();
+            const auto& actions = s.panels().actionTray->actions();
             for (size_t i = 0; i < actions.size(); ++i) {
                 if (actions[i] == action)
-                    return middleOf(*s.actionTray->buttons()[i]);
+                    return middleOf(*s.panels().actionTray->buttons()[i]);
             }
             return std::nullopt;
         };
@@ -196,37 +197,40 @@ TEST_F(ShelfFirstClickDesktopTest, EverySurfaceTakesTheFirstClickWhileAnotherPro
 
     const Surface surfaces[] = {
         { "a friend's card", {}, [](ShelfSceneView& s) { return std::optional(middleOf(*s.cards()[2])); },
-            [](ShelfSceneView& s) { return s.profileView->isShown() && s.profileFriendShown() == 2; } },
-        { "the owner's card", {}, [](ShelfSceneView& s) { return std::optional(middleOf(*s.studioCard)); },
-            [](ShelfSceneView& s) { return s.profileView->isShown() && s.profileIsOwner(); } },
+            [](ShelfSceneView& s) {
+                return s.panels().profileView->isShown() && s.profileFriendShown() == 2;
+            } },
+        { "the owner's card", {},
+            [](ShelfSceneView& s) { return std::optional(middleOf(*s.panels().studioCard)); },
+            [](ShelfSceneView& s) { return s.panels().profileView->isShown() && s.profileIsOwner(); } },
         { "the console's status cell", {}, consoleCell(Cell::status),
             [](ShelfSceneView& s) { return s.nowComposer()->isShown(); } },
         { "the console's history cell", {}, consoleCell(Cell::history),
-            [](ShelfSceneView& s) { return s.historyPanel->isShown(); } },
+            [](ShelfSceneView& s) { return s.panels().historyPanel->isShown(); } },
         { "the console's friends cell", {}, consoleCell(Cell::friends),
-            [](ShelfSceneView& s) { return s.togetherHub->isShown(); } },
+            [](ShelfSceneView& s) { return s.panels().togetherHub->isShown(); } },
         { "the console's settings cell", {}, consoleCell(Cell::settings),
-            [](ShelfSceneView& s) { return s.settingsView->isShown(); } },
+            [](ShelfSceneView& s) { return s.panels().settingsView->isShown(); } },
         { "an empty ladder slot", [](ShelfSceneView& s) { s.setPresentSlots(std::set<int64_t> { 0 }); },
             [](ShelfSceneView& s) { return std::optional(middleOf(*s.ladderSlots()[0])); },
-            [](ShelfSceneView& s) { return s.friendSearch->isShown(); } },
+            [](ShelfSceneView& s) { return s.panels().friendSearch->isShown(); } },
         { "the waiting ladder slot",
             [](ShelfSceneView& s) {
                 s.setWaitingInvite(true, "Оля");
                 s.setPresentSlots(std::set<int64_t> { 0 });
             },
             [](ShelfSceneView& s) { return std::optional(middleOf(*s.ladderSlots()[0])); },
-            [](ShelfSceneView& s) { return s.invitePanel->isShown(); } },
+            [](ShelfSceneView& s) { return s.panels().invitePanel->isShown(); } },
         { "the placeholder", [](ShelfSceneView& s) { s.setPresentSlots(std::set<int64_t> {}); },
-            [](ShelfSceneView& s) { return std::optional(middleOf(*s.placeholder)); },
-            [](ShelfSceneView& s) { return s.friendSearch->isShown(); } },
+            [](ShelfSceneView& s) { return std::optional(middleOf(*s.panels().placeholder)); },
+            [](ShelfSceneView& s) { return s.panels().friendSearch->isShown(); } },
         { "the unread card", [](ShelfSceneView& s) { s.history()->append(offShelfReaction()); },
             [](ShelfSceneView& s) -> std::optional<std::pair<const kit::View*, Point>> {
-                if (!s.unreadCard)
+                if (!s.panels().unreadCard)
                     return std::nullopt;
-                return middleOf(*s.unreadCard);
+                return middleOf(*s.panels().unreadCard);
             },
-            [](ShelfSceneView& s) { return s.unreadPanel->isShown(); } },
+            [](ShelfSceneView& s) { return s.panels().unreadPanel->isShown(); } },
         { "the new-slot card",
             [&](ShelfSceneView& s) {
                 s.setListFriends({ { .name = "Зоя",
@@ -242,11 +246,13 @@ TEST_F(ShelfFirstClickDesktopTest, EverySurfaceTakesTheFirstClickWhileAnotherPro
                     vidar::systemDate(), false);
             },
             [](ShelfSceneView& s) -> std::optional<std::pair<const kit::View*, Point>> {
-                if (!s.newCard)
+                if (!s.panels().newCard)
                     return std::nullopt;
-                return middleOf(*s.newCard);
+                return middleOf(*s.panels().newCard);
             },
-            [](ShelfSceneView& s) { return s.profileView->isShown() && s.profileFriendShown() == 5; } },
+            [](ShelfSceneView& s) {
+                return s.panels().profileView->isShown() && s.profileFriendShown() == 5;
+            } },
         { "a chat note on a card", [](ShelfSceneView& s) { s.receiveBubble(1, "Кофе?"); },
             [](ShelfSceneView& s) -> std::optional<std::pair<const kit::View*, Point>> {
                 const auto note = s.noteSceneRect(1);
@@ -256,16 +262,16 @@ TEST_F(ShelfFirstClickDesktopTest, EverySurfaceTakesTheFirstClickWhileAnotherPro
             },
             [](ShelfSceneView& s) { return s.composer()->isShown() && s.composerFriend() == 1; } },
         { "the tray's reaction button", {}, trayButton(Action::ping),
-            [](ShelfSceneView& s) { return s.pingStrip->isShown(); } },
+            [](ShelfSceneView& s) { return s.panels().pingStrip->isShown(); } },
         { "the tray's message button", {}, trayButton(Action::message),
             [](ShelfSceneView& s) { return s.composer()->isShown(); } },
         { "the tray's together button", {}, trayButton(Action::together),
-            [](ShelfSceneView& s) { return s.togetherPick->isShown() && s.subFriend == 2; } },
+            [](ShelfSceneView& s) { return s.panels().togetherPick->isShown() && s.subFriend() == 2; } },
         { "a reaction chip of the strip", [](ShelfSceneView& s) { s.openPingPanel(2); },
-            firstOf([](ShelfSceneView& s) { return s.pingStrip->buttons(); }),
+            firstOf([](ShelfSceneView& s) { return s.panels().pingStrip->buttons(); }),
             [&](ShelfSceneView&) { return replied == 2; } },
         { "a gesture of the strip", [](ShelfSceneView& s) { s.openPingPanel(2); },
-            firstOf([](ShelfSceneView& s) { return s.pingStrip->gestureButtons(); }),
+            firstOf([](ShelfSceneView& s) { return s.panels().pingStrip->gestureButtons(); }),
             [&](ShelfSceneView&) { return gestured == 2; } },
         { "a phrase chip of the composer", [](ShelfSceneView& s) { s.openMessagePanel(2); },
             firstOf([](ShelfSceneView& s) { return s.composer()->phraseButtons(); }),
@@ -273,13 +279,13 @@ TEST_F(ShelfFirstClickDesktopTest, EverySurfaceTakesTheFirstClickWhileAnotherPro
         // Under the pointer the friend's card peeks out over the head, and it is the card that
         // takes the click.
         { "a head of the compact strip", compact,
-            firstOf([](ShelfSceneView& s) { return s.miniStrip->badges(); }),
-            [](ShelfSceneView& s) { return !s.isCompact() && s.profileView->isShown(); } },
+            firstOf([](ShelfSceneView& s) { return s.panels().miniStrip->badges(); }),
+            [](ShelfSceneView& s) { return !s.isCompact() && s.panels().profileView->isShown(); } },
         { "the compact strip's history ember", compact,
-            [](ShelfSceneView& s) { return std::optional(middleOf(*s.miniStrip->ember())); },
-            [](ShelfSceneView& s) { return !s.isCompact() && s.historyPanel->isShown(); } },
+            [](ShelfSceneView& s) { return std::optional(middleOf(*s.panels().miniStrip->ember())); },
+            [](ShelfSceneView& s) { return !s.isCompact() && s.panels().historyPanel->isShown(); } },
         { "the compact strip's owner badge", compact,
-            [](ShelfSceneView& s) { return std::optional(middleOf(*s.miniStrip->ownerBadge())); },
+            [](ShelfSceneView& s) { return std::optional(middleOf(*s.panels().miniStrip->ownerBadge())); },
             [](ShelfSceneView& s) { return !s.isCompact() && s.profileIsOwner(); } },
         { "the title of the friend search's footer", [](ShelfSceneView& s) { s.openFriendSearch(); },
             titleOf([](ShelfSceneView& s) { return s.friendSearch->linkButton()->label(); }),
@@ -338,7 +344,7 @@ TEST_F(ShelfFirstClickDesktopTest, EverySurfaceTakesTheFirstClickWhileAnotherPro
         // The tray shows under a card the pointer rests on.
         if (std::string(surface.name).starts_with("the tray's")) {
             ASSERT_TRUE(pointAt(*scene->cards()[2], scene->cards()[2]->bounds().center()));
-            ASSERT_TRUE(runUntil([&] { return scene->actionTray->isShown(); }));
+            ASSERT_TRUE(runUntil([&] { return scene->panels().actionTray->isShown(); }));
         }
         const auto target = surface.target(*scene);
         ASSERT_TRUE(target) << "the shelf does not show it";

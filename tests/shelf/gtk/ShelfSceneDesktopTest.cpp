@@ -86,9 +86,9 @@ TEST_F(ShelfSceneDesktopTest, HoveringACardSlidesItsNeighboursAndLeavingLetsTheP
     EXPECT_EQ(cards[1]->slideTarget(), -30);
     EXPECT_EQ(cards[3]->slideTarget(), 30);
     EXPECT_EQ(cards[2]->hoverTarget(), 1);
-    EXPECT_EQ(scene->studioCard->frame().origin.x, scene->studioOriginX() + 30);
+    EXPECT_EQ(scene->panels().studioCard->frame().origin.x, scene->studioOriginX() + 30);
     // The tray comes after its pause.
-    ASSERT_TRUE(runUntil([&] { return scene->actionTray->isShown(); }));
+    ASSERT_TRUE(runUntil([&] { return scene->panels().actionTray->isShown(); }));
     // Let the cards ease to their targets on their own frame ticks, then take a picture once the window
     // has drawn where they came to.
     auto& panel = static_cast<kit::GtkPanel&>(shelf->panel());
@@ -135,8 +135,9 @@ TEST_F(ShelfSceneDesktopTest, TheInvitationViewsTakeClicksWhileAnotherWindowHold
     scene->openInvitePanel();
     scene->showCreatedInvite("https://vidar.app/join/Mx7Kp2", "Mx7Kp2", "friends");
     settle();
-    ASSERT_TRUE(click(*scene->invitePanel->copyButton()));
-    ASSERT_TRUE(runUntil([&] { return scene->invitePanel->copyButton()->title() == "Скопировано"; }));
+    ASSERT_TRUE(click(*scene->panels().invitePanel->copyButton()));
+    ASSERT_TRUE(
+        runUntil([&] { return scene->panels().invitePanel->copyButton()->title() == "Скопировано"; }));
     EXPECT_EQ(desktop->pasteboard().string(),
         vidar::InviteLinkText::share("https://vidar.app/join/Mx7Kp2", "Mx7Kp2", "Вика"));
 
@@ -144,13 +145,13 @@ TEST_F(ShelfSceneDesktopTest, TheInvitationViewsTakeClicksWhileAnotherWindowHold
     int accepts = 0;
     scene->onAcceptInviteScreen = [&] { ++accepts; };
     scene->showInviteScreen("Оля", vidar::HeadPresets::all()[2], "friends");
-    EXPECT_FALSE(scene->invitePanel->isShown());
+    EXPECT_FALSE(scene->panels().invitePanel->isShown());
     settle();
     EXPECT_EQ(accepts, 0);
-    ASSERT_TRUE(click(*scene->inviteJoin->joinButton()));
+    ASSERT_TRUE(click(*scene->panels().inviteJoin->joinButton()));
     ASSERT_TRUE(runUntil([&] { return accepts == 1; }));
-    ASSERT_TRUE(click(*scene->inviteJoin->laterButton()));
-    ASSERT_TRUE(runUntil([&] { return !scene->inviteJoin->isShown(); }));
+    ASSERT_TRUE(click(*scene->panels().inviteJoin->laterButton()));
+    ASSERT_TRUE(runUntil([&] { return !scene->panels().inviteJoin->isShown(); }));
     EXPECT_EQ(accepts, 1);
     // The keyboard stayed where it was.
     Window focused = 0;

@@ -1,4 +1,4 @@
-#include "shelf/RemoteRoom.h"
+#include "model/RemoteRoom.h"
 
 #include <algorithm>
 
