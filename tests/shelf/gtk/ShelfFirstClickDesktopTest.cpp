@@ -288,8 +288,8 @@ TEST_F(ShelfFirstClickDesktopTest, EverySurfaceTakesTheFirstClickWhileAnotherPro
             [](ShelfSceneView& s) { return std::optional(middleOf(*s.panels().miniStrip->ownerBadge())); },
             [](ShelfSceneView& s) { return !s.isCompact() && s.profileIsOwner(); } },
         { "the title of the friend search's footer", [](ShelfSceneView& s) { s.openFriendSearch(); },
-            titleOf([](ShelfSceneView& s) { return s.friendSearch->linkButton()->label(); }),
-            [](ShelfSceneView& s) { return s.invitePanel->isShown(); } },
+            titleOf([](ShelfSceneView& s) { return s.panels().friendSearch->linkButton()->label(); }),
+            [](ShelfSceneView& s) { return s.panels().invitePanel->isShown(); } },
         { "the title of a search row's pill",
             [](ShelfSceneView& s) {
                 s.setFriendCandidates(
@@ -297,33 +297,33 @@ TEST_F(ShelfFirstClickDesktopTest, EverySurfaceTakesTheFirstClickWhileAnotherPro
                 s.openFriendSearch();
             },
             titleOf([](ShelfSceneView& s) -> std::shared_ptr<kit::Label> {
-                const auto& rows = s.friendSearch->rows();
+                const auto& rows = s.panels().friendSearch->rows();
                 return rows.empty() ? nullptr : rows.front()->addButton()->label();
             }),
             [&](ShelfSceneView&) { return invitedHandle == "@sam"; } },
         { "the title of a guest chip of the assembly panel",
             [&](ShelfSceneView& s) {
                 s.openTogetherPanel(2, std::nullopt);
-                guestsBefore = s.togetherPick->invited();
+                guestsBefore = s.panels().togetherPick->invited();
             },
             titleOf([](ShelfSceneView& s) -> std::shared_ptr<kit::Label> {
-                const auto& chips = s.togetherPick->guestChips();
+                const auto& chips = s.panels().togetherPick->guestChips();
                 return chips.empty() ? nullptr : chips.front()->label();
             }),
-            [&](ShelfSceneView& s) { return s.togetherPick->invited() != guestsBefore; } },
+            [&](ShelfSceneView& s) { return s.panels().togetherPick->invited() != guestsBefore; } },
         { "the title of an activity of the assembly panel",
             [&](ShelfSceneView& s) {
                 s.openTogetherPanel(2, std::nullopt);
-                pickedBefore = s.togetherPick->activity();
+                pickedBefore = s.panels().togetherPick->activity();
             },
             titleOf([&](ShelfSceneView& s) -> std::shared_ptr<kit::Label> {
-                for (const auto& button : s.togetherPick->presetButtons()) {
+                for (const auto& button : s.panels().togetherPick->presetButtons()) {
                     if (button->activity() != pickedBefore)
                         return button->label();
                 }
                 return nullptr;
             }),
-            [&](ShelfSceneView& s) { return s.togetherPick->activity() != pickedBefore; } },
+            [&](ShelfSceneView& s) { return s.panels().togetherPick->activity() != pickedBefore; } },
     };
 
     for (const auto& surface : surfaces) {
