@@ -79,8 +79,6 @@ protected:
     std::optional<X11DesktopActivity> activity;
 };
 
-} // namespace
-
 TEST_F(X11DesktopActivityTest, WithoutAWindowManagerNothingIsInFront)
 {
     other.openWindow(100, 100, 200, 150);
@@ -155,3 +153,5 @@ TEST_F(X11DesktopActivityTest, IdleTimeGrowsWithoutInputAndFallsWithIt)
     EXPECT_TRUE(runUntil([&] { return activity->idleSeconds() < before; }));
     poll->cancel();
 }
+
+} // namespace
