@@ -1,6 +1,7 @@
 #include "together/TogetherHubView.h"
 
 #include "cards/PopupMotion.h"
+#include "cards/PopupText.h"
 #include "core/MainQueue.h"
 #include "kit/Animation.h"
 #include "kit/Label.h"
@@ -80,7 +81,7 @@ void TogetherHubView::build()
     m_noticeBox->layer()->setCornerRadius(8);
     m_noticeBox->layer()->setCornerCurve(kit::CornerCurve::continuous);
     m_noticeBox->setHidden(true);
-    m_notice = hub::label("", 11, kit::FontWeight::semibold, kit::Color::fromHex(0xFFC96B));
+    m_notice = roundedLabel("", 11, kit::FontWeight::semibold, kit::Color::fromHex(0xFFC96B));
     m_notice->setAlignment(kit::TextAlignment::center);
     m_noticeBox->addSubview(m_notice);
     addSubview(m_noticeBox);
@@ -156,7 +157,7 @@ void TogetherHubView::configure(Tab tab, const std::vector<FriendItem>& friends,
 
 std::shared_ptr<kit::Label> TogetherHubView::sectionLabel(const std::string& text, double y)
 {
-    auto label = hub::label(text, 9, kit::FontWeight::semibold, kit::Color::white(0.38));
+    auto label = roundedLabel(text, 9, kit::FontWeight::semibold, kit::Color::white(0.38));
     label->setFrameOrigin({ 8, y });
     m_doc->addSubview(label);
     return label;
@@ -266,8 +267,8 @@ double TogetherHubView::buildFriendsDoc(double y)
         m_doc->addSubview(add);
         return y + add->frame().height();
     }
-    auto waiting
-        = hub::label("ждём " + *m_pendingHandle + "…", 11, kit::FontWeight::medium, kit::Color::white(0.55));
+    auto waiting = roundedLabel(
+        "ждём " + *m_pendingHandle + "…", 11, kit::FontWeight::medium, kit::Color::white(0.55));
     waiting->setFrameOrigin({ 14, y + 8 });
     m_doc->addSubview(waiting);
     return y + waiting->frame().height() + 8;
@@ -286,7 +287,7 @@ double TogetherHubView::buildTogetherDoc(double y)
             y = buildSceneRow(*m_scene, y);
     }
     for (const auto& line : m_otherPairs) {
-        auto label = hub::label(line, 11, kit::FontWeight::medium, kit::Color::white(0.55));
+        auto label = roundedLabel(line, 11, kit::FontWeight::medium, kit::Color::white(0.55));
         label->setLineBreakMode(kit::LineBreakMode::truncatingTail);
         label->setFrame({ 10, y, docWidth - 20, 14 });
         m_doc->addSubview(label);
@@ -299,7 +300,7 @@ double TogetherHubView::buildTogetherDoc(double y)
     y += 16;
 
     if (m_pendingName) {
-        auto waiting = hub::label(
+        auto waiting = roundedLabel(
             "ждём " + *m_pendingName + "…", 11, kit::FontWeight::medium, kit::Color::white(0.55));
         waiting->setFrameOrigin({ 10, y });
         m_doc->addSubview(waiting);
@@ -376,7 +377,7 @@ double TogetherHubView::buildSceneRow(const SceneInfo& scene, double y)
         row->layer()->addSublayer(head);
     }
     const double textX = 14 * static_cast<double>(std::max<size_t>(count, 1) - 1) + 31;
-    auto title = hub::label(scene.title, 11, kit::FontWeight::medium, kit::Color::white(0.9));
+    auto title = roundedLabel(scene.title, 11, kit::FontWeight::medium, kit::Color::white(0.9));
     title->setLineBreakMode(kit::LineBreakMode::truncatingTail);
     const kit::Size natural = title->frame().size;
     const double cap = std::max(0.0, rowWidth - textX - (scene.includesOwner ? 52 : 0) - 6);

@@ -1,6 +1,7 @@
 #include "together/TogetherPickPanel.h"
 
 #include "cards/PopupMotion.h"
+#include "cards/PopupText.h"
 #include "core/Unicode.h"
 #include "kit/Animation.h"
 #include "kit/Label.h"
@@ -29,6 +30,9 @@ constexpr double kActivityRowStep = 38;
 constexpr double kChipGap = 6;
 constexpr double kChipRowStep = 32;
 constexpr double kFadeOut = 0.12;
+constexpr FieldBoxLook kFieldLook {
+    .cornerRadius = 9, .sideInset = 10, .bottomInset = 6, .fieldHeight = 18, .fontSize = 13
+};
 
 constexpr double kCloseSlop = 4;
 constexpr double kFieldSlop = 3;
@@ -82,16 +86,10 @@ void TogetherPickPanel::build()
     };
     addSubview(m_closeButton);
 
-    m_fieldBox = kit::View::create({ kInset, 0, W - 2 * kInset, 30 });
-    m_fieldBox->layer()->setBackgroundColor(kit::Color::white(0.08));
-    m_fieldBox->layer()->setCornerRadius(9);
-    m_fieldBox->layer()->setCornerCurve(kit::CornerCurve::continuous);
+    auto fieldBox = makeFieldBox({ kInset, 0, W - 2 * kInset, 30 }, "своя тема…", kFieldLook);
+    m_fieldBox = std::move(fieldBox.box);
+    m_field = std::move(fieldBox.field);
     addSubview(m_fieldBox);
-    m_field = kit::TextField::create({ 10, 6, m_fieldBox->frame().width() - 20, 18 });
-    m_field->setPlaceholder("своя тема…");
-    m_field->setFont(kit::Font::system(13));
-    m_field->setTextColor(kit::Color::white(0.92));
-    m_field->setLineBreakMode(kit::LineBreakMode::truncatingTail);
     m_field->onTextChange = [panel] {
         if (auto self = panel())
             self->topicEdited();
@@ -105,8 +103,6 @@ void TogetherPickPanel::build()
         if (self && self->onClose)
             self->onClose();
     };
-    m_fieldBox->addSubview(m_field);
-
     m_doorToggle = DoorToggle::create();
     m_doorToggle->onToggle = [panel](bool on) {
         if (auto self = panel())
@@ -248,8 +244,8 @@ void TogetherPickPanel::rebuild()
             x += w + kActivityGap;
         }
         const double rowsUsed = static_cast<double>(row + 1);
-        m_fieldBox->setFrame({ kInset, y - kActivityRowStep * rowsUsed - 30, W - 2 * kInset, 30 });
-        m_field->setFrame({ 10, 6, m_fieldBox->frame().width() - 20, 18 });
+        placeFieldBox({ m_fieldBox, m_field },
+            { kInset, y - kActivityRowStep * rowsUsed - 30, W - 2 * kInset, 30 }, kFieldLook);
         y -= kActivityRowStep * rowsUsed + 40;
     }
 
