@@ -52,6 +52,23 @@ std::optional<std::string> normalizedTopic(const std::string& text)
     return core::graphemePrefix(topic, TogetherPickPanel::topicLimit);
 }
 
+// How many rows chips of these widths take, wrapping inside the panel's insets; none without chips.
+int64_t chipRows(const std::vector<double>& widths)
+{
+    if (widths.empty())
+        return 0;
+    int64_t rows = 1;
+    double x = kInset;
+    for (const double w : widths) {
+        if (x > kInset && x + w > W - kInset) {
+            ++rows;
+            x = kInset;
+        }
+        x += w + kChipGap;
+    }
+    return rows;
+}
+
 } // namespace
 
 std::shared_ptr<TogetherPickPanel> TogetherPickPanel::create()
@@ -175,11 +192,8 @@ std::shared_ptr<kit::Label> TogetherPickPanel::addRowLabel(
     return label;
 }
 
-void TogetherPickPanel::rebuild()
+void TogetherPickPanel::clearRows()
 {
-    std::weak_ptr<kit::View> weak = weak_from_this();
-    auto panel = [weak] { return std::static_pointer_cast<TogetherPickPanel>(weak.lock()); };
-
     for (const auto& row : m_rows)
         row->removeFromSuperview();
     for (const auto& button : m_presetButtons)
@@ -189,27 +203,19 @@ void TogetherPickPanel::rebuild()
     m_rows.clear();
     m_presetButtons.clear();
     m_guestChips.clear();
+}
+
+void TogetherPickPanel::rebuild()
+{
+    clearRows();
 
     const std::set<std::string, std::less<>> unlocks(m_unlocks.begin(), m_unlocks.end());
     const auto activities = TogetherActivity::available(unlocks);
     const int64_t activityRows = ActivityPickButton::rows(activities, kActivityRowWidth, kActivityGap);
-
-    // The guest chips wrap inside the panel's insets.
     std::vector<double> chipWidths;
-    int64_t guestRows = 0;
-    if (!m_guests.empty()) {
-        guestRows = 1;
-        double x = kInset;
-        for (const auto& guest : m_guests) {
-            const double w = GuestChip::width(guest.name);
-            chipWidths.push_back(w);
-            if (x > kInset && x + w > W - kInset) {
-                ++guestRows;
-                x = kInset;
-            }
-            x += w + kChipGap;
-        }
-    }
+    for (const auto& guest : m_guests)
+        chipWidths.push_back(GuestChip::width(guest.name));
+    const int64_t guestRows = chipRows(chipWidths);
 
     const double H = 48 + 18 + (m_addMode ? 30 : kActivityRowStep * static_cast<double>(activityRows) + 104)
         + (m_guests.empty() ? 0 : kChipRowStep * static_cast<double>(guestRows) + 18);
@@ -224,55 +230,10 @@ void TogetherPickPanel::rebuild()
     m_closeButton->setFrameOrigin({ W - 34, H - 32 });
 
     double y = H - 34;
-    if (!m_addMode) {
-        double x = kInset;
-        int64_t row = 0;
-        for (auto activity : activities) {
-            const double w = ActivityPickButton::width(activity);
-            if (x > kInset && x + w > W - kInset) {
-                ++row;
-                x = kInset;
-            }
-            auto button = ActivityPickButton::create(activity, w);
-            button->setFrameOrigin({ x, y - ActivityPickButton::height - kActivityRowStep * row });
-            button->onTap = [panel, activity] {
-                if (auto self = panel())
-                    self->selectActivity(activity);
-            };
-            addSubview(button);
-            m_presetButtons.push_back(std::move(button));
-            x += w + kActivityGap;
-        }
-        const double rowsUsed = static_cast<double>(row + 1);
-        placeFieldBox({ m_fieldBox, m_field },
-            { kInset, y - kActivityRowStep * rowsUsed - 30, W - 2 * kInset, 30 }, kFieldLook);
-        y -= kActivityRowStep * rowsUsed + 40;
-    }
-
-    if (!m_guests.empty()) {
-        auto label = addRowLabel("кого зовём", kit::Font::system(11), 0.45);
-        label->setFrameOrigin({ kInset, y - 14 });
-        double x = kInset;
-        int64_t row = 0;
-        for (size_t i = 0; i < m_guests.size(); ++i) {
-            const auto& guest = m_guests[i];
-            const double w = chipWidths[i];
-            if (x > kInset && x + w > W - kInset) {
-                ++row;
-                x = kInset;
-            }
-            auto chip = GuestChip::create(guest.slot, guest.name, guest.awake);
-            chip->setFrameOrigin({ x, y - 18 - GuestChip::height - kChipRowStep * static_cast<double>(row) });
-            chip->onTap = [panel, slot = guest.slot] {
-                if (auto self = panel())
-                    self->toggle(slot);
-            };
-            addSubview(chip);
-            m_guestChips.push_back(std::move(chip));
-            x += w + kChipGap;
-        }
-        y -= 18 + kChipRowStep * static_cast<double>(guestRows);
-    }
+    if (!m_addMode)
+        y = placeActivities(activities, y);
+    if (!m_guests.empty())
+        y = placeGuests(chipWidths, guestRows, y);
 
     m_hint->setFrameOrigin({ kInset, y - 14 });
     y -= 18;
@@ -286,6 +247,62 @@ void TogetherPickPanel::rebuild()
 
     m_assembleButton->setFrame({ kInset, y - 34, W - 2 * kInset, 34 });
     refreshSelection();
+}
+
+double TogetherPickPanel::placeActivities(const std::vector<TogetherActivity>& activities, double y)
+{
+    std::weak_ptr<kit::View> weak = weak_from_this();
+    auto panel = [weak] { return std::static_pointer_cast<TogetherPickPanel>(weak.lock()); };
+    double x = kInset;
+    int64_t row = 0;
+    for (auto activity : activities) {
+        const double w = ActivityPickButton::width(activity);
+        if (x > kInset && x + w > W - kInset) {
+            ++row;
+            x = kInset;
+        }
+        auto button = ActivityPickButton::create(activity, w);
+        button->setFrameOrigin({ x, y - ActivityPickButton::height - kActivityRowStep * row });
+        button->onTap = [panel, activity] {
+            if (auto self = panel())
+                self->selectActivity(activity);
+        };
+        addSubview(button);
+        m_presetButtons.push_back(std::move(button));
+        x += w + kActivityGap;
+    }
+    const double rowsUsed = static_cast<double>(row + 1);
+    placeFieldBox({ m_fieldBox, m_field },
+        { kInset, y - kActivityRowStep * rowsUsed - 30, W - 2 * kInset, 30 }, kFieldLook);
+    return y - (kActivityRowStep * rowsUsed + 40);
+}
+
+double TogetherPickPanel::placeGuests(const std::vector<double>& chipWidths, int64_t guestRows, double y)
+{
+    std::weak_ptr<kit::View> weak = weak_from_this();
+    auto panel = [weak] { return std::static_pointer_cast<TogetherPickPanel>(weak.lock()); };
+    auto label = addRowLabel("кого зовём", kit::Font::system(11), 0.45);
+    label->setFrameOrigin({ kInset, y - 14 });
+    double x = kInset;
+    int64_t row = 0;
+    for (size_t i = 0; i < m_guests.size(); ++i) {
+        const auto& guest = m_guests[i];
+        const double w = chipWidths[i];
+        if (x > kInset && x + w > W - kInset) {
+            ++row;
+            x = kInset;
+        }
+        auto chip = GuestChip::create(guest.slot, guest.name, guest.awake);
+        chip->setFrameOrigin({ x, y - 18 - GuestChip::height - kChipRowStep * static_cast<double>(row) });
+        chip->onTap = [panel, slot = guest.slot] {
+            if (auto self = panel())
+                self->toggle(slot);
+        };
+        addSubview(chip);
+        m_guestChips.push_back(std::move(chip));
+        x += w + kChipGap;
+    }
+    return y - (18 + kChipRowStep * static_cast<double>(guestRows));
 }
 
 void TogetherPickPanel::refreshSelection()
