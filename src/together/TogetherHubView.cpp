@@ -165,37 +165,8 @@ std::shared_ptr<kit::Label> TogetherHubView::sectionLabel(const std::string& tex
 
 double TogetherHubView::buildFriendsDoc(double y)
 {
-    std::weak_ptr<kit::View> weak = weak_from_this();
-    const auto self = [weak] { return std::static_pointer_cast<TogetherHubView>(weak.lock()); };
-
     for (const auto& item : m_incoming) {
-        auto row = IncomingInviteRowView::create(item, docWidth);
-        row->setFrameOrigin({ 0, y });
-        row->onAccept = [self, id = item.id] {
-            auto hub = self();
-            if (hub && hub->onAcceptIncoming)
-                hub->onAcceptIncoming(id);
-        };
-        row->onDecline = [self, id = item.id] {
-            auto hub = self();
-            if (hub && hub->onDeclineIncoming)
-                hub->onDeclineIncoming(id);
-        };
-        // The buttons answer through the row, whose handlers stay the one place the request is named.
-        std::weak_ptr<kit::View> weakRow = row;
-        row->acceptButton()->onTap = [weakRow] {
-            auto owner = std::static_pointer_cast<IncomingInviteRowView>(weakRow.lock());
-            if (owner && owner->onAccept)
-                owner->onAccept();
-        };
-        row->declineButton()->onTap = [weakRow] {
-            auto owner = std::static_pointer_cast<IncomingInviteRowView>(weakRow.lock());
-            if (owner && owner->onDecline)
-                owner->onDecline();
-        };
-        addDocInteractive(row->acceptButton());
-        addDocInteractive(row->declineButton());
-        m_doc->addSubview(row);
+        addIncomingRow(item, y);
         y += kIncomingPitch;
     }
 
@@ -214,47 +185,97 @@ double TogetherHubView::buildFriendsDoc(double y)
         sectionLabel(title, y);
         y += 16;
         for (const auto& item : *items) {
-            const bool carriable = item.pinnable && shelf.size() > 1;
-            auto row = FriendRowView::create(
-                item, m_headToken ? m_headToken(item.index) : std::nullopt, docWidth, carriable);
-            row->setFrameOrigin({ 0, y });
-            row->onTap = [self, index = item.index] {
-                auto hub = self();
-                if (hub && hub->onOpenProfile)
-                    hub->onOpenProfile(index);
-            };
-            row->onToggleShelf = [self, index = item.index, on = !item.onShelf] {
-                auto hub = self();
-                if (hub && hub->onSetOnShelf)
-                    hub->onSetOnShelf(index, on);
-            };
-            if (item.pinnable) {
-                std::weak_ptr<FriendRowView> weakRow = row;
-                row->onCarryBegan = [self, weakRow] {
-                    auto hub = self();
-                    if (auto carried = weakRow.lock(); hub && carried)
-                        hub->beginCarry(carried);
-                };
-                row->onCarryMoved = [self](double dy) {
-                    if (auto hub = self())
-                        hub->m_carrier.moved(dy);
-                };
-                row->onCarryEnded = [self] {
-                    if (auto hub = self())
-                        hub->endCarry();
-                };
-                m_carrier.addRow(row, y);
-            }
-            for (const auto& button : row->arrowButtons)
-                addDocInteractive(button);
-            addDocInteractive(row);
-            m_doc->addSubview(row);
+            addFriendRow(item, item.pinnable && shelf.size() > 1, y);
             y += kRowPitch;
         }
         y += 6;
     }
     y += 5;
 
+    return addFriendsFooter(y);
+}
+
+// A friend request with its ✓ and ✕.
+void TogetherHubView::addIncomingRow(const IncomingItem& item, double y)
+{
+    std::weak_ptr<kit::View> weak = weak_from_this();
+    const auto self = [weak] { return std::static_pointer_cast<TogetherHubView>(weak.lock()); };
+    auto row = IncomingInviteRowView::create(item, docWidth);
+    row->setFrameOrigin({ 0, y });
+    row->onAccept = [self, id = item.id] {
+        auto hub = self();
+        if (hub && hub->onAcceptIncoming)
+            hub->onAcceptIncoming(id);
+    };
+    row->onDecline = [self, id = item.id] {
+        auto hub = self();
+        if (hub && hub->onDeclineIncoming)
+            hub->onDeclineIncoming(id);
+    };
+    // The buttons answer through the row, whose handlers stay the one place the request is named.
+    std::weak_ptr<kit::View> weakRow = row;
+    row->acceptButton()->onTap = [weakRow] {
+        auto owner = std::static_pointer_cast<IncomingInviteRowView>(weakRow.lock());
+        if (owner && owner->onAccept)
+            owner->onAccept();
+    };
+    row->declineButton()->onTap = [weakRow] {
+        auto owner = std::static_pointer_cast<IncomingInviteRowView>(weakRow.lock());
+        if (owner && owner->onDecline)
+            owner->onDecline();
+    };
+    addDocInteractive(row->acceptButton());
+    addDocInteractive(row->declineButton());
+    m_doc->addSubview(row);
+}
+
+// A friend's row: a tap opens the profile, its toggle puts the friend on the shelf or takes them off, and a
+// friend on a shelf of more than one is carried by its grip.
+void TogetherHubView::addFriendRow(const FriendItem& item, bool carriable, double y)
+{
+    std::weak_ptr<kit::View> weak = weak_from_this();
+    const auto self = [weak] { return std::static_pointer_cast<TogetherHubView>(weak.lock()); };
+    auto row = FriendRowView::create(
+        item, m_headToken ? m_headToken(item.index) : std::nullopt, docWidth, carriable);
+    row->setFrameOrigin({ 0, y });
+    row->onTap = [self, index = item.index] {
+        auto hub = self();
+        if (hub && hub->onOpenProfile)
+            hub->onOpenProfile(index);
+    };
+    row->onToggleShelf = [self, index = item.index, on = !item.onShelf] {
+        auto hub = self();
+        if (hub && hub->onSetOnShelf)
+            hub->onSetOnShelf(index, on);
+    };
+    if (item.pinnable) {
+        std::weak_ptr<FriendRowView> weakRow = row;
+        row->onCarryBegan = [self, weakRow] {
+            auto hub = self();
+            if (auto carried = weakRow.lock(); hub && carried)
+                hub->beginCarry(carried);
+        };
+        row->onCarryMoved = [self](double dy) {
+            if (auto hub = self())
+                hub->m_carrier.moved(dy);
+        };
+        row->onCarryEnded = [self] {
+            if (auto hub = self())
+                hub->endCarry();
+        };
+        m_carrier.addRow(row, y);
+    }
+    for (const auto& button : row->arrowButtons)
+        addDocInteractive(button);
+    addDocInteractive(row);
+    m_doc->addSubview(row);
+}
+
+// "найти друзей", or the owner's own request waiting for an answer.
+double TogetherHubView::addFriendsFooter(double y)
+{
+    std::weak_ptr<kit::View> weak = weak_from_this();
+    const auto self = [weak] { return std::static_pointer_cast<TogetherHubView>(weak.lock()); };
     if (!m_pendingHandle) {
         auto add = AddFriendRowView::create(docWidth);
         add->setFrameOrigin({ 0, y });
