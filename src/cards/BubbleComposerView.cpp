@@ -1,6 +1,7 @@
 #include "cards/BubbleComposerView.h"
 
 #include "cards/PopupMotion.h"
+#include "cards/PopupText.h"
 #include "kit/Label.h"
 #include "kit/Layer.h"
 #include "kit/TextField.h"
@@ -19,6 +20,9 @@ constexpr size_t kQuickPhrases = 6;
 constexpr size_t kPhrasesPerRow = 3;
 constexpr double kSideInset = 10;
 constexpr double kPhraseGap = 6;
+constexpr FieldBoxLook kFieldLook {
+    .cornerRadius = 8, .sideInset = 8, .bottomInset = 4.5, .fieldHeight = 17, .fontSize = 12
+};
 
 // A quick phrase: its words on a faint rounded pill that shrinks a little while pressed.
 class PhraseButton final : public PressableView {
@@ -133,17 +137,10 @@ void BubbleComposerView::build(const std::vector<std::string>& phrases)
         x += buttonWidth + kPhraseGap;
     }
 
-    m_fieldBox = kit::View::create({ kSideInset, 14, width - 2 * kSideInset, 26 });
-    m_fieldBox->layer()->setBackgroundColor(kit::Color::white(0.08));
-    m_fieldBox->layer()->setCornerRadius(8);
-    m_fieldBox->layer()->setCornerCurve(kit::CornerCurve::continuous);
+    auto fieldBox = makeFieldBox({ kSideInset, 14, width - 2 * kSideInset, 26 }, "своя реплика…", kFieldLook);
+    m_fieldBox = std::move(fieldBox.box);
+    m_field = std::move(fieldBox.field);
     addSubview(m_fieldBox);
-
-    m_field = kit::TextField::create({ 8, 4.5, m_fieldBox->frame().width() - 16, 17 });
-    m_field->setPlaceholder("своя реплика…");
-    m_field->setTextColor(kit::Color::white(0.92));
-    m_field->setFont(kit::Font::system(12));
-    m_field->setLineBreakMode(kit::LineBreakMode::truncatingTail);
     m_field->onAction = [composer] {
         if (auto self = composer())
             self->commitField();
@@ -152,7 +149,6 @@ void BubbleComposerView::build(const std::vector<std::string>& phrases)
         if (auto self = composer())
             self->hide();
     };
-    m_fieldBox->addSubview(m_field);
 }
 
 std::string BubbleComposerView::phrase(const kit::View& phraseButton)

@@ -1,6 +1,6 @@
 #include "cards/CardActionTray.h"
 
-#include "cards/PopupMotion.h"
+#include "cards/CardPanelPresence.h"
 #include "cards/TrayButton.h"
 #include "cards/TrayWordButton.h"
 #include "kit/Animation.h"
@@ -23,11 +23,7 @@ CardActionTray::CardActionTray(std::vector<Action> actions)
     , m_actions(std::move(actions))
     , m_offered(m_actions)
 {
-    layer()->setBackgroundColor(kit::Color::fromRGB255(28, 28, 36, 0.94));
-    layer()->setCornerRadius(11);
-    layer()->setCornerCurve(kit::CornerCurve::continuous);
-    layer()->setBorderWidth(1);
-    layer()->setBorderColor(kit::Color::white(0.1));
+    styleCardPanelSurface(*this);
     // The word's hover fill ends in the tray's rounded corner instead of poking out square.
     layer()->setMasksToBounds(true);
     setAlpha(0);
@@ -109,22 +105,16 @@ void CardActionTray::setWord(std::string title)
 
 void CardActionTray::show(kit::Point origin)
 {
-    setFrameOrigin(origin);
-    if (m_isShown)
-        return;
-    m_isShown = true;
-    setAlpha(1);
-    riseFromFoot(*this);
+    m_presence.show(*this, origin);
 }
 
 void CardActionTray::hide()
 {
-    if (!m_isShown)
+    if (!m_presence.isShown())
         return;
-    m_isShown = false;
     for (const auto& button : m_buttons)
         button->loseHover();
-    fadeOut(*this, 0.1);
+    m_presence.hide(*this);
 }
 
 kit::View* CardActionTray::button(kit::Point point) const

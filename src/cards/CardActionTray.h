@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cards/CardPanel.h"
+#include "cards/CardPanelPresence.h"
 #include "kit/View.h"
 
 #include <functional>
@@ -48,7 +49,7 @@ public:
     bool offers(Action action) const;
 
     // CardPanel: always moves the tray; pops it in only when it was hidden.
-    bool isShown() const override { return m_isShown; }
+    bool isShown() const override { return m_presence.isShown(); }
     void show(kit::Point origin) override;
     // Fades the tray out when it is shown; its glyph buttons lose their hover.
     void hide();
@@ -68,7 +69,7 @@ private:
     std::shared_ptr<TrayWordButton> m_word;
     std::vector<Action> m_actions;
     std::vector<Action> m_offered;
-    bool m_isShown { false };
+    CardPanelPresence m_presence;
 };
 
 } // namespace vidar

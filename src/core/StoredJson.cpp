@@ -137,6 +137,134 @@ private:
     size_t m_at { 0 };
 };
 
+// How far one place of an array or object could be read.
+enum class PlaceRead {
+    whole,
+    // Not read as JSON; the next separator ends it.
+    damaged,
+    // The text ends inside it.
+    textEnds,
+};
+
+// The key of an object's place and its colon, the key kept in `part`.
+PlaceRead readKey(Scanner& scan, StoredJson::Part& part)
+{
+    const size_t keyStart = scan.at();
+    if (scan.peek() != '"')
+        return PlaceRead::damaged;
+    if (!scan.skipString())
+        return PlaceRead::textEnds;
+    auto key = parsed(scan.from(keyStart));
+    if (!key || !key->is_string())
+        return PlaceRead::damaged;
+    part.key = key->get<std::string>();
+    scan.skipSpace();
+    if (scan.atEnd())
+        return PlaceRead::textEnds;
+    if (scan.peek() != ':')
+        return PlaceRead::damaged;
+    scan.advance();
+    scan.skipSpace();
+    return PlaceRead::whole;
+}
+
+// What reading a place's value found: whether the value reads, and whether the text ends after it (or,
+// unreadable, inside it).
+struct ValueRead {
+    bool readable;
+    bool textEnds;
+};
+
+// The value of a place, its text and parsed value (or its depth) kept in `part`; a value nested too
+// deep for the parser is kept as text when it is JSON, and `tooDeep` says so.
+ValueRead readValue(Scanner& scan, char close, StoredJson::Part& part, bool& tooDeep)
+{
+    const size_t start = scan.at();
+    int depth = 0;
+    if (!scan.skipValue(depth))
+        return { .readable = false, .textEnds = true };
+    part.text = std::string(scan.from(start));
+    scan.skipSpace();
+    const bool cut = scan.atEnd();
+    // Something other than a separator after the value: the place is damaged as a whole.
+    bool readable = cut || scan.peek() == ',' || scan.peek() == close;
+    if (readable && 1 + depth > StoredJson::kMaxDepth) {
+        part.tooDeep = isJson(part.text);
+        readable = part.tooDeep;
+        tooDeep |= part.tooDeep;
+    } else if (readable) {
+        part.value = parsed(part.text);
+        readable = part.value.has_value();
+    }
+    return { .readable = readable, .textEnds = cut };
+}
+
+// A lone scalar or string: nothing in it can nest, so the whole text may simply be parsed.
+void readScalar(std::string_view text, StoredJson& result)
+{
+    result.shape = StoredJson::Shape::other;
+    StoredJson::Part part { .text = std::string(text) };
+    part.value = parsed(part.text);
+    result.damage.broken = !part.value;
+    result.parts.push_back(std::move(part));
+}
+
+// The places of the array or object whose opening bracket the scanner has passed, each one that reads
+// into `result`, up to its closing bracket; false when the text ends before it.
+bool readPlaces(Scanner& scan, bool object, StoredJson& result)
+{
+    const char close = object ? '}' : ']';
+    bool afterComma = false;
+    while (true) {
+        scan.skipSpace();
+        if (scan.atEnd())
+            return false;
+        if (scan.peek() == close || scan.peek() == (object ? ']' : '}')) {
+            // "[1,]" is not JSON; a wrong closing bracket neither.
+            result.damage.broken |= afterComma || scan.peek() != close;
+            scan.advance();
+            return true;
+        }
+        if (scan.peek() == ',') {
+            // An empty place: "[,1]" or "[1,,2]".
+            result.damage.broken = true;
+            scan.advance();
+            afterComma = true;
+            continue;
+        }
+
+        StoredJson::Part part;
+        const PlaceRead key = object ? readKey(scan, part) : PlaceRead::whole;
+        if (key == PlaceRead::textEnds)
+            return false;
+        bool readable = key == PlaceRead::whole;
+        if (readable) {
+            const ValueRead value = readValue(scan, close, part, result.damage.tooDeep);
+            if (value.textEnds) {
+                // The last whole part before the cut still counts.
+                if (value.readable)
+                    result.parts.push_back(std::move(part));
+                return false;
+            }
+            readable = value.readable;
+        }
+        if (!readable) {
+            result.damage.broken = true;
+            if (!scan.skipToSeparator())
+                return false;
+            if (scan.peek() == ',') {
+                scan.advance();
+                afterComma = true;
+            }
+            continue;
+        }
+        result.parts.push_back(std::move(part));
+        afterComma = scan.peek() == ',';
+        if (afterComma)
+            scan.advance();
+    }
+}
+
 } // namespace
 
 StoredJson StoredJson::read(std::string_view bytes)
@@ -157,104 +285,13 @@ StoredJson StoredJson::read(std::string_view bytes)
         return result;
     const char open = scan.peek();
     if (open != '[' && open != '{') {
-        // A lone scalar or string: nothing in it can nest, so the whole text may simply be parsed.
-        result.shape = Shape::other;
-        Part part { .text = std::string(bytes.substr(scan.at())) };
-        part.value = parsed(part.text);
-        result.damage.broken = !part.value;
-        result.parts.push_back(std::move(part));
+        readScalar(bytes.substr(scan.at()), result);
         return result;
     }
     const bool object = open == '{';
-    const char close = object ? '}' : ']';
     result.shape = object ? Shape::object : Shape::array;
     scan.advance();
-
-    bool afterComma = false;
-    bool closed = false;
-    while (true) {
-        scan.skipSpace();
-        if (scan.atEnd())
-            break;
-        if (scan.peek() == close || scan.peek() == (object ? ']' : '}')) {
-            // "[1,]" is not JSON; a wrong closing bracket neither.
-            result.damage.broken |= afterComma || scan.peek() != close;
-            scan.advance();
-            closed = true;
-            break;
-        }
-        if (scan.peek() == ',') {
-            // An empty place: "[,1]" or "[1,,2]".
-            result.damage.broken = true;
-            scan.advance();
-            afterComma = true;
-            continue;
-        }
-
-        Part part;
-        bool readable = true;
-        if (object) {
-            const size_t keyStart = scan.at();
-            if (scan.peek() != '"') {
-                readable = false;
-            } else if (!scan.skipString()) {
-                break;
-            } else if (auto key = parsed(scan.from(keyStart)); key && key->is_string()) {
-                part.key = key->get<std::string>();
-                scan.skipSpace();
-                if (scan.atEnd())
-                    break;
-                if (scan.peek() == ':') {
-                    scan.advance();
-                    scan.skipSpace();
-                } else {
-                    readable = false;
-                }
-            } else {
-                readable = false;
-            }
-        }
-        if (readable) {
-            const size_t start = scan.at();
-            int depth = 0;
-            if (!scan.skipValue(depth))
-                break;
-            part.text = std::string(scan.from(start));
-            scan.skipSpace();
-            const bool cut = scan.atEnd();
-            // Something other than a separator after the value: the place is damaged as a whole.
-            readable = cut || scan.peek() == ',' || scan.peek() == close;
-            if (readable && 1 + depth > kMaxDepth) {
-                part.tooDeep = isJson(part.text);
-                readable = part.tooDeep;
-                result.damage.tooDeep |= part.tooDeep;
-            } else if (readable) {
-                part.value = parsed(part.text);
-                readable = part.value.has_value();
-            }
-            if (cut) {
-                // The last whole part before the cut still counts.
-                if (readable)
-                    result.parts.push_back(std::move(part));
-                break;
-            }
-        }
-        if (!readable) {
-            result.damage.broken = true;
-            if (!scan.skipToSeparator())
-                break;
-            if (scan.peek() == ',') {
-                scan.advance();
-                afterComma = true;
-            }
-            continue;
-        }
-        result.parts.push_back(std::move(part));
-        afterComma = scan.peek() == ',';
-        if (afterComma)
-            scan.advance();
-    }
-    if (!closed) {
+    if (!readPlaces(scan, object, result)) {
         result.damage.truncated = true;
         return result;
     }

@@ -1,5 +1,6 @@
 #include "panels/HistoryActionableRow.h"
 
+#include "cards/PopupText.h"
 #include "kit/Label.h"
 #include "kit/Layer.h"
 #include "panels/PopoverChrome.h"
@@ -80,7 +81,7 @@ void HistoryActionableRow::addPill(const kit::Rect& rect, const std::string& tit
     pill->setBackgroundColor(warm ? kit::Color::fromRGB255(116, 214, 138, 0.22) : kit::Color::white(0.08));
     layer()->addSublayer(pill);
 
-    auto label = popover::label(title, 12, kit::FontWeight::semibold,
+    auto label = roundedLabel(title, 12, kit::FontWeight::semibold,
         warm ? kit::Color::fromRGB255(156, 230, 172) : kit::Color::white(0.82));
     const kit::Size size = label->frame().size;
     label->setFrameOrigin({ rect.midX() - size.width / 2, rect.midY() - size.height / 2 });

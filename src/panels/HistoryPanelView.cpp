@@ -1,5 +1,6 @@
 #include "panels/HistoryPanelView.h"
 
+#include "cards/PopupText.h"
 #include "kit/Label.h"
 #include "kit/ScrollView.h"
 #include "model/Calendar.h"
@@ -52,7 +53,7 @@ void HistoryPanelView::build()
 
 std::shared_ptr<kit::Label> HistoryPanelView::sectionLabel(std::string_view text)
 {
-    return popover::label(std::string(text), 9, kit::FontWeight::semibold, kit::Color::white(0.38));
+    return roundedLabel(std::string(text), 9, kit::FontWeight::semibold, kit::Color::white(0.38));
 }
 
 void HistoryPanelView::configure(std::vector<HistoryEntry> actionable, std::vector<HistoryEntry> entries,

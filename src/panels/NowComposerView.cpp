@@ -1,5 +1,6 @@
 #include "panels/NowComposerView.h"
 
+#include "cards/PopupText.h"
 #include "core/MainQueue.h"
 #include "kit/Animation.h"
 #include "kit/Label.h"
@@ -234,7 +235,7 @@ void NowComposerView::layout(Animate animate)
     m_doc->removeAllSubviews();
     m_interactive.clear();
 
-    auto header = popover::label("статус", 12, kit::FontWeight::semibold, kit::Color::white(0.92));
+    auto header = roundedLabel("статус", 12, kit::FontWeight::semibold, kit::Color::white(0.92));
     const double headerHeight = header->frame().height();
     const double tabRowTop = kInset + headerHeight + 12;
 
@@ -280,7 +281,7 @@ void NowComposerView::layout(Animate animate)
         const auto preset = NowCatalog::preset(editing, edited->key);
         captionText = "свой текст вместо «" + (preset ? preset->label : edited->key) + "»";
     }
-    m_caption = popover::label(captionText, 10, kit::FontWeight::semibold, kit::Color::white(0.4));
+    m_caption = roundedLabel(captionText, 10, kit::FontWeight::semibold, kit::Color::white(0.4));
     const double bottomBlock = edited ? 46 : 18;
 
     const double headerBlock = tabRowTop + NowTabButton::kHeight + 4;

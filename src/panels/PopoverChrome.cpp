@@ -20,22 +20,6 @@ void styleSurface(kit::View& view, const kit::Color& fill, const kit::Color& bor
     layer.setCornerCurve(kit::CornerCurve::continuous);
 }
 
-std::shared_ptr<kit::Label> label(
-    std::string text, double size, kit::FontWeight weight, const kit::Color& color)
-{
-    auto label = kit::Label::create(std::move(text));
-    label->setFont(kit::Font::rounded(size, weight));
-    label->setTextColor(color);
-    label->sizeToFit();
-    return label;
-}
-
-double naturalHeight(const kit::Label& label, double fallback)
-{
-    const double height = label.fittingSize().height;
-    return height > 0 ? height : fallback;
-}
-
 std::shared_ptr<kit::Layer> head(
     const std::optional<kit::Image>& token, double diameter, const kit::Color& border)
 {

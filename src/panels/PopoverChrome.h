@@ -18,19 +18,12 @@ class View;
 
 namespace vidar {
 
-// What the popovers of this folder share: their dark rounded surface, their labels in the rounded face,
+// What the popovers of this folder share: their dark rounded surface (their labels are cards/PopupText's),
 // the small round heads they show, and how they appear and go away. Main thread only.
 namespace popover {
 
 // The popover's surface: an opaque fill, a 1-point border and continuous corners of 17 points.
 void styleSurface(kit::View& view, const kit::Color& fill, const kit::Color& border);
-
-// A one-line label in the rounded face, sized to fit its text.
-std::shared_ptr<kit::Label> label(
-    std::string text, double size, kit::FontWeight weight, const kit::Color& color);
-
-// The height a label takes, or `fallback` when its text lays out to nothing.
-double naturalHeight(const kit::Label& label, double fallback);
 
 // A round head of `diameter` points with a 1-point border: the image drawn at scale 2 to cover the
 // circle, or a faint fill when there is none.

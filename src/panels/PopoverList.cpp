@@ -1,5 +1,6 @@
 #include "panels/PopoverList.h"
 
+#include "cards/PopupText.h"
 #include "kit/Label.h"
 #include "kit/ScrollView.h"
 #include "model/Tokens.h"
@@ -18,10 +19,10 @@ constexpr double kRowGap = 2;
 PopoverList::PopoverList(kit::View& panel, const std::string& title, const std::string& empty,
     std::shared_ptr<FlippedStackView> doc, std::function<void()> onClose)
     : m_panel(panel)
-    , m_title(popover::label(title, 13, kit::FontWeight::semibold, kit::Color::white()))
+    , m_title(roundedLabel(title, 13, kit::FontWeight::semibold, kit::Color::white()))
     , m_scroll(kit::ScrollView::create())
     , m_doc(std::move(doc))
-    , m_emptyLabel(popover::label(empty, 11, kit::FontWeight::medium, kit::Color::white(0.45)))
+    , m_emptyLabel(roundedLabel(empty, 11, kit::FontWeight::medium, kit::Color::white(0.45)))
     , m_closeButton(CloseGlyphButton::create())
 {
     panel.addSubview(m_title);
@@ -59,7 +60,7 @@ double PopoverList::stackAnswers(
 {
     if (entries.empty())
         return 2;
-    auto heading = popover::label(
+    auto heading = roundedLabel(
         "требует ответа", 9, kit::FontWeight::semibold, Tokens::Chrome::unreadAmber().withAlpha(0.85));
     heading->setFrameOrigin({ 12, 5 });
     m_doc->addSubview(heading);

@@ -1,5 +1,6 @@
 #include "panels/ProfileStatusChip.h"
 
+#include "cards/PopupText.h"
 #include "kit/Label.h"
 #include "kit/Layer.h"
 #include "kit/TextLayout.h"
@@ -36,7 +37,7 @@ ProfileStatusChip::ProfileStatusChip(std::string_view text, bool active)
     surface.setCornerCurve(kit::CornerCurve::continuous);
     surface.setBackgroundColor(
         active ? kit::Color::fromRGB255(255, 179, 122).withAlpha(0.18) : kit::Color::white(0.08));
-    auto label = popover::label(std::string(text), kFont.size, kFont.weight,
+    auto label = roundedLabel(std::string(text), kFont.size, kFont.weight,
         active ? kit::Color::fromRGB255(255, 196, 154) : kit::Color::white(0.82));
     label->setFrameOrigin({ kTextInset, (kHeight - label->frame().height()) / 2 });
     addSubview(label);

@@ -2,6 +2,7 @@
 
 #include "cards/CardView.h"
 #include "cards/PopupMotion.h"
+#include "cards/PopupText.h"
 #include "kit/Animation.h"
 #include "kit/AnimationEngine.h"
 #include "kit/Label.h"
@@ -67,7 +68,7 @@ double textWidth(const std::string& text, const kit::Font& font)
 std::shared_ptr<kit::Label> line(const std::string& text, const kit::Font& font, const kit::Color& colour,
     std::optional<double> limit = std::nullopt)
 {
-    auto label = popover::label(text, font.size, font.weight, colour);
+    auto label = roundedLabel(text, font.size, font.weight, colour);
     if (limit && label->frame().width() > *limit) {
         label->setLineBreakMode(kit::LineBreakMode::truncatingTail);
         label->setFrameSize({ std::max(0.0, *limit), label->frame().height() });
@@ -139,7 +140,7 @@ std::shared_ptr<kit::View> nowPill(const std::string& text, const std::optional<
         layer.addSublayer(disc);
     }
     const double start = dot ? 23 : 10;
-    auto label = popover::label(text, facetFont().size, facetFont().weight, kit::Color::white(0.9));
+    auto label = roundedLabel(text, facetFont().size, facetFont().weight, kit::Color::white(0.9));
     label->setLineBreakMode(kit::LineBreakMode::truncatingTail);
     const double height = label->frame().height();
     label->setFrame({ start, (24 - height) / 2, std::max(0.0, width - start - 10), height });
@@ -168,14 +169,14 @@ std::shared_ptr<kit::View> mutualHeads(
     const std::vector<int64_t>& indexes, const std::function<std::optional<kit::Image>(int64_t)>& headImage)
 {
     const kit::Font font = rounded(10, kit::FontWeight::medium);
-    auto common = popover::label("общие", font.size, font.weight, kit::Color::white(0.45));
+    auto common = roundedLabel("общие", font.size, font.weight, kit::Color::white(0.45));
     const double labelWidth = common->frame().width();
     const size_t shown = std::min(indexes.size(), kShownMutuals);
     const double heads = static_cast<double>(shown - 1) * kMutualStep + kMutualSize;
     double width = heads + labelWidth + 8;
     std::shared_ptr<kit::Label> more;
     if (shown < indexes.size()) {
-        more = popover::label("и ещё", font.size, font.weight, kit::Color::white(0.45));
+        more = roundedLabel("и ещё", font.size, font.weight, kit::Color::white(0.45));
         width += more->frame().width() + 6;
     }
     auto row = kit::View::create({ 0, 0, width, kMutualSize });
@@ -497,7 +498,7 @@ std::optional<ProfileView::Built> ProfileView::ownerNowPlate(const std::optional
 {
     auto status = wrapping(line.value_or("статуса нет"), kLineWidth, rounded(12, kit::FontWeight::medium),
         kit::Color::white(0.92));
-    auto hint = popover::label("сменить статус", 10, kit::FontWeight::medium, kit::Color::white(0.42));
+    auto hint = roundedLabel("сменить статус", 10, kit::FontWeight::medium, kit::Color::white(0.42));
     auto stacked = stack({ { status }, { hint } }, kCenterWidth, 4);
     auto& [surface, size] = *stacked;
     auto button = PlateButton::create(surface->bounds());

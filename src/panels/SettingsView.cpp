@@ -1,5 +1,6 @@
 #include "panels/SettingsView.h"
 
+#include "cards/PopupText.h"
 #include "kit/Label.h"
 #include "kit/Layer.h"
 #include "kit/Transaction.h"
@@ -112,7 +113,7 @@ private:
         : kit::View({ 0, 0, width, kRowHeight })
         , m_toggle(SettingToggle::create(on))
     {
-        auto label = popover::label(std::string(title), 12, kit::FontWeight::medium, kit::Color::white(0.88));
+        auto label = roundedLabel(std::string(title), 12, kit::FontWeight::medium, kit::Color::white(0.88));
         label->setFrameOrigin({ 0, (kRowHeight - label->frame().height()) / 2 });
         addSubview(label);
         m_toggle->setFrameOrigin({ width - SettingToggle::kSize.width, 4 });
@@ -188,7 +189,7 @@ private:
             pill->setCornerRadius(10);
             pill->setCornerCurve(kit::CornerCurve::continuous);
             layer()->addSublayer(pill);
-            auto label = popover::label(option.title, 11, kit::FontWeight::semibold, kit::Color::white(0.5));
+            auto label = roundedLabel(option.title, 11, kit::FontWeight::semibold, kit::Color::white(0.5));
             const kit::Size size = label->frame().size;
             label->setFrameOrigin({ frame.midX() - size.width / 2, frame.midY() - size.height / 2 });
             addSubview(label);
@@ -281,7 +282,7 @@ void SettingsView::configure(const AppSettings& settings)
     };
     std::vector<Item> items;
 
-    auto title = popover::label("Настройки", 15, kit::FontWeight::semibold, kit::Color::white());
+    auto title = roundedLabel("Настройки", 15, kit::FontWeight::semibold, kit::Color::white());
     items.push_back({ title, 16 });
 
     std::weak_ptr<kit::View> weak = weak_from_this();
@@ -300,8 +301,7 @@ void SettingsView::configure(const AppSettings& settings)
         top += kRowStep;
     }
 
-    auto caption
-        = popover::label("КОМУ ВИДЕН СТАТУС", 9.5, kit::FontWeight::semibold, kit::Color::white(0.4));
+    auto caption = roundedLabel("КОМУ ВИДЕН СТАТУС", 9.5, kit::FontWeight::semibold, kit::Color::white(0.4));
     const double captionTop = lastRowTop + kRowStep + 6;
     items.push_back({ caption, captionTop });
 
@@ -318,10 +318,10 @@ void SettingsView::configure(const AppSettings& settings)
     m_interactives.push_back(segment);
 
     auto theme = kit::View::create({ 0, 0, kContentWidth, 22 });
-    auto themeTitle = popover::label("Тема", 12, kit::FontWeight::medium, kit::Color::white(0.85));
+    auto themeTitle = roundedLabel("Тема", 12, kit::FontWeight::medium, kit::Color::white(0.85));
     themeTitle->setFrameOrigin({ 0, (22 - themeTitle->frame().height()) / 2 });
     theme->addSubview(themeTitle);
-    auto themeValue = popover::label("Тёмная", 11, kit::FontWeight::regular, kit::Color::white(0.35));
+    auto themeValue = roundedLabel("Тёмная", 11, kit::FontWeight::regular, kit::Color::white(0.35));
     themeValue->setFrameOrigin(
         { kContentWidth - themeValue->frame().width(), (22 - themeValue->frame().height()) / 2 });
     theme->addSubview(themeValue);

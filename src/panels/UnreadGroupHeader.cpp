@@ -1,5 +1,6 @@
 #include "panels/UnreadGroupHeader.h"
 
+#include "cards/PopupText.h"
 #include "cards/TimeBadge.h"
 #include "kit/Label.h"
 #include "kit/Layer.h"
@@ -30,7 +31,7 @@ UnreadGroupHeader::UnreadGroupHeader(
 
     // The newest entry comes first in a group.
     const std::string age = m_group.entries.empty() ? "" : TimeBadge::ago(m_group.entries.front().ts, now);
-    m_age = popover::label(age, 10, kit::FontWeight::semibold, kit::Color::white(0.42));
+    m_age = roundedLabel(age, 10, kit::FontWeight::semibold, kit::Color::white(0.42));
     const kit::Size ageSize = m_age->frame().size;
     m_age->setFrameOrigin({ width - ageSize.width - 12, (kHeight - ageSize.height) / 2 });
     addSubview(m_age);
@@ -39,7 +40,7 @@ UnreadGroupHeader::UnreadGroupHeader(
     m_name->setFont(kit::Font::rounded(12, kit::FontWeight::semibold));
     m_name->setTextColor(kit::Color::white(0.95));
     m_name->setLineBreakMode(kit::LineBreakMode::truncatingTail);
-    const double nameHeight = popover::naturalHeight(*m_name, 15);
+    const double nameHeight = naturalHeight(*m_name, 15);
     m_name->setFrame(
         { 42, (kHeight - nameHeight) / 2, std::max(m_age->frame().minX() - 6 - 42, 0.0), nameHeight });
     addSubview(m_name);

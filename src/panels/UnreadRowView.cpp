@@ -1,5 +1,6 @@
 #include "panels/UnreadRowView.h"
 
+#include "cards/PopupText.h"
 #include "kit/Label.h"
 #include "kit/Layer.h"
 #include "panels/PopoverChrome.h"
@@ -63,7 +64,7 @@ UnreadRowView::UnreadRowView(HistoryEntry entry, double width)
     m_label->setFont(kit::Font::rounded(11, kit::FontWeight::regular));
     m_label->setTextColor(kit::Color::white(quiet ? 0.58 : 0.8));
     m_label->setLineBreakMode(kit::LineBreakMode::truncatingTail);
-    const double height = popover::naturalHeight(*m_label, 14);
+    const double height = naturalHeight(*m_label, 14);
     m_label->setFrame({ 44, (kHeight - height) / 2, std::max(width - 44 - 12, 0.0), height });
     addSubview(m_label);
 }

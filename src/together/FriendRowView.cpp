@@ -1,5 +1,6 @@
 #include "together/FriendRowView.h"
 
+#include "cards/PopupText.h"
 #include "kit/AttributedText.h"
 #include "kit/CurrentCursor.h"
 #include "kit/Label.h"
@@ -96,12 +97,12 @@ FriendRowView::FriendRowView(
     m_title = kit::Label::create();
     m_title->setAttributedText(std::move(text));
     m_title->setLineBreakMode(kit::LineBreakMode::truncatingTail);
-    const double titleHeight = hub::naturalHeight(*m_title, 15);
+    const double titleHeight = naturalHeight(*m_title, 15);
     m_title->setFrame({ kTitleX, (height - titleHeight) / 2,
         std::max(0.0, width - kTitleX - kChevronReserve - reserve), titleHeight });
     addSubview(m_title);
 
-    m_chevron = hub::label("›", 15, kit::FontWeight::medium, kit::Color::white(0.3));
+    m_chevron = roundedLabel("›", 15, kit::FontWeight::medium, kit::Color::white(0.3));
     const kit::Size chevron = m_chevron->frame().size;
     m_chevron->setFrameOrigin({ width - 8 - chevron.width, (height - chevron.height) / 2 });
     addSubview(m_chevron);

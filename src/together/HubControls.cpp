@@ -1,5 +1,6 @@
 #include "together/HubControls.h"
 
+#include "cards/PopupText.h"
 #include "kit/AffineTransform.h"
 #include "kit/Label.h"
 #include "kit/Layer.h"
@@ -34,22 +35,6 @@ void placeCentred(kit::Label& label, kit::Size box)
 } // namespace
 
 namespace hub {
-
-std::shared_ptr<kit::Label> label(
-    std::string text, double size, kit::FontWeight weight, const kit::Color& color)
-{
-    auto label = kit::Label::create(std::move(text));
-    label->setFont(kit::Font::rounded(size, weight));
-    label->setTextColor(color);
-    label->sizeToFit();
-    return label;
-}
-
-double naturalHeight(const kit::Label& label, double fallback)
-{
-    const double height = label.fittingSize().height;
-    return height > 0 ? height : fallback;
-}
 
 void fillHead(kit::Layer& layer, const std::optional<kit::Image>& image)
 {
@@ -145,7 +130,7 @@ std::shared_ptr<WordButton> WordButton::create(const std::string& title)
 WordButton::WordButton(const std::string& title)
     : HubTapView({}, 4)
 {
-    m_label = hub::label(title, 11, kit::FontWeight::medium, kit::Color::white(0.72));
+    m_label = roundedLabel(title, 11, kit::FontWeight::medium, kit::Color::white(0.72));
     setFrameSize({ m_label->frame().width() + 16, 18 });
     roundCorners(*this, 9);
     layer()->setBackgroundColor(kit::Color::white(kCardFill));
@@ -179,7 +164,7 @@ IncomingInviteRowView::IncomingInviteRowView(const HubIncomingItem& item, double
     m_text = kit::Label::create();
     m_text->setAttributedText(std::move(text));
     m_text->setLineBreakMode(kit::LineBreakMode::truncatingTail);
-    const double height = hub::naturalHeight(*m_text, 15);
+    const double height = naturalHeight(*m_text, 15);
     m_text->setFrame({ 12, (38 - height) / 2, std::max(0.0, width - 76), height });
     addSubview(m_text);
 
@@ -207,7 +192,7 @@ AddFriendRowView::AddFriendRowView(double width)
     icon->setTintColor(kit::Color::white(0.55));
     icon->setFrame({ 12, 7, 16, 16 });
     addSubview(icon);
-    auto text = hub::label("найти друзей", 12, kit::FontWeight::medium, kit::Color::white(0.7));
+    auto text = roundedLabel("найти друзей", 12, kit::FontWeight::medium, kit::Color::white(0.7));
     placeCentredY(*text, 35, 30);
     addSubview(text);
 }
@@ -265,7 +250,7 @@ ActivityPillView::ActivityPillView(TogetherActivity activity, bool enabled)
     , m_activity(activity)
     , m_enabled(enabled)
 {
-    m_label = hub::label(std::string(activity.emoji()) + " " + std::string(activity.labelButton()), 11,
+    m_label = roundedLabel(std::string(activity.emoji()) + " " + std::string(activity.labelButton()), 11,
         kit::FontWeight::medium, kit::Color::white(0.9));
     setFrameSize({ m_label->frame().width() + 14, 20 });
     layer()->setBackgroundColor(kit::Color::white(0.1));
@@ -292,7 +277,7 @@ LeaveButtonView::LeaveButtonView()
 {
     layer()->setBackgroundColor(kit::Color::white(kCardFill));
     roundCorners(*this, 10);
-    auto text = hub::label("выйти", 10, kit::FontWeight::medium, kit::Color::white(0.75));
+    auto text = roundedLabel("выйти", 10, kit::FontWeight::medium, kit::Color::white(0.75));
     placeCentred(*text, frame().size);
     addSubview(text);
 }
@@ -310,7 +295,7 @@ TabSegmentView::TabSegmentView(const std::string& title, bool active, double wid
 {
     roundCorners(*this, 12);
     layer()->setBackgroundColor(active ? kit::Color::fromHex(0xFFB37A, 0.16) : kit::Color::white(0.05));
-    m_label = hub::label(title, 11, kit::FontWeight::semibold,
+    m_label = roundedLabel(title, 11, kit::FontWeight::semibold,
         active ? kit::Color::fromHex(0xFFC49A) : kit::Color::white(0.55));
     placeCentred(*m_label, frame().size);
     addSubview(m_label);

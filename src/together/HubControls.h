@@ -21,11 +21,6 @@ namespace vidar {
 
 namespace hub {
 
-// A one-line label in the rounded face (the plain face where no rounded one is installed), sized to fit.
-std::shared_ptr<kit::Label> label(
-    std::string text, double size, kit::FontWeight weight, const kit::Color& color);
-// The height a label's text takes, or `fallback` when it lays out to nothing.
-double naturalHeight(const kit::Label& label, double fallback);
 // A round clipped head: the image at scale 2 covering the circle, or white 0.12 without one.
 void fillHead(kit::Layer& layer, const std::optional<kit::Image>& image);
 

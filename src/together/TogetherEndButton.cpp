@@ -1,6 +1,5 @@
 #include "together/TogetherEndButton.h"
 
-#include "cards/PopupMotion.h"
 #include "kit/Animation.h"
 #include "kit/Label.h"
 #include "kit/Layer.h"
@@ -31,11 +30,7 @@ TogetherEndButton::TogetherEndButton()
     : kit::View({ 0, 0, kWidthBeforeSizing, height })
 {
     layer()->setName("together.end");
-    layer()->setBackgroundColor(kit::Color::fromRGB255(28, 28, 36, 0.94));
-    layer()->setCornerRadius(11);
-    layer()->setCornerCurve(kit::CornerCurve::continuous);
-    layer()->setBorderWidth(1);
-    layer()->setBorderColor(kit::Color::white(0.1));
+    styleCardPanelSurface(*this);
     setAlpha(0);
 
     m_label = kit::Label::create(m_title);
@@ -67,21 +62,15 @@ void TogetherEndButton::sizeToTitle()
 
 void TogetherEndButton::show(kit::Point origin)
 {
-    setFrameOrigin(origin);
-    if (m_isShown)
-        return;
-    m_isShown = true;
-    setAlpha(1);
-    riseFromFoot(*this);
+    m_presence.show(*this, origin);
 }
 
 void TogetherEndButton::hide()
 {
-    if (!m_isShown)
+    if (!m_presence.isShown())
         return;
-    m_isShown = false;
     setHover(false);
-    fadeOut(*this, 0.1);
+    m_presence.hide(*this);
 }
 
 void TogetherEndButton::setHover(bool hovered)

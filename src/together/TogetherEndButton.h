@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cards/CardPanel.h"
+#include "cards/CardPanelPresence.h"
 #include "kit/View.h"
 
 #include <functional>
@@ -30,7 +31,7 @@ public:
     const std::string& title() const { return m_title; }
 
     // CardPanel: moves the pill there and, when it was hidden, raises it out of its bottom edge.
-    bool isShown() const override { return m_isShown; }
+    bool isShown() const override { return m_presence.isShown(); }
     void show(kit::Point origin) override;
     // Fades the pill out in 0.1 s and drops its hover look; nothing when hidden.
     void hide();
@@ -52,7 +53,7 @@ private:
     TogetherEndButton();
     void sizeToTitle();
 
-    bool m_isShown { false };
+    CardPanelPresence m_presence;
     std::shared_ptr<kit::Label> m_label;
     bool m_hovered { false };
     std::string m_title { "завершить" };

@@ -1,6 +1,7 @@
 #include "together/TogetherHubView.h"
 
 #include "cards/PopupMotion.h"
+#include "cards/PopupText.h"
 #include "core/MainQueue.h"
 #include "kit/Animation.h"
 #include "kit/Label.h"
@@ -80,7 +81,7 @@ void TogetherHubView::build()
     m_noticeBox->layer()->setCornerRadius(8);
     m_noticeBox->layer()->setCornerCurve(kit::CornerCurve::continuous);
     m_noticeBox->setHidden(true);
-    m_notice = hub::label("", 11, kit::FontWeight::semibold, kit::Color::fromHex(0xFFC96B));
+    m_notice = roundedLabel("", 11, kit::FontWeight::semibold, kit::Color::fromHex(0xFFC96B));
     m_notice->setAlignment(kit::TextAlignment::center);
     m_noticeBox->addSubview(m_notice);
     addSubview(m_noticeBox);
@@ -156,7 +157,7 @@ void TogetherHubView::configure(Tab tab, const std::vector<FriendItem>& friends,
 
 std::shared_ptr<kit::Label> TogetherHubView::sectionLabel(const std::string& text, double y)
 {
-    auto label = hub::label(text, 9, kit::FontWeight::semibold, kit::Color::white(0.38));
+    auto label = roundedLabel(text, 9, kit::FontWeight::semibold, kit::Color::white(0.38));
     label->setFrameOrigin({ 8, y });
     m_doc->addSubview(label);
     return label;
@@ -164,37 +165,8 @@ std::shared_ptr<kit::Label> TogetherHubView::sectionLabel(const std::string& tex
 
 double TogetherHubView::buildFriendsDoc(double y)
 {
-    std::weak_ptr<kit::View> weak = weak_from_this();
-    const auto self = [weak] { return std::static_pointer_cast<TogetherHubView>(weak.lock()); };
-
     for (const auto& item : m_incoming) {
-        auto row = IncomingInviteRowView::create(item, docWidth);
-        row->setFrameOrigin({ 0, y });
-        row->onAccept = [self, id = item.id] {
-            auto hub = self();
-            if (hub && hub->onAcceptIncoming)
-                hub->onAcceptIncoming(id);
-        };
-        row->onDecline = [self, id = item.id] {
-            auto hub = self();
-            if (hub && hub->onDeclineIncoming)
-                hub->onDeclineIncoming(id);
-        };
-        // The buttons answer through the row, whose handlers stay the one place the request is named.
-        std::weak_ptr<kit::View> weakRow = row;
-        row->acceptButton()->onTap = [weakRow] {
-            auto owner = std::static_pointer_cast<IncomingInviteRowView>(weakRow.lock());
-            if (owner && owner->onAccept)
-                owner->onAccept();
-        };
-        row->declineButton()->onTap = [weakRow] {
-            auto owner = std::static_pointer_cast<IncomingInviteRowView>(weakRow.lock());
-            if (owner && owner->onDecline)
-                owner->onDecline();
-        };
-        addDocInteractive(row->acceptButton());
-        addDocInteractive(row->declineButton());
-        m_doc->addSubview(row);
+        addIncomingRow(item, y);
         y += kIncomingPitch;
     }
 
@@ -213,47 +185,97 @@ double TogetherHubView::buildFriendsDoc(double y)
         sectionLabel(title, y);
         y += 16;
         for (const auto& item : *items) {
-            const bool carriable = item.pinnable && shelf.size() > 1;
-            auto row = FriendRowView::create(
-                item, m_headToken ? m_headToken(item.index) : std::nullopt, docWidth, carriable);
-            row->setFrameOrigin({ 0, y });
-            row->onTap = [self, index = item.index] {
-                auto hub = self();
-                if (hub && hub->onOpenProfile)
-                    hub->onOpenProfile(index);
-            };
-            row->onToggleShelf = [self, index = item.index, on = !item.onShelf] {
-                auto hub = self();
-                if (hub && hub->onSetOnShelf)
-                    hub->onSetOnShelf(index, on);
-            };
-            if (item.pinnable) {
-                std::weak_ptr<FriendRowView> weakRow = row;
-                row->onCarryBegan = [self, weakRow] {
-                    auto hub = self();
-                    if (auto carried = weakRow.lock(); hub && carried)
-                        hub->beginCarry(carried);
-                };
-                row->onCarryMoved = [self](double dy) {
-                    if (auto hub = self())
-                        hub->m_carrier.moved(dy);
-                };
-                row->onCarryEnded = [self] {
-                    if (auto hub = self())
-                        hub->endCarry();
-                };
-                m_carrier.addRow(row, y);
-            }
-            for (const auto& button : row->arrowButtons)
-                addDocInteractive(button);
-            addDocInteractive(row);
-            m_doc->addSubview(row);
+            addFriendRow(item, item.pinnable && shelf.size() > 1, y);
             y += kRowPitch;
         }
         y += 6;
     }
     y += 5;
 
+    return addFriendsFooter(y);
+}
+
+// A friend request with its ✓ and ✕.
+void TogetherHubView::addIncomingRow(const IncomingItem& item, double y)
+{
+    std::weak_ptr<kit::View> weak = weak_from_this();
+    const auto self = [weak] { return std::static_pointer_cast<TogetherHubView>(weak.lock()); };
+    auto row = IncomingInviteRowView::create(item, docWidth);
+    row->setFrameOrigin({ 0, y });
+    row->onAccept = [self, id = item.id] {
+        auto hub = self();
+        if (hub && hub->onAcceptIncoming)
+            hub->onAcceptIncoming(id);
+    };
+    row->onDecline = [self, id = item.id] {
+        auto hub = self();
+        if (hub && hub->onDeclineIncoming)
+            hub->onDeclineIncoming(id);
+    };
+    // The buttons answer through the row, whose handlers stay the one place the request is named.
+    std::weak_ptr<kit::View> weakRow = row;
+    row->acceptButton()->onTap = [weakRow] {
+        auto owner = std::static_pointer_cast<IncomingInviteRowView>(weakRow.lock());
+        if (owner && owner->onAccept)
+            owner->onAccept();
+    };
+    row->declineButton()->onTap = [weakRow] {
+        auto owner = std::static_pointer_cast<IncomingInviteRowView>(weakRow.lock());
+        if (owner && owner->onDecline)
+            owner->onDecline();
+    };
+    addDocInteractive(row->acceptButton());
+    addDocInteractive(row->declineButton());
+    m_doc->addSubview(row);
+}
+
+// A friend's row: a tap opens the profile, its toggle puts the friend on the shelf or takes them off, and a
+// friend on a shelf of more than one is carried by its grip.
+void TogetherHubView::addFriendRow(const FriendItem& item, bool carriable, double y)
+{
+    std::weak_ptr<kit::View> weak = weak_from_this();
+    const auto self = [weak] { return std::static_pointer_cast<TogetherHubView>(weak.lock()); };
+    auto row = FriendRowView::create(
+        item, m_headToken ? m_headToken(item.index) : std::nullopt, docWidth, carriable);
+    row->setFrameOrigin({ 0, y });
+    row->onTap = [self, index = item.index] {
+        auto hub = self();
+        if (hub && hub->onOpenProfile)
+            hub->onOpenProfile(index);
+    };
+    row->onToggleShelf = [self, index = item.index, on = !item.onShelf] {
+        auto hub = self();
+        if (hub && hub->onSetOnShelf)
+            hub->onSetOnShelf(index, on);
+    };
+    if (item.pinnable) {
+        std::weak_ptr<FriendRowView> weakRow = row;
+        row->onCarryBegan = [self, weakRow] {
+            auto hub = self();
+            if (auto carried = weakRow.lock(); hub && carried)
+                hub->beginCarry(carried);
+        };
+        row->onCarryMoved = [self](double dy) {
+            if (auto hub = self())
+                hub->m_carrier.moved(dy);
+        };
+        row->onCarryEnded = [self] {
+            if (auto hub = self())
+                hub->endCarry();
+        };
+        m_carrier.addRow(row, y);
+    }
+    for (const auto& button : row->arrowButtons)
+        addDocInteractive(button);
+    addDocInteractive(row);
+    m_doc->addSubview(row);
+}
+
+// "найти друзей", or the owner's own request waiting for an answer.
+double TogetherHubView::addFriendsFooter(double y)
+{
+    std::weak_ptr<kit::View> weak = weak_from_this();
+    const auto self = [weak] { return std::static_pointer_cast<TogetherHubView>(weak.lock()); };
     if (!m_pendingHandle) {
         auto add = AddFriendRowView::create(docWidth);
         add->setFrameOrigin({ 0, y });
@@ -266,8 +288,8 @@ double TogetherHubView::buildFriendsDoc(double y)
         m_doc->addSubview(add);
         return y + add->frame().height();
     }
-    auto waiting
-        = hub::label("ждём " + *m_pendingHandle + "…", 11, kit::FontWeight::medium, kit::Color::white(0.55));
+    auto waiting = roundedLabel(
+        "ждём " + *m_pendingHandle + "…", 11, kit::FontWeight::medium, kit::Color::white(0.55));
     waiting->setFrameOrigin({ 14, y + 8 });
     m_doc->addSubview(waiting);
     return y + waiting->frame().height() + 8;
@@ -286,7 +308,7 @@ double TogetherHubView::buildTogetherDoc(double y)
             y = buildSceneRow(*m_scene, y);
     }
     for (const auto& line : m_otherPairs) {
-        auto label = hub::label(line, 11, kit::FontWeight::medium, kit::Color::white(0.55));
+        auto label = roundedLabel(line, 11, kit::FontWeight::medium, kit::Color::white(0.55));
         label->setLineBreakMode(kit::LineBreakMode::truncatingTail);
         label->setFrame({ 10, y, docWidth - 20, 14 });
         m_doc->addSubview(label);
@@ -299,7 +321,7 @@ double TogetherHubView::buildTogetherDoc(double y)
     y += 16;
 
     if (m_pendingName) {
-        auto waiting = hub::label(
+        auto waiting = roundedLabel(
             "ждём " + *m_pendingName + "…", 11, kit::FontWeight::medium, kit::Color::white(0.55));
         waiting->setFrameOrigin({ 10, y });
         m_doc->addSubview(waiting);
@@ -376,7 +398,7 @@ double TogetherHubView::buildSceneRow(const SceneInfo& scene, double y)
         row->layer()->addSublayer(head);
     }
     const double textX = 14 * static_cast<double>(std::max<size_t>(count, 1) - 1) + 31;
-    auto title = hub::label(scene.title, 11, kit::FontWeight::medium, kit::Color::white(0.9));
+    auto title = roundedLabel(scene.title, 11, kit::FontWeight::medium, kit::Color::white(0.9));
     title->setLineBreakMode(kit::LineBreakMode::truncatingTail);
     const kit::Size natural = title->frame().size;
     const double cap = std::max(0.0, rowWidth - textX - (scene.includesOwner ? 52 : 0) - 6);

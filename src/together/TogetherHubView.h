@@ -111,6 +111,9 @@ private:
     void build();
     // Each lays its tab's content into the document from `y` down and answers the y below it.
     double buildFriendsDoc(double y);
+    void addIncomingRow(const IncomingItem& item, double y);
+    void addFriendRow(const FriendItem& item, bool carriable, double y);
+    double addFriendsFooter(double y);
     double buildTogetherDoc(double y);
     double buildSceneRow(const SceneInfo& scene, double y);
     void buildTabBar(Tab active);

@@ -1,6 +1,7 @@
 #include "together/TogetherPickPanel.h"
 
 #include "cards/PopupMotion.h"
+#include "cards/PopupText.h"
 #include "core/Unicode.h"
 #include "kit/Animation.h"
 #include "kit/Label.h"
@@ -29,6 +30,9 @@ constexpr double kActivityRowStep = 38;
 constexpr double kChipGap = 6;
 constexpr double kChipRowStep = 32;
 constexpr double kFadeOut = 0.12;
+constexpr FieldBoxLook kFieldLook {
+    .cornerRadius = 9, .sideInset = 10, .bottomInset = 6, .fieldHeight = 18, .fontSize = 13
+};
 
 constexpr double kCloseSlop = 4;
 constexpr double kFieldSlop = 3;
@@ -46,6 +50,23 @@ std::optional<std::string> normalizedTopic(const std::string& text)
     if (topic.empty())
         return std::nullopt;
     return core::graphemePrefix(topic, TogetherPickPanel::topicLimit);
+}
+
+// How many rows chips of these widths take, wrapping inside the panel's insets; none without chips.
+int64_t chipRows(const std::vector<double>& widths)
+{
+    if (widths.empty())
+        return 0;
+    int64_t rows = 1;
+    double x = kInset;
+    for (const double w : widths) {
+        if (x > kInset && x + w > W - kInset) {
+            ++rows;
+            x = kInset;
+        }
+        x += w + kChipGap;
+    }
+    return rows;
 }
 
 } // namespace
@@ -82,16 +103,10 @@ void TogetherPickPanel::build()
     };
     addSubview(m_closeButton);
 
-    m_fieldBox = kit::View::create({ kInset, 0, W - 2 * kInset, 30 });
-    m_fieldBox->layer()->setBackgroundColor(kit::Color::white(0.08));
-    m_fieldBox->layer()->setCornerRadius(9);
-    m_fieldBox->layer()->setCornerCurve(kit::CornerCurve::continuous);
+    auto fieldBox = makeFieldBox({ kInset, 0, W - 2 * kInset, 30 }, "своя тема…", kFieldLook);
+    m_fieldBox = std::move(fieldBox.box);
+    m_field = std::move(fieldBox.field);
     addSubview(m_fieldBox);
-    m_field = kit::TextField::create({ 10, 6, m_fieldBox->frame().width() - 20, 18 });
-    m_field->setPlaceholder("своя тема…");
-    m_field->setFont(kit::Font::system(13));
-    m_field->setTextColor(kit::Color::white(0.92));
-    m_field->setLineBreakMode(kit::LineBreakMode::truncatingTail);
     m_field->onTextChange = [panel] {
         if (auto self = panel())
             self->topicEdited();
@@ -105,8 +120,6 @@ void TogetherPickPanel::build()
         if (self && self->onClose)
             self->onClose();
     };
-    m_fieldBox->addSubview(m_field);
-
     m_doorToggle = DoorToggle::create();
     m_doorToggle->onToggle = [panel](bool on) {
         if (auto self = panel())
@@ -179,11 +192,8 @@ std::shared_ptr<kit::Label> TogetherPickPanel::addRowLabel(
     return label;
 }
 
-void TogetherPickPanel::rebuild()
+void TogetherPickPanel::clearRows()
 {
-    std::weak_ptr<kit::View> weak = weak_from_this();
-    auto panel = [weak] { return std::static_pointer_cast<TogetherPickPanel>(weak.lock()); };
-
     for (const auto& row : m_rows)
         row->removeFromSuperview();
     for (const auto& button : m_presetButtons)
@@ -193,27 +203,19 @@ void TogetherPickPanel::rebuild()
     m_rows.clear();
     m_presetButtons.clear();
     m_guestChips.clear();
+}
+
+void TogetherPickPanel::rebuild()
+{
+    clearRows();
 
     const std::set<std::string, std::less<>> unlocks(m_unlocks.begin(), m_unlocks.end());
     const auto activities = TogetherActivity::available(unlocks);
     const int64_t activityRows = ActivityPickButton::rows(activities, kActivityRowWidth, kActivityGap);
-
-    // The guest chips wrap inside the panel's insets.
     std::vector<double> chipWidths;
-    int64_t guestRows = 0;
-    if (!m_guests.empty()) {
-        guestRows = 1;
-        double x = kInset;
-        for (const auto& guest : m_guests) {
-            const double w = GuestChip::width(guest.name);
-            chipWidths.push_back(w);
-            if (x > kInset && x + w > W - kInset) {
-                ++guestRows;
-                x = kInset;
-            }
-            x += w + kChipGap;
-        }
-    }
+    for (const auto& guest : m_guests)
+        chipWidths.push_back(GuestChip::width(guest.name));
+    const int64_t guestRows = chipRows(chipWidths);
 
     const double H = 48 + 18 + (m_addMode ? 30 : kActivityRowStep * static_cast<double>(activityRows) + 104)
         + (m_guests.empty() ? 0 : kChipRowStep * static_cast<double>(guestRows) + 18);
@@ -228,55 +230,10 @@ void TogetherPickPanel::rebuild()
     m_closeButton->setFrameOrigin({ W - 34, H - 32 });
 
     double y = H - 34;
-    if (!m_addMode) {
-        double x = kInset;
-        int64_t row = 0;
-        for (auto activity : activities) {
-            const double w = ActivityPickButton::width(activity);
-            if (x > kInset && x + w > W - kInset) {
-                ++row;
-                x = kInset;
-            }
-            auto button = ActivityPickButton::create(activity, w);
-            button->setFrameOrigin({ x, y - ActivityPickButton::height - kActivityRowStep * row });
-            button->onTap = [panel, activity] {
-                if (auto self = panel())
-                    self->selectActivity(activity);
-            };
-            addSubview(button);
-            m_presetButtons.push_back(std::move(button));
-            x += w + kActivityGap;
-        }
-        const double rowsUsed = static_cast<double>(row + 1);
-        m_fieldBox->setFrame({ kInset, y - kActivityRowStep * rowsUsed - 30, W - 2 * kInset, 30 });
-        m_field->setFrame({ 10, 6, m_fieldBox->frame().width() - 20, 18 });
-        y -= kActivityRowStep * rowsUsed + 40;
-    }
-
-    if (!m_guests.empty()) {
-        auto label = addRowLabel("кого зовём", kit::Font::system(11), 0.45);
-        label->setFrameOrigin({ kInset, y - 14 });
-        double x = kInset;
-        int64_t row = 0;
-        for (size_t i = 0; i < m_guests.size(); ++i) {
-            const auto& guest = m_guests[i];
-            const double w = chipWidths[i];
-            if (x > kInset && x + w > W - kInset) {
-                ++row;
-                x = kInset;
-            }
-            auto chip = GuestChip::create(guest.slot, guest.name, guest.awake);
-            chip->setFrameOrigin({ x, y - 18 - GuestChip::height - kChipRowStep * static_cast<double>(row) });
-            chip->onTap = [panel, slot = guest.slot] {
-                if (auto self = panel())
-                    self->toggle(slot);
-            };
-            addSubview(chip);
-            m_guestChips.push_back(std::move(chip));
-            x += w + kChipGap;
-        }
-        y -= 18 + kChipRowStep * static_cast<double>(guestRows);
-    }
+    if (!m_addMode)
+        y = placeActivities(activities, y);
+    if (!m_guests.empty())
+        y = placeGuests(chipWidths, guestRows, y);
 
     m_hint->setFrameOrigin({ kInset, y - 14 });
     y -= 18;
@@ -290,6 +247,62 @@ void TogetherPickPanel::rebuild()
 
     m_assembleButton->setFrame({ kInset, y - 34, W - 2 * kInset, 34 });
     refreshSelection();
+}
+
+double TogetherPickPanel::placeActivities(const std::vector<TogetherActivity>& activities, double y)
+{
+    std::weak_ptr<kit::View> weak = weak_from_this();
+    auto panel = [weak] { return std::static_pointer_cast<TogetherPickPanel>(weak.lock()); };
+    double x = kInset;
+    int64_t row = 0;
+    for (auto activity : activities) {
+        const double w = ActivityPickButton::width(activity);
+        if (x > kInset && x + w > W - kInset) {
+            ++row;
+            x = kInset;
+        }
+        auto button = ActivityPickButton::create(activity, w);
+        button->setFrameOrigin({ x, y - ActivityPickButton::height - kActivityRowStep * row });
+        button->onTap = [panel, activity] {
+            if (auto self = panel())
+                self->selectActivity(activity);
+        };
+        addSubview(button);
+        m_presetButtons.push_back(std::move(button));
+        x += w + kActivityGap;
+    }
+    const double rowsUsed = static_cast<double>(row + 1);
+    placeFieldBox({ m_fieldBox, m_field },
+        { kInset, y - kActivityRowStep * rowsUsed - 30, W - 2 * kInset, 30 }, kFieldLook);
+    return y - (kActivityRowStep * rowsUsed + 40);
+}
+
+double TogetherPickPanel::placeGuests(const std::vector<double>& chipWidths, int64_t guestRows, double y)
+{
+    std::weak_ptr<kit::View> weak = weak_from_this();
+    auto panel = [weak] { return std::static_pointer_cast<TogetherPickPanel>(weak.lock()); };
+    auto label = addRowLabel("кого зовём", kit::Font::system(11), 0.45);
+    label->setFrameOrigin({ kInset, y - 14 });
+    double x = kInset;
+    int64_t row = 0;
+    for (size_t i = 0; i < m_guests.size(); ++i) {
+        const auto& guest = m_guests[i];
+        const double w = chipWidths[i];
+        if (x > kInset && x + w > W - kInset) {
+            ++row;
+            x = kInset;
+        }
+        auto chip = GuestChip::create(guest.slot, guest.name, guest.awake);
+        chip->setFrameOrigin({ x, y - 18 - GuestChip::height - kChipRowStep * static_cast<double>(row) });
+        chip->onTap = [panel, slot = guest.slot] {
+            if (auto self = panel())
+                self->toggle(slot);
+        };
+        addSubview(chip);
+        m_guestChips.push_back(std::move(chip));
+        x += w + kChipGap;
+    }
+    return y - (18 + kChipRowStep * static_cast<double>(guestRows));
 }
 
 void TogetherPickPanel::refreshSelection()

@@ -105,6 +105,12 @@ private:
     TogetherPickPanel();
     void build();
     void rebuild();
+    void clearRows();
+    // The activity buttons and the topic's field below `y`; returns where the next row starts.
+    double placeActivities(const std::vector<TogetherActivity>& activities, double y);
+    // "кого зовём" and the guest chips below `y`, in rows as counted for the height; returns where the next
+    // row starts.
+    double placeGuests(const std::vector<double>& chipWidths, int64_t guestRows, double y);
     void refreshSelection();
     void showHint(const std::string& text);
     void topicEdited();

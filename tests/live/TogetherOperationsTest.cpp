@@ -115,7 +115,7 @@ protected:
         for (const auto& request : server.requests()) {
             std::string line = request.method + " " + request.path.substr(3);
             if (!request.body.empty())
-                line += " " + request.jsonBody().dump();
+                line.append(" ").append(request.jsonBody().dump());
             lines.push_back(std::move(line));
         }
         return lines;

@@ -1,9 +1,9 @@
 #include "panels/SettingsView.h"
 
 #include "PanelStage.h"
+#include "cards/PopupText.h"
 #include "kit/Label.h"
 #include "kit/Layer.h"
-#include "panels/PopoverChrome.h"
 #include "rig/CloseGlyphButton.h"
 
 #include <gtest/gtest.h>
@@ -171,12 +171,11 @@ TEST_F(SettingsViewTest, TheThemeLineIsNoControlAndTheCloseButtonCloses)
 
 TEST_F(SettingsViewTest, TheHeightIsTheFixedPartAndTheTwoTexts)
 {
-    const double title
-        = vidar::popover::label("Настройки", 15, kit::FontWeight::semibold, kit::Color::white())
-              ->frame()
-              .height();
+    const double title = vidar::roundedLabel("Настройки", 15, kit::FontWeight::semibold, kit::Color::white())
+                             ->frame()
+                             .height();
     const double caption
-        = vidar::popover::label("КОМУ ВИДЕН СТАТУС", 9.5, kit::FontWeight::semibold, kit::Color::white())
+        = vidar::roundedLabel("КОМУ ВИДЕН СТАТУС", 9.5, kit::FontWeight::semibold, kit::Color::white())
               ->frame()
               .height();
     view->configure({});

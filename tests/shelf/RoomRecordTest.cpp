@@ -25,7 +25,7 @@ protected:
     {
         std::vector<std::string> result;
         for (int64_t m : members)
-            result.push_back(m == kOwner ? "ты" : "f" + std::to_string(m));
+            result.push_back(m == kOwner ? "ты" : std::string("f").append(std::to_string(m)));
         return result;
     }
     RoomRecord::Began begin(

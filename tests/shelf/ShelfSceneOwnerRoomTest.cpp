@@ -47,13 +47,13 @@ protected:
                                   const std::vector<int64_t>& invited, bool open) {
             std::string line = "create " + std::string(a.rawValue()) + " " + topic.value_or("—");
             for (auto i : invited)
-                line += " " + std::to_string(i);
+                line.append(" ").append(std::to_string(i));
             calls.push_back(line + (open ? " open" : " closed"));
         };
         scene->onInviteMoreToRoom = [this](const std::vector<int64_t>& added) {
             std::string line = "more";
             for (auto i : added)
-                line += " " + std::to_string(i);
+                line.append(" ").append(std::to_string(i));
             calls.push_back(line);
         };
         scene->onCancelTogether = [this](int64_t f) { calls.push_back("cancel " + std::to_string(f)); };

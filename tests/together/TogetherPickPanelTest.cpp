@@ -42,13 +42,13 @@ protected:
                                 const std::vector<int64_t>& invite, bool open) {
             std::string line = "assemble " + std::string(activity.rawValue()) + " " + topic.value_or("—");
             for (auto i : invite)
-                line += " " + std::to_string(i);
+                line.append(" ").append(std::to_string(i));
             reports.push_back(line + (open ? " open" : " closed"));
         };
         panel->onInviteMore = [this](const std::vector<int64_t>& invite) {
             std::string line = "more";
             for (auto i : invite)
-                line += " " + std::to_string(i);
+                line.append(" ").append(std::to_string(i));
             reports.push_back(line);
         };
         panel->onClose = [this] { reports.push_back("close"); };

@@ -237,8 +237,6 @@ protected:
     Log log;
 };
 
-} // namespace
-
 TEST_F(DesktopWindowTest, AClickLandsOnTheNestedViewUnderItAtItsOwnPoint)
 {
     open({ 300, 300, 320, 240 });
@@ -758,3 +756,5 @@ TEST_F(DesktopWindowTest, InstalledDesktopAnswersForThePointerTheClipboardAndThe
     EXPECT_EQ(kit::GeneralPasteboard::get(), nullptr);
     EXPECT_EQ(kit::AnimationEngine::installed(), nullptr);
 }
+
+} // namespace

@@ -77,8 +77,6 @@ protected:
     bool m_whiteBelow { false };
 };
 
-} // namespace
-
 TEST_F(GtkPanelPresentTest, TheWindowShowsTheExactDrawingThroughMovesFadesAndNewColours)
 {
     kit::GtkPanel panel(*desktop, kFrame);
@@ -195,3 +193,5 @@ TEST_F(GtkPanelPresentTest, PagesOfTheBufferThatShowOnlyTheBackdropAreFreedAndTh
     ASSERT_TRUE(runUntil([&] { return panel.renderCount() > before; }));
     checkWindowShowsTheTree(panel, *root, kLarge, "exposed");
 }
+
+} // namespace

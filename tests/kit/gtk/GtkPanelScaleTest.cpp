@@ -77,8 +77,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(GtkPanelAtScaleTwo, PointsAreTwoDevicePixels)
 {
     if (!isChild()) {
@@ -193,3 +191,5 @@ TEST_F(GtkPanelAtScaleTwo, RowsPutBesideARepaintShowTheBackdropWhereTheirPagesWe
             black += (shot->pixel(column, row) & 0xf0f0f0) == 0;
     EXPECT_EQ(black, 0) << "pixels of a freed page reached the window";
 }
+
+} // namespace

@@ -119,8 +119,6 @@ std::string xy(int x, int y)
     return std::to_string(x) + " " + std::to_string(y);
 }
 
-} // namespace
-
 TEST_F(GtkPanelTest, OpensAtTheRequestedFrameInYUpScreenPoints)
 {
     const Rect frame { 100, 200, 400, 300 };
@@ -679,3 +677,5 @@ TEST_F(GtkPanelTest, AHiddenPanelKeepsNoPictureAndIsDrawnAfreshWhenShown)
     EXPECT_EQ(shot->pixel(91, 89), 0xffff0000u);
     EXPECT_EQ(shot->pixel(150, 20), 0xffffffffu);
 }
+
+} // namespace

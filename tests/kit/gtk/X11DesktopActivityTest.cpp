@@ -79,8 +79,6 @@ protected:
     std::optional<X11DesktopActivity> activity;
 };
 
-} // namespace
-
 TEST_F(X11DesktopActivityTest, WithoutAWindowManagerNothingIsInFront)
 {
     other.openWindow(100, 100, 200, 150);
@@ -177,3 +175,5 @@ TEST_F(X11DesktopActivityTest, AReadingWaitsForNoAnswerAndAsksNothingOnTheDeskto
     EXPECT_EQ(NextRequest(display), firstRequest) << "the readings made requests on GDK's connection";
     poll->cancel();
 }
+
+} // namespace

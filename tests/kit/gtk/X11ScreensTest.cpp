@@ -51,8 +51,6 @@ private:
     Atom m_name;
 };
 
-} // namespace
-
 TEST_F(X11ScreensTest, ReportsTheDisplayWithTheSameIdentifierEveryTime)
 {
     auto& screens = desktop->screens();
@@ -144,3 +142,5 @@ TEST_F(X11ScreensTest, EveryMonitorIsAScreenInYUpPointsWithItsOwnIdentifier)
     EXPECT_EQ(screens.screenShowing(straddling)->name, "VIDAR-TEST-1");
     EXPECT_EQ(screens.screenShowing({ -500, -500, 100, 100 }), std::nullopt);
 }
+
+} // namespace

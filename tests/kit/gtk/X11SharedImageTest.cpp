@@ -125,8 +125,6 @@ struct GrabbedServer {
     Display* display;
 };
 
-} // namespace
-
 TEST_F(X11SharedImageTest, APutCountsAsReadOnlyOnceTheServerHasTakenItsPixels)
 {
     struct Case {
@@ -233,3 +231,5 @@ TEST_F(X11SharedImageTest, APaintThroughGdksConnectionIsReadBeforeTheBufferIsWri
     EXPECT_EQ(targetPixel(23, 23), kRed);
     EXPECT_EQ(targetPixel(24, 24), kBlue) << "outside the clip the earlier put stays";
 }
+
+} // namespace
