@@ -67,7 +67,7 @@ public:
     {
         std::string line = "ids";
         for (int64_t slot : reseated)
-            line += " " + std::to_string(slot);
+            line.append(" ").append(std::to_string(slot));
         lines.push_back(line);
     }
     void presentSlotsChanged() override { lines.push_back("present"); }
