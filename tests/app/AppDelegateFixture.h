@@ -219,8 +219,14 @@ protected:
     AppDelegateTest() { kit::CurrentInput::setSource(&input); }
     ~AppDelegateTest() override
     {
-        if (delegate && delegate->liveLife() && delegate->liveLife()->ws())
-            delegate->liveLife()->ws()->stop();
+        if (delegate && delegate->liveLife()) {
+            if (delegate->liveLife()->ws())
+                delegate->liveLife()->ws()->stop();
+            // A request still in flight holds the live side and resumes on whatever queue is the main one
+            // when its answer comes: it must land here, while this test's sinks and the delegate's stores
+            // live, not in the next test.
+            waitUntil([&] { return delegate->liveLife().use_count() == 1; });
+        }
         delegate.reset();
         time.queue.drain();
         kit::CurrentInput::setSource(nullptr);
