@@ -71,7 +71,38 @@ void AppDelegate::applicationDidFinishLaunching()
     const OwnerProfileData profile = m_profileStore->profile();
     m_platform.log()(m_profileStore->profileLine());
 
-    m_scene = ShelfSceneView::create(cardCount,
+    makeShelfScene(launch, profile);
+    placeShelfWindow(profile.settings, config.backend);
+    startFrameClock();
+    m_clickThrough = ClickThroughController::create(
+        m_panel->window().weak_from_this(), m_scene, m_platform.globalEventMonitor());
+    makeOwnerMirror();
+
+    makeAdapter(launch, config, cardCount);
+    // The window's own resizes step after everything the clock advances for the shelf and its life.
+    m_tickLoop->add(m_sizing->animation());
+    makeStatusItem();
+    wireShelfInvites();
+    refreshStatusFromShelf(profile.nowStatus);
+    setStatusCompact(profile.settings.compact);
+    wireStatusMenu();
+    m_backendConfig = config;
+    bindFrameProfile(launch);
+    if (launch.snapDirectory)
+        installSnapshotSignals(*launch.snapDirectory);
+    observeScreensAndMoves();
+
+    if (launch.forcedOnboarding || (config.backend == Backend::mock && firstLaunch))
+        startOnboarding();
+    // The mock shelf is ready at once, unless the first run holds it until the flow is done.
+    if (m_mockLife && !m_onboardingPanel)
+        m_invitations->setLiveReady();
+}
+
+void AppDelegate::makeShelfScene(const LaunchEnvironment& launch, const OwnerProfileData& profile)
+{
+    const std::weak_ptr<AppDelegate> weak = weak_from_this();
+    m_scene = ShelfSceneView::create(launch.cardCount,
         { .history = m_profileStore->history(),
             .owner = profile,
             .now = [this] { return m_platform.now(); },
@@ -92,17 +123,23 @@ void AppDelegate::applicationDidFinishLaunching()
     };
     if (profile.settings.compact) {
         const auto frame = m_panel->window().frame();
-        m_panel->window().setFrame({ frame.origin, ShelfGeometry::compactPanelSize(cardCount) });
+        m_panel->window().setFrame({ frame.origin, ShelfGeometry::compactPanelSize(launch.cardCount) });
         m_scene->setFrame(content.bounds());
     }
+}
+
+void AppDelegate::placeShelfWindow(const AppSettings& settings, Backend backend)
+{
     auto& defaults = m_platform.defaults();
     m_placement = std::make_unique<ScreenPlacement>(defaults, m_platform.screens());
     m_placement->restore(*m_panel);
-    m_panel->panel().setLevel(
-        profile.settings.alwaysOnTop ? kit::WindowLevel::floating : kit::WindowLevel::normal);
-    if (config.backend == Backend::mock)
+    m_panel->panel().setLevel(settings.alwaysOnTop ? kit::WindowLevel::floating : kit::WindowLevel::normal);
+    if (backend == Backend::mock)
         orderShelfFront();
+}
 
+void AppDelegate::startFrameClock()
+{
     m_tickLoop = std::make_shared<TickLoop>();
     m_tickLoop->attach(m_platform.makeDisplayLink(*m_panel));
     // A bubble's spring or a reaction's burst moves at the pace of the heads around it. Compact's
@@ -113,27 +150,16 @@ void AppDelegate::applicationDidFinishLaunching()
     paceAnimations(m_tickLoop->profile());
     m_tickLoop->onProfileChange = paceAnimations;
     m_scene->registerIn(m_tickLoop);
-    m_clickThrough = ClickThroughController::create(
-        m_panel->window().weak_from_this(), m_scene, m_platform.globalEventMonitor());
-    makeOwnerMirror();
+}
 
-    makeAdapter(launch, config, cardCount);
-    // The window's own resizes step after everything the clock advances for the shelf and its life.
-    m_tickLoop->add(m_sizing->animation());
-    makeStatusItem();
-    wireShelfInvites();
-    refreshStatusFromShelf(profile.nowStatus);
-    setStatusCompact(profile.settings.compact);
+void AppDelegate::wireStatusMenu()
+{
+    const std::weak_ptr<AppDelegate> weak = weak_from_this();
     m_statusController->onToggleCompact = [weak] {
         auto self = weak.lock();
         if (self && self->m_scene)
             self->m_scene->setCompactMode(!self->m_scene->people()->owner().settings.compact);
     };
-    m_backendConfig = config;
-    bindFrameProfile(launch);
-    if (launch.snapDirectory)
-        installSnapshotSignals(*launch.snapDirectory);
-    observeScreensAndMoves();
     m_statusController->onReplayOnboarding = [weak] {
         if (auto self = weak.lock())
             self->startOnboarding();
@@ -142,12 +168,6 @@ void AppDelegate::applicationDidFinishLaunching()
         if (auto self = weak.lock(); self && self->m_mockLife)
             self->m_mockLife->sendIncomingTogetherInvite();
     };
-
-    if (launch.forcedOnboarding || (config.backend == Backend::mock && firstLaunch))
-        startOnboarding();
-    // The mock shelf is ready at once, unless the first run holds it until the flow is done.
-    if (m_mockLife && !m_onboardingPanel)
-        m_invitations->setLiveReady();
 }
 
 void AppDelegate::wireShelfOwner()

@@ -119,6 +119,12 @@ public:
 private:
     explicit AppDelegate(AppPlatform& platform);
 
+    // The launch's steps: the shelf view in the window, the window where it was, the frame clock, and
+    // the tray menu's commands.
+    void makeShelfScene(const LaunchEnvironment& launch, const OwnerProfileData& profile);
+    void placeShelfWindow(const AppSettings& settings, Backend backend);
+    void startFrameClock();
+    void wireStatusMenu();
     void wireShelfOwner();
     void makeAdapter(const LaunchEnvironment& launch, const BackendConfig& config, int64_t cardCount);
     void makeStatusItem();

@@ -82,7 +82,105 @@ struct CurlTransport::Transfer {
                 trimmed(line.substr(0, colon)), trimmed(line.substr(colon + 1)));
         return bytes;
     }
+
+    // Ends the transfer, its handles first, then tells its caller.
+    static void finish(std::unique_ptr<Transfer> transfer, HttpResult result)
+    {
+        auto done = std::move(transfer->done);
+        transfer.reset();
+        done(std::move(result));
+    }
+
+    // Makes the easy handle for the request, ready to join the multi handle; the clock of the
+    // deadline starts here.
+    CURL* start(const Options& options);
+    // The request's own headers, then blanks for the ones curl would add of itself.
+    void setHeaders();
+    // What the caller is told once curl has finished the transfer with `code`.
+    HttpResult outcome(CURLcode code, const Options& options);
+    // A transfer curl gave up on: why, in curl's words or ours; a missed deadline leaves a log line.
+    HttpFailure failure(CURLcode code, const Options& options) const;
 };
+
+CURL* CurlTransport::Transfer::start(const Options& options)
+{
+    easy = curl.easyInit();
+    curl.easySetopt(easy, CURLOPT_URL, request.url.c_str());
+    curl.easySetopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl.easySetopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+    curl.easySetopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl.easySetopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl.easySetopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl.easySetopt(easy, CURLOPT_CONNECTTIMEOUT, options.connectTimeoutSeconds);
+    // "No data for this long" rather than a cap on the whole exchange: below one byte per second for
+    // the whole window counts as silence.
+    curl.easySetopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl.easySetopt(easy, CURLOPT_LOW_SPEED_TIME, options.idleTimeoutSeconds);
+    curl.easySetopt(easy, CURLOPT_TIMEOUT, options.deadlineSeconds);
+    startedAt = std::chrono::steady_clock::now();
+    curl.easySetopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl.easySetopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::onBody);
+    curl.easySetopt(easy, CURLOPT_WRITEDATA, this);
+    curl.easySetopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
+    curl.easySetopt(easy, CURLOPT_HEADERDATA, this);
+    curl.easySetopt(easy, CURLOPT_PRIVATE, this);
+
+    if (request.method == "GET") {
+        curl.easySetopt(easy, CURLOPT_HTTPGET, 1L);
+    } else {
+        curl.easySetopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    }
+    if (request.body) {
+        curl.easySetopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));
+        curl.easySetopt(easy, CURLOPT_POSTFIELDS, request.body->data());
+    }
+    setHeaders();
+    return easy;
+}
+
+void CurlTransport::Transfer::setHeaders()
+{
+    for (const auto& [name, value] : request.headers)
+        headerList = curl.slistAppend(headerList, (name + ": " + value).c_str());
+    // curl's own defaults stay out of the request: no "Expect: 100-continue", no form content type.
+    headerList = curl.slistAppend(headerList, "Expect:");
+    if (!request.body)
+        headerList = curl.slistAppend(headerList, "Content-Type:");
+    curl.easySetopt(easy, CURLOPT_HTTPHEADER, headerList);
+}
+
+HttpResult CurlTransport::Transfer::outcome(CURLcode code, const Options& options)
+{
+    if (code == CURLE_OK) {
+        long status = 0;
+        curl.easyGetinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+        if (status <= 0)
+            return std::unexpected(
+                HttpFailure { .kind = HttpFailure::Kind::invalidResponse, .description = {} });
+        response.status = status;
+        return std::move(response);
+    }
+    if (code == CURLE_WEIRD_SERVER_REPLY || code == CURLE_UNSUPPORTED_PROTOCOL)
+        return std::unexpected(HttpFailure { .kind = HttpFailure::Kind::invalidResponse, .description = {} });
+    return std::unexpected(failure(code, options));
+}
+
+HttpFailure CurlTransport::Transfer::failure(CURLcode code, const Options& options) const
+{
+    std::string description = tooLarge ? "response too large" : curl.easyStrerror(code);
+    if (!tooLarge && errorBuffer[0])
+        description += std::string(": ") + errorBuffer;
+    // curl says "timed out" for silence and for the deadline alike; only the time taken tells.
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - startedAt).count();
+    if (code == CURLE_OPERATION_TIMEDOUT && took >= static_cast<double>(options.deadlineSeconds)) {
+        const auto deadline = std::to_string(options.deadlineSeconds);
+        description = "no complete answer within " + deadline + " s";
+        const auto url = Url::parse(request.url);
+        options.log("[net] " + request.method + " " + (url ? url->redacted() : redactUserinfo(request.url))
+            + ": нет полного ответа за " + deadline + " с — запрос прерван");
+    }
+    return HttpFailure { .kind = HttpFailure::Kind::transport, .description = description };
+}
 
 struct CurlTransport::State {
     State(const CurlLibrary& library, Options o)
@@ -175,12 +273,6 @@ void CurlTransport::run(const std::shared_ptr<State>& state)
     CURLM* multi = state->multi;
     std::map<CURL*, std::unique_ptr<Transfer>> running;
 
-    auto finish = [](std::unique_ptr<Transfer> transfer, HttpResult result) {
-        auto done = std::move(transfer->done);
-        transfer.reset();
-        done(std::move(result));
-    };
-
     while (true) {
         std::vector<std::unique_ptr<Transfer>> incoming;
         bool stopping;
@@ -191,12 +283,12 @@ void CurlTransport::run(const std::shared_ptr<State>& state)
         }
         if (stopping) {
             for (auto& transfer : incoming)
-                finish(std::move(transfer),
+                Transfer::finish(std::move(transfer),
                     std::unexpected(
                         HttpFailure { .kind = HttpFailure::Kind::transport, .description = "cancelled" }));
             for (auto& [easy, transfer] : running) {
                 curl.multiRemoveHandle(multi, easy);
-                finish(std::move(transfer),
+                Transfer::finish(std::move(transfer),
                     std::unexpected(
                         HttpFailure { .kind = HttpFailure::Kind::transport, .description = "cancelled" }));
             }
@@ -204,48 +296,7 @@ void CurlTransport::run(const std::shared_ptr<State>& state)
         }
 
         for (auto& transfer : incoming) {
-            CURL* easy = curl.easyInit();
-            transfer->easy = easy;
-            const auto& request = transfer->request;
-            curl.easySetopt(easy, CURLOPT_URL, request.url.c_str());
-            curl.easySetopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-            curl.easySetopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
-            curl.easySetopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-            curl.easySetopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-            curl.easySetopt(easy, CURLOPT_NOSIGNAL, 1L);
-            curl.easySetopt(easy, CURLOPT_CONNECTTIMEOUT, state->options.connectTimeoutSeconds);
-            // "No data for this long" rather than a cap on the whole exchange: below one byte per second for
-            // the whole window counts as silence.
-            curl.easySetopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-            curl.easySetopt(easy, CURLOPT_LOW_SPEED_TIME, state->options.idleTimeoutSeconds);
-            curl.easySetopt(easy, CURLOPT_TIMEOUT, state->options.deadlineSeconds);
-            transfer->startedAt = std::chrono::steady_clock::now();
-            curl.easySetopt(easy, CURLOPT_ERRORBUFFER, transfer->errorBuffer);
-            curl.easySetopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::onBody);
-            curl.easySetopt(easy, CURLOPT_WRITEDATA, transfer.get());
-            curl.easySetopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
-            curl.easySetopt(easy, CURLOPT_HEADERDATA, transfer.get());
-            curl.easySetopt(easy, CURLOPT_PRIVATE, transfer.get());
-
-            if (request.method == "GET") {
-                curl.easySetopt(easy, CURLOPT_HTTPGET, 1L);
-            } else {
-                curl.easySetopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
-            }
-            if (request.body) {
-                curl.easySetopt(
-                    easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));
-                curl.easySetopt(easy, CURLOPT_POSTFIELDS, request.body->data());
-            }
-
-            for (const auto& [name, value] : request.headers)
-                transfer->headerList = curl.slistAppend(transfer->headerList, (name + ": " + value).c_str());
-            // curl's own defaults stay out of the request: no "Expect: 100-continue", no form content type.
-            transfer->headerList = curl.slistAppend(transfer->headerList, "Expect:");
-            if (!request.body)
-                transfer->headerList = curl.slistAppend(transfer->headerList, "Content-Type:");
-            curl.easySetopt(easy, CURLOPT_HTTPHEADER, transfer->headerList);
-
+            CURL* easy = transfer->start(state->options);
             curl.multiAddHandle(multi, easy);
             running.emplace(easy, std::move(transfer));
         }
@@ -263,45 +314,8 @@ void CurlTransport::run(const std::shared_ptr<State>& state)
             if (node.empty())
                 continue;
             auto transfer = std::move(node.mapped());
-            if (code == CURLE_OK) {
-                long status = 0;
-                curl.easyGetinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-                if (status <= 0) {
-                    finish(std::move(transfer),
-                        std::unexpected(
-                            HttpFailure { .kind = HttpFailure::Kind::invalidResponse, .description = {} }));
-                    continue;
-                }
-                transfer->response.status = status;
-                HttpResponse response = std::move(transfer->response);
-                finish(std::move(transfer), std::move(response));
-                continue;
-            }
-            if (code == CURLE_WEIRD_SERVER_REPLY || code == CURLE_UNSUPPORTED_PROTOCOL) {
-                finish(std::move(transfer),
-                    std::unexpected(
-                        HttpFailure { .kind = HttpFailure::Kind::invalidResponse, .description = {} }));
-                continue;
-            }
-            std::string description = transfer->tooLarge ? "response too large" : curl.easyStrerror(code);
-            if (!transfer->tooLarge && transfer->errorBuffer[0])
-                description += std::string(": ") + transfer->errorBuffer;
-            // curl says "timed out" for silence and for the deadline alike; only the time taken tells.
-            const double took
-                = std::chrono::duration<double>(std::chrono::steady_clock::now() - transfer->startedAt)
-                      .count();
-            if (code == CURLE_OPERATION_TIMEDOUT
-                && took >= static_cast<double>(state->options.deadlineSeconds)) {
-                const auto deadline = std::to_string(state->options.deadlineSeconds);
-                description = "no complete answer within " + deadline + " s";
-                const auto url = Url::parse(transfer->request.url);
-                state->options.log("[net] " + transfer->request.method + " "
-                    + (url ? url->redacted() : redactUserinfo(transfer->request.url))
-                    + ": нет полного ответа за " + deadline + " с — запрос прерван");
-            }
-            finish(std::move(transfer),
-                std::unexpected(
-                    HttpFailure { .kind = HttpFailure::Kind::transport, .description = description }));
+            HttpResult result = transfer->outcome(code, state->options);
+            Transfer::finish(std::move(transfer), std::move(result));
         }
 
         curl.multiPoll(multi, nullptr, 0, 1000, nullptr);

@@ -117,69 +117,140 @@ std::optional<kit::Rect> ShelfSceneView::noteSceneRect(int64_t slot) const
     return local.offsetBy(card.frame().origin.x, card.frame().origin.y);
 }
 
+namespace {
+void clearOwnerHover(const ShelfPanels& panels)
+{
+    panels.studioCard->setHovered(std::nullopt);
+    panels.studioConsole->setHovered(std::nullopt);
+}
+
+// Under a popover nothing in the row swells, slides or lights up: every hover there goes out.
+void clearRowHover(ShelfSceneView& scene)
+{
+    const ShelfPanels& panels = scene.panels();
+    for (int64_t i = 0; i < scene.cardCount(); ++i) {
+        if (!scene.card(i)->isHidden())
+            scene.card(i)->setNoteHovered(false);
+    }
+    scene.noteDwell(std::nullopt);
+    if (scene.hoveredIndex() || scene.pairHovered())
+        scene.setHovered(std::nullopt);
+    if (panels.newCard)
+        panels.newCard->setHoverTarget(0);
+    if (panels.unreadCard)
+        panels.unreadCard->setHovered(false);
+    if (!panels.placeholder->isHidden())
+        panels.placeholder->layer()->setBackgroundColor(Tokens::Chrome::cellFill());
+    for (const auto& slot : scene.ladderSlots()) {
+        if (!slot->isHidden() && slot->isHovered())
+            slot->setHovered(false);
+    }
+    clearOwnerHover(panels);
+}
+
+// A chat note under the pointer wins over the card itself: the note alone is hovered, and its dwell
+// starts. Whether one is there.
+bool hoverChatNotes(ShelfSceneView& scene, kit::Point point)
+{
+    std::optional<int64_t> note;
+    for (int64_t i = 0; i < scene.cardCount() && !note; ++i) {
+        if (auto rect = scene.noteSceneRect(i); rect && rect->contains(point))
+            note = i;
+    }
+    for (int64_t i = 0; i < scene.cardCount(); ++i) {
+        auto& card = *scene.card(i);
+        if (!card.isHidden())
+            card.setNoteHovered(note == i);
+    }
+    scene.noteDwell(note);
+    if (!note)
+        return false;
+    if (scene.hoveredIndex() || scene.pairHovered())
+        scene.setHovered(std::nullopt);
+    clearOwnerHover(scene.panels());
+    return true;
+}
+
+// The unread card lights up under the pointer unless a card or the pair holds it; whether it does.
+bool hoverUnreadCard(const ShelfPanels& panels, bool cardOrPair, kit::Point point)
+{
+    if (!panels.unreadCard)
+        return false;
+    const bool hit = !cardOrPair && grown(panels.unreadCard->frame(), kPopoverSlop).contains(point);
+    panels.unreadCard->setHovered(hit);
+    return hit;
+}
+
+// The row's other cells: the placeholder and the ladder slots light up under the pointer, the demo card
+// takes it as it is. Whether any of them holds the pointer.
+bool hoverCells(ShelfSceneView& scene, kit::Point point)
+{
+    const ShelfPanels& panels = scene.panels();
+    bool placeholderHit = false;
+    if (!panels.placeholder->isHidden()) {
+        placeholderHit = panels.placeholder->frame().contains(point);
+        panels.placeholder->layer()->setBackgroundColor(
+            placeholderHit ? Tokens::Chrome::cellFillHover() : Tokens::Chrome::cellFill());
+    }
+    bool ladderHit = false;
+    for (const auto& slot : scene.ladderSlots()) {
+        if (slot->isHidden())
+            continue;
+        bool hit = slot->frame().contains(point);
+        ladderHit = ladderHit || hit;
+        if (hit != slot->isHovered())
+            slot->setHovered(hit);
+    }
+    bool demoHit
+        = scene.demoShown() && !scene.demoCard()->isHidden() && scene.demoCard()->frame().contains(point);
+    return placeholderHit || ladderHit || demoHit;
+}
+
+// The owner's console lights the cell under the pointer, else the studio card its head; whether either
+// holds the pointer.
+bool hoverOwner(const ShelfPanels& panels, kit::Point point)
+{
+    StudioConsoleView& console = *panels.studioConsole;
+    StudioCardView& studio = *panels.studioCard;
+    kit::Point consolePoint = console.localPoint(point);
+    if (!console.isHidden() && console.bounds().contains(consolePoint)) {
+        console.setHovered(console.cell(consolePoint));
+        studio.setHovered(std::nullopt);
+        return true;
+    }
+    const bool hit = !studio.isHidden() && studio.bounds().contains(studio.localPoint(point));
+    studio.setHovered(hit ? std::optional(StudioCardView::Zone::head) : std::nullopt);
+    console.setHovered(std::nullopt);
+    return hit;
+}
+} // namespace
+
 bool ShelfSceneView::resolvePointer(kit::Point p)
 {
     if (isCompact())
         return resolveCompactPointer(p);
     if (m_drag)
         return true;
-    auto clearOwnerHover = [&] {
-        m_panels.studioCard->setHovered(std::nullopt);
-        m_panels.studioConsole->setHovered(std::nullopt);
-    };
     if (m_panels.profileView->isShown()) {
         if (hoveredIndex() || m_pairHovered)
             setHovered(std::nullopt);
-        clearOwnerHover();
+        clearOwnerHover(m_panels);
         return true;
     }
     if (overlays().anyOpen(OverlayStack::subPanels)) {
-        clearOwnerHover();
+        clearOwnerHover(m_panels);
         return true;
     }
     // A shown popover lies over the row: what it covers must not swell, slide or light up under a
     // pointer that is on the popover.
     if (overlays().anyHolds(OverlayStack::popovers, p, kPopoverSlop)) {
-        for (int64_t i = 0; i < cardCount(); ++i) {
-            if (!card(i)->isHidden())
-                card(i)->setNoteHovered(false);
-        }
-        noteDwell(std::nullopt);
-        if (hoveredIndex() || m_pairHovered)
-            setHovered(std::nullopt);
-        if (m_panels.newCard)
-            m_panels.newCard->setHoverTarget(0);
-        if (m_panels.unreadCard)
-            m_panels.unreadCard->setHovered(false);
-        if (!m_panels.placeholder->isHidden())
-            m_panels.placeholder->layer()->setBackgroundColor(Tokens::Chrome::cellFill());
-        for (auto& slot : m_ladderSlots) {
-            if (!slot->isHidden() && slot->isHovered())
-                slot->setHovered(false);
-        }
-        clearOwnerHover();
+        clearRowHover(*this);
         return true;
     }
-
-    // A chat note under the pointer wins over the card itself.
-    std::optional<int64_t> note;
-    for (int64_t i = 0; i < cardCount() && !note; ++i) {
-        if (auto rect = noteSceneRect(i); rect && rect->contains(p))
-            note = i;
-    }
-    for (int64_t i = 0; i < cardCount(); ++i) {
-        auto& card = *this->card(i);
-        if (!card.isHidden())
-            card.setNoteHovered(note == i);
-    }
-    noteDwell(note);
-    if (note) {
-        if (hoveredIndex() || m_pairHovered)
-            setHovered(std::nullopt);
-        clearOwnerHover();
+    if (hoverChatNotes(*this, p))
         return true;
-    }
 
+    // The row itself: a card, else the together pair, else the new card.
     const std::optional<int64_t> h = hoverIndex(p);
     if (h)
         setHovered(h);
@@ -197,48 +268,14 @@ bool ShelfSceneView::resolvePointer(kit::Point p)
         m_panels.newCard->setHoverTarget(newHit ? 1 : 0);
 
     const bool cardOrPair = hoveredIndex().has_value() || m_pairHovered;
-    bool unreadHit
-        = !cardOrPair && m_panels.unreadCard && grown(m_panels.unreadCard->frame(), kPopoverSlop).contains(p);
-    if (m_panels.unreadCard)
-        m_panels.unreadCard->setHovered(unreadHit);
-
-    bool placeholderHit = false;
-    if (!m_panels.placeholder->isHidden()) {
-        placeholderHit = m_panels.placeholder->frame().contains(p);
-        m_panels.placeholder->layer()->setBackgroundColor(
-            placeholderHit ? Tokens::Chrome::cellFillHover() : Tokens::Chrome::cellFill());
-    }
-    bool ladderHit = false;
-    for (auto& slot : m_ladderSlots) {
-        if (slot->isHidden())
-            continue;
-        bool hit = slot->frame().contains(p);
-        ladderHit = ladderHit || hit;
-        if (hit != slot->isHovered())
-            slot->setHovered(hit);
-    }
-    bool demoHit = demoShown() && !demoCard()->isHidden() && demoCard()->frame().contains(p);
-
-    bool consoleHit = false;
+    const bool unreadHit = hoverUnreadCard(m_panels, cardOrPair, p);
+    const bool cellHit = hoverCells(*this, p);
     bool ownerHit = false;
-    if (cardOrPair || unreadHit) {
-        clearOwnerHover();
-    } else {
-        kit::Point consolePoint = m_panels.studioConsole->localPoint(p);
-        if (!m_panels.studioConsole->isHidden() && m_panels.studioConsole->bounds().contains(consolePoint)) {
-            consoleHit = true;
-            m_panels.studioConsole->setHovered(m_panels.studioConsole->cell(consolePoint));
-            m_panels.studioCard->setHovered(std::nullopt);
-        } else {
-            ownerHit = !m_panels.studioCard->isHidden()
-                && m_panels.studioCard->bounds().contains(m_panels.studioCard->localPoint(p));
-            m_panels.studioCard->setHovered(
-                ownerHit ? std::optional(StudioCardView::Zone::head) : std::nullopt);
-            m_panels.studioConsole->setHovered(std::nullopt);
-        }
-    }
-    return h || pairHit || newHit || unreadHit || placeholderHit || ladderHit || demoHit || consoleHit
-        || ownerHit;
+    if (cardOrPair || unreadHit)
+        clearOwnerHover(m_panels);
+    else
+        ownerHit = hoverOwner(m_panels, p);
+    return h || pairHit || newHit || unreadHit || cellHit || ownerHit;
 }
 
 bool ShelfSceneView::resolveCompactPointer(kit::Point p)
