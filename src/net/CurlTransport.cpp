@@ -170,9 +170,13 @@ HttpFailure CurlTransport::Transfer::failure(CURLcode code, const Options& optio
     std::string description = tooLarge ? "response too large" : curl.easyStrerror(code);
     if (!tooLarge && errorBuffer[0])
         description += std::string(": ") + errorBuffer;
-    // curl says "timed out" for silence and for the deadline alike; only the time taken tells.
+    // curl says "timed out" for silence and for the deadline alike; only the time taken tells. curl times
+    // the deadline on its own readings of the clock, in whole milliseconds, so ours can come out a little
+    // short of it: a quarter of a second is far more than that and far less than any silence allowed.
+    constexpr double kClockSlack = 0.25;
     const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - startedAt).count();
-    if (code == CURLE_OPERATION_TIMEDOUT && took >= static_cast<double>(options.deadlineSeconds)) {
+    if (code == CURLE_OPERATION_TIMEDOUT
+        && took + kClockSlack >= static_cast<double>(options.deadlineSeconds)) {
         const auto deadline = std::to_string(options.deadlineSeconds);
         description = "no complete answer within " + deadline + " s";
         const auto url = Url::parse(request.url);
